@@ -1,0 +1,26 @@
+# Every server origin the application talks to, fixed at build time.
+# The defaults point at the local development server on the loopback
+# interface, so neither a default run nor the tests reach anything else.
+# For real servers configure, for example:
+#   cmake -S . -B build -DSONGVANE_ENDPOINT_API=https://api.example.org
+set(SONGVANE_DEVSERVER_PORT 47800 CACHE STRING "Port of the local development server")
+set(_dev "http://127.0.0.1:${SONGVANE_DEVSERVER_PORT}")
+
+# name  path prefix on the development server
+set(SONGVANE_ENDPOINT_NAMES
+  API BACKEND SCRIPT LYRICS PRODUCT_SITE UPDATE DOWNLOAD ANALYTICS
+  IP_INFO PUBLIC_IP MUSICBRAINZ SPOTIFY_API SPOTIFY_ACCOUNTS ACOUSTID
+  COVER_ART DISCOGS YOUTUBE_MUSIC)
+set(SONGVANE_ENDPOINT_PREFIXES
+  api backend script lyrics site update download analytics
+  ipinfo publicip musicbrainz spotify spotifyaccounts acoustid
+  coverart discogs ytmusic)
+
+set(_entries "")
+foreach(name prefix IN ZIP_LISTS SONGVANE_ENDPOINT_NAMES SONGVANE_ENDPOINT_PREFIXES)
+  set(SONGVANE_ENDPOINT_${name} "${_dev}/${prefix}" CACHE STRING "Origin of the ${name} server")
+  string(APPEND _entries "    { \"${prefix}\", \"${SONGVANE_ENDPOINT_${name}}\" },\n")
+endforeach()
+set(SONGVANE_ENDPOINT_ENTRIES "${_entries}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/EndpointDefaults.h.in
+               ${CMAKE_BINARY_DIR}/generated/EndpointDefaults.h @ONLY)

@@ -1,0 +1,58 @@
+#include "tests/support/TestEnvironment.h"
+
+#include "core/Endpoints.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+namespace {
+void setVariable(const char *name, const QByteArray &value)
+{
+    qputenv(name, value);
+}
+} // namespace
+
+TestEnvironment::TestEnvironment()
+    : m_home(QDir::tempPath() + QStringLiteral("/songvane-test-XXXXXX"))
+{
+    const QByteArray home = QFile::encodeName(m_home.path());
+    QDir(m_home.path()).mkpath(QStringLiteral(".config"));
+    QDir(m_home.path()).mkpath(QStringLiteral(".local/share"));
+    QDir(m_home.path()).mkpath(QStringLiteral(".cache"));
+    QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
+    QDir(m_home.path()).mkpath(QStringLiteral("Downloads"));
+    QFile::setPermissions(m_home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setVariable("HOME", home);
+    setVariable("XDG_CONFIG_HOME", home + "/.config");
+    setVariable("XDG_DATA_HOME", home + "/.local/share");
+    setVariable("XDG_CACHE_HOME", home + "/.cache");
+    setVariable("XDG_RUNTIME_DIR", home + "/runtime");
+    setVariable("XDG_DOWNLOAD_DIR", home + "/Downloads");
+    setVariable("LANG", "C.UTF-8");
+    setVariable("LC_ALL", "C.UTF-8");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        setVariable("QT_QPA_PLATFORM", "offscreen");
+    // Never reach a proxy or a real server from a test.
+    qunsetenv("http_proxy");
+    qunsetenv("https_proxy");
+    qunsetenv("HTTP_PROXY");
+    qunsetenv("HTTPS_PROXY");
+    qunsetenv("all_proxy");
+    qunsetenv("ALL_PROXY");
+    Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+}
+
+TestEnvironment::~TestEnvironment() = default;
+
+QString TestEnvironment::fixturesPath()
+{
+    return QStringLiteral(SONGVANE_TEST_FIXTURES);
+}
+
+void testEnvironmentApplicationReady()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+}

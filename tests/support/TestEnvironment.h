@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Gives a test process a fresh, private home: HOME and the XDG folders point
+// into a temporary folder that is removed at exit, the platform is offscreen
+// and the locale is C.UTF-8. Must be constructed before the application
+// object. Every server origin points at a closed loopback port until the
+// test points it at its own server.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    QString home() const { return m_home.path(); }
+
+    // The folder of the test executable's support files, copied by the build.
+    static QString fixturesPath();
+
+private:
+    QTemporaryDir m_home;
+};
+
+// Called once the application object exists.
+void testEnvironmentApplicationReady();
+
+#define SONGVANE_TEST_MAIN(TestObject)                                        \
+    int main(int argc, char *argv[])                                          \
+    {                                                                         \
+        TestEnvironment songvaneTestEnvironment;                              \
+        QApplication app(argc, argv);                                         \
+        testEnvironmentApplicationReady();                                    \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                              \
+        TestObject tc;                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                            \
+        return QTest::qExec(&tc, argc, argv);                                 \
+    }

@@ -1,0 +1,354 @@
+#include "tests/support/TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// Parses one complete request from the front of `buffer`; false while
+// incomplete. The parsed bytes are removed.
+bool takeRequest(QByteArray &buffer, HttpRequest &request)
+{
+    const int headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return false;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    if (lines.isEmpty())
+        return false;
+    const QList<QByteArray> first = lines.first().trimmed().split(' ');
+    request = HttpRequest();
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qint64 length = request.headers.value("content-length").toLongLong();
+    const qint64 total = headerEnd + 4 + length;
+    if (buffer.size() < total)
+        return false;
+    request.body = buffer.mid(headerEnd + 4, int(length));
+    buffer.remove(0, int(total));
+
+    const QUrl url(QString::fromLatin1("http://h") + QString::fromLatin1(request.target));
+    request.path = url.path(QUrl::FullyDecoded);
+    request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
+    return true;
+}
+
+} // namespace
+
+HttpResponse HttpResponse::text(int status, const QByteArray &body, const QByteArray &contentType)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = body;
+    response.headers << qMakePair(QByteArray("Content-Type"), contentType);
+    return response;
+}
+
+HttpResponse HttpResponse::json(const QByteArray &body, int status)
+{
+    return text(status, body, "application/json");
+}
+
+HttpResponse &HttpResponse::withHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers << qMakePair(name, value);
+    return *this;
+}
+
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<HttpRequest>("HttpRequest");
+    m_fallback = [](const HttpRequest &) { return HttpResponse::text(404, "not found"); };
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    if (m_thread) {
+        QTcpServer *server = m_server;
+        QMetaObject::invokeMethod(server, [server] { server->close(); delete server; },
+                                  Qt::BlockingQueuedConnection);
+        m_server = nullptr;
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool TestHttpServer::listen(bool ownThread, quint16 port)
+{
+    if (m_server)
+        return false;
+    m_server = new QTcpServer(ownThread ? nullptr : this);
+    connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection,
+            Qt::DirectConnection);
+    if (!m_server->listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_server->serverPort();
+    if (ownThread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("TestHttpServer"));
+        m_server->moveToThread(m_thread);
+        m_thread->start();
+    }
+    return true;
+}
+
+QString TestHttpServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void TestHttpServer::route(const QByteArray &method, const QString &path, const HttpResponse &response)
+{
+    route(method, path, [response](const HttpRequest &) { return response; });
+}
+
+void TestHttpServer::route(const QByteArray &method, const QString &path, Handler handler)
+{
+    QMutexLocker locker(&m_mutex);
+    for (auto &entry : m_routes) {
+        if (entry.first.first == method && entry.first.second == path) {
+            entry.second = std::move(handler);
+            return;
+        }
+    }
+    m_routes.append(qMakePair(qMakePair(method, path), std::move(handler)));
+}
+
+void TestHttpServer::setFallback(Handler handler)
+{
+    QMutexLocker locker(&m_mutex);
+    m_fallback = std::move(handler);
+}
+
+void TestHttpServer::clearRoutes()
+{
+    QMutexLocker locker(&m_mutex);
+    m_routes.clear();
+}
+
+QList<HttpRequest> TestHttpServer::requests() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_log;
+}
+
+QList<HttpRequest> TestHttpServer::requests(const QString &path) const
+{
+    QList<HttpRequest> result;
+    for (const HttpRequest &request : requests()) {
+        if (request.path == path)
+            result << request;
+    }
+    return result;
+}
+
+int TestHttpServer::requestCount(const QString &path) const
+{
+    return requests(path).size();
+}
+
+void TestHttpServer::clearRequests()
+{
+    QMutexLocker locker(&m_mutex);
+    m_log.clear();
+}
+
+bool TestHttpServer::waitForRequests(const QString &path, int count, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (requestCount(path) < count) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+int TestHttpServer::openConnections() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_open;
+}
+
+int TestHttpServer::maxOpenConnections() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_maxOpen;
+}
+
+void TestHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        {
+            QMutexLocker locker(&m_mutex);
+            ++m_open;
+            m_maxOpen = qMax(m_maxOpen, m_open);
+        }
+        connect(socket, &QTcpSocket::readyRead, m_server, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, m_server, [this, socket] {
+            {
+                QMutexLocker locker(&m_mutex);
+                --m_open;
+                m_buffers.remove(socket);
+            }
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray buffer;
+    {
+        QMutexLocker locker(&m_mutex);
+        buffer = m_buffers.value(socket) + socket->readAll();
+    }
+    HttpRequest request;
+    QList<HttpRequest> complete;
+    while (takeRequest(buffer, request))
+        complete << request;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_buffers.insert(socket, buffer);
+        m_log += complete;
+    }
+    for (const HttpRequest &r : complete) {
+        emit requestReceived(r);
+        handle(socket, r);
+    }
+}
+
+TestHttpServer::Handler TestHttpServer::handlerFor(const HttpRequest &request) const
+{
+    QMutexLocker locker(&m_mutex);
+    for (const auto &entry : m_routes) {
+        const bool methodMatches = entry.first.first == "*" || entry.first.first == request.method
+            || (request.method == "HEAD" && entry.first.first == "GET");
+        if (methodMatches && entry.first.second == request.path)
+            return entry.second;
+    }
+    return m_fallback;
+}
+
+void TestHttpServer::handle(QTcpSocket *socket, const HttpRequest &request)
+{
+    const HttpResponse response = handlerFor(request)(request);
+    if (response.neverAnswer)
+        return;
+    if (response.dropConnection) {
+        socket->abort();
+        return;
+    }
+    if (response.delayMs > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(response.delayMs, socket, [this, guard, request, response] {
+            if (guard)
+                send(guard, request, response);
+        });
+        return;
+    }
+    send(socket, request, response);
+}
+
+void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpResponse response)
+{
+    QByteArray body = response.body;
+    const qint64 fullSize = body.size();
+    if (response.acceptRanges) {
+        response.headers << qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes"));
+        const QByteArray range = request.header("range");
+        if (range.startsWith("bytes=") && response.status == 200) {
+            const QByteArray spec = range.mid(6);
+            const int dash = spec.indexOf('-');
+            const qint64 from = spec.left(dash).toLongLong();
+            qint64 to = dash >= 0 && dash + 1 < spec.size() ? spec.mid(dash + 1).toLongLong() : fullSize - 1;
+            to = qMin(to, fullSize - 1);
+            if (from >= fullSize) {
+                response.status = 416;
+                body.clear();
+                response.headers << qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(fullSize));
+            } else {
+                response.status = 206;
+                body = body.mid(int(from), int(to - from + 1));
+                response.headers << qMakePair(QByteArray("Content-Range"),
+                                              "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to)
+                                                  + '/' + QByteArray::number(fullSize));
+            }
+        }
+    }
+
+    const bool close = request.header("connection").toLower() == "close"
+        || response.bytesPerSecond > 0 || response.omitContentLength;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    for (const auto &header : response.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    if (!response.omitContentLength)
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (request.method == "HEAD")
+        body.clear();
+
+    socket->write(head);
+    if (response.bytesPerSecond > 0) {
+        writeThrottled(socket, body, response.bytesPerSecond, true);
+        return;
+    }
+    socket->write(body);
+    if (close)
+        socket->disconnectFromHost();
+}
+
+void TestHttpServer::writeThrottled(QPointer<QTcpSocket> socket, QByteArray rest, qint64 bytesPerSecond, bool close)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // Ten slices a second.
+    const int slice = int(qMax<qint64>(1, bytesPerSecond / 10));
+    socket->write(rest.left(slice));
+    rest.remove(0, slice);
+    if (rest.isEmpty()) {
+        if (close)
+            socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(100, socket, [this, socket, rest, bytesPerSecond, close] {
+        writeThrottled(socket, rest, bytesPerSecond, close);
+    });
+}
