@@ -440,6 +440,9 @@ private slots:
         QTest::newRow("pkcs7: whole input") << pkcs7 << hex("030303") << QByteArray();
         QTest::newRow("pkcs7: ends in 00") << pkcs7 << hex("41424300") << hex("41424300");
         QTest::newRow("pkcs7: ends in 90") << pkcs7 << hex("41424390") << hex("41424390");
+        // 0x90 counts as negative, even where 144 bytes would be there to remove.
+        const QByteArray long90 = QByteArray(199, 'A') + char(0x90);
+        QTest::newRow("pkcs7: ends in 90, 200 bytes") << pkcs7 << long90 << long90;
         QTest::newRow("pkcs7: more than the length") << pkcs7 << hex("4105") << hex("4105");
 
         QTest::newRow("iso: all zeros") << iso << zeros << zeros;
