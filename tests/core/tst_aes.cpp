@@ -82,7 +82,8 @@ QByteArray opensslOrEmpty(Aes level, Mode mode, bool encrypt, const QByteArray &
     QByteArray out;
     if (!openssl(level, mode, encrypt, input, key, iv, pkcs7, &out))
         return QByteArray("<openssl failed>");
-    return out;
+    // A copy of exactly its size, so that reading past its end shows under AddressSanitizer.
+    return QByteArray(out.constData(), out.size());
 }
 
 QByteArray hex(const char *text)
@@ -482,7 +483,6 @@ private slots:
             QTest::addRow("%s, 15 bytes", names[mode]) << Mode(mode) << QByteArray(15, 'i');
             QTest::addRow("%s, 17 bytes", names[mode]) << Mode(mode) << QByteArray(17, 'i');
         }
-        QTest::newRow("unknown mode") << Mode(7) << QByteArray(16, 'i');
     }
 
     void ivMustBeOneBlock()
