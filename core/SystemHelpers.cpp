@@ -159,9 +159,9 @@ bool is_show_quality(int kind, int value)
 
 int parse_json(QString text, QJsonObject *out)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8UpToNul(text), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    // Text that does not parse gives a null document, which is neither.
+    const QJsonDocument document = QJsonDocument::fromJson(utf8UpToNul(text));
+    if (!document.isObject())
         return -1;
     if (out)
         *out = document.object();
@@ -170,9 +170,8 @@ int parse_json(QString text, QJsonObject *out)
 
 int parse_json_array(QString text, QJsonArray *out)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8UpToNul(text), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const QJsonDocument document = QJsonDocument::fromJson(utf8UpToNul(text));
+    if (!document.isArray())
         return -1;
     if (out)
         *out = document.array();

@@ -36,6 +36,21 @@ CFURLRef createApplicationUrl(const char *path)
     return CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string.get(), kCFURLPOSIXPathStyle, true);
 }
 
+// The application's URL and the session's login-item list, both open or
+// the session is not usable.
+struct LoginItemSession
+{
+    explicit LoginItemSession(const char *path)
+        : url(createApplicationUrl(path))
+        , list(url ? LSSharedFileListCreate(nullptr, kLSSharedFileListSessionLoginItems, nullptr) : nullptr)
+    {
+    }
+    bool isOpen() const { return url && list; }
+
+    CFHolder<CFURLRef> url;
+    CFHolder<LSSharedFileListRef> list;
+};
+
 } // namespace
 
 QString loginItemApplicationPath()
@@ -46,26 +61,20 @@ QString loginItemApplicationPath()
 
 extern "C" void addToLoginItems(const char *path)
 {
-    CFHolder<CFURLRef> url(createApplicationUrl(path));
-    if (!url)
-        return;
-    CFHolder<LSSharedFileListRef> list(LSSharedFileListCreate(nullptr, kLSSharedFileListSessionLoginItems, nullptr));
-    if (!list)
+    const LoginItemSession session(path);
+    if (!session.isOpen())
         return;
     CFHolder<LSSharedFileListItemRef> item(LSSharedFileListInsertItemURL(
-        list.get(), kLSSharedFileListItemLast, nullptr, nullptr, url.get(), nullptr, nullptr));
+        session.list.get(), kLSSharedFileListItemLast, nullptr, nullptr, session.url.get(), nullptr, nullptr));
 }
 
 extern "C" void deleteAppFromLoginItem(const char *path)
 {
-    CFHolder<CFURLRef> url(createApplicationUrl(path));
-    if (!url)
-        return;
-    CFHolder<LSSharedFileListRef> list(LSSharedFileListCreate(nullptr, kLSSharedFileListSessionLoginItems, nullptr));
-    if (!list)
+    const LoginItemSession session(path);
+    if (!session.isOpen())
         return;
     UInt32 seed = 0;
-    CFHolder<CFArrayRef> snapshot(LSSharedFileListCopySnapshot(list.get(), &seed));
+    CFHolder<CFArrayRef> snapshot(LSSharedFileListCopySnapshot(session.list.get(), &seed));
     if (!snapshot)
         return;
     const CFIndex count = CFArrayGetCount(snapshot.get());
@@ -75,8 +84,8 @@ extern "C" void deleteAppFromLoginItem(const char *path)
         if (LSSharedFileListItemResolve(item, 0, &resolved, nullptr) != noErr || !resolved)
             continue;
         CFHolder<CFURLRef> resolvedHolder(resolved);
-        if (CFEqual(resolved, url.get()))
-            LSSharedFileListItemRemove(list.get(), item);
+        if (CFEqual(resolved, session.url.get()))
+            LSSharedFileListItemRemove(session.list.get(), item);
     }
 }
 
