@@ -348,6 +348,8 @@ private slots:
         const QFontMetrics metrics(font);
         QCOMPARE(AdjustText(QString(), font, 100), QString());
         QCOMPARE(AdjustText(QStringLiteral("  short  "), font, 1000), QStringLiteral("short"));
+        // No room at all: one word a line, and the layout still ends.
+        QCOMPARE(AdjustText(QStringLiteral("ab cd"), font, 0), QStringLiteral("ab\ncd"));
 
         const QString text = QStringLiteral("the quick brown fox jumps over the lazy dog");
         const int width = metrics.horizontalAdvance(QStringLiteral("quick brown")) + 2;
