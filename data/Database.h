@@ -44,7 +44,6 @@ public:
     // restores the current save folder into StoragePath, fills the row-id
     // queue and starts the insert worker. Called once per object.
     void init(QString path);
-    QString filePath() const { return m_path; }
 
     // --- statements and settings rows ---------------------------------
     // Runs one statement on the calling thread's connection; a failure is
