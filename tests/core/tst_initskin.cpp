@@ -5,6 +5,8 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
 
 namespace {
 const QByteArray kMissing = "<missing>";
@@ -102,7 +104,26 @@ private slots:
     {
         QFile sheet(QStringLiteral(":/qss/corvantis_%1.qss").arg(brandKey()));
         QVERIFY(sheet.open(QIODevice::ReadOnly));
-        QVERIFY(sheet.readAll().contains("rgb(81,177,243)"));
+        const QString text = QString::fromUtf8(sheet.readAll());
+        QVERIFY(text.contains("rgb(81,177,243)"));
+
+        // The sheet parses: Qt reports a broken one as a warning when the
+        // first widget is polished.
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type != QtDebugMsg)
+                    warnings << message;
+            });
+        qApp->setStyleSheet(text);
+        QMenu menu;
+        QLineEdit edit;
+        menu.ensurePolished();
+        edit.ensurePolished();
+        qApp->setStyleSheet(QString());
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
     void failureModes_data()

@@ -91,14 +91,14 @@ private slots:
         QVERIFY(!config.getUrlConfig());
         QVERIFY(elapsed.elapsed() < 2500);
         QVERIFY(config.isRetryPending());
+        elapsed.restart();
 
         TestHttpServer server;
         QVERIFY(server.listen(true));
         server.route("POST", kPath, HttpResponse::json(reply(kFixtureData)));
         Endpoints::setAllOrigins(server.url());
-        elapsed.restart();
         QTRY_COMPARE_WITH_TIMEOUT(config.argProductName(), QStringLiteral("Fixture"), 5000);
-        QVERIFY(elapsed.elapsed() >= 250);
+        QVERIFY(elapsed.elapsed() >= 350);  // a coarse timer may fire up to 5 % early
         QCOMPARE(server.requestCount(kPath), 1);
         QVERIFY(!config.isRetryPending());
     }
