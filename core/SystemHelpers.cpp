@@ -2,6 +2,7 @@
 
 #include "core/Endpoints.h"
 #include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
 #include "platform/LoginItem.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QTextLayout>
@@ -72,13 +72,6 @@ FetchResult fetchWaiting(const QUrl &url, int timeoutMs)
     if (result.error == QNetworkReply::NoError)
         result.body = reply->readAll();
     return result;
-}
-
-// Where fetched pictures are kept (the thumbnail folder of the data folder).
-QString snapshotFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DataLocation)
-        + QStringLiteral("/.10c5d0172/5a869/58bb80/snapshot/");
 }
 
 // Text as UTF-8, up to its first NUL character.
@@ -304,10 +297,11 @@ bool download_image_sync(const QString &url, QString &path)
     if (result.error != QNetworkReply::NoError || result.body.isEmpty())
         return false;
 
-    const QString folder = snapshotFolder();
-    QDir().mkpath(folder);
-    const QString file = folder + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
-        + QFileInfo(url).suffix();
+    // The picture goes beside the link's cached thumbnail, in the thumbnail
+    // folder (which that lookup creates), under a name of its own.
+    const QString folder = QFileInfo(StoragePath::urlSnapshotPath(url)).path();
+    const QString file = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+        + QLatin1Char('.') + QFileInfo(url).suffix();
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(result.body) != result.body.size() || !out.commit())
         return false;

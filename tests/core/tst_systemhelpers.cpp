@@ -1,5 +1,6 @@
 #include "core/Endpoints.h"
 #include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -9,7 +10,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QtConcurrent>
@@ -34,10 +34,10 @@ HttpResponse silence()
     return response;
 }
 
+// The thumbnail folder of the data folder.
 QString snapshotFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DataLocation)
-        + QStringLiteral("/.10c5d0172/5a869/58bb80/snapshot/");
+    return StoragePath::defaultAppDataPath() + QStringLiteral(".10c5d0172/5a869/58bb80/snapshot/");
 }
 
 } // namespace
@@ -286,7 +286,7 @@ private slots:
         m_server.route("GET", QStringLiteral("/coverart/front.png"), HttpResponse::text(200, png, "image/png"));
         QString path = QStringLiteral("unchanged");
         QVERIFY(download_image_sync(m_server.url() + QStringLiteral("/coverart/front.png"), path));
-        QCOMPARE(QFileInfo(path).absolutePath(), QDir(snapshotFolder()).absolutePath());
+        QCOMPARE(QFileInfo(path).canonicalPath(), QDir(snapshotFolder()).canonicalPath());
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.png$"))
                     .match(QFileInfo(path).fileName())
                     .hasMatch());
