@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "browser/WebBridge.h"
 #include "data/Database.h"
 
 #include <QApplication>
@@ -10,7 +11,8 @@ int songvaneMain(int &argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
-    Database::Instance(); // until the configuration store creates it in its constructor
+    // The web channel registers the configuration store, which opens the database.
+    WebBridge::initWebBridge(nullptr);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Songvane"));
     window.resize(960, 640);
