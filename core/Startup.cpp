@@ -1,6 +1,8 @@
 #include "core/Startup.h"
 
 #include "browser/WebBridge.h"
+#include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
 #include "data/Database.h"
 
 #include <QApplication>
@@ -13,6 +15,10 @@ int songvaneMain(int &argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
     // The web channel registers the configuration store, which opens the database.
     WebBridge::initWebBridge(nullptr);
+    // The stored interface language ("en" when the language file cannot be read).
+    const QString language = StoragePath::lan(QString());
+    LinkTranslatorManage::Instance()->changeLanguage(language);
+    WebBridge::Instance()->changeLanguage(language);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Songvane"));
     window.resize(960, 640);
