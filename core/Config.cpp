@@ -3,6 +3,7 @@
 #include "browser/WebBridge.h"
 #include "browser/WebFunctions.h"
 #include "core/AppInfo.h"
+#include "core/GAnalytics.h"
 #include "data/Database.h"
 #include "data/LanguageCode.h"
 #include "engine/Quarrioutil.h"
@@ -106,19 +107,11 @@ QString keyForLog(const QString &key)
     return key.size() <= shown ? key : key.left(shown) + QStringLiteral("...");
 }
 
-void sendAnalyticsEvent(const QString &name)
-{
-    // The analytics queue lands separately; until it does, the first-install
-    // events have nowhere to go.
-    Q_UNUSED(name)
-}
-
 } // namespace
 
 Config::Config()
     : m_db(Database::Instance())
     , m_killAppSteps(defaultKillAppSteps())
-    , m_sendEvent(sendAnalyticsEvent)
 {
 }
 
@@ -735,14 +728,9 @@ void Config::storeInstallTime()
 {
     if (getInstallTime() == 0) {
         writeInt(kInstallTime, int(QDateTime::currentSecsSinceEpoch()));
-        m_sendEvent(QStringLiteral("new_user"));
+        GAnalytics::instance()->sendEvent(QStringLiteral("new_user"));
     }
-    m_sendEvent(QStringLiteral("total_user"));
-}
-
-void Config::setEventSender(std::function<void(const QString &)> sender)
-{
-    m_sendEvent = sender ? std::move(sender) : sendAnalyticsEvent;
+    GAnalytics::instance()->sendEvent(QStringLiteral("total_user"));
 }
 
 QString Config::getGAClientId()

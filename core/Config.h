@@ -214,9 +214,6 @@ public:
     // once; the event loop ends when control returns to it.
     void killApp();
 
-    // Test seam: how storeInstallTime sends an analytics event (by name).
-    void setEventSender(std::function<void(const QString &)> sender);
-
 signals:
     void configValueChanged(QString key, QString value);
     void sAccountInfoChange();
@@ -252,5 +249,4 @@ private:
 
     Database *m_db;
     KillAppSteps m_killAppSteps;
-    std::function<void(const QString &)> m_sendEvent;
 };

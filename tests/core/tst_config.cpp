@@ -6,6 +6,7 @@
 #include "browser/WebFunctions.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
+#include "core/GAnalytics.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
@@ -14,6 +15,9 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -334,6 +338,27 @@ private:
         for (const QString &key : qAsConst(m_watched))
             values << rowsOf(key).join(QLatin1Char('+'));
         m_events << QStringLiteral("%1 [%2]").arg(event, values.join(QLatin1Char('|')));
+    }
+
+    // Names of the events waiting in the analytics queue, oldest first (the
+    // queue is not sent while analytics is not enabled).
+    static QStringList queuedAnalyticsEvents()
+    {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << *GAnalytics::instance();
+        }
+        QDataStream in(bytes);
+        QStringList documentsAndTimes;
+        in >> documentsAndTimes;
+        QStringList names;
+        for (int i = 0; i < documentsAndTimes.size(); i += 2) {
+            const QJsonObject document = QJsonDocument::fromJson(documentsAndTimes.at(i).toUtf8()).object();
+            names << document.value(QStringLiteral("events")).toArray().first().toObject()
+                         .value(QStringLiteral("name")).toString();
+        }
+        return names;
     }
 
     std::unique_ptr<Quarrioutil> m_library;
@@ -945,33 +970,28 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(bool, firstRun);
 
-        QStringList sent;
-        config()->setEventSender([&sent](const QString &name) { sent << name; });
         setRow(QStringLiteral("first_time_install"), stored);
-
+        const QStringList before = queuedAnalyticsEvents();
         const qint64 start = QDateTime::currentSecsSinceEpoch();
         config()->storeInstallTime();
         const qint64 end = QDateTime::currentSecsSinceEpoch();
-        config()->setEventSender(nullptr);
 
         const QStringList row = rowsOf(QStringLiteral("first_time_install"));
         QCOMPARE(row.size(), 1);
         if (firstRun) {
-            QCOMPARE(sent, (QStringList{QStringLiteral("new_user"), QStringLiteral("total_user")}));
+            QCOMPARE(queuedAnalyticsEvents(), before + QStringList({"new_user", "total_user"}));
             QVERIFY2(row.first().toLongLong() >= start && row.first().toLongLong() <= end,
                      qPrintable(row.first()));
             QCOMPARE(qint64(config()->getInstallTime()), row.first().toLongLong());
         } else {
-            QCOMPARE(sent, QStringList{QStringLiteral("total_user")});
+            QCOMPARE(queuedAnalyticsEvents(), before + QStringList{QStringLiteral("total_user")});
             QCOMPARE(row.first(), stored.toString());
         }
 
         // The next start is a later run.
-        sent.clear();
-        config()->setEventSender([&sent](const QString &name) { sent << name; });
+        const QStringList second = queuedAnalyticsEvents();
         config()->storeInstallTime();
-        config()->setEventSender(nullptr);
-        QCOMPARE(sent, QStringList{QStringLiteral("total_user")});
+        QCOMPARE(queuedAnalyticsEvents(), second + QStringList{QStringLiteral("total_user")});
         QCOMPARE(rowsOf(QStringLiteral("first_time_install")), row);
     }
 
