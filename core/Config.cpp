@@ -12,8 +12,6 @@
 #include <QDateTime>
 #include <QDebug>
 
-#include <utility>
-
 namespace {
 
 // Download and lyrics settings.
