@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "browser/WebBridge.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
@@ -12,9 +13,12 @@ int songvaneMain(int &argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
-    Database::Instance(); // until the configuration store creates it in its constructor
+    // The web channel registers the configuration store, which opens the database.
+    WebBridge::initWebBridge(nullptr);
     // The stored interface language ("en" when the language file cannot be read).
-    LinkTranslatorManage::Instance()->changeLanguage(StoragePath::lan(QString()));
+    const QString language = StoragePath::lan(QString());
+    LinkTranslatorManage::Instance()->changeLanguage(language);
+    WebBridge::Instance()->changeLanguage(language);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Songvane"));
     window.resize(960, 640);
