@@ -1,5 +1,7 @@
 #include "core/Startup.h"
 
+#include "data/Database.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -8,9 +10,13 @@ int songvaneMain(int &argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+    Database::Instance(); // until the configuration store creates it in its constructor
     QWidget window;
     window.setWindowTitle(QStringLiteral("Songvane"));
     window.resize(960, 640);
     window.show();
-    return app.exec();
+    const int exitCode = app.exec();
+    // Library rows still queued are written before the process ends.
+    Database::Instance()->flush(3000);
+    return exitCode;
 }

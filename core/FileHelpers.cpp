@@ -1,0 +1,193 @@
+#include "core/FileHelpers.h"
+
+#include "core/Formatting.h"
+
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+
+// Keeps letters, marks and digits of every script, "_", white space,
+// punctuation and ":"; drops symbols, control characters and emoji.
+const QRegularExpression &disallowedNameCharacters()
+{
+    static const QRegularExpression re(QStringLiteral("[^\\p{L}\\p{M}\\p{N}_\\s\\p{P}:]"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+QString chopTrailingBlanks(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+// A folder or file name taken from a remote title that would point at the
+// folder itself or at its parent once it stands in a path.
+bool isRelativeFolderName(const QString &part)
+{
+    return part == QLatin1String(".") || part == QLatin1String("..");
+}
+
+// Local paths go through fromLocalFile so that "#", "?" and "%" in a folder
+// name stay part of the path instead of starting a fragment or a query.
+void openLocalPath(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+QString generate_not_duplication_filename(const QString &folder, const QString &name,
+                                          const QString &extension)
+{
+    static const QString musicPrefix = QStringLiteral("music/");
+    static const QString videoPrefix = QStringLiteral("video/");
+
+    QString prefix;
+    QString rest = name;
+    if (rest.startsWith(musicPrefix))
+        prefix = musicPrefix;
+    else if (rest.startsWith(videoPrefix))
+        prefix = videoPrefix;
+    rest.remove(0, prefix.size());
+
+    while (rest.startsWith(QLatin1Char('.'))) {
+        rest.remove(0, 1);
+        rest = rest.trimmed();
+    }
+
+    const QStringList parts = rest.split(QLatin1Char('/'));
+    QStringList cleaned;
+    for (int i = 0; i < parts.size(); ++i) {
+        QString part = parts.at(i);
+        part.remove(disallowedNameCharacters());
+        // Judge each part as it will finally stand: a sub-folder name loses
+        // its blanks before the "/" below, the file name gets the extension.
+        const bool isSubFolder = i + 1 < parts.size();
+        if (isRelativeFolderName(isSubFolder ? chopTrailingBlanks(part) : part + extension))
+            continue;
+        cleaned << part;
+    }
+    QString joined = cleaned.join(QLatin1Char('/'));
+    if (joined.isEmpty())
+        joined = QStringLiteral("file");
+
+    const QString base = removeSpacesBeforeSlashes(prefix + joined);
+    QString candidate = base + extension;
+    for (int n = 1; QFile::exists(folder + candidate); ++n)
+        candidate = base + QStringLiteral("(%1)").arg(n) + extension;
+    return candidate;
+}
+
+QString md5(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+void open_url(QString link)
+{
+    QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+}
+
+void open_file_folder(QString path)
+{
+    openLocalPath(path);
+}
+
+void open_file(QString path)
+{
+    openLocalPath(path);
+}
+
+void open_file_folder_and_select_file(QString path)
+{
+    openLocalPath(QFileInfo(path).path());
+}
+
+QString file_dir(QString path)
+{
+    return QFileInfo(path).path();
+}
+
+bool file_exists(QString path)
+{
+    return QFile(path).exists();
+}
+
+bool is_png_file(QString path)
+{
+    if (QImage(path).isNull())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    if (head.size() < 4)
+        return false;
+    const quint32 magic = (quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16)
+        | (quint32(quint8(head[2])) << 8) | quint32(quint8(head[3]));
+    return magic == 0x89504E47u || (magic >= 0xFFD8FF00u && magic <= 0xFFD8FFFFu);
+}
+
+bool dir_exists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool mkpath_dir(QString path)
+{
+    if (dir_exists(path))
+        return true;
+    return !path.isEmpty() && QDir().mkpath(path);
+}
+
+QString check_and_makedir(const QString &path)
+{
+    mkpath_dir(path);
+    return path;
+}
+
+QString check_and_makedir_with_subdir(const QString &path, const QString &sub)
+{
+    return check_and_makedir(path + sub);
+}
+
+QString system_picture_path()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+QString clipboard_text()
+{
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
+
+void clipboard_set_text(QString text)
+{
+    static QMutex mutex;
+    QMutexLocker locker(&mutex);
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+QString country_code()
+{
+    const QString name = QLocale::system().name();
+    const int underscore = name.indexOf(QLatin1Char('_'));
+    return (underscore < 0 ? name : name.mid(underscore + 1)).toLower();
+}

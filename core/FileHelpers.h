@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Free helpers for the file system, the desktop and the clipboard. None of
+// them reports an error beyond its result; all but the clipboard helpers may
+// be called from any thread.
+
+// A file name, relative to `folder`, that does not exist there yet. `folder`
+// must end with "/"; `name` may start with "music/" or "video/" and may hold
+// further "/"-separated sub-folders; `extension` carries its leading point
+// (".mp3"). Taken names get "(1)", "(2)", ... before the extension.
+QString generate_not_duplication_filename(const QString &folder, const QString &name,
+                                          const QString &extension);
+
+// MD5 of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
+QString md5(const QString &text);
+
+// Hand a link, a folder or a file to the desktop's default handler.
+void open_url(QString link);
+void open_file_folder(QString path);
+void open_file(QString path);
+// Opens the folder that holds the file (the file itself is not selected).
+void open_file_folder_and_select_file(QString path);
+
+// Everything before the last "/" ("." for a bare file name).
+QString file_dir(QString path);
+// True for files and folders alike.
+bool file_exists(QString path);
+// A PNG or JPEG picture that loads.
+bool is_png_file(QString path);
+// Whether anything (folder or file) exists at the path; false for "".
+bool dir_exists(const QString &path);
+// True when the path already existed or was created with its parents.
+bool mkpath_dir(QString path);
+// Creates the path (with its parents) when nothing exists there; returns it.
+QString check_and_makedir(const QString &path);
+// The same for path + sub, joined with nothing in between; returns path + sub.
+QString check_and_makedir_with_subdir(const QString &path, const QString &sub);
+
+QString system_picture_path();
+
+// The system clipboard's text (clipboard mode, not the selection). GUI thread.
+QString clipboard_text();
+void clipboard_set_text(QString text);
+
+// Lower-case country part of the system locale's name ("en_US" -> "us").
+QString country_code();

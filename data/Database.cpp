@@ -1,0 +1,921 @@
+#include "data/Database.h"
+
+#include "core/Formatting.h"
+#include "core/QAESEncryption.h"
+#include "core/StoragePath.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <utility>
+
+const QByteArray Database::kLinkKey = QByteArrayLiteral("vrap7316!8042!#");
+
+namespace {
+
+const char *const kDriver = "QSQLITE";
+const char *const kUser = "root";
+const char *const kPassword = "qvmt5836";
+// Writers on other connections wait this long for a lock before failing.
+const char *const kConnectOptions = "QSQLITE_BUSY_TIMEOUT=5000";
+
+const int kIdBatch = 100000;
+const int kCurrentVersion = 14;
+
+const char *const kKeyVersion = "dbversion";
+const char *const kKeyCurrentLocation = "CurLocationId";
+const char *const kKeyDownloadTip = "DownloadTipShowNum";
+const char *const kKeySitesTip = "show_sites_download_tip";
+const char *const kKeyRememberLogin = "member_remember_login";
+const char *const kKeyNoAutoClipboard = "pasteurl_noautoclipboard";
+const char *const kKeyClearWebCache = "cache/clear_web_cache_flag";
+
+const char *const kCreateLibrary =
+    "CREATE TABLE library (fileId  INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,title  TEXT,"
+    "filesize  INTEGER,downloadUrl  TEXT,sourceUrl  TEXT,format  TEXT,duration TEXT,"
+    "meta TEXT DEFAULT '' NOT NULL,createtm TIMESTAMP default (datetime('now', 'localtime')),"
+    "medialocation  INTEGER,state  INTEGER default 1 not null,"
+    "locationId INTEGER default 1 not null,relativepath  TEXT)";
+const char *const kCreatePlaylistCategory =
+    "CREATE TABLE playlistcategory (id  INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,title TEXT)";
+const char *const kCreatePlaylist =
+    "CREATE TABLE playlist (id  INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,fileId  INTEGER,"
+    "categoryId  INTEGER default 1 not null,path  TEXT,url  TEXT,duration  TEXT,title TEXT)";
+const char *const kCreateLocation =
+    "CREATE TABLE location ( id  INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, path  TEXT NOT NULL)";
+const char *const kCreateConfig =
+    "CREATE TABLE config ( id  INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, param  TEXT NOT NULL,"
+    " value  TEXT NOT NULL)";
+const char *const kCreateLoginEmails =
+    "CREATE TABLE login_emails ( id  INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,"
+    " email  TEXT NOT NULL, pwd  TEXT NOT NULL,"
+    "createtm TIMESTAMP default (datetime('now', 'localtime')))";
+const char *const kCreateDownloadedSubtitles =
+    "CREATE TABLE downloaded_subtitles (fileId INTEGER, path TEXT)";
+
+// Columns later versions added to `library`.
+const char *const kAddSnapshot = "ALTER TABLE library ADD COLUMN snapshot TEXT DEFAULT '' NOT NULL;";
+const char *const kAddFavicon = "ALTER TABLE library ADD COLUMN favicon TEXT DEFAULT '' NOT NULL;";
+const char *const kAddQuality = "ALTER TABLE library ADD COLUMN quality INTEGER DEFAULT 0 NOT NULL;";
+const char *const kAddHasCc = "ALTER TABLE library ADD COLUMN has_cc INTEGER DEFAULT 0 NOT NULL;";
+const char *const kAddShowSnapshot =
+    "ALTER TABLE library ADD COLUMN show_snapshot INTEGER DEFAULT 0 NOT NULL;";
+const char *const kAddIsBatch = "ALTER TABLE library ADD COLUMN is_batch INTEGER DEFAULT 0 NOT NULL;";
+const char *const kAddSpecQuality =
+    "ALTER TABLE library ADD COLUMN spec_quality INTEGER DEFAULT 0 NOT NULL;";
+const char *const kAddMeta = "ALTER TABLE library ADD COLUMN meta TEXT DEFAULT '' NOT NULL;";
+const char *const kAddPlaylistHead =
+    "ALTER TABLE library ADD COLUMN playlist_head TEXT DEFAULT '' NOT NULL;";
+const char *const kAddInsertTime =
+    "ALTER TABLE library ADD COLUMN insert_time INTEGER DEFAULT 0 NOT NULL;";
+
+const char *const kRepairLocationIds = "UPDATE library SET locationId=1 WHERE locationId=-1;";
+const char *const kRepairInsertTimes = "UPDATE library SET insert_time=fileId WHERE insert_time=0;";
+
+const char *const kInsertQueuedRow =
+    "INSERT INTO library(snapshot, favicon, quality, spec_quality, has_cc, title, filesize, "
+    "format, medialocation, locationId, relativepath, duration, show_snapshot, downloadUrl, "
+    "sourceUrl, is_batch, state, meta,playlist_head,insert_time) values( :snapshot, :favicon, "
+    ":quality, :spec_quality, :has_cc, :title, :filesize, :format, :medialocation, :locationId, "
+    ":relativepath, :duration, :show_snapshot, :downloadUrl, :sourceUrl, :is_batch, :state, "
+    ":meta,:playlist_head,:insert_time)";
+const char *const kInsertImportedRow =
+    "INSERT INTO library(quality, spec_quality, title, filesize, format, medialocation, "
+    "locationId, relativepath, duration, downloadUrl, sourceUrl, state, meta,insert_time) "
+    "values( :quality, :spec_quality, :title, :filesize, :format, :medialocation, :locationId, "
+    ":relativepath, :duration, :downloadUrl, :sourceUrl, :state, :meta,:insert_time)";
+
+// One rung of the version ladder: entered at `version`, it runs its
+// statements and then writes its settings rows (the new "dbversion" among
+// them).
+struct LadderStep
+{
+    int version;
+    QList<const char *> statements;
+    QList<QPair<const char *, const char *>> settings;
+};
+
+const QList<LadderStep> &ladder()
+{
+    static const QList<LadderStep> steps = {
+        {2,
+         {kAddSnapshot, kAddFavicon, kAddQuality, kAddHasCc, kAddShowSnapshot, kAddIsBatch,
+          kAddSpecQuality},
+         {{kKeyVersion, "3"}}},
+        {3, {}, {{kKeyRememberLogin, "1"}, {kKeyVersion, "4"}}},
+        {4, {kCreateLoginEmails}, {{kKeyVersion, "5"}}},
+        {5, {}, {{kKeyVersion, "6"}}},
+        {6, {kAddMeta}, {{kKeyVersion, "7"}}},
+        {7, {kCreateDownloadedSubtitles}, {{kKeyVersion, "8"}}},
+        {8, {}, {{kKeyNoAutoClipboard, "yes"}, {kKeyVersion, "9"}, {kKeyClearWebCache, "1"}}},
+        {9, {kAddPlaylistHead}, {{kKeyVersion, "10"}}},
+        {10, {kAddInsertTime, kRepairInsertTimes}, {{kKeyVersion, "11"}}},
+        {11, {}, {{kKeyVersion, "12"}}},
+        {12, {}, {{kKeyVersion, "14"}}},
+    };
+    return steps;
+}
+
+// Index of the rung a stored version enters at; -1 when there is nothing
+// to do.
+int ladderEntry(int version)
+{
+    if (version <= 2)
+        return 0;
+    if (version >= kCurrentVersion)
+        return -1;
+    if (version >= 12)
+        return ladder().size() - 1;
+    return version - 2;
+}
+
+// A rung that re-runs after an interrupted start finds its column or table
+// already there; that is not a failure.
+bool isAlreadyApplied(const QString &error)
+{
+    return error.contains(QLatin1String("duplicate column"), Qt::CaseInsensitive)
+        || error.contains(QLatin1String("already exists"), Qt::CaseInsensitive);
+}
+
+// A transaction on one connection that is rolled back unless committed.
+class ScopedTransaction
+{
+public:
+    explicit ScopedTransaction(QSqlDatabase db)
+        : m_db(std::move(db))
+        , m_active(m_db.isOpen() && m_db.transaction())
+    {
+    }
+    ~ScopedTransaction()
+    {
+        if (m_active)
+            m_db.rollback();
+    }
+    bool commit()
+    {
+        if (!m_active)
+            return false;
+        m_active = false;
+        if (m_db.commit())
+            return true;
+        m_db.rollback();
+        return false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_active;
+};
+
+Database *s_instance = nullptr;
+
+// Prepares `sql` on the query's connection, lets `bind` fill its markers and
+// runs it; false, with the driver's error text, when the connection is not
+// open or the statement fails.
+template <typename Bind>
+bool prepareAndRun(QSqlQuery &query, const QString &sql, Bind bind, QString *error)
+{
+    const QSqlDriver *driver = query.driver();
+    if (!driver || !driver->isOpen()) {
+        *error = driver ? driver->lastError().text() : QStringLiteral("no database driver");
+        return false;
+    }
+    if (query.prepare(sql)) {
+        bind(query);
+        if (query.exec())
+            return true;
+    }
+    *error = query.lastError().text();
+    return false;
+}
+
+// Qt binds a null QString as SQL NULL, which the NOT NULL text columns
+// refuse; an empty text is a legal value everywhere.
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool prepareAndRun(QSqlQuery &query, const QString &sql, const QVariantList &values,
+                   QString *error)
+{
+    return prepareAndRun(
+        query, sql,
+        [&values](QSqlQuery &q) {
+            for (const QVariant &value : values) {
+                if (value.type() == QVariant::String)
+                    q.addBindValue(nonNull(value.toString()));
+                else
+                    q.addBindValue(value);
+            }
+        },
+        error);
+}
+
+void logFailedStatement(const QString &error, const QString &sql)
+{
+    qDebug().noquote() << error;
+    qDebug().noquote() << "Database::exec failed" << sql;
+}
+
+} // namespace
+
+// The connections of the threads that ran statements. Shared with the
+// hooks on QThread::finished, which may fire while the database is going
+// away.
+struct Database::ConnectionPool
+{
+    QMutex mutex;
+    int counter = 0;
+    QHash<QThread *, QString> names;
+    QHash<QThread *, QMetaObject::Connection> finishHooks;
+
+    // Runs on the finishing thread, which owns the connection.
+    void dropThread(QThread *thread)
+    {
+        QMutexLocker locker(&mutex);
+        const QString name = names.take(thread);
+        QObject::disconnect(finishHooks.take(thread));
+        if (!name.isEmpty())
+            QSqlDatabase::removeDatabase(name);
+    }
+};
+
+Database::Database()
+    : m_pool(std::make_shared<ConnectionPool>())
+    , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
+{
+}
+
+Database::~Database()
+{
+    {
+        QMutexLocker locker(&m_insertMutex);
+        m_stopping = true;
+        m_workerWake.wakeAll();
+    }
+    m_thread.wait();
+
+    {
+        QMutexLocker locker(&m_pool->mutex);
+        for (const QMetaObject::Connection &hook : qAsConst(m_pool->finishHooks))
+            QObject::disconnect(hook);
+        for (const QString &name : qAsConst(m_pool->names))
+            QSqlDatabase::removeDatabase(name);
+        m_pool->finishHooks.clear();
+        m_pool->names.clear();
+    }
+    if (!m_mainConnectionName.isEmpty())
+        QSqlDatabase::removeDatabase(m_mainConnectionName);
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+Database *Database::Instance()
+{
+    if (!s_instance) {
+        // Stored before init, which reaches StoragePath and may come back here.
+        s_instance = new Database;
+        s_instance->init(StoragePath::defaultDBPathName());
+    }
+    return s_instance;
+}
+
+void Database::setClock(std::function<qint64()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+void Database::setWorkerTimings(int idlePollMs, int rowPauseMs)
+{
+    QMutexLocker locker(&m_insertMutex);
+    m_idlePollMs = idlePollMs;
+    m_rowPauseMs = rowPauseMs;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void Database::init(QString path)
+{
+    if (m_initialised) {
+        qWarning() << "Database::init called twice; ignored for" << path;
+        return;
+    }
+    m_initialised = true;
+    m_path = path;
+    m_seed = int(m_clock());
+    const bool existed = QFileInfo::exists(path);
+    QDir().mkpath(QFileInfo(path).path());
+
+    QSqlDatabase main = QSqlDatabase::addDatabase(QLatin1String(kDriver));
+    main.setDatabaseName(path);
+    main.setUserName(QLatin1String(kUser));
+    main.setPassword(QLatin1String(kPassword));
+    main.setConnectOptions(QLatin1String(kConnectOptions));
+    main.open();
+    m_mainConnectionName = main.connectionName();
+
+    // A file without any table is what an interrupted first run leaves
+    // behind (the schema is created in one transaction): start it afresh.
+    if (!existed || hasNoTables()) {
+        createNewSchema();
+    } else {
+        restoreCurrentLocation();
+        migrate();
+    }
+    exec(QLatin1String(kRepairLocationIds));
+
+    seedRowIds();
+    m_thread.setCallback(this);
+    m_thread.start(QThread::InheritPriority);
+}
+
+bool Database::hasNoTables()
+{
+    bool found = false;
+    const QVariant count =
+        selectFirst(QStringLiteral("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table'"),
+                    {}, QStringLiteral("n"), &found);
+    return found && count.toInt() == 0;
+}
+
+void Database::createNewSchema()
+{
+    ScopedTransaction transaction(getConnection());
+    const char *const statements[] = {
+        kCreateLibrary, kCreatePlaylistCategory, kCreatePlaylist, kCreateLocation,
+        kCreateConfig, kCreateLoginEmails, kAddSnapshot, kAddFavicon, kAddQuality, kAddHasCc,
+        kAddShowSnapshot, kAddIsBatch, kAddSpecQuality, kAddPlaylistHead, kAddInsertTime,
+        kCreateDownloadedSubtitles,
+    };
+    for (const char *statement : statements)
+        exec(QLatin1String(statement));
+
+    // A new file is stamped 13, so its next start runs the last rung.
+    upsertConfig(QLatin1String(kKeyVersion), QStringLiteral("13"));
+    upsertConfig(QLatin1String(kKeyDownloadTip), QStringLiteral("0"));
+    upsertConfig(QLatin1String(kKeySitesTip), QStringLiteral("1"));
+    upsertConfig(QLatin1String(kKeyRememberLogin), QStringLiteral("1"));
+    upsertConfig(QLatin1String(kKeyNoAutoClipboard), QStringLiteral("yes"));
+    insertPlaylistcategory(QStringLiteral("default"));
+    insertAndUseDefaultLocation();
+    upsertConfig(QLatin1String(kKeyClearWebCache), QStringLiteral("0"));
+    if (!transaction.commit())
+        qDebug() << "Database: creating the schema of" << m_path << "failed";
+}
+
+void Database::restoreCurrentLocation()
+{
+    bool restored = false;
+    {
+        QSqlQuery query(QSqlDatabase::database(m_mainConnectionName, false));
+        QString error;
+        if (prepareAndRun(query,
+                          QStringLiteral("select id, path from location where id in (select "
+                                         "value from config where param = 'CurLocationId');"),
+                          QVariantList(), &error)
+            && query.next()) {
+            StoragePath::Instance()->setIdAndPath(
+                query.value(QStringLiteral("id")).toInt(),
+                format_dir_path(query.value(QStringLiteral("path")).toString()));
+            restored = true;
+        }
+    }
+    if (!restored)
+        insertAndUseDefaultLocation();
+}
+
+void Database::migrate()
+{
+    const int version = getDbVersion();
+    if (version == kCurrentVersion)
+        return;
+    upsertConfig(QLatin1String(kKeyClearWebCache), QStringLiteral("0"));
+    if (version == 0)
+        return;
+
+    const QList<LadderStep> &steps = ladder();
+    for (int i = ladderEntry(version); i >= 0 && i < steps.size(); ++i) {
+        const LadderStep &step = steps.at(i);
+        // Each rung is all or nothing: a rung that fails leaves the stored
+        // version where it was, so the next start tries it again.
+        ScopedTransaction transaction(getConnection());
+        bool ok = true;
+        for (const char *statement : step.statements) {
+            QString error;
+            if (!runStatement(QLatin1String(statement), {}, &error) && !isAlreadyApplied(error)) {
+                ok = false;
+                break;
+            }
+        }
+        for (int s = 0; ok && s < step.settings.size(); ++s)
+            ok = storeConfig(QLatin1String(step.settings.at(s).first),
+                             QLatin1String(step.settings.at(s).second));
+        if (!ok || !transaction.commit()) {
+            qDebug() << "Database: upgrade from version" << version << "stopped at step"
+                     << step.version << "; it is retried at the next start";
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+QSqlDatabase Database::getConnection()
+{
+    QThread *thread = QThread::currentThread();
+    QMutexLocker locker(&m_pool->mutex);
+    const auto known = m_pool->names.constFind(thread);
+    if (known != m_pool->names.constEnd()) {
+        QSqlDatabase db = QSqlDatabase::database(known.value(), false);
+        // A file that could not be opened before may be reachable now.
+        if (!db.isOpen() && !db.open())
+            qDebug() << "Error: connection with database failed";
+        return db;
+    }
+
+    const QString name = QStringLiteral("Connection_") + QString::number(++m_pool->counter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
+    db.setDatabaseName(m_path);
+    db.setUserName(QLatin1String(kUser));
+    db.setPassword(QLatin1String(kPassword));
+    db.setConnectOptions(QLatin1String(kConnectOptions));
+    if (!db.open())
+        qDebug() << "Error: connection with database failed";
+    m_pool->names.insert(thread, name);
+    std::weak_ptr<ConnectionPool> pool = m_pool;
+    m_pool->finishHooks.insert(thread, QObject::connect(thread, &QThread::finished, [pool, thread] {
+                                   if (auto alive = pool.lock())
+                                       alive->dropThread(thread);
+                               }));
+    return db;
+}
+
+void Database::releaseConnection(QSqlDatabase db)
+{
+    Q_UNUSED(db)
+}
+
+bool Database::runStatement(const QString &sql, const QVariantList &values, QString *error)
+{
+    QSqlQuery query(getConnection());
+    if (prepareAndRun(query, sql, values, error))
+        return true;
+    logFailedStatement(*error, sql);
+    return false;
+}
+
+bool Database::exec(const QString &sql)
+{
+    QString error;
+    return runStatement(sql, {}, &error);
+}
+
+bool Database::exec(const QString &sql, const QVariantList &values)
+{
+    QString error;
+    return runStatement(sql, values, &error);
+}
+
+QVariant Database::selectFirst(const QString &sql, const QVariantList &values,
+                               const QString &column, bool *found)
+{
+    *found = false;
+    QSqlQuery query(getConnection());
+    QString error;
+    if (!prepareAndRun(query, sql, values, &error)) {
+        logFailedStatement(error, sql);
+        return QVariant();
+    }
+    if (!query.next())
+        return QVariant();
+    *found = true;
+    return query.value(column);
+}
+
+int Database::sqlInsertAndGetLastId(const QString &sql)
+{
+    return sqlInsertAndGetLastId(sql, {});
+}
+
+int Database::sqlInsertAndGetLastId(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(getConnection());
+    QString error;
+    if (!prepareAndRun(query, sql, values, &error)) {
+        qDebug().noquote() << "Database::sqlInsertAndGetLastId SQL exec Error:" << sql;
+        qDebug().noquote() << error;
+        return 0;
+    }
+    return query.lastInsertId().toInt();
+}
+
+bool Database::transaction()
+{
+    return QSqlDatabase::database(m_mainConnectionName, false).transaction();
+}
+
+bool Database::commit()
+{
+    return QSqlDatabase::database(m_mainConnectionName, false).commit();
+}
+
+// ---------------------------------------------------------------------------
+// Settings rows
+
+bool Database::storeConfig(const QString &param, const QString &value)
+{
+    if (hasConfig(param))
+        return exec(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {value, param});
+    return exec(QStringLiteral("INSERT INTO config(param, value) VALUES(?, ?)"), {param, value});
+}
+
+void Database::upsertConfig(const QString &param, const QString &value)
+{
+    storeConfig(param, value);
+}
+
+QString Database::configValue(const QString &param)
+{
+    bool found = false;
+    return selectFirst(QStringLiteral("SELECT value FROM config WHERE param = ?;"), {param},
+                       QStringLiteral("value"), &found)
+        .toString();
+}
+
+bool Database::hasConfig(const QString &param)
+{
+    bool found = false;
+    selectFirst(QStringLiteral("SELECT value FROM config WHERE param = ?;"), {param},
+                QStringLiteral("value"), &found);
+    return found;
+}
+
+int Database::getDbVersion()
+{
+    return configValue(QLatin1String(kKeyVersion)).toInt();
+}
+
+int Database::getParseBtnDownloadTipNumber()
+{
+    return configValue(QLatin1String(kKeyDownloadTip)).toInt();
+}
+
+void Database::setParseBtnDownloadTipNumber(int n)
+{
+    upsertConfig(QLatin1String(kKeyDownloadTip), QString::number(n));
+}
+
+int Database::getShowSitesDownloadTip()
+{
+    return configValue(QLatin1String(kKeySitesTip)).toInt();
+}
+
+void Database::setShowSitesDownloadTip(int v)
+{
+    upsertConfig(QLatin1String(kKeySitesTip), QString::number(v));
+}
+
+// ---------------------------------------------------------------------------
+// Save folders
+
+int Database::useLocationAndGetId(const QString &path)
+{
+    int id = locationGetId(path);
+    if (id < 0)
+        id = insertLocation(path);
+    upsertConfig(QLatin1String(kKeyCurrentLocation), QString::number(id));
+    return id;
+}
+
+int Database::locationGetId(const QString &path)
+{
+    bool found = false;
+    const QVariant id = selectFirst(QStringLiteral("SELECT id FROM location WHERE path = ?"),
+                                    {path}, QStringLiteral("id"), &found);
+    return found ? id.toInt() : -1;
+}
+
+int Database::insertLocation(const QString &path)
+{
+    return sqlInsertAndGetLastId(QStringLiteral("INSERT INTO location(path) values(?)"), {path});
+}
+
+QString Database::getLocation(int id)
+{
+    bool found = false;
+    return selectFirst(QStringLiteral("SELECT path from location where id = ?;"), {id},
+                       QStringLiteral("path"), &found)
+        .toString();
+}
+
+int Database::insertPlaylistcategory(const QString &title)
+{
+    return sqlInsertAndGetLastId(QStringLiteral("INSERT INTO playlistcategory(title ) VALUES(?)"),
+                                 {title});
+}
+
+int Database::insertAndUseDefaultLocation()
+{
+    int id;
+    QString path;
+    // Row 1 may already be there when "CurLocationId" was lost or points at
+    // a removed row; it is the default save folder, so it is made current
+    // again rather than inserted a second time.
+    const QString stored = getLocation(1);
+    if (!stored.isEmpty()) {
+        id = 1;
+        path = format_dir_path(stored);
+    } else {
+        path = StoragePath::defaultDownloadedPath();
+        id = sqlInsertAndGetLastId(QStringLiteral("INSERT INTO location(id, path) values(1, ?)"),
+                                   {path});
+    }
+    upsertConfig(QLatin1String(kKeyCurrentLocation), QString::number(id));
+    StoragePath::Instance()->setIdAndPath(id, path);
+    return id;
+}
+
+// ---------------------------------------------------------------------------
+// Row ids
+
+int Database::getLastInsertTime()
+{
+    // The highest id ever handed out, wherever its row stands in the table:
+    // rows are not always written in id order (imports, older versions).
+    bool found = false;
+    const QVariant last =
+        selectFirst(QStringLiteral("SELECT MAX(insert_time) AS insert_time FROM library"), {},
+                    QStringLiteral("insert_time"), &found);
+    return last.toInt();
+}
+
+void Database::seedRowIds()
+{
+    const int last = getLastInsertTime();
+    if (last >= m_seed) {
+        m_seed = last + 1;
+        qDebug() << "getLastInsertTime" << m_seed;
+    }
+    initIndexFromQueue();
+}
+
+void Database::appendIds(int count)
+{
+    m_idQueue.reserve(m_idQueue.size() + count);
+    for (int i = 0; i < count; ++i)
+        m_idQueue.enqueue(++m_seed);
+}
+
+void Database::initIndexFromQueue()
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QMutexLocker locker(&m_idMutex);
+        appendIds(kIdBatch);
+    }
+    qDebug() << "initIndexFromQueue" << timer.elapsed() << "ms"
+             << "this" << static_cast<const void *>(this);
+}
+
+void Database::createIndex()
+{
+    initIndexFromQueue();
+}
+
+void Database::addIndex()
+{
+    QMutexLocker locker(&m_idMutex);
+    appendIds(1);
+}
+
+int Database::getIndexFromQueue()
+{
+    QMutexLocker locker(&m_idMutex);
+    if (m_idQueue.isEmpty()) {
+        qDebug() << "Database: row ids used up, queueing" << kIdBatch << "more";
+        appendIds(kIdBatch);
+    }
+    return m_idQueue.dequeue();
+}
+
+// ---------------------------------------------------------------------------
+// Library rows
+
+int Database::libraryWithSnapshotInsert(const QString &snapshot, const QString &favicon,
+                                        int quality, int has_cc, int hide_snapshot,
+                                        const QString &title, qint64 filesize,
+                                        const QString &format, const QString &meta,
+                                        int medialocation, int locationId,
+                                        const QString &relativepath, const QString &duration,
+                                        const QString &downloadUrl, const QString &sourceUrl,
+                                        int is_batch, int state, QString playlist_head)
+{
+    const int id = getIndexFromQueue();
+    LibraryInfoStruct record;
+    record.snapshot = snapshot.isEmpty() ? QStringLiteral(" ") : snapshot;
+    record.favicon = favicon;
+    record.quality = quality;
+    record.has_cc = has_cc;
+    record.hide_snapshot = hide_snapshot;
+    record.title = title;
+    record.filesize = filesize;
+    record.format = format;
+    record.meta = meta.isEmpty() ? QStringLiteral(" ") : meta;
+    record.medialocation = medialocation;
+    record.locationId = locationId;
+    record.relativepath = relativepath;
+    record.duration = duration;
+    record.downloadUrl = downloadUrl;
+    record.sourceUrl = sourceUrl;
+    record.is_batch = is_batch;
+    record.state = state;
+    record.playlist_head = playlist_head;
+    record.insert_time = id;
+    libraryEnqueue(record);
+    return id;
+}
+
+void Database::libraryEnqueue(LibraryInfoStruct &record)
+{
+    QMutexLocker locker(&m_insertMutex);
+    m_insertQueue.enqueue(record);
+    m_workerWake.wakeAll();
+}
+
+LibraryInfoStruct Database::libraryDequeue()
+{
+    QMutexLocker locker(&m_insertMutex);
+    return m_insertQueue.isEmpty() ? LibraryInfoStruct() : m_insertQueue.dequeue();
+}
+
+void Database::libraryClean()
+{
+    QMutexLocker locker(&m_insertMutex);
+    m_insertQueue.clear();
+    m_drained.wakeAll();
+}
+
+int Database::libraryInsert(const QString &title, qint64 filesize, const QString &format,
+                            const QString &meta, int medialocation, int locationId,
+                            const QString &relativepath, const QString &duration, int quality,
+                            const QString &downloadUrl, const QString &sourceUrl, int state)
+{
+    // Every row is named by its insert_time, imported ones too.
+    const int rowId = getIndexFromQueue();
+    const auto bind = [&](QSqlQuery &q) {
+        q.bindValue(QStringLiteral(":quality"), quality);
+        q.bindValue(QStringLiteral(":spec_quality"), quality);
+        q.bindValue(QStringLiteral(":title"), title);
+        q.bindValue(QStringLiteral(":filesize"), filesize);
+        q.bindValue(QStringLiteral(":format"), format);
+        q.bindValue(QStringLiteral(":medialocation"), medialocation);
+        q.bindValue(QStringLiteral(":locationId"), locationId);
+        q.bindValue(QStringLiteral(":relativepath"), relativepath);
+        q.bindValue(QStringLiteral(":duration"), duration);
+        q.bindValue(QStringLiteral(":downloadUrl"), aes_encoder(downloadUrl, kLinkKey));
+        q.bindValue(QStringLiteral(":sourceUrl"), sourceUrl);
+        q.bindValue(QStringLiteral(":state"), state);
+        q.bindValue(QStringLiteral(":meta"), meta.isEmpty() ? QStringLiteral(" ") : meta);
+        q.bindValue(QStringLiteral(":insert_time"), rowId);
+    };
+    QSqlQuery query(getConnection());
+    QString error;
+    if (!prepareAndRun(query, QLatin1String(kInsertImportedRow), bind, &error)) {
+        qDebug().noquote() << query.lastQuery();
+        qDebug().noquote() << "Database::libraryInsert SQL exec Error:" << error;
+        return 0;
+    }
+    return query.lastInsertId().toInt();
+}
+
+bool Database::writeQueuedRecord(const LibraryInfoStruct &record)
+{
+    const auto bind = [&record](QSqlQuery &q) {
+        // The NOT NULL text columns take an empty text, never NULL.
+        q.bindValue(QStringLiteral(":snapshot"), nonNull(record.snapshot));
+        q.bindValue(QStringLiteral(":favicon"), nonNull(record.favicon));
+        q.bindValue(QStringLiteral(":quality"), record.quality);
+        q.bindValue(QStringLiteral(":spec_quality"), record.quality);
+        q.bindValue(QStringLiteral(":has_cc"), record.has_cc);
+        q.bindValue(QStringLiteral(":title"), record.title);
+        q.bindValue(QStringLiteral(":filesize"), record.filesize);
+        q.bindValue(QStringLiteral(":format"), record.format);
+        q.bindValue(QStringLiteral(":medialocation"), record.medialocation);
+        q.bindValue(QStringLiteral(":locationId"), record.locationId);
+        q.bindValue(QStringLiteral(":relativepath"), record.relativepath);
+        q.bindValue(QStringLiteral(":duration"), record.duration);
+        q.bindValue(QStringLiteral(":show_snapshot"), record.hide_snapshot == 0 ? 1 : 0);
+        q.bindValue(QStringLiteral(":downloadUrl"), aes_encoder(record.downloadUrl, kLinkKey));
+        q.bindValue(QStringLiteral(":sourceUrl"), record.sourceUrl);
+        q.bindValue(QStringLiteral(":is_batch"), record.is_batch);
+        q.bindValue(QStringLiteral(":state"), record.state);
+        q.bindValue(QStringLiteral(":meta"), nonNull(record.meta));
+        q.bindValue(QStringLiteral(":playlist_head"), nonNull(record.playlist_head));
+        q.bindValue(QStringLiteral(":insert_time"), record.insert_time);
+    };
+    QSqlQuery query(getConnection());
+    QString error;
+    if (!prepareAndRun(query, QLatin1String(kInsertQueuedRow), bind, &error)) {
+        qDebug().noquote() << query.lastQuery();
+        qDebug().noquote() << "Database::libraryWithSnapshotInsert SQL exec Error:" << error;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Insert worker
+
+LibraryInfoStruct Database::waitForRecord()
+{
+    QMutexLocker locker(&m_insertMutex);
+    // A record without a source link is the queue's empty value: never written.
+    const auto dropEmptyRecords = [this] {
+        while (!m_insertQueue.isEmpty() && m_insertQueue.head().isEmpty())
+            m_insertQueue.dequeue();
+    };
+    dropEmptyRecords();
+    if (m_insertQueue.isEmpty()) {
+        m_drained.wakeAll();
+        // Woken at once by an enqueue; the poll interval is a safety net.
+        m_workerWake.wait(&m_insertMutex, m_idlePollMs);
+        dropEmptyRecords();
+        if (m_insertQueue.isEmpty() || m_stopping) {
+            m_drained.wakeAll();
+            return LibraryInfoStruct();
+        }
+    }
+    m_writing = true;
+    return m_insertQueue.dequeue();
+}
+
+void Database::finishRecord()
+{
+    QMutexLocker locker(&m_insertMutex);
+    m_writing = false;
+    if (m_insertQueue.isEmpty())
+        m_drained.wakeAll();
+}
+
+void Database::pauseAfterRow()
+{
+    QMutexLocker locker(&m_insertMutex);
+    QDeadlineTimer deadline(m_rowPauseMs);
+    while (!m_draining && !m_stopping && !deadline.hasExpired())
+        m_workerWake.wait(&m_insertMutex, deadline);
+}
+
+void Database::threadCallbackFunc()
+{
+    for (;;) {
+        {
+            QMutexLocker locker(&m_insertMutex);
+            if (m_stopping)
+                break;
+        }
+        if (m_thread.isStopRequested())
+            break;
+        const LibraryInfoStruct record = waitForRecord();
+        if (record.isEmpty())
+            continue;
+        writeQueuedRecord(record);
+        finishRecord();
+        pauseAfterRow();
+    }
+}
+
+void Database::threadStop()
+{
+}
+
+bool Database::flush(int timeoutMs)
+{
+    QMutexLocker locker(&m_insertMutex);
+    if (!m_thread.isRunning())
+        return m_insertQueue.isEmpty();
+    QDeadlineTimer deadline(timeoutMs);
+    m_draining = true;
+    m_workerWake.wakeAll();
+    while (!m_insertQueue.isEmpty() || m_writing) {
+        if (!m_drained.wait(&m_insertMutex, deadline))
+            break;
+    }
+    m_draining = false;
+    const bool done = m_insertQueue.isEmpty() && !m_writing;
+    if (!done)
+        qDebug() << "Database: rows still queued at quit:" << m_insertQueue.size();
+    return done;
+}

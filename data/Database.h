@@ -1,0 +1,185 @@
+#pragma once
+
+#include "core/Stdthread.h"
+#include "core/threadRunClass.h"
+#include "data/LibraryInfoStruct.h"
+
+#include <QMutex>
+#include <QQueue>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The application's one SQLite file ".link.db": schema and version ladder,
+// settings rows, save-folder rows, the per-thread connections every
+// statement runs on, the queue of row ids and the worker that writes new
+// library rows in the background.
+//
+// Any thread may run statements: each thread gets one connection of its own,
+// opened in that thread on first use (named "Connection_N") and removed when
+// the thread finishes, because a Qt SQL connection must not be used from a
+// thread other than the one that opened it.
+class Database : public threadRunClass
+{
+public:
+    // The key the library's link column is enciphered with.
+    static const QByteArray kLinkKey;
+
+    Database();
+    ~Database();
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // The application's database on StoragePath::defaultDBPathName(),
+    // created and initialised on the first call (GUI thread, start-up).
+    static Database *Instance();
+
+    // Opens or creates the file at `path`, brings its schema up to date,
+    // restores the current save folder into StoragePath, fills the row-id
+    // queue and starts the insert worker. Called once per object.
+    void init(QString path);
+
+    // --- statements and settings rows ---------------------------------
+    // Runs one statement on the calling thread's connection; a failure is
+    // logged with the statement and reported as false.
+    bool exec(const QString &sql);
+    // The same with positional values bound to the "?" markers.
+    bool exec(const QString &sql, const QVariantList &values);
+
+    void upsertConfig(const QString &param, const QString &value);
+    // Value of the first row with that key; "" when there is none.
+    QString configValue(const QString &param);
+    bool hasConfig(const QString &param);
+    // "dbversion" as a number; 0 when absent or not a number.
+    int getDbVersion();
+    int getParseBtnDownloadTipNumber();
+    void setParseBtnDownloadTipNumber(int n);
+    int getShowSitesDownloadTip();
+    void setShowSitesDownloadTip(int v);
+
+    // --- save folders (`location` rows) -------------------------------
+    // Id of the folder (inserted when new), stored as "CurLocationId".
+    int useLocationAndGetId(const QString &path);
+    // Id of the row with exactly that path, or -1.
+    int locationGetId(const QString &path);
+    int insertLocation(const QString &path);
+    // Path of the row, or "".
+    QString getLocation(int id);
+    int insertPlaylistcategory(const QString &title);
+    // Makes location row 1 (the default save folder) current; writes the
+    // row when it is missing. Returns the id made current.
+    int insertAndUseDefaultLocation();
+
+    // Begin and commit on the main connection (the thread that ran init).
+    bool transaction();
+    bool commit();
+
+    // --- connections --------------------------------------------------
+    // The calling thread's connection, opened on first use; invalid (and
+    // logged) when the file cannot be opened.
+    QSqlDatabase getConnection();
+    // Connections stay with their thread; kept for callers that hand theirs
+    // back after a statement.
+    void releaseConnection(QSqlDatabase db);
+    // Runs one INSERT and returns the new row's id, 0 when it failed.
+    int sqlInsertAndGetLastId(const QString &sql);
+    int sqlInsertAndGetLastId(const QString &sql, const QVariantList &values);
+
+    // --- row ids --------------------------------------------------------
+    // The highest insert_time in the library, 0 when it is empty.
+    int getLastInsertTime();
+    // Appends the next 100000 ids to the id queue.
+    void initIndexFromQueue();
+    void createIndex();
+    // Appends the next single id.
+    void addIndex();
+    // Takes the next id; a used-up queue is refilled first.
+    int getIndexFromQueue();
+
+    // --- library rows -----------------------------------------------------
+    // Queues one row for the insert worker and returns its row id at once.
+    int libraryWithSnapshotInsert(const QString &snapshot, const QString &favicon, int quality,
+                                  int has_cc, int hide_snapshot, const QString &title,
+                                  qint64 filesize, const QString &format, const QString &meta,
+                                  int medialocation, int locationId, const QString &relativepath,
+                                  const QString &duration, const QString &downloadUrl,
+                                  const QString &sourceUrl, int is_batch, int state,
+                                  QString playlist_head);
+    void libraryEnqueue(LibraryInfoStruct &record);
+    // The first queued record, or an empty one.
+    LibraryInfoStruct libraryDequeue();
+    // Drops every queued record; their ids are not reused.
+    void libraryClean();
+    // Writes one row at once (the older-store import) and returns its fileId,
+    // 0 after a failure. The row gets the next row id as its insert_time.
+    int libraryInsert(const QString &title, qint64 filesize, const QString &format,
+                      const QString &meta, int medialocation, int locationId,
+                      const QString &relativepath, const QString &duration, int quality,
+                      const QString &downloadUrl, const QString &sourceUrl, int state);
+
+    // Waits until every queued row is written, at most `timeoutMs`; the
+    // worker skips its pause between rows meanwhile. True when nothing is
+    // left. Called after the event loop ends, so no row is lost at quit.
+    bool flush(int timeoutMs);
+
+    // The insert worker's body, on its own thread.
+    void threadCallbackFunc() override;
+    void threadStop() override;
+
+    // --- seams for tests --------------------------------------------------
+    // Unix time in seconds; the row ids of a run start above it.
+    void setClock(std::function<qint64()> clock);
+    // How long the idle worker sleeps before it looks at the queue again
+    // (500 ms; an enqueue wakes it at once) and its pause after each row
+    // (50 ms). Set before init.
+    void setWorkerTimings(int idlePollMs, int rowPauseMs);
+
+private:
+    struct ConnectionPool;
+
+    bool runStatement(const QString &sql, const QVariantList &values, QString *error);
+    QVariant selectFirst(const QString &sql, const QVariantList &values, const QString &column,
+                         bool *found);
+    bool storeConfig(const QString &param, const QString &value);
+
+    bool hasNoTables();
+    void createNewSchema();
+    void restoreCurrentLocation();
+    void migrate();
+    void seedRowIds();
+    void appendIds(int count);
+
+    bool writeQueuedRecord(const LibraryInfoStruct &record);
+    LibraryInfoStruct waitForRecord();
+    void pauseAfterRow();
+    void finishRecord();
+
+    QString m_path;
+    QString m_mainConnectionName;
+    bool m_initialised = false;
+
+    std::shared_ptr<ConnectionPool> m_pool;
+    Stdthread m_thread;
+
+    QMutex m_insertMutex;
+    QWaitCondition m_workerWake;
+    QWaitCondition m_drained;
+    QQueue<LibraryInfoStruct> m_insertQueue;
+    bool m_writing = false;
+    bool m_draining = false;
+    bool m_stopping = false;
+    int m_idlePollMs = 500;
+    int m_rowPauseMs = 50;
+
+    QMutex m_idMutex;
+    int m_seed = 0;
+    QQueue<int> m_idQueue;
+
+    std::function<qint64()> m_clock;
+};

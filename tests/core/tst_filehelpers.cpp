@@ -1,0 +1,228 @@
+#include "core/FileHelpers.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+
+class TestFileHelpers : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    // Stands in for the desktop's handlers while a test runs.
+    void handleUrl(const QUrl &url) { m_opened << url; }
+
+private:
+    QList<QUrl> m_opened;
+
+    static bool touch(const QString &path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    }
+
+private slots:
+    void uniqueFileName_data()
+    {
+        QTest::addColumn<QStringList>("existing"); // files, or folders when ending in "/"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("free") << QStringList() << "Song" << ".mp3" << "Song.mp3";
+        QTest::newRow("taken twice") << QStringList{"Song.mp3", "Song(1).mp3"} << "Song" << ".mp3"
+                                     << "Song(2).mp3";
+        QTest::newRow("a folder takes the name too") << QStringList{"Song.mp3/"} << "Song" << ".mp3"
+                                                     << "Song(1).mp3";
+        QTest::newRow("kind prefix and leading point")
+            << QStringList{"music/Song.mp3", "music/Song(1).mp3"} << "music/.Song" << ".mp3"
+            << "music/Song(2).mp3";
+        QTest::newRow("leading points and blanks") << QStringList() << ". . .Song " << ".mp3"
+                                                   << "Song.mp3";
+        QTest::newRow("empty") << QStringList() << "" << ".mp3" << "file.mp3";
+        QTest::newRow("only points") << QStringList() << "..." << ".mp3" << "file.mp3";
+        QTest::newRow("only symbols behind a prefix") << QStringList() << "video/$+©" << ".mp4"
+                                                      << "video/file.mp4";
+        QTest::newRow("emoji and plus go, punctuation stays")
+            << QStringList() << "Hit 🎵 + Remix (Live) - v1.0" << ".mp3"
+            << "Hit   Remix (Live) - v1.0.mp3";
+        QTest::newRow("letters of every script") << QStringList() << "Café – 日本語: ok?" << ".mp3"
+                                                 << "Café – 日本語: ok?.mp3";
+        QTest::newRow("control characters") << QStringList() << QString("a\u0007b") + QChar(0) + QString("c") << ".mp3"
+                                            << "abc.mp3";
+        QTest::newRow("blank before a sub-folder's slash")
+            << QStringList{"music/Chan/Song.mp3"} << "music/Chan /Song" << ".mp3"
+            << "music/Chan/Song(1).mp3";
+        // Remote titles must never lead out of the save folder.
+        QTest::newRow("parent folder titles") << QStringList() << "music/Chan/../../x" << ".mp3"
+                                              << "music/Chan/x.mp3";
+        QTest::newRow("parent folder title with a blank") << QStringList() << "Chan/.. /x" << ".mp3"
+                                                          << "Chan/x.mp3";
+        QTest::newRow("current folder title") << QStringList() << "a/./b" << ".mp3" << "a/b.mp3";
+        QTest::newRow("parent folder as the file name") << QStringList() << "Chan/.." << ""
+                                                        << "Chan";
+        QTest::newRow("points with an extension are a name") << QStringList() << "Chan/.." << ".mp3"
+                                                             << "Chan/...mp3";
+    }
+
+    void uniqueFileName()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, name);
+        QFETCH(QString, extension);
+        QFETCH(QString, expected);
+
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        for (const QString &entry : existing) {
+            if (entry.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(folder + entry));
+            else
+                QVERIFY(touch(folder + entry));
+        }
+        QCOMPARE(generate_not_duplication_filename(folder, name, extension), expected);
+    }
+
+    void md5Digest_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("digest");
+        QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
+        QTest::newRow("ascii") << "The quick brown fox jumps over the lazy dog"
+                               << "9e107d9d372bb6826bd81d3542a419d6";
+        // UTF-8 bytes as they are: composed and decomposed forms differ.
+        QTest::newRow("composed") << QString("\u00e9") << "66ddcd97cfdeabb2f6fb8a999b4bc76f";
+        QTest::newRow("decomposed") << QString("e\u0301") << "5526861fbb1e71a1bda6ac364310a807";
+        QTest::newRow("cjk") << "日本" << "4dbed2e657457884e67137d3514119b3";
+    }
+
+    void md5Digest()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, digest);
+        QCOMPARE(md5(text), digest);
+    }
+
+    void pictureTest_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("png") << "png" << true;
+        QTest::newRow("jpeg") << "jpeg" << true;
+        QTest::newRow("gif") << "gif" << false;
+        QTest::newRow("bmp") << "bmp" << false;
+        QTest::newRow("text named .png") << "text" << false;
+        QTest::newRow("missing") << "missing" << false;
+    }
+
+    void pictureTest()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.png"));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        if (kind == QLatin1String("png") || kind == QLatin1String("jpeg")
+            || kind == QLatin1String("bmp")) {
+            QVERIFY(image.save(path, kind.toLatin1().constData()));
+        } else if (kind == QLatin1String("gif")) {
+            // A 1x1 GIF; Qt reads GIF but does not write it.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
+        } else if (kind == QLatin1String("text")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        if (kind == QLatin1String("gif") || kind == QLatin1String("bmp"))
+            QVERIFY(!QImage(path).isNull()); // loads, yet is no PNG or JPEG
+        QCOMPARE(is_png_file(path), expected);
+    }
+
+    void openingHandsLocalPathsToTheDesktop_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("opened"); // the local path the desktop gets
+
+        QTest::newRow("folder") << 0 << "/home/u/Music/" << "/home/u/Music/";
+        QTest::newRow("folder with # and ?") << 0 << "/home/u/C# & Co? 100%/"
+                                             << "/home/u/C# & Co? 100%/";
+        QTest::newRow("file") << 1 << "/home/u/Rock 'n' Roll/a.mp3" << "/home/u/Rock 'n' Roll/a.mp3";
+        QTest::newRow("folder of a file") << 2 << "/home/u/#1 Hits/a.mp3" << "/home/u/#1 Hits";
+    }
+
+    void openingHandsLocalPathsToTheDesktop()
+    {
+        QFETCH(int, function);
+        QFETCH(QString, argument);
+        QFETCH(QString, opened);
+        m_opened.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "handleUrl");
+        if (function == 0)
+            open_file_folder(argument);
+        else if (function == 1)
+            open_file(argument);
+        else
+            open_file_folder_and_select_file(argument);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().toLocalFile(), opened);
+    }
+
+    void openUrlPassesTheLink()
+    {
+        m_opened.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "handleUrl");
+        open_url(QStringLiteral("https://example.com/a b?q=1#top"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().host(), QStringLiteral("example.com"));
+        QCOMPARE(m_opened.first().path(), QStringLiteral("/a b"));
+        QCOMPARE(m_opened.first().fragment(), QStringLiteral("top"));
+    }
+
+    void foldersAndPaths()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.path();
+        QVERIFY(!dir_exists(QString()));
+        QVERIFY(!mkpath_dir(QString()));
+        QVERIFY(mkpath_dir(base + QStringLiteral("/a/b/c")));
+        QVERIFY(dir_exists(base + QStringLiteral("/a/b/c")));
+        QVERIFY(mkpath_dir(base + QStringLiteral("/a/b/c")));
+        QVERIFY(touch(base + QStringLiteral("/file")));
+        QVERIFY(dir_exists(base + QStringLiteral("/file"))); // any entry counts
+        QVERIFY(file_exists(base + QStringLiteral("/a")));  // folders too
+        QVERIFY(!mkpath_dir(base + QStringLiteral("/file/sub")));
+
+        QCOMPARE(check_and_makedir(base + QStringLiteral("/d/e/")), base + QStringLiteral("/d/e/"));
+        QVERIFY(QFileInfo(base + QStringLiteral("/d/e")).isDir());
+        // Nothing is put between path and sub-folder.
+        QCOMPARE(check_and_makedir_with_subdir(base + QStringLiteral("/d"), QStringLiteral("x")),
+                 base + QStringLiteral("/dx"));
+        QVERIFY(QFileInfo(base + QStringLiteral("/dx")).isDir());
+
+        QCOMPARE(file_dir(QStringLiteral("/a/b/c.mp3")), QStringLiteral("/a/b"));
+        QCOMPARE(file_dir(QStringLiteral("c.mp3")), QStringLiteral("."));
+        QVERIFY(!system_picture_path().isEmpty());
+    }
+
+    void clipboardAndCountry()
+    {
+        clipboard_set_text(QStringLiteral("https://example.com/ü"));
+        QCOMPARE(clipboard_text(), QStringLiteral("https://example.com/ü"));
+        // The tests run in the C locale.
+        QCOMPARE(country_code(), QStringLiteral("c"));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestFileHelpers)
+#include "tst_filehelpers.moc"

@@ -1,0 +1,112 @@
+#pragma once
+
+// SQLite files as earlier versions of the application left them, built from
+// SQL so that each fixture shows exactly which tables, columns and rows it
+// holds. Shared by the database tests and benchmarks.
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace DatabaseFixtures {
+
+// The library table's columns, in the order the versions added them.
+inline QString libraryTable(int version)
+{
+    QString columns = QStringLiteral(
+        "fileId INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,title TEXT,filesize INTEGER,"
+        "downloadUrl TEXT,sourceUrl TEXT,format TEXT,duration TEXT,"
+        "createtm TIMESTAMP default (datetime('now', 'localtime')),medialocation INTEGER,"
+        "state INTEGER default 1 not null,locationId INTEGER default 1 not null,relativepath TEXT");
+    if (version >= 3)
+        columns += QStringLiteral(
+            ",snapshot TEXT DEFAULT '' NOT NULL,favicon TEXT DEFAULT '' NOT NULL,"
+            "quality INTEGER DEFAULT 0 NOT NULL,has_cc INTEGER DEFAULT 0 NOT NULL,"
+            "show_snapshot INTEGER DEFAULT 0 NOT NULL,is_batch INTEGER DEFAULT 0 NOT NULL,"
+            "spec_quality INTEGER DEFAULT 0 NOT NULL");
+    if (version >= 7)
+        columns += QStringLiteral(",meta TEXT DEFAULT '' NOT NULL");
+    if (version >= 10)
+        columns += QStringLiteral(",playlist_head TEXT DEFAULT '' NOT NULL");
+    if (version >= 11)
+        columns += QStringLiteral(",insert_time INTEGER DEFAULT 0 NOT NULL");
+    return QStringLiteral("CREATE TABLE library (%1)").arg(columns);
+}
+
+// The schema of a file at `version`, without rows.
+inline QStringList schemaAt(int version)
+{
+    QStringList sql = {
+        libraryTable(version),
+        QStringLiteral("CREATE TABLE playlistcategory (id INTEGER PRIMARY KEY AUTOINCREMENT NOT "
+                       "NULL,title TEXT)"),
+        QStringLiteral("CREATE TABLE playlist (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,"
+                       "fileId INTEGER,categoryId INTEGER default 1 not null,path TEXT,url TEXT,"
+                       "duration TEXT,title TEXT)"),
+        QStringLiteral("CREATE TABLE location ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                       "path TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE config ( id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                       "param TEXT NOT NULL, value TEXT NOT NULL)"),
+    };
+    if (version >= 5)
+        sql << QStringLiteral("CREATE TABLE login_emails ( id INTEGER PRIMARY KEY AUTOINCREMENT "
+                              "NOT NULL, email TEXT NOT NULL, pwd TEXT NOT NULL,createtm "
+                              "TIMESTAMP default (datetime('now', 'localtime')))");
+    if (version >= 8)
+        sql << QStringLiteral("CREATE TABLE downloaded_subtitles (fileId INTEGER, path TEXT)");
+    return sql;
+}
+
+inline QString configRow(const QString &param, const QString &value)
+{
+    return QStringLiteral("INSERT INTO config(param, value) VALUES('%1', '%2')").arg(param, value);
+}
+
+// A file at `version` with a current save folder (location row 1 at
+// `saveFolder`), the clear-cache flag at "1" and two library rows: one
+// pointing at location -1, one at 2.
+inline QStringList fileAt(int version, const QString &saveFolder)
+{
+    QStringList sql = schemaAt(version);
+    sql << configRow(QStringLiteral("dbversion"), QString::number(version))
+        << configRow(QStringLiteral("CurLocationId"), QStringLiteral("1"))
+        << configRow(QStringLiteral("cache/clear_web_cache_flag"), QStringLiteral("1"))
+        << QStringLiteral("INSERT INTO location(id, path) VALUES(1, '%1')").arg(saveFolder)
+        << QStringLiteral("INSERT INTO playlistcategory(id, title) VALUES(1, 'default')")
+        << QStringLiteral("INSERT INTO library(title, locationId) VALUES('first', -1)")
+        << QStringLiteral("INSERT INTO library(title, locationId) VALUES('second', 2)");
+    return sql;
+}
+
+// Writes a new SQLite file from statements; false (with the failing
+// statement in `error`) when one of them fails.
+inline bool build(const QString &path, const QStringList &statements, QString *error = nullptr)
+{
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).path());
+    const QString name = QStringLiteral("fixture_builder");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery query(db);
+        for (const QString &statement : statements) {
+            if (!ok)
+                break;
+            ok = query.exec(statement);
+            if (!ok && error)
+                *error = statement + QStringLiteral(": ") + query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace DatabaseFixtures

@@ -1,0 +1,472 @@
+#include "core/StoragePath.h"
+#include "data/Database.h"
+#include "tests/data/DatabaseFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// Runs one statement on a file with a connection of its own, so the tests
+// see what reached the disk rather than what the object under test
+// believes; returns the first column of every row.
+QVariantList readColumn(const QString &path, const QString &sql,
+                        const QVariantList &values = {})
+{
+    const QString name = QStringLiteral("test_reader");
+    QVariantList result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            if (query.exec()) {
+                while (query.next())
+                    result << query.value(0);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+QStringList strings(const QVariantList &values)
+{
+    QStringList list;
+    for (const QVariant &value : values)
+        list << value.toString();
+    return list;
+}
+
+QStringList tableNames(const QString &path)
+{
+    return strings(readColumn(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                   "'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")));
+}
+
+QStringList libraryColumns(const QString &path)
+{
+    QStringList columns = strings(
+        readColumn(path, QStringLiteral("SELECT name FROM pragma_table_info('library')")));
+    columns.sort();
+    return columns;
+}
+
+// The stored value of a settings row; a null text when there is no row.
+QString configOf(const QString &path, const QString &key)
+{
+    const QVariantList values =
+        readColumn(path, QStringLiteral("SELECT value FROM config WHERE param = ?"), {key});
+    return values.isEmpty() ? QString() : values.first().toString();
+}
+
+const QStringList kAllTables = {
+    QStringLiteral("config"),   QStringLiteral("downloaded_subtitles"),
+    QStringLiteral("library"),  QStringLiteral("location"),
+    QStringLiteral("login_emails"), QStringLiteral("playlist"),
+    QStringLiteral("playlistcategory"),
+};
+
+QStringList allLibraryColumns()
+{
+    QStringList columns = {
+        QStringLiteral("fileId"),        QStringLiteral("title"),
+        QStringLiteral("filesize"),      QStringLiteral("downloadUrl"),
+        QStringLiteral("sourceUrl"),     QStringLiteral("format"),
+        QStringLiteral("duration"),      QStringLiteral("meta"),
+        QStringLiteral("createtm"),      QStringLiteral("medialocation"),
+        QStringLiteral("state"),         QStringLiteral("locationId"),
+        QStringLiteral("relativepath"),  QStringLiteral("snapshot"),
+        QStringLiteral("favicon"),       QStringLiteral("quality"),
+        QStringLiteral("has_cc"),        QStringLiteral("show_snapshot"),
+        QStringLiteral("is_batch"),      QStringLiteral("spec_quality"),
+        QStringLiteral("playlist_head"), QStringLiteral("insert_time"),
+    };
+    columns.sort();
+    return columns;
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_saveFolder;
+    int m_fileCounter = 0;
+
+    QString newPath()
+    {
+        return m_dir.filePath(QStringLiteral("db%1/.link.db").arg(++m_fileCounter));
+    }
+
+    static std::unique_ptr<Database> start(const QString &path)
+    {
+        auto db = std::make_unique<Database>();
+        db->setWorkerTimings(10, 0);
+        db->init(path);
+        return db;
+    }
+
+    QString fixture(int version, const QStringList &extra = {})
+    {
+        const QString path = newPath();
+        QString error;
+        const bool built = DatabaseFixtures::build(
+            path, DatabaseFixtures::fileAt(version, m_saveFolder) + extra, &error);
+        if (!built)
+            qWarning() << "fixture failed:" << error;
+        return built ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_saveFolder = m_dir.filePath(QStringLiteral("Music")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(m_saveFolder));
+        StoragePath::Instance()->setAnnounceDelay(0);
+    }
+
+    void cleanup()
+    {
+        // Every connection of a database goes away with it.
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+
+    void newFileHasSchemaAndFirstRows()
+    {
+        const QString path = newPath();
+        start(path);
+
+        QCOMPARE(tableNames(path), kAllTables);
+        QCOMPARE(libraryColumns(path), allLibraryColumns());
+        const QList<QPair<QString, QString>> rows = {
+            {QStringLiteral("dbversion"), QStringLiteral("13")},
+            {QStringLiteral("DownloadTipShowNum"), QStringLiteral("0")},
+            {QStringLiteral("show_sites_download_tip"), QStringLiteral("1")},
+            {QStringLiteral("member_remember_login"), QStringLiteral("1")},
+            {QStringLiteral("pasteurl_noautoclipboard"), QStringLiteral("yes")},
+            {QStringLiteral("CurLocationId"), QStringLiteral("1")},
+            {QStringLiteral("cache/clear_web_cache_flag"), QStringLiteral("0")},
+        };
+        for (const auto &row : rows)
+            QCOMPARE(configOf(path, row.first), row.second);
+        QCOMPARE(readColumn(path, QStringLiteral("SELECT count(*) FROM config")).value(0).toInt(),
+                 rows.size());
+        QCOMPARE(strings(readColumn(path, QStringLiteral("SELECT id || ':' || title FROM playlistcategory"))),
+                 QStringList{QStringLiteral("1:default")});
+        QCOMPARE(strings(readColumn(path, QStringLiteral("SELECT id || ':' || path FROM location"))),
+                 QStringList{QStringLiteral("1:") + StoragePath::defaultDownloadedPath()});
+        QCOMPARE(StoragePath::Instance()->locationId(QString()), 1);
+        QCOMPARE(StoragePath::Instance()->path(false), StoragePath::defaultDownloadedPath());
+    }
+
+    void secondStartRaisesNewFileToFourteen()
+    {
+        const QString path = newPath();
+        start(path);
+        QCOMPARE(configOf(path, QStringLiteral("dbversion")), QStringLiteral("13"));
+        start(path);
+        QCOMPARE(configOf(path, QStringLiteral("dbversion")), QStringLiteral("14"));
+        QCOMPARE(configOf(path, QStringLiteral("cache/clear_web_cache_flag")), QStringLiteral("0"));
+        QCOMPARE(tableNames(path), kAllTables);
+    }
+
+    void fileWithoutTablesIsCreatedAsNew()
+    {
+        // What an interrupted first run or a crash before the first write
+        // leaves behind.
+        const QString path = newPath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+
+        start(path);
+        QCOMPARE(tableNames(path), kAllTables);
+        QCOMPARE(configOf(path, QStringLiteral("dbversion")), QStringLiteral("13"));
+        QCOMPARE(configOf(path, QStringLiteral("CurLocationId")), QStringLiteral("1"));
+    }
+
+    void migrationLadder_data()
+    {
+        QTest::addColumn<int>("schema");
+        QTest::addColumn<QString>("storedVersion"); // null: no "dbversion" row
+        QTest::addColumn<QString>("finalVersion");
+        QTest::addColumn<QString>("clearFlag");
+        QTest::addColumn<QString>("rememberLogin");
+        QTest::addColumn<QString>("noAutoClipboard");
+        QTest::addColumn<bool>("complete"); // all tables and columns afterwards
+
+        // Entering at the bottom runs every rung, including the one that sets
+        // the clear flag to "1" and the one that names rows by their fileId.
+        QTest::newRow("2") << 2 << "2" << "14" << "1" << "1" << "yes" << true;
+        QTest::newRow("negative") << 2 << "-3" << "14" << "1" << "1" << "yes" << true;
+        QTest::newRow("3") << 3 << "3" << "14" << "1" << "1" << "yes" << true;
+        QTest::newRow("9") << 9 << "9" << "14" << "0" << QString() << QString() << true;
+        QTest::newRow("10") << 10 << "10" << "14" << "0" << QString() << QString() << true;
+        QTest::newRow("13") << 14 << "13" << "14" << "0" << QString() << QString() << true;
+        // Current and newer files run nothing; only a newer one resets the flag.
+        QTest::newRow("14") << 14 << "14" << "14" << "1" << QString() << QString() << true;
+        QTest::newRow("15") << 14 << "15" << "15" << "0" << QString() << QString() << true;
+        // An unreadable version adds nothing: only the flag is reset.
+        QTest::newRow("missing") << 9 << QString() << QString() << "0" << QString() << QString()
+                                 << false;
+        QTest::newRow("not a number") << 9 << "nine" << "nine" << "0" << QString() << QString()
+                                      << false;
+    }
+
+    void migrationLadder()
+    {
+        QFETCH(int, schema);
+        QFETCH(QString, storedVersion);
+        QFETCH(QString, finalVersion);
+        QFETCH(QString, clearFlag);
+        QFETCH(QString, rememberLogin);
+        QFETCH(QString, noAutoClipboard);
+        QFETCH(bool, complete);
+
+        const QString setVersion =
+            storedVersion.isNull()
+            ? QStringLiteral("DELETE FROM config WHERE param = 'dbversion'")
+            : QStringLiteral("UPDATE config SET value = '%1' WHERE param = 'dbversion'").arg(storedVersion);
+        const QString path = fixture(schema, {setVersion});
+        QVERIFY(!path.isEmpty());
+        const QStringList columnsBefore = libraryColumns(path);
+
+        start(path);
+
+        QCOMPARE(configOf(path, QStringLiteral("dbversion")), finalVersion);
+        QCOMPARE(configOf(path, QStringLiteral("cache/clear_web_cache_flag")), clearFlag);
+        QCOMPARE(configOf(path, QStringLiteral("member_remember_login")), rememberLogin);
+        QCOMPARE(configOf(path, QStringLiteral("pasteurl_noautoclipboard")), noAutoClipboard);
+        if (complete) {
+            QCOMPARE(tableNames(path), kAllTables);
+            QCOMPARE(libraryColumns(path), allLibraryColumns());
+        } else {
+            QCOMPARE(libraryColumns(path), columnsBefore);
+        }
+        if (schema <= 10 && complete) {
+            // Rows written before ids existed are named by their fileId.
+            QCOMPARE(strings(readColumn(path, QStringLiteral("SELECT insert_time = fileId FROM library"))),
+                     (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+        }
+        // Every start points rows of location -1 at the default folder.
+        QCOMPARE(strings(readColumn(path, QStringLiteral("SELECT locationId FROM library ORDER BY fileId"))),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        // The save folder recorded in the file becomes current.
+        QCOMPARE(StoragePath::Instance()->locationId(QString()), 1);
+        QCOMPARE(StoragePath::Instance()->path(false), m_saveFolder);
+    }
+
+    void failingStepKeepsVersionAndIsRetried()
+    {
+        // The rung that adds insert_time cannot fill it: the whole rung is
+        // undone and its version not written, while the rungs before it stay.
+        const QString path = fixture(
+            9, {QStringLiteral("CREATE TRIGGER no_ids BEFORE UPDATE OF insert_time ON library "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+        QVERIFY(!path.isEmpty());
+        start(path);
+        QCOMPARE(configOf(path, QStringLiteral("dbversion")), QStringLiteral("10"));
+        QVERIFY(libraryColumns(path).contains(QStringLiteral("playlist_head")));
+        QVERIFY(!libraryColumns(path).contains(QStringLiteral("insert_time")));
+
+        readColumn(path, QStringLiteral("DROP TRIGGER no_ids"));
+        QVERIFY(!tableNames(path).isEmpty());
+        start(path);
+        QCOMPARE(configOf(path, QStringLiteral("dbversion")), QStringLiteral("14"));
+        QCOMPARE(strings(readColumn(path, QStringLiteral("SELECT insert_time = fileId FROM library"))),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    }
+
+    void columnAlreadyThereDoesNotStopLadder()
+    {
+        // A rung re-run after an interrupted start finds its column present.
+        const QString path = fixture(9, {QStringLiteral("ALTER TABLE library ADD COLUMN playlist_head "
+                                                        "TEXT DEFAULT '' NOT NULL")});
+        QVERIFY(!path.isEmpty());
+        start(path);
+        QCOMPARE(configOf(path, QStringLiteral("dbversion")), QStringLiteral("14"));
+        QCOMPARE(libraryColumns(path), allLibraryColumns());
+    }
+
+    void configValuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << QStringLiteral("1");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("quotes") << QStringLiteral("it's ''quoted'' \"twice\"");
+        QTest::newRow("place markers") << QStringLiteral("%2 before %1, %3%2%1");
+        QTest::newRow("url-encoded json")
+            << QStringLiteral("%7B%22a%22%3A%22b%27c%22%7D");
+        QTest::newRow("non-ascii") << QStringLiteral("Grüße – 日本語 – 🎵");
+        QTest::newRow("statement") << QStringLiteral("x'); DROP TABLE config; --");
+        QTest::newRow("backslashes and newlines") << QStringLiteral("C:\\a\\b\n\tc");
+        QTest::newRow("one megabyte") << QString(1024 * 1024, QLatin1Char('\''));
+    }
+
+    void configValuesRoundTrip()
+    {
+        QFETCH(QString, value);
+        const QString path = newPath();
+        auto db = start(path);
+
+        // Insert path.
+        db->upsertConfig(QStringLiteral("fresh_key"), value);
+        QCOMPARE(db->configValue(QStringLiteral("fresh_key")), value);
+        QVERIFY(db->hasConfig(QStringLiteral("fresh_key")));
+        // Update path, over an existing row.
+        db->upsertConfig(QStringLiteral("DownloadTipShowNum"), value);
+        QCOMPARE(db->configValue(QStringLiteral("DownloadTipShowNum")), value);
+        QCOMPARE(configOf(path, QStringLiteral("DownloadTipShowNum")), value);
+        QCOMPARE(readColumn(path, QStringLiteral("SELECT count(*) FROM config WHERE param = 'DownloadTipShowNum'"))
+                     .value(0).toInt(), 1);
+        QCOMPARE(tableNames(path), kAllTables);
+    }
+
+    void numbersAndMissingKeys()
+    {
+        auto db = start(newPath());
+        QCOMPARE(db->configValue(QStringLiteral("no such key")), QString());
+        QVERIFY(!db->hasConfig(QStringLiteral("no such key")));
+        QCOMPARE(db->getDbVersion(), 13);
+        QCOMPARE(db->getParseBtnDownloadTipNumber(), 0);
+        db->setParseBtnDownloadTipNumber(4);
+        QCOMPARE(db->getParseBtnDownloadTipNumber(), 4);
+        QCOMPARE(db->getShowSitesDownloadTip(), 1);
+        db->setShowSitesDownloadTip(0);
+        QCOMPARE(db->getShowSitesDownloadTip(), 0);
+        db->upsertConfig(QStringLiteral("dbversion"), QStringLiteral("x"));
+        QCOMPARE(db->getDbVersion(), 0);
+    }
+
+    void saveFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("apostrophes") << QStringLiteral("/home/u/Rock 'n' Roll/");
+        QTest::newRow("place markers") << QStringLiteral("/home/u/%1 and %2/");
+        QTest::newRow("non-ascii") << QStringLiteral("/home/ü/Müsik/日本/");
+        QTest::newRow("sql") << QStringLiteral("/x/'); DELETE FROM location; --/");
+    }
+
+    void saveFolders()
+    {
+        QFETCH(QString, folder);
+        const QString path = newPath();
+        auto db = start(path);
+
+        QCOMPARE(db->locationGetId(folder), -1);
+        const int id = db->insertLocation(folder);
+        QVERIFY(id > 1);
+        QCOMPARE(db->locationGetId(folder), id);
+        QCOMPARE(db->getLocation(id), folder);
+        QCOMPARE(db->useLocationAndGetId(folder), id);
+        QCOMPARE(configOf(path, QStringLiteral("CurLocationId")), QString::number(id));
+        QCOMPARE(readColumn(path, QStringLiteral("SELECT count(*) FROM location")).value(0).toInt(), 2);
+        QCOMPARE(db->getLocation(id + 100), QString());
+        // A folder not seen before is inserted by useLocationAndGetId.
+        const int other = db->useLocationAndGetId(folder + QStringLiteral("sub/"));
+        QCOMPARE(other, id + 1);
+        QCOMPARE(configOf(path, QStringLiteral("CurLocationId")), QString::number(other));
+    }
+
+    void lostCurrentLocationReusesRowOne_data()
+    {
+        QTest::addColumn<QString>("currentLocation"); // null: no row
+        QTest::newRow("points at a removed row") << QStringLiteral("7");
+        QTest::newRow("missing") << QString();
+    }
+
+    void lostCurrentLocationReusesRowOne()
+    {
+        QFETCH(QString, currentLocation);
+        const QString change = currentLocation.isNull()
+            ? QStringLiteral("DELETE FROM config WHERE param = 'CurLocationId'")
+            : QStringLiteral("UPDATE config SET value = '%1' WHERE param = 'CurLocationId'").arg(currentLocation);
+        const QString path = fixture(14, {change});
+        QVERIFY(!path.isEmpty());
+        start(path);
+        QCOMPARE(configOf(path, QStringLiteral("CurLocationId")), QStringLiteral("1"));
+        QCOMPARE(strings(readColumn(path, QStringLiteral("SELECT path FROM location"))),
+                 QStringList{m_saveFolder});
+        QCOMPARE(StoragePath::Instance()->locationId(QString()), 1);
+        QCOMPARE(StoragePath::Instance()->path(false), m_saveFolder);
+    }
+
+    void failingStatementIsLogged()
+    {
+        auto db = start(newPath());
+        QTest::ignoreMessage(QtDebugMsg, "Database::exec failed INSERT INTO nowhere VALUES(1)");
+        QVERIFY(!db->exec(QStringLiteral("INSERT INTO nowhere VALUES(1)")));
+        QTest::ignoreMessage(QtDebugMsg,
+                             "Database::sqlInsertAndGetLastId SQL exec Error: INSERT INTO nowhere VALUES(2)");
+        QCOMPARE(db->sqlInsertAndGetLastId(QStringLiteral("INSERT INTO nowhere VALUES(2)")), 0);
+        QVERIFY(db->exec(QStringLiteral("UPDATE config SET value = value")));
+    }
+
+    void badFilesKeepTheApplicationRunning_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("random bytes") << QStringLiteral("random");
+        QTest::newRow("folder blocked by a file") << QStringLiteral("blocked");
+        QTest::newRow("database is a folder") << QStringLiteral("folder");
+    }
+
+    void badFilesKeepTheApplicationRunning()
+    {
+        QFETCH(QString, kind);
+        QString path = newPath();
+        QDir().mkpath(QFileInfo(path).path());
+        if (kind == QLatin1String("random")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray noise(64 * 1024, '\0');
+            QRandomGenerator generator(7);
+            for (char &byte : noise)
+                byte = char(generator.bounded(256));
+            file.write(noise);
+        } else if (kind == QLatin1String("blocked")) {
+            QFile blocker(QFileInfo(path).path() + QStringLiteral("/data"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            path = blocker.fileName() + QStringLiteral("/db/.link.db");
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Database::exec failed")));
+        auto db = start(path);
+        QVERIFY(!db->exec(QStringLiteral("SELECT 1 FROM config")));
+        db->upsertConfig(QStringLiteral("key"), QStringLiteral("value"));
+        QCOMPARE(db->configValue(QStringLiteral("key")), QString());
+        QCOMPARE(db->locationGetId(QStringLiteral("/x/")), -1);
+        const int id = db->libraryWithSnapshotInsert(
+            QString(), QString(), 0, 0, 0, QStringLiteral("t"), 1, QStringLiteral("mp3"), QString(),
+            1, 1, QStringLiteral("music/t.mp3"), QStringLiteral("00:01"),
+            QStringLiteral("https://media.example/t"), QStringLiteral("https://page.example/t"), 0,
+            3, QString());
+        QVERIFY(id > 0);
+        // The row cannot be written; it is logged and dropped, not retried
+        // for ever.
+        QVERIFY(db->flush(5000));
+        // A save folder is still current.
+        QVERIFY(!StoragePath::Instance()->path(false).isEmpty());
+    }
+};
+
+SONGVANE_TEST_MAIN(TestDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,341 @@
+#include "core/QAESEncryption.h"
+#include "core/StoragePath.h"
+#include "data/Database.h"
+#include "tests/data/DatabaseFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+const qint64 kNow = 1700000000;
+
+// The library rows as the file holds them, in fileId order, each as a map
+// of column name to value; read through a connection of the test's own.
+QList<QVariantMap> libraryRows(const QString &path)
+{
+    const QString name = QStringLiteral("test_reader");
+    QList<QVariantMap> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT * FROM library ORDER BY fileId"));
+            while (query.next()) {
+                QVariantMap row;
+                const QSqlRecord record = query.record();
+                for (int i = 0; i < record.count(); ++i)
+                    row.insert(record.fieldName(i), record.value(i));
+                rows << row;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+int queueRow(Database &db, const QString &title, int hideSnapshot = 0,
+             const QString &snapshot = QStringLiteral("snap.png"),
+             const QString &meta = QStringLiteral("{}"))
+{
+    return db.libraryWithSnapshotInsert(
+        snapshot, QStringLiteral("icon.png"), 7, 0, hideSnapshot, title, 1234,
+        QStringLiteral("mp3"), meta, 1, 1, QStringLiteral("music/") + title + QStringLiteral(".mp3"),
+        QStringLiteral("03:21"), QStringLiteral("https://media.example/") + title,
+        QStringLiteral("https://page.example/") + title, 0, 3, QString());
+}
+
+} // namespace
+
+class TestDatabaseWorker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_fileCounter = 0;
+
+    QString newPath()
+    {
+        return m_dir.filePath(QStringLiteral("db%1/.link.db").arg(++m_fileCounter));
+    }
+
+    // A database at a fixed clock; the worker polls and pauses briefly unless
+    // a test says otherwise.
+    static std::unique_ptr<Database> start(const QString &path, int idlePollMs = 20,
+                                           int rowPauseMs = 0)
+    {
+        auto db = std::make_unique<Database>();
+        db->setClock([] { return kNow; });
+        db->setWorkerTimings(idlePollMs, rowPauseMs);
+        db->init(path);
+        return db;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        StoragePath::Instance()->setAnnounceDelay(0);
+    }
+
+    void cleanup()
+    {
+        // Every connection of a database goes away with it.
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+
+    void firstIdOfARun_data()
+    {
+        QTest::addColumn<QList<qint64>>("storedIds"); // insert_time in fileId order
+        QTest::addColumn<qint64>("firstId");
+
+        QTest::newRow("empty library") << QList<qint64>{} << kNow + 1;
+        QTest::newRow("rows from the past") << QList<qint64>{kNow - 90, kNow - 50} << kNow + 1;
+        QTest::newRow("last row at now") << QList<qint64>{kNow} << kNow + 2;
+        QTest::newRow("last row ahead of the clock") << QList<qint64>{kNow + 1000} << kNow + 1002;
+        // The highest id counts, not the id of the row written last: an id
+        // must never be handed out twice.
+        QTest::newRow("highest id not in the last row")
+            << QList<qint64>{kNow + 500, kNow - 7} << kNow + 502;
+    }
+
+    void firstIdOfARun()
+    {
+        QFETCH(QList<qint64>, storedIds);
+        QFETCH(qint64, firstId);
+
+        const QString path = newPath();
+        QStringList sql = DatabaseFixtures::fileAt(14, m_dir.path() + QLatin1Char('/'));
+        sql << QStringLiteral("DELETE FROM library");
+        for (qint64 id : storedIds)
+            sql << QStringLiteral("INSERT INTO library(title, insert_time) VALUES('x', %1)").arg(id);
+        QVERIFY(DatabaseFixtures::build(path, sql));
+
+        auto db = start(path);
+        QCOMPARE(qint64(db->getIndexFromQueue()), firstId);
+        QCOMPARE(qint64(db->getIndexFromQueue()), firstId + 1);
+        QCOMPARE(qint64(queueRow(*db, QStringLiteral("next"))), firstId + 2);
+    }
+
+    void queuedRowsAreWrittenInOrder()
+    {
+        const QString path = newPath();
+        auto db = start(path);
+        const int first = queueRow(*db, QStringLiteral("one"), 0);
+        const int second = queueRow(*db, QStringLiteral("two"), 1, QString(), QString());
+        const int third = queueRow(*db, QStringLiteral("three"), 2);
+        QCOMPARE(second, first + 1);
+        QCOMPARE(third, second + 1);
+        QVERIFY(db->flush(5000));
+
+        const QList<QVariantMap> rows = libraryRows(path);
+        QCOMPARE(rows.size(), 3);
+        const QStringList titles = {QStringLiteral("one"), QStringLiteral("two"),
+                                    QStringLiteral("three")};
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariantMap &row = rows.at(i);
+            QCOMPARE(row.value(QStringLiteral("insert_time")).toInt(), first + i);
+            QCOMPARE(row.value(QStringLiteral("title")).toString(), titles.at(i));
+            QCOMPARE(row.value(QStringLiteral("quality")).toInt(), 7);
+            QCOMPARE(row.value(QStringLiteral("spec_quality")).toInt(), 7);
+            QCOMPARE(row.value(QStringLiteral("filesize")).toLongLong(), 1234);
+            QCOMPARE(row.value(QStringLiteral("state")).toInt(), 3);
+            QCOMPARE(row.value(QStringLiteral("favicon")).toString(), QStringLiteral("icon.png"));
+            QCOMPARE(row.value(QStringLiteral("playlist_head")).toString(), QString(""));
+            QCOMPARE(row.value(QStringLiteral("sourceUrl")).toString(),
+                     QStringLiteral("https://page.example/") + titles.at(i));
+            // The link is stored enciphered and comes back with the key.
+            const QString link = QStringLiteral("https://media.example/") + titles.at(i);
+            const QString stored = row.value(QStringLiteral("downloadUrl")).toString();
+            QVERIFY(stored != link);
+            QCOMPARE(aes_decoder(stored, Database::kLinkKey), link);
+        }
+        // show_snapshot is the inverse of hide_snapshot.
+        QCOMPARE(rows.at(0).value(QStringLiteral("show_snapshot")).toInt(), 1);
+        QCOMPARE(rows.at(1).value(QStringLiteral("show_snapshot")).toInt(), 0);
+        QCOMPARE(rows.at(2).value(QStringLiteral("show_snapshot")).toInt(), 0);
+        // An empty snapshot or meta is stored as one blank.
+        QCOMPARE(rows.at(1).value(QStringLiteral("snapshot")).toString(), QStringLiteral(" "));
+        QCOMPARE(rows.at(1).value(QStringLiteral("meta")).toString(), QStringLiteral(" "));
+        QCOMPARE(rows.at(0).value(QStringLiteral("meta")).toString(), QStringLiteral("{}"));
+    }
+
+    void enqueueWakesTheIdleWorker()
+    {
+        // With a poll interval far beyond the test's patience, only the wake
+        // on enqueue gets the row written.
+        const QString path = newPath();
+        auto db = start(path, 60 * 60 * 1000);
+        QTest::qWait(50); // let the worker go idle
+        queueRow(*db, QStringLiteral("woken"));
+        QTRY_COMPARE(libraryRows(path).size(), 1);
+    }
+
+    void recordsThatAreNeverWritten()
+    {
+        // The worker pauses for a long time after its first row, so the
+        // records queued meanwhile are still waiting when they are dropped.
+        const QString path = newPath();
+        auto db = start(path, 20, 60 * 60 * 1000);
+        queueRow(*db, QStringLiteral("first"));
+        QTRY_COMPARE(libraryRows(path).size(), 1);
+
+        queueRow(*db, QStringLiteral("dropped"));
+        queueRow(*db, QStringLiteral("dropped too"));
+        db->libraryClean();
+        LibraryInfoStruct noSource;
+        noSource.title = QStringLiteral("no source link");
+        noSource.insert_time = db->getIndexFromQueue();
+        db->libraryEnqueue(noSource);
+        const int last = queueRow(*db, QStringLiteral("last"));
+        QVERIFY(db->flush(5000));
+
+        const QList<QVariantMap> rows = libraryRows(path);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value(QStringLiteral("title")).toString(), QStringLiteral("first"));
+        QCOMPARE(rows.at(1).value(QStringLiteral("title")).toString(), QStringLiteral("last"));
+        QCOMPARE(rows.at(1).value(QStringLiteral("insert_time")).toInt(), last);
+        QCOMPARE(db->libraryDequeue().sourceUrl, QString());
+    }
+
+    void flushWritesEveryQueuedRow()
+    {
+        // The pause between rows is the real one; flush does not wait it out
+        // row by row, and nothing queued before the quit is lost.
+        const QString path = newPath();
+        auto db = start(path, 500, 50);
+        for (int i = 0; i < 60; ++i)
+            queueRow(*db, QStringLiteral("row%1").arg(i));
+        QVERIFY(db->flush(10000));
+        const QList<QVariantMap> rows = libraryRows(path);
+        QCOMPARE(rows.size(), 60);
+        QCOMPARE(rows.last().value(QStringLiteral("title")).toString(), QStringLiteral("row59"));
+        // After the flush the worker goes on taking rows.
+        queueRow(*db, QStringLiteral("after"));
+        QTRY_COMPARE(libraryRows(path).size(), 61);
+    }
+
+    void idQueueIsRefilledWhenUsedUp()
+    {
+        auto db = start(newPath());
+        int previous = db->getIndexFromQueue();
+        QCOMPARE(qint64(previous), kNow + 1);
+        for (int i = 1; i < 100000; ++i) {
+            const int id = db->getIndexFromQueue();
+            if (id != previous + 1)
+                QFAIL(qPrintable(QStringLiteral("id %1 follows %2").arg(id).arg(previous)));
+            previous = id;
+        }
+        QCOMPARE(qint64(previous), kNow + 100000);
+        // The 100001st id of the run, and beyond.
+        QCOMPARE(qint64(db->getIndexFromQueue()), kNow + 100001);
+        QCOMPARE(qint64(queueRow(*db, QStringLiteral("late"))), kNow + 100002);
+        db->addIndex();
+        QCOMPARE(qint64(db->getIndexFromQueue()), kNow + 100003);
+    }
+
+    void importedRowIsWrittenAtOnce()
+    {
+        const QString path = newPath();
+        auto db = start(path);
+        const int fileId = db->libraryInsert(QStringLiteral("old song"), 99, QStringLiteral("mp3"),
+                                             QString(), 1, 1, QStringLiteral("music/old.mp3"),
+                                             QStringLiteral("01:00"), 3,
+                                             QStringLiteral("https://media.example/old"),
+                                             QString(), 3);
+        QVERIFY(fileId > 0);
+        const QList<QVariantMap> rows = libraryRows(path);
+        QCOMPARE(rows.size(), 1);
+        const QVariantMap &row = rows.first();
+        QCOMPARE(row.value(QStringLiteral("fileId")).toInt(), fileId);
+        QCOMPARE(row.value(QStringLiteral("spec_quality")).toInt(), 3);
+        QCOMPARE(row.value(QStringLiteral("meta")).toString(), QStringLiteral(" "));
+        QCOMPARE(aes_decoder(row.value(QStringLiteral("downloadUrl")).toString(), Database::kLinkKey),
+                 QStringLiteral("https://media.example/old"));
+        // Named like every other row, by an id of its own.
+        QCOMPARE(qint64(row.value(QStringLiteral("insert_time")).toInt()), kNow + 1);
+        QCOMPARE(qint64(db->getIndexFromQueue()), kNow + 2);
+    }
+
+    void concurrentThreadsGetTheirOwnConnections()
+    {
+        const QString path = newPath();
+        auto db = start(path);
+        const QString guiConnection = db->getConnection().connectionName();
+
+        constexpr int kThreads = 3;
+        constexpr int kRowsEach = 40;
+        QSemaphore borrowed;
+        QSemaphore proceed;
+        QVector<QString> names(kThreads);
+        QVector<QVector<int>> ids(kThreads);
+        std::atomic<int> failures{0};
+
+        const auto work = [&](int index) {
+            names[index] = db->getConnection().connectionName();
+            borrowed.release();
+            proceed.acquire(); // all three hold their connection now
+            const QString key = QStringLiteral("thread_%1").arg(index);
+            for (int i = 0; i < kRowsEach; ++i) {
+                db->upsertConfig(key, QString::number(i));
+                if (db->configValue(key) != QString::number(i))
+                    ++failures;
+                if (!db->exec(QStringLiteral("INSERT INTO playlist(fileId, title) VALUES(?, ?)"),
+                              {i, key}))
+                    ++failures;
+                ids[index] << queueRow(*db, QStringLiteral("%1_%2").arg(key).arg(i));
+            }
+        };
+
+        // Two Qt threads and one plain thread that Qt only adopts.
+        std::unique_ptr<QThread> first(QThread::create(work, 0));
+        std::unique_ptr<QThread> second(QThread::create(work, 1));
+        first->start();
+        second->start();
+        std::thread third(work, 2);
+        QVERIFY(borrowed.tryAcquire(kThreads, 10000));
+        proceed.release(kThreads);
+        QVERIFY(first->wait(30000));
+        QVERIFY(second->wait(30000));
+        third.join();
+
+        QCOMPARE(failures.load(), 0);
+        const QRegularExpression pattern(QStringLiteral("^Connection_\\d+$"));
+        QSet<QString> distinct;
+        for (const QString &name : qAsConst(names)) {
+            QVERIFY2(pattern.match(name).hasMatch(), qPrintable(name));
+            QVERIFY(name != guiConnection);
+            distinct.insert(name);
+        }
+        QCOMPARE(distinct.size(), kThreads);
+        // A thread's connection goes away when the thread ends.
+        for (const QString &name : qAsConst(names))
+            QVERIFY2(!QSqlDatabase::contains(name), qPrintable(name));
+        QVERIFY(QSqlDatabase::contains(guiConnection));
+
+        QSet<int> allIds;
+        for (const QVector<int> &list : qAsConst(ids))
+            for (int id : list)
+                allIds.insert(id);
+        QCOMPARE(allIds.size(), kThreads * kRowsEach);
+        QVERIFY(db->flush(10000));
+        QCOMPARE(libraryRows(path).size(), kThreads * kRowsEach);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestDatabaseWorker)
+#include "tst_databaseworker.moc"
