@@ -1,5 +1,7 @@
 #include "core/Startup.h"
 
+#include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
 #include "data/Database.h"
 
 #include <QApplication>
@@ -11,6 +13,8 @@ int songvaneMain(int &argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
     Database::Instance(); // until the configuration store creates it in its constructor
+    // The stored interface language ("en" when the language file cannot be read).
+    LinkTranslatorManage::Instance()->changeLanguage(StoragePath::lan(QString()));
     QWidget window;
     window.setWindowTitle(QStringLiteral("Songvane"));
     window.resize(960, 640);
