@@ -1,5 +1,7 @@
 #include "core/LinkHelpers.h"
 
+#include "engine/Quarrioutil.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -70,7 +72,8 @@ QStringList sortedUnique(QStringList list)
 // The domain immediately followed by `path`, anywhere in the link.
 bool containsOn(const QString &url, QLatin1String domain, QLatin1String path)
 {
-    return url.contains(domain + path);
+    // Most links are of other sites: look for the domain alone first.
+    return url.contains(domain) && url.contains(QString(domain) + path);
 }
 
 // Pages that are never worth parsing, matched at the end of a link with one
@@ -151,6 +154,43 @@ bool contains_url(QString text)
     return beginsWithLink(text);
 }
 
+QStringList format_urls_text(QString text, QString *firstListUrl)
+{
+    QStringList links;
+    bool listSeen = false;
+    for (const QString &word : splitWords(text, kTextSeparators)) {
+        if (!is_url(word))
+            continue;
+        if (is_playlist_url(word) || is_playlist_video_url(word)) {
+            if (!listSeen && firstListUrl)
+                *firstListUrl = word;
+            listSeen = true;
+        } else {
+            links << word;
+        }
+    }
+    return sortedUnique(links);
+}
+
+QStringList format_urls_text(QString text, QStringList &listUrls, QStringList &mixedUrls)
+{
+    listUrls.clear();
+    QStringList links;
+    for (const QString &word : splitWords(text, kTextSeparators)) {
+        if (!is_url(word))
+            continue;
+        if (is_playlist_video_url(word))
+            mixedUrls << word;
+        else if (is_playlist_url(word) || is_hashtag_by_tiktok(word)
+                 || is_history_by_youtube(word) || is_playlist_by_tiktok(word)
+                 || is_account_by_tiktok(word))
+            listUrls << word;
+        else
+            links << word;
+    }
+    return sortedUnique(links);
+}
+
 QStringList format_urls_text_keepall(QString text)
 {
     QStringList links;
@@ -164,6 +204,18 @@ QStringList format_urls_text_keepall(QString text)
 QStringList format_urls_array(QString text)
 {
     return sortedUnique(splitWords(text, kArraySeparators));
+}
+
+bool is_playlist_url(const QString &url)
+{
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    return wrapper && wrapper->IsSearchlistUrl(url);
+}
+
+bool is_playlist_video_url(const QString &url)
+{
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    return wrapper && wrapper->IsSearchMixedUlr(url);
 }
 
 bool is_hashtag_by_tiktok(const QString &url)

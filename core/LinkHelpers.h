@@ -23,10 +23,27 @@ bool is_url_v2(QString text);
 // The text begins with a link (no trimming; more words may follow).
 bool contains_url(QString text);
 
+// The single-item links of pasted text (all separators). A link that the
+// download library counts as a list or mixed link is not returned: the first
+// of them, in the order of the text, goes to *firstListUrl when that is not
+// null (which is left alone when there is none).
+QStringList format_urls_text(QString text, QString *firstListUrl);
+// The same text sorted three ways: mixed links (one item that also names a
+// list) are appended to mixedUrls, which is not cleared; list links (the
+// library's search lists, and TikTok tags, playlists and accounts and
+// YouTube's history) go to listUrls, which is cleared first; both keep the
+// text's order and its duplicates. The single-item links are returned.
+QStringList format_urls_text(QString text, QStringList &listUrls, QStringList &mixedUrls);
 // Every link in the text; separators "|", "," and white space.
 QStringList format_urls_text_keepall(QString text);
 // Every non-empty word; separators ";" and white space. No link test.
 QStringList format_urls_array(QString text);
+
+// The download library's answers: whether the link names a list of items
+// (search results, a playlist), and whether it names one item inside a list.
+// False for every link while no download library wrapper exists.
+bool is_playlist_url(const QString &url);
+bool is_playlist_video_url(const QString &url);
 
 // Site and page-kind tests; all look anywhere in the link, case-sensitively.
 bool is_hashtag_by_tiktok(const QString &url);

@@ -1,9 +1,29 @@
 #include "core/LinkHelpers.h"
+#include "engine/Quarrioutil.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QRandomGenerator>
 
 namespace {
+
+// The download library's answers, as this test decides them: a link with
+// "/playlist?" or "/results?" is a list link, one with "watch?" and "list="
+// a mixed link.
+QList<QByteArray> g_asked;
+
+int fakeIsSearchlistUrl(const char *url)
+{
+    g_asked << QByteArray(url);
+    const QByteArray link(url);
+    return link.contains("/playlist?") || link.contains("/results?") ? 1 : 0;
+}
+
+int fakeIsSearchMixedUlr(const char *url)
+{
+    g_asked << QByteArray(url);
+    const QByteArray link(url);
+    return link.contains("watch?") && link.contains("list=") ? 1 : 0;
+}
 
 bool isSortedUnique(const QStringList &list)
 {
@@ -20,7 +40,128 @@ class TestLinkHelpers : public QObject
 {
     Q_OBJECT
 
+private:
+    QuarrioFunctions m_library;
+    Quarrioutil *m_wrapper = nullptr;
+
 private slots:
+    void init()
+    {
+        g_asked.clear();
+        m_library = QuarrioFunctions();
+        m_library.isSearchlistUrl = fakeIsSearchlistUrl;
+        m_library.isSearchMixedUlr = fakeIsSearchMixedUlr;
+        Quarrioutil::setLibraryFunctions(&m_library);
+        m_wrapper = new Quarrioutil;
+    }
+
+    void cleanup()
+    {
+        delete m_wrapper;
+        m_wrapper = nullptr;
+        Quarrioutil::setLibraryFunctions(nullptr);
+    }
+
+    void singleLinksOfPastedText()
+    {
+        QCOMPARE(format_urls_text(QStringLiteral("https://b.com/2|https://a.com/1\uFF0Chttps://b.com/2 word"),
+                                  nullptr),
+                 QStringList({"https://a.com/1", "https://b.com/2"}));
+        QCOMPARE(format_urls_text(QStringLiteral("https://c.com;https://A.com\u3002https://a.com\u3001www.b.com,ftp://d"),
+                                  nullptr),
+                 QStringList({"ftp://d", "https://A.com", "https://a.com", "https://c.com", "www.b.com"}));
+    }
+
+    void firstListLinkOfPastedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("single");
+        QTest::addColumn<QString>("firstList");
+
+        QTest::newRow("two list links")
+            << "https://v.com/watch?v=2 https://v.com/playlist?list=B|https://v.com/results?q=a"
+            << QStringList{"https://v.com/watch?v=2"} << "https://v.com/playlist?list=B";
+        QTest::newRow("a mixed link counts as a list link")
+            << "https://v.com/watch?v=1&list=M\nhttps://v.com/playlist?list=B"
+            << QStringList() << "https://v.com/watch?v=1&list=M";
+        QTest::newRow("no list link leaves the output alone")
+            << "https://v.com/watch?v=2" << QStringList{"https://v.com/watch?v=2"} << "untouched";
+    }
+
+    void firstListLinkOfPastedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, single);
+        QFETCH(QString, firstList);
+
+        QString first = QStringLiteral("untouched");
+        QCOMPARE(format_urls_text(text, &first), single);
+        QCOMPARE(first, firstList);
+        QCOMPARE(format_urls_text(text, nullptr), single);
+    }
+
+    void threeWaySorting()
+    {
+        const QString text = QStringLiteral(
+            "https://www.tiktok.com/@me https://v.com/watch?v=9&list=M2 https://z.com/1 "
+            "https://v.com/results?q=x https://www.tiktok.com/tag/a https://a.com/1 "
+            "https://www.youtube.com/feed/history https://www.tiktok.com/@me/playlist/p-1 "
+            "https://v.com/watch?v=1&list=M1 https://www.tiktok.com/@me https://a.com/1 "
+            "https://www.tiktok.com/@me/video/5");
+        QStringList lists{QStringLiteral("stale")};
+        QStringList mixed{QStringLiteral("kept")};
+
+        const QStringList single = format_urls_text(text, lists, mixed);
+        QCOMPARE(single, QStringList({"https://a.com/1", "https://www.tiktok.com/@me/video/5",
+                                      "https://z.com/1"}));
+        QCOMPARE(lists, QStringList({"https://www.tiktok.com/@me", "https://v.com/results?q=x",
+                                     "https://www.tiktok.com/tag/a",
+                                     "https://www.youtube.com/feed/history",
+                                     "https://www.tiktok.com/@me/playlist/p-1",
+                                     "https://www.tiktok.com/@me"}));
+        QCOMPARE(mixed, QStringList({"kept", "https://v.com/watch?v=9&list=M2",
+                                     "https://v.com/watch?v=1&list=M1"}));
+
+        // A second call empties the list links again but adds to the mixed ones.
+        format_urls_text(QStringLiteral("https://v.com/watch?v=3&list=M3 https://b.com"), lists, mixed);
+        QCOMPARE(lists, QStringList());
+        QCOMPARE(mixed.size(), 4);
+        QCOMPARE(mixed.last(), QStringLiteral("https://v.com/watch?v=3&list=M3"));
+    }
+
+    // The library gets the link as it is, in UTF-8, and only where it decides.
+    void libraryIsAskedWithTheLinkUnchanged()
+    {
+        const QString link = QStringLiteral("https://v.com/playlist?list=\u6B4C%2F\"x\"");
+        QVERIFY(is_playlist_url(link));
+        QVERIFY(!is_playlist_video_url(link));
+        QCOMPARE(g_asked, QList<QByteArray>({link.toUtf8(), link.toUtf8()}));
+
+        g_asked.clear();
+        format_urls_text_keepall(link + QStringLiteral(" https://a.com"));
+        QVERIFY(g_asked.isEmpty());
+    }
+
+    // Before the wrapper exists (or after it is gone) every link is a single
+    // link; nothing crashes.
+    void withoutWrapperEveryLinkIsSingle()
+    {
+        delete m_wrapper;
+        m_wrapper = nullptr;
+        QCOMPARE(Quarrioutil::Instance(), nullptr);
+
+        const QString text = QStringLiteral("https://v.com/playlist?list=B https://v.com/watch?v=1&list=M");
+        QVERIFY(!is_playlist_url(QStringLiteral("https://v.com/playlist?list=B")));
+        QVERIFY(!is_playlist_video_url(QStringLiteral("https://v.com/watch?v=1&list=M")));
+        QString first;
+        QCOMPARE(format_urls_text(text, &first),
+                 QStringList({"https://v.com/playlist?list=B", "https://v.com/watch?v=1&list=M"}));
+        QVERIFY(first.isEmpty());
+        QStringList lists, mixed;
+        QCOMPARE(format_urls_text(text, lists, mixed).size(), 2);
+        QVERIFY(lists.isEmpty() && mixed.isEmpty());
+        QVERIFY(g_asked.isEmpty());
+    }
     void linkTests_data()
     {
         QTest::addColumn<QString>("text");
@@ -287,7 +428,8 @@ private slots:
         const QStringList pieces{
             "https://a.com/\"q\"", "https://b.com/%1%2F%%", "www.c.com/x?y=\"1\"",
             "\uFF0C", "\u3002", "\u3001", "|||", ",,", ";", "\n", "\t", "  ", "word",
-            "\"https://d.com\"", "HTTP://E.COM/%20", "https://f.com/\u00E9\u00E8"};
+            "\"https://d.com\"", "HTTP://E.COM/%20", "https://f.com/\u00E9\u00E8",
+            "https://v.com/playlist?list=\"L%1\"", "https://v.com/watch?v=1&list=M"};
         QRandomGenerator random(7);
         QString text;
         while (text.size() < 1024 * 1024) {
@@ -295,6 +437,17 @@ private slots:
             if (random.bounded(4) == 0)
                 text += QString::number(random.bounded(2000));
         }
+
+        QString first;
+        QStringList lists, mixed;
+        const QStringList single = format_urls_text(text, &first);
+        QVERIFY(!single.isEmpty());
+        QVERIFY(isSortedUnique(single));
+        QVERIFY(is_url(first) && first.contains(QLatin1String("list=")));
+        QCOMPARE(format_urls_text(text, lists, mixed), single);
+        QVERIFY(!lists.isEmpty() && !mixed.isEmpty());
+        for (const QString &link : single)
+            QVERIFY2(is_url(link), qPrintable(link));
 
         const QStringList links = format_urls_text_keepall(text);
         QVERIFY(!links.isEmpty());
@@ -311,6 +464,8 @@ private slots:
 
         const QString onlySeparators = QString(" |,\n\t").repeated(200000);
         QCOMPARE(format_urls_text_keepall(onlySeparators), QStringList());
+        QCOMPARE(format_urls_text(onlySeparators + QStringLiteral(";\uFF0C\u3002\u3001"), nullptr),
+                 QStringList());
     }
 };
 
