@@ -2,6 +2,7 @@
 
 #include "browser/WebBridge.h"
 #include "browser/WebFunctions.h"
+#include "core/Ad.h"
 #include "core/AppInfo.h"
 #include "core/GAnalytics.h"
 #include "data/Database.h"
@@ -890,8 +891,7 @@ void Config::setFacebookAccount(QString account, QString password)
 Config::KillAppSteps Config::defaultKillAppSteps()
 {
     KillAppSteps steps;
-    // The advertisement data puts Ad::KillInstance() here once it exists.
-    steps.deleteAdData = [] {};
+    steps.deleteAdData = [] { Ad::KillInstance(); };
     steps.deleteWebPages = [] {
         if (WebBridge *bridge = WebBridge::Instance())
             bridge->deleteLaters();

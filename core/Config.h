@@ -196,8 +196,7 @@ public:
     // The tear-down of killApp, one function per step, run in this order.
     struct KillAppSteps
     {
-        // Deletes the advertisement data. Empty until the advertisement data
-        // exists; it then becomes Ad::KillInstance().
+        // Deletes the advertisement data (Ad::KillInstance()).
         std::function<void()> deleteAdData;
         // Schedules the deletion of every web page the bridge keeps.
         std::function<void()> deleteWebPages;
