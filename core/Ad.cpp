@@ -22,6 +22,8 @@
 #include <QUrl>
 
 #include <climits>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 
 Ad *Ad::s_instance = nullptr;
@@ -53,89 +55,92 @@ int pixels(const QString &text)
     return ok ? value : 0;
 }
 
+// The position of the text in the list of names (exact, case-sensitive), or
+// -1: the directions and click types are numbered in the order of their names.
+int indexOfName(const QString &text, std::initializer_list<const char *> names)
+{
+    int index = 0;
+    for (const char *name : names) {
+        if (text == QLatin1String(name))
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
 int positionOf(const QString &direction)
 {
-    if (direction == QLatin1String("LeftTop"))
-        return AdItem::LeftTop;
-    if (direction == QLatin1String("LeftBottom"))
-        return AdItem::LeftBottom;
-    if (direction == QLatin1String("RightTop"))
-        return AdItem::RightTop;
-    if (direction == QLatin1String("RightBottom"))
-        return AdItem::RightBottom;
-    return AdItem::UnknownPosition;
+    return indexOfName(direction, {"LeftTop", "LeftBottom", "RightTop", "RightBottom"});
 }
 
 int clickTypeOf(const QString &clickType)
 {
-    if (clickType == QLatin1String("explorer"))
-        return AdItem::Explorer;
-    if (clickType == QLatin1String("browse"))
-        return AdItem::Browse;
-    if (clickType == QLatin1String("boxdialog"))
-        return AdItem::BoxDialog;
-    return AdItem::UnknownClick;
+    return indexOfName(clickType, {"explorer", "browse", "boxdialog"});
+}
+
+// Whether each named member is there with the given JSON type.
+bool hasMembers(const QJsonObject &object,
+                std::initializer_list<std::pair<const char *, QJsonValue::Type>> members)
+{
+    for (const auto &member : members) {
+        if (object.value(QLatin1String(member.first)).type() != member.second)
+            return false;
+    }
+    return true;
+}
+
+QJsonObject objectMember(const QJsonObject &object, const char *name)
+{
+    return object.value(QLatin1String(name)).toObject();
 }
 
 // One element of the advertisement array as an item; null when a member is
 // missing or of the wrong type.
 std::shared_ptr<AdItem> parseElement(const QJsonValue &element)
 {
+    using Type = QJsonValue::Type;
     const QJsonObject object = element.toObject();
-    const QJsonValue broadcasts = object.value(QLatin1String("Broadcasts"));
-    const QJsonValue rectValue = object.value(QLatin1String("BroadcastRect"));
-    if (!broadcasts.isArray() || !rectValue.isObject())
+    if (!hasMembers(object, {{"Broadcasts", Type::Array}, {"BroadcastRect", Type::Object}}))
         return nullptr;
-    const QJsonArray list = broadcasts.toArray();
+    const QJsonArray list = object.value(QLatin1String("Broadcasts")).toArray();
     if (list.isEmpty() || !list.first().isObject())
         return nullptr;
-
     const QJsonObject broadcast = list.first().toObject();
-    const QJsonValue picture = broadcast.value(QLatin1String("Picture"));
-    const QJsonValue text = broadcast.value(QLatin1String("Text"));
-    const QJsonValue behaviorValue = broadcast.value(QLatin1String("Behavior"));
-    if (!picture.isString() || !text.isString() || !behaviorValue.isObject())
+    if (!hasMembers(broadcast, {{"Picture", Type::String}, {"Text", Type::String}, {"Behavior", Type::Object}}))
         return nullptr;
-    const QJsonObject behavior = behaviorValue.toObject();
-    const QJsonValue clickType = behavior.value(QLatin1String("ClickType"));
-    const QJsonValue clickUrl = behavior.value(QLatin1String("Url"));
-    if (!clickType.isString() || !clickUrl.isString())
+    const QJsonObject behavior = objectMember(broadcast, "Behavior");
+    if (!hasMembers(behavior, {{"ClickType", Type::String}, {"Url", Type::String}}))
         return nullptr;
-
-    const QJsonObject rect = rectValue.toObject();
-    const QJsonValue bar = rect.value(QLatin1String("Bar"));
-    const QJsonValue width = rect.value(QLatin1String("Width"));
-    const QJsonValue height = rect.value(QLatin1String("Height"));
-    const QJsonValue posValue = rect.value(QLatin1String("Pos"));
-    if (!bar.isString() || !width.isString() || !height.isString() || !posValue.isObject())
+    const QJsonObject rect = objectMember(object, "BroadcastRect");
+    if (!hasMembers(rect, {{"Bar", Type::String}, {"Width", Type::String}, {"Height", Type::String},
+                           {"Pos", Type::Object}}))
         return nullptr;
-    const QJsonObject pos = posValue.toObject();
-    const QJsonValue direction = pos.value(QLatin1String("Direction"));
-    const QJsonValue pointValue = pos.value(QLatin1String("Point"));
-    if (!direction.isString() || !pointValue.isObject())
+    const QJsonObject pos = objectMember(rect, "Pos");
+    if (!hasMembers(pos, {{"Direction", Type::String}, {"Point", Type::Object}}))
         return nullptr;
-    const QJsonObject point = pointValue.toObject();
-    const QJsonValue x = point.value(QLatin1String("X"));
-    const QJsonValue y = point.value(QLatin1String("Y"));
-    if (!x.isDouble() || !y.isDouble())
+    const QJsonObject point = objectMember(pos, "Point");
+    if (!hasMembers(point, {{"X", Type::Double}, {"Y", Type::Double}}))
         return nullptr;
 
+    const auto text = [](const QJsonObject &from, const char *name) {
+        return from.value(QLatin1String(name)).toString();
+    };
     auto item = std::make_shared<AdItem>();
-    item->type = bar.toString();
-    item->position = positionOf(direction.toString());
-    item->x = truncated(x.toDouble());
-    item->y = truncated(y.toDouble());
-    item->width = pixels(width.toString());
-    item->height = pixels(height.toString());
-    item->pictureUrl = picture.toString();
-    item->text = text.toString();
-    item->clickType = clickTypeOf(clickType.toString());
-    item->clickUrl = clickUrl.toString();
+    item->type = text(rect, "Bar");
+    item->position = positionOf(text(pos, "Direction"));
+    item->x = truncated(point.value(QLatin1String("X")).toDouble());
+    item->y = truncated(point.value(QLatin1String("Y")).toDouble());
+    item->width = pixels(text(rect, "Width"));
+    item->height = pixels(text(rect, "Height"));
+    item->pictureUrl = text(broadcast, "Picture");
+    item->text = text(broadcast, "Text");
+    item->clickType = clickTypeOf(text(behavior, "ClickType"));
+    item->clickUrl = text(behavior, "Url");
     if (broadcast.contains(QLatin1String("showBanner"))) {
         item->showBanner = broadcast.value(QLatin1String("showBanner")).toBool();
-        item->bannerUrl = broadcast.value(QLatin1String("bannerUrl")).toString();
-        item->bannerUrlText = broadcast.value(QLatin1String("bannerUrlText")).toString();
-        item->newProductBannerUrl = broadcast.value(QLatin1String("newProductBannerUrl")).toString();
+        item->bannerUrl = text(broadcast, "bannerUrl");
+        item->bannerUrlText = text(broadcast, "bannerUrlText");
+        item->newProductBannerUrl = text(broadcast, "newProductBannerUrl");
     }
     return item;
 }

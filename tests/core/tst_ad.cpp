@@ -10,11 +10,11 @@
 #include "core/SystemHelpers.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -59,23 +59,6 @@ QuarrioFunctions fakeTable()
         return fake.nextId++;
     };
     return f;
-}
-
-QByteArray pngBytes()
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // One well-formed element of the advertisement array.
@@ -438,7 +421,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("cached");
         QTest::addColumn<bool>("downloaded");
-        QTest::newRow("valid PNG") << "valid.png" << pngBytes() << false;
+        QTest::newRow("valid PNG") << "valid.png" << encodedPicture("PNG") << false;
         QTest::newRow("0-byte file") << "empty.png" << QByteArray() << true;
         QTest::newRow("not a picture") << "html.png" << QByteArray("<html>") << true;
     }
@@ -450,7 +433,7 @@ private slots:
         QFETCH(bool, downloaded);
 
         const QString url = pictureUrl(QStringLiteral("cached/") + name);
-        QVERIFY(writeFile(StoragePath::urlSnapshotPath(url), cached));
+        QVERIFY(writeWholeFile(StoragePath::urlSnapshotPath(url), cached));
         Ad *ad = freshAd();
         QSignalSpy updates(ad, &Ad::sAdInfoUpdate);
         QVERIFY(ad->useAdData(QJsonArray{element(QStringLiteral("Music"), url)}));

@@ -6,10 +6,10 @@
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "core/ToolPath.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -23,29 +23,6 @@
 #include <mpegfile.h>
 
 namespace {
-
-QByteArray imageBytes(const char *format)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString cacheFolder()
 {
@@ -99,14 +76,14 @@ private:
         const QByteArray text = QByteArray("#!/bin/sh\nlog='") + argsLog().toUtf8()
             + "'\n: > \"$log\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; last=$a; done\n"
             + body;
-        QVERIFY(writeFile(script, text));
+        QVERIFY(writeWholeFile(script, text));
         QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
         set_tool_path_override(QStringLiteral("ffmpeg"), script);
     }
 
     QStringList recordedArguments() const
     {
-        QString text = QString::fromUtf8(readAll(argsLog()));
+        QString text = QString::fromUtf8(readWholeFile(argsLog()));
         text.chop(1);
         return text.split(QLatin1Char('\n'));
     }
@@ -118,7 +95,7 @@ private slots:
     {
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
-        m_server.route("GET", QStringLiteral("/cover/fetched.jpg"), HttpResponse::text(200, imageBytes("JPEG"), "image/jpeg"));
+        m_server.route("GET", QStringLiteral("/cover/fetched.jpg"), HttpResponse::text(200, encodedPicture("JPEG"), "image/jpeg"));
         m_server.route("GET", QStringLiteral("/cover/missing.jpg"), HttpResponse::text(404, "gone"));
         setImageDownloadTimeout(2000);
     }
@@ -178,7 +155,7 @@ private slots:
 
         installFakeFfmpeg(kCopyInput);
         const QString input = path(QStringLiteral("download.mp3"));
-        QVERIFY(writeFile(input, "ID3 pretend audio"));
+        QVERIFY(writeWholeFile(input, "ID3 pretend audio"));
         QVERIFY(QFile::setPermissions(input, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const QFile::Permissions permissions = QFile::permissions(input);
 
@@ -188,9 +165,9 @@ private slots:
                                                                                   : QStringLiteral("missing.jpg"));
         const QString cached = StoragePath::urlSnapshotPath(url);
         if (cover == QLatin1String("cached"))
-            QVERIFY(writeFile(cached, imageBytes("PNG")));
+            QVERIFY(writeWholeFile(cached, encodedPicture("PNG")));
         if (cover == QLatin1String("unreadable cache"))
-            QVERIFY(writeFile(cached, "not a picture"));
+            QVERIFY(writeWholeFile(cached, "not a picture"));
 
         QCOMPARE(set_mp3_metadata(input, url, values[0], values[1], values[2], values[3], true), 0);
 
@@ -210,7 +187,7 @@ private slots:
                 // A JPEG copy beside the picture, remade on every call.
                 QVERIFY2(got.endsWith(QLatin1String(".png.jpg")) || got.endsWith(QLatin1String(".jpg.jpg")),
                          qPrintable(got));
-                QCOMPARE(readAll(got).left(3), QByteArray("\xFF\xD8\xFF"));
+                QCOMPARE(readWholeFile(got).left(3), QByteArray("\xFF\xD8\xFF"));
                 if (cover == QLatin1String("cached"))
                     QCOMPARE(got, cached + QStringLiteral(".jpg"));
             } else {
@@ -219,7 +196,7 @@ private slots:
         }
         // The fake copied the input: the file in place is the same, with the
         // permissions the download had.
-        QCOMPARE(readAll(input), QByteArray("ID3 pretend audio"));
+        QCOMPARE(readWholeFile(input), QByteArray("ID3 pretend audio"));
         QCOMPARE(QFile::permissions(input), permissions);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3); // download, ffmpeg, args
 
@@ -235,7 +212,7 @@ private slots:
         const QString input = path(QStringLiteral("song.mp3"));
         QVERIFY(makeMp3(input));
         const QString url = coverUrl(QStringLiteral("real.png"));
-        QVERIFY(writeFile(StoragePath::urlSnapshotPath(url), imageBytes("PNG")));
+        QVERIFY(writeWholeFile(StoragePath::urlSnapshotPath(url), encodedPicture("PNG")));
 
         QCOMPARE(set_mp3_metadata(input, url, QStringLiteral("Título \"Uno\""), QStringLiteral("Artist"),
                                   QStringLiteral("Album"), QStringLiteral("3"), true),
@@ -283,7 +260,7 @@ private slots:
         const QString input = path(QStringLiteral("download.mp3"));
         const QByteArray original = "original download bytes";
         if (fault != QLatin1String("missing input"))
-            QVERIFY(writeFile(input, original));
+            QVERIFY(writeWholeFile(input, original));
         if (script.isEmpty())
             set_tool_path_override(QStringLiteral("ffmpeg"), path(QStringLiteral("no-such-ffmpeg")));
         else
@@ -294,7 +271,7 @@ private slots:
         if (fault == QLatin1String("jpeg blocked")) {
             url = coverUrl(QStringLiteral("blocked.png"));
             const QString cached = StoragePath::urlSnapshotPath(url);
-            QVERIFY(writeFile(cached, imageBytes("PNG")));
+            QVERIFY(writeWholeFile(cached, encodedPicture("PNG")));
             // A folder where the JPEG copy should go.
             QVERIFY(QDir().mkpath(cached + QStringLiteral(".jpg")));
         }
@@ -309,7 +286,7 @@ private slots:
         if (fault == QLatin1String("missing input")) {
             QVERIFY(!QFile::exists(input));
         } else {
-            QCOMPARE(readAll(input), original);
+            QCOMPARE(readWholeFile(input), original);
         }
         // Nothing left behind: no temporary output, no original kept aside.
         QCOMPARE(cacheEntries(), cacheBefore);
@@ -324,11 +301,11 @@ private slots:
         installFakeFfmpeg(kFloodStderr);
         setMp3MetadataTimeout(20000);
         const QString input = path(QStringLiteral("download.mp3"));
-        QVERIFY(writeFile(input, "audio"));
+        QVERIFY(writeWholeFile(input, "audio"));
         QCOMPARE(set_mp3_metadata(input, coverUrl(QStringLiteral("missing.jpg")), QStringLiteral("T"),
                                   QString(), QString(), QString(), true),
                  0);
-        QCOMPARE(readAll(input), QByteArray("audio"));
+        QCOMPARE(readWholeFile(input), QByteArray("audio"));
     }
 
     void toolsAreFoundBesideTheApplicationThenOnPath()
