@@ -1,5 +1,7 @@
 #include "core/GlobalApplication.h"
 
+#include "core/LinkTranslatorManage.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -49,23 +51,26 @@ bool GlobalApplication::notify(QObject *receiver, QEvent *event)
 bool GlobalApplication::switchLanguage(QEvent *event)
 {
     const auto *key = static_cast<QKeyEvent *>(event);
+    LinkTranslatorManage *translator = LinkTranslatorManage::Instance();
     QString code;
     switch (key->key()) {
     case Qt::Key_1:
+        // Qt's control modifier is the Command key on macOS.
         if (!(key->modifiers() & Qt::ControlModifier))
             return false;
         code = QStringLiteral("en");
-        // LinkTranslatorManage::Instance()->changeLanguage(code);  -- wired when the translations land
+        translator->changeLanguage(code);
         break;
     case Qt::Key_F10:
-        // code = LinkTranslatorManage::Instance()->changeNextLanguage();
+        code = translator->changeNextLanguage();
         break;
     case Qt::Key_F9:
-        // code = LinkTranslatorManage::Instance()->changePrevLanguage();
+        code = translator->changePrevLanguage();
         break;
     default:
         return false;
     }
-    // WebBridge::Instance()->changeLanguage(code);
+    // SEAM: WebBridge::Instance()->changeLanguage(code);
+    Q_UNUSED(code)
     return true;
 }

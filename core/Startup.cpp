@@ -1,10 +1,13 @@
 #include "core/Startup.h"
 
 #include "core/AppInfo.h"
+#include "core/GAnalytics.h"
 #include "core/GlobalApplication.h"
 #include "core/InitSkin.h"
+#include "core/LinkTranslatorManage.h"
 #include "core/NulTerminatedText.h"
 #include "core/StoragePath.h"
+#include "core/SystemHelpers.h"
 #include "data/Database.h"
 #include "downloads/ReportAnIssue.h"
 #include "engine/Quarrioutil.h"
@@ -15,7 +18,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QMessageBox>
 #include <QSharedPointer>
 #include <QUuid>
@@ -54,14 +56,6 @@ const char *const kFontFiles[] = {
     "Poppins-MediumItalic.ttf",   "Poppins-Regular.ttf",       "Poppins-SemiBold.ttf",
     "Poppins-SemiBoldItalic.ttf", "Poppins-Thin.ttf",          "Poppins-ThinItalic.ttf",
 };
-
-// SEAM: replaced by the system helper once it is on main.
-QString loadFontFamilyFromFiles(const QString &path)
-{
-    const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? QString() : families.first();
-}
 
 // Shown untranslated: the translations may be what is missing.
 void showSkinErrorBox()
@@ -134,6 +128,19 @@ QString analyticsClientId()
     return id;
 }
 
+// Events go out every 3000 ms under this installation's client id, with the
+// brand's measurement id and secret.
+void setUpAnalytics()
+{
+    GAnalytics *analytics = GAnalytics::instance();
+    analytics->setClientID(analyticsClientId());
+    analytics->setMeasurementId(AppInfo::Instance()->gaMeasurementIdMac());
+    analytics->setApiSecret(AppInfo::Instance()->gaApiSecretMac());
+    analytics->enable(true);
+    analytics->setSendInterval(3000);
+    analytics->setLogLevel(GAnalytics::Debug);
+}
+
 } // namespace
 
 QStringList startupFontFiles()
@@ -188,13 +195,12 @@ int runStartup(const StartupOptions &options)
     Database::Instance();
 
     const QString language = StoragePath::lan(QString());
-    Q_UNUSED(language) // SEAM: translator and web pages
+    LinkTranslatorManage::Instance()->changeLanguage(language);
+    // SEAM: WebBridge::Instance()->changeLanguage(language);
 
     ReportAnIssue::getCityInfos();
 
-    const QString clientId = analyticsClientId();
-    Q_UNUSED(clientId) // SEAM: analytics
-    Q_UNUSED(&AppInfo::Instance)
+    setUpAnalytics();
 
     const bool startedOnBoot = isStartedOnBoot(arguments);
     if (startedOnBoot)

@@ -1,5 +1,7 @@
 #include "downloads/ReportAnIssue.h"
 
+#include "core/SystemHelpers.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -13,5 +15,20 @@ ReportAnIssue::ReportAnIssue(QWidget *parent)
 
 void ReportAnIssue::getCityInfos()
 {
-    // SEAM: geCityInfo(city, country) once the system helpers are on main.
+    QThreadPool::globalInstance()->start([] {
+        QString city;
+        QString country;
+        geCityInfo(city, country);
+        if (city.isEmpty() && country.isEmpty())
+            return;
+        // The strings belong to the GUI thread, which reads them for every
+        // report; the answer is handed over there instead of written here.
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(application, [city, country] {
+            m_city = city;
+            m_country = country;
+        }, Qt::QueuedConnection);
+    });
 }

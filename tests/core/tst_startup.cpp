@@ -1,7 +1,10 @@
 #include "core/Endpoints.h"
+#include "core/GAnalytics.h"
+#include "core/LinkTranslatorManage.h"
 #include "core/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
+#include "downloads/ReportAnIssue.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
@@ -234,22 +237,29 @@ private slots:
         QCOMPARE(LRCUrlConfig::Instance()->argProductName(), QStringLiteral("Songvane"));
     }
 
-    // Style sheet, fonts and the application font are in place before the
-    // window is made; the database is created on the way.
-    void brandAppliedAndDatabaseReady()
+    // Style sheet, fonts, application font, database, interface language and
+    // analytics are in place before the window is made; the city look-up
+    // finishes in the background.
+    void servicesReadyBeforeTheWindow()
     {
         TestHttpServer server;
         installDevServerRoutes(server);
         QVERIFY(server.listen(true));
         Endpoints::setAllOrigins(server.url());
+        QCOMPARE(StoragePath::lan(QStringLiteral("de")), QStringLiteral("de"));
+        GAnalytics::instance()->enable(false);
+        GAnalytics::instance()->setSendInterval(1);
+        GAnalytics::instance()->setLogLevel(GAnalytics::Error);
 
         QStringList families;
         QFont applicationFont;
         QString styleSheet;
+        QString language;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
             families = QFontDatabase().families();
             applicationFont = QApplication::font();
             styleSheet = qApp->styleSheet();
+            language = LinkTranslatorManage::Instance()->currentLanguage();
         });
         QVERIFY(state.reached);
         QVERIFY(families.contains(QStringLiteral("Poppins")));
@@ -262,6 +272,12 @@ private slots:
         QVERIFY(QFileInfo::exists(StoragePath::defaultDBPathName()));
         QVERIFY(Database::Instance()->getDbVersion() >= 13);
         QCOMPARE(startupFontFiles().size(), 21);
+        QCOMPARE(language, QStringLiteral("de"));
+        QVERIFY(GAnalytics::instance()->isEnabled());
+        QCOMPARE(GAnalytics::instance()->sendInterval(), 3000);
+        QCOMPARE(GAnalytics::instance()->logLevel(), GAnalytics::Debug);
+        QTRY_COMPARE(ReportAnIssue::m_city, QStringLiteral("Springfield"));
+        QCOMPARE(StoragePath::lan(QStringLiteral("en")), QStringLiteral("en"));
     }
 
     void analyticsClientId_data()

@@ -33,6 +33,15 @@ void installDevServerRoutes(TestHttpServer &server)
 
     // Analytics collector: accepts everything, answers nothing.
     server.route("POST", QStringLiteral("/analytics/mp/collect"), HttpResponse::text(204, QByteArray()));
+    // The analytics provider's home page, fetched once at start-up for its cookie.
+    server.route("GET", QStringLiteral("/analytics/"),
+                 HttpResponse::text(200, QByteArray()).withHeader("Set-Cookie", "NID=devserver; Path=/"));
+
+    // IP information of the public address (city lookup for issue reports).
+    server.route("GET", QStringLiteral("/ipinfo/json"), HttpResponse::json(R"({"ip":"127.0.0.1","city":"Springfield",)"
+                                                                           R"("region":"Oregon","country":"US",)"
+                                                                           R"("loc":"44.0462,-123.0220",)"
+                                                                           R"("timezone":"America/Los_Angeles"})"));
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;
