@@ -1,5 +1,6 @@
 #include "core/GlobalApplication.h"
 
+#include "browser/WebBridge.h"
 #include "core/LinkTranslatorManage.h"
 
 #include <QDir>
@@ -70,7 +71,8 @@ bool GlobalApplication::switchLanguage(QEvent *event)
     default:
         return false;
     }
-    // SEAM: WebBridge::Instance()->changeLanguage(code);
-    Q_UNUSED(code)
+    // The web pages follow; before start-up has made the bridge there are none.
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->changeLanguage(code);
     return true;
 }

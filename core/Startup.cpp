@@ -1,6 +1,8 @@
 #include "core/Startup.h"
 
+#include "browser/WebBridge.h"
 #include "core/AppInfo.h"
+#include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "core/GlobalApplication.h"
 #include "core/InitSkin.h"
@@ -102,28 +104,14 @@ QString downloadLibraryStartArgument()
         + QStringLiteral("/../Resources/python3.zip");
 }
 
-// SEAM: the configuration store's accessors once it is on main.
-QString storedAnalyticsClientId()
-{
-    return Database::Instance()->configValue(QStringLiteral("ga_client_id"));
-}
-void storeAnalyticsClientId(const QString &id)
-{
-    Database::Instance()->upsertConfig(QStringLiteral("ga_client_id"), id);
-}
-void setConfigKeyValue(const QString &key, const QString &value)
-{
-    Database::Instance()->upsertConfig(key, value);
-}
-
 // The analytics client id of this installation: made on the first run and
 // kept in the configuration for every later one.
 QString analyticsClientId()
 {
-    QString id = storedAnalyticsClientId();
+    QString id = Config::Instance()->getGAClientId();
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString();
-        storeAnalyticsClientId(id);
+        Config::Instance()->setGAClientId(id);
     }
     return id;
 }
@@ -190,13 +178,13 @@ int runStartup(const StartupOptions &options)
     QSharedPointer<Quarrioutil> quarrio(new Quarrioutil(nullptr));
     quarrio->CheckUpdateYoutbueDl(libraryStart);
 
-    // SEAM: WebBridge::initWebBridge(nullptr) creates the configuration
-    // store and with it the database.
-    Database::Instance();
+    // Registering the configuration store on the web channel creates it,
+    // and with it the database; settings can be read from here on.
+    WebBridge::initWebBridge(nullptr);
 
     const QString language = StoragePath::lan(QString());
     LinkTranslatorManage::Instance()->changeLanguage(language);
-    // SEAM: WebBridge::Instance()->changeLanguage(language);
+    WebBridge::Instance()->changeLanguage(language);
 
     ReportAnIssue::getCityInfos();
 
@@ -204,7 +192,7 @@ int runStartup(const StartupOptions &options)
 
     const bool startedOnBoot = isStartedOnBoot(arguments);
     if (startedOnBoot)
-        setConfigKeyValue(QLatin1String(kClearWebCacheKey), QStringLiteral("0"));
+        Config::Instance()->setConfigKeyValue(QLatin1String(kClearWebCacheKey), QStringLiteral("0"));
 
     int exitCode = 0;
     {

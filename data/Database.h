@@ -57,7 +57,9 @@ public:
     // The same with positional values bound to the "?" markers.
     bool exec(const QString &sql, const QVariantList &values);
 
-    void upsertConfig(const QString &param, const QString &value);
+    // Afterwards exactly one row of that key holds the value (or, after a
+    // failure, which is logged and reported as false, the previous one).
+    bool upsertConfig(const QString &param, const QString &value);
     // Value of the first row with that key; "" when there is none.
     QString configValue(const QString &param);
     bool hasConfig(const QString &param);

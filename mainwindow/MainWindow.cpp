@@ -2,6 +2,7 @@
 
 #include "core/AppColor.h"
 #include "core/AppInfo.h"
+#include "core/Config.h"
 #include "core/InitSkin.h"
 
 #include <QAction>
@@ -126,7 +127,7 @@ void MainWindow::onShowTrayWindow()
 
 void MainWindow::onTrayClose()
 {
-    QCoreApplication::quit();
+    Config::Instance()->killApp();
 }
 
 void MainWindow::initTrayIcon()

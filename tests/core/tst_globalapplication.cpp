@@ -1,3 +1,4 @@
+#include "browser/WebBridge.h"
 #include "core/GlobalApplication.h"
 #include "core/LinkTranslatorManage.h"
 #include "tests/support/TestEnvironment.h"
@@ -41,6 +42,7 @@ class TestGlobalApplication : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { WebBridge::initWebBridge(nullptr); }
     void init() { LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en")); }
 
     void hasDebugFolder_data()
@@ -82,8 +84,10 @@ private slots:
         QVERIFY(GlobalApplication::isDebugMode());
         LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("de"));
         KeySpy spy;
+        WebBridge::Instance()->changeLanguage(QStringLiteral("de"));
         QTest::keyClick(&spy, Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(LinkTranslatorManage::Instance()->currentLanguage(), QStringLiteral("en"));
+        QCOMPARE(WebBridge::Instance()->lan(), QStringLiteral("en"));
         QVERIFY(spy.keys.isEmpty());
 
         LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("de"));
@@ -122,6 +126,7 @@ private slots:
         for (int i = 0; i < presses; ++i)
             QTest::keyClick(&spy, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(LinkTranslatorManage::Instance()->currentLanguage(), end);
+        QCOMPARE(WebBridge::Instance()->lan(), end);
         QVERIFY(spy.keys.isEmpty());
     }
 

@@ -1,3 +1,5 @@
+#include "browser/WebBridge.h"
+#include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
 #include "core/LinkTranslatorManage.h"
@@ -87,7 +89,7 @@ LoopState runToLoop(const QStringList &arguments, const std::function<void(MainW
         state.autoOpen = window.isAutoOpenApp();
         state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
         state.wrapperAlive = Quarrioutil::Instance() != nullptr;
-        state.clearWebCacheFlag = Database::Instance()->configValue(kClearWebCacheKey);
+        state.clearWebCacheFlag = Config::Instance()->getConfigValue(kClearWebCacheKey);
         // The window watches every object for modal blocks.
         QWidget other;
         QEvent blocked(QEvent::WindowBlocked);
@@ -220,7 +222,7 @@ private slots:
         installDevServerRoutes(server);
         QVERIFY(server.listen(true));
         Endpoints::setAllOrigins(server.url());
-        Database::Instance()->upsertConfig(kClearWebCacheKey, QStringLiteral("1"));
+        Config::Instance()->setConfigKeyValue(kClearWebCacheKey, QStringLiteral("1"));
 
         const LoopState state = runToLoop(arguments);
         QVERIFY(state.reached);
@@ -255,11 +257,13 @@ private slots:
         QFont applicationFont;
         QString styleSheet;
         QString language;
+        QString pagesLanguage;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
             families = QFontDatabase().families();
             applicationFont = QApplication::font();
             styleSheet = qApp->styleSheet();
             language = LinkTranslatorManage::Instance()->currentLanguage();
+            pagesLanguage = WebBridge::Instance()->lan();
         });
         QVERIFY(state.reached);
         QVERIFY(families.contains(QStringLiteral("Poppins")));
@@ -273,6 +277,7 @@ private slots:
         QVERIFY(Database::Instance()->getDbVersion() >= 13);
         QCOMPARE(startupFontFiles().size(), 21);
         QCOMPARE(language, QStringLiteral("de"));
+        QCOMPARE(pagesLanguage, QStringLiteral("de"));
         QVERIFY(GAnalytics::instance()->isEnabled());
         QCOMPARE(GAnalytics::instance()->sendInterval(), 3000);
         QCOMPARE(GAnalytics::instance()->logLevel(), GAnalytics::Debug);
@@ -296,10 +301,10 @@ private slots:
         installDevServerRoutes(server);
         QVERIFY(server.listen(true));
         Endpoints::setAllOrigins(server.url());
-        Database::Instance()->upsertConfig(kClientIdKey, stored);
+        Config::Instance()->setGAClientId(stored);
 
         QVERIFY(runToLoop({QStringLiteral("/app/Songvane")}).reached);
-        const QString id = Database::Instance()->configValue(kClientIdKey);
+        const QString id = Config::Instance()->getConfigValue(kClientIdKey);
         if (stored.isEmpty())
             QVERIFY2(isBracedUuid(id), qPrintable(id));
         else
@@ -307,7 +312,7 @@ private slots:
 
         // The next start uses the same id.
         QVERIFY(runToLoop({QStringLiteral("/app/Songvane")}).reached);
-        QCOMPARE(Database::Instance()->configValue(kClientIdKey), id);
+        QCOMPARE(Config::Instance()->getGAClientId(), id);
     }
 
     // A configuration server that never answers holds start-up for the
