@@ -60,6 +60,29 @@ private:
     QTimer m_timer;
 };
 
+// Reads the clear-cache flag the moment the main window is being built: the
+// first event an application-wide filter sees for a MainWindow comes from
+// its constructor.
+class WindowBirthProbe : public QObject
+{
+public:
+    WindowBirthProbe() { qApp->installEventFilter(this); }
+    ~WindowBirthProbe() override { qApp->removeEventFilter(this); }
+
+    bool seen = false;
+    QString flagAtBirth;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        if (!seen && watched->inherits("MainWindow")) {
+            seen = true;
+            flagAtBirth = Config::Instance()->getConfigValue(kClearWebCacheKey);
+        }
+        return false;
+    }
+};
+
 // What a start-up run left behind when it reached its event loop.
 struct LoopState
 {
@@ -70,7 +93,7 @@ struct LoopState
     bool trayShown = false;
     bool maskFollowsBlocks = false;
     bool wrapperAlive = false;
-    QString clearWebCacheFlag;
+    QString clearWebCacheFlag;  // as the window's constructor found it
 };
 
 // Runs the real start-up sequence with `arguments`; `inLoop` runs where the
@@ -78,6 +101,7 @@ struct LoopState
 LoopState runToLoop(const QStringList &arguments, const std::function<void(MainWindow &)> &inLoop = {})
 {
     LoopState state;
+    WindowBirthProbe probe;
     StartupOptions options;
     options.arguments = arguments;
     QElapsedTimer elapsed;
@@ -89,7 +113,7 @@ LoopState runToLoop(const QStringList &arguments, const std::function<void(MainW
         state.autoOpen = window.isAutoOpenApp();
         state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
         state.wrapperAlive = Quarrioutil::Instance() != nullptr;
-        state.clearWebCacheFlag = Config::Instance()->getConfigValue(kClearWebCacheKey);
+        state.clearWebCacheFlag = probe.seen ? probe.flagAtBirth : QStringLiteral("<no window>");
         // The window watches every object for modal blocks.
         QWidget other;
         QEvent blocked(QEvent::WindowBlocked);
