@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quarrio {
+
+// Runs the ffmpeg executable for conversions and merges.
+class FfmpegRunner
+{
+public:
+    // The executable beside the library, else the first one on the PATH;
+    // empty when there is none.
+    static std::string executable();
+
+    // Runs ffmpeg with the given arguments (the input and output options and
+    // files; overwrite, quiet and progress options are added). When the
+    // length of the input is known, onProgress receives 0..100 as the output
+    // grows. shouldAbort is asked about every 100 ms; a true answer kills
+    // the process. True when ffmpeg finished with exit code 0.
+    static bool run(const std::vector<std::string> &args, double durationSeconds,
+                    const std::function<void(int)> &onProgress,
+                    const std::function<bool()> &shouldAbort);
+};
+
+} // namespace quarrio
