@@ -53,8 +53,10 @@ bool isStillOrTextFormat(const char *name)
     if (!name)
         return true;
     const std::string n = name;
-    return n == "tty" || n == "image2" || n.find("_pipe") != std::string::npos || n == "srt" || n == "webvtt"
-        || n == "ass" || n == "lrc" || n == "subviewer" || n == "microdvd" || n == "mpl2";
+    // Text art ("tty", "bin", "xbin", "idf", "adf") reads any bytes as a picture.
+    return n == "tty" || n == "bin" || n == "xbin" || n == "idf" || n == "adf" || n == "image2"
+        || n.find("_pipe") != std::string::npos || n == "srt" || n == "webvtt" || n == "ass" || n == "lrc"
+        || n == "subviewer" || n == "microdvd" || n == "mpl2";
 }
 
 MediaInfo describe(AVFormatContext *fmt)
