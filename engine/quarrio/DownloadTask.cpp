@@ -178,7 +178,10 @@ void DownloadTask::writeInfo(const Part &part, long long total, const std::strin
 {
     std::ostringstream out;
     out << part.url << '\n' << total << '\n' << validator << '\n' << (complete ? "complete" : "partial") << '\n';
-    Files::writeAtomically(part.side + ".info", out.str());
+    // Only a hint for resuming: without it a download starts again from the
+    // beginning, so it is not worth a flush to disk (which would also force
+    // the side file's data out).
+    Files::writeAtomically(part.side + ".info", out.str(), false);
 }
 
 void DownloadTask::reportBegin(int code, long long total)
@@ -409,7 +412,9 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
     ::fstat(fd, &st);
     long long offset = static_cast<long long>(st.st_size);
     const Info info = readInfo(part.side + ".info");
-    if (info.url != part.url || (info.total >= 0 && offset > info.total)) {
+    // Truncate only a file that has content: on some file systems a
+    // truncation to zero makes closing the file push all its new data out.
+    if ((info.url != part.url || (info.total >= 0 && offset > info.total)) && offset > 0) {
         offset = 0;
         if (::ftruncate(fd, 0) != 0) {
             *outcome = fail(CURLE_WRITE_ERROR);

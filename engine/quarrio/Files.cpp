@@ -127,7 +127,7 @@ void Files::copyPermissions(const std::string &from, const std::string &to)
         ::chmod(to.c_str(), st.st_mode & 07777);
 }
 
-bool Files::writeAtomically(const std::string &path, const std::string &content)
+bool Files::writeAtomically(const std::string &path, const std::string &content, bool sync)
 {
     const std::string dir = dirName(path);
     if (!makeDirs(dir))
@@ -148,7 +148,7 @@ bool Files::writeAtomically(const std::string &path, const std::string &content)
         }
         done += size_t(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!sync || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         if (exists(path))

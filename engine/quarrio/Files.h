@@ -29,10 +29,11 @@ public:
     // Renames, replacing the destination.
     static bool rename(const std::string &from, const std::string &to);
 
-    // Writes through a temporary file in the same folder that is flushed to
-    // disk and renamed over the path, so the file is either old or new. An
-    // existing file keeps its permissions.
-    static bool writeAtomically(const std::string &path, const std::string &content);
+    // Writes through a temporary file in the same folder that is renamed
+    // over the path, so the file is either old or new. With `sync` the data
+    // reach the disk before the rename. An existing file keeps its
+    // permissions.
+    static bool writeAtomically(const std::string &path, const std::string &content, bool sync = true);
 
     // Gives `to` the permission bits of `from` when `from` exists.
     static void copyPermissions(const std::string &from, const std::string &to);

@@ -9,13 +9,13 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
 
 #include <dlfcn.h>
+
+#include <mutex>
 
 struct QuarrioEvent
 {
@@ -44,19 +44,19 @@ public:
     void add(QuarrioEvent::Kind kind, int id, long long a = 0, long long b = 0, long long c = 0,
              const char *text = nullptr)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_events.append({kind, id, a, b, c, QByteArray(text), QThread::currentThreadId() == m_testThread});
     }
 
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_events.clear();
     }
 
     QList<QuarrioEvent> events(int id) const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         QList<QuarrioEvent> result;
         for (const QuarrioEvent &e : m_events) {
             if (e.id == id)
@@ -67,7 +67,7 @@ public:
 
     QList<QuarrioEvent> all() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_events;
     }
 
@@ -103,7 +103,8 @@ public:
     }
 
 private:
-    mutable QMutex m_mutex;
+    // A standard mutex, so that thread checkers see the locking.
+    mutable std::mutex m_mutex;
     QList<QuarrioEvent> m_events;
     Qt::HANDLE m_testThread = nullptr;
 };
