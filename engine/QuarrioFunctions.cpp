@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibrary>
+#include <QList>
 
 QString QuarrioFunctions::defaultLibraryPath()
 {
@@ -15,7 +16,9 @@ QString QuarrioFunctions::defaultLibraryPath()
 
 QuarrioFunctions QuarrioFunctions::load(const QString &path, QString *error)
 {
-    // Never unloaded: the library's threads may call back until the process ends.
+    // Never unloaded: the library's threads may call back until the process
+    // ends. The handles stay reachable for the whole run.
+    static QList<QLibrary *> loaded;
     auto *library = new QLibrary(path);
     if (!library->load()) {
         if (error)
@@ -23,6 +26,7 @@ QuarrioFunctions QuarrioFunctions::load(const QString &path, QString *error)
         delete library;
         return QuarrioFunctions();
     }
+    loaded.append(library);
     return resolve([library](const char *name) { return library->resolve(name); });
 }
 

@@ -561,40 +561,46 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
     }
 }
 
-DownloadTask::Outcome DownloadTask::finish()
+DownloadTask::Outcome DownloadTask::convertInto(const std::vector<std::vector<std::string>> &attempts,
+                                                double duration, const std::string &output)
 {
     const auto abortRequested = [this] { return shouldAbort(); };
     const auto progress = [this](int percent) { reportConversion(percent); };
+    bool ok = false;
+    for (const std::vector<std::string> &args : attempts) {
+        ok = FfmpegRunner::run(args, duration, progress, abortRequested);
+        if (ok || shouldAbort())
+            break;
+    }
+    const std::string &target = m_parts[0].target;
+    if (shouldAbort()) {
+        Files::remove(output);
+        return aborted();
+    }
+    if (!ok || !Files::rename(output, target)) {
+        Files::remove(output);
+        return fail(kConversionFailed);
+    }
+    removeSideFiles();
+    reportProgress(m_doneBytes, m_doneBytes, true);
+    return Outcome::Finished;
+}
+
+DownloadTask::Outcome DownloadTask::finish()
+{
     const Part &main = m_parts[0];
 
     if (m_parts.size() == 2) {
         const Part &audio = m_parts[1];
-        const MediaInfo video = MediaProbe::probeFile(main.side);
         const std::string suffix = Files::suffix(main.target);
+        const std::string format = suffix == "webm" ? "webm" : (suffix == "mkv" ? "matroska" : "mp4");
         const std::string merging = main.target + ".merging";
-        const std::vector<std::string> format = {"-f", suffix == "webm" ? "webm" : (suffix == "mkv" ? "matroska" : "mp4")};
-        std::vector<std::string> args = {"-i", main.side, "-i", audio.side, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"};
-        args.insert(args.end(), format.begin(), format.end());
-        args.push_back(merging);
-        bool ok = FfmpegRunner::run(args, video.duration, progress, abortRequested);
-        if (!ok && !shouldAbort()) {
-            // The sound does not fit the container as it is: encode it.
-            args = {"-i", main.side, "-i", audio.side, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac"};
-            args.insert(args.end(), format.begin(), format.end());
-            args.push_back(merging);
-            ok = FfmpegRunner::run(args, video.duration, progress, abortRequested);
-        }
-        if (shouldAbort()) {
-            Files::remove(merging);
-            return aborted();
-        }
-        if (!ok || !Files::rename(merging, main.target)) {
-            Files::remove(merging);
-            return fail(kConversionFailed);
-        }
-        removeSideFiles();
-        reportProgress(m_doneBytes, m_doneBytes, true);
-        return Outcome::Finished;
+        const std::vector<std::string> inputs = {"-i", main.side, "-i", audio.side, "-map", "0:v:0", "-map", "1:a:0"};
+        std::vector<std::string> copy = inputs, encode = inputs;
+        copy.insert(copy.end(), {"-c", "copy", "-f", format, merging});
+        // When the sound does not fit the container as it is, it is encoded.
+        encode.insert(encode.end(), {"-c:v", "copy", "-c:a", "aac", "-f", format, merging});
+        return convertInto({copy, encode}, MediaProbe::probeFile(main.side).duration, merging);
     }
 
     const bool audioToMp3 = (m_kinds & 1) && !(m_kinds & 2) && Files::endsWithNoCase(main.target, ".mp3");
@@ -602,21 +608,8 @@ DownloadTask::Outcome DownloadTask::finish()
         const MediaInfo media = MediaProbe::probeFile(main.side);
         if (media.ok && media.formatName != "mp3") {
             const std::string converting = main.target + ".converting.mp3";
-            const int kbps = m_quality > 0 && m_quality <= 320 ? m_quality : 128;
-            const std::vector<std::string> args = {"-i", main.side, "-vn", "-map", "0:a:0", "-c:a", "libmp3lame",
-                                                   "-b:a", std::to_string(kbps) + "k", "-f", "mp3", converting};
-            const bool ok = FfmpegRunner::run(args, media.duration, progress, abortRequested);
-            if (shouldAbort()) {
-                Files::remove(converting);
-                return aborted();
-            }
-            if (!ok || !Files::rename(converting, main.target)) {
-                Files::remove(converting);
-                return fail(kConversionFailed);
-            }
-            removeSideFiles();
-            reportProgress(m_doneBytes, m_doneBytes, true);
-            return Outcome::Finished;
+            return convertInto({FfmpegRunner::mp3Arguments(main.side, m_quality, converting)}, media.duration,
+                               converting);
         }
     }
 

@@ -78,6 +78,10 @@ private:
 
     Step transferPart(size_t index, const HttpSettings &settings, Outcome *outcome);
     Outcome finish();
+    // Runs ffmpeg with each argument list in turn until one succeeds, then
+    // moves its output over the target.
+    Outcome convertInto(const std::vector<std::vector<std::string>> &attempts, double duration,
+                        const std::string &output);
     Outcome fail(int code);
     Outcome aborted();
     bool shouldAbort() const { return m_abort != Abort::None; }

@@ -140,13 +140,11 @@ int Engine::convertToMp3(int bitrateKbps, const std::string &path, bool keepSour
         if (target == path)
             target = Files::withoutSuffix(path) + ".converted.mp3";
         const MediaInfo media = MediaProbe::probeFile(path);
-        const int kbps = bitrateKbps > 0 && bitrateKbps <= 320 ? bitrateKbps : 128;
         const std::string converting = target + ".converting.mp3";
         bool ok = media.ok && media.hasAudio;
         if (ok) {
-            ok = FfmpegRunner::run({"-i", path, "-vn", "-map", "0:a:0", "-c:a", "libmp3lame", "-b:a",
-                                    std::to_string(kbps) + "k", "-f", "mp3", converting},
-                                   media.duration, [this, id](int percent) { callbacks.callConvertProgress(id, 1, percent); },
+            ok = FfmpegRunner::run(FfmpegRunner::mp3Arguments(path, bitrateKbps, converting), media.duration,
+                                   [this, id](int percent) { callbacks.callConvertProgress(id, 1, percent); },
                                    [this] { return terminated(); })
                 && Files::rename(converting, target);
         }

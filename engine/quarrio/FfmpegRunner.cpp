@@ -46,6 +46,13 @@ std::string FfmpegRunner::executable()
     return std::string();
 }
 
+std::vector<std::string> FfmpegRunner::mp3Arguments(const std::string &input, int kbps, const std::string &output)
+{
+    const int rate = kbps > 0 && kbps <= 320 ? kbps : 128;
+    return {"-i", input, "-vn", "-map", "0:a:0", "-c:a", "libmp3lame", "-b:a", std::to_string(rate) + "k",
+            "-f", "mp3", output};
+}
+
 bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeconds,
                        const std::function<void(int)> &onProgress,
                        const std::function<bool()> &shouldAbort)

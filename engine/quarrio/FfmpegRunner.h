@@ -14,6 +14,10 @@ public:
     // empty when there is none.
     static std::string executable();
 
+    // The arguments that turn the sound of input into an MP3 file at kbps
+    // (128 when kbps is not a usable bit rate).
+    static std::vector<std::string> mp3Arguments(const std::string &input, int kbps, const std::string &output);
+
     // Runs ffmpeg with the given arguments (the input and output options and
     // files; overwrite, quiet and progress options are added). When the
     // length of the input is known, onProgress receives 0..100 as the output

@@ -5,16 +5,20 @@
 // every callback it makes.
 
 #include "engine/QuarrioFunctions.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <mutex>
 
 struct QuarrioEvent
@@ -44,8 +48,22 @@ public:
     void add(QuarrioEvent::Kind kind, int id, long long a = 0, long long b = 0, long long c = 0,
              const char *text = nullptr)
     {
+        const QuarrioEvent event{kind, id, a, b, c, QByteArray(text), QThread::currentThreadId() == m_testThread};
+        std::function<void(const QuarrioEvent &)> hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.append(event);
+            hook = m_hook;
+        }
+        if (hook)
+            hook(event);
+    }
+
+    // Runs inside the library's callbacks, on its threads.
+    void setHook(std::function<void(const QuarrioEvent &)> hook)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.append({kind, id, a, b, c, QByteArray(text), QThread::currentThreadId() == m_testThread});
+        m_hook = std::move(hook);
     }
 
     void clear()
@@ -106,6 +124,7 @@ private:
     // A standard mutex, so that thread checkers see the locking.
     mutable std::mutex m_mutex;
     QList<QuarrioEvent> m_events;
+    std::function<void(const QuarrioEvent &)> m_hook;
     Qt::HANDLE m_testThread = nullptr;
 };
 
@@ -205,4 +224,41 @@ inline bool makeMedia(const QStringList &arguments)
     ffmpeg.start(QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg"),
                  QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// One test's world: a temporary folder, a loopback server on a thread of its
+// own and a freshly loaded library with an empty record.
+struct QuarrioTestRun
+{
+    QTemporaryDir dir;
+    TestHttpServer server;
+    QuarrioTestLibrary lib;
+
+    bool start(QString *error)
+    {
+        QuarrioRecorder::instance().clear();
+        if (!server.listen(true)) {
+            *error = QStringLiteral("the test server cannot listen");
+            return false;
+        }
+        return lib.load(dir.filePath("data"), error);
+    }
+
+    ~QuarrioTestRun()
+    {
+        QuarrioRecorder::instance().setHook({});
+        lib.unload();
+    }
+};
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }

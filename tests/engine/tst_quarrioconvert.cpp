@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 const int kWait = 120000;
@@ -15,18 +17,6 @@ const int kWait = 120000;
 QuarrioRecorder &rec()
 {
     return QuarrioRecorder::instance();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 // What ffmpeg says about a file: its stream lines and its tags.
@@ -58,23 +48,21 @@ class TestQuarrioConvert : public QObject
 
 private:
     QTemporaryDir m_media;
-    QTemporaryDir *m_dir = nullptr;
-    TestHttpServer *m_server = nullptr;
-    QuarrioTestLibrary m_lib;
+    std::unique_ptr<QuarrioTestRun> m_run;
 
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    QByteArray url(const QString &route) const { return (m_server->url() + route).toUtf8(); }
+    QString path(const QString &name) const { return m_run->dir.filePath(name); }
+    QByteArray url(const QString &route) const { return (m_run->server.url() + route).toUtf8(); }
 
     void serve(const QString &route, const QString &file, const QByteArray &type)
     {
         HttpResponse response = HttpResponse::text(200, readFile(m_media.filePath(file)), type);
         response.acceptRanges = true;
-        m_server->route("GET", route, response);
+        m_run->server.route("GET", route, response);
     }
 
     int download(const QByteArray &link, const QString &target, int kinds, int quality)
     {
-        return m_lib.f.downloadFile(link.constData(), target.toLocal8Bit().constData(), 0, kinds, quality, "");
+        return m_run->lib.f.downloadFile(link.constData(), target.toLocal8Bit().constData(), 0, kinds, quality, "");
     }
 
     // The download ended with done(-1), last, and no failure.
@@ -104,21 +92,14 @@ private slots:
 
     void init()
     {
-        rec().clear();
-        m_dir = new QTemporaryDir;
-        m_server = new TestHttpServer;
-        QVERIFY(m_server->listen(true));
+        m_run.reset(new QuarrioTestRun);
         QString error;
-        QVERIFY2(m_lib.load(m_dir->filePath("data"), &error), qPrintable(error));
+        QVERIFY2(m_run->start(&error), qPrintable(error));
     }
 
     void cleanup()
     {
-        m_lib.unload();
-        delete m_server;
-        m_server = nullptr;
-        delete m_dir;
-        m_dir = nullptr;
+        m_run.reset();
     }
 
     void songBecomesMp3()
@@ -139,8 +120,8 @@ private slots:
             lastPercent = int(e.b);
         }
         QVERIFY(isMp3(readFile(target)));
-        QCOMPARE(m_lib.f.getMediaDuration(target.toLocal8Bit().constData()), 3);
-        QCOMPARE(QDir(m_dir->path()).entryList({"song.mp3.*"}, QDir::Files), QStringList());
+        QCOMPARE(m_run->lib.f.getMediaDuration(target.toLocal8Bit().constData()), 3);
+        QCOMPARE(QDir(m_run->dir.path()).entryList({"song.mp3.*"}, QDir::Files), QStringList());
     }
 
     void mp3StaysAsItIs()
@@ -166,7 +147,7 @@ private slots:
         QCOMPARE(rec().first(id, QuarrioEvent::ConvertProgress).a, 2LL);  // merging video
         const QString info = describe(video);
         QVERIFY2(info.contains("Video:") && info.contains("Audio:"), qPrintable(info));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"merged.mp4"}));
+        QCOMPARE(QDir(m_run->dir.path()).entryList(QDir::Files), QStringList({"merged.mp4"}));
     }
 
     void subtitlesBecomeLyrics_data()
@@ -179,7 +160,7 @@ private slots:
     void subtitlesBecomeLyrics()
     {
         QFETCH(QByteArray, subtitles);
-        m_server->route("GET", "/subs", HttpResponse::text(200, subtitles, "text/plain"));
+        m_run->server.route("GET", "/subs", HttpResponse::text(200, subtitles, "text/plain"));
         const QString target = path("{1234}.lrc");
         const int id = download(url("/subs"), target, 0, 0);
         verifyDone(id);
@@ -199,13 +180,13 @@ private slots:
     void localSubtitlesToLyrics()
     {
         QVERIFY(writeFile(path("movie.srt"), kSrt));
-        const int id = m_lib.f.convertSubtitleToLyrics(path("movie.srt").toLocal8Bit().constData());
+        const int id = m_run->lib.f.convertSubtitleToLyrics(path("movie.srt").toLocal8Bit().constData());
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Lyrics), kWait);
         QCOMPARE(QString::fromLocal8Bit(rec().first(id, QuarrioEvent::Lyrics).text), path("movie.lrc"));
         QCOMPARE(readFile(path("movie.lrc")), kLrc);
 
         QVERIFY(writeFile(path("empty.srt"), "no cues here"));
-        const int failed = m_lib.f.convertSubtitleToLyrics(path("empty.srt").toLocal8Bit().constData());
+        const int failed = m_run->lib.f.convertSubtitleToLyrics(path("empty.srt").toLocal8Bit().constData());
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(failed, QuarrioEvent::Lyrics), kWait);
         QCOMPARE(rec().first(failed, QuarrioEvent::Lyrics).text, QByteArray());
         QVERIFY(!QFile::exists(path("empty.lrc")));
@@ -214,13 +195,13 @@ private slots:
     void videoToMp3()
     {
         QVERIFY(QFile::copy(m_media.filePath("clip.mp4"), path("clip.mp4")));
-        const int id = m_lib.f.convertVideoToMp3(192, path("clip.mp4").toLocal8Bit().constData(), 1);
+        const int id = m_run->lib.f.convertVideoToMp3(192, path("clip.mp4").toLocal8Bit().constData(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Mp3), kWait);
         QCOMPARE(QString::fromLocal8Bit(rec().first(id, QuarrioEvent::Mp3).text), path("clip.mp3"));
         QVERIFY(isMp3(readFile(path("clip.mp3"))));
         QVERIFY(QFile::exists(path("clip.mp4")));
 
-        const int silent = m_lib.f.convertVideoToMp3(128, m_media.filePath("silent.mp4").toLocal8Bit().constData(), 1);
+        const int silent = m_run->lib.f.convertVideoToMp3(128, m_media.filePath("silent.mp4").toLocal8Bit().constData(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(silent, QuarrioEvent::Mp3), kWait);
         QCOMPARE(rec().first(silent, QuarrioEvent::Mp3).text, QByteArray());
     }
@@ -231,22 +212,22 @@ private slots:
         QVERIFY(QFile::copy(m_media.filePath("song.mp3"), song));
         QFile::setPermissions(song, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
         const QByteArray meta = R"({"title":"Nuevo t\u00edtulo","artist":"Ana","album":"Uno","track":"7"})";
-        QCOMPARE(m_lib.f.setMediaMetadatas(song.toUtf8().constData(), meta.constData()), 1);
+        QCOMPARE(m_run->lib.f.setMediaMetadatas(song.toUtf8().constData(), meta.constData()), 1);
         const QString info = describe(song);
         QVERIFY2(info.contains(QString::fromUtf8("title=Nuevo t\xc3\xadtulo")), qPrintable(info));
         QVERIFY(info.contains("artist=Ana"));
         QVERIFY(info.contains("album=Uno"));
-        QCOMPARE(m_lib.f.getMediaDuration(song.toLocal8Bit().constData()), 2);
+        QCOMPARE(m_run->lib.f.getMediaDuration(song.toLocal8Bit().constData()), 2);
         const QFileDevice::Permissions modeBits(0x7077);  // owner, group and others; not the "user" view
         QCOMPARE(QFile::permissions(song) & modeBits,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"tagged.mp3"}));
+        QCOMPARE(QDir(m_run->dir.path()).entryList(QDir::Files), QStringList({"tagged.mp3"}));
 
         // Nothing to write, or nothing to write into: the file stays.
         const QByteArray before = readFile(song);
-        QCOMPARE(m_lib.f.setMediaMetadatas(song.toUtf8().constData(), "not json"), 0);
-        QCOMPARE(m_lib.f.setMediaMetadatas(path("missing.mp3").toUtf8().constData(), meta.constData()), 0);
-        QCOMPARE(m_lib.f.setMediaMetadatas(nullptr, nullptr), 0);
+        QCOMPARE(m_run->lib.f.setMediaMetadatas(song.toUtf8().constData(), "not json"), 0);
+        QCOMPARE(m_run->lib.f.setMediaMetadatas(path("missing.mp3").toUtf8().constData(), meta.constData()), 0);
+        QCOMPARE(m_run->lib.f.setMediaMetadatas(nullptr, nullptr), 0);
         QCOMPARE(readFile(song), before);
     }
 };

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 const int kWait = 60000;
@@ -20,18 +22,6 @@ QByteArray randomBytes(int size)
     for (int i = 0; i < size; ++i)
         data[i] = char(generator.generate() & 0xFF);
     return data;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 HttpResponse fileResponse(const QByteArray &body, bool ranges, qint64 bytesPerSecond = 0)
@@ -54,18 +44,16 @@ class TestQuarrioDownload : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    TestHttpServer *m_server = nullptr;
-    QuarrioTestLibrary m_lib;
+    std::unique_ptr<QuarrioTestRun> m_run;
     QByteArray m_big;
 
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    QByteArray url(const QString &route) const { return (m_server->url() + route).toUtf8(); }
+    QString path(const QString &name) const { return m_run->dir.filePath(name); }
+    QByteArray url(const QString &route) const { return (m_run->server.url() + route).toUtf8(); }
 
     int download(const QString &route, const QString &target, int kinds = 0, int quality = 0,
                  const char *extra = "")
     {
-        return m_lib.f.downloadFile(url(route).constData(), target.toLocal8Bit().constData(), 0, kinds, quality,
+        return m_run->lib.f.downloadFile(url(route).constData(), target.toLocal8Bit().constData(), 0, kinds, quality,
                                     extra);
     }
 
@@ -95,26 +83,19 @@ private slots:
 
     void init()
     {
-        rec().clear();
-        m_dir = new QTemporaryDir;
-        m_server = new TestHttpServer;
-        QVERIFY(m_server->listen(true));
+        m_run.reset(new QuarrioTestRun);
         QString error;
-        QVERIFY2(m_lib.load(m_dir->filePath("data"), &error), qPrintable(error));
+        QVERIFY2(m_run->start(&error), qPrintable(error));
     }
 
     void cleanup()
     {
-        m_lib.unload();
-        delete m_server;
-        m_server = nullptr;
-        delete m_dir;
-        m_dir = nullptr;
+        m_run.reset();
     }
 
     void fiveMegabytesArriveInOrder()
     {
-        m_server->route("GET", "/big.bin", fileResponse(m_big, true));
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true));
         const QString target = path("out/big.bin");  // the folder does not exist yet
         const int id = download("/big.bin", target);
         QVERIFY(id >= 2);
@@ -154,12 +135,12 @@ private slots:
     void pauseAndResume()
     {
         QFETCH(bool, ranges);
-        m_server->route("GET", "/big.bin", fileResponse(m_big, ranges, 1024 * 1024));
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, ranges, 1024 * 1024));
         const QString target = path("big.bin");
         const int id = download("/big.bin", target, 2, 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) >= 1024 * 1024, kWait);
-        m_lib.f.pauseDownload(id);
+        m_run->lib.f.pauseDownload(id);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
         QCOMPARE(rec().first(id, QuarrioEvent::State).a, 2LL);
         const QString side = target + ".part";
@@ -170,13 +151,13 @@ private slots:
         QCOMPARE(QFileInfo(side).size(), pausedSize);  // nothing arrives while paused
         QVERIFY(!QFile::exists(target));
 
-        m_server->clearRequests();
-        m_server->route("GET", "/big.bin", fileResponse(m_big, ranges));  // full speed now
+        m_run->server.clearRequests();
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, ranges));  // full speed now
         rec().clear();
-        m_lib.f.goonDownload(id);
+        m_run->lib.f.goonDownload(id);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
 
-        const QList<HttpRequest> requests = m_server->requests("/big.bin");
+        const QList<HttpRequest> requests = m_run->server.requests("/big.bin");
         QVERIFY(!requests.isEmpty());
         QCOMPARE(requests.first().header("range"), "bytes=" + QByteArray::number(pausedSize) + "-");
         const QuarrioEvent begin = rec().first(id, QuarrioEvent::Begin);
@@ -189,12 +170,12 @@ private slots:
 
     void cancelStopsEverything()
     {
-        m_server->route("GET", "/big.bin", fileResponse(m_big, true, 512 * 1024));
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 512 * 1024));
         const QString target = path("big.bin");
         const int id = download("/big.bin", target, 2, 0);
         QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) > 0, kWait);
 
-        m_lib.f.cancelDownoad(id);
+        m_run->lib.f.cancelDownoad(id);
         const int eventsAtCancel = rec().events(id).size();
         QVERIFY(leftovers(target).isEmpty());
         QVERIFY(!QFile::exists(target));
@@ -203,16 +184,55 @@ private slots:
         QVERIFY(leftovers(target).isEmpty());
 
         // A second cancel and controls of the cancelled id change nothing.
-        m_lib.f.cancelDownoad(id);
-        m_lib.f.goonDownload(id);
-        m_lib.f.pauseDownload(id);
+        m_run->lib.f.cancelDownoad(id);
+        m_run->lib.f.goonDownload(id);
+        m_run->lib.f.pauseDownload(id);
         QTest::qWait(200);
         QCOMPARE(rec().events(id).size(), eventsAtCancel);
     }
 
+    void cancelFromInsideCallback()
+    {
+        // A receiver that cancels while being called must not hang.
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 1024 * 1024));
+        const QString target = path("big.bin");
+        QuarrioFunctions f = m_run->lib.f;
+        rec().setHook([f](const QuarrioEvent &e) {
+            if (e.kind == QuarrioEvent::Progress)
+                f.cancelDownoad(e.id);
+        });
+        const int id = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Progress), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(leftovers(target).isEmpty(), kWait);
+        QTest::qWait(500);
+        QCOMPARE(rec().count(id, QuarrioEvent::Progress), 1);
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::Progress);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void pauseWhileQueued()
+    {
+        m_run->lib.f.setDownloadTask(1);
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 2 * 1024 * 1024));
+        m_run->server.route("GET", "/small.bin", fileResponse("small", true));
+        const int running = download("/big.bin", path("big.mp4"), 2, 0);
+        const int queued = download("/small.bin", path("small.mp4"), 2, 0);
+        m_run->lib.f.pauseDownload(queued);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(queued, QuarrioEvent::State), kWait);
+        QCOMPARE(rec().events(queued).size(), 1);
+        QCOMPARE(rec().first(queued, QuarrioEvent::State).a, 2LL);
+
+        m_run->lib.f.goonDownload(queued);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(queued, QuarrioEvent::Done), kWait);
+        // It waited for its turn behind the running download.
+        QVERIFY(rec().has(running, QuarrioEvent::Done));
+        QCOMPARE(readFile(path("small.mp4")), QByteArray("small"));
+        QCOMPARE(m_run->server.requestCount("/small.bin"), 1);
+    }
+
     void httpErrorLeavesTargetAlone()
     {
-        m_server->route("GET", "/missing.bin", HttpResponse::text(404, "nope, not here"));
+        m_run->server.route("GET", "/missing.bin", HttpResponse::text(404, "nope, not here"));
         const QString target = path("kept.bin");
         QVERIFY(writeFile(target, "what was there before"));
         const int id = download("/missing.bin", target);
@@ -251,11 +271,11 @@ private slots:
         } else {
             HttpResponse stall;
             stall.neverAnswer = true;
-            m_server->route("GET", route, stall);
+            m_run->server.route("GET", route, stall);
             link = url(route);
         }
         const QString target = path("file.bin");
-        const int id = m_lib.f.downloadFile(link.constData(), target.toLocal8Bit().constData(), 0, 0, 0,
+        const int id = m_run->lib.f.downloadFile(link.constData(), target.toLocal8Bit().constData(), 0, 0, 0,
                                             "stall_timeout=1;connect_timeout=5");
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
         QCOMPARE(rec().first(id, QuarrioEvent::Begin).a, qint64(code));
@@ -266,13 +286,13 @@ private slots:
 
     void failedDownloadCanBeRetried()
     {
-        m_server->route("GET", "/later.bin", HttpResponse::text(503, "busy"));
+        m_run->server.route("GET", "/later.bin", HttpResponse::text(503, "busy"));
         const QString target = path("later.bin");
         const int id = download("/later.bin", target);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
-        m_server->route("GET", "/later.bin", fileResponse("now it is here", false));
+        m_run->server.route("GET", "/later.bin", fileResponse("now it is here", false));
         rec().clear();
-        m_lib.f.goonDownload(id);
+        m_run->lib.f.goonDownload(id);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
         QCOMPARE(rec().first(id, QuarrioEvent::Begin).a, 200LL);
         QCOMPARE(readFile(target), QByteArray("now it is here"));
@@ -280,16 +300,16 @@ private slots:
 
     void parallelLimit()
     {
-        m_lib.f.setDownloadTask(2);
+        m_run->lib.f.setDownloadTask(2);
         const QByteArray body = randomBytes(256 * 1024);
-        m_server->route("GET", "/part.bin", fileResponse(body, true, 256 * 1024));
+        m_run->server.route("GET", "/part.bin", fileResponse(body, true, 256 * 1024));
         QList<int> ids;
         for (int i = 0; i < 4; ++i)
             ids << download("/part.bin", path(QString("part%1.mp4").arg(i)), 2, 720);
         for (int id : ids)
             QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
-        QCOMPARE(m_server->requestCount("/part.bin"), 4);
-        QVERIFY2(m_server->maxOpenConnections() <= 2, qPrintable(QString::number(m_server->maxOpenConnections())));
+        QCOMPARE(m_run->server.requestCount("/part.bin"), 4);
+        QVERIFY2(m_run->server.maxOpenConnections() <= 2, qPrintable(QString::number(m_run->server.maxOpenConnections())));
         for (int i = 0; i < 4; ++i)
             QVERIFY(readFile(path(QString("part%1.mp4").arg(i))) == body);
     }
@@ -299,7 +319,7 @@ private slots:
         // Two pictures of one link into one cache file, as the thumbnail
         // loader may ask: both finish, the file is whole.
         const QByteArray body = randomBytes(300 * 1024);
-        m_server->route("GET", "/pic.png", fileResponse(body, true, 600 * 1024));
+        m_run->server.route("GET", "/pic.png", fileResponse(body, true, 600 * 1024));
         const QString target = path("pic.png");
         const int first = download("/pic.png", target);
         const int second = download("/pic.png", target);
@@ -329,28 +349,28 @@ private slots:
         QFETCH(int, code);
         QVERIFY(writeFile(path("plain"), "a file, not a folder"));
         const QByteArray targetPath = target.isEmpty() ? QByteArray() : path(target).toLocal8Bit();
-        const int id = m_lib.f.downloadFile(link.isNull() ? nullptr : link.constData(),
+        const int id = m_run->lib.f.downloadFile(link.isNull() ? nullptr : link.constData(),
                                             target.isEmpty() ? nullptr : targetPath.constData(), 0, 0, 0, nullptr);
         QVERIFY(id >= 2);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
         QCOMPARE(rec().first(id, QuarrioEvent::Begin).a, qint64(code));
         QCOMPARE(rec().first(id, QuarrioEvent::State).a, 64LL);
         QVERIFY(allOffTestThread(id));
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_run->server.requests().size(), 0);
     }
 
     void controlsOfUnknownIdsAreIgnored()
     {
-        m_server->route("GET", "/small.bin", fileResponse("small", false));
+        m_run->server.route("GET", "/small.bin", fileResponse("small", false));
         const int id = download("/small.bin", path("small.bin"));
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
-        const int parseId = m_lib.f.associate("x");
+        const int parseId = m_run->lib.f.associate("x");
         for (int unknown : {0, 1, -1, 999999, id, parseId}) {
-            m_lib.f.pauseDownload(unknown);
-            m_lib.f.goonDownload(unknown);
-            m_lib.f.stopDownload(unknown);
-            m_lib.f.cancelDownoad(unknown);
-            m_lib.f.cancelDownoad(unknown);
+            m_run->lib.f.pauseDownload(unknown);
+            m_run->lib.f.goonDownload(unknown);
+            m_run->lib.f.stopDownload(unknown);
+            m_run->lib.f.cancelDownoad(unknown);
+            m_run->lib.f.cancelDownoad(unknown);
         }
         QTest::qWait(300);
         QCOMPARE(rec().count(id, QuarrioEvent::Done), 1);
@@ -359,32 +379,32 @@ private slots:
 
     void terminationKeepsPartialFilesResumable()
     {
-        m_server->route("GET", "/big.bin", fileResponse(m_big, true, 1024 * 1024));
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 1024 * 1024));
         const QString target = path("big.bin");
         const int id = download("/big.bin", target, 2, 0);
         QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) >= 512 * 1024, kWait);
 
-        m_lib.f.terminationAll();
+        m_run->lib.f.terminationAll();
         const int eventsAtEnd = rec().all().size();
         const qint64 kept = QFileInfo(target + ".part").size();
         QVERIFY(kept > 0);
         // Requests after the end get an id and no answer.
         const int late = download("/big.bin", path("late.bin"));
         QVERIFY(late > id);
-        QVERIFY(m_lib.f.associate("late") > late);
+        QVERIFY(m_run->lib.f.associate("late") > late);
         QTest::qWait(500);
         QCOMPARE(rec().all().size(), eventsAtEnd);
         QVERIFY(!QFile::exists(path("late.bin")));
 
         // A new run of the library continues the file.
-        QVERIFY(m_lib.load(m_dir->filePath("data")));
+        QVERIFY(m_run->lib.load(m_run->dir.filePath("data")));
         rec().clear();
-        m_server->clearRequests();
-        m_server->route("GET", "/big.bin", fileResponse(m_big, true));
+        m_run->server.clearRequests();
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true));
         const int again = download("/big.bin", target, 2, 0);
         QCOMPARE(again, 2);  // a fresh library counts from 2 again
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(again, QuarrioEvent::Done), kWait);
-        QVERIFY(m_server->requests("/big.bin").first().header("range").startsWith("bytes="));
+        QVERIFY(m_run->server.requests("/big.bin").first().header("range").startsWith("bytes="));
         QCOMPARE(rec().first(again, QuarrioEvent::Begin).a, 206LL);
         QVERIFY(readFile(target) == m_big);
     }
@@ -394,12 +414,12 @@ private slots:
         // A stream without a size counts as live: stopping keeps what came.
         HttpResponse live = fileResponse(m_big, false, 256 * 1024);
         live.omitContentLength = true;
-        m_server->route("GET", "/live", live);
+        m_run->server.route("GET", "/live", live);
         const QString target = path("live.ts");
         const int id = download("/live", target, 2, 0);
         QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) > 0, kWait);
         QCOMPARE(rec().first(id, QuarrioEvent::Begin).b, -1LL);
-        m_lib.f.stopDownload(id);
+        m_run->lib.f.stopDownload(id);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
         const QByteArray kept = readFile(target);
         QVERIFY(kept.size() > 0 && kept.size() < m_big.size());

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 const int kWait = 60000;
@@ -18,12 +20,6 @@ const int kWait = 60000;
 QuarrioRecorder &rec()
 {
     return QuarrioRecorder::instance();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool isAscii(const QByteArray &text)
@@ -55,13 +51,11 @@ class TestQuarrioParse : public QObject
 
 private:
     QTemporaryDir m_media;
-    QTemporaryDir *m_dir = nullptr;
-    TestHttpServer *m_server = nullptr;
-    QuarrioTestLibrary m_lib;
+    std::unique_ptr<QuarrioTestRun> m_run;
     QByteArray m_song;
     QByteArray m_clip;
 
-    QByteArray url(const QString &route) const { return (m_server->url() + route).toUtf8(); }
+    QByteArray url(const QString &route) const { return (m_run->server.url() + route).toUtf8(); }
 
     // Waits for the answer of a request and returns its text.
     QByteArray answer(int id, QuarrioEvent::Kind kind)
@@ -72,7 +66,7 @@ private:
 
     QByteArray parse(const QByteArray &link)
     {
-        const int id = m_lib.f.parseUtubedlUrl(link.isNull() ? nullptr : link.constData(), "");
+        const int id = m_run->lib.f.parseUtubedlUrl(link.isNull() ? nullptr : link.constData(), "");
         const QByteArray text = answer(id, QuarrioEvent::Parse);
         if (rec().first(id, QuarrioEvent::Parse).a != 200)
             return QByteArray("wrong code");
@@ -81,7 +75,7 @@ private:
 
     QStringList history()
     {
-        const QByteArray text = answer(m_lib.f.associateHistory(), QuarrioEvent::History);
+        const QByteArray text = answer(m_run->lib.f.associateHistory(), QuarrioEvent::History);
         QStringList entries;
         for (const QJsonValue &v : QJsonDocument::fromJson(text).array())
             entries << v.toString();
@@ -92,8 +86,8 @@ private:
     // so a request to any site would show up in its log.
     void routeAllTrafficThroughServer()
     {
-        const QByteArray proxy = "127.0.0.1:" + QByteArray::number(m_server->port());
-        m_lib.f.setProxyServer(proxy.constData(), "");
+        const QByteArray proxy = "127.0.0.1:" + QByteArray::number(m_run->server.port());
+        m_run->lib.f.setProxyServer(proxy.constData(), "");
     }
 
 private slots:
@@ -113,26 +107,19 @@ private slots:
 
     void init()
     {
-        rec().clear();
-        m_dir = new QTemporaryDir;
-        m_server = new TestHttpServer;
-        QVERIFY(m_server->listen(true));
+        m_run.reset(new QuarrioTestRun);
         QString error;
-        QVERIFY2(m_lib.load(m_dir->filePath("data"), &error), qPrintable(error));
+        QVERIFY2(m_run->start(&error), qPrintable(error));
     }
 
     void cleanup()
     {
-        m_lib.unload();
-        delete m_server;
-        m_server = nullptr;
-        delete m_dir;
-        m_dir = nullptr;
+        m_run.reset();
     }
 
     void mp3LinkParses()
     {
-        m_server->route("GET", "/song.mp3", media(m_song, "audio/mpeg"));
+        m_run->server.route("GET", "/song.mp3", media(m_song, "audio/mpeg"));
         const QByteArray text = parse(url("/song.mp3"));
         QVERIFY2(isAscii(text), text.constData());
         QVERIFY(text.contains("Caf\\u00e9"));
@@ -156,7 +143,7 @@ private slots:
 
     void videoLinkParses()
     {
-        m_server->route("GET", "/clip.mp4", media(m_clip, "video/mp4"));
+        m_run->server.route("GET", "/clip.mp4", media(m_clip, "video/mp4"));
         const QJsonObject root = object(parse(url("/clip.mp4")));
         QCOMPARE(root["code"].toObject()["error"].toString(), QString("0000"));
         const QJsonArray videos = root["data"].toObject()["videos"].toArray();
@@ -171,7 +158,7 @@ private slots:
 
     void serverRefusingHeadStillParses()
     {
-        m_server->route("*", "/nohead.mp3", [this](const HttpRequest &request) {
+        m_run->server.route("*", "/nohead.mp3", [this](const HttpRequest &request) {
             if (request.method == "HEAD")
                 return HttpResponse::text(405, "");
             return media(m_song, "audio/mpeg");
@@ -179,7 +166,7 @@ private slots:
         const QJsonObject root = object(parse(url("/nohead.mp3")));
         QCOMPARE(root["code"].toObject()["error"].toString(), QString("0000"));
         QCOMPARE(root["data"].toObject()["audios"].toArray().size(), 1);
-        QVERIFY(m_server->requestCount("/nohead.mp3") >= 2);
+        QVERIFY(m_run->server.requestCount("/nohead.mp3") >= 2);
     }
 
     void notMediaFails_data()
@@ -195,9 +182,9 @@ private slots:
     {
         QFETCH(QString, route);
         QFETCH(int, httpCode);
-        m_server->route("GET", "/page.html",
+        m_run->server.route("GET", "/page.html",
                         HttpResponse::text(200, "<html><body>Caf\xc3\xa9</body></html>", "text/html; charset=utf-8"));
-        m_server->route("GET", "/noise.bin", media(QByteArray(200000, 'z'), "application/octet-stream"));
+        m_run->server.route("GET", "/noise.bin", media(QByteArray(200000, 'z'), "application/octet-stream"));
         const QByteArray text = parse(url(route));
         QVERIFY(isAscii(text));
         const QJsonObject code = object(text)["code"].toObject();
@@ -205,7 +192,7 @@ private slots:
         QCOMPARE(code["msg"].toString(), QString("PARSE URL ERROR"));
         QCOMPARE(code["http_code"].toInt(), httpCode);
         QCOMPARE(code["source_url"].toString(), QString::fromUtf8(url(route)));
-        QVERIFY(m_server->requestCount(route) >= 1);
+        QVERIFY(m_run->server.requestCount(route) >= 1);
     }
 
     void linksThatNeedNoNetwork_data()
@@ -226,18 +213,18 @@ private slots:
         routeAllTrafficThroughServer();
         const QByteArray text = parse(link);
         QCOMPARE(object(text)["code"].toObject()["error"].toString(), QString("3008"));
-        const int searchId = m_lib.f.search(link.isNull() ? nullptr : link.constData(), "a=b");
+        const int searchId = m_run->lib.f.search(link.isNull() ? nullptr : link.constData(), "a=b");
         QCOMPARE(object(answer(searchId, QuarrioEvent::Search))["code"].toObject()["error"].toString(),
                  QString("3008"));
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_run->server.requests().size(), 0);
     }
 
     void searchFailsForEverySite()
     {
         routeAllTrafficThroughServer();
         const QByteArray keyword = url("/song.mp3");  // even a media link is no site search
-        const int id = m_lib.f.search("https://www.youtube.com/results?search_query=test", "");
-        const int other = m_lib.f.search(keyword.constData(), "");
+        const int id = m_run->lib.f.search("https://www.youtube.com/results?search_query=test", "");
+        const int other = m_run->lib.f.search(keyword.constData(), "");
         for (int request : {id, other}) {
             const QByteArray text = answer(request, QuarrioEvent::Search);
             QCOMPARE(rec().first(request, QuarrioEvent::Search).a, 200LL);
@@ -245,14 +232,14 @@ private slots:
             QCOMPARE(root["code"].toObject()["error"].toString(), QString("3008"));
             QVERIFY(root["data"].isObject());
         }
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_run->server.requests().size(), 0);
     }
 
     void parseForDownloadAnswersWithRequest()
     {
-        m_server->route("GET", "/song.mp3", media(m_song, "audio/mpeg"));
+        m_run->server.route("GET", "/song.mp3", media(m_song, "audio/mpeg"));
         const QByteArray link = url("/song.mp3");
-        const int id = m_lib.f.parseUrl(1, link.constData(), 0, "", "", "/music/", "", 0, "57");
+        const int id = m_run->lib.f.parseUrl(1, link.constData(), 0, "", "", "/music/", "", 0, "57");
         const QByteArray text = answer(id, QuarrioEvent::Remote);
         QCOMPARE(rec().first(id, QuarrioEvent::Remote).a, 200LL);
         QVERIFY(isAscii(text));
@@ -273,14 +260,14 @@ private slots:
 
     void batchLinkAnswersWithItsRow()
     {
-        m_server->route("GET", "/clip.mp4", media(m_clip, "video/mp4"));
-        m_server->route("GET", "/page.html", HttpResponse::text(200, "<html></html>", "text/html"));
+        m_run->server.route("GET", "/clip.mp4", media(m_clip, "video/mp4"));
+        m_run->server.route("GET", "/page.html", HttpResponse::text(200, "<html></html>", "text/html"));
         const QByteArray video = url("/clip.mp4") + "\"quality*720\"type*video\"subtitleLan*\"param*57";
         const QByteArray sound = url("/clip.mp4") + "\"quality*320k\"type*audio\"subtitleLan*en\"param*58";
         const QByteArray page = url("/page.html") + "\"quality*128k\"type*audio\"subtitleLan*\"param*59";
-        const int videoId = m_lib.f.requestFromRemoteWwebServer(video.constData(), "");
-        const int soundId = m_lib.f.requestFromRemoteWwebServer(sound.constData(), "");
-        const int pageId = m_lib.f.requestFromRemoteWwebServer(page.constData(), "");
+        const int videoId = m_run->lib.f.requestFromRemoteWwebServer(video.constData(), "");
+        const int soundId = m_run->lib.f.requestFromRemoteWwebServer(sound.constData(), "");
+        const int pageId = m_run->lib.f.requestFromRemoteWwebServer(page.constData(), "");
 
         const QJsonObject v = object(answer(videoId, QuarrioEvent::Remote));
         QCOMPARE(v["param"].toString(), QString("57"));
@@ -301,15 +288,15 @@ private slots:
 
     void callIdsAreSharedAndStartAtTwo()
     {
-        const int first = m_lib.f.associate("a");
+        const int first = m_run->lib.f.associate("a");
         QCOMPARE(first, 2);
         QList<int> ids{first};
-        ids << m_lib.f.search("https://www.youtube.com/results?search_query=x", "");
-        ids << m_lib.f.parseUtubedlUrl("not a link", "");
-        ids << m_lib.f.downloadFile("not a link", "", 0, 0, 0, "");
-        ids << m_lib.f.associateHistory();
-        ids << m_lib.f.convertSubtitleToLyrics("/nonexistent.srt");
-        ids << m_lib.f.parseUrl(2, "not a link", 0, "", "", "", "", 0, "1");
+        ids << m_run->lib.f.search("https://www.youtube.com/results?search_query=x", "");
+        ids << m_run->lib.f.parseUtubedlUrl("not a link", "");
+        ids << m_run->lib.f.downloadFile("not a link", "", 0, 0, 0, "");
+        ids << m_run->lib.f.associateHistory();
+        ids << m_run->lib.f.convertSubtitleToLyrics("/nonexistent.srt");
+        ids << m_run->lib.f.parseUrl(2, "not a link", 0, "", "", "", "", 0, "1");
         for (int i = 1; i < ids.size(); ++i)
             QCOMPARE(ids.at(i), ids.at(i - 1) + 1);
         for (int id : ids)
@@ -320,34 +307,34 @@ private slots:
 
     void suggestionsAndHistory()
     {
-        QCOMPARE(answer(m_lib.f.associate("caf"), QuarrioEvent::Associate), QByteArray("[]"));
+        QCOMPARE(answer(m_run->lib.f.associate("caf"), QuarrioEvent::Associate), QByteArray("[]"));
         QVERIFY(history().isEmpty());
-        m_lib.f.saveAssociateHistory("a");
-        m_lib.f.saveAssociateHistory("b");
-        m_lib.f.saveAssociateHistory("a");
-        m_lib.f.saveAssociateHistory("");
-        m_lib.f.saveAssociateHistory(nullptr);
-        m_lib.f.saveAssociateHistory("Caf\xc3\xa9");
+        m_run->lib.f.saveAssociateHistory("a");
+        m_run->lib.f.saveAssociateHistory("b");
+        m_run->lib.f.saveAssociateHistory("a");
+        m_run->lib.f.saveAssociateHistory("");
+        m_run->lib.f.saveAssociateHistory(nullptr);
+        m_run->lib.f.saveAssociateHistory("Caf\xc3\xa9");
         QCOMPARE(history(), QStringList({QString::fromUtf8("Caf\xc3\xa9"), "a", "b"}));
-        m_lib.f.eraseAssociateHistory("b");
-        m_lib.f.eraseAssociateHistory(QByteArray("Caf\xc3\xa9").constData());
-        m_lib.f.eraseAssociateHistory("never saved");
-        m_lib.f.eraseAssociateHistory(nullptr);
+        m_run->lib.f.eraseAssociateHistory("b");
+        m_run->lib.f.eraseAssociateHistory(QByteArray("Caf\xc3\xa9").constData());
+        m_run->lib.f.eraseAssociateHistory("never saved");
+        m_run->lib.f.eraseAssociateHistory(nullptr);
         QCOMPARE(history(), QStringList({"a"}));
 
         // A new run of the library reads the history back.
-        QVERIFY(m_lib.load(m_dir->filePath("data")));
+        QVERIFY(m_run->lib.load(m_run->dir.filePath("data")));
         rec().clear();
         QCOMPARE(history(), QStringList({"a"}));
-        QVERIFY(QFile::exists(m_dir->filePath("data/quarrio/history.json")));
-        const QStringList folder = QDir(m_dir->filePath("data/quarrio")).entryList(QDir::Files);
+        QVERIFY(QFile::exists(m_run->dir.filePath("data/quarrio/history.json")));
+        const QStringList folder = QDir(m_run->dir.filePath("data/quarrio")).entryList(QDir::Files);
         QCOMPARE(folder, QStringList({"history.json"}));  // no temporary files left behind
     }
 
     void siteTableIsAnnouncedOnce()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!rec().events(0).isEmpty(), kWait);
-        m_lib.f.checkUpdateYoutbueDl(QByteArray(m_dir->filePath("data").toLocal8Bit() + "\"x").constData());
+        m_run->lib.f.checkUpdateYoutbueDl(QByteArray(m_run->dir.filePath("data").toLocal8Bit() + "\"x").constData());
         QTest::qWait(300);
         const QList<QuarrioEvent> events = rec().events(0);
         QCOMPARE(events.size(), 1);
@@ -375,8 +362,8 @@ private slots:
         notes.write("just some words\n");
         notes.close();
         const QByteArray path = file.isEmpty() ? QByteArray() : m_media.filePath(file).toLocal8Bit();
-        QCOMPARE(m_lib.f.getMediaDuration(path.constData()), seconds);
-        QCOMPARE(m_lib.f.getMediaDuration(nullptr), 0);
+        QCOMPARE(m_run->lib.f.getMediaDuration(path.constData()), seconds);
+        QCOMPARE(m_run->lib.f.getMediaDuration(nullptr), 0);
     }
 
     void linkQueries_data()
@@ -396,33 +383,33 @@ private slots:
         QFETCH(QByteArray, link);
         QFETCH(bool, supported);
         const char *text = link.isNull() ? nullptr : link.constData();
-        QCOMPARE(m_lib.f.isUrlInSupportedSites(text) != 0, supported);
-        QCOMPARE(m_lib.f.isSearchlistUrl(text), 0);
-        QCOMPARE(m_lib.f.isSearchMixedUlr(text), 0);
-        QCOMPARE(m_lib.f.isLoginCookiesTagMatched(text, "SID"), 0);
+        QCOMPARE(m_run->lib.f.isUrlInSupportedSites(text) != 0, supported);
+        QCOMPARE(m_run->lib.f.isSearchlistUrl(text), 0);
+        QCOMPARE(m_run->lib.f.isSearchMixedUlr(text), 0);
+        QCOMPARE(m_run->lib.f.isLoginCookiesTagMatched(text, "SID"), 0);
         char buffer[4096];
         buffer[0] = 'x';
-        m_lib.f.rsaEncrypt(text, buffer);
+        m_run->lib.f.rsaEncrypt(text, buffer);
         QCOMPARE(buffer[0], '\0');
-        m_lib.f.unzipfile(text);
-        m_lib.f.clearBatchParse();
-        m_lib.f.setHightSpeedDownload(12345, 1);
+        m_run->lib.f.unzipfile(text);
+        m_run->lib.f.clearBatchParse();
+        m_run->lib.f.setHightSpeedDownload(12345, 1);
     }
 
     void downloadThroughProxy()
     {
-        m_server->setFallback([](const HttpRequest &) {
+        m_run->server.setFallback([](const HttpRequest &) {
             return HttpResponse::text(200, "through the proxy", "application/octet-stream");
         });
-        const QByteArray proxy = "127.0.0.1:" + QByteArray::number(m_server->port());
-        m_lib.f.setProxyServer(proxy.constData(), "user:secret");
-        const QString target = m_dir->filePath("proxied.bin");
+        const QByteArray proxy = "127.0.0.1:" + QByteArray::number(m_run->server.port());
+        m_run->lib.f.setProxyServer(proxy.constData(), "user:secret");
+        const QString target = m_run->dir.filePath("proxied.bin");
         // Port 1 is closed: only the proxy can answer.
-        const int id = m_lib.f.downloadFile("http://127.0.0.1:1/via-proxy.bin", target.toLocal8Bit().constData(),
+        const int id = m_run->lib.f.downloadFile("http://127.0.0.1:1/via-proxy.bin", target.toLocal8Bit().constData(),
                                             0, 0, 0, "");
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
         QCOMPARE(readFile(target), QByteArray("through the proxy"));
-        const QList<HttpRequest> requests = m_server->requests();
+        const QList<HttpRequest> requests = m_run->server.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().target, QByteArray("http://127.0.0.1:1/via-proxy.bin"));
         QCOMPARE(requests.first().header("proxy-authorization"), "Basic " + QByteArray("user:secret").toBase64());
