@@ -13,7 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__APPLE__)
+#include <crt_externs.h>
+#define QUARRIO_ENVIRON (*_NSGetEnviron())
+#else
 extern char **environ;
+#define QUARRIO_ENVIRON environ
+#endif
 
 namespace quarrio {
 
@@ -70,8 +76,11 @@ bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeco
     argv.push_back(nullptr);
 
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (::pipe(pipeFds) != 0)
         return false;
+    // Our end must not leak into other children; ffmpeg gets its copy as stdout.
+    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -80,7 +89,7 @@ bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeco
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), QUARRIO_ENVIRON);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {
