@@ -535,6 +535,34 @@ private slots:
         QCOMPARE(fake.downloads.size(), 2 + 1 + Ad::kMaxPictureRestarts);
     }
 
+    // Through the real download library: a picture from our server lands in
+    // the thumbnail cache and the item becomes ready; a missing picture is
+    // tried four times in all.
+    void realLibraryDownloadsPicture()
+    {
+        useRealLibrary();
+        m_server.route("GET", QStringLiteral("/pictures/real.png"), HttpResponse::text(200, encodedPicture("PNG"), "image/png"));
+        m_server.route("GET", QStringLiteral("/pictures/empty.png"), HttpResponse::text(200, QByteArray(), "image/png"));
+        Ad *ad = freshAd();
+        QSignalSpy updates(ad, &Ad::sAdInfoUpdate);
+        const QString url = pictureUrl(QStringLiteral("real.png"));
+        QVERIFY(ad->useAdData(QJsonArray{
+            element(QStringLiteral("Home"), url),
+            element(QStringLiteral("Music"), pictureUrl(QStringLiteral("gone.png"))),
+            element(QStringLiteral("Video"), pictureUrl(QStringLiteral("empty.png"))),
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(ad->getAdByType(QStringLiteral("Home")), 10000);
+        QCOMPARE(QFileInfo(StoragePath::urlSnapshotPath(url)).size(), qint64(encodedPicture("PNG").size()));
+        // A 0-byte picture completes like any other file.
+        QTRY_VERIFY_WITH_TIMEOUT(ad->getAdByType(QStringLiteral("Video")), 10000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(QStringLiteral("/pictures/gone.png")),
+                                  1 + Ad::kMaxPictureRestarts, 10000);
+        QTest::qWait(300);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/pictures/gone.png")), 1 + Ad::kMaxPictureRestarts);
+        QVERIFY(!ad->getAdByType(QStringLiteral("Music")));
+    }
+
     void storedCopyIsUsedAtCreation_data()
     {
         QTest::addColumn<QString>("stored");
