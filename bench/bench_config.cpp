@@ -55,11 +55,7 @@ int main(int argc, char **argv)
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
     testEnvironmentApplicationReady();
-    // The figures, not the log lines of the language fallback.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    silenceDebugOutput();
 
     WebBridge::initWebBridge(nullptr);
     Config *c = Config::Instance();

@@ -74,10 +74,7 @@ int main(int argc, char **argv)
     testEnvironmentApplicationReady();
     qRegisterMetaType<LibraryItemPtr>("LibraryItemPtr");
     qRegisterMetaType<QVector<LibraryItemPtr>>("QVector<LibraryItemPtr>");
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    silenceDebugOutput();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("library/.link.db"));

@@ -29,12 +29,6 @@ double median(std::vector<double> values)
 
 // The tag writer logs ffmpeg's whole standard error; the figures are what
 // this program is for.
-void quietDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -42,7 +36,7 @@ int main(int argc, char *argv[])
     TestEnvironment environment;
     QGuiApplication app(argc, argv);
     testEnvironmentApplicationReady();
-    qInstallMessageHandler(quietDebug);
+    silenceDebugOutput();
 
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.mp3"));
