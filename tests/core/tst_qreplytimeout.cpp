@@ -90,17 +90,22 @@ private slots:
 
     // A receiver that deletes the reply as soon as it finishes must not make
     // the watch touch freed memory.
-    void receiverDeletingTheAbortedReply()
+    // A receiver of the aborted reply's finished() may tear down the watch
+    // (here: delete it outright) before abort() returns to the watch.
+    void receiverDeletingTheWatchDuringAbort()
     {
         QNetworkReply *reply = get(QStringLiteral("/silent"));
         QPointer<QReplyTimeout> watch = new QReplyTimeout(reply, 30);
+        QPointer<QNetworkReply> guard(reply);
         bool finished = false;
         connect(reply, &QNetworkReply::finished, this, [&] {
             finished = true;
-            delete reply;
+            delete watch.data();
         });
         QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
         QVERIFY(watch.isNull());
+        // The reply is still scheduled for deletion.
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 10000);
     }
 
     void nullReplyArmsNothing()
