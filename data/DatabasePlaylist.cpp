@@ -9,9 +9,12 @@
 
 namespace {
 
-// SQLite builds before 3.32 refuse statements with more than 999 bound
-// values, so long lists are written as several multi-row INSERTs.
-const int kMaxBoundValues = 999;
+// Long lists are written as several multi-row INSERTs. SQLite builds
+// before 3.32 refuse statements with more than 999 bound values, and well
+// below that the cost of binding grows with the square of a statement's
+// value count (the driver looks each one up by name), so a statement carries
+// a few dozen values: thousands of rows go in fastest that way.
+const int kMaxBoundValues = 60;
 
 const char *const kInsertEntry =
     "INSERT INTO playlist(fileId, categoryId, path, title, duration) VALUES(?, ?, ?, ?, ?)";

@@ -1,0 +1,101 @@
+// Queuing a whole music library at once ("Play All") and reading the queue
+// back, as the player bar does at start: both run in the GUI thread, so a
+// long library must not freeze the window. Target: well under 500 ms for
+// 5,000 songs.
+#include "data/Database.h"
+#include "data/PlaylistItem.h"
+#include "tests/data/DatabaseFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const int kSongs = 5000;
+const int kRuns = 11;
+
+// Median and worst of `runs` timed calls of `work`, `prepare` untimed
+// before each.
+void measure(const char *what, const std::function<void()> &prepare,
+             const std::function<void()> &work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("bench_playlist: %s: median %.1f ms, worst %.1f ms (%d runs)\n", what,
+                ms[ms.size() / 2], ms.back(), kRuns);
+}
+
+// A version-14 file whose library holds `songs` finished music rows in the
+// save folder, row ids 1700000001 and up.
+bool buildLibraryFile(const QString &path, int songs, const QString &saveFolder)
+{
+    QStringList sql = DatabaseFixtures::fileAt(14, saveFolder);
+    sql << QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < %1) INSERT INTO library(title, duration, relativepath, "
+                          "medialocation, state, locationId, insert_time) SELECT 'Song ' || i, "
+                          "'03:' || (10 + i % 50), 'music/Song ' || i || '.mp3', 1, 1, 1, "
+                          "1700000000 + i FROM n")
+               .arg(songs);
+    return DatabaseFixtures::build(path, sql);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QCoreApplication app(argc, argv);
+    testEnvironmentApplicationReady();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("queue/.link.db"));
+    if (!buildLibraryFile(path, kSongs, dir.filePath(QStringLiteral("Music/")))) {
+        std::fprintf(stderr, "bench_playlist: could not build the library file\n");
+        return 1;
+    }
+    Database db;
+    db.init(path);
+
+    // Newest first, as the music view lists them.
+    QVector<PlaylistItemPtr> entries;
+    for (int i = kSongs; i >= 1; --i) {
+        PlaylistItemPtr item(new PlaylistItem);
+        item->fileId = 1700000000 + i;
+        item->title = QStringLiteral("Song %1").arg(i);
+        item->path = dir.filePath(QStringLiteral("Music/music/Song %1.mp3").arg(i));
+        item->duration = QStringLiteral("03:%1").arg(10 + i % 50);
+        entries << item;
+    }
+    char label[96];
+    std::snprintf(label, sizeof label, "queuing %d songs as play-queue entries", kSongs);
+    measure(label, [&] { db.playlistRemoveByCategoryId(1); },
+            [&] {
+                if (!db.playlistInsertItems(entries))
+                    std::fprintf(stderr, "bench_playlist: the insert failed\n");
+            });
+
+    int read = 0;
+    std::snprintf(label, sizeof label, "reading back a queue of %d songs", kSongs);
+    measure(label, [] {}, [&] { read = db.playlistGetByCategoryId(1).size(); });
+    if (read != kSongs)
+        std::fprintf(stderr, "bench_playlist: read %d entries, expected %d\n", read, kSongs);
+    return 0;
+}
