@@ -39,20 +39,6 @@ void measure(const char *what, const std::function<void()> &prepare,
                 ms[ms.size() / 2], ms.back(), kRuns);
 }
 
-// A version-14 file whose library holds `songs` finished music rows in the
-// save folder, row ids 1700000001 and up.
-bool buildLibraryFile(const QString &path, int songs, const QString &saveFolder)
-{
-    QStringList sql = DatabaseFixtures::fileAt(14, saveFolder);
-    sql << QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                          "WHERE i < %1) INSERT INTO library(title, duration, relativepath, "
-                          "medialocation, state, locationId, insert_time) SELECT 'Song ' || i, "
-                          "'03:' || (10 + i % 50), 'music/Song ' || i || '.mp3', 1, 1, 1, "
-                          "1700000000 + i FROM n")
-               .arg(songs);
-    return DatabaseFixtures::build(path, sql);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,7 +53,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("queue/.link.db"));
-    if (!buildLibraryFile(path, kSongs, dir.filePath(QStringLiteral("Music/")))) {
+    // The songs are library rows 1700000001 and up.
+    const QString saveFolder = dir.filePath(QStringLiteral("Music/"));
+    if (!DatabaseFixtures::build(path, DatabaseFixtures::fileAt(14, saveFolder)
+                                           << DatabaseFixtures::musicRows(kSongs))) {
         std::fprintf(stderr, "bench_playlist: could not build the library file\n");
         return 1;
     }
@@ -80,7 +69,7 @@ int main(int argc, char **argv)
         PlaylistItemPtr item(new PlaylistItem);
         item->fileId = 1700000000 + i;
         item->title = QStringLiteral("Song %1").arg(i);
-        item->path = dir.filePath(QStringLiteral("Music/music/Song %1.mp3").arg(i));
+        item->path = saveFolder + QStringLiteral("music/Song %1.mp3").arg(i);
         item->duration = QStringLiteral("03:%1").arg(10 + i % 50);
         entries << item;
     }

@@ -83,6 +83,20 @@ inline QStringList fileAt(int version, const QString &saveFolder)
     return sql;
 }
 
+// `rows` finished music rows in the save folder of location 1, as a user
+// with a long download history has them: row ids 1700000001 and up, titles
+// "Song 1" and up, each file under "music/".
+inline QString musicRows(int rows)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+               "INSERT INTO library(title, duration, downloadUrl, sourceUrl, relativepath, "
+               "medialocation, state, insert_time) SELECT 'Song ' || i, '03:' || (10 + i % 50), "
+               "'c29tZSBlbmNpcGhlcmVkIGxpbms=', 'https://page.example/' || i, "
+               "'music/Song ' || i || '.mp3', 1, 1, 1700000000 + i FROM n")
+        .arg(rows);
+}
+
 // Writes a new SQLite file from statements; false (with the failing
 // statement in `error`) when one of them fails.
 inline bool build(const QString &path, const QStringList &statements, QString *error = nullptr)
