@@ -50,11 +50,7 @@ int main(int argc, char **argv)
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
     testEnvironmentApplicationReady();
-    // The figures, not the statements' debug lines.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    silenceDebugOutput();
 
     QTemporaryDir dir;
     const QString saveFolder = dir.filePath(QStringLiteral("Music/"));

@@ -1,22 +1,224 @@
 #include "core/Startup.h"
 
+#include "browser/WebBridge.h"
+#include "core/AppInfo.h"
+#include "core/Config.h"
+#include "core/GAnalytics.h"
+#include "core/GlobalApplication.h"
+#include "core/InitSkin.h"
+#include "core/LinkTranslatorManage.h"
+#include "core/NulTerminatedText.h"
+#include "core/StoragePath.h"
+#include "core/SystemHelpers.h"
 #include "data/Database.h"
+#include "downloads/ReportAnIssue.h"
+#include "engine/Quarrioutil.h"
+#include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QDebug>
+#include <QFile>
+#include <QFont>
+#include <QMessageBox>
+#include <QSharedPointer>
+#include <QUuid>
+
+// Lifetimes of what start-up brings into being, in order of creation. Every
+// one of them lives in the GUI thread.
+//
+//   GlobalApplication       songvaneMain's stack; destroyed last
+//   jsInfo, colorInfo, urlInfo, SouceInfo   InitSkin(); never freed
+//   LRCUrlConfig            client configuration; never freed
+//   storage folder          StoragePath::defaultStoragePath()
+//   Quarrioutil             shared pointer held here; released after the window
+//   WebBridge -> Config -> Database (and its insert worker)   never freed
+//   LinkTranslatorManage    interface language; never freed
+//   GAnalytics              never freed
+//   MainWindow              runStartup's stack
+//
+// Tear-down after the event loop, in this order: the main window, the
+// wrapper of the download library, the drain of library rows still queued
+// for the database, the application object. The other singletons are not
+// freed; the process ends with them.
+
+namespace {
+
+const char *const kStartedOnBoot = "-m";
+const char *const kClearWebCacheKey = "cache/clear_web_cache_flag";
+// Rows still queued for the database are written within this time at exit.
+const int kDatabaseDrainMs = 3000;
+
+const char *const kFontFiles[] = {
+    "OpenSans-Semibold.ttf",      "OpenSans-Light.ttf",        "OpenSans-Regular.ttf",
+    "Poppins-Black.ttf",          "Poppins-BlackItalic.ttf",   "Poppins-Bold.ttf",
+    "Poppins-BoldItalic.ttf",     "Poppins-ExtraBold.ttf",     "Poppins-ExtraBoldItalic.ttf",
+    "Poppins-ExtraLight.ttf",     "Poppins-ExtraLightItalic.ttf", "Poppins-Italic.ttf",
+    "Poppins-Light.ttf",          "Poppins-LightItalic.ttf",   "Poppins-Medium.ttf",
+    "Poppins-MediumItalic.ttf",   "Poppins-Regular.ttf",       "Poppins-SemiBold.ttf",
+    "Poppins-SemiBoldItalic.ttf", "Poppins-Thin.ttf",          "Poppins-ThinItalic.ttf",
+};
+
+// Shown untranslated: the translations may be what is missing.
+void showSkinErrorBox()
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Error"),
+                          QStringLiteral("Something lost, please reinstall software."),
+                          QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// A missing style sheet is not an error: the application runs unstyled.
+void applyBrandStyleSheet()
+{
+    const QString fileName = QStringLiteral("corvantis_%1.qss").arg(brandKey());
+    QFile file(QStringLiteral(":/qss/%1").arg(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    qApp->setStyleSheet(utf8UpToNul(file.readAll()));
+}
+
+void registerFonts()
+{
+    const QStringList files = startupFontFiles();
+    for (const QString &name : files) {
+        const QString family = loadFontFamilyFromFiles(QStringLiteral(":/font/%1").arg(name));
+        qDebug() << "strFont:" << family;
+    }
+}
+
+// Poppins first; the second family serves the characters Poppins lacks.
+QFont brandApplicationFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Poppins"), QStringLiteral("PingFangSC-Regular")});
+    font.setPixelSize(12);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// The download library's start argument: the data folder and the script
+// archive in the bundle's resources, separated by a double quote.
+QString downloadLibraryStartArgument()
+{
+    return StoragePath::defaultAppDataPath() + QLatin1Char('"') + QCoreApplication::applicationDirPath()
+        + QStringLiteral("/../Resources/python3.zip");
+}
+
+// The analytics client id of this installation: made on the first run and
+// kept in the configuration for every later one.
+QString analyticsClientId()
+{
+    QString id = Config::Instance()->getGAClientId();
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString();
+        Config::Instance()->setGAClientId(id);
+    }
+    return id;
+}
+
+// Events go out every 3000 ms under this installation's client id, with the
+// brand's measurement id and secret.
+void setUpAnalytics()
+{
+    GAnalytics *analytics = GAnalytics::instance();
+    analytics->setClientID(analyticsClientId());
+    analytics->setMeasurementId(AppInfo::Instance()->gaMeasurementIdMac());
+    analytics->setApiSecret(AppInfo::Instance()->gaApiSecretMac());
+    analytics->enable(true);
+    analytics->setSendInterval(3000);
+    analytics->setLogLevel(GAnalytics::Debug);
+}
+
+} // namespace
+
+QStringList startupFontFiles()
+{
+    QStringList files;
+    for (const char *name : kFontFiles)
+        files << QLatin1String(name);
+    return files;
+}
+
+bool isStartedOnBoot(const QStringList &arguments)
+{
+    return arguments.contains(QLatin1String(kStartedOnBoot));
+}
+
+void prepareDisplayScaling()
+{
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1.5");
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+int runStartup(const StartupOptions &options)
+{
+    const QStringList arguments = options.arguments.isEmpty() ? QCoreApplication::arguments()
+                                                              : options.arguments;
+
+    // Nothing may touch the network or the disk before the brand is known.
+    const bool skinLoaded = options.brandFolder.isEmpty() ? InitSkin() : InitSkin(options.brandFolder);
+    if (!skinLoaded) {
+        showSkinErrorBox();
+        return -1;
+    }
+
+    // Blocks for at most its time limit; on failure it retries on its own
+    // once the event loop runs.
+    LRCUrlConfig::Instance()->getUrlConfig();
+
+    applyBrandStyleSheet();
+    registerFonts();
+    const QFont applicationFont = brandApplicationFont();
+    QApplication::setFont(applicationFont);
+
+    const QString libraryStart = downloadLibraryStartArgument();
+    StoragePath::defaultStoragePath();
+    QSharedPointer<Quarrioutil> quarrio(new Quarrioutil(nullptr));
+    quarrio->CheckUpdateYoutbueDl(libraryStart);
+
+    // Registering the configuration store on the web channel creates it,
+    // and with it the database; settings can be read from here on.
+    WebBridge::initWebBridge(nullptr);
+
+    const QString language = StoragePath::lan(QString());
+    LinkTranslatorManage::Instance()->changeLanguage(language);
+    WebBridge::Instance()->changeLanguage(language);
+
+    ReportAnIssue::getCityInfos();
+
+    setUpAnalytics();
+
+    const bool startedOnBoot = isStartedOnBoot(arguments);
+    if (startedOnBoot)
+        Config::Instance()->setConfigKeyValue(QLatin1String(kClearWebCacheKey), QStringLiteral("0"));
+
+    int exitCode = 0;
+    {
+        MainWindow window;
+        qApp->installEventFilter(&window);
+        if (startedOnBoot) {
+            window.setAutoOpenApp(true);
+            window.hide();
+        } else {
+            window.show();
+        }
+        exitCode = options.runEventLoop ? options.runEventLoop(window) : QApplication::exec();
+        qApp->removeEventFilter(&window);
+    }
+    quarrio.reset();
+    // Library rows still queued are written before the process ends.
+    Database::Instance()->flush(kDatabaseDrainMs);
+    return exitCode;
+}
 
 int songvaneMain(int &argc, char **argv)
 {
-    QApplication app(argc, argv);
+    prepareDisplayScaling();
+    GlobalApplication app(argc, argv);
+    // The data folders are named after the application.
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
-    Database::Instance(); // until the configuration store creates it in its constructor
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Songvane"));
-    window.resize(960, 640);
-    window.show();
-    const int exitCode = app.exec();
-    // Library rows still queued are written before the process ends.
-    Database::Instance()->flush(3000);
-    return exitCode;
+    return runStartup();
 }

@@ -1,5 +1,26 @@
 #pragma once
 
+#include "core/StartupOptions.h"
+
+#include <QStringList>
+
 // The whole start-up sequence of the application, from the first line of
 // main() to the end of the event loop. Returns the process exit code.
 int songvaneMain(int &argc, char **argv);
+
+// Display-scaling settings; must run before the application object exists.
+void prepareDisplayScaling();
+
+// Everything after the application object exists: brand resources, client
+// configuration, style sheet and fonts, the services, the main window, the
+// event loop and the tear-down. Returns the exit code of the event loop, or
+// -1 (after telling the user) when the brand resources cannot be loaded.
+// GUI thread; needs a QApplication.
+int runStartup(const StartupOptions &options = StartupOptions());
+
+// True when one argument is exactly "-m": the application was started at
+// log-in and keeps its window hidden.
+bool isStartedOnBoot(const QStringList &arguments);
+
+// The 21 font files registered at start-up, in their order.
+QStringList startupFontFiles();

@@ -231,7 +231,7 @@ QString StoragePath::locationSubtitlesDir()
     return path(false);
 }
 
-void StoragePath::openFileFolder(int type)
+void StoragePath::openFileFolder(FILE_TYPE type)
 {
     Q_UNUSED(type)
     open_file_folder(Instance()->path(false));

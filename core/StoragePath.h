@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+// Media-kind bits of a library row (data/LibraryItem.h).
+enum FILE_TYPE : int;
+
 // Names every folder and file the application keeps, and holds the current
 // save folder (a `location` row of the database) with its id.
 //
@@ -70,7 +73,7 @@ public:
     QString locationSubtitlesDir();
     // Opens the current save folder in the system file browser; every kind
     // of file shares that folder.
-    static void openFileFolder(int type);
+    static void openFileFolder(FILE_TYPE type);
 
     // The current id for an empty path, else the id of the folder's row, or
     // -1 when the folder has none.

@@ -507,14 +507,20 @@ bool Database::commit()
 
 bool Database::storeConfig(const QString &param, const QString &value)
 {
-    if (hasConfig(param))
-        return exec(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {value, param});
-    return exec(QStringLiteral("INSERT INTO config(param, value) VALUES(?, ?)"), {param, value});
+    // Two threads storing a new key at once must not leave two rows (reads
+    // take the first one, so the later write would be lost): the insert is
+    // one statement that adds the row only when none exists, and the update
+    // that follows sets the value on whatever row there is, so the last
+    // writer wins.
+    return exec(QStringLiteral("INSERT INTO config(param, value) SELECT ?, ? WHERE NOT EXISTS "
+                               "(SELECT 1 FROM config WHERE param = ?)"),
+                {param, value, param})
+        && exec(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {value, param});
 }
 
-void Database::upsertConfig(const QString &param, const QString &value)
+bool Database::upsertConfig(const QString &param, const QString &value)
 {
-    storeConfig(param, value);
+    return storeConfig(param, value);
 }
 
 QString Database::configValue(const QString &param)

@@ -3,6 +3,7 @@
 #include "core/Stdthread.h"
 #include "core/threadRunClass.h"
 #include "data/LibraryInfoStruct.h"
+#include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
 
 #include <QMutex>
@@ -17,6 +18,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+class QSqlQuery;
+class QSqlRecord;
 
 // The application's one SQLite file ".link.db": schema and version ladder,
 // settings rows, save-folder rows, the per-thread connections every
@@ -55,7 +59,9 @@ public:
     // The same with positional values bound to the "?" markers.
     bool exec(const QString &sql, const QVariantList &values);
 
-    void upsertConfig(const QString &param, const QString &value);
+    // Afterwards exactly one row of that key holds the value (or, after a
+    // failure, which is logged and reported as false, the previous one).
+    bool upsertConfig(const QString &param, const QString &value);
     // Value of the first row with that key; "" when there is none.
     QString configValue(const QString &param);
     bool hasConfig(const QString &param);
@@ -248,4 +254,84 @@ private:
     QQueue<int> m_idQueue;
 
     std::function<qint64()> m_clock;
+
+    // =====================================================================
+    // Library queries: reading and changing `library` rows after the insert
+    // worker wrote them (data/DatabaseLibrary.cpp). A row is named by its
+    // row id (insert_time) and is present while its state is seen or new;
+    // removed rows stay in the table and no reader below finds them. Every
+    // text is bound, never spliced into the statement. Any thread may call
+    // these; each runs on the calling thread's connection.
+public:
+    void libraryChangeFileState(int id, FILE_STATE state);
+    void libraryRemoveFile(int id);
+    // Every row still marked FILE_DOWNLOADING becomes removed.
+    void libraryRemoveDownloading();
+    void libraryRemoveFiles(QVector<int> const &ids);
+    void libraryUpdateFileSize(int id, long long filesize);
+    void libraryUpdateLocationId(int id, int locationId);
+    // Files a finished download; its creation time becomes now.
+    void libraryUpdateFileSizeTypeAndRelativePath(int id, long long filesize, int medialocation,
+                                                  QString const &relativepath,
+                                                  QString const &duration);
+    void libraryUpdateDurationAndDownloadUrl(int id, QString const &duration,
+                                             QString const &downloadUrl, int medialocation);
+    // The title is stored without characters that are neither word
+    // characters, white space nor punctuation (emoji, symbols); the favicon
+    // only when one is given.
+    void libraryUpdate(int id, QString const &duration, QString const &downloadUrl,
+                       QString const &title, long long filesize, QString const &snapshot,
+                       QString const &favicon, int quality, int has_cc, int show_snapshot,
+                       int medialocation, QString const &meta);
+
+    // "SELECT <the columns the row mapper reads> ... WHERE <present rows>";
+    // callers append " AND ..." conditions and an ORDER BY.
+    static QString libraryItemHead();
+
+    // The item of the first row of a complete statement, or null. One item
+    // reader runs at a time. A failed statement gives no rows.
+    LibraryItemPtr libraryItemGet(QString sql);
+    LibraryItemPtr libraryItemGet(QString const &sql, QVariantList const &values);
+    // The items of all rows, in row order.
+    QVector<LibraryItemPtr> librarysGet(QString sql);
+    QVector<LibraryItemPtr> librarysGet(QString const &sql, QVariantList const &values);
+
+    LibraryItemPtr libraryGetByFileId(int id);
+    LibraryItemPtr libraryGetBySourceUrl(QString const &url);
+    // `url` is the plain link; rows hold it enciphered (older rows plain).
+    LibraryItemPtr libraryGetByDownloadUrl(QString const &url);
+    // The first WebVTT subtitle row of the video.
+    LibraryItemPtr libraryVideoFileIdGetSubtitles(int videoId);
+
+    // Present rows whose title contains the keyword (ASCII letters without
+    // regard to case), oldest first. type 1, 2 or 4 keeps that media
+    // location, 7 any of them; other types keep every row.
+    QVector<int> librarySearchIdsByType(QString const &keyword, int type);
+    QVector<LibraryItemPtr> librarySearchItemsByTitleAndType(QString const &keyword, int type);
+    // Finished music and video rows only.
+    QVector<int> librarySearchFileIdsByTitleAndType(QString const &keyword);
+    // The relative paths of the rows (removed ones too) in table order.
+    QVector<QString> getFilePathsByFileIds(QVector<int> const &ids);
+
+    // Column "count" of the last row of the statement; 0 when none.
+    int librarysCount(QString sql);
+    // The last fileId the table handed out; -1 when there is none.
+    int getLibraryLastIndex();
+
+    // The row mapper: fills the item from the query's current row (or from
+    // one row's record) and returns it. The link is taken as stored.
+    static LibraryItemPtr queryToLibraryItemPtr(LibraryItemPtr item, QSqlQuery const &query);
+    static LibraryItemPtr recordToLibraryItemPtr(LibraryItemPtr item, QSqlRecord const &row);
+
+    // Runs a SELECT on `db` with bound values and returns its rows; the
+    // statement is finished before returning, so the file is not kept
+    // locked while the caller builds items. Empty after a failure.
+    static QVector<QSqlRecord> selectRows(QSqlDatabase db, QString const &sql,
+                                          QVariantList const &values, int limit = -1);
+
+private:
+    QVector<int> selectRowIds(QString const &sql, QVariantList const &values);
+
+    QMutex m_libraryReadMutex;
+    // ========================================== end of the library queries
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibrary>
+#include <QList>
 
 QString QuarrioFunctions::defaultLibraryPath()
 {
@@ -15,19 +16,25 @@ QString QuarrioFunctions::defaultLibraryPath()
 
 QuarrioFunctions QuarrioFunctions::load(const QString &path, QString *error)
 {
-    QuarrioFunctions f;
-    // Never unloaded: the library's threads may call back until the process ends.
+    // Never unloaded: the library's threads may call back until the process
+    // ends. The handles stay reachable for the whole run.
+    static QList<QLibrary *> loaded;
     auto *library = new QLibrary(path);
     if (!library->load()) {
         if (error)
             *error = library->errorString();
         delete library;
-        return f;
+        return QuarrioFunctions();
     }
+    loaded.append(library);
+    return resolve([library](const char *name) { return library->resolve(name); });
+}
 
+QuarrioFunctions QuarrioFunctions::resolve(const std::function<QFunctionPointer(const char *name)> &lookup)
+{
+    QuarrioFunctions f;
 #define QUARRIO_RESOLVE(name) \
-    f.name = reinterpret_cast<decltype(f.name)>(library->resolve(#name))
-
+    f.name = reinterpret_cast<decltype(f.name)>(lookup(#name))
     QUARRIO_RESOLVE(setDownloadingCallback);
     QUARRIO_RESOLVE(setDownloadBeginCallback);
     QUARRIO_RESOLVE(setDownloadDoneCallback);
@@ -42,7 +49,6 @@ QuarrioFunctions QuarrioFunctions::load(const QString &path, QString *error)
     QUARRIO_RESOLVE(setConvertSubtitleToLyricsCallback);
     QUARRIO_RESOLVE(setConvertVideoToMp3Callback);
     QUARRIO_RESOLVE(setSitesLoginUrlInfoCallback);
-
     QUARRIO_RESOLVE(search);
     QUARRIO_RESOLVE(parseUtubedlUrl);
     QUARRIO_RESOLVE(parseUrl);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The download library's C functions as one table of pointers, so that the
 // wrapper calls the library only through it. The table is either resolved
 // from the shared library file or filled by a test with functions of its own.
@@ -67,6 +69,9 @@ struct QuarrioFunctions
     // loaded; functions the file lacks stay null. The library stays loaded
     // for the rest of the process.
     static QuarrioFunctions load(const QString &path, QString *error = nullptr);
+
+    // Fills a table by looking every function up by its C name.
+    static QuarrioFunctions resolve(const std::function<QFunctionPointer(const char *name)> &lookup);
 
     // True when no member is set.
     bool isEmpty() const;

@@ -1,61 +1,132 @@
-// The exported C functions of the download library.
+// The exported C functions of the download library; each hands over to the
+// engine. Null texts are read as empty texts.
 #include "engine/quarrio/quarrioutil.h"
 
-#include <atomic>
+#include "engine/quarrio/Engine.h"
+#include "engine/quarrio/LinkParser.h"
+
 #include <cstring>
+#include <string>
+
+using quarrio::Engine;
 
 namespace {
-std::atomic<int> g_nextCallId{2};
-int newCallId() { return g_nextCallId.fetch_add(1); }
+
+std::string text(const char *s)
+{
+    return s ? std::string(s) : std::string();
+}
+
+Engine &engine()
+{
+    return Engine::instance();
+}
+
 } // namespace
 
 extern "C" {
 
-void setDownloadingCallback(QuarrioDownloadingCallback) {}
-void setDownloadBeginCallback(QuarrioDownloadBeginCallback) {}
-void setDownloadDoneCallback(QuarrioDownloadDoneCallback) {}
-void setDownloadOperateStateCallback(QuarrioDownloadOperateStateCallback) {}
-void setParseUtubedlUrlCallback(QuarrioParseUtubedlUrlCallback) {}
-void setRequestFromRemoteWwebServerCallback(QuarrioRequestFromRemoteWwebServerCallback) {}
-void setSearchResultCallback(QuarrioSearchResultCallback) {}
-void setAssociateCallback(QuarrioAssociateCallback) {}
-void setAssociateHistoryCallback(QuarrioAssociateHistoryCallback) {}
-void setPerformRemoteUrlCallback(QuarrioPerformRemoteUrlCallback) {}
-void setConvertProgressCallback(QuarrioConvertProgressCallback) {}
-void setConvertSubtitleToLyricsCallback(QuarrioConvertSubtitleToLyricsCallback) {}
-void setConvertVideoToMp3Callback(QuarrioConvertVideoToMp3Callback) {}
-void setSitesLoginUrlInfoCallback(QuarrioSitesLoginUrlInfoCallback) {}
+QUARRIO_API void setDownloadingCallback(QuarrioDownloadingCallback cb) { engine().callbacks.downloading = cb; }
+QUARRIO_API void setDownloadBeginCallback(QuarrioDownloadBeginCallback cb) { engine().callbacks.downloadBegin = cb; }
+QUARRIO_API void setDownloadDoneCallback(QuarrioDownloadDoneCallback cb) { engine().callbacks.downloadDone = cb; }
+QUARRIO_API void setDownloadOperateStateCallback(QuarrioDownloadOperateStateCallback cb) { engine().callbacks.operateState = cb; }
+QUARRIO_API void setParseUtubedlUrlCallback(QuarrioParseUtubedlUrlCallback cb) { engine().callbacks.parse = cb; }
+QUARRIO_API void setRequestFromRemoteWwebServerCallback(QuarrioRequestFromRemoteWwebServerCallback cb) { engine().callbacks.remoteRequest = cb; }
+QUARRIO_API void setSearchResultCallback(QuarrioSearchResultCallback cb) { engine().callbacks.searchResult = cb; }
+QUARRIO_API void setAssociateCallback(QuarrioAssociateCallback cb) { engine().callbacks.associate = cb; }
+QUARRIO_API void setAssociateHistoryCallback(QuarrioAssociateHistoryCallback cb) { engine().callbacks.associateHistory = cb; }
+QUARRIO_API void setPerformRemoteUrlCallback(QuarrioPerformRemoteUrlCallback cb) { engine().callbacks.performRemoteUrl = cb; }
+QUARRIO_API void setConvertProgressCallback(QuarrioConvertProgressCallback cb) { engine().callbacks.convertProgress = cb; }
+QUARRIO_API void setConvertSubtitleToLyricsCallback(QuarrioConvertSubtitleToLyricsCallback cb) { engine().callbacks.subtitleToLyrics = cb; }
+QUARRIO_API void setConvertVideoToMp3Callback(QuarrioConvertVideoToMp3Callback cb) { engine().callbacks.videoToMp3 = cb; }
+QUARRIO_API void setSitesLoginUrlInfoCallback(QuarrioSitesLoginUrlInfoCallback cb) { engine().callbacks.sitesLoginUrlInfo = cb; }
 
-int search(const char *, const char *) { return newCallId(); }
-int parseUtubedlUrl(const char *, const char *) { return newCallId(); }
-int parseUrl(int, const char *, int, const char *, const char *, const char *, const char *, int,
-             const char *) { return newCallId(); }
-int requestFromRemoteWwebServer(const char *, const char *) { return newCallId(); }
-int downloadFile(const char *, const char *, int, int, int, const char *) { return newCallId(); }
-int associate(const char *) { return newCallId(); }
-int associateHistory(void) { return newCallId(); }
-int convertSubtitleToLyrics(const char *) { return newCallId(); }
-int convertVideoToMp3(int, const char *, int) { return newCallId(); }
-void pauseDownload(int) {}
-void goonDownload(int) {}
-void cancelDownoad(int) {}
-void stopDownload(int) {}
-void setHightSpeedDownload(int, int) {}
-void setDownloadTask(int) {}
-void saveAssociateHistory(const char *) {}
-void eraseAssociateHistory(const char *) {}
-void setProxyServer(const char *, const char *) {}
-void clearBatchParse(void) {}
-void checkUpdateYoutbueDl(const char *) {}
-void terminationAll(void) {}
-int isSearchlistUrl(const char *) { return 0; }
-int isSearchMixedUlr(const char *) { return 0; }
-int isUrlInSupportedSites(const char *) { return 0; }
-int isLoginCookiesTagMatched(const char *, const char *) { return 0; }
-int getMediaDuration(const char *) { return 0; }
-int setMediaMetadatas(const char *, const char *) { return 0; }
-void unzipfile(const char *) {}
-void rsaEncrypt(const char *, char *out) { if (out) out[0] = '\0'; }
-void rsaDecrypt(const char *, char *out) { if (out) out[0] = '\0'; }
+QUARRIO_API int search(const char *url, const char *)
+{
+    return engine().search(text(url));
+}
+
+QUARRIO_API int parseUtubedlUrl(const char *url, const char *)
+{
+    return engine().parseLink(text(url));
+}
+
+QUARRIO_API int parseUrl(int fileType, const char *url, int quality, const char *, const char *,
+                         const char *folder, const char *, int, const char *rowIdText)
+{
+    return engine().parseForDownload(fileType, text(url), quality, text(folder), text(rowIdText));
+}
+
+QUARRIO_API int requestFromRemoteWwebServer(const char *url, const char *)
+{
+    return engine().remoteRequest(text(url));
+}
+
+QUARRIO_API int downloadFile(const char *url, const char *path, int, int kinds, int quality, const char *extra)
+{
+    return engine().download(text(url), text(path), kinds, quality, text(extra));
+}
+
+QUARRIO_API int associate(const char *keyword)
+{
+    return engine().associate(text(keyword));
+}
+
+QUARRIO_API int associateHistory(void)
+{
+    return engine().associateHistory();
+}
+
+QUARRIO_API int convertSubtitleToLyrics(const char *path)
+{
+    return engine().convertSubtitle(text(path));
+}
+
+QUARRIO_API int convertVideoToMp3(int bitrateKbps, const char *path, int keepSource)
+{
+    return engine().convertToMp3(bitrateKbps, text(path), keepSource != 0);
+}
+
+QUARRIO_API void pauseDownload(int callId) { engine().downloads().pause(callId); }
+QUARRIO_API void goonDownload(int callId) { engine().downloads().resume(callId); }
+QUARRIO_API void cancelDownoad(int callId) { engine().downloads().cancel(callId); }
+QUARRIO_API void stopDownload(int callId) { engine().downloads().stop(callId); }
+QUARRIO_API void setHightSpeedDownload(int, int) {}
+QUARRIO_API void setDownloadTask(int count) { engine().downloads().setMediaLimit(count); }
+
+QUARRIO_API void saveAssociateHistory(const char *keyword) { engine().history().save(text(keyword)); }
+QUARRIO_API void eraseAssociateHistory(const char *keyword) { engine().history().erase(text(keyword)); }
+QUARRIO_API void setProxyServer(const char *server, const char *credentials)
+{
+    engine().setProxy(text(server), text(credentials));
+}
+QUARRIO_API void clearBatchParse(void) { engine().clearBatchParse(); }
+QUARRIO_API void checkUpdateYoutbueDl(const char *paths) { engine().setPaths(text(paths)); }
+QUARRIO_API void terminationAll(void) { engine().terminate(); }
+
+QUARRIO_API int isSearchlistUrl(const char *) { return 0; }
+QUARRIO_API int isSearchMixedUlr(const char *) { return 0; }
+QUARRIO_API int isUrlInSupportedSites(const char *url)
+{
+    return quarrio::LinkParser::isDirectMediaLink(text(url)) ? 1 : 0;
+}
+QUARRIO_API int isLoginCookiesTagMatched(const char *, const char *) { return 0; }
+QUARRIO_API int getMediaDuration(const char *path) { return engine().mediaDuration(text(path)); }
+QUARRIO_API int setMediaMetadatas(const char *path, const char *metadata)
+{
+    return engine().setMetadata(text(path), text(metadata)) ? 1 : 0;
+}
+
+QUARRIO_API void unzipfile(const char *) {}
+QUARRIO_API void rsaEncrypt(const char *, char *out)
+{
+    if (out)
+        out[0] = '\0';
+}
+QUARRIO_API void rsaDecrypt(const char *, char *out)
+{
+    if (out)
+        out[0] = '\0';
+}
 
 } // extern "C"

@@ -44,8 +44,11 @@
  *    place under its target name. totalSize is -1 when the server does not
  *    announce it. Progress reports carry thread index -1 (the whole file).
  *  - The file is written to a side file beside the target ("<target>.part",
- *    resume state in "<target>.part.info") and renamed over the target only
- *    when complete. A missing target folder is created.
+ *    resume state in "<target>.part.info"; "<target>.<id>.part" while
+ *    another download of this process writes to the same target) and
+ *    renamed over the target only when complete. A missing target folder is
+ *    created. A later downloadFile() of the same link and target (also in a
+ *    new run of the library) continues a partial side file.
  *  - Failure: begin(id, code, 0) with the HTTP status (>= 300) or a transfer
  *    error code (below), then operate state 64. An HTTP error body is never
  *    written into the target. A failed download can be retried with
@@ -85,8 +88,9 @@
  * not fetch), 3 malformed link, 5 proxy not resolved, 6 host not resolved,
  * 7 connection refused or failed, 18 the body ended early, 23 the target
  * cannot be written, 28 stalled or timed out, 35 TLS failure, 47 too many
- * redirects, 52 empty answer, 56 the connection broke while receiving;
- * others follow the same numbering.
+ * redirects, 52 empty answer, 56 the connection broke while receiving,
+ * 75 the conversion or merge with ffmpeg failed; others follow libcurl's
+ * numbering.
  *
  * Parse answers (parseUtubedlUrl; code 200 whenever the library produced an
  * answer):
@@ -116,7 +120,17 @@
  *   L"quality*Q"type*T"subtitleLan*S"param*<row id>, is understood by both.
  *
  * Search answers every site search with the failure shape above (code
- * "3008"), without network access.
+ * "3008"), without network access. Cookie headers are accepted and not used.
+ *
+ * Queries: isUrlInSupportedSites is true for http(s) links whose file name
+ * is that of an audio or video file (not on a video platform);
+ * isSearchlistUrl, isSearchMixedUlr and isLoginCookiesTagMatched are
+ * always false. checkUpdateYoutbueDl announces an empty site log-in table
+ * ("[]") once. clearBatchParse drops the batch parses not yet started.
+ * setHightSpeedDownload, unzipfile, rsaEncrypt and rsaDecrypt do nothing.
+ *
+ * A callback must not wait for a thread that is cancelling a download
+ * (cancelDownoad waits for the download's running callback to return).
  *
  * Suggestions: associate answers [] (a JSON array of texts);
  * associateHistory answers the kept history, newest first, e.g. ["a","b"].

@@ -1,5 +1,6 @@
 #include "core/StoragePath.h"
 #include "data/Database.h"
+#include "data/LibraryItem.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDesktopServices>
@@ -305,7 +306,7 @@ private slots:
         StoragePath::Instance()->useLocationAndGetId(folder);
         m_opened.clear();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "handleUrl");
-        StoragePath::openFileFolder(16);
+        StoragePath::openFileFolder(FILE_DOWNLOADING);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().toLocalFile(), folder);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -55,4 +56,12 @@ void testEnvironmentApplicationReady()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+}
+
+void silenceDebugOutput()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
 }

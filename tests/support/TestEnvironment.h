@@ -29,6 +29,10 @@ private:
 // Called once the application object exists.
 void testEnvironmentApplicationReady();
 
+// Drops debug lines and prints the rest to stderr: benchmarks print figures,
+// not the log lines of the code they measure.
+void silenceDebugOutput();
+
 #define SONGVANE_TEST_MAIN(TestObject)                                        \
     int main(int argc, char *argv[])                                          \
     {                                                                         \

@@ -1,0 +1,132 @@
+// Start-up to the event loop, in a fresh process with a new database each
+// time: once with the configuration server refusing the connection and once
+// with it silent (the fetch then waits out its 3000 ms limit). Also the
+// registration of the 21 start-up fonts on its own.
+//
+// Run without arguments; each measurement runs in a copy of this program
+// started with the case's name.
+#include "core/Endpoints.h"
+#include "core/GlobalApplication.h"
+#include "core/Startup.h"
+#include "core/SystemHelpers.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char *const kRefused = "refused";
+const char *const kSilent = "silent";
+const char *const kFonts = "fonts";
+
+void report(qint64 ms)
+{
+    std::printf("RESULT %lld\n", static_cast<long long>(ms));
+    std::fflush(stdout);
+}
+
+// One start-up in this process, timed from before the application object.
+int measureStartup(int argc, char **argv, bool silentServer)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    TestEnvironment environment;  // fresh home: a new database
+    prepareDisplayScaling();
+    GlobalApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+
+    TestHttpServer server;
+    if (silentServer) {
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        server.route("POST", QStringLiteral("/api/cliconf/songvane"), silent);
+        if (!server.listen(true))
+            return 1;
+        Endpoints::setAllOrigins(server.url());
+    }
+    // Otherwise every origin points at a closed loopback port.
+
+    StartupOptions options;
+    options.arguments = QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("-m")};
+    options.runEventLoop = [&](MainWindow &) {
+        report(elapsed.elapsed());
+        return 0;
+    };
+    return runStartup(options);
+}
+
+int measureFonts(int argc, char **argv)
+{
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int loaded = 0;
+    const QStringList files = startupFontFiles();
+    for (const QString &name : files)
+        loaded += loadFontFamilyFromFiles(QStringLiteral(":/font/%1").arg(name)).isEmpty() ? 0 : 1;
+    report(elapsed.elapsed());
+    return loaded == files.size() ? 0 : 1;
+}
+
+// Runs this program with `name` and returns the figure it reports, or -1.
+qint64 runCase(const QString &name)
+{
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::SeparateChannels);
+    copy.setStandardErrorFile(QProcess::nullDevice());
+    copy.start(QCoreApplication::applicationFilePath(), {name});
+    if (!copy.waitForFinished(60000) || copy.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = copy.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("RESULT "))
+            return line.mid(7).toLongLong();
+    }
+    return -1;
+}
+
+void printSeries(const char *title, const QString &name, int runs)
+{
+    QList<qint64> figures;
+    for (int i = 0; i < runs; ++i)
+        figures << runCase(name);
+    QList<qint64> sorted = figures;
+    std::sort(sorted.begin(), sorted.end());
+    QString line;
+    for (qint64 ms : figures)
+        line += QStringLiteral(" %1").arg(ms);
+    std::printf("%-58s median %5lld ms  (runs:%s)\n", title, static_cast<long long>(sorted.at(sorted.size() / 2)),
+                qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1) {
+        const QByteArray mode = argv[1];
+        if (mode == kRefused)
+            return measureStartup(argc, argv, false);
+        if (mode == kSilent)
+            return measureStartup(argc, argv, true);
+        if (mode == kFonts)
+            return measureFonts(argc, argv);
+        return 2;
+    }
+
+    QCoreApplication app(argc, argv);
+    std::printf("bench_startup (each figure from a fresh process and a new database)\n");
+    printSeries("start-up to event loop, configuration server refusing:", QLatin1String(kRefused), 5);
+    printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
+    printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "browser/WebBridge.h"
+
+#include "browser/BridgeNotifyWorker.h"
+#include "core/Config.h"
+
+#include <QMutexLocker>
+#include <QWebChannel>
+
+WebBridge *WebBridge::s_instance = nullptr;
+
+void WebBridge::initWebBridge(QObject *parent)
+{
+    if (!s_instance)
+        s_instance = new WebBridge(parent);
+}
+
+WebBridge *WebBridge::Instance()
+{
+    return s_instance;
+}
+
+WebBridge::WebBridge(QObject *parent)
+    : QObject(parent)
+    , m_notifyWorker(new BridgeNotifyWorker(this))
+    , m_channel(new QWebChannel(this))
+{
+    m_channel->registerObject(QStringLiteral("bridge"), this);
+    m_channel->registerObject(QStringLiteral("config"), Config::Instance());
+    m_channel->registerObject(QStringLiteral("qtObject"), this);
+    connect(m_notifyWorker, &BridgeNotifyWorker::webJsNotify, this, &WebBridge::webJsNotify);
+    m_notifyWorker->start();
+}
+
+WebBridge::~WebBridge()
+{
+    // The worker goes with the bridge as its child; its destructor joins it.
+    m_notifyWorker->stop();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void WebBridge::changeLanguage(const QString &code)
+{
+    QList<int> ids;
+    QString script;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_language = code.isEmpty() ? QStringLiteral("en") : code;
+        script = QStringLiteral("window.languageChange ('%1');").arg(m_language);
+        ids = m_pages.keys();
+    }
+    for (int id : qAsConst(ids))
+        runJs(id, script);
+}
+
+QString WebBridge::lan() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_language.isEmpty() ? QStringLiteral("en") : m_language;
+}
+
+void WebBridge::runJs(int pageId, const QString &script)
+{
+    emit toRunJs(pageId, script);
+}
+
+void WebBridge::deleteLaters()
+{
+    QMutexLocker locker(&m_mutex);
+    for (const QPointer<QObject> &page : qAsConst(m_pages)) {
+        if (page)
+            page->deleteLater();
+    }
+    m_pages.clear();
+}
+
+void WebBridge::registerPage(int pageId, QObject *page)
+{
+    if (pageId == -1 || !page)
+        return;
+    QMutexLocker locker(&m_mutex);
+    m_pages.insert(pageId, page);
+}
+
+QList<int> WebBridge::pageIds() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pages.keys();
+}
+
+void WebBridge::notifyWebView(const QString &param)
+{
+    m_notifyWorker->pushWebNotify(param);
+}

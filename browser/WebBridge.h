@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class BridgeNotifyWorker;
+class QWebChannel;
+
+// Where the native application meets its own web pages: the web channel the
+// pages talk through (objects "bridge", "qtObject" and "config"), the
+// registry of page objects by page id, and the scripts the application runs
+// in those pages.
+//
+// Threads: the bridge, its channel and its pages live in the GUI thread.
+// runJs only emits a signal and so may be called from any thread; the page
+// registry is guarded by the bridge's mutex.
+class WebBridge : public QObject
+{
+    Q_OBJECT
+public:
+    // Creates the bridge on the first call (start-up passes no parent);
+    // registering "config" on the channel creates the configuration store
+    // and with it the database. Later calls do nothing.
+    static void initWebBridge(QObject *parent);
+    // The bridge made by initWebBridge; null before it.
+    static WebBridge *Instance();
+
+    ~WebBridge() override;
+
+    QWebChannel *channel() const { return m_channel; }
+
+    // Remembers the language of the web pages ("en" for an empty code) and
+    // tells every registered page through window.languageChange.
+    void changeLanguage(const QString &code);
+    // The language the pages were last given; "en" before changeLanguage.
+    QString lan() const;
+
+    // Runs the script in the page with that id, in the GUI thread.
+    void runJs(int pageId, const QString &script);
+
+    // Schedules the deletion of every registered page and empties the
+    // registry (shutdown).
+    void deleteLaters();
+
+    // Adds a page object under its id; the page factory of the site
+    // browser calls it when it makes a page. A page already registered
+    // under the id is replaced, not deleted.
+    void registerPage(int pageId, QObject *page);
+    // Ids of the registered pages, ascending.
+    QList<int> pageIds() const;
+
+public slots:
+    // The message a page sends through the channel object "bridge": one
+    // JSON object with "key" and "value", handed to the worker to parse.
+    void notifyWebView(const QString &param);
+
+signals:
+    // Every page message with both fields, delivered in the GUI thread.
+    void webJsNotify(QString key, QJsonValue value);
+    // Asks the page with that id to run the script; the page host runs it
+    // in the GUI thread.
+    void toRunJs(int pageId, QString script);
+
+private:
+    explicit WebBridge(QObject *parent);
+
+    BridgeNotifyWorker *m_notifyWorker = nullptr;
+    mutable QMutex m_mutex;
+    QWebChannel *m_channel = nullptr;
+    QMap<int, QPointer<QObject>> m_pages;
+    QString m_language;
+
+    static WebBridge *s_instance;
+};

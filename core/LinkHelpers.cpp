@@ -1,0 +1,312 @@
+#include "core/LinkHelpers.h"
+
+#include "engine/Quarrioutil.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QLatin1String kTikTokDomain("tiktok.com");
+const QLatin1String kYouTubeDomain("youtube.com");
+const QLatin1String kYouTubeHost("www.youtube.com");
+const QLatin1String kInstagramHost("www.instagram.com");
+
+// Separators of pasted text besides white space.
+const QString kTextSeparators = QStringLiteral("|,;\uFF0C\u3002\u3001");
+const QString kKeepAllSeparators = QStringLiteral("|,");
+const QString kArraySeparators = QStringLiteral(";");
+
+// A word character in the sense of the classic Qt regular expressions: a
+// letter, mark or digit of any script, or "_".
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+// The link test proper: a scheme or "www." in any letter case, then a word
+// character. What follows does not matter.
+bool beginsWithLink(const QString &text)
+{
+    static const QLatin1String prefixes[] = {
+        QLatin1String("http://"), QLatin1String("https://"), QLatin1String("ftp://"),
+        QLatin1String("www.")};
+    for (const QLatin1String &prefix : prefixes) {
+        if (text.size() > prefix.size() && text.startsWith(prefix, Qt::CaseInsensitive)
+            && isWordChar(text.at(prefix.size())))
+            return true;
+    }
+    return false;
+}
+
+// Splits at white space and at any of `separators`, dropping empty parts:
+// the same words as replacing each separator by a blank, simplifying the
+// white space and splitting at blanks, in one pass over the text.
+QStringList splitWords(const QString &text, const QString &separators)
+{
+    QStringList words;
+    const QChar *data = text.constData();
+    const int size = text.size();
+    int start = -1;
+    for (int i = 0; i <= size; ++i) {
+        const bool boundary = i == size || data[i].isSpace() || separators.contains(data[i]);
+        if (boundary) {
+            if (start >= 0)
+                words << text.mid(start, i - start);
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+QStringList sortedUnique(QStringList list)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+}
+
+// The domain immediately followed by `path`, anywhere in the link.
+bool containsOn(const QString &url, QLatin1String domain, QLatin1String path)
+{
+    // Most links are of other sites: look for the domain alone first.
+    return url.contains(domain) && url.contains(QString(domain) + path);
+}
+
+// Pages that are never worth parsing, matched at the end of a link with one
+// trailing character (usually "/") allowed.
+const QStringList &notParsedEndings()
+{
+    static const QStringList endings = [] {
+        QStringList list{
+            // top-level domains: a site's home page
+            QStringLiteral(".com"), QStringLiteral(".net"), QStringLiteral(".cc"),
+            QStringLiteral(".org"), QStringLiteral(".gov"), QStringLiteral(".edu"),
+            QStringLiteral(".biz"), QStringLiteral(".xyz"), QStringLiteral(".top"),
+            QStringLiteral(".tv"), QStringLiteral(".fm"), QStringLiteral(".at"),
+            QStringLiteral(".io"), QStringLiteral(".ai"), QStringLiteral(".to"),
+            QStringLiteral(".tube"), QStringLiteral(".cn"), QStringLiteral(".ru"),
+            QStringLiteral(".de"), QStringLiteral(".it"), QStringLiteral(".fr"),
+            QStringLiteral(".us"), QStringLiteral(".uk"), QStringLiteral(".jp"),
+            // language and region roots
+            QStringLiteral("/cn"), QStringLiteral("/en"), QStringLiteral("/jp"),
+            QStringLiteral("/hk"), QStringLiteral("/sg"), QStringLiteral("/au"),
+            QStringLiteral("/fr"), QStringLiteral("/de"), QStringLiteral("/ru"),
+            QStringLiteral("/it"), QStringLiteral("/br"), QStringLiteral("/pt"),
+            QStringLiteral("/pl"), QStringLiteral("/ko"),
+            // site sections
+            QStringLiteral("/explore"), QStringLiteral("/foryou"), QStringLiteral("/gaming"),
+            QStringLiteral("/start"), QStringLiteral("/upload"), QStringLiteral("/account"),
+            QStringLiteral("/about"), QStringLiteral("/friends"), QStringLiteral("/messages"),
+            QStringLiteral("/feedback"), QStringLiteral("/following"),
+            QStringLiteral("index.html")};
+        // The pages of our own channel, which hold nothing to download.
+        const QString channel = QStringLiteral("user/songvane");
+        list << channel << channel + QStringLiteral("/videos")
+             << channel + QStringLiteral("/playlists") << channel + QStringLiteral("/community")
+             << channel + QStringLiteral("/channels");
+        list << kTikTokDomain + QStringLiteral("/foryou");
+        return list;
+    }();
+    return endings;
+}
+
+bool endsWithAllowingOneMore(const QString &url, const QString &ending)
+{
+    const int n = ending.size();
+    const int size = url.size();
+    if (size < n)
+        return false;
+    if (QStringRef(&url, size - n, n).compare(ending, Qt::CaseInsensitive) == 0)
+        return true;
+    return size > n
+           && QStringRef(&url, size - n - 1, n).compare(ending, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool is_url(QString text)
+{
+    text = text.trimmed();
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char(' ')))
+        return false;
+    return beginsWithLink(text);
+}
+
+bool is_url_v2(QString text)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char(' ')))
+        return false;
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral(
+            "((http|https|ftp)://|www\\.)[a-zA-Z0-9\\-]+(\\.[a-zA-Z0-9\\-]+)+([/?].*)?")),
+        QRegularExpression::CaseInsensitiveOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(text).hasMatch();
+}
+
+bool contains_url(QString text)
+{
+    return beginsWithLink(text);
+}
+
+QStringList format_urls_text(QString text, QString *firstListUrl)
+{
+    QStringList links;
+    bool listSeen = false;
+    for (const QString &word : splitWords(text, kTextSeparators)) {
+        if (!is_url(word))
+            continue;
+        if (is_playlist_url(word) || is_playlist_video_url(word)) {
+            if (!listSeen && firstListUrl)
+                *firstListUrl = word;
+            listSeen = true;
+        } else {
+            links << word;
+        }
+    }
+    return sortedUnique(links);
+}
+
+QStringList format_urls_text(QString text, QStringList &listUrls, QStringList &mixedUrls)
+{
+    listUrls.clear();
+    QStringList links;
+    for (const QString &word : splitWords(text, kTextSeparators)) {
+        if (!is_url(word))
+            continue;
+        if (is_playlist_video_url(word))
+            mixedUrls << word;
+        else if (is_playlist_url(word) || is_hashtag_by_tiktok(word)
+                 || is_history_by_youtube(word) || is_playlist_by_tiktok(word)
+                 || is_account_by_tiktok(word))
+            listUrls << word;
+        else
+            links << word;
+    }
+    return sortedUnique(links);
+}
+
+QStringList format_urls_text_keepall(QString text)
+{
+    QStringList links;
+    for (const QString &word : splitWords(text, kKeepAllSeparators)) {
+        if (is_url(word))
+            links << word;
+    }
+    return sortedUnique(links);
+}
+
+QStringList format_urls_array(QString text)
+{
+    return sortedUnique(splitWords(text, kArraySeparators));
+}
+
+bool is_playlist_url(const QString &url)
+{
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    return wrapper && wrapper->IsSearchlistUrl(url);
+}
+
+bool is_playlist_video_url(const QString &url)
+{
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    return wrapper && wrapper->IsSearchMixedUlr(url);
+}
+
+bool is_hashtag_by_tiktok(const QString &url)
+{
+    return containsOn(url, kTikTokDomain, QLatin1String("/tag/"));
+}
+
+bool is_history_by_youtube(const QString &url)
+{
+    if (!url.contains(kYouTubeDomain))
+        return false;
+    // The last path segment, without anything after it.
+    const int slash = url.lastIndexOf(QLatin1Char('/'));
+    return QStringRef(&url).mid(slash + 1) == QLatin1String("history");
+}
+
+bool is_playlist_by_tiktok(const QString &url)
+{
+    return is_url(url) && containsOn(url, kTikTokDomain, QLatin1String("/"))
+           && url.contains(QLatin1String("/playlist"));
+}
+
+bool is_account_by_tiktok(const QString &url)
+{
+    return is_url(url) && containsOn(url, kTikTokDomain, QLatin1String("/@"))
+           && !url.contains(QLatin1String("/video/"));
+}
+
+bool is_search_by_tiktok(const QString &url)
+{
+    return containsOn(url, kTikTokDomain, QLatin1String("/search"))
+           && url.contains(QLatin1String("q="));
+}
+
+bool is_instagram_url(const QString &url)
+{
+    return url.contains(kInstagramHost);
+}
+
+bool is_youtube_url(const QString &url)
+{
+    return url.contains(kYouTubeHost);
+}
+
+bool is_url_can_parse_local(QString url)
+{
+    if (url.contains(kYouTubeDomain + QLatin1String("/results"), Qt::CaseInsensitive)
+        && url.contains(QLatin1String("&sp="), Qt::CaseInsensitive))
+        return false;
+    const QStringList &endings = notParsedEndings();
+    return std::none_of(endings.begin(), endings.end(), [&url](const QString &ending) {
+        return endsWithAllowingOneMore(url, ending);
+    });
+}
+
+QString favicon_url(const QString &url)
+{
+    if (!is_url(url))
+        return QString();
+    // The first "/" after the scheme's "//" ends the host.
+    const int slash = url.indexOf(QLatin1Char('/'), 8);
+    return (slash < 0 ? url : url.left(slash)) + QLatin1String("/favicon.ico");
+}
+
+QString make_batch_parse_param_for_url(const QString &url, const QString &quality,
+                                       const QString &type, const QString &subtitleLanguage)
+{
+    // Plain concatenation: a link often holds "%2F" or "%3A", which a chain
+    // of QString::arg calls would take for place markers and overwrite.
+    return url + QLatin1String("\"quality*") + quality + QLatin1String("\"type*") + type
+           + QLatin1String("\"subtitleLan*") + subtitleLanguage + QLatin1String("\"param*");
+}
+
+QString remove_batch_parse_param_in_url(const QString &url)
+{
+    const int at = url.indexOf(QLatin1String("\"quality"));
+    return at < 0 ? url : url.left(at);
+}
+
+bool is_account(QString searchType)
+{
+    return searchType == QLatin1String("tiktok_account")
+           || searchType == QLatin1String("tiktok_account_videos")
+           || searchType == QLatin1String("tiktok_account_liked")
+           || searchType == QLatin1String("tiktok_account_favorites");
+}
+
+bool is_channel(QString searchType)
+{
+    return searchType == QLatin1String("channel")
+           || searchType == QLatin1String("yt_channel_videos")
+           || searchType == QLatin1String("yt_channel_shorts")
+           || searchType == QLatin1String("yt_channel_streams");
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Turning free text (pasted, typed, read from the clipboard or a page) into
+// lists of links, and telling sites and kinds of pages apart by their links.
+// Links are plain text: nothing is parsed into a URL or percent-decoded.
+//
+// Link lists taken from free text come back sorted (by UTF-16 code units,
+// case-sensitively) and without duplicates, not in the order of the text.
+// Separators of pasted text: the vertical bar, the comma, the semicolon, the
+// full-width comma "，", the ideographic full stop "。" and comma "、" and
+// white space; each function lists which of them it takes.
+
+// One link: after trimming, no blank or line feed inside, and it begins (in
+// any letter case) with "http://", "https://", "ftp://" or "www." followed by
+// a word character.
+bool is_url(QString text);
+// Stricter form: the whole text is a scheme or "www.", a host of at least two
+// dot-separated ASCII labels, and optionally a path or query.
+bool is_url_v2(QString text);
+// The text begins with a link (no trimming; more words may follow).
+bool contains_url(QString text);
+
+// The single-item links of pasted text (all separators). A link that the
+// download library counts as a list or mixed link is not returned: the first
+// of them, in the order of the text, goes to *firstListUrl when that is not
+// null (which is left alone when there is none).
+QStringList format_urls_text(QString text, QString *firstListUrl);
+// The same text sorted three ways: mixed links (one item that also names a
+// list) are appended to mixedUrls, which is not cleared; list links (the
+// library's search lists, and TikTok tags, playlists and accounts and
+// YouTube's history) go to listUrls, which is cleared first; both keep the
+// text's order and its duplicates. The single-item links are returned.
+QStringList format_urls_text(QString text, QStringList &listUrls, QStringList &mixedUrls);
+// Every link in the text; separators "|", "," and white space.
+QStringList format_urls_text_keepall(QString text);
+// Every non-empty word; separators ";" and white space. No link test.
+QStringList format_urls_array(QString text);
+
+// The download library's answers: whether the link names a list of items
+// (search results, a playlist), and whether it names one item inside a list.
+// False for every link while no download library wrapper exists.
+bool is_playlist_url(const QString &url);
+bool is_playlist_video_url(const QString &url);
+
+// Site and page-kind tests; all look anywhere in the link, case-sensitively.
+bool is_hashtag_by_tiktok(const QString &url);
+bool is_history_by_youtube(const QString &url);
+bool is_playlist_by_tiktok(const QString &url);
+bool is_account_by_tiktok(const QString &url);
+bool is_search_by_tiktok(const QString &url);
+bool is_instagram_url(const QString &url);
+bool is_youtube_url(const QString &url);
+
+// False for pages not worth handing to the parser: a site's home page, a
+// language or region root, a site section, and search results filtered with
+// "&sp=".
+bool is_url_can_parse_local(QString url);
+
+// The site's icon address ("https://host/favicon.ico"), or empty when the
+// text is no link.
+QString favicon_url(const QString &url);
+
+// The link with the batch parser's parameters appended:
+// link"quality*Q"type*T"subtitleLan*S"param*
+QString make_batch_parse_param_for_url(const QString &url, const QString &quality,
+                                       const QString &type, const QString &subtitleLanguage);
+// The link without those parameters (everything before the first "\"quality").
+QString remove_batch_parse_param_in_url(const QString &url);
+
+// Search types that stand for an account or a channel.
+bool is_account(QString searchType);
+bool is_channel(QString searchType);

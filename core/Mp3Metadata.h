@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Writes title, artist, album, track number and a cover picture into a
+// downloaded MP3 file by running the ffmpeg executable (see tool_path()).
+// ffmpeg writes a new file into the cache folder; only when it succeeds does
+// that file take the place of `filePath`. The original is kept aside until
+// the new file is in place and is put back on any failure, so the download is
+// never lost.
+//
+// `coverUrl` is the item's thumbnail link: its cached thumbnail is used, or
+// the picture is fetched when the cache has none; a cover that cannot be had
+// means a run without a cover. Empty values add no tag. `flag` does not
+// change the run.
+//
+// Returns 0 when the tagged file is in place, -1 otherwise (the file is then
+// as it was). Blocks the calling thread in local event loops (picture fetch,
+// then ffmpeg, which is killed after the time limit of 30000 ms); events go
+// on being processed meanwhile.
+int set_mp3_metadata(const QString &filePath, const QString &coverUrl, const QString &title,
+                     const QString &artist, const QString &album, const QString &track, bool flag);
+
+// Test seam for the ffmpeg time limit (milliseconds).
+void setMp3MetadataTimeout(int ms);

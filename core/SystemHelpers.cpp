@@ -1,0 +1,310 @@
+#include "core/SystemHelpers.h"
+
+#include "core/Endpoints.h"
+#include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
+#include "platform/LoginItem.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QOperatingSystemVersion>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStorageInfo>
+#include <QSysInfo>
+#include <QTextLayout>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+std::atomic<int> cityLookupTimeoutMs{10000};
+std::atomic<int> imageDownloadTimeoutMs{10000};
+
+// The outcome of a GET that the calling thread waited for.
+struct FetchResult
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    QByteArray body;
+};
+
+// Sends GET and waits in a local event loop until the reply finishes or the
+// time limit runs out (the reply is then aborted). Manager and reply are
+// freed here, in the calling thread: a pool thread has no event loop that
+// would ever run a deferred deletion.
+FetchResult fetchWaiting(const QUrl &url, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    timer.stop();
+
+    FetchResult result;
+    result.error = reply->error();
+    result.errorString = reply->errorString();
+    if (result.error == QNetworkReply::NoError)
+        result.body = reply->readAll();
+    return result;
+}
+
+// Text as UTF-8, up to its first NUL character.
+QByteArray utf8UpToNul(const QString &text)
+{
+    const int nul = text.indexOf(QChar(0));
+    return (nul < 0 ? text : text.left(nul)).toUtf8();
+}
+
+} // namespace
+
+void setCityLookupTimeout(int ms)
+{
+    cityLookupTimeoutMs = ms;
+}
+
+void setImageDownloadTimeout(int ms)
+{
+    imageDownloadTimeoutMs = ms;
+}
+
+void auto_os_start_up(bool on)
+{
+    const QByteArray path = loginItemApplicationPath().toUtf8();
+    if (on)
+        addToLoginItems(path.constData());
+    else
+        deleteAppFromLoginItem(path.constData());
+}
+
+QString os_version()
+{
+    QString version = QSysInfo::prettyProductName();
+    const QString architecture = QSysInfo::currentCpuArchitecture();
+    if (!architecture.isEmpty())
+        version += QLatin1Char(' ') + architecture;
+    return version;
+}
+
+QString get_os_version()
+{
+    const QOperatingSystemVersion current = QOperatingSystemVersion::current();
+    if (current.type() != QOperatingSystemVersion::MacOS)
+        return QString();
+    return QStringLiteral("%1.%2.%3").arg(current.majorVersion()).arg(current.minorVersion()).arg(current.microVersion());
+}
+
+bool isFreeSpaceEnough(qint64 bytesAvailable, qint64 bytesTotal)
+{
+    if (bytesTotal <= 0)
+        return true;   // nothing known about the volume
+    return double(bytesAvailable) / double(bytesTotal) >= 0.1;
+}
+
+bool check_disk_has_free_space(const QString &path)
+{
+    // No folder chosen: nothing to examine.
+    if (path.isEmpty())
+        return true;
+    const QStorageInfo storage(QFileInfo(path).absoluteDir());
+    qDebug() << storage.bytesTotal() << "bytes total" << storage.bytesAvailable() << "bytes available on"
+             << storage.displayName();
+    if (!storage.isValid())
+        return true;
+    return isFreeSpaceEnough(storage.bytesAvailable(), storage.bytesTotal());
+}
+
+bool is_show_quality(int kind, int value)
+{
+    static const int heights[] = {144, 240, 360, 480, 720, 1080, 1440, 2160, 4320};
+    static const int bitRates[] = {320, 196, 128, 192};
+    if (kind & 2)
+        return std::find(std::begin(heights), std::end(heights), value) != std::end(heights);
+    if (kind & 1)
+        return std::find(std::begin(bitRates), std::end(bitRates), value) != std::end(bitRates);
+    return false;
+}
+
+int parse_json(QString text, QJsonObject *out)
+{
+    // Text that does not parse gives a null document, which is neither.
+    const QJsonDocument document = QJsonDocument::fromJson(utf8UpToNul(text));
+    if (!document.isObject())
+        return -1;
+    if (out)
+        *out = document.object();
+    return 0;
+}
+
+int parse_json_array(QString text, QJsonArray *out)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(utf8UpToNul(text));
+    if (!document.isArray())
+        return -1;
+    if (out)
+        *out = document.array();
+    return 0;
+}
+
+QString loadFontFamilyFromFiles(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Open font file error";
+        return QString();
+    }
+    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+QPixmap rounded_pixmap(const QPixmap &pixmap, int radius)
+{
+    QPixmap rounded(pixmap.size());
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixmap.size())), radius, radius);
+    painter.setClipPath(clip, Qt::ReplaceClip);
+    painter.drawPixmap(0, 0, pixmap);
+    return rounded;
+}
+
+QString hexToRgbaString(const QString &hex, float alpha)
+{
+    // Exactly "#" and six hexadecimal digits: no signs, blanks or prefixes
+    // that a lenient number parser would let through.
+    static const QRegularExpression form(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!form.match(hex).hasMatch())
+        return QString();
+    const int red = hex.midRef(1, 2).toInt(nullptr, 16);
+    const int green = hex.midRef(3, 2).toInt(nullptr, 16);
+    const int blue = hex.midRef(5, 2).toInt(nullptr, 16);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(red).arg(green).arg(blue).arg(QString::number(alpha));
+}
+
+void string_to_rgba(QString text, int &r, int &g, int &b, int &a)
+{
+    static const QRegularExpression form(QStringLiteral("rgba\\((\\d+),(\\d+),(\\d+),([\\d.]+)\\)"));
+    text.remove(QLatin1Char(' '));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) {
+        r = g = b = a = 0;
+        qDebug() << "Invalid input string!";
+        return;
+    }
+    r = match.capturedRef(1).toInt();
+    g = match.capturedRef(2).toInt();
+    b = match.capturedRef(3).toInt();
+    a = int(match.capturedRef(4).toDouble());
+}
+
+QColor rgba_to_qcolor(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "rgba\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*([01]?(\\.\\d+)?)\\s*\\)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return QColor();
+    bool ok = true;
+    const int r = match.capturedRef(1).toInt(&ok);
+    const int g = ok ? match.capturedRef(2).toInt(&ok) : 0;
+    const int b = ok ? match.capturedRef(3).toInt(&ok) : 0;
+    const int alpha = int(match.capturedRef(4).toDouble() * 255);
+    const auto inRange = [](int v) { return v >= 0 && v <= 255; };
+    if (!ok || !inRange(r) || !inRange(g) || !inRange(b) || !inRange(alpha))
+        return QColor();
+    return QColor(r, g, b, alpha);
+}
+
+void geCityInfo(QString &city, QString &country)
+{
+    const FetchResult result = fetchWaiting(QUrl(Endpoints::origin(Endpoints::IpInfo) + QStringLiteral("/json")),
+                                            cityLookupTimeoutMs);
+    if (result.error != QNetworkReply::NoError) {
+        qDebug() << "Network error:" << result.errorString;
+        return;
+    }
+    const QJsonObject info = QJsonDocument::fromJson(result.body).object();
+    city = info.value(QStringLiteral("city")).toString();
+    country = info.value(QStringLiteral("country")).toString();
+}
+
+QString getTranslate(QString key)
+{
+    QSettings settings(QCoreApplication::applicationDirPath() + QStringLiteral("/locale/")
+                           + LinkTranslatorManage::Instance()->currentLanguage() + QStringLiteral(".ini"),
+                       QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    return settings.value(QStringLiteral("Lang/%1").arg(key)).toString();
+}
+
+QString AdjustText(QString text, QFont font, int width)
+{
+    if (text.isEmpty())
+        return QString();
+    QTextLayout layout(text, font);
+    QVector<QPair<int, int>> lines;   // start, length
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines.append(qMakePair(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+
+    QString result;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString part = text.mid(lines[i].first, lines[i].second);
+        if (i + 1 < lines.size() && part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        result += part + QLatin1Char('\n');
+    }
+    return result.trimmed();
+}
+
+bool download_image_sync(const QString &url, QString &path)
+{
+    const FetchResult result = fetchWaiting(QUrl(url), imageDownloadTimeoutMs);
+    if (result.error != QNetworkReply::NoError || result.body.isEmpty())
+        return false;
+
+    // The picture goes beside the link's cached thumbnail, in the thumbnail
+    // folder (which that lookup creates), under a name of its own.
+    const QString folder = QFileInfo(StoragePath::urlSnapshotPath(url)).path();
+    const QString file = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+        + QLatin1Char('.') + QFileInfo(url).suffix();
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(result.body) != result.body.size() || !out.commit())
+        return false;
+    path = file;
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QString>
+
+// Small platform and data chores shared by every subsystem. They keep no
+// state; all are reentrant. geCityInfo() and download_image_sync() block the
+// calling thread in a local event loop while their request runs.
+
+// Adds the application to the login items (on) or removes it (off).
+void auto_os_start_up(bool on);
+
+// "<pretty product name> <cpu architecture>".
+QString os_version();
+// "major.minor.micro" on macOS, empty elsewhere.
+QString get_os_version();
+
+// False when the volume of `path`'s folder has less than 10 % of its space
+// free; true otherwise, and when there is nothing to examine.
+bool check_disk_has_free_space(const QString &path);
+// The decision itself: exactly 10 % free passes.
+bool isFreeSpaceEnough(qint64 bytesAvailable, qint64 bytesTotal);
+
+// kind: 2 video (heights), 1 music (bit rates).
+bool is_show_quality(int kind, int value);
+
+// 0 and *out set when `text` is a JSON object (array); -1 and *out untouched
+// otherwise.
+int parse_json(QString text, QJsonObject *out);
+int parse_json_array(QString text, QJsonArray *out);
+
+// Registers the font file (a resource such as ":/font/Poppins-Regular.ttf")
+// and returns its first family; empty when it cannot be read or has none.
+QString loadFontFamilyFromFiles(const QString &path);
+
+// The picture with its corners cut round. GUI thread.
+QPixmap rounded_pixmap(const QPixmap &pixmap, int radius);
+
+// "#rrggbb" -> "rgba(r, g, b, alpha)"; empty for any other text.
+QString hexToRgbaString(const QString &hex, float alpha);
+// "rgba(r,g,b,a)" -> its numbers (a truncated); all 0 when it does not match.
+void string_to_rgba(QString text, int &r, int &g, int &b, int &a);
+// "rgba(r, g, b, a)" with a from 0 to 1 -> the colour; invalid otherwise.
+QColor rgba_to_qcolor(const QString &text);
+
+// Looks up the city and country of the public address with the IP-information
+// service. Leaves both unchanged on a network error or when the time limit
+// (10000 ms) runs out. Meant for a pool thread; blocks until done.
+void geCityInfo(QString &city, QString &country);
+
+// "Lang/<key>" of "<application folder>/locale/<current language>.ini".
+QString getTranslate(QString key);
+
+// The text broken into lines of at most `width` pixels in `font`, joined by
+// "\n".
+QString AdjustText(QString text, QFont font, int width);
+
+// Fetches the picture at `url` (time limit 10000 ms) into a new file of the
+// thumbnail folder and sets `path` to it. False, with `path` unchanged, on an
+// error, an empty body, a time-out or a file that cannot be written.
+bool download_image_sync(const QString &url, QString &path);
+
+// Test seams for the two time limits above (milliseconds).
+void setCityLookupTimeout(int ms);
+void setImageDownloadTimeout(int ms);

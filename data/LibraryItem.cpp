@@ -1,0 +1,146 @@
+#include "data/LibraryItem.h"
+
+#include "core/FileHelpers.h"
+#include "core/Formatting.h"
+#include "data/Database.h"
+#include "data/NetworkErrorCode.h"
+
+#include <QDateTime>
+
+#include <limits>
+
+namespace {
+
+bool validThreadIndex(int index)
+{
+    return unsigned(index) < unsigned(LibraryItem::kMaxThreads);
+}
+
+// A percentage truncated toward zero. Sizes are 64-bit and may come from a
+// misbehaving server, so a quotient beyond int is held at int's limits
+// instead of overflowing the conversion.
+int truncatedPercent(double quotient)
+{
+    constexpr double low = std::numeric_limits<int>::min();
+    constexpr double high = std::numeric_limits<int>::max();
+    if (quotient != quotient) // NaN
+        return 0;
+    if (quotient <= low)
+        return std::numeric_limits<int>::min();
+    if (quotient >= high)
+        return std::numeric_limits<int>::max();
+    return int(quotient);
+}
+
+} // namespace
+
+LibraryItem::LibraryItem()
+    : createtm(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm")))
+{
+}
+
+LibraryItem::~LibraryItem() = default;
+
+void LibraryItem::setNotNewFile()
+{
+    Database::Instance()->libraryChangeFileState(fileId, FILE_STATE_SEEN);
+    state = FILE_STATE_SEEN;
+}
+
+void LibraryItem::setPauseState(bool paused)
+{
+    progressState = paused ? PROGRESS_PAUSED : PROGRESS_WAITING;
+}
+
+QString LibraryItem::getFormatFileSize() const
+{
+    if ((progressState & (PROGRESS_CONVERTING | PROGRESS_MERGING)) || !isDownloading())
+        return format_size_string(filesize, false);
+    // While data arrives an unknown total shows as "--".
+    return format_size_string(downloadedSize, false) + QLatin1Char('/')
+        + format_size_string(filesize, downloadSpeed > 0);
+}
+
+void LibraryItem::setDownloadedTotalSize(qint64 size)
+{
+    if (size > downloadedTotalSize)
+        downloadedTotalSize = size;
+}
+
+bool LibraryItem::offerFileSize(qint64 size)
+{
+    const bool partialStream =
+        isM3u8() && !isLive && isVideo() && filesize != 0 && downloadedSize < filesize;
+    if (partialStream)
+        return false;
+    filesize = size;
+    downloadedTotalSize = size;
+    return true;
+}
+
+QString LibraryItem::getDownloadSpeedString() const
+{
+    return format_size_string(downloadSpeed, false) + QStringLiteral("/s");
+}
+
+int LibraryItem::getThreadNumber() const
+{
+    return (threadNumber & 0x1) + ((threadNumber >> 1) & 0x1) + ((threadNumber >> 2) & 0x1);
+}
+
+void LibraryItem::setThreadBlockAndDownloadSize(int index, qint64 block, qint64 downloaded)
+{
+    if (!validThreadIndex(index))
+        return;
+    threadFlags[index] = 1;
+    threadBlockSizes[index] = block;
+    threadDownloadedSizes[index] = downloaded;
+}
+
+void LibraryItem::resetThreadsDownloadedSize()
+{
+    threadFlags.fill(0);
+    threadBlockSizes.fill(0);
+    threadDownloadedSizes.fill(0);
+}
+
+int LibraryItem::getDownloadProgress() const
+{
+    if (convertProgress >= 0)
+        return convertProgress;
+    if (downloadedSize == 0 || downloadedTotalSize == 0)
+        return 0;
+    const double total = filesize > 0 ? double(filesize) : double(downloadedTotalSize);
+    return truncatedPercent(double(downloadedSize) * 100.0 / total);
+}
+
+int LibraryItem::getIndexThreadDownloadProgress(int index) const
+{
+    if (downloadCallbackId < 0 || !validThreadIndex(index) || threadFlags[index] != 1)
+        return 0;
+    // A thread may report before its block size is known.
+    if (threadBlockSizes[index] == 0)
+        return 0;
+    return truncatedPercent(double(threadDownloadedSizes[index]) * 100.0
+                            / double(threadBlockSizes[index]));
+}
+
+QString LibraryItem::getDownloadingInfo() const
+{
+    if (isOk())
+        return getDownloadSpeedString();
+    return tr("Error") + QStringLiteral(": %1").arg(httpCode);
+}
+
+QString LibraryItem::getDownloadErrorString() const
+{
+    if (isOk())
+        return QStringLiteral("success");
+    return QStringLiteral("Error Code(%1): %2")
+        .arg(QString::number(httpCode), NetworkErrorCode::Instance()->codeMessage(httpCode));
+}
+
+bool LibraryItem::fileExists() const
+{
+    return file_exists(filePath);
+}

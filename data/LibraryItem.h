@@ -1,0 +1,198 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <array>
+
+// Media-kind bits of a library row (`library.medialocation`). An item
+// normally carries one kind bit plus the download and stream bits. The type
+// is fixed to int so other headers can declare it without this one.
+enum FILE_TYPE : int {
+    FILE_MUSIC = 0x1,
+    FILE_VIDEO = 0x2,
+    FILE_SUBTITLES = 0x4, // has_cc holds the fileId of its video
+    FILE_PHOTO = 0x8,
+    FILE_DOWNLOADING = 0x10, // unfinished; the file lies below the default storage folder
+    FILE_M3U8 = 0x20,
+    FILE_MPD = 0x40,
+    FILE_DOWNLOADING_MUSIC = FILE_DOWNLOADING | FILE_MUSIC,
+    FILE_DOWNLOADING_VIDEO = FILE_DOWNLOADING | FILE_VIDEO,
+    FILE_DOWNLOADING_PHOTO = FILE_DOWNLOADING | FILE_PHOTO,
+    // A whole playlist loaded page by page; title and sourceUrl hold its link.
+    FILE_PLAYLIST_HEAD = 0x70,
+};
+
+// The `library.state` column. A row is present while its state is seen or
+// new; removed rows stay in the table and no reader finds them.
+enum FILE_STATE : int {
+    FILE_STATE_SEEN = 1,
+    FILE_STATE_REMOVED = 2,
+    FILE_STATE_NEW = 3,
+};
+
+// State bits of a running task; never stored. 0 means no task state.
+// CONVERT_PAUSED and MERGE_PAUSED occur only with PAUSED, CONVERT_QUEUED only
+// with CONVERTING, MERGE_QUEUED only with MERGING, PARSING only with WAITING.
+enum PROGRESS_STATE : int {
+    PROGRESS_DOWNLOADING = 0x1,
+    PROGRESS_PAUSED = 0x2,
+    PROGRESS_WAITING = 0x8,
+    PROGRESS_CONVERTING = 0x10,
+    PROGRESS_MERGING = 0x20,
+    PROGRESS_FAILED = 0x40,
+    PROGRESS_CONVERT_PAUSED = 0x100,
+    PROGRESS_MERGE_PAUSED = 0x200,
+    PROGRESS_CONVERT_QUEUED = 0x400,
+    PROGRESS_MERGE_QUEUED = 0x800,
+    PROGRESS_PARSING = 0x1000,
+    PROGRESS_STOPPED = 0x2000,
+};
+
+// One record of the download library: a row of the `library` table and, while
+// the download runs, the live state of its task (progress, call ids, sizes,
+// speed, the result code of the last attempt).
+//
+// Items are created without parent and owned only through LibraryItemPtr.
+// The record has no lock: it is built on the GUI thread, on the library
+// reader thread (which hands it over and keeps no pointer) or on the
+// download engine's batch worker, and its progress fields are written on the
+// GUI thread only. The fields are public; the download engine and the views
+// read and write them directly.
+class LibraryItem : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Download threads a task can report progress for.
+    static constexpr int kMaxThreads = 64;
+
+    LibraryItem();
+    ~LibraryItem() override;
+
+    bool isLive = false;          // a live stream: always takes a newly reported size
+    bool autoRetryParsed = false; // re-parsed once already after HTTP 403
+    int quality = 0;
+    int spec_quality = 0; // the quality the user chose
+    int has_cc = 0;       // a subtitle row: the fileId of its video
+    int show_snapshot = 1;
+    int is_batch = 0;
+    qint64 filesize = 0;
+    QString snapshot;
+    QString favicon;
+    QString downloadExtra;
+    QString meta;
+    int fileId = -1; // the row id (insert_time); -1 until the row is queued
+    QString duration;
+    int medialocation = 0; // FILE_TYPE bits
+    int state = FILE_STATE_NEW;
+    int locationId = 0;
+    QString createtm; // "yyyy/MM/dd hh:mm"
+    QString title;
+    QString downloadUrl; // plain text; the stored column holds it enciphered
+    QString sourceUrl;
+    QString redirectUrl; // site log-in page of a login-required parse answer
+    QString format;      // extension without the dot
+    QString relativepath;
+    QString parseResult;
+    QString filePath;
+    int progressState = 0; // PROGRESS_STATE bits
+    int threadNumber = 0;
+    int convertProgress = -1;
+    int downloadCallbackId = -1;
+    int parseCallbackId = -1;
+    qint64 downloadedSize = 0;
+    qint64 downloadedTotalSize = 0; // only grows, see setDownloadedTotalSize
+    int downloadSpeed = 0;          // bytes per second
+    std::array<int, kMaxThreads> threadFlags{};
+    std::array<qint64, kMaxThreads> threadBlockSizes{};
+    std::array<qint64, kMaxThreads> threadDownloadedSizes{};
+    bool countOnInsert = true;
+    QString playlist_head;
+    int loginWaitMark = -1;
+    int httpCode = 200;
+
+    bool isAutoRetryParsed() const { return autoRetryParsed; }
+    void setAutoRetryParsed() { autoRetryParsed = true; }
+
+    bool isNewFile() const { return state == FILE_STATE_NEW; }
+    // Marks the row seen in the database, then this item.
+    void setNotNewFile();
+
+    bool isMusic() const { return hasBits(FILE_MUSIC); }
+    bool isVideo() const { return hasBits(FILE_VIDEO); }
+    bool isSubtitles() const { return hasBits(FILE_SUBTITLES); }
+    bool isImage() const { return hasBits(FILE_PHOTO); }
+    bool isDownloading() const { return hasBits(FILE_DOWNLOADING); }
+    bool isM3u8() const { return hasBits(FILE_M3U8); }
+    bool isMPD() const { return hasBits(FILE_MPD); }
+    bool isDownloadingMusic() const { return hasBits(FILE_DOWNLOADING_MUSIC); }
+    bool isDownloadingVideo() const { return hasBits(FILE_DOWNLOADING_VIDEO); }
+    bool isDownloadingSubtitles() const { return hasBits(FILE_DOWNLOADING | FILE_SUBTITLES); }
+
+    int getProgressState() const { return progressState; }
+    // Paused or waiting; every other bit is dropped.
+    void setPauseState(bool paused);
+
+    // The size column of the lists: the total alone once finished or while
+    // converting or merging, else "downloaded/total".
+    QString getFormatFileSize() const;
+
+    qint64 getDownloadedSize() const { return downloadedSize; }
+    void setDownloadedSize(qint64 size) { downloadedSize = size; }
+    qint64 getDownloadedTotalSize() const { return downloadedTotalSize; }
+    // Takes only a size larger than the current one.
+    void setDownloadedTotalSize(qint64 size);
+
+    // Offers a newly known file size (from a row or a download's answer).
+    // It replaces filesize and downloadedTotalSize, except for a non-live
+    // HLS video whose known size has not been reached yet: its segments
+    // report partial sizes. Returns whether the size was taken.
+    bool offerFileSize(qint64 size);
+
+    int getDownloadSpeed() const { return downloadSpeed; }
+    void setDownloadSpeed(int speed) { downloadSpeed = speed; }
+    QString getDownloadSpeedString() const;
+
+    int getCallbackId() const { return downloadCallbackId; }
+    void setDownloadCallbackId(int id) { downloadCallbackId = id; }
+    void resetParseCallbackId(int id) { parseCallbackId = id; }
+    bool isParseValid() const { return parseCallbackId != -1; }
+
+    void setConvertProgress(int percent) { convertProgress = percent; }
+
+    int getHttpCode() const { return httpCode; }
+    void setHttpCode(int code) { httpCode = code; }
+    // 200 and 206 are success.
+    bool isOk() const { return httpCode == 200 || httpCode == 206; }
+
+    void setThreadNumber(int bits) { threadNumber = bits; }
+    // How many of the three lowest thread bits are set (0 to 3).
+    int getThreadNumber() const;
+
+    // An index outside 0..63 is ignored.
+    void setThreadBlockAndDownloadSize(int index, qint64 block, qint64 downloaded);
+    void resetThreadsDownloadedSize();
+
+    // Percent of the whole task: the conversion's while one runs, else the
+    // bytes downloaded of the file size (of the reported total while the
+    // size is unknown). Not clamped at 100.
+    int getDownloadProgress() const;
+    // Percent of one thread's block; 0 without a running download, for an
+    // index outside 0..63, a thread that has not reported or an empty block.
+    int getIndexThreadDownloadProgress(int index) const;
+
+    // The speed while the task is fine, else "Error: <code>".
+    QString getDownloadingInfo() const;
+    // "success", or "Error Code(<code>): <message>" (not translated).
+    QString getDownloadErrorString() const;
+
+    bool fileExists() const;
+
+private:
+    bool hasBits(int bits) const { return (medialocation & bits) == bits; }
+};
+
+using LibraryItemPtr = QSharedPointer<LibraryItem>;

@@ -1,0 +1,220 @@
+#include "engine/quarrio/Engine.h"
+
+#include "engine/quarrio/FfmpegRunner.h"
+#include "engine/quarrio/Files.h"
+#include "engine/quarrio/JsonValue.h"
+#include "engine/quarrio/LinkParser.h"
+#include "engine/quarrio/MediaProbe.h"
+#include "engine/quarrio/SubtitleConverter.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+
+namespace quarrio {
+
+namespace {
+const int kJobThreads = 4;
+}
+
+Engine &Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine()
+    : m_jobs(kJobThreads)
+    , m_downloads(callbacks, m_jobs, [this] { return settings(); })
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+Engine::~Engine()
+{
+    terminate();
+    curl_global_cleanup();
+}
+
+HttpSettings Engine::settings()
+{
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_settings;
+}
+
+int Engine::postJob(std::function<void(int)> job)
+{
+    if (m_terminated)
+        return newCallId();
+    return m_jobs.post([this] { return newCallId(); }, std::move(job));
+}
+
+void Engine::terminate()
+{
+    if (m_terminated.exchange(true))
+        return;
+    callbacks.silence();
+    m_downloads.terminate();
+    m_jobs.stop();
+}
+
+int Engine::search(const std::string &url)
+{
+    return postJob([this, url](int id) {
+        const std::string answer = LinkParser::searchFailure(url);
+        callbacks.callSearchResult(id, 200, answer.c_str());
+    });
+}
+
+int Engine::parseLink(const std::string &url)
+{
+    return postJob([this, url](int id) {
+        const std::string answer = LinkParser::parseAnswer(url, settings(), [this] { return terminated(); });
+        callbacks.callParse(id, 200, answer.c_str());
+    });
+}
+
+int Engine::parseForDownload(int fileType, const std::string &text, int quality, const std::string &folder,
+                             const std::string &rowId)
+{
+    return postJob([this, fileType, text, quality, folder, rowId](int id) {
+        const LinkParser::BatchLink link = LinkParser::splitBatchLink(text);
+        const std::string answer = LinkParser::downloadRequest(
+            link.url, fileType, quality > 0 ? quality : std::atoi(link.quality.c_str()), folder, rowId, settings(),
+            [this] { return terminated(); });
+        callbacks.callRemoteRequest(id, 200, answer.c_str());
+    });
+}
+
+int Engine::remoteRequest(const std::string &text)
+{
+    const unsigned generation = m_batchGeneration;
+    return postJob([this, text, generation](int id) {
+        if (generation != m_batchGeneration)
+            return;  // cleared before it started
+        const LinkParser::BatchLink link = LinkParser::splitBatchLink(text);
+        const int type = link.type == "video" ? 2 : (link.type == "audio" ? 1 : 0);
+        const std::string answer = LinkParser::downloadRequest(
+            link.url, type, std::atoi(link.quality.c_str()), std::string(), link.param, settings(),
+            [this] { return terminated(); });
+        if (generation == m_batchGeneration)
+            callbacks.callRemoteRequest(id, 200, answer.c_str());
+    });
+}
+
+int Engine::download(const std::string &url, const std::string &path, int kinds, int quality,
+                     const std::string &extra)
+{
+    return m_downloads.start([this] { return newCallId(); }, url, path, kinds, quality, extra);
+}
+
+int Engine::associate(const std::string &)
+{
+    // Suggestions come from the sites' own search boxes, which we do not ask.
+    return postJob([this](int id) { callbacks.callAssociate(id, "[]"); });
+}
+
+int Engine::associateHistory()
+{
+    return postJob([this](int id) {
+        const std::string json = m_history.json();
+        callbacks.callAssociateHistory(id, json.c_str());
+    });
+}
+
+int Engine::convertSubtitle(const std::string &path)
+{
+    return postJob([this, path](int id) {
+        std::string text, lrc;
+        const std::string target = Files::withoutSuffix(path) + ".lrc";
+        const bool ok = Files::readAll(path, &text) && SubtitleConverter::toLrc(text, &lrc)
+            && Files::writeAtomically(target, lrc);
+        callbacks.callSubtitleToLyrics(id, ok ? target.c_str() : "");
+    });
+}
+
+int Engine::convertToMp3(int bitrateKbps, const std::string &path, bool keepSource)
+{
+    return postJob([this, bitrateKbps, path, keepSource](int id) {
+        std::string target = Files::withoutSuffix(path) + ".mp3";
+        if (target == path)
+            target = Files::withoutSuffix(path) + ".converted.mp3";
+        const MediaInfo media = MediaProbe::probeFile(path);
+        const std::string converting = target + ".converting.mp3";
+        bool ok = media.ok && media.hasAudio;
+        if (ok) {
+            ok = FfmpegRunner::run(FfmpegRunner::mp3Arguments(path, bitrateKbps, converting), media.duration,
+                                   [this, id](int percent) { callbacks.callConvertProgress(id, 1, percent); },
+                                   [this] { return terminated(); })
+                && Files::rename(converting, target);
+        }
+        if (!ok) {
+            Files::remove(converting);
+        } else if (!keepSource) {
+            Files::remove(path);
+        }
+        callbacks.callVideoToMp3(id, ok ? target.c_str() : "");
+    });
+}
+
+void Engine::setProxy(const std::string &server, const std::string &credentials)
+{
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.proxy = server;
+    m_settings.credentials = credentials;
+}
+
+void Engine::setPaths(const std::string &paths)
+{
+    // "<data folder>\"<script archive>"; the archive is not used.
+    const std::string dataFolder = paths.substr(0, paths.find('"'));
+    if (!dataFolder.empty()) {
+        const std::string folder = dataFolder + "/quarrio";
+        Files::makeDirs(folder);
+        m_history.setFolder(folder);
+    }
+    bool announce = false;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        announce = !m_sitesAnnounced;
+        m_sitesAnnounced = true;
+    }
+    if (announce) {
+        // No site scripts: the table of site log-in pages is empty.
+        m_jobs.post([] { return 0; }, [this](int) { callbacks.callSitesLoginUrlInfo("[]"); });
+    }
+}
+
+int Engine::mediaDuration(const std::string &path)
+{
+    const MediaInfo media = MediaProbe::probeFile(path);
+    return media.ok ? int(std::lround(media.duration)) : 0;
+}
+
+bool Engine::setMetadata(const std::string &path, const std::string &metadataJson)
+{
+    JsonValue meta;
+    if (!JsonValue::parse(metadataJson, &meta) || !meta.isObject() || Files::size(path) <= 0)
+        return false;
+    const std::string suffix = Files::suffix(path);
+    const std::string tagged = path + ".tagging." + (suffix.empty() ? "mp3" : suffix);
+    std::vector<std::string> args = {"-i", path, "-map", "0", "-c", "copy"};
+    if (suffix == "mp3")
+        args.insert(args.end(), {"-id3v2_version", "3"});
+    for (const char *key : {"title", "artist", "album", "track"}) {
+        const JsonValue &value = meta[key];
+        if (value.isString())
+            args.insert(args.end(), {"-metadata", std::string(key) + "=" + value.toString()});
+    }
+    args.push_back(tagged);
+    const bool ok = FfmpegRunner::run(args, 0, {}, [this] { return terminated(); });
+    if (ok) {
+        Files::copyPermissions(path, tagged);
+        if (Files::rename(tagged, path))
+            return true;
+    }
+    Files::remove(tagged);
+    return false;
+}
+
+} // namespace quarrio

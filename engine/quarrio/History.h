@@ -1,0 +1,30 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quarrio {
+
+// The search-box history: newest first, no duplicates, at most 50 entries,
+// kept in "<folder>/history.json" (a JSON array of texts) and written
+// atomically after every change.
+class History
+{
+public:
+    // Reads the file of the folder; entries saved before are kept in front.
+    void setFolder(const std::string &folder);
+    void save(const std::string &keyword);
+    void erase(const std::string &keyword);
+    // The entries as a JSON array.
+    std::string json() const;
+
+private:
+    void store();  // under m_mutex
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_items;
+    std::string m_file;
+};
+
+} // namespace quarrio

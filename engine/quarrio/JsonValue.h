@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarrio {
+
+// A small JSON value: enough to write the library's answers and to read the
+// history file and the metadata texts the caller hands in. Objects keep the
+// order in which keys were added. Texts are UTF-8.
+class JsonValue
+{
+public:
+    enum class Type { Null, Bool, Number, String, Array, Object };
+
+    JsonValue() = default;
+    JsonValue(bool b) : m_type(Type::Bool), m_bool(b) {}
+    JsonValue(int n) : m_type(Type::Number), m_number(n) {}
+    JsonValue(long long n) : m_type(Type::Number), m_number(double(n)) {}
+    JsonValue(double n) : m_type(Type::Number), m_number(n) {}
+    JsonValue(const char *s) : m_type(Type::String), m_string(s ? s : "") {}
+    JsonValue(std::string s) : m_type(Type::String), m_string(std::move(s)) {}
+
+    static JsonValue array();
+    static JsonValue object();
+
+    Type type() const { return m_type; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isObject() const { return m_type == Type::Object; }
+    bool isString() const { return m_type == Type::String; }
+
+    // Reading; a value of another type reads as empty.
+    std::string toString() const { return m_type == Type::String ? m_string : std::string(); }
+    const std::vector<JsonValue> &items() const { return m_items; }
+    const JsonValue &operator[](const std::string &key) const;
+
+    // Building.
+    JsonValue &append(JsonValue value);
+    JsonValue &set(const std::string &key, JsonValue value);
+
+    // Compact JSON text. Every character outside ASCII is written as a
+    // \uXXXX escape (a surrogate pair above U+FFFF), so the text is pure
+    // ASCII whatever reads it. Invalid UTF-8 bytes become U+FFFD.
+    std::string dump() const;
+
+    // Parses a complete JSON text; false (and a null value) when it is not.
+    static bool parse(const std::string &text, JsonValue *out);
+
+private:
+    void dumpTo(std::string &out) const;
+
+    Type m_type = Type::Null;
+    bool m_bool = false;
+    double m_number = 0;
+    std::string m_string;
+    std::vector<JsonValue> m_items;                           // array
+    std::vector<std::pair<std::string, JsonValue>> m_members; // object
+};
+
+} // namespace quarrio

@@ -1,0 +1,161 @@
+#include "engine/quarrio/MediaProbe.h"
+
+#include "engine/quarrio/Files.h"
+#include "engine/quarrio/RangeReader.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+#include <cstring>
+#include <mutex>
+
+namespace quarrio {
+
+namespace {
+
+void quietLogs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+int interruptCallback(void *opaque)
+{
+    const auto *abort = static_cast<const std::function<bool()> *>(opaque);
+    return *abort && (*abort)() ? 1 : 0;
+}
+
+int readPacket(void *opaque, uint8_t *buffer, int size)
+{
+    const int n = static_cast<RangeReader *>(opaque)->read(buffer, size);
+    if (n == 0)
+        return AVERROR_EOF;
+    return n < 0 ? AVERROR(EIO) : n;
+}
+
+int64_t seekReader(void *opaque, int64_t offset, int whence)
+{
+    auto *reader = static_cast<RangeReader *>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return reader->size() >= 0 ? reader->size() : AVERROR(ENOSYS);
+    const long long result = reader->seek(offset, whence & ~AVSEEK_FORCE);
+    return result < 0 ? AVERROR(EIO) : result;
+}
+
+// Formats that take almost any file for theirs (text shown as pictures,
+// single pictures, subtitles): not media for us.
+bool isStillOrTextFormat(const char *name)
+{
+    if (!name)
+        return true;
+    const std::string n = name;
+    // Text art ("tty", "bin", "xbin", "idf", "adf") reads any bytes as a picture.
+    return n == "tty" || n == "bin" || n == "xbin" || n == "idf" || n == "adf" || n == "image2"
+        || n.find("_pipe") != std::string::npos || n == "srt" || n == "webvtt" || n == "ass" || n == "lrc"
+        || n == "subviewer" || n == "microdvd" || n == "mpl2";
+}
+
+MediaInfo describe(AVFormatContext *fmt)
+{
+    MediaInfo info;
+    if (avformat_find_stream_info(fmt, nullptr) < 0)
+        return info;
+    info.formatName = fmt->iformat && fmt->iformat->name ? fmt->iformat->name : "";
+    if (isStillOrTextFormat(fmt->iformat ? fmt->iformat->name : nullptr))
+        return info;
+
+    long long audioRate = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream *s = fmt->streams[i];
+        const AVCodecParameters *p = s->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->codec_id != AV_CODEC_ID_NONE) {
+            if (!info.hasAudio)
+                audioRate = p->bit_rate;
+            info.hasAudio = true;
+        } else if (p->codec_type == AVMEDIA_TYPE_VIDEO && p->codec_id != AV_CODEC_ID_NONE
+                   && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            info.hasVideo = true;
+            info.height = std::max(info.height, p->height);
+        }
+    }
+    info.ok = info.hasAudio || info.hasVideo;
+    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        info.duration = double(fmt->duration) / AV_TIME_BASE;
+    info.bitRate = audioRate > 0 && !info.hasVideo ? audioRate : fmt->bit_rate;
+    if (info.bitRate <= 0)
+        info.bitRate = audioRate;
+
+    const AVDictionaryEntry *tag = nullptr;
+    while ((tag = av_dict_get(fmt->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+        info.tags[Files::toLower(tag->key)] = tag->value ? tag->value : "";
+    return info;
+}
+
+} // namespace
+
+MediaInfo MediaProbe::probeFile(const std::string &path, const std::function<bool()> &shouldAbort)
+{
+    quietLogs();
+    MediaInfo info;
+    if (Files::size(path) <= 0)
+        return info;
+    AVFormatContext *fmt = avformat_alloc_context();
+    if (!fmt)
+        return info;
+    std::function<bool()> abort = shouldAbort;
+    fmt->interrupt_callback.callback = &interruptCallback;
+    fmt->interrupt_callback.opaque = &abort;
+    // Local files only: never let a playlist or reference file reach out.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string location = "file:" + path;
+    if (avformat_open_input(&fmt, location.c_str(), nullptr, &options) == 0) {
+        info = describe(fmt);
+        avformat_close_input(&fmt);
+    } else {
+        avformat_free_context(fmt);
+    }
+    av_dict_free(&options);
+    return info;
+}
+
+MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHint,
+                                  const std::function<bool()> &shouldAbort)
+{
+    quietLogs();
+    MediaInfo info;
+    const int bufferSize = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
+    if (!buffer)
+        return info;
+    AVIOContext *io = avio_alloc_context(buffer, bufferSize, 0, &reader, &readPacket, nullptr, &seekReader);
+    if (!io) {
+        av_free(buffer);
+        return info;
+    }
+    AVFormatContext *fmt = avformat_alloc_context();
+    if (fmt) {
+        std::function<bool()> abort = shouldAbort;
+        fmt->pb = io;
+        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+        fmt->probesize = 1 << 20;
+        fmt->max_analyze_duration = 5 * AV_TIME_BASE;
+        fmt->interrupt_callback.callback = &interruptCallback;
+        fmt->interrupt_callback.opaque = &abort;
+        if (avformat_open_input(&fmt, nameHint.c_str(), nullptr, nullptr) == 0) {
+            info = describe(fmt);
+            avformat_close_input(&fmt);
+        } else {
+            avformat_free_context(fmt);
+        }
+    }
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    return info;
+}
+
+} // namespace quarrio

@@ -1,0 +1,145 @@
+#include "engine/quarrio/SubtitleConverter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace quarrio {
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string trim(const std::string &s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+        ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+        --b;
+    return s.substr(a, b - a);
+}
+
+// "01:02:03.456", "02:03.456" or "01:02:03,456" -> milliseconds; -1 if none.
+long long parseTime(const std::string &text)
+{
+    std::vector<long long> parts;
+    long long millis = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        long long value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            value = value * 10 + (text[i++] - '0');
+        parts.push_back(value);
+        if (i >= text.size())
+            break;
+        if (text[i] == ':') {
+            ++i;
+            continue;
+        }
+        if (text[i] == '.' || text[i] == ',') {
+            ++i;
+            std::string frac;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                frac += text[i++];
+            while (frac.size() < 3)
+                frac += '0';
+            millis = std::atoll(frac.substr(0, 3).c_str());
+            break;
+        }
+        break;
+    }
+    if (parts.size() < 2 || parts.size() > 3)
+        return -1;
+    long long seconds = 0;
+    for (long long p : parts)
+        seconds = seconds * 60 + p;
+    return seconds * 1000 + millis;
+}
+
+std::string cleanText(const std::string &line)
+{
+    std::string out;
+    bool inTag = false;
+    for (char c : line) {
+        if (c == '<') inTag = true;
+        else if (c == '>' && inTag) inTag = false;
+        else if (!inTag) out += c;
+    }
+    const struct { const char *entity; const char *text; } entities[] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", " "}, {"&quot;", "\""}, {"&#39;", "'"}};
+    for (const auto &e : entities) {
+        size_t at;
+        const std::string entity = e.entity;
+        while ((at = out.find(entity)) != std::string::npos)
+            out.replace(at, entity.size(), e.text);
+    }
+    return trim(out);
+}
+
+} // namespace
+
+bool SubtitleConverter::looksLikeSubtitles(const std::string &text)
+{
+    for (const std::string &line : splitLines(text)) {
+        const size_t arrow = line.find("-->");
+        if (arrow != std::string::npos && parseTime(trim(line.substr(0, arrow))) >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool SubtitleConverter::toLrc(const std::string &subtitles, std::string *lrc)
+{
+    lrc->clear();
+    const std::vector<std::string> lines = splitLines(subtitles);
+    int cues = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t arrow = lines[i].find("-->");
+        if (arrow == std::string::npos)
+            continue;
+        const long long start = parseTime(trim(lines[i].substr(0, arrow)));
+        if (start < 0)
+            continue;
+        std::string text;
+        size_t k = i + 1;
+        for (; k < lines.size() && !trim(lines[k]).empty(); ++k) {
+            if (lines[k].find("-->") != std::string::npos)
+                break;
+            const std::string piece = cleanText(lines[k]);
+            if (piece.empty())
+                continue;
+            if (!text.empty())
+                text += ' ';
+            text += piece;
+        }
+        i = k - 1;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%02lld:%02lld.%02lld]", start / 60000, (start / 1000) % 60,
+                      (start % 1000) / 10);
+        *lrc += stamp;
+        *lrc += text;
+        *lrc += '\n';
+        ++cues;
+    }
+    return cues > 0;
+}
+
+} // namespace quarrio

@@ -1,0 +1,176 @@
+#include "mainwindow/MainWindow.h"
+
+#include "core/AppColor.h"
+#include "core/AppInfo.h"
+#include "core/Config.h"
+#include "core/InitSkin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVariant>
+
+namespace {
+// A window that must never dim the main window (the toasts) carries this
+// dynamic property set to true.
+const char *const kNoMaskProperty = "m_bNoUseMaskLayer";
+
+QWidget *namedPage(const char *name, QStackedWidget *stack)
+{
+    auto *page = new QWidget(stack);
+    page->setObjectName(QLatin1String(name));
+    stack->addWidget(page);
+    return page;
+}
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(AppInfo::Instance()->appName());
+    setMinimumSize(1260, 724);
+
+    // The download client's page, an empty page and the lyrics page; the
+    // lyrics page is the one shown.
+    m_stackedWidget = new QStackedWidget(this);
+    m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    namedPage("downloader_page", m_stackedWidget);
+    namedPage("id3_page", m_stackedWidget);
+    m_stackedWidget->setCurrentWidget(namedPage("lrc_page", m_stackedWidget));
+    setCentralWidget(m_stackedWidget);
+
+    m_maskLayer = new QWidget(this);
+    m_maskLayer->setObjectName(QStringLiteral("maskLayer"));
+    m_maskLayer->setAttribute(Qt::WA_StyledBackground, true);
+    m_maskLayer->setStyleSheet(QStringLiteral("QWidget#maskLayer { background-color: rgba(0, 0, 0, 102); }"));
+    m_maskLayer->hide();
+
+    initTrayIcon();
+}
+
+MainWindow::~MainWindow()
+{
+    // The tray icon goes first, so that it never outlives the window's menu.
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+}
+
+void MainWindow::setAutoOpenApp(bool opened)
+{
+    m_bAutoOpenApp = opened;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowBlocked:
+        if (isMaskWanted())
+            setMaskLayer(true);
+        return true;
+    case QEvent::WindowUnblocked:
+        setMaskLayer(false);
+        return true;
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+QIcon MainWindow::trayIconPicture()
+{
+    const QString logo = QStringLiteral(":/image/logo/%1/logo_2x.png").arg(brandKey());
+    if (QFile::exists(logo))
+        return QIcon(logo);
+
+    QColor theme(AppColor::Instance()->appTheme());
+    if (!theme.isValid())
+        theme = QColor(81, 177, 243);
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme);
+    painter.drawEllipse(QRectF(2, 2, 60, 60));
+    QFont font = painter.font();
+    font.setPixelSize(38);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, AppInfo::Instance()->appName().left(1));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_maskLayer->setGeometry(rect());
+}
+
+void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick)
+        onShowTrayWindow();
+}
+
+void MainWindow::onShowTrayWindow()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onTrayClose()
+{
+    Config::Instance()->killApp();
+}
+
+void MainWindow::initTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+
+    m_trayIcon = new QSystemTrayIcon(trayIconPicture(), this);
+    m_trayIcon->setToolTip(AppInfo::Instance()->appName());
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::onTrayActived);
+
+    QFont menuFont = QApplication::font();
+    menuFont.setPointSizeF(8.0);
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setStyleSheet(QStringLiteral("QMenu { background-color: rgb(255, 255, 255); }"
+                                             "QMenu::item:selected { background-color: rgb(40, 40, 40); }"));
+    QAction *show = m_trayMenu->addAction(tr("Show Window"), this, &MainWindow::onShowTrayWindow);
+    QAction *exit = m_trayMenu->addAction(tr("Exit"), this, &MainWindow::onTrayClose);
+    show->setFont(menuFont);
+    exit->setFont(menuFont);
+    m_trayIcon->setContextMenu(m_trayMenu);
+    m_trayIcon->show();
+}
+
+void MainWindow::setMaskLayer(bool on)
+{
+    if (on) {
+        m_maskLayer->setGeometry(rect());
+        m_maskLayer->raise();
+        m_maskLayer->show();
+    } else {
+        m_maskLayer->hide();
+    }
+}
+
+bool MainWindow::isMaskWanted()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<QFileDialog *>(window))
+            return false;
+        if (window->isVisible() && window->property(kNoMaskProperty).toBool())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+class QMenu;
+class QStackedWidget;
+
+// The application's one top-level window. start-up constructs it after
+// every service exists, installs it as an event filter on the application
+// object (so it sees which windows a modal dialog blocks) and shows it, or,
+// for a start at log-in, leaves only its tray icon visible.
+//
+// This first cut carries the page stack (the lyrics page is current and
+// still empty), the modal mask and the tray icon. GUI thread.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Marks the window as opened at log-in. Nothing else changes with it.
+    void setAutoOpenApp(bool opened);
+    bool isAutoOpenApp() const { return m_bAutoOpenApp; }
+
+    // Null when the desktop offers no system tray.
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+
+    // The layer that dims the window while a modal window blocks it.
+    QWidget *maskLayer() const { return m_maskLayer; }
+
+    // Dims the window when a modal window blocks it (unless the blocking
+    // window is a file dialog or a window that asks not to dim it) and
+    // clears it when the block ends. Both events are consumed.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The tray icon's picture: the brand's logo when the resources carry
+    // one, otherwise one drawn in the brand's theme colour.
+    static QIcon trayIconPicture();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void onTrayActived(QSystemTrayIcon::ActivationReason reason);
+    void onShowTrayWindow();
+    void onTrayClose();
+
+private:
+    void initTrayIcon();
+    void setMaskLayer(bool on);
+    static bool isMaskWanted();
+
+    QStackedWidget *m_stackedWidget = nullptr;
+    QWidget *m_maskLayer = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    bool m_bAutoOpenApp = false;
+};

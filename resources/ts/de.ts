@@ -1,0 +1,12 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>LoginItem</name>
+    <message>
+        <location filename="../../platform/LoginItem_linux.cpp" line="+65"/>
+        <source>Starts Songvane in the system tray when you log in</source>
+        <translation>Startet Songvane bei der Anmeldung im Infobereich</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,328 @@
+// Tagging a downloaded MP3 file with the ffmpeg executable: the exact command
+// line (against a fake ffmpeg that records its arguments), the tags and cover
+// a real ffmpeg writes, and that no failure ever costs the user the download.
+#include "core/Endpoints.h"
+#include "core/Mp3Metadata.h"
+#include "core/StoragePath.h"
+#include "core/SystemHelpers.h"
+#include "core/ToolPath.h"
+#include "tests/core/TestFiles.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <attachedpictureframe.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+
+namespace {
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QStringList cacheEntries()
+{
+    return QDir(cacheFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A one-second MP3 made by the real ffmpeg.
+bool makeMp3(const QString &path, int seconds = 1)
+{
+    return QProcess::execute(tool_path(QStringLiteral("ffmpeg")),
+                             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                              QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                              QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                              QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-y"),
+                              path})
+        == 0;
+}
+
+// Bodies of the fake ffmpeg. Every one records its arguments, one a line.
+const char *const kCopyInput = "cp \"$2\" \"$last\"\n";
+const char *const kFailAfterWriting = "cp \"$2\" \"$last\"\nexit 1\n";
+const char *const kSucceedWithoutOutput = "exit 0\n";
+const char *const kHang = "cp \"$2\" \"$last\"\nexec sleep 60\n";
+const char *const kCrash = "cp \"$2\" \"$last\"\nkill -SEGV $$\n";
+const char *const kFloodStderr = "head -c 5000000 /dev/zero | tr '\\0' 'x' >&2\ncp \"$2\" \"$last\"\n";
+
+} // namespace
+
+class TestMp3Metadata : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+    QScopedPointer<QTemporaryDir> m_dir;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString argsLog() const { return path(QStringLiteral("args.txt")); }
+
+    // Points tool_path("ffmpeg") at a script that records its arguments and
+    // then runs `body` (with $last holding the output path).
+    void installFakeFfmpeg(const char *body)
+    {
+        const QString script = path(QStringLiteral("ffmpeg"));
+        const QByteArray text = QByteArray("#!/bin/sh\nlog='") + argsLog().toUtf8()
+            + "'\n: > \"$log\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; last=$a; done\n"
+            + body;
+        QVERIFY(writeWholeFile(script, text));
+        QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
+        set_tool_path_override(QStringLiteral("ffmpeg"), script);
+    }
+
+    QStringList recordedArguments() const
+    {
+        QString text = QString::fromUtf8(readWholeFile(argsLog()));
+        text.chop(1);
+        return text.split(QLatin1Char('\n'));
+    }
+
+    QString coverUrl(const QString &name) const { return m_server.url() + QStringLiteral("/cover/") + name; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen(true));
+        Endpoints::setAllOrigins(m_server.url());
+        m_server.route("GET", QStringLiteral("/cover/fetched.jpg"), HttpResponse::text(200, encodedPicture("JPEG"), "image/jpeg"));
+        m_server.route("GET", QStringLiteral("/cover/missing.jpg"), HttpResponse::text(404, "gone"));
+        setImageDownloadTimeout(2000);
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_server.clearRequests();
+    }
+
+    void cleanup()
+    {
+        set_tool_path_override(QStringLiteral("ffmpeg"), QString());
+        setMp3MetadataTimeout(30000);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("values");   // title, artist, album, track
+        QTest::addColumn<QString>("cover");        // "cached", "fetched", "missing", "unreadable cache"
+        QTest::addColumn<QStringList>("expected"); // <in>, <cover> and <out> stand for the paths
+
+        const QStringList all{QStringLiteral("My Song"), QStringLiteral("The Band"),
+                              QStringLiteral("First Album"), QStringLiteral("7")};
+        QTest::newRow("all values, cached cover")
+            << all << "cached"
+            << QStringList{"-i", "<in>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
+                           "-c:a", "copy", "-metadata", "title=My Song", "-metadata", "artist=The Band",
+                           "-metadata", "album=First Album", "-metadata", "track=7", "-id3v2_version", "3",
+                           "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)",
+                           "-y", "<out>"};
+        QTest::newRow("no values, cover cannot be fetched")
+            << QStringList{"", "", "", ""} << "missing"
+            << QStringList{"-i", "<in>", "-c:a", "copy", "-id3v2_version", "3", "-y", "<out>"};
+        QTest::newRow("cached file is no picture, fetch fails")
+            << QStringList{"", "", "", ""} << "unreadable cache"
+            << QStringList{"-i", "<in>", "-c:a", "copy", "-id3v2_version", "3", "-y", "<out>"};
+        QTest::newRow("quotes and blanks stay one argument")
+            << QStringList{QStringLiteral("He said \"hi\" & 'bye' $HOME;"), "", "", QStringLiteral("1/12")}
+            << "missing"
+            << QStringList{"-i", "<in>", "-c:a", "copy", "-metadata", "title=He said \"hi\" & 'bye' $HOME;",
+                           "-metadata", "track=1/12", "-id3v2_version", "3", "-y", "<out>"};
+        QTest::newRow("fetched cover")
+            << QStringList{"", QStringLiteral("Solo"), "", ""} << "fetched"
+            << QStringList{"-i", "<in>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
+                           "-c:a", "copy", "-metadata", "artist=Solo", "-id3v2_version", "3",
+                           "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)",
+                           "-y", "<out>"};
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QString, cover);
+        QFETCH(QStringList, expected);
+
+        installFakeFfmpeg(kCopyInput);
+        const QString input = path(QStringLiteral("download.mp3"));
+        QVERIFY(writeWholeFile(input, "ID3 pretend audio"));
+        QVERIFY(QFile::setPermissions(input, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QFile::Permissions permissions = QFile::permissions(input);
+
+        const QString url = coverUrl(cover == QLatin1String("fetched")            ? QStringLiteral("fetched.jpg")
+                                     : cover == QLatin1String("cached")           ? QStringLiteral("cached.png")
+                                     : cover == QLatin1String("unreadable cache") ? QStringLiteral("junk.jpg")
+                                                                                  : QStringLiteral("missing.jpg"));
+        const QString cached = StoragePath::urlSnapshotPath(url);
+        if (cover == QLatin1String("cached"))
+            QVERIFY(writeWholeFile(cached, encodedPicture("PNG")));
+        if (cover == QLatin1String("unreadable cache"))
+            QVERIFY(writeWholeFile(cached, "not a picture"));
+
+        QCOMPARE(set_mp3_metadata(input, url, values[0], values[1], values[2], values[3], true), 0);
+
+        const QStringList recorded = recordedArguments();
+        QCOMPARE(recorded.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString &want = expected[i];
+            const QString &got = recorded[i];
+            if (want == QLatin1String("<in>")) {
+                QCOMPARE(got, input);
+            } else if (want == QLatin1String("<out>")) {
+                QCOMPARE(QFileInfo(got).absolutePath(), QFileInfo(cacheFolder()).absoluteFilePath());
+                QVERIFY2(QRegularExpression(QStringLiteral("^\\{[0-9a-f-]{36}\\}\\.mp3$"))
+                             .match(QFileInfo(got).fileName()).hasMatch(), qPrintable(got));
+                QVERIFY2(!QFile::exists(got), "the output was moved into place");
+            } else if (want == QLatin1String("<cover>")) {
+                // A JPEG copy beside the picture, remade on every call.
+                QVERIFY2(got.endsWith(QLatin1String(".png.jpg")) || got.endsWith(QLatin1String(".jpg.jpg")),
+                         qPrintable(got));
+                QCOMPARE(readWholeFile(got).left(3), QByteArray("\xFF\xD8\xFF"));
+                if (cover == QLatin1String("cached"))
+                    QCOMPARE(got, cached + QStringLiteral(".jpg"));
+            } else {
+                QCOMPARE(got, want);
+            }
+        }
+        // The fake copied the input: the file in place is the same, with the
+        // permissions the download had.
+        QCOMPARE(readWholeFile(input), QByteArray("ID3 pretend audio"));
+        QCOMPARE(QFile::permissions(input), permissions);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3); // download, ffmpeg, args
+
+        // A cover found in the cache is not fetched.
+        if (cover == QLatin1String("cached"))
+            QCOMPARE(m_server.requestCount(QStringLiteral("/cover/cached.png")), 0);
+        if (cover == QLatin1String("fetched"))
+            QCOMPARE(m_server.requestCount(QStringLiteral("/cover/fetched.jpg")), 1);
+    }
+
+    void realFfmpegWritesTagsAndFrontCover()
+    {
+        const QString input = path(QStringLiteral("song.mp3"));
+        QVERIFY(makeMp3(input));
+        const QString url = coverUrl(QStringLiteral("real.png"));
+        QVERIFY(writeWholeFile(StoragePath::urlSnapshotPath(url), encodedPicture("PNG")));
+
+        QCOMPARE(set_mp3_metadata(input, url, QStringLiteral("Título \"Uno\""), QStringLiteral("Artist"),
+                                  QStringLiteral("Album"), QStringLiteral("3"), true),
+                 0);
+
+        TagLib::MPEG::File file(QFile::encodeName(input).constData());
+        QVERIFY(file.isValid());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QVERIFY(tag);
+        QCOMPARE(QString::fromStdWString(tag->title().toWString()), QStringLiteral("Título \"Uno\""));
+        QCOMPARE(QString::fromStdWString(tag->artist().toWString()), QStringLiteral("Artist"));
+        QCOMPARE(QString::fromStdWString(tag->album().toWString()), QStringLiteral("Album"));
+        QCOMPARE(tag->track(), 3u);
+        QCOMPARE(tag->header()->majorVersion(), 3u);
+        const TagLib::ID3v2::FrameList pictures = tag->frameList("APIC");
+        QCOMPARE(int(pictures.size()), 1);
+        const auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(pictures.front());
+        QVERIFY(picture);
+        QCOMPARE(picture->type(), TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+        QVERIFY(picture->picture().size() > 0);
+        QVERIFY(file.audioProperties() && file.audioProperties()->lengthInMilliseconds() > 900);
+    }
+
+    void failureKeepsTheDownload_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("script"); // body of the fake ffmpeg, empty: none installed
+        QTest::addColumn<bool>("ffmpegRuns");
+
+        QTest::newRow("input missing") << "missing input" << QString(kCopyInput) << false;
+        QTest::newRow("ffmpeg missing") << "no ffmpeg" << QString() << false;
+        QTest::newRow("cover cannot be saved as JPEG") << "jpeg blocked" << QString(kCopyInput) << false;
+        QTest::newRow("ffmpeg fails after writing") << "" << QString(kFailAfterWriting) << true;
+        QTest::newRow("ffmpeg reports success, writes nothing") << "" << QString(kSucceedWithoutOutput) << true;
+        QTest::newRow("ffmpeg crashes") << "" << QString(kCrash) << true;
+        QTest::newRow("ffmpeg hangs and is killed") << "" << QString(kHang) << true;
+    }
+
+    void failureKeepsTheDownload()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, script);
+        QFETCH(bool, ffmpegRuns);
+
+        const QString input = path(QStringLiteral("download.mp3"));
+        const QByteArray original = "original download bytes";
+        if (fault != QLatin1String("missing input"))
+            QVERIFY(writeWholeFile(input, original));
+        if (script.isEmpty())
+            set_tool_path_override(QStringLiteral("ffmpeg"), path(QStringLiteral("no-such-ffmpeg")));
+        else
+            installFakeFfmpeg(script.toUtf8().constData());
+        setMp3MetadataTimeout(300);
+
+        QString url = coverUrl(QStringLiteral("missing.jpg"));
+        if (fault == QLatin1String("jpeg blocked")) {
+            url = coverUrl(QStringLiteral("blocked.png"));
+            const QString cached = StoragePath::urlSnapshotPath(url);
+            QVERIFY(writeWholeFile(cached, encodedPicture("PNG")));
+            // A folder where the JPEG copy should go.
+            QVERIFY(QDir().mkpath(cached + QStringLiteral(".jpg")));
+        }
+        QDir().mkpath(cacheFolder());
+        const QStringList cacheBefore = cacheEntries();
+
+        QCOMPARE(set_mp3_metadata(input, url, QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"),
+                                  QStringLiteral("1"), true),
+                 -1);
+
+        QCOMPARE(QFile::exists(argsLog()), ffmpegRuns);
+        if (fault == QLatin1String("missing input")) {
+            QVERIFY(!QFile::exists(input));
+        } else {
+            QCOMPARE(readWholeFile(input), original);
+        }
+        // Nothing left behind: no temporary output, no original kept aside.
+        QCOMPARE(cacheEntries(), cacheBefore);
+        const QStringList left = QDir(m_dir->path()).entryList(QDir::Files);
+        for (const QString &name : left)
+            QVERIFY2(!name.contains(QLatin1String(".original")), qPrintable(name));
+    }
+
+    // A run that floods standard error finishes normally.
+    void stderrFloodIsDrained()
+    {
+        installFakeFfmpeg(kFloodStderr);
+        setMp3MetadataTimeout(20000);
+        const QString input = path(QStringLiteral("download.mp3"));
+        QVERIFY(writeWholeFile(input, "audio"));
+        QCOMPARE(set_mp3_metadata(input, coverUrl(QStringLiteral("missing.jpg")), QStringLiteral("T"),
+                                  QString(), QString(), QString(), true),
+                 0);
+        QCOMPARE(readWholeFile(input), QByteArray("audio"));
+    }
+
+    void toolsAreFoundBesideTheApplicationThenOnPath()
+    {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
+        QVERIFY2(QFileInfo(beside).isExecutable(), "the build links ffmpeg beside the executables");
+        QCOMPARE(tool_path(QStringLiteral("ffmpeg")), beside);
+        QCOMPARE(tool_path(QStringLiteral("sh")), QStandardPaths::findExecutable(QStringLiteral("sh")));
+        QVERIFY(!tool_path(QStringLiteral("sh")).isEmpty());
+        QCOMPARE(tool_path(QStringLiteral("no-such-tool-anywhere")), QString());
+
+        set_tool_path_override(QStringLiteral("ffmpeg"), QStringLiteral("/fake/ffmpeg"));
+        QCOMPARE(tool_path(QStringLiteral("ffmpeg")), QStringLiteral("/fake/ffmpeg"));
+        set_tool_path_override(QStringLiteral("ffmpeg"), QString());
+        QCOMPARE(tool_path(QStringLiteral("ffmpeg")), beside);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestMp3Metadata)
+#include "tst_mp3metadata.moc"

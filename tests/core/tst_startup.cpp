@@ -1,0 +1,402 @@
+#include "browser/WebBridge.h"
+#include "core/Config.h"
+#include "core/Endpoints.h"
+#include "core/GAnalytics.h"
+#include "core/LinkTranslatorManage.h"
+#include "core/Startup.h"
+#include "core/StoragePath.h"
+#include "data/Database.h"
+#include "downloads/ReportAnIssue.h"
+#include "engine/Quarrioutil.h"
+#include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/MainWindow.h"
+#include "tests/core/BrandFolder.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
+
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+const QString kConfigPath = QStringLiteral("/api/cliconf/songvane");
+const QString kClearWebCacheKey = QStringLiteral("cache/clear_web_cache_flag");
+const QString kClientIdKey = QStringLiteral("ga_client_id");
+
+// Closes the first message box that comes up and remembers what it said.
+class MessageBoxCloser : public QObject
+{
+public:
+    MessageBoxCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_timer.stop();
+            seen = true;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            defaultIsOk = box->defaultButton() == box->button(QMessageBox::Ok);
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_timer.start(20);
+    }
+
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool defaultIsOk = false;
+
+private:
+    QTimer m_timer;
+};
+
+// Reads the clear-cache flag the moment the main window is being built: the
+// first event an application-wide filter sees for a MainWindow comes from
+// its constructor.
+class WindowBirthProbe : public QObject
+{
+public:
+    WindowBirthProbe() { qApp->installEventFilter(this); }
+    ~WindowBirthProbe() override { qApp->removeEventFilter(this); }
+
+    bool seen = false;
+    QString flagAtBirth;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        if (!seen && watched->inherits("MainWindow")) {
+            seen = true;
+            flagAtBirth = Config::Instance()->getConfigValue(kClearWebCacheKey);
+        }
+        return false;
+    }
+};
+
+// What a start-up run left behind when it reached its event loop.
+struct LoopState
+{
+    bool reached = false;
+    qint64 msToLoop = -1;
+    bool windowVisible = false;
+    bool autoOpen = false;
+    bool trayShown = false;
+    bool maskFollowsBlocks = false;
+    bool wrapperAlive = false;
+    QString clearWebCacheFlag;  // as the window's constructor found it
+};
+
+// Runs the real start-up sequence with `arguments`; `inLoop` runs where the
+// event loop would.
+LoopState runToLoop(const QStringList &arguments, const std::function<void(MainWindow &)> &inLoop = {})
+{
+    LoopState state;
+    WindowBirthProbe probe;
+    StartupOptions options;
+    options.arguments = arguments;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    options.runEventLoop = [&](MainWindow &window) {
+        state.reached = true;
+        state.msToLoop = elapsed.elapsed();
+        state.windowVisible = window.isVisible();
+        state.autoOpen = window.isAutoOpenApp();
+        state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
+        state.wrapperAlive = Quarrioutil::Instance() != nullptr;
+        state.clearWebCacheFlag = probe.seen ? probe.flagAtBirth : QStringLiteral("<no window>");
+        // The window watches every object for modal blocks.
+        QWidget other;
+        QEvent blocked(QEvent::WindowBlocked);
+        QEvent unblocked(QEvent::WindowUnblocked);
+        QCoreApplication::sendEvent(&other, &blocked);
+        const bool dimmed = !window.maskLayer()->isHidden();
+        QCoreApplication::sendEvent(&other, &unblocked);
+        state.maskFollowsBlocks = dimmed && window.maskLayer()->isHidden();
+        if (inLoop)
+            inLoop(window);
+        return 7;
+    };
+    const int exitCode = runStartup(options);
+    if (exitCode != 7)
+        state.reached = false;
+    return state;
+}
+
+bool isBracedUuid(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
+    return pattern.match(text).hasMatch();
+}
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Runs first: nothing of the run may have touched the disk yet.
+    void missingBrandStopsBeforeAnything_data()
+    {
+        QTest::addColumn<QByteArray>("info");
+        QTest::addColumn<QByteArray>("color");
+        QTest::addColumn<QByteArray>("url");
+
+        const QByteArray object = "{}";
+        QTest::newRow("info missing") << QByteArray() << object << object;
+        QTest::newRow("info not an object") << QByteArray("[1, 2]") << object << object;
+        QTest::newRow("colour not json") << object << QByteArray("{\"appTheme\": ") << object;
+        QTest::newRow("url missing") << object << object << QByteArray();
+    }
+
+    void missingBrandStopsBeforeAnything()
+    {
+        QFETCH(QByteArray, info);
+        QFETCH(QByteArray, color);
+        QFETCH(QByteArray, url);
+
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+
+        BrandFolder brand;
+        if (!info.isNull())
+            QVERIFY(brand.write(QStringLiteral("info"), info));
+        if (!color.isNull())
+            QVERIFY(brand.write(QStringLiteral("color"), color));
+        if (!url.isNull())
+            QVERIFY(brand.write(QStringLiteral("url"), url));
+        QVERIFY(brand.write(QStringLiteral("source"), "[]"));
+
+        MessageBoxCloser closer;
+        StartupOptions options;
+        options.brandFolder = brand.path();
+        bool loopReached = false;
+        options.runEventLoop = [&](MainWindow &) {
+            loopReached = true;
+            return 0;
+        };
+        QCOMPARE(runStartup(options), -1);
+
+        QVERIFY(closer.seen);
+        QCOMPARE(closer.title, QStringLiteral("Error"));
+        QCOMPARE(closer.text, QStringLiteral("Something lost, please reinstall software."));
+        QCOMPARE(closer.icon, QMessageBox::Critical);
+        QCOMPARE(closer.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(closer.defaultIsOk);
+        QVERIFY(!loopReached);
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(!QFileInfo::exists(StoragePath::defaultAppDataPath()));
+    }
+
+    void isStartedOnBoot_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("onBoot");
+
+        QTest::newRow("only -m") << QStringList{"-m"} << true;
+        QTest::newRow("after the program") << QStringList{"/app/Songvane", "-m"} << true;
+        QTest::newRow("after other arguments") << QStringList{"/app/Songvane", "-x", "file", "-m"} << true;
+        QTest::newRow("none") << QStringList{"/app/Songvane"} << false;
+        QTest::newRow("empty list") << QStringList{} << false;
+        QTest::newRow("upper case") << QStringList{"/app/Songvane", "-M"} << false;
+        QTest::newRow("two hyphens") << QStringList{"/app/Songvane", "--m"} << false;
+        QTest::newRow("more letters") << QStringList{"/app/Songvane", "-min"} << false;
+        QTest::newRow("trailing blank") << QStringList{"/app/Songvane", "-m "} << false;
+        QTest::newRow("inside another") << QStringList{"/app/Songvane", "x-m"} << false;
+    }
+
+    void isStartedOnBoot()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, onBoot);
+        QCOMPARE(::isStartedOnBoot(arguments), onBoot);
+    }
+
+    // A start at log-in leaves only the tray icon; any other start shows
+    // the window. Both reach the loop with every service up.
+    void windowByArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("atLogin");
+
+        QTest::newRow("-m") << QStringList{"/app/Songvane", "-m"} << true;
+        QTest::newRow("-m after others") << QStringList{"/app/Songvane", "-v", "-m"} << true;
+        QTest::newRow("plain") << QStringList{"/app/Songvane"} << false;
+        QTest::newRow("look-alike") << QStringList{"/app/Songvane", "-M"} << false;
+    }
+
+    void windowByArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, atLogin);
+
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        Config::Instance()->setConfigKeyValue(kClearWebCacheKey, QStringLiteral("1"));
+
+        const LoopState state = runToLoop(arguments);
+        QVERIFY(state.reached);
+        QCOMPARE(state.windowVisible, !atLogin);
+        QCOMPARE(state.autoOpen, atLogin);
+        QCOMPARE(state.clearWebCacheFlag, atLogin ? QStringLiteral("0") : QStringLiteral("1"));
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QVERIFY(state.trayShown);
+        QVERIFY(state.maskFollowsBlocks);
+        QVERIFY(state.wrapperAlive);
+        // The wrapper lives exactly as long as the run.
+        QCOMPARE(Quarrioutil::Instance(), nullptr);
+        QCOMPARE(server.requestCount(kConfigPath), 1);
+        QCOMPARE(LRCUrlConfig::Instance()->argProductName(), QStringLiteral("Songvane"));
+    }
+
+    // Style sheet, fonts, application font, database, interface language and
+    // analytics are in place before the window is made; the city look-up
+    // finishes in the background.
+    void servicesReadyBeforeTheWindow()
+    {
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        QCOMPARE(StoragePath::lan(QStringLiteral("de")), QStringLiteral("de"));
+        GAnalytics::instance()->enable(false);
+        GAnalytics::instance()->setSendInterval(1);
+        GAnalytics::instance()->setLogLevel(GAnalytics::Error);
+
+        QStringList families;
+        QFont applicationFont;
+        QString styleSheet;
+        QString language;
+        QString pagesLanguage;
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
+            families = QFontDatabase().families();
+            applicationFont = QApplication::font();
+            styleSheet = qApp->styleSheet();
+            language = LinkTranslatorManage::Instance()->currentLanguage();
+            pagesLanguage = WebBridge::Instance()->lan();
+        });
+        QVERIFY(state.reached);
+        QVERIFY(families.contains(QStringLiteral("Poppins")));
+        QVERIFY(families.contains(QStringLiteral("Open Sans")));
+        QCOMPARE(applicationFont.families(), (QStringList{"Poppins", "PingFangSC-Regular"}));
+        QCOMPARE(applicationFont.pixelSize(), 12);
+        QCOMPARE(applicationFont.hintingPreference(), QFont::PreferNoHinting);
+        QVERIFY(!styleSheet.isEmpty());
+        QVERIFY(QFileInfo::exists(StoragePath::defaultStoragePath()));
+        QVERIFY(QFileInfo::exists(StoragePath::defaultDBPathName()));
+        QVERIFY(Database::Instance()->getDbVersion() >= 13);
+        QCOMPARE(startupFontFiles().size(), 21);
+        QCOMPARE(language, QStringLiteral("de"));
+        QCOMPARE(pagesLanguage, QStringLiteral("de"));
+        QVERIFY(GAnalytics::instance()->isEnabled());
+        QCOMPARE(GAnalytics::instance()->sendInterval(), 3000);
+        QCOMPARE(GAnalytics::instance()->logLevel(), GAnalytics::Debug);
+        QTRY_COMPARE(ReportAnIssue::m_city, QStringLiteral("Springfield"));
+        QCOMPARE(StoragePath::lan(QStringLiteral("en")), QStringLiteral("en"));
+    }
+
+    void analyticsClientId_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("first run") << QString();
+        QTest::newRow("kept from before") << QStringLiteral("{0b6e7c02-4a6f-4f87-9d3c-1d2c3b4a5f60}");
+        QTest::newRow("any stored text") << QStringLiteral("legacy-client");
+    }
+
+    void analyticsClientId()
+    {
+        QFETCH(QString, stored);
+
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        Config::Instance()->setGAClientId(stored);
+
+        QVERIFY(runToLoop({QStringLiteral("/app/Songvane")}).reached);
+        const QString id = Config::Instance()->getConfigValue(kClientIdKey);
+        if (stored.isEmpty())
+            QVERIFY2(isBracedUuid(id), qPrintable(id));
+        else
+            QCOMPARE(id, stored);
+
+        // The next start uses the same id.
+        QVERIFY(runToLoop({QStringLiteral("/app/Songvane")}).reached);
+        QCOMPARE(Config::Instance()->getGAClientId(), id);
+    }
+
+    // A configuration server that never answers holds start-up for the
+    // time limit only; the configuration arrives later from a retry.
+    void silentConfigurationServer()
+    {
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        server.route("POST", kConfigPath, silent);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        LRCUrlConfig::Instance()->setTimeoutMs(600);
+        LRCUrlConfig::Instance()->setRetryDelayMs(100);
+
+        bool retryPending = false;
+        bool retried = false;
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
+            retryPending = LRCUrlConfig::Instance()->isRetryPending();
+            installDevServerRoutes(server);  // the next attempt is answered
+            retried = server.waitForRequests(kConfigPath, 2, 5000);
+        });
+        LRCUrlConfig::Instance()->setTimeoutMs(3000);
+        LRCUrlConfig::Instance()->setRetryDelayMs(2000);
+
+        QVERIFY(state.reached);
+        QVERIFY2(state.msToLoop >= 550, qPrintable(QString::number(state.msToLoop)));
+        QVERIFY(retryPending);
+        QVERIFY(retried);
+        QVERIFY(!LRCUrlConfig::Instance()->isRetryPending());
+    }
+
+    // With nothing listening the fetch fails at once and start-up goes on;
+    // the retry later reaches a server that has come up meanwhile.
+    void refusedConfigurationServer()
+    {
+        Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+        LRCUrlConfig::Instance()->setTimeoutMs(5000);
+        LRCUrlConfig::Instance()->setRetryDelayMs(300);
+
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        bool retryPending = false;
+        bool retried = false;
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
+            retryPending = LRCUrlConfig::Instance()->isRetryPending();
+            Endpoints::setAllOrigins(server.url());
+            retried = server.waitForRequests(kConfigPath, 1, 5000);
+        });
+        LRCUrlConfig::Instance()->setTimeoutMs(3000);
+        LRCUrlConfig::Instance()->setRetryDelayMs(2000);
+
+        QVERIFY(state.reached);
+        QVERIFY2(state.msToLoop < 2500, qPrintable(QString::number(state.msToLoop)));
+        QVERIFY(retryPending);
+        QVERIFY(retried);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"

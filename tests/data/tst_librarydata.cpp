@@ -1,0 +1,370 @@
+#include "core/QAESEncryption.h"
+#include "core/StoragePath.h"
+#include "data/Database.h"
+#include "data/LibraryData.h"
+#include "tests/data/LibraryFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+using LibraryFixtures::insertRow;
+using LibraryFixtures::musicRow;
+using LibraryFixtures::storedValue;
+
+namespace {
+
+const int kLongWaitMs = 120000;
+
+// Receives the reader's answers in the test's thread, as the download
+// model does, and notes whether every record arrived belonging to it.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QVector<LibraryItemPtr>> libraryAnswers;
+    QList<QVector<LibraryItemPtr>> downloadedAnswers;
+    bool itemsInReceiverThread = true;
+
+public slots:
+    void onLibrary(QVector<LibraryItemPtr> items)
+    {
+        check(items);
+        libraryAnswers << items;
+    }
+    void onDownloaded(QVector<LibraryItemPtr> items)
+    {
+        check(items);
+        downloadedAnswers << items;
+    }
+
+private:
+    void check(const QVector<LibraryItemPtr> &items)
+    {
+        for (const LibraryItemPtr &item : items)
+            itemsInReceiverThread = itemsInReceiverThread && item->thread() == thread();
+    }
+};
+
+// The reader on its own thread, wired the way the download model wires it:
+// requests and answers through queued signals.
+class Reader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Reader(const QString &databasePath)
+    {
+        auto *reader = new LibraryData;
+        reader->setDatabasePath(databasePath);
+        reader->moveToThread(&m_thread);
+        connect(&m_thread, &QThread::finished, reader, &QObject::deleteLater);
+        connect(this, &Reader::init, reader, &LibraryData::doInit);
+        connect(this, &Reader::getLibrary, reader, &LibraryData::doLibraryGet);
+        connect(this, &Reader::getDownloaded, reader, &LibraryData::doDownloadedGet);
+        connect(reader, &LibraryData::sLibraryGet, &receiver, &Receiver::onLibrary);
+        connect(reader, &LibraryData::sDownloadedGet, &receiver, &Receiver::onDownloaded);
+        m_thread.start(QThread::InheritPriority);
+        emit init();
+    }
+
+    ~Reader() override
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    Receiver receiver;
+
+signals:
+    void init();
+    void getLibrary(QString sql);
+    void getDownloaded(QString sql);
+
+private:
+    QThread m_thread;
+};
+
+QString allPresentRows()
+{
+    return Database::libraryItemHead() + QStringLiteral(" ORDER BY fileId DESC");
+}
+
+QHash<int, LibraryItemPtr> byRowId(const QVector<LibraryItemPtr> &items)
+{
+    QHash<int, LibraryItemPtr> map;
+    for (const LibraryItemPtr &item : items)
+        map.insert(item->fileId, item);
+    return map;
+}
+
+} // namespace
+
+class TestLibraryData : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_fileCounter = 0;
+
+    QString newPath()
+    {
+        return m_dir.filePath(QStringLiteral("db%1/.link.db").arg(++m_fileCounter));
+    }
+
+    // Sends one request for every present row and waits for its answer.
+    static QVector<LibraryItemPtr> loadAll(const QString &path)
+    {
+        Reader reader(path);
+        emit reader.getLibrary(allPresentRows());
+        if (!QTest::qWaitFor([&] { return !reader.receiver.libraryAnswers.isEmpty(); }, kLongWaitMs))
+            return {};
+        return reader.receiver.libraryAnswers.first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        StoragePath::Instance()->setAnnounceDelay(0);
+        // What the download model registers when it starts.
+        qRegisterMetaType<LibraryItemPtr>("LibraryItemPtr");
+        qRegisterMetaType<QVector<LibraryItemPtr>>("QVector<LibraryItemPtr>");
+    }
+
+    void cleanup()
+    {
+        // The reader's connection goes with the reader.
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+
+    void storedLinks_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("delivered");
+
+        const QString link = QStringLiteral("https://media.example/Don't Stop.mp3?x=1");
+        QTest::newRow("plain link") << QVariant(link) << link;
+        QTest::newRow("plain http link") << QVariant(QStringLiteral("http://a.example/b"))
+                                         << QStringLiteral("http://a.example/b");
+        QTest::newRow("enciphered") << QVariant(aes_encoder(link, Database::kLinkKey)) << link;
+        QTest::newRow("enciphered, not a web link")
+            << QVariant(aes_encoder(QStringLiteral("ftp://x/é"), Database::kLinkKey))
+            << QStringLiteral("ftp://x/é");
+        // Whatever the cipher makes of them: the row is still delivered.
+        const QString random = QStringLiteral("q83vEjRWeJq8zb7vASNFZ4mrze8BI0VniavN7w==");
+        QTest::newRow("random base64") << QVariant(random) << aes_decoder(random, Database::kLinkKey);
+        QTest::newRow("not base64") << QVariant(QStringLiteral("%%%'\"")) << QString();
+        QTest::newRow("empty") << QVariant(QStringLiteral("")) << QString();
+        QTest::newRow("NULL") << QVariant() << QString();
+    }
+
+    void storedLinks()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, delivered);
+
+        const QString path = newPath();
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            QVERIFY(insertRow(*db, musicRow(70, QStringLiteral("Linked"),
+                                            {{QStringLiteral("downloadUrl"), stored}})));
+        }
+        const QVector<LibraryItemPtr> items = loadAll(path);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first()->fileId, 70);
+        QCOMPARE(items.first()->downloadUrl, delivered);
+    }
+
+    void rowsWrittenByTheInsertWorker()
+    {
+        const QString path = newPath();
+        QVector<int> ids;
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            for (int i = 0; i < 3; ++i)
+                ids << db->libraryWithSnapshotInsert(
+                    QStringLiteral("snap.png"), QString(), 0, 0, 0, QStringLiteral("Song %1").arg(i),
+                    100 + i, QStringLiteral("mp3"), QStringLiteral("{\"m\":1}"), FILE_MUSIC, 1,
+                    QStringLiteral("Song %1.mp3").arg(i), QStringLiteral("01:00"),
+                    QStringLiteral("https://media.example/%1").arg(i),
+                    QStringLiteral("https://page.example/%1").arg(i), 0, FILE_STATE_NEW,
+                    QStringLiteral("https://list.example/%1").arg(i));
+            QVERIFY(db->flush(kLongWaitMs));
+            QVERIFY(!storedValue(*db, ids.first(), QStringLiteral("downloadUrl"))
+                         .toString()
+                         .startsWith(QLatin1String("http")));
+        }
+
+        const QVector<LibraryItemPtr> items = loadAll(path);
+        QCOMPARE(items.size(), 3);
+        // Newest first.
+        for (int i = 0; i < 3; ++i) {
+            const LibraryItemPtr &item = items.at(2 - i);
+            QCOMPARE(item->fileId, ids.at(i));
+            QCOMPARE(item->downloadUrl, QStringLiteral("https://media.example/%1").arg(i));
+            QCOMPARE(item->playlist_head, QStringLiteral("https://list.example/%1").arg(i));
+            QCOMPARE(item->meta, QString()); // not read by this reader
+            QCOMPARE(item->filesize, qint64(100 + i));
+        }
+    }
+
+    void answersKeepTheRowMappersRules()
+    {
+        const QString path = newPath();
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            const int folder = db->insertLocation(QStringLiteral("/srv/Media"));
+            QVERIFY(insertRow(*db, musicRow(1, QStringLiteral("filed"),
+                                            {{QStringLiteral("locationId"), folder},
+                                             {QStringLiteral("filesize"), 8000000000LL},
+                                             {QStringLiteral("createtm"), QStringLiteral("2024-03-01 18:30:00")}})));
+            QVERIFY(insertRow(*db, musicRow(2, QStringLiteral("downloading"),
+                                            {{QStringLiteral("locationId"), folder},
+                                             {QStringLiteral("medialocation"), int(FILE_DOWNLOADING_MUSIC)}})));
+            QVERIFY(insertRow(*db, musicRow(3, QStringLiteral("removed"), {{QStringLiteral("state"), 2}})));
+            QVERIFY(insertRow(*db, musicRow(4, QStringLiteral("no folder"), {{QStringLiteral("locationId"), 77}})));
+            QVERIFY(insertRow(*db, musicRow(5, QStringLiteral("nulls"),
+                                            {{QStringLiteral("title"), QVariant()},
+                                             {QStringLiteral("filesize"), QVariant()},
+                                             {QStringLiteral("createtm"), QVariant()},
+                                             {QStringLiteral("relativepath"), QVariant()}})));
+        }
+
+        const QHash<int, LibraryItemPtr> items = byRowId(loadAll(path));
+        const QList<int> ids = items.keys();
+        QCOMPARE(QSet<int>(ids.begin(), ids.end()), QSet<int>({1, 2, 5}));
+        QCOMPARE(items[1]->filePath, QStringLiteral("/srv/Media/filed.mp3"));
+        QCOMPARE(items[1]->filesize, 8000000000LL);
+        QCOMPARE(items[1]->createtm, QStringLiteral("2024/03/01 18:30"));
+        QCOMPARE(items[2]->filePath, StoragePath::defaultStoragePath() + QStringLiteral("downloading.mp3"));
+        QCOMPARE(items[5]->title, QString());
+        QCOMPARE(items[5]->createtm, QString());
+    }
+
+    void emptyAndFailingRequestsAreAnswered()
+    {
+        const QString path = newPath();
+        LibraryFixtures::openDatabase(path);
+
+        Reader reader(path);
+        emit reader.getLibrary(allPresentRows());
+        emit reader.getLibrary(QStringLiteral("SELECT * FROM nowhere"));
+        emit reader.getDownloaded(allPresentRows());
+        QTRY_COMPARE_WITH_TIMEOUT(reader.receiver.libraryAnswers.size(), 2, kLongWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.receiver.downloadedAnswers.size(), 1, kLongWaitMs);
+        QVERIFY(reader.receiver.libraryAnswers.at(0).isEmpty());
+        QVERIFY(reader.receiver.libraryAnswers.at(1).isEmpty());
+        QVERIFY(reader.receiver.downloadedAnswers.at(0).isEmpty());
+    }
+
+    void fileThatCannotBeOpened()
+    {
+        // A folder where the file should be.
+        const QString path = m_dir.filePath(QStringLiteral("folder.db"));
+        QVERIFY(QDir().mkpath(path));
+        Reader reader(path);
+        emit reader.getLibrary(allPresentRows());
+        QTRY_COMPARE_WITH_TIMEOUT(reader.receiver.libraryAnswers.size(), 1, kLongWaitMs);
+        QVERIFY(reader.receiver.libraryAnswers.first().isEmpty());
+    }
+
+    // Requests sent while the thread is still starting wait behind the init
+    // request and are answered in the order they were sent; the records
+    // arrive belonging to the receiving thread and outlive the reader.
+    void requestsRightAfterStart()
+    {
+        const QString path = newPath();
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            QVERIFY(insertRow(*db, musicRow(1, QStringLiteral("one"))));
+            QVERIFY(insertRow(*db, musicRow(2, QStringLiteral("two"))));
+        }
+
+        QVector<LibraryItemPtr> kept;
+        {
+            Reader reader(path);
+            emit reader.getLibrary(allPresentRows());
+            emit reader.getLibrary(Database::libraryItemHead() + QStringLiteral(" AND insert_time = 1"));
+            QTRY_COMPARE_WITH_TIMEOUT(reader.receiver.libraryAnswers.size(), 2, kLongWaitMs);
+            QCOMPARE(reader.receiver.libraryAnswers.at(0).size(), 2);
+            QCOMPARE(reader.receiver.libraryAnswers.at(1).size(), 1);
+            QVERIFY(reader.receiver.itemsInReceiverThread);
+            kept = reader.receiver.libraryAnswers.at(0);
+        }
+        // The reader's thread is gone; the records still work here.
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.first()->thread(), QThread::currentThread());
+        QCOMPARE(kept.first()->title, QStringLiteral("two"));
+    }
+
+    // The reader loads a large library while the insert worker writes new
+    // rows and the GUI thread files finished downloads: every write lands.
+    void writesDuringALoadAreApplied()
+    {
+        const int rows = 5000;
+        const int firstId = 1000000;
+        const QString path = newPath();
+        auto db = LibraryFixtures::openDatabase(path);
+        QVERIFY(LibraryFixtures::insertManyRows(
+            *db, rows, firstId,
+            aes_encoder(QStringLiteral("https://media.example/some/long/path/to/a/song.mp3?sig=abcdef"),
+                        Database::kLinkKey)));
+
+        Reader reader(path);
+        emit reader.getLibrary(allPresentRows());
+
+        QVector<int> queued;
+        int updated = 0;
+        // Keep writing while the load runs; at least a few writes of each
+        // kind, and a bounded number on a fast machine or a slow one.
+        while (updated < 300 && (updated < 20 || reader.receiver.libraryAnswers.isEmpty())) {
+            queued << db->libraryWithSnapshotInsert(
+                QString(), QString(), 0, 0, 0, QStringLiteral("New %1").arg(updated), 1,
+                QStringLiteral("mp3"), QString(), FILE_MUSIC, 1,
+                QStringLiteral("New's %1.mp3").arg(updated), QStringLiteral("00:01"),
+                QStringLiteral("https://media.example/new/%1").arg(updated),
+                QStringLiteral("https://page.example/new/%1").arg(updated), 0, FILE_STATE_NEW,
+                QString());
+            const int id = firstId + 1 + updated;
+            db->libraryUpdateFileSizeTypeAndRelativePath(
+                id, 5000000000LL + updated, FILE_VIDEO,
+                QStringLiteral("Don't Stop %1.mp4").arg(updated), QStringLiteral("04:00"));
+            ++updated;
+            QCoreApplication::processEvents();
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(reader.receiver.libraryAnswers.size(), 1, kLongWaitMs);
+        const QVector<LibraryItemPtr> loaded = reader.receiver.libraryAnswers.first();
+        qDebug() << "writes while loading:" << updated << "loaded" << loaded.size();
+        QVERIFY2(loaded.size() >= rows && loaded.size() <= rows + queued.size(),
+                 qPrintable(QString::number(loaded.size())));
+        QCOMPARE(byRowId(loaded).size(), loaded.size());
+        QVERIFY(reader.receiver.itemsInReceiverThread);
+        const LibraryItemPtr oldest = loaded.last();
+        QCOMPARE(oldest->fileId, firstId + 1);
+        QCOMPARE(oldest->downloadUrl,
+                 QStringLiteral("https://media.example/some/long/path/to/a/song.mp3?sig=abcdef"));
+
+        QVERIFY(db->flush(kLongWaitMs));
+        for (int i = 0; i < updated; ++i) {
+            const int id = firstId + 1 + i;
+            QCOMPARE(storedValue(*db, id, QStringLiteral("relativepath")).toString(),
+                     QStringLiteral("Don't Stop %1.mp4").arg(i));
+            QCOMPARE(storedValue(*db, id, QStringLiteral("medialocation")).toInt(), int(FILE_VIDEO));
+            QCOMPARE(storedValue(*db, id, QStringLiteral("filesize")).toLongLong(), 5000000000LL + i);
+            QCOMPARE(storedValue(*db, queued.at(i), QStringLiteral("relativepath")).toString(),
+                     QStringLiteral("New's %1.mp3").arg(i));
+        }
+        QCOMPARE(db->librarysGet(allPresentRows()).size(), rows + queued.size());
+    }
+};
+
+SONGVANE_TEST_MAIN(TestLibraryData)
+#include "tst_librarydata.moc"

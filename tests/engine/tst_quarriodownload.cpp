@@ -1,0 +1,431 @@
+// Downloads of the download library against a loopback file server.
+#include "tests/engine/QuarrioTestLibrary.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const int kWait = 60000;
+
+QByteArray randomBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator(4242);
+    for (int i = 0; i < size; ++i)
+        data[i] = char(generator.generate() & 0xFF);
+    return data;
+}
+
+HttpResponse fileResponse(const QByteArray &body, bool ranges, qint64 bytesPerSecond = 0)
+{
+    HttpResponse response = HttpResponse::text(200, body, "application/octet-stream");
+    response.acceptRanges = ranges;
+    response.bytesPerSecond = bytesPerSecond;
+    return response;
+}
+
+QuarrioRecorder &rec()
+{
+    return QuarrioRecorder::instance();
+}
+
+} // namespace
+
+class TestQuarrioDownload : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QuarrioTestRun> m_run;
+    QByteArray m_big;
+
+    QString path(const QString &name) const { return m_run->dir.filePath(name); }
+    QByteArray url(const QString &route) const { return (m_run->server.url() + route).toUtf8(); }
+
+    int download(const QString &route, const QString &target, int kinds = 0, int quality = 0,
+                 const char *extra = "")
+    {
+        return m_run->lib.f.downloadFile(url(route).constData(), target.toLocal8Bit().constData(), 0, kinds, quality,
+                                    extra);
+    }
+
+    // The side files the library may have left beside a target.
+    QStringList leftovers(const QString &target) const
+    {
+        const QFileInfo info(target);
+        return QDir(info.absolutePath()).entryList({info.fileName() + ".*"}, QDir::Files | QDir::Hidden);
+    }
+
+    // Every event of the id came from a library thread.
+    static bool allOffTestThread(int id)
+    {
+        for (const QuarrioEvent &e : rec().events(id)) {
+            if (e.onTestThread)
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(QuarrioTestLibrary::path()), "the download library is not built");
+        m_big = randomBytes(5 * 1024 * 1024);
+    }
+
+    void init()
+    {
+        m_run.reset(new QuarrioTestRun);
+        QString error;
+        QVERIFY2(m_run->start(&error), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        m_run.reset();
+    }
+
+    void fiveMegabytesArriveInOrder()
+    {
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true));
+        const QString target = path("out/big.bin");  // the folder does not exist yet
+        const int id = download("/big.bin", target);
+        QVERIFY(id >= 2);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+        QTest::qWait(300);  // anything that would follow the end would show now
+        const QList<QuarrioEvent> events = rec().events(id);
+        QVERIFY(events.size() >= 2);
+        QCOMPARE(events.first().kind, QuarrioEvent::Begin);
+        QCOMPARE(events.first().a, 200LL);
+        QCOMPARE(events.first().b, qint64(m_big.size()));
+        QCOMPARE(events.last().kind, QuarrioEvent::Done);
+        QCOMPARE(events.last().a, -1LL);
+        QCOMPARE(rec().count(id, QuarrioEvent::Done), 1);
+        QCOMPARE(rec().count(id, QuarrioEvent::Begin), 1);
+        long long previous = 0;
+        for (const QuarrioEvent &e : events) {
+            if (e.kind != QuarrioEvent::Progress)
+                continue;
+            QCOMPARE(e.a, -1LL);
+            QCOMPARE(e.b, qint64(m_big.size()));
+            QVERIFY(e.c >= previous && e.c <= m_big.size());
+            previous = e.c;
+        }
+        QVERIFY(allOffTestThread(id));
+        QVERIFY(readFile(target) == m_big);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    void pauseAndResume_data()
+    {
+        QTest::addColumn<bool>("ranges");
+        QTest::newRow("server continues") << true;
+        QTest::newRow("server ignores the range") << false;
+    }
+
+    void pauseAndResume()
+    {
+        QFETCH(bool, ranges);
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, ranges, 1024 * 1024));
+        const QString target = path("big.bin");
+        const int id = download("/big.bin", target, 2, 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) >= 1024 * 1024, kWait);
+        m_run->lib.f.pauseDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
+        QCOMPARE(rec().first(id, QuarrioEvent::State).a, 2LL);
+        const QString side = target + ".part";
+        const qint64 pausedSize = QFileInfo(side).size();
+        QVERIFY(pausedSize > 0 && pausedSize < m_big.size());
+        QTest::qWait(500);
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::State);
+        QCOMPARE(QFileInfo(side).size(), pausedSize);  // nothing arrives while paused
+        QVERIFY(!QFile::exists(target));
+
+        m_run->server.clearRequests();
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, ranges));  // full speed now
+        rec().clear();
+        m_run->lib.f.goonDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+
+        const QList<HttpRequest> requests = m_run->server.requests("/big.bin");
+        QVERIFY(!requests.isEmpty());
+        QCOMPARE(requests.first().header("range"), "bytes=" + QByteArray::number(pausedSize) + "-");
+        const QuarrioEvent begin = rec().first(id, QuarrioEvent::Begin);
+        QCOMPARE(begin.a, ranges ? 206LL : 200LL);
+        QCOMPARE(begin.b, qint64(m_big.size()));
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::Done);
+        QVERIFY(readFile(target) == m_big);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    void cancelStopsEverything()
+    {
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 512 * 1024));
+        const QString target = path("big.bin");
+        const int id = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) > 0, kWait);
+
+        m_run->lib.f.cancelDownoad(id);
+        const int eventsAtCancel = rec().events(id).size();
+        QVERIFY(leftovers(target).isEmpty());
+        QVERIFY(!QFile::exists(target));
+        QTest::qWait(1000);
+        QCOMPARE(rec().events(id).size(), eventsAtCancel);
+        QVERIFY(leftovers(target).isEmpty());
+
+        // A second cancel and controls of the cancelled id change nothing.
+        m_run->lib.f.cancelDownoad(id);
+        m_run->lib.f.goonDownload(id);
+        m_run->lib.f.pauseDownload(id);
+        QTest::qWait(200);
+        QCOMPARE(rec().events(id).size(), eventsAtCancel);
+    }
+
+    void cancelFromInsideCallback()
+    {
+        // A receiver that cancels while being called must not hang.
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 1024 * 1024));
+        const QString target = path("big.bin");
+        QuarrioFunctions f = m_run->lib.f;
+        rec().setHook([f](const QuarrioEvent &e) {
+            if (e.kind == QuarrioEvent::Progress)
+                f.cancelDownoad(e.id);
+        });
+        const int id = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Progress), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(leftovers(target).isEmpty(), kWait);
+        QTest::qWait(500);
+        QCOMPARE(rec().count(id, QuarrioEvent::Progress), 1);
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::Progress);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void pauseWhileQueued()
+    {
+        m_run->lib.f.setDownloadTask(1);
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 2 * 1024 * 1024));
+        m_run->server.route("GET", "/small.bin", fileResponse("small", true));
+        const int running = download("/big.bin", path("big.mp4"), 2, 0);
+        const int queued = download("/small.bin", path("small.mp4"), 2, 0);
+        m_run->lib.f.pauseDownload(queued);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(queued, QuarrioEvent::State), kWait);
+        QCOMPARE(rec().events(queued).size(), 1);
+        QCOMPARE(rec().first(queued, QuarrioEvent::State).a, 2LL);
+
+        m_run->lib.f.goonDownload(queued);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(queued, QuarrioEvent::Done), kWait);
+        // It waited for its turn behind the running download.
+        QVERIFY(rec().has(running, QuarrioEvent::Done));
+        QCOMPARE(readFile(path("small.mp4")), QByteArray("small"));
+        QCOMPARE(m_run->server.requestCount("/small.bin"), 1);
+    }
+
+    void httpErrorLeavesTargetAlone()
+    {
+        m_run->server.route("GET", "/missing.bin", HttpResponse::text(404, "nope, not here"));
+        const QString target = path("kept.bin");
+        QVERIFY(writeFile(target, "what was there before"));
+        const int id = download("/missing.bin", target);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
+        QTest::qWait(300);
+        const QList<QuarrioEvent> events = rec().events(id);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0).kind, QuarrioEvent::Begin);
+        QCOMPARE(events.at(0).a, 404LL);
+        QCOMPARE(events.at(0).b, 0LL);
+        QCOMPARE(events.at(1).kind, QuarrioEvent::State);
+        QCOMPARE(events.at(1).a, 64LL);
+        QCOMPARE(readFile(target), QByteArray("what was there before"));
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    void transferErrors_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("code");
+        QTest::newRow("refused connection") << QString() << 7;
+        QTest::newRow("stalled transfer") << QString("/stall") << 28;
+    }
+
+    void transferErrors()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, code);
+        QByteArray link;
+        if (route.isEmpty()) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            link = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/file.bin";
+            closed.close();
+        } else {
+            HttpResponse stall;
+            stall.neverAnswer = true;
+            m_run->server.route("GET", route, stall);
+            link = url(route);
+        }
+        const QString target = path("file.bin");
+        const int id = m_run->lib.f.downloadFile(link.constData(), target.toLocal8Bit().constData(), 0, 0, 0,
+                                            "stall_timeout=1;connect_timeout=5");
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
+        QCOMPARE(rec().first(id, QuarrioEvent::Begin).a, qint64(code));
+        QCOMPARE(rec().first(id, QuarrioEvent::State).a, 64LL);
+        QVERIFY(!rec().has(id, QuarrioEvent::Done));
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void failedDownloadCanBeRetried()
+    {
+        m_run->server.route("GET", "/later.bin", HttpResponse::text(503, "busy"));
+        const QString target = path("later.bin");
+        const int id = download("/later.bin", target);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
+        m_run->server.route("GET", "/later.bin", fileResponse("now it is here", false));
+        rec().clear();
+        m_run->lib.f.goonDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+        QCOMPARE(rec().first(id, QuarrioEvent::Begin).a, 200LL);
+        QCOMPARE(readFile(target), QByteArray("now it is here"));
+    }
+
+    void parallelLimit()
+    {
+        m_run->lib.f.setDownloadTask(2);
+        const QByteArray body = randomBytes(256 * 1024);
+        m_run->server.route("GET", "/part.bin", fileResponse(body, true, 256 * 1024));
+        QList<int> ids;
+        for (int i = 0; i < 4; ++i)
+            ids << download("/part.bin", path(QString("part%1.mp4").arg(i)), 2, 720);
+        for (int id : ids)
+            QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+        QCOMPARE(m_run->server.requestCount("/part.bin"), 4);
+        QVERIFY2(m_run->server.maxOpenConnections() <= 2, qPrintable(QString::number(m_run->server.maxOpenConnections())));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(readFile(path(QString("part%1.mp4").arg(i))) == body);
+    }
+
+    void sameTargetTwice()
+    {
+        // Two pictures of one link into one cache file, as the thumbnail
+        // loader may ask: both finish, the file is whole.
+        const QByteArray body = randomBytes(300 * 1024);
+        m_run->server.route("GET", "/pic.png", fileResponse(body, true, 600 * 1024));
+        const QString target = path("pic.png");
+        const int first = download("/pic.png", target);
+        const int second = download("/pic.png", target);
+        QVERIFY(second > first);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(first, QuarrioEvent::Done) && rec().has(second, QuarrioEvent::Done), kWait);
+        QVERIFY(readFile(target) == body);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("code");
+        QTest::newRow("null link") << QByteArray() << "a.bin" << 3;
+        QTest::newRow("file link") << QByteArray("file:///etc/hostname") << "a.bin" << 1;
+        QTest::newRow("ftp link") << QByteArray("ftp://127.0.0.1/a.bin") << "a.bin" << 1;
+        QTest::newRow("garbage") << QByteArray("::not a link::") << "a.bin" << 3;
+        QTest::newRow("no target") << QByteArray("http://127.0.0.1:1/a.bin") << QString() << 23;
+        QTest::newRow("target below a file") << QByteArray("http://127.0.0.1:1/a.bin") << "plain/a.bin" << 23;
+    }
+
+    void badInput()
+    {
+        QFETCH(QByteArray, link);
+        QFETCH(QString, target);
+        QFETCH(int, code);
+        QVERIFY(writeFile(path("plain"), "a file, not a folder"));
+        const QByteArray targetPath = target.isEmpty() ? QByteArray() : path(target).toLocal8Bit();
+        const int id = m_run->lib.f.downloadFile(link.isNull() ? nullptr : link.constData(),
+                                            target.isEmpty() ? nullptr : targetPath.constData(), 0, 0, 0, nullptr);
+        QVERIFY(id >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
+        QCOMPARE(rec().first(id, QuarrioEvent::Begin).a, qint64(code));
+        QCOMPARE(rec().first(id, QuarrioEvent::State).a, 64LL);
+        QVERIFY(allOffTestThread(id));
+        QCOMPARE(m_run->server.requests().size(), 0);
+    }
+
+    void controlsOfUnknownIdsAreIgnored()
+    {
+        m_run->server.route("GET", "/small.bin", fileResponse("small", false));
+        const int id = download("/small.bin", path("small.bin"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+        const int parseId = m_run->lib.f.associate("x");
+        for (int unknown : {0, 1, -1, 999999, id, parseId}) {
+            m_run->lib.f.pauseDownload(unknown);
+            m_run->lib.f.goonDownload(unknown);
+            m_run->lib.f.stopDownload(unknown);
+            m_run->lib.f.cancelDownoad(unknown);
+            m_run->lib.f.cancelDownoad(unknown);
+        }
+        QTest::qWait(300);
+        QCOMPARE(rec().count(id, QuarrioEvent::Done), 1);
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::Done);
+    }
+
+    void terminationKeepsPartialFilesResumable()
+    {
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 1024 * 1024));
+        const QString target = path("big.bin");
+        const int id = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) >= 512 * 1024, kWait);
+
+        m_run->lib.f.terminationAll();
+        const int eventsAtEnd = rec().all().size();
+        const qint64 kept = QFileInfo(target + ".part").size();
+        QVERIFY(kept > 0);
+        // Requests after the end get an id and no answer.
+        const int late = download("/big.bin", path("late.bin"));
+        QVERIFY(late > id);
+        QVERIFY(m_run->lib.f.associate("late") > late);
+        QTest::qWait(500);
+        QCOMPARE(rec().all().size(), eventsAtEnd);
+        QVERIFY(!QFile::exists(path("late.bin")));
+
+        // A new run of the library continues the file.
+        QVERIFY(m_run->lib.load(m_run->dir.filePath("data")));
+        rec().clear();
+        m_run->server.clearRequests();
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true));
+        const int again = download("/big.bin", target, 2, 0);
+        QCOMPARE(again, 2);  // a fresh library counts from 2 again
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(again, QuarrioEvent::Done), kWait);
+        QVERIFY(m_run->server.requests("/big.bin").first().header("range").startsWith("bytes="));
+        QCOMPARE(rec().first(again, QuarrioEvent::Begin).a, 206LL);
+        QVERIFY(readFile(target) == m_big);
+    }
+
+    void stopEndsLiveRecording()
+    {
+        // A stream without a size counts as live: stopping keeps what came.
+        HttpResponse live = fileResponse(m_big, false, 256 * 1024);
+        live.omitContentLength = true;
+        m_run->server.route("GET", "/live", live);
+        const QString target = path("live.ts");
+        const int id = download("/live", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) > 0, kWait);
+        QCOMPARE(rec().first(id, QuarrioEvent::Begin).b, -1LL);
+        m_run->lib.f.stopDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+        const QByteArray kept = readFile(target);
+        QVERIFY(kept.size() > 0 && kept.size() < m_big.size());
+        QVERIFY(m_big.startsWith(kept));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestQuarrioDownload)
+#include "tst_quarriodownload.moc"
