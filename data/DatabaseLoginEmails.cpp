@@ -1,9 +1,8 @@
 // The remembered log-in e-mails of the account dialogs (`login_emails`).
 #include "data/Database.h"
 
-#include "data/DatabaseRows.h"
-
 #include <QDateTime>
+#include <QSqlRecord>
 
 namespace {
 
@@ -13,9 +12,8 @@ const char *const kNewestFirst = " ORDER BY createtm DESC, id DESC";
 QStringList emailsOf(Database &db, const QString &sql, const QVariantList &values)
 {
     QStringList emails;
-    forEachRow(db, sql, values, [&emails](const QSqlQuery &row) {
+    for (const QSqlRecord &row : Database::selectRows(db.getConnection(), sql, values))
         emails << row.value(QStringLiteral("email")).toString();
-    });
     return emails;
 }
 
@@ -26,9 +24,11 @@ void Database::insertLoginEmail(const QString &email, const QString &pwd)
     // Local time in the form SQLite's datetime('now', 'localtime') writes.
     const QString now =
         QDateTime::fromSecsSinceEpoch(m_clock()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    bool known = false;
-    forEachRow(*this, QStringLiteral("SELECT id FROM login_emails WHERE email = ?"), {email},
-               [&known](const QSqlQuery &) { known = true; });
+    // A failed look-up counts as not found: the address is inserted.
+    const bool known = !selectRows(getConnection(),
+                                   QStringLiteral("SELECT id FROM login_emails WHERE email = ?"),
+                                   {email}, 1)
+                            .isEmpty();
     if (known)
         exec(QStringLiteral("UPDATE login_emails SET pwd = ?, createtm = ? WHERE email = ?"),
              {pwd, now, email});

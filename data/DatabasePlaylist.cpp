@@ -2,10 +2,10 @@
 #include "data/Database.h"
 
 #include "core/Formatting.h"
-#include "data/DatabaseRows.h"
 #include "data/ScopedTransaction.h"
 
 #include <QDebug>
+#include <QSqlRecord>
 
 namespace {
 
@@ -29,7 +29,7 @@ const char *const kSelectEntries =
     "lib.relativepath FROM library lib INNER JOIN location ld ON lib.locationId = ld.id "
     "INNER JOIN playlist pl ON pl.fileId = lib.insert_time ";
 
-PlaylistItemPtr entryFromRow(const QSqlQuery &row)
+PlaylistItemPtr entryFromRow(const QSqlRecord &row)
 {
     PlaylistItemPtr item(new PlaylistItem);
     item->id = row.value(QStringLiteral("id")).toInt();
@@ -44,17 +44,25 @@ PlaylistItemPtr entryFromRow(const QSqlQuery &row)
 }
 
 // The first column of the first row as a number; `fallback` when there is
-// no row or the value is NULL.
+// no row, the value is NULL or the statement failed.
 int firstInt(Database &db, const QString &sql, const QVariantList &values, int fallback)
 {
-    int result = fallback;
-    bool seen = false;
-    forEachRow(db, sql, values, [&](const QSqlQuery &row) {
-        if (!seen && !row.value(0).isNull())
-            result = row.value(0).toInt();
-        seen = true;
-    });
-    return result;
+    const QVector<QSqlRecord> rows = Database::selectRows(db.getConnection(), sql, values, 1);
+    if (rows.isEmpty() || rows.first().value(0).isNull())
+        return fallback;
+    return rows.first().value(0).toInt();
+}
+
+QVector<PlaylistItemPtr> entries(Database &db, const QString &where, const QVariantList &values,
+                                 int limit)
+{
+    QVector<PlaylistItemPtr> items;
+    const QVector<QSqlRecord> rows = Database::selectRows(
+        db.getConnection(), QLatin1String(kSelectEntries) + where, values, limit);
+    items.reserve(rows.size());
+    for (const QSqlRecord &row : rows)
+        items << entryFromRow(row);
+    return items;
 }
 
 // Writes `values` (whole rows of `columns` values each, in order) as
@@ -153,8 +161,11 @@ void Database::playlistCleanAll()
 QVector<int> Database::playlistGetIdsByFileId(int fileId)
 {
     QVector<int> ids;
-    forEachRow(*this, QStringLiteral("SELECT id FROM playlist WHERE fileId = ? ORDER BY id ASC"),
-               {fileId}, [&ids](const QSqlQuery &row) { ids << row.value(0).toInt(); });
+    const QVector<QSqlRecord> rows = selectRows(
+        getConnection(), QStringLiteral("SELECT id FROM playlist WHERE fileId = ? ORDER BY id ASC"),
+        {fileId});
+    for (const QSqlRecord &row : rows)
+        ids << row.value(0).toInt();
     return ids;
 }
 
@@ -207,18 +218,14 @@ void Database::playlistRemoveById(int id)
 
 QVector<PlaylistItemPtr> Database::playlistGetByCategoryId(int categoryId)
 {
-    QVector<PlaylistItemPtr> items;
-    forEachRow(*this,
-               QLatin1String(kSelectEntries)
-                   + QStringLiteral("WHERE lib.state != 2 AND pl.categoryId = ? ORDER BY pl.id ASC"),
-               {categoryId}, [&items](const QSqlQuery &row) { items << entryFromRow(row); });
-    return items;
+    return entries(*this,
+                   QStringLiteral("WHERE lib.state != 2 AND pl.categoryId = ? ORDER BY pl.id ASC"),
+                   {categoryId}, -1);
 }
 
 PlaylistItemPtr Database::getPlaylistItem(int id)
 {
-    PlaylistItemPtr item;
-    forEachRow(*this, QLatin1String(kSelectEntries) + QStringLiteral("WHERE pl.id = ? LIMIT 1"),
-               {id}, [&item](const QSqlQuery &row) { item = entryFromRow(row); });
-    return item;
+    const QVector<PlaylistItemPtr> items =
+        entries(*this, QStringLiteral("WHERE pl.id = ?"), {id}, 1);
+    return items.isEmpty() ? PlaylistItemPtr() : items.first();
 }

@@ -1,7 +1,7 @@
 // The subtitle files written beside downloaded media (`downloaded_subtitles`).
 #include "data/Database.h"
 
-#include "data/DatabaseRows.h"
+#include <QSqlRecord>
 
 void Database::insertDownloadedSubtitles(int fileId, const QString &path)
 {
@@ -13,11 +13,13 @@ void Database::insertDownloadedSubtitles(int fileId, const QString &path)
 QVector<QString> Database::getDownloadedSubtitles(int fileId)
 {
     QVector<QString> paths;
-    forEachRow(*this,
-               QStringLiteral("SELECT path FROM downloaded_subtitles WHERE fileId = ? "
-                              "ORDER BY rowid ASC"),
-               {fileId},
-               [&paths](const QSqlQuery &row) { paths << row.value(QStringLiteral("path")).toString(); });
+    const QVector<QSqlRecord> rows =
+        selectRows(getConnection(),
+                   QStringLiteral("SELECT path FROM downloaded_subtitles WHERE fileId = ? "
+                                  "ORDER BY rowid ASC"),
+                   {fileId});
+    for (const QSqlRecord &row : rows)
+        paths << row.value(QStringLiteral("path")).toString();
     return paths;
 }
 
