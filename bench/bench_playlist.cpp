@@ -3,6 +3,7 @@
 // long library must not freeze the window. Target: well under 500 ms for
 // 5,000 songs.
 #include "data/Database.h"
+#include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
 #include "tests/data/DatabaseFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -46,10 +47,7 @@ int main(int argc, char **argv)
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
     testEnvironmentApplicationReady();
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    silenceDebugOutput();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("queue/.link.db"));
@@ -63,18 +61,26 @@ int main(int argc, char **argv)
     Database db;
     db.init(path);
 
-    // Newest first, as the music view lists them.
-    QVector<PlaylistItemPtr> entries;
-    for (int i = kSongs; i >= 1; --i) {
-        PlaylistItemPtr item(new PlaylistItem);
-        item->fileId = 1700000000 + i;
-        item->title = QStringLiteral("Song %1").arg(i);
-        item->path = saveFolder + QStringLiteral("music/Song %1.mp3").arg(i);
-        item->duration = QStringLiteral("03:%1").arg(10 + i % 50);
-        entries << item;
+    // "Play All": the present music rows, newest first, as the music view
+    // lists them, replace the queue.
+    const QVector<LibraryItemPtr> songs = db.librarysGet(
+        Database::libraryItemHead() + QStringLiteral(" AND medialocation = 1 ORDER BY fileId DESC"));
+    if (songs.size() != kSongs) {
+        std::fprintf(stderr, "bench_playlist: read %d songs, expected %d\n", int(songs.size()), kSongs);
+        return 1;
     }
     char label[96];
-    std::snprintf(label, sizeof label, "queuing %d songs as play-queue entries", kSongs);
+    std::snprintf(label, sizeof label, "queuing %d songs (Play All)", kSongs);
+    measure(label, [&] { db.playlistRemoveByCategoryId(1); },
+            [&] {
+                if (!db.playlistInsertItems(songs, 1))
+                    std::fprintf(stderr, "bench_playlist: the insert failed\n");
+            });
+
+    QVector<PlaylistItemPtr> entries;
+    for (const LibraryItemPtr &song : songs)
+        entries << song->playListItemPtr();
+    std::snprintf(label, sizeof label, "storing %d play-queue entries with their own ids", kSongs);
     measure(label, [&] { db.playlistRemoveByCategoryId(1); },
             [&] {
                 if (!db.playlistInsertItems(entries))

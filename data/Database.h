@@ -162,6 +162,10 @@ public:
     // The new entry's id; 0 when the insert failed.
     int playlistInsert(int fileId, int categoryId, const QString &path, const QString &title,
                        const QString &duration);
+    // Appends the library items (their row id, filePath, title and
+    // duration) to the category in list order, all in one transaction.
+    // False, with nothing stored and the failure logged, when any row fails.
+    bool playlistInsertItems(const QVector<LibraryItemPtr> &items, int categoryId);
     // Stores the items with the ids that follow the highest stored one, in
     // list order, all in one transaction, and then sets each item's id.
     // False, with nothing stored, no id changed and the failure logged,

@@ -18,6 +18,9 @@ const int kMaxBoundValues = 60;
 
 const char *const kInsertEntry =
     "INSERT INTO playlist(fileId, categoryId, path, title, duration) VALUES(?, ?, ?, ?, ?)";
+const char *const kInsertItemsHead =
+    "INSERT INTO playlist(fileId, categoryId, path, title, duration) VALUES ";
+const int kInsertItemsColumns = 5;
 const char *const kInsertEntriesHead =
     "INSERT INTO playlist(id, fileId, categoryId, path, title, duration) VALUES ";
 const int kInsertEntriesColumns = 6;
@@ -96,6 +99,21 @@ bool insertRows(Database &db, const QString &head, int columns, const QVariantLi
     return true;
 }
 
+// Inserts the rows `values()` gives (it runs inside the transaction) in one
+// transaction on the calling thread's connection: every row is stored, or
+// none and the failure is logged.
+template <typename Values>
+bool insertEntries(Database &db, const char *head, int columns, int count, Values values)
+{
+    ScopedTransaction transaction(db.getConnection());
+    if (transaction.isActive() && insertRows(db, QLatin1String(head), columns, values())
+        && transaction.commit())
+        return true;
+    qWarning() << "[Database::playlistInsertItems] storing" << count
+               << "entries failed; none was stored";
+    return false;
+}
+
 } // namespace
 
 void Database::renamePlaylistcategory(const QString &oldTitle, const QString &newTitle)
@@ -118,37 +136,47 @@ int Database::playlistInsert(int fileId, int categoryId, const QString &path,
                                  {fileId, categoryId, path, title, duration});
 }
 
+bool Database::playlistInsertItems(const QVector<LibraryItemPtr> &items, int categoryId)
+{
+    if (items.isEmpty())
+        return true;
+    return insertEntries(*this, kInsertItemsHead, kInsertItemsColumns, items.size(), [&] {
+        QVariantList values;
+        values.reserve(items.size() * kInsertItemsColumns);
+        for (const LibraryItemPtr &item : items) {
+            if (item)
+                values << item->fileId << categoryId << item->filePath << item->title
+                       << item->duration;
+        }
+        return values;
+    });
+}
+
 bool Database::playlistInsertItems(const QVector<PlaylistItemPtr> &items)
 {
     if (items.isEmpty())
         return true;
-
-    ScopedTransaction transaction(getConnection());
-    // Read inside the transaction, so no other writer takes these ids
-    // between the read and the insert.
-    const int base = transaction.isActive()
-        ? firstInt(*this, QStringLiteral("SELECT MAX(id) AS id FROM playlist"), {}, 0)
-        : 0;
-    QVariantList values;
-    values.reserve(items.size() * kInsertEntriesColumns);
-    int next = base;
-    for (const PlaylistItemPtr &item : items) {
-        if (!item)
-            continue;
-        values << ++next << item->fileId << item->categoryId << item->path << item->title
-               << item->duration;
-    }
-    if (!transaction.isActive()
-        || !insertRows(*this, QLatin1String(kInsertEntriesHead), kInsertEntriesColumns, values)
-        || !transaction.commit()) {
-        qWarning() << "[Database::playlistInsertItems] storing" << items.size()
-                   << "entries failed; none was stored";
+    int base = 0;
+    const bool stored =
+        insertEntries(*this, kInsertEntriesHead, kInsertEntriesColumns, items.size(), [&] {
+            // Read inside the transaction, so no other writer takes these
+            // ids between the read and the insert.
+            base = firstInt(*this, QStringLiteral("SELECT MAX(id) AS id FROM playlist"), {}, 0);
+            QVariantList values;
+            values.reserve(items.size() * kInsertEntriesColumns);
+            int next = base;
+            for (const PlaylistItemPtr &item : items) {
+                if (item)
+                    values << ++next << item->fileId << item->categoryId << item->path
+                           << item->title << item->duration;
+            }
+            return values;
+        });
+    if (!stored)
         return false;
-    }
-    next = base;
     for (const PlaylistItemPtr &item : items) {
         if (item)
-            item->id = ++next;
+            item->id = ++base;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "core/StoragePath.h"
 #include "data/Database.h"
+#include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
 #include "tests/data/DatabaseFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -270,25 +271,83 @@ private slots:
         QCOMPARE(read.last()->path, m_musicFolder + QStringLiteral("/music/1.mp3"));
     }
 
+    void libraryItemsQueueInListOrder()
+    {
+        // What "Play All" passes: the library's own records, in its order.
+        const int third = 1006;
+        addLibraryRow(third, QStringLiteral("Third"), 1, 2);
+        QVector<LibraryItemPtr> items = {m_db->libraryGetByFileId(Fresh),
+                                         m_db->libraryGetByFileId(Present),
+                                         LibraryItemPtr(new LibraryItem)};
+        QVERIFY(items.at(0) && items.at(1));
+        // Texts that break a statement they are spliced into.
+        items[2]->fileId = third;
+        items[2]->title = kAwkwardTitle;
+        items[2]->filePath = kAwkwardPath;
+        items[2]->duration = QStringLiteral("1'02");
+        QVERIFY(m_db->playlistInsertItems(items, 1));
+
+        const QVector<PlaylistItemPtr> read = m_db->playlistGetByCategoryId(1);
+        QCOMPARE(fileIds(read), (QVector<int>{Fresh, Present, third}));
+        QCOMPARE(read.at(0)->path, items.at(0)->filePath);
+        QCOMPARE(read.at(1)->path, m_musicFolder + QStringLiteral("/music/Present.mp3"));
+        QCOMPARE(readColumn(m_path, QStringLiteral("SELECT path || '|' || title || '|' || duration "
+                                                   "FROM playlist WHERE fileId = ?"),
+                            {third}),
+                 QVariantList{kAwkwardPath + QLatin1Char('|') + kAwkwardTitle
+                              + QStringLiteral("|1'02")});
+        QVERIFY(m_db->playlistInsertItems(QVector<LibraryItemPtr>(), 1));
+        QCOMPARE(count(QStringLiteral("playlist")), 3);
+    }
+
+    void entryMadeFromLibraryItem()
+    {
+        const LibraryItemPtr item = m_db->libraryGetByFileId(Fresh);
+        QVERIFY(item);
+        const PlaylistItemPtr entry = item->playListItemPtr();
+        QCOMPARE(entry->id, -1);
+        QCOMPARE(entry->fileId, int(Fresh));
+        QCOMPARE(entry->categoryId, 1);
+        QCOMPARE(entry->path, m_musicFolder + QStringLiteral("/music/Fresh's.mp3"));
+        QCOMPARE(entry->title, QStringLiteral("Fresh's"));
+        QCOMPARE(entry->duration, QStringLiteral("04:02"));
+        QVERIFY(entry->valid);
+    }
+
+    void failedInsertStoresNothing_data()
+    {
+        QTest::addColumn<bool>("libraryItems"); // else play-queue entries with their own ids
+        QTest::newRow("library items") << true;
+        QTest::newRow("entries") << false;
+    }
+
     void failedInsertStoresNothing()
     {
+        QFETCH(bool, libraryItems);
         m_db->playlistInsert(Present, 1, QString(), QString(), QString());
         // Refuses one entry far into the list, after earlier statements of
         // the same insert have already run.
         QVERIFY(m_db->exec(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE INSERT ON playlist WHEN NEW.title = 'refused' "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        QVector<PlaylistItemPtr> items;
-        for (int i = 0; i < 600; ++i)
-            items << entry(Fresh, i == 500 ? QStringLiteral("refused") : QString::number(i));
+        QVector<PlaylistItemPtr> entries;
+        QVector<LibraryItemPtr> items;
+        for (int i = 0; i < 600; ++i) {
+            const QString title = i == 500 ? QStringLiteral("refused") : QString::number(i);
+            entries << entry(Fresh, title);
+            items << LibraryItemPtr(new LibraryItem);
+            items.last()->fileId = Fresh;
+            items.last()->title = title;
+        }
 
         QTest::ignoreMessage(QtWarningMsg,
                              "[Database::playlistInsertItems] storing 600 entries failed; none was "
                              "stored");
-        QVERIFY(!m_db->playlistInsertItems(items));
+        QVERIFY(!(libraryItems ? m_db->playlistInsertItems(items, 1)
+                               : m_db->playlistInsertItems(entries)));
         QCOMPARE(count(QStringLiteral("playlist")), 1);
-        QCOMPARE(items.first()->id, -1);
-        QCOMPARE(items.last()->id, -1);
+        QCOMPARE(entries.first()->id, -1);
+        QCOMPARE(entries.last()->id, -1);
 
         // The connection is usable afterwards: no transaction was left open.
         QVERIFY(m_db->playlistInsertItems({entry(Fresh, "after")}));
