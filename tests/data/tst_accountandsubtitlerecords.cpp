@@ -1,6 +1,7 @@
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "tests/data/DatabaseFixtures.h"
+#include "tests/data/LibraryFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -44,9 +45,7 @@ private slots:
     void init()
     {
         m_path = m_dir.filePath(QStringLiteral("db%1/.link.db").arg(++m_fileCounter));
-        m_db = std::make_unique<Database>();
-        m_db->setWorkerTimings(10, 0);
-        m_db->init(m_path);
+        m_db = LibraryFixtures::openDatabase(m_path);
         m_now = QDateTime::currentSecsSinceEpoch();
         m_db->setClock([this] { return m_now; });
     }

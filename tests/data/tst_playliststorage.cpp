@@ -3,6 +3,7 @@
 #include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
 #include "tests/data/DatabaseFixtures.h"
+#include "tests/data/LibraryFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSqlDatabase>
@@ -95,9 +96,7 @@ private slots:
     void init()
     {
         m_path = m_dir.filePath(QStringLiteral("db%1/.link.db").arg(++m_fileCounter));
-        m_db = std::make_unique<Database>();
-        m_db->setWorkerTimings(10, 0);
-        m_db->init(m_path);
+        m_db = LibraryFixtures::openDatabase(m_path);
         m_musicFolder = m_dir.filePath(QStringLiteral("Mu'sic"));
         QVERIFY(m_db->exec(QStringLiteral("INSERT INTO location(id, path) VALUES(2, ?)"),
                            {m_musicFolder}));
