@@ -39,14 +39,8 @@ void report(const char *what, const std::vector<double> &ms)
 // download history has it.
 bool buildLibraryFile(const QString &path, int rows, const QString &saveFolder)
 {
-    QStringList sql = DatabaseFixtures::fileAt(14, saveFolder);
-    sql << QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                          "WHERE i < %1) INSERT INTO library(title, downloadUrl, sourceUrl, "
-                          "relativepath, insert_time) SELECT 'Song ' || i, "
-                          "'c29tZSBlbmNpcGhlcmVkIGxpbms=', 'https://page.example/' || i, "
-                          "'music/Song ' || i || '.mp3', 1700000000 + i FROM n")
-               .arg(rows);
-    return DatabaseFixtures::build(path, sql);
+    return DatabaseFixtures::build(path, DatabaseFixtures::fileAt(14, saveFolder)
+                                             << DatabaseFixtures::musicRows(rows));
 }
 
 } // namespace

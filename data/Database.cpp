@@ -3,6 +3,7 @@
 #include "core/Formatting.h"
 #include "core/QAESEncryption.h"
 #include "core/StoragePath.h"
+#include "data/ScopedTransaction.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -145,36 +146,6 @@ bool isAlreadyApplied(const QString &error)
     return error.contains(QLatin1String("duplicate column"), Qt::CaseInsensitive)
         || error.contains(QLatin1String("already exists"), Qt::CaseInsensitive);
 }
-
-// A transaction on one connection that is rolled back unless committed.
-class ScopedTransaction
-{
-public:
-    explicit ScopedTransaction(QSqlDatabase db)
-        : m_db(std::move(db))
-        , m_active(m_db.isOpen() && m_db.transaction())
-    {
-    }
-    ~ScopedTransaction()
-    {
-        if (m_active)
-            m_db.rollback();
-    }
-    bool commit()
-    {
-        if (!m_active)
-            return false;
-        m_active = false;
-        if (m_db.commit())
-            return true;
-        m_db.rollback();
-        return false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_active;
-};
 
 Database *s_instance = nullptr;
 

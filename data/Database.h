@@ -4,11 +4,13 @@
 #include "core/threadRunClass.h"
 #include "data/LibraryInfoStruct.h"
 #include "data/LibraryItem.h"
+#include "data/PlaylistItem.h"
 
 #include <QMutex>
 #include <QQueue>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <QWaitCondition>
@@ -140,12 +142,79 @@ public:
     void threadStop() override;
 
     // --- seams for tests --------------------------------------------------
-    // Unix time in seconds; the row ids of a run start above it.
+    // Unix time in seconds; the row ids of a run start above it, and a
+    // remembered e-mail is dated by it.
     void setClock(std::function<qint64()> clock);
     // How long the idle worker sleeps before it looks at the queue again
     // (500 ms; an enqueue wakes it at once) and its pause after each row
     // (50 ms). Set before init.
     void setWorkerTimings(int idlePollMs, int rowPauseMs);
+
+    // --- play queue, remembered log-in e-mails, downloaded subtitles ------
+    // Every text below is bound, never spliced into the statement, so paths,
+    // titles and addresses are stored exactly as given.
+
+    // Play-queue entries (`playlist` rows grouped by `playlistcategory`);
+    // the running application queues into category 1.
+    void renamePlaylistcategory(const QString &oldTitle, const QString &newTitle);
+    // Marks the library row of entry `id` as seen (state 1).
+    void playlistFileStatePlayed(int id);
+    // The new entry's id; 0 when the insert failed.
+    int playlistInsert(int fileId, int categoryId, const QString &path, const QString &title,
+                       const QString &duration);
+    // Appends the library items (their row id, filePath, title and
+    // duration) to the category in list order, all in one transaction.
+    // False, with nothing stored and the failure logged, when any row fails.
+    bool playlistInsertItems(const QVector<LibraryItemPtr> &items, int categoryId);
+    // Stores the items with the ids that follow the highest stored one, in
+    // list order, all in one transaction, and then sets each item's id.
+    // False, with nothing stored, no id changed and the failure logged,
+    // when any row fails.
+    bool playlistInsertItems(const QVector<QSharedPointer<PlaylistItem>> &items);
+    // Empties category 1.
+    void playlistCleanAll();
+    // Ids of the entries of a library row, ascending.
+    QVector<int> playlistGetIdsByFileId(int fileId);
+    // The lookups give -1 when there is no such entry.
+    int playlistGetIdByFileIdAndCategoryId(int fileId, int categoryId);
+    // Id of the entry at 0-based position `index` of the category.
+    int playlistGetIdByIndexAndCategoryId(int index, int categoryId);
+    int playlistGetFileIdById(int id);
+    // 0-based position of entry `id` within the category.
+    int playlistGetIndexByCategoryAndId(int categoryId, int id);
+    void playlistRemoveByFileId(int fileId);
+    void playlistRemoveByCategoryId(int categoryId);
+    void playlistRemoveById(int id);
+    // The category's entries in id order, with title, duration and full
+    // path taken from their library row; entries whose row is removed
+    // (state 2), gone, or in a save folder that has no row are left out.
+    QVector<QSharedPointer<PlaylistItem>> playlistGetByCategoryId(int categoryId);
+    // One entry, also when its library row is removed; null when there is
+    // none (or its row or save folder is gone).
+    QSharedPointer<PlaylistItem> getPlaylistItem(int id);
+
+    // Remembered log-in e-mails (`login_emails`), newest first. Addresses
+    // are matched exactly, letter case included, except by the search.
+    // Stores the address or, when it is there, moves it to the front.
+    void insertLoginEmail(const QString &email, const QString &pwd);
+    // At most six addresses containing `text` (ASCII letter case ignored).
+    QVector<QString> loginEmailList(const QString &text);
+    QStringList allLoginEmailList();
+    void deleteLoginEmail(const QString &email);
+
+    // Subtitle files written beside a library row's media file
+    // (`downloaded_subtitles`), so they follow it when it is renamed or
+    // removed. A row may have several.
+    void insertDownloadedSubtitles(int fileId, const QString &path);
+    // The recorded paths of the row, in the order they were stored.
+    QVector<QString> getDownloadedSubtitles(int fileId);
+    // Gives every record of the row the one path: only right for a row with
+    // a single subtitle file; use the three-argument form otherwise.
+    void updateDownloadedSubtitles(int fileId, const QString &path);
+    // Renames the record of the row that names `oldPath`, leaving the
+    // row's other records as they are.
+    void updateDownloadedSubtitles(int fileId, const QString &oldPath, const QString &newPath);
+    void removeDownloadedSubtitles(int fileId);
 
 private:
     struct ConnectionPool;

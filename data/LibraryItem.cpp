@@ -4,6 +4,7 @@
 #include "core/Formatting.h"
 #include "data/Database.h"
 #include "data/NetworkErrorCode.h"
+#include "data/PlaylistItem.h"
 
 #include <QDateTime>
 
@@ -143,4 +144,14 @@ QString LibraryItem::getDownloadErrorString() const
 bool LibraryItem::fileExists() const
 {
     return file_exists(filePath);
+}
+
+QSharedPointer<PlaylistItem> LibraryItem::playListItemPtr() const
+{
+    QSharedPointer<PlaylistItem> entry(new PlaylistItem);
+    entry->fileId = fileId;
+    entry->path = filePath;
+    entry->title = title;
+    entry->duration = duration;
+    return entry;
 }

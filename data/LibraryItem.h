@@ -7,6 +7,8 @@
 
 #include <array>
 
+class PlaylistItem;
+
 // Media-kind bits of a library row (`library.medialocation`). An item
 // normally carries one kind bit plus the download and stream bits. The type
 // is fixed to int so other headers can declare it without this one.
@@ -190,6 +192,10 @@ public:
     QString getDownloadErrorString() const;
 
     bool fileExists() const;
+
+    // A new play-queue entry for this file (not stored): row id, full path,
+    // title and duration.
+    QSharedPointer<PlaylistItem> playListItemPtr() const;
 
 private:
     bool hasBits(int bits) const { return (medialocation & bits) == bits; }

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/LibraryData.h"
+#include "engine/OldStoreDataImportRun.h"
 
 #include <QDebug>
 #include <QMetaType>
@@ -42,15 +43,26 @@ DataManage::DataManage(QObject *parent)
             &LibraryData::doDownloadedGet);
     m_libraryDataThread.start(QThread::InheritPriority);
     emit sLibraryDataInit();
+
+    m_importOldStoreData = true;
+    m_importPool.setMaxThreadCount(1);
 }
 
 DataManage::~DataManage()
 {
+    // A running import reaches the model through Instance(): it ends first.
+    m_importPool.waitForDone();
     m_libraryDataThread.quit();
     m_libraryDataThread.wait();
     qDebug() << "delete DataManage";
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void DataManage::importOldStoreDataRun()
+{
+    if (m_importOldStoreData)
+        m_importPool.start(new OldStoreDataImportRun(nullptr), 0);
 }
 
 void DataManage::onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec)

@@ -83,6 +83,20 @@ inline QStringList fileAt(int version, const QString &saveFolder)
     return sql;
 }
 
+// `rows` finished music rows in the save folder of location 1, as a user
+// with a long download history has them: row ids 1700000001 and up, titles
+// "Song 1" and up, each file under "music/".
+inline QString musicRows(int rows)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+               "INSERT INTO library(title, duration, downloadUrl, sourceUrl, relativepath, "
+               "medialocation, state, insert_time) SELECT 'Song ' || i, '03:' || (10 + i % 50), "
+               "'c29tZSBlbmNpcGhlcmVkIGxpbms=', 'https://page.example/' || i, "
+               "'music/Song ' || i || '.mp3', 1, 1, 1700000000 + i FROM n")
+        .arg(rows);
+}
+
 // Writes a new SQLite file from statements; false (with the failing
 // statement in `error`) when one of them fails.
 inline bool build(const QString &path, const QStringList &statements, QString *error = nullptr)
@@ -107,6 +121,33 @@ inline bool build(const QString &path, const QStringList &statements, QString *e
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+// Runs one statement on a file with a connection of its own, so the tests
+// see what reached the disk rather than what the object under test
+// believes; returns the first column of every row.
+inline QVariantList readColumn(const QString &path, const QString &sql,
+                               const QVariantList &values = {})
+{
+    const QString name = QStringLiteral("test_reader");
+    QVariantList result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            if (query.exec()) {
+                while (query.next())
+                    result << query.value(0);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 } // namespace DatabaseFixtures

@@ -14,32 +14,7 @@
 
 namespace {
 
-// Runs one statement on a file with a connection of its own, so the tests
-// see what reached the disk rather than what the object under test
-// believes; returns the first column of every row.
-QVariantList readColumn(const QString &path, const QString &sql,
-                        const QVariantList &values = {})
-{
-    const QString name = QStringLiteral("test_reader");
-    QVariantList result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(sql);
-            for (const QVariant &value : values)
-                query.addBindValue(value);
-            if (query.exec()) {
-                while (query.next())
-                    result << query.value(0);
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
+using DatabaseFixtures::readColumn;
 
 QStringList strings(const QVariantList &values)
 {
