@@ -295,10 +295,10 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
         response.headers << qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes"));
         const QByteArray range = request.header("range");
         if (range.startsWith("bytes=") && response.status == 200) {
-            const QByteArray spec = range.mid(6);
-            const int dash = spec.indexOf('-');
-            const qint64 from = spec.left(dash).toLongLong();
-            qint64 to = dash >= 0 && dash + 1 < spec.size() ? spec.mid(dash + 1).toLongLong() : fullSize - 1;
+            const QByteArray bounds = range.mid(6);
+            const int dash = bounds.indexOf('-');
+            const qint64 from = bounds.left(dash).toLongLong();
+            qint64 to = dash >= 0 && dash + 1 < bounds.size() ? bounds.mid(dash + 1).toLongLong() : fullSize - 1;
             to = qMin(to, fullSize - 1);
             if (from >= fullSize) {
                 response.status = 416;

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
          QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"), QStringLiteral("-y"),
          source});
     if (made != 0) {
-        std::fprintf(stderr, "bench_mp3tags: ffmpeg could not make the test file\n");
+        std::fprintf(stderr, "bench_mp3metadata: ffmpeg could not make the test file\n");
         return 1;
     }
 
@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
         painter.fillRect(0, y, 600, 20, QColor::fromHsv((y * 3) % 360, 200, 220));
     painter.end();
     if (!cover.save(StoragePath::urlSnapshotPath(coverUrl), "PNG")) {
-        std::fprintf(stderr, "bench_mp3tags: cannot write the cover\n");
+        std::fprintf(stderr, "bench_mp3metadata: cannot write the cover\n");
         return 1;
     }
 
@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
 
         const QString target = dir.filePath(QStringLiteral("tag-%1.mp3").arg(i));
         if (!copied || !QFile::copy(source, target)) {
-            std::fprintf(stderr, "bench_mp3tags: cannot copy the test file\n");
+            std::fprintf(stderr, "bench_mp3metadata: cannot copy the test file\n");
             return 1;
         }
         timer.start();
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
                                             QStringLiteral("4"), true);
         tagMs.push_back(timer.nsecsElapsed() / 1e6);
         if (result != 0) {
-            std::fprintf(stderr, "bench_mp3tags: set_mp3_metadata failed\n");
+            std::fprintf(stderr, "bench_mp3metadata: set_mp3_metadata failed\n");
             return 1;
         }
         QFile::remove(copy);
@@ -95,10 +95,10 @@ int main(int argc, char *argv[])
 
     const double copyMedian = median(copyMs);
     const double tagMedian = median(tagMs);
-    std::printf("bench_mp3tags: %.1f MB MP3 with a 600x600 cover, median of %d runs\n",
+    std::printf("bench_mp3metadata: %.1f MB MP3 with a 600x600 cover, median of %d runs\n",
                 QFileInfo(source).size() / 1e6, runs);
-    std::printf("bench_mp3tags: plain copy: %.2f ms\n", copyMedian);
-    std::printf("bench_mp3tags: set_mp3_metadata: %.2f ms\n", tagMedian);
-    std::printf("bench_mp3tags: ratio tag / copy: %.1f\n", copyMedian > 0 ? tagMedian / copyMedian : 0.0);
+    std::printf("bench_mp3metadata: plain copy: %.2f ms\n", copyMedian);
+    std::printf("bench_mp3metadata: set_mp3_metadata: %.2f ms\n", tagMedian);
+    std::printf("bench_mp3metadata: ratio tag / copy: %.1f\n", copyMedian > 0 ? tagMedian / copyMedian : 0.0);
     return 0;
 }
