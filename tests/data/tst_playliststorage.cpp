@@ -6,7 +6,10 @@
 #include "tests/data/LibraryFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QSemaphore>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
 #include <QSqlDriver>
 #include <QTemporaryDir>
 
@@ -351,6 +354,44 @@ private slots:
         // The connection is usable afterwards: no transaction was left open.
         QVERIFY(m_db->playlistInsertItems({entry(Fresh, "after")}));
         QCOMPARE(count(QStringLiteral("playlist")), 2);
+    }
+
+    void insertWaitsForAnotherWriter()
+    {
+        // Another connection (another thread of the application, the insert
+        // worker) holds the write lock while the entries are stored. The
+        // insert reads the highest id and then writes; it has to wait for
+        // the other writer and then carry on, not give up at once.
+        QSemaphore locked;
+        std::unique_ptr<QThread> writer(QThread::create([this, &locked] {
+            const QString name = QStringLiteral("other_writer");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(m_path);
+                db.open();
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                query.exec(QStringLiteral("INSERT INTO playlist(id, fileId) VALUES(41, 1005)"));
+                locked.release();
+                // Well below the connections' busy time-out.
+                QThread::msleep(1000);
+                query.exec(QStringLiteral("COMMIT"));
+                query.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }));
+        writer->start();
+        QVERIFY(locked.tryAcquire(1, 30000));
+
+        QVector<PlaylistItemPtr> items = {entry(Present, "a"), entry(Fresh, "b")};
+        const bool stored = m_db->playlistInsertItems(items);
+        QVERIFY(writer->wait(30000));
+        QVERIFY(stored);
+        // The ids follow the other writer's row.
+        QCOMPARE(ids(items), (QVector<int>{42, 43}));
+        QCOMPARE(readColumn(m_path, QStringLiteral("SELECT id FROM playlist ORDER BY id")),
+                 (QVariantList{41, 42, 43}));
     }
 
     void removals()
