@@ -492,14 +492,17 @@ int Database::sqlInsertAndGetLastId(const QString &sql, const QVariantList &valu
     return query.lastInsertId().toInt();
 }
 
+// On the calling thread's connection: a connection serves only the thread
+// that opened it, and the statements the caller runs in between go through
+// that same connection, so the transaction covers them.
 bool Database::transaction()
 {
-    return QSqlDatabase::database(m_mainConnectionName, false).transaction();
+    return getConnection().transaction();
 }
 
 bool Database::commit()
 {
-    return QSqlDatabase::database(m_mainConnectionName, false).commit();
+    return getConnection().commit();
 }
 
 // ---------------------------------------------------------------------------

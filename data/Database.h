@@ -85,7 +85,8 @@ public:
     // row when it is missing. Returns the id made current.
     int insertAndUseDefaultLocation();
 
-    // Begin and commit on the main connection (the thread that ran init).
+    // Begin and commit on the calling thread's connection, so the thread's
+    // statements in between are part of the transaction.
     bool transaction();
     bool commit();
 

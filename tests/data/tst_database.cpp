@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -392,6 +393,30 @@ private slots:
                              "Database::sqlInsertAndGetLastId SQL exec Error: INSERT INTO nowhere VALUES(2)");
         QCOMPARE(db->sqlInsertAndGetLastId(QStringLiteral("INSERT INTO nowhere VALUES(2)")), 0);
         QVERIFY(db->exec(QStringLiteral("UPDATE config SET value = value")));
+    }
+
+    void transactionCoversTheCallingThreadsStatements()
+    {
+        // Begun on a worker thread, the transaction holds that thread's
+        // statements: nothing is seen from outside before the commit.
+        const QString path = newPath();
+        auto db = start(path);
+        QVariantList seenBeforeCommit;
+        bool begun = false;
+        bool committed = false;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            begun = db->transaction();
+            db->upsertConfig(QStringLiteral("in_transaction"), QStringLiteral("1"));
+            seenBeforeCommit = readColumn(
+                path, QStringLiteral("SELECT value FROM config WHERE param = 'in_transaction'"));
+            committed = db->commit();
+        }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        QVERIFY(begun);
+        QVERIFY(committed);
+        QCOMPARE(seenBeforeCommit, QVariantList());
+        QCOMPARE(configOf(path, QStringLiteral("in_transaction")), QStringLiteral("1"));
     }
 
     void badFilesKeepTheApplicationRunning_data()
