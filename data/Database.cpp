@@ -201,21 +201,28 @@ void logFailedStatement(const QString &error, const QString &sql)
 } // namespace
 
 // The connections of the threads that ran statements. Shared with the
-// hooks on QThread::finished, which may fire while the database is going
-// away.
+// hooks on the threads, which may fire while the database is going away.
+//
+// A thread's connection goes when the thread finishes, or, when it was
+// opened after that (by an object deleted as its thread ends), when the
+// thread object is destroyed; a thread made later at the same address must
+// not be handed a connection that belongs to a thread that is gone.
 struct Database::ConnectionPool
 {
     QMutex mutex;
     int counter = 0;
     QHash<QThread *, QString> names;
-    QHash<QThread *, QMetaObject::Connection> finishHooks;
+    QMultiHash<QThread *, QMetaObject::Connection> hooks;
 
-    // Runs on the finishing thread, which owns the connection.
+    // Runs on the finishing thread, which owns the connection, or on the
+    // thread that destroys the finished thread object.
     void dropThread(QThread *thread)
     {
         QMutexLocker locker(&mutex);
         const QString name = names.take(thread);
-        QObject::disconnect(finishHooks.take(thread));
+        for (const QMetaObject::Connection &hook : hooks.values(thread))
+            QObject::disconnect(hook);
+        hooks.remove(thread);
         if (!name.isEmpty())
             QSqlDatabase::removeDatabase(name);
     }
@@ -238,11 +245,11 @@ Database::~Database()
 
     {
         QMutexLocker locker(&m_pool->mutex);
-        for (const QMetaObject::Connection &hook : qAsConst(m_pool->finishHooks))
+        for (const QMetaObject::Connection &hook : qAsConst(m_pool->hooks))
             QObject::disconnect(hook);
         for (const QString &name : qAsConst(m_pool->names))
             QSqlDatabase::removeDatabase(name);
-        m_pool->finishHooks.clear();
+        m_pool->hooks.clear();
         m_pool->names.clear();
     }
     if (!m_mainConnectionName.isEmpty())
@@ -426,10 +433,12 @@ QSqlDatabase Database::getConnection()
         qDebug() << "Error: connection with database failed";
     m_pool->names.insert(thread, name);
     std::weak_ptr<ConnectionPool> pool = m_pool;
-    m_pool->finishHooks.insert(thread, QObject::connect(thread, &QThread::finished, [pool, thread] {
-                                   if (auto alive = pool.lock())
-                                       alive->dropThread(thread);
-                               }));
+    const auto drop = [pool, thread] {
+        if (auto alive = pool.lock())
+            alive->dropThread(thread);
+    };
+    m_pool->hooks.insert(thread, QObject::connect(thread, &QThread::finished, drop));
+    m_pool->hooks.insert(thread, QObject::connect(thread, &QObject::destroyed, drop));
     return db;
 }
 

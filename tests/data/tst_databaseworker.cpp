@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -57,6 +58,22 @@ int queueRow(Database &db, const QString &title, int hideSnapshot = 0,
         QStringLiteral("03:21"), QStringLiteral("https://media.example/") + title,
         QStringLiteral("https://page.example/") + title, 0, 3, QString());
 }
+
+// Runs a statement when it is deleted: objects that are deleted as their
+// thread ends (finished connected to deleteLater) do that after the thread's
+// finished signal.
+class StatementWhenDeleted : public QObject
+{
+public:
+    explicit StatementWhenDeleted(Database *db)
+        : m_db(db)
+    {
+    }
+    ~StatementWhenDeleted() override { m_db->configValue(QStringLiteral("any")); }
+
+private:
+    Database *m_db;
+};
 
 } // namespace
 
@@ -269,6 +286,27 @@ private slots:
         // Named like every other row, by an id of its own.
         QCOMPARE(qint64(row.value(QStringLiteral("insert_time")).toInt()), kNow + 1);
         QCOMPARE(qint64(db->getIndexFromQueue()), kNow + 2);
+    }
+
+    void connectionOpenedAsAThreadEndsGoesWithTheThread()
+    {
+        auto db = start(newPath());
+        db->getConnection();
+        const QStringList before = QSqlDatabase::connectionNames();
+
+        auto *thread = new QThread;
+        auto *object = new StatementWhenDeleted(db.get());
+        object->moveToThread(thread);
+        connect(thread, &QThread::finished, object, &QObject::deleteLater);
+        QSignalSpy destroyed(object, &QObject::destroyed);
+        thread->start();
+        thread->quit();
+        QVERIFY(thread->wait(30000));
+        QCOMPARE(destroyed.count(), 1);
+        delete thread;
+        // No connection is left behind for a thread that is gone (another
+        // thread created at its address would be handed it).
+        QCOMPARE(QSqlDatabase::connectionNames(), before);
     }
 
     void concurrentThreadsGetTheirOwnConnections()
