@@ -839,6 +839,10 @@ LibraryInfoStruct Database::waitForRecord()
     dropEmptyRecords();
     if (m_insertQueue.isEmpty()) {
         m_drained.wakeAll();
+        // The stop may have come between the loop's own check and this lock;
+        // its wake is gone then, and the wait would last a whole interval.
+        if (m_stopping)
+            return LibraryInfoStruct();
         // Woken at once by an enqueue; the poll interval is a safety net.
         m_workerWake.wait(&m_insertMutex, m_idlePollMs);
         dropEmptyRecords();
