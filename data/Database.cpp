@@ -15,6 +15,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <utility>
@@ -170,7 +171,8 @@ bool prepareAndRun(QSqlQuery &query, const QString &sql, Bind bind, QString *err
 }
 
 // Qt binds a null QString as SQL NULL, which the NOT NULL text columns
-// refuse; an empty text is a legal value everywhere.
+// refuse and which no comparison matches; an empty text is a legal value
+// everywhere.
 QString nonNull(const QString &text)
 {
     return text.isNull() ? QStringLiteral("") : text;
@@ -466,6 +468,23 @@ bool Database::exec(const QString &sql, const QVariantList &values)
 {
     QString error;
     return runStatement(sql, values, &error);
+}
+
+QVector<QSqlRecord> Database::selectRows(QSqlDatabase db, QString const &sql,
+                                         QVariantList const &values, int limit)
+{
+    QVector<QSqlRecord> rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QString error;
+    if (!prepareAndRun(query, sql, values, &error))
+        return rows;
+    while ((limit < 0 || rows.size() < limit) && query.next())
+        rows.append(query.record());
+    // Ends the read at once, so writers on other connections need not wait
+    // for the caller to build its records.
+    query.finish();
+    return rows;
 }
 
 QVariant Database::selectFirst(const QString &sql, const QVariantList &values,

@@ -27,18 +27,6 @@ const char *const kItemHead =
     "FROM library lib INNER JOIN location lt ON lib.locationId = lt.id "
     "WHERE (lib.state = 1 OR lib.state = 3)";
 
-// Binds positional values; a null text binds as an empty one, as a
-// statement with the text spliced in between quotes would have compared.
-void bindAll(QSqlQuery &query, const QVariantList &values)
-{
-    for (const QVariant &value : values) {
-        if (value.type() == QVariant::String && value.toString().isNull())
-            query.addBindValue(QStringLiteral(""));
-        else
-            query.addBindValue(value);
-    }
-}
-
 // "5,7" for the ids 5 and 7; empty for none. Numbers only, so the list may
 // stand in the statement itself.
 QString idList(const QVector<int> &ids)
@@ -184,27 +172,6 @@ void Database::libraryUpdate(int id, QString const &duration, QString const &dow
 QString Database::libraryItemHead()
 {
     return QLatin1String(kItemHead);
-}
-
-QVector<QSqlRecord> Database::selectRows(QSqlDatabase db, QString const &sql,
-                                         QVariantList const &values, int limit)
-{
-    QVector<QSqlRecord> rows;
-    if (!db.isOpen())
-        return rows;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return rows;
-    bindAll(query, values);
-    if (!query.exec())
-        return rows;
-    while ((limit < 0 || rows.size() < limit) && query.next())
-        rows.append(query.record());
-    // Ends the read at once, so writers on other connections need not wait
-    // for the caller to build its records.
-    query.finish();
-    return rows;
 }
 
 LibraryItemPtr Database::libraryItemGet(QString sql)
