@@ -5,6 +5,7 @@
 
 #include "core/QAESEncryption.h"
 #include "core/StoragePath.h"
+#include "data/ScopedTransaction.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -109,11 +110,9 @@ void Database::libraryRemoveFiles(QVector<int> const &ids)
 {
     const QString sql =
         QStringLiteral("UPDATE library SET state=2 WHERE insert_time in (%1);").arg(idList(ids));
-    QSqlDatabase db = getConnection();
-    const bool inTransaction = db.isOpen() && db.transaction();
+    ScopedTransaction transaction(getConnection());
     exec(sql);
-    if (inTransaction && !db.commit())
-        db.rollback();
+    transaction.commit();
 }
 
 void Database::libraryUpdateFileSize(int id, long long filesize)
