@@ -2,6 +2,7 @@
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -314,6 +315,27 @@ private slots:
         const int before = QDir(snapshotFolder()).entryList(QDir::Files).size();
         QString path = QStringLiteral("unchanged");
         QVERIFY(!download_image_sync(m_server.url() + QStringLiteral("/coverart/bad.jpg"), path));
+        QCOMPARE(path, QStringLiteral("unchanged"));
+        QCOMPARE(QDir(snapshotFolder()).entryList(QDir::Files).size(), before);
+    }
+
+    // A picture whose last bytes cannot be written (a full disk; here a cap on
+    // the file size) is no download: no half-written file, `path` unchanged.
+    void pictureDownloadThatCannotBeWritten()
+    {
+        m_server.route("GET", QStringLiteral("/coverart/big.jpg"),
+                       HttpResponse::text(200, QByteArray(10000, 'p'), "image/jpeg"));
+        setImageDownloadTimeout(10000);
+        QDir().mkpath(snapshotFolder());
+        const int before = QDir(snapshotFolder()).entryList(QDir::Files).size();
+        QString path = QStringLiteral("unchanged");
+        bool downloaded = true;
+        {
+            FileSizeCap cap(4096);
+            QVERIFY(cap.isActive());
+            downloaded = download_image_sync(m_server.url() + QStringLiteral("/coverart/big.jpg"), path);
+        }
+        QVERIFY(!downloaded);
         QCOMPARE(path, QStringLiteral("unchanged"));
         QCOMPARE(QDir(snapshotFolder()).entryList(QDir::Files).size(), before);
     }
