@@ -58,8 +58,6 @@ private slots:
         // Own thread: the city lookup blocks the thread that calls it.
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
-        setCityLookupTimeout(300);
-        setImageDownloadTimeout(300);
     }
 
     void freeSpaceThreshold_data()
@@ -272,6 +270,9 @@ private slots:
         QFETCH(QString, city);
         QFETCH(QString, country);
         m_server.route("GET", QStringLiteral("/ipinfo/json"), response);
+        // Short only where the limit is what is tested: a loaded machine may
+        // take its time over an answer that does come.
+        setCityLookupTimeout(response.neverAnswer ? 300 : 10000);
         QString foundCity = QStringLiteral("old city");
         QString foundCountry = QStringLiteral("old country");
         // On a pool thread, as the application runs it.
@@ -312,6 +313,7 @@ private slots:
     {
         QFETCH(HttpResponse, response);
         m_server.route("GET", QStringLiteral("/coverart/bad.jpg"), response);
+        setImageDownloadTimeout(response.neverAnswer ? 300 : 10000);
         const int before = QDir(snapshotFolder()).entryList(QDir::Files).size();
         QString path = QStringLiteral("unchanged");
         QVERIFY(!download_image_sync(m_server.url() + QStringLiteral("/coverart/bad.jpg"), path));
