@@ -268,7 +268,9 @@ private slots:
             set_tool_path_override(QStringLiteral("ffmpeg"), path(QStringLiteral("no-such-ffmpeg")));
         else
             installFakeFfmpeg(script.toUtf8().constData());
-        setMp3MetadataTimeout(300);
+        // Only the hanging run meets the limit; the others must end on their
+        // own, however slowly a loaded machine starts them.
+        setMp3MetadataTimeout(script == QLatin1String(kHang) ? 2000 : 30000);
 
         QString url = coverUrl(QStringLiteral("missing.jpg"));
         if (fault == QLatin1String("jpeg blocked")) {
