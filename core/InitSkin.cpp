@@ -2,29 +2,13 @@
 
 #include "core/NulTerminatedText.h"
 #include "core/SouceInfo.h"
+#include "core/SystemHelpers.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 QJsonObject jsInfo;
 QJsonObject colorInfo;
 QJsonObject urlInfo;
-
-namespace {
-
-// Replaces `table` only when the text is a JSON object.
-bool parseObject(const QString &text, QJsonObject *table)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    *table = document.object();
-    return true;
-}
-
-} // namespace
 
 QString brandKey()
 {
@@ -64,7 +48,8 @@ bool InitSkin(const QString &configFolder)
         const QString path = QStringLiteral("%1/%2_%3.json")
                                  .arg(configFolder, QLatin1String(file.kind), brandKey());
         QString text;
-        if (!readBrandText(path, &text) || !parseObject(text, file.table))
+        // The table is replaced only by a JSON object.
+        if (!readBrandText(path, &text) || parse_json(text, file.table) != 0)
             return false;
     }
     // The search tabs are optional: without them start-up goes on.

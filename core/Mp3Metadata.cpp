@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
@@ -26,6 +27,8 @@ std::atomic<int> ffmpegTimeoutMs{30000};
 // the ones that say what went wrong, and a run that floods the pipe must not
 // grow the process without bound.
 constexpr int kErrorOutputTail = 8 * 1024;
+
+constexpr qint64 kCopyChunk = 1024 * 1024;
 
 // The cover file ffmpeg gets: the picture itself when the cached thumbnail
 // name says JPEG, otherwise a JPEG copy beside the picture. Empty when the
@@ -107,35 +110,34 @@ RunResult runFfmpeg(const QString &program, const QStringList &arguments)
     return result;
 }
 
-// Puts `newFile` in the place of `target` without ever leaving `target`
-// missing for good: the original is moved aside (same folder, so the move is
-// a rename), the new file is moved in, and only then is the original removed.
-// When the new file cannot be moved in, the original goes back. On failure
-// `newFile` is removed as well.
-bool replaceKeepingOriginal(const QString &newFile, const QString &target)
+// Puts the content of `newFile` in the place of `target`. The content is
+// written into a temporary file beside `target` (QSaveFile), which takes over
+// the original's permissions and replaces it in one rename only once every
+// byte is written and flushed. So `target` is at every moment either the
+// original or the complete new file, also when `newFile` lies on another file
+// system (the cache folder often does) and the copy fails part way, as on a
+// full disk; an uncommitted temporary file is removed with `out`. `newFile`
+// is removed either way.
+bool replaceWithNewFile(const QString &newFile, const QString &target)
 {
-    const QFile::Permissions permissions = QFile::permissions(target);
-    const QString aside = target + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".original");
-
-    if (!QFile::rename(target, aside)) {
-        qDebug().noquote() << "[id3] cannot move the original aside:" << target;
-        QFile::remove(newFile);
-        return false;
+    QFile in(newFile);
+    QSaveFile out(target);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    qint64 copied = 0;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        copied += chunk.size();
     }
-    QFile incoming(newFile);
-    if (!incoming.rename(target)) {
-        qDebug().noquote() << "[id3] cannot move the tagged file into place:" << target
-                           << incoming.errorString();
-        if (!QFile::rename(aside, target))
-            qDebug().noquote() << "[id3] cannot put the original back; it is kept as" << aside;
-        QFile::remove(newFile);
-        return false;
-    }
-    QFile::setPermissions(target, permissions);
-    if (!QFile::remove(aside))
-        qDebug().noquote() << "[id3] cannot remove the original kept aside:" << aside;
-    return true;
+    // commit() does not look at the last flush of the write buffer: a write
+    // that fails there (a full disk) is caught here.
+    ok = ok && copied == in.size() && out.flush() && out.commit();
+    if (!ok)
+        qDebug().noquote() << "[id3] cannot put the tagged file in place:" << target << out.errorString()
+                           << in.errorString();
+    in.close();
+    QFile::remove(newFile);
+    return ok;
 }
 
 } // namespace
@@ -210,5 +212,5 @@ int set_mp3_metadata(const QString &filePath, const QString &coverUrl, const QSt
         QFile::remove(output);
         return -1;
     }
-    return replaceKeepingOriginal(output, filePath) ? 0 : -1;
+    return replaceWithNewFile(output, filePath) ? 0 : -1;
 }

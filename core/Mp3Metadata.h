@@ -5,9 +5,9 @@
 // Writes title, artist, album, track number and a cover picture into a
 // downloaded MP3 file by running the ffmpeg executable (see tool_path()).
 // ffmpeg writes a new file into the cache folder; only when it succeeds does
-// that file take the place of `filePath`. The original is kept aside until
-// the new file is in place and is put back on any failure, so the download is
-// never lost.
+// that file take the place of `filePath`, through a temporary file beside it
+// that replaces it in one rename once it is complete. `filePath` is therefore
+// never missing or half-written, and on any failure it stays as it was.
 //
 // `coverUrl` is the item's thumbnail link: its cached thumbnail is used, or
 // the picture is fetched when the cache has none; a cover that cannot be had

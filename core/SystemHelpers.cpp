@@ -303,7 +303,9 @@ bool download_image_sync(const QString &url, QString &path)
     const QString file = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QLatin1Char('.') + QFileInfo(url).suffix();
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(result.body) != result.body.size() || !out.commit())
+    // commit() overlooks a failure of the last buffered write, flush() does not.
+    if (!out.open(QIODevice::WriteOnly) || out.write(result.body) != result.body.size() || !out.flush()
+        || !out.commit())
         return false;
     path = file;
     return true;

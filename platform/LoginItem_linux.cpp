@@ -73,7 +73,8 @@ extern "C" void addToLoginItems(const char *path)
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(entryText(comment), execArgument(program));
     QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
+    // commit() overlooks a failure of the last buffered write, flush() does not.
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.flush() || !file.commit())
         qDebug() << "[login item] cannot write" << entryPath << file.errorString();
 }
 

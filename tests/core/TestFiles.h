@@ -1,7 +1,7 @@
 #pragma once
 
 // Small file chores of the core tests: pictures in memory, whole-file reads
-// and writes.
+// and writes, a cap on the size of the files written.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // A 16 x 16 picture of one colour, encoded in the format ("PNG", "JPEG").
 inline QByteArray encodedPicture(const char *format, QColor colour = Qt::blue)
@@ -33,3 +36,29 @@ inline bool writeWholeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// Caps the size of the files this process writes (its children may lift the
+// cap) while it exists; a write past the cap fails instead of raising SIGXFSZ.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        m_ok = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = m_saved;
+        capped.rlim_cur = bytes;
+        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isActive() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_ok = false;
+};

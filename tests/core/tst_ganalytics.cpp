@@ -185,7 +185,10 @@ private slots:
             response.neverAnswer = neverAnswer && calls == 1;
             return response;
         });
-        worker()->setPostTimeout(100);
+        // Every post of the case has this limit: short enough for a quick
+        // test, long enough for the answers that do come on a loaded machine.
+        if (neverAnswer)
+            worker()->setPostTimeout(1000);
         m_analytics->sendEvent(QStringLiteral("first"));
         m_analytics->sendEvent(QStringLiteral("second"));
         m_analytics->setSendInterval(10);

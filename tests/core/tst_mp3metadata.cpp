@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <attachedpictureframe.h>
@@ -54,6 +55,8 @@ const char *const kSucceedWithoutOutput = "exit 0\n";
 const char *const kHang = "cp \"$2\" \"$last\"\nexec sleep 60\n";
 const char *const kCrash = "cp \"$2\" \"$last\"\nkill -SEGV $$\n";
 const char *const kFloodStderr = "head -c 5000000 /dev/zero | tr '\\0' 'x' >&2\ncp \"$2\" \"$last\"\n";
+// Lifts the file-size limit the test puts on itself and writes 10000 bytes.
+const char *const kWriteTenKilobytes = "ulimit -f unlimited\nhead -c 10000 /dev/zero | tr '\\0' 't' > \"$last\"\n";
 
 } // namespace
 
@@ -265,7 +268,9 @@ private slots:
             set_tool_path_override(QStringLiteral("ffmpeg"), path(QStringLiteral("no-such-ffmpeg")));
         else
             installFakeFfmpeg(script.toUtf8().constData());
-        setMp3MetadataTimeout(300);
+        // Only the hanging run meets the limit; the others must end on their
+        // own, however slowly a loaded machine starts them.
+        setMp3MetadataTimeout(script == QLatin1String(kHang) ? 2000 : 30000);
 
         QString url = coverUrl(QStringLiteral("missing.jpg"));
         if (fault == QLatin1String("jpeg blocked")) {
@@ -293,6 +298,40 @@ private slots:
         const QStringList left = QDir(m_dir->path()).entryList(QDir::Files);
         for (const QString &name : left)
             QVERIFY2(!name.contains(QLatin1String(".original")), qPrintable(name));
+    }
+
+    // The download folder often lies on another file system than the cache
+    // folder ffmpeg writes to. Bringing the tagged file over may then fail
+    // part way (here: a file-size cap, as a full disk would); the download
+    // must stay as it was and no failure may be reported as success.
+    void writeFailureOnAnotherFileSystemKeepsTheDownload()
+    {
+        QDir().mkpath(cacheFolder());
+        QTemporaryDir otherVolume(QStringLiteral("/dev/shm/songvane-test-XXXXXX"));
+        if (!otherVolume.isValid()
+            || QStorageInfo(otherVolume.path()).rootPath() == QStorageInfo(cacheFolder()).rootPath())
+            QSKIP("needs a second file system at /dev/shm");
+
+        installFakeFfmpeg(kWriteTenKilobytes);
+        const QString input = otherVolume.filePath(QStringLiteral("download.mp3"));
+        const QByteArray original = "original download bytes";
+        QVERIFY(writeWholeFile(input, original));
+        const QString url = coverUrl(QStringLiteral("missing.jpg"));
+
+        int result = 0;
+        {
+            FileSizeCap cap(4096);
+            QVERIFY(cap.isActive());
+            result = set_mp3_metadata(input, url, QStringLiteral("T"), QString(), QString(), QString(), true);
+        }
+        QCOMPARE(result, -1);
+        QCOMPARE(readWholeFile(input), original);
+        QCOMPARE(QDir(otherVolume.path()).entryList(QDir::Files), QStringList{QStringLiteral("download.mp3")});
+
+        // Without the cap the same run puts the whole tagged file in place.
+        QCOMPARE(set_mp3_metadata(input, url, QStringLiteral("T"), QString(), QString(), QString(), true), 0);
+        QCOMPARE(readWholeFile(input), QByteArray(10000, 't'));
+        QCOMPARE(QDir(otherVolume.path()).entryList(QDir::Files), QStringList{QStringLiteral("download.mp3")});
     }
 
     // A run that floods standard error finishes normally.

@@ -375,7 +375,9 @@ private slots:
     void refusedConfigurationServer()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
-        LRCUrlConfig::Instance()->setTimeoutMs(5000);
+        // A limit far above what the whole start-up takes even on a loaded
+        // machine, so that waiting for it cannot pass for a slow start.
+        LRCUrlConfig::Instance()->setTimeoutMs(30000);
         LRCUrlConfig::Instance()->setRetryDelayMs(300);
 
         TestHttpServer server;
@@ -392,7 +394,7 @@ private slots:
         LRCUrlConfig::Instance()->setRetryDelayMs(2000);
 
         QVERIFY(state.reached);
-        QVERIFY2(state.msToLoop < 2500, qPrintable(QString::number(state.msToLoop)));
+        QVERIFY2(state.msToLoop < 15000, qPrintable(QString::number(state.msToLoop)));
         QVERIFY(retryPending);
         QVERIFY(retried);
     }

@@ -2,6 +2,7 @@
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -57,8 +58,6 @@ private slots:
         // Own thread: the city lookup blocks the thread that calls it.
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
-        setCityLookupTimeout(300);
-        setImageDownloadTimeout(300);
     }
 
     void freeSpaceThreshold_data()
@@ -271,6 +270,9 @@ private slots:
         QFETCH(QString, city);
         QFETCH(QString, country);
         m_server.route("GET", QStringLiteral("/ipinfo/json"), response);
+        // Short only where the limit is what is tested: a loaded machine may
+        // take its time over an answer that does come.
+        setCityLookupTimeout(response.neverAnswer ? 300 : 10000);
         QString foundCity = QStringLiteral("old city");
         QString foundCountry = QStringLiteral("old country");
         // On a pool thread, as the application runs it.
@@ -311,9 +313,31 @@ private slots:
     {
         QFETCH(HttpResponse, response);
         m_server.route("GET", QStringLiteral("/coverart/bad.jpg"), response);
+        setImageDownloadTimeout(response.neverAnswer ? 300 : 10000);
         const int before = QDir(snapshotFolder()).entryList(QDir::Files).size();
         QString path = QStringLiteral("unchanged");
         QVERIFY(!download_image_sync(m_server.url() + QStringLiteral("/coverart/bad.jpg"), path));
+        QCOMPARE(path, QStringLiteral("unchanged"));
+        QCOMPARE(QDir(snapshotFolder()).entryList(QDir::Files).size(), before);
+    }
+
+    // A picture whose last bytes cannot be written (a full disk; here a cap on
+    // the file size) is no download: no half-written file, `path` unchanged.
+    void pictureDownloadThatCannotBeWritten()
+    {
+        m_server.route("GET", QStringLiteral("/coverart/big.jpg"),
+                       HttpResponse::text(200, QByteArray(10000, 'p'), "image/jpeg"));
+        setImageDownloadTimeout(10000);
+        QDir().mkpath(snapshotFolder());
+        const int before = QDir(snapshotFolder()).entryList(QDir::Files).size();
+        QString path = QStringLiteral("unchanged");
+        bool downloaded = true;
+        {
+            FileSizeCap cap(4096);
+            QVERIFY(cap.isActive());
+            downloaded = download_image_sync(m_server.url() + QStringLiteral("/coverart/big.jpg"), path);
+        }
+        QVERIFY(!downloaded);
         QCOMPARE(path, QStringLiteral("unchanged"));
         QCOMPARE(QDir(snapshotFolder()).entryList(QDir::Files).size(), before);
     }

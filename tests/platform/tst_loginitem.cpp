@@ -1,6 +1,7 @@
 #include "core/LinkTranslatorManage.h"
 #include "core/SystemHelpers.h"
 #include "platform/LoginItem.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -66,6 +67,22 @@ private slots:
         QVERIFY(!QFile::exists(entryPath()));
         QVERIFY(QFile::exists(other));
         QFile::remove(other);
+    }
+
+    // An entry that cannot be written whole (a full disk; here a cap on the
+    // file size) leaves the entry that was there untouched.
+    void entryThatCannotBeWrittenKeepsTheOldOne()
+    {
+        addToLoginItems("/opt/old/Songvane");
+        const QByteArray before = readWholeFile(entryPath());
+        QVERIFY(before.size() > 64);
+        {
+            FileSizeCap cap(64);
+            QVERIFY(cap.isActive());
+            addToLoginItems("/opt/new/Songvane");
+        }
+        QCOMPARE(readWholeFile(entryPath()), before);
+        QCOMPARE(QDir(autostartFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Songvane.desktop")});
     }
 
     // The Exec line follows the desktop-entry quoting rules, so a program in
