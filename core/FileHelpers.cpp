@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSaveFile>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
@@ -190,4 +191,15 @@ QString country_code()
     const QString name = QLocale::system().name();
     const int underscore = name.indexOf(QLatin1Char('_'));
     return (underscore < 0 ? name : name.mid(underscore + 1)).toLower();
+}
+
+bool save_file_atomically(const QString &path, const QByteArray &content, QString *error)
+{
+    QSaveFile file(path);
+    // commit() overlooks a failure of the last buffered write; flush() does not.
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && file.flush() && file.commit();
+    if (!saved && error)
+        *error = file.errorString();
+    return saved;
 }

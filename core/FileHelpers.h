@@ -16,6 +16,12 @@ QString generate_not_duplication_filename(const QString &folder, const QString &
 // MD5 of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
 QString md5(const QString &text);
 
+// Writes `content` to `path` as a whole or not at all (a temporary file in
+// the same folder, renamed over the old one). Every file the application
+// writes for itself goes through here. False, with the reason in *error when
+// given, if anything failed; the old file is then unchanged.
+bool save_file_atomically(const QString &path, const QByteArray &content, QString *error = nullptr);
+
 // Hand a link, a folder or a file to the desktop's default handler.
 void open_url(QString link);
 void open_file_folder(QString path);

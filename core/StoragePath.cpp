@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -284,13 +283,9 @@ QString StoragePath::lan(const QString &code)
         QString stored;
         return readLanguageFile(&stored) ? stored : QStringLiteral("en");
     }
-    QSaveFile file(languageFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
     // English is the empty file.
-    if (code != QLatin1String("en"))
-        file.write(code.toLatin1());
-    if (!file.commit())
+    const QByteArray content = code == QLatin1String("en") ? QByteArray() : code.toLatin1();
+    if (!save_file_atomically(languageFilePath(), content))
         return QString();
     return code;
 }

@@ -1,6 +1,7 @@
 #include "core/SystemHelpers.h"
 
 #include "core/Endpoints.h"
+#include "core/FileHelpers.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
 #include "platform/LoginItem.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QSysInfo>
@@ -302,10 +302,7 @@ bool download_image_sync(const QString &url, QString &path)
     const QString folder = QFileInfo(StoragePath::urlSnapshotPath(url)).path();
     const QString file = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QLatin1Char('.') + QFileInfo(url).suffix();
-    QSaveFile out(file);
-    // commit() overlooks a failure of the last buffered write, flush() does not.
-    if (!out.open(QIODevice::WriteOnly) || out.write(result.body) != result.body.size() || !out.flush()
-        || !out.commit())
+    if (!save_file_atomically(file, result.body))
         return false;
     path = file;
     return true;

@@ -4,11 +4,12 @@
 
 #ifndef Q_OS_MACOS
 
+#include "core/FileHelpers.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -72,10 +73,9 @@ extern "C" void addToLoginItems(const char *path)
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(entryText(comment), execArgument(program));
-    QSaveFile file(entryPath);
-    // commit() overlooks a failure of the last buffered write, flush() does not.
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.flush() || !file.commit())
-        qDebug() << "[login item] cannot write" << entryPath << file.errorString();
+    QString error;
+    if (!save_file_atomically(entryPath, entry.toUtf8(), &error))
+        qDebug() << "[login item] cannot write" << entryPath << error;
 }
 
 extern "C" void deleteAppFromLoginItem(const char *path)

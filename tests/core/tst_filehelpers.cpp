@@ -1,4 +1,5 @@
 #include "core/FileHelpers.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDesktopServices>
@@ -213,6 +214,35 @@ private slots:
         QCOMPARE(file_dir(QStringLiteral("/a/b/c.mp3")), QStringLiteral("/a/b"));
         QCOMPARE(file_dir(QStringLiteral("c.mp3")), QStringLiteral("."));
         QVERIFY(!system_picture_path().isEmpty());
+    }
+
+    // A file is replaced whole or not at all.
+    void savingAtomically()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.txt"));
+        QVERIFY(save_file_atomically(path, "first"));
+        QVERIFY(save_file_atomically(path, QByteArray()));
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QVERIFY(save_file_atomically(path, "second"));
+
+        QString error;
+        QVERIFY(!save_file_atomically(dir.filePath(QStringLiteral("missing/state.txt")), "x", &error));
+        QVERIFY(!error.isEmpty());
+
+        // A write that fails at its last buffered block (a full disk) keeps
+        // the old content.
+        const QByteArray large(4 * 1024, 'z'); // under the write buffer: fails at the flush
+        {
+            FileSizeCap cap(1000);
+            if (!cap.isActive())
+                QSKIP("cannot cap file sizes here");
+            QVERIFY(!save_file_atomically(path, large));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("state.txt")});
     }
 
     void clipboardAndCountry()
