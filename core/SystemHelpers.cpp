@@ -65,6 +65,10 @@ FetchResult fetchWaiting(const QUrl &url, int timeoutMs)
     if (!reply->isFinished())
         loop.exec();
     timer.stop();
+    // The wait also ends when the application quits; an unfinished reply
+    // must not pass for a complete one.
+    if (!reply->isFinished())
+        reply->abort();
 
     FetchResult result;
     result.error = reply->error();
