@@ -78,6 +78,7 @@ void DownloadManager::pause(int id)
             return;
         task = found->second;
         if (task->state == DownloadTask::State::Running) {
+            task->resumeAfterAttempt = false;
             task->requestAbort(DownloadTask::Abort::Pause);
             return;
         }
@@ -98,6 +99,7 @@ void DownloadManager::stop(int id)
     if (found == m_tasks.end() || found->second->state != DownloadTask::State::Running)
         return;
     const auto &task = found->second;
+    task->resumeAfterAttempt = false;
     task->requestAbort(task->sizeUnknown() ? DownloadTask::Abort::Stop : DownloadTask::Abort::Pause);
 }
 
@@ -110,6 +112,13 @@ void DownloadManager::resume(int id)
     if (found == m_tasks.end())
         return;
     const auto &task = found->second;
+    if (task->state == DownloadTask::State::Running) {
+        // The running attempt may already be ending because of a pause;
+        // then it is queued again once that pause has been reported.
+        if (task->abortReason() == DownloadTask::Abort::Pause)
+            task->resumeAfterAttempt = true;
+        return;
+    }
     if (task->state != DownloadTask::State::Paused && task->state != DownloadTask::State::Failed)
         return;
     task->clearAbort();
@@ -128,6 +137,7 @@ void DownloadManager::cancel(int id)
         task = found->second;
         m_tasks.erase(found);
         running = task->attemptRunning;
+        task->resumeAfterAttempt = false;
         if (task->state == DownloadTask::State::Queued) {
             Lane &lane = laneOf(*task);
             lane.queue.erase(std::remove(lane.queue.begin(), lane.queue.end(), task), lane.queue.end());
@@ -199,6 +209,12 @@ void DownloadManager::work(Lane *lane)
         }
         // Queued under the lock: a later attempt's reports come after these.
         task->queueClosingCallbacks(outcome);
+        const bool resumeNow = task->resumeAfterAttempt;
+        task->resumeAfterAttempt = false;
+        if (resumeNow && outcome == DownloadTask::Outcome::Paused && !m_terminated) {
+            task->clearAbort();
+            enqueue(task);
+        }
         task->attemptRunning = false;
         task->attemptEnded.notify_all();
         m_wake.notify_all();

@@ -168,6 +168,24 @@ private slots:
         QVERIFY(leftovers(target).isEmpty());
     }
 
+    void resumeRightAfterPause()
+    {
+        // A resume that arrives while the pause is still taking effect is
+        // not lost: the pause ends with state 2, then the download goes on.
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 2 * 1024 * 1024));
+        const QString target = path("big.bin");
+        const int id = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) > 0, kWait);
+
+        m_run->lib.f.pauseDownload(id);
+        m_run->lib.f.goonDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::Done);
+        QCOMPARE(rec().count(id, QuarrioEvent::Done), 1);
+        QVERIFY(readFile(target) == m_big);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
     void cancelStopsEverything()
     {
         m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 512 * 1024));
