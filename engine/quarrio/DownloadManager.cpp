@@ -129,6 +129,7 @@ void DownloadManager::cancel(int id)
 {
     std::shared_ptr<DownloadTask> task;
     bool running = false;
+    bool finished = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_tasks.find(id);
@@ -137,22 +138,27 @@ void DownloadManager::cancel(int id)
         task = found->second;
         m_tasks.erase(found);
         running = task->attemptRunning;
+        finished = task->state == DownloadTask::State::Finished;
         task->resumeAfterAttempt = false;
         if (task->state == DownloadTask::State::Queued) {
             Lane &lane = laneOf(*task);
             lane.queue.erase(std::remove(lane.queue.begin(), lane.queue.end(), task), lane.queue.end());
         }
         task->requestAbort(DownloadTask::Abort::Cancel);
-        if (!running)
-            release(task);
     }
     // From inside one of our callbacks we cannot wait for the attempt (it
     // may be this very thread); it cleans up on its own.
     const bool canWait = !CallbackTable::insideCallback();
     task->strand().close(canWait);
     if (!running) {
-        if (task->state != DownloadTask::State::Finished)
+        // A finished download gave its side names back when it finished.
+        // Otherwise the files go before the names are free again, so that a
+        // newer download of the same target never loses its side file.
+        if (!finished) {
             task->removeSideFiles();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            release(task);
+        }
         return;
     }
     if (canWait) {
@@ -187,10 +193,17 @@ void DownloadManager::work(Lane *lane)
         task->attemptRunning = true;
         lock.unlock();
 
-        const DownloadTask::Outcome outcome = task->runAttempt(m_settings());
+        DownloadTask::Outcome outcome = task->runAttempt(m_settings());
 
         lock.lock();
         --lane->running;
+        if (outcome != DownloadTask::Outcome::Finished && outcome != DownloadTask::Outcome::Cancelled
+            && task->abortReason() == DownloadTask::Abort::Cancel) {
+            // Cancelled while the attempt was ending another way: the
+            // canceller relies on the side files being gone.
+            task->removeSideFiles();
+            outcome = DownloadTask::Outcome::Cancelled;
+        }
         switch (outcome) {
         case DownloadTask::Outcome::Finished:
             task->state = DownloadTask::State::Finished;

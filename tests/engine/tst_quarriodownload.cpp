@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -343,6 +345,48 @@ private slots:
         const int second = download("/pic.png", target);
         QVERIFY(second > first);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(first, QuarrioEvent::Done) && rec().has(second, QuarrioEvent::Done), kWait);
+        QVERIFY(readFile(target) == body);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    void cancelOfFinishedDownloadKeepsSideFilesApart()
+    {
+        // While the first download reports done, two more of the same target
+        // start and the finished one is cancelled (which is ignored): the two
+        // newer ones still write side files of their own.
+        const QByteArray body = randomBytes(600 * 1024);
+        m_run->server.route("GET", "/pic.png", fileResponse(body, true, 1024 * 1024));
+        const QString target = path("pic.png");
+        const QByteArray link = url("/pic.png");
+        const QByteArray targetPath = target.toLocal8Bit();
+        QuarrioFunctions f = m_run->lib.f;
+        std::mutex idsMutex;
+        QList<int> later;
+        int first = 0;
+        const auto unhook = qScopeGuard([] { rec().setHook({}); });
+        rec().setHook([&](const QuarrioEvent &e) {
+            std::lock_guard<std::mutex> lock(idsMutex);
+            if (e.kind != QuarrioEvent::Done || e.id != first || !later.isEmpty())
+                return;
+            later << f.downloadFile(link.constData(), targetPath.constData(), 0, 0, 0, "");
+            f.cancelDownoad(e.id);
+            later << f.downloadFile(link.constData(), targetPath.constData(), 0, 0, 0, "");
+        });
+        {
+            std::lock_guard<std::mutex> lock(idsMutex);
+            first = m_run->lib.f.downloadFile(link.constData(), targetPath.constData(), 0, 0, 0, "");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(first, QuarrioEvent::Done), kWait);
+        QList<int> ids;
+        {
+            std::lock_guard<std::mutex> lock(idsMutex);
+            ids = later;
+        }
+        QCOMPARE(ids.size(), 2);
+        for (int id : ids) {
+            QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+            QVERIFY2(!rec().has(id, QuarrioEvent::State), qPrintable(QString::number(id)));
+        }
         QVERIFY(readFile(target) == body);
         QVERIFY(leftovers(target).isEmpty());
     }
