@@ -52,7 +52,10 @@ void DownloadManager::enqueue(const std::shared_ptr<DownloadTask> &task)
     Lane &lane = laneOf(*task);
     task->state = DownloadTask::State::Queued;
     lane.queue.push_back(task);
-    if (lane.idle == 0 && int(lane.workers.size()) < lane.limit)
+    // Idle workers take one queued download each; a worker that was woken
+    // and has not taken its download yet still counts as idle, so compare
+    // with the whole queue rather than with zero.
+    if (int(lane.queue.size()) > lane.idle && int(lane.workers.size()) < lane.limit)
         lane.workers.emplace_back(&DownloadManager::work, this, &lane);
     m_wake.notify_all();
 }

@@ -334,6 +334,38 @@ private slots:
             QVERIFY(readFile(path(QString("part%1.mp4").arg(i))) == body);
     }
 
+    void downloadsStartedTogetherRunTogether()
+    {
+        // A worker left idle by an earlier download must not make a batch of
+        // new downloads run one after the other.
+        m_run->server.route("GET", "/small.bin", fileResponse("small", true));
+        const int earlier = download("/small.bin", path("small.mp4"), 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(earlier, QuarrioEvent::Done), kWait);
+
+        const QByteArray body = randomBytes(512 * 1024);
+        m_run->server.route("GET", "/part.bin", fileResponse(body, true, 256 * 1024));
+        QList<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids << download("/part.bin", path(QString("part%1.mp4").arg(i)), 2, 0);
+        for (int id : ids)
+            QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+
+        // Every one of them began before the first of them was done.
+        const QList<QuarrioEvent> events = rec().all();
+        int lastBegin = -1, firstDone = events.size();
+        for (int i = 0; i < events.size(); ++i) {
+            if (!ids.contains(events.at(i).id))
+                continue;
+            if (events.at(i).kind == QuarrioEvent::Begin)
+                lastBegin = qMax(lastBegin, i);
+            else if (events.at(i).kind == QuarrioEvent::Done)
+                firstDone = qMin(firstDone, i);
+        }
+        QVERIFY2(lastBegin < firstDone, qPrintable(QString("%1 %2").arg(lastBegin).arg(firstDone)));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(readFile(path(QString("part%1.mp4").arg(i))) == body);
+    }
+
     void sameTargetTwice()
     {
         // Two pictures of one link into one cache file, as the thumbnail
