@@ -52,7 +52,10 @@ void DownloadManager::enqueue(const std::shared_ptr<DownloadTask> &task)
     Lane &lane = laneOf(*task);
     task->state = DownloadTask::State::Queued;
     lane.queue.push_back(task);
-    if (lane.idle == 0 && int(lane.workers.size()) < lane.limit)
+    // Idle workers take one queued download each; a worker that was woken
+    // and has not taken its download yet still counts as idle, so compare
+    // with the whole queue rather than with zero.
+    if (int(lane.queue.size()) > lane.idle && int(lane.workers.size()) < lane.limit)
         lane.workers.emplace_back(&DownloadManager::work, this, &lane);
     m_wake.notify_all();
 }
@@ -78,6 +81,7 @@ void DownloadManager::pause(int id)
             return;
         task = found->second;
         if (task->state == DownloadTask::State::Running) {
+            task->resumeAfterAttempt = false;
             task->requestAbort(DownloadTask::Abort::Pause);
             return;
         }
@@ -98,6 +102,7 @@ void DownloadManager::stop(int id)
     if (found == m_tasks.end() || found->second->state != DownloadTask::State::Running)
         return;
     const auto &task = found->second;
+    task->resumeAfterAttempt = false;
     task->requestAbort(task->sizeUnknown() ? DownloadTask::Abort::Stop : DownloadTask::Abort::Pause);
 }
 
@@ -110,6 +115,13 @@ void DownloadManager::resume(int id)
     if (found == m_tasks.end())
         return;
     const auto &task = found->second;
+    if (task->state == DownloadTask::State::Running) {
+        // The running attempt may already be ending because of a pause;
+        // then it is queued again once that pause has been reported.
+        if (task->abortReason() == DownloadTask::Abort::Pause)
+            task->resumeAfterAttempt = true;
+        return;
+    }
     if (task->state != DownloadTask::State::Paused && task->state != DownloadTask::State::Failed)
         return;
     task->clearAbort();
@@ -120,6 +132,7 @@ void DownloadManager::cancel(int id)
 {
     std::shared_ptr<DownloadTask> task;
     bool running = false;
+    bool finished = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_tasks.find(id);
@@ -128,21 +141,27 @@ void DownloadManager::cancel(int id)
         task = found->second;
         m_tasks.erase(found);
         running = task->attemptRunning;
+        finished = task->state == DownloadTask::State::Finished;
+        task->resumeAfterAttempt = false;
         if (task->state == DownloadTask::State::Queued) {
             Lane &lane = laneOf(*task);
             lane.queue.erase(std::remove(lane.queue.begin(), lane.queue.end(), task), lane.queue.end());
         }
         task->requestAbort(DownloadTask::Abort::Cancel);
-        if (!running)
-            release(task);
     }
     // From inside one of our callbacks we cannot wait for the attempt (it
     // may be this very thread); it cleans up on its own.
     const bool canWait = !CallbackTable::insideCallback();
     task->strand().close(canWait);
     if (!running) {
-        if (task->state != DownloadTask::State::Finished)
+        // A finished download gave its side names back when it finished.
+        // Otherwise the files go before the names are free again, so that a
+        // newer download of the same target never loses its side file.
+        if (!finished) {
             task->removeSideFiles();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            release(task);
+        }
         return;
     }
     if (canWait) {
@@ -177,10 +196,17 @@ void DownloadManager::work(Lane *lane)
         task->attemptRunning = true;
         lock.unlock();
 
-        const DownloadTask::Outcome outcome = task->runAttempt(m_settings());
+        DownloadTask::Outcome outcome = task->runAttempt(m_settings());
 
         lock.lock();
         --lane->running;
+        if (outcome != DownloadTask::Outcome::Finished && outcome != DownloadTask::Outcome::Cancelled
+            && task->abortReason() == DownloadTask::Abort::Cancel) {
+            // Cancelled while the attempt was ending another way: the
+            // canceller relies on the side files being gone.
+            task->removeSideFiles();
+            outcome = DownloadTask::Outcome::Cancelled;
+        }
         switch (outcome) {
         case DownloadTask::Outcome::Finished:
             task->state = DownloadTask::State::Finished;
@@ -199,6 +225,12 @@ void DownloadManager::work(Lane *lane)
         }
         // Queued under the lock: a later attempt's reports come after these.
         task->queueClosingCallbacks(outcome);
+        const bool resumeNow = task->resumeAfterAttempt;
+        task->resumeAfterAttempt = false;
+        if (resumeNow && outcome == DownloadTask::Outcome::Paused && !m_terminated) {
+            task->clearAbort();
+            enqueue(task);
+        }
         task->attemptRunning = false;
         task->attemptEnded.notify_all();
         m_wake.notify_all();

@@ -31,8 +31,8 @@ public:
     ~DownloadManager();
 
     // Registers and queues a download; returns its id from newId, drawn
-    // while the manager is locked so no worker can report before the caller
-    // has it.
+    // while the manager is locked so that the download is known under its
+    // id before any worker can take it.
     int start(const IdSource &newId, const std::string &url, const std::string &path, int kinds,
               int quality, const std::string &extra);
     void pause(int id);

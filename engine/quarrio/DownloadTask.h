@@ -67,6 +67,9 @@ public:
     // Manager's bookkeeping (under the manager's lock).
     State state = State::Queued;
     bool attemptRunning = false;
+    // A resume asked for while a pause was taking effect: the attempt ends
+    // paused (state 2) and the download is queued again right after.
+    bool resumeAfterAttempt = false;
     std::condition_variable attemptEnded;
 
 private:

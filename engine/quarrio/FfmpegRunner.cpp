@@ -37,17 +37,12 @@ std::string FfmpegRunner::executable()
     const std::string beside = Files::libraryDir() + "/ffmpeg";
     if (isExecutable(beside))
         return beside;
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && isExecutable(dir + "/ffmpeg"))
-            return dir + "/ffmpeg";
-        start = end + 1;
+    // The usual system folders; the environment is not consulted, so the
+    // program that runs never depends on how the application was started.
+    for (const char *dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
+        const std::string candidate = std::string(dir) + "/ffmpeg";
+        if (isExecutable(candidate))
+            return candidate;
     }
     return std::string();
 }

@@ -10,8 +10,8 @@ namespace quarrio {
 class FfmpegRunner
 {
 public:
-    // The executable beside the library, else the first one on the PATH;
-    // empty when there is none.
+    // The executable beside the library, else one in the usual system
+    // folders; empty when there is none.
     static std::string executable();
 
     // The arguments that turn the sound of input into an MP3 file at kbps

@@ -19,10 +19,10 @@ int JobPool::post(const std::function<int()> &newId, std::function<void(int)> jo
     if (m_stopped)
         return id;
     m_queue.emplace_back([id, job = std::move(job)] { job(id); });
-    if (m_idle == 0 && int(m_threads.size()) < m_maxThreads)
+    // A thread woken for an earlier job may not have taken it yet.
+    if (int(m_queue.size()) > m_idle && int(m_threads.size()) < m_maxThreads)
         m_threads.emplace_back(&JobPool::run, this);
-    else
-        m_wake.notify_one();
+    m_wake.notify_one();
     return id;
 }
 

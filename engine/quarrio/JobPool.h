@@ -19,9 +19,9 @@ public:
     ~JobPool();
 
     // Queues a job. newId is called while the queue is locked and its value
-    // handed to the job, so no pool thread can start the job (and answer)
-    // before the caller has the id. Returns that id. After stop() the job is
-    // dropped and the id still returned.
+    // handed to the job, so ids are handed out in the order the jobs are
+    // queued. The job may start before post() returns. Returns that id.
+    // After stop() the job is dropped and the id still returned.
     int post(const std::function<int()> &newId, std::function<void(int)> job);
 
     // Drops the queued jobs, lets running ones finish (they watch the

@@ -27,9 +27,13 @@
  *
  * Callbacks
  *  - Callbacks run only on the library's own threads, several at once; never
- *    inside the caller's call (a request always returns its id before any
- *    callback for that id can run), and never while the library holds a lock
+ *    inside the caller's call, and never while the library holds a lock
  *    that a request function takes, so a callback may call any request.
+ *  - The work of a request may start, and its callbacks run on another
+ *    thread, as soon as the request has drawn its id, which can be before
+ *    the request function has returned. A caller that files a record under
+ *    the id for its callbacks to find holds the lock those callbacks take
+ *    from before the request until the record is filed.
  *  - Callbacks of one id come from one thread at a time, in order.
  *  - Texts handed to callbacks are valid only during the call.
  *  - The parse, search and remote-request answers (which the caller reads

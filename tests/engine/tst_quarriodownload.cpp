@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -168,6 +170,24 @@ private slots:
         QVERIFY(leftovers(target).isEmpty());
     }
 
+    void resumeRightAfterPause()
+    {
+        // A resume that arrives while the pause is still taking effect is
+        // not lost: the pause ends with state 2, then the download goes on.
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 2 * 1024 * 1024));
+        const QString target = path("big.bin");
+        const int id = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) > 0, kWait);
+
+        m_run->lib.f.pauseDownload(id);
+        m_run->lib.f.goonDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::Done);
+        QCOMPARE(rec().count(id, QuarrioEvent::Done), 1);
+        QVERIFY(readFile(target) == m_big);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
     void cancelStopsEverything()
     {
         m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 512 * 1024));
@@ -314,6 +334,38 @@ private slots:
             QVERIFY(readFile(path(QString("part%1.mp4").arg(i))) == body);
     }
 
+    void downloadsStartedTogetherRunTogether()
+    {
+        // A worker left idle by an earlier download must not make a batch of
+        // new downloads run one after the other.
+        m_run->server.route("GET", "/small.bin", fileResponse("small", true));
+        const int earlier = download("/small.bin", path("small.mp4"), 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(earlier, QuarrioEvent::Done), kWait);
+
+        const QByteArray body = randomBytes(512 * 1024);
+        m_run->server.route("GET", "/part.bin", fileResponse(body, true, 256 * 1024));
+        QList<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids << download("/part.bin", path(QString("part%1.mp4").arg(i)), 2, 0);
+        for (int id : ids)
+            QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
+
+        // Every one of them began before the first of them was done.
+        const QList<QuarrioEvent> events = rec().all();
+        int lastBegin = -1, firstDone = events.size();
+        for (int i = 0; i < events.size(); ++i) {
+            if (!ids.contains(events.at(i).id))
+                continue;
+            if (events.at(i).kind == QuarrioEvent::Begin)
+                lastBegin = qMax(lastBegin, i);
+            else if (events.at(i).kind == QuarrioEvent::Done)
+                firstDone = qMin(firstDone, i);
+        }
+        QVERIFY2(lastBegin < firstDone, qPrintable(QString("%1 %2").arg(lastBegin).arg(firstDone)));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(readFile(path(QString("part%1.mp4").arg(i))) == body);
+    }
+
     void sameTargetTwice()
     {
         // Two pictures of one link into one cache file, as the thumbnail
@@ -325,6 +377,48 @@ private slots:
         const int second = download("/pic.png", target);
         QVERIFY(second > first);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(first, QuarrioEvent::Done) && rec().has(second, QuarrioEvent::Done), kWait);
+        QVERIFY(readFile(target) == body);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    void cancelOfFinishedDownloadKeepsSideFilesApart()
+    {
+        // While the first download reports done, two more of the same target
+        // start and the finished one is cancelled (which is ignored): the two
+        // newer ones still write side files of their own.
+        const QByteArray body = randomBytes(600 * 1024);
+        m_run->server.route("GET", "/pic.png", fileResponse(body, true, 1024 * 1024));
+        const QString target = path("pic.png");
+        const QByteArray link = url("/pic.png");
+        const QByteArray targetPath = target.toLocal8Bit();
+        QuarrioFunctions f = m_run->lib.f;
+        std::mutex idsMutex;
+        QList<int> later;
+        int first = 0;
+        const auto unhook = qScopeGuard([] { rec().setHook({}); });
+        rec().setHook([&](const QuarrioEvent &e) {
+            std::lock_guard<std::mutex> lock(idsMutex);
+            if (e.kind != QuarrioEvent::Done || e.id != first || !later.isEmpty())
+                return;
+            later << f.downloadFile(link.constData(), targetPath.constData(), 0, 0, 0, "");
+            f.cancelDownoad(e.id);
+            later << f.downloadFile(link.constData(), targetPath.constData(), 0, 0, 0, "");
+        });
+        {
+            std::lock_guard<std::mutex> lock(idsMutex);
+            first = m_run->lib.f.downloadFile(link.constData(), targetPath.constData(), 0, 0, 0, "");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(first, QuarrioEvent::Done), kWait);
+        QList<int> ids;
+        {
+            std::lock_guard<std::mutex> lock(idsMutex);
+            ids = later;
+        }
+        QCOMPARE(ids.size(), 2);
+        for (int id : ids) {
+            QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+            QVERIFY2(!rec().has(id, QuarrioEvent::State), qPrintable(QString::number(id)));
+        }
         QVERIFY(readFile(target) == body);
         QVERIFY(leftovers(target).isEmpty());
     }

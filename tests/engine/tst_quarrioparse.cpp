@@ -9,8 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -303,6 +305,31 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!rec().events(id).isEmpty(), kWait);
         for (const QuarrioEvent &e : rec().all())
             QVERIFY(!e.onTestThread);
+    }
+
+    void slowParsesRunSideBySide()
+    {
+        // A thread left idle by an earlier answer must not make a batch of
+        // parses wait for each other: every probe reaches the server before
+        // the first answer comes back.
+        QCOMPARE(answer(m_run->lib.f.associate("x"), QuarrioEvent::Associate), QByteArray("[]"));
+        HttpResponse slow = HttpResponse::text(404, "gone");
+        slow.delayMs = 1500;
+        m_run->server.route("*", "/slow.mp3", slow);
+        std::atomic<int> probesAtFirstAnswer{-1};
+        TestHttpServer *server = &m_run->server;
+        const auto unhook = qScopeGuard([] { rec().setHook({}); });
+        rec().setHook([&probesAtFirstAnswer, server](const QuarrioEvent &e) {
+            int unset = -1;
+            if (e.kind == QuarrioEvent::Parse)
+                probesAtFirstAnswer.compare_exchange_strong(unset, server->requestCount("/slow.mp3"));
+        });
+        QList<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids << m_run->lib.f.parseUtubedlUrl(url("/slow.mp3").constData(), "");
+        for (int id : ids)
+            QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Parse), kWait);
+        QCOMPARE(probesAtFirstAnswer.load(), 3);
     }
 
     void suggestionsAndHistory()
