@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QLibrary>
-#include <QList>
+#include <QHash>
+#include <QMutex>
 
 QString QuarrioFunctions::defaultLibraryPath()
 {
@@ -17,16 +18,22 @@ QString QuarrioFunctions::defaultLibraryPath()
 QuarrioFunctions QuarrioFunctions::load(const QString &path, QString *error)
 {
     // Never unloaded: the library's threads may call back until the process
-    // ends. The handles stay reachable for the whole run.
-    static QList<QLibrary *> loaded;
-    auto *library = new QLibrary(path);
-    if (!library->load()) {
-        if (error)
-            *error = library->errorString();
-        delete library;
-        return QuarrioFunctions();
+    // ends. One handle per file, reachable for the whole run (the table is
+    // deliberately never destroyed, not even at exit).
+    static QMutex mutex;
+    static auto *loaded = new QHash<QString, QLibrary *>;
+    QMutexLocker locker(&mutex);
+    QLibrary *library = loaded->value(path);
+    if (!library) {
+        library = new QLibrary(path);
+        if (!library->load()) {
+            if (error)
+                *error = library->errorString();
+            delete library;
+            return QuarrioFunctions();
+        }
+        loaded->insert(path, library);
     }
-    loaded.append(library);
     return resolve([library](const char *name) { return library->resolve(name); });
 }
 
