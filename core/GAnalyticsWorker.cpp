@@ -196,7 +196,7 @@ void GAnalyticsWorker::readMessagesFromFile(const QList<QString> &dataList)
         if (error.error == QJsonParseError::NoError && document.isObject())
             query = document.object();
         else
-            qDebug().noquote() << "===> please check the string " << text;
+            qDebug().noquote().nospace() << "===> please check the string " << text;
         events.append(QueuedEvent{query, QDateTime::fromString(dataList.at(i + 1), kTimeFormat)});
     }
 
@@ -233,7 +233,7 @@ void GAnalyticsWorker::getGoogleCookis()
     QNetworkReply *reply = manager->get(QNetworkRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager, jar, url] {
         if (reply->error() != QNetworkReply::NoError) {
-            qDebug() << "[GAnalyticsWorker get cookie error]: " << reply->errorString();
+            qDebug().noquote().nospace() << "[GAnalyticsWorker get cookie error]: " << reply->errorString();
         } else {
             QString joined;
             for (const QNetworkCookie &cookie : jar->cookiesForUrl(url))

@@ -294,6 +294,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("events");
         QTest::addColumn<QString>("firstName");   // empty: an empty document
+        QTest::addColumn<QString>("logged");      // the debug line expected, if any
 
         auto listBytes = [](const QStringList &list) {
             QByteArray bytes;
@@ -302,22 +303,28 @@ private slots:
             return bytes;
         };
         const QString doc = QString::fromUtf8(QJsonDocument(expectedDocument("c", "kept", "")).toJson());
-        QTest::newRow("not json") << listBytes({"{broken", "2024,03,10-11:00::00:000"}) << 1 << QString();
-        QTest::newRow("bad time") << listBytes({doc, "yesterday"}) << 1 << "kept";
-        QTest::newRow("odd length") << listBytes({doc, "2024,03,10-11:00::00:000", doc}) << 1 << "kept";
+        QTest::newRow("not json") << listBytes({"{broken", "2024,03,10-11:00::00:000"}) << 1 << QString()
+                                  << "===> please check the string {broken";
+        QTest::newRow("bad time") << listBytes({doc, "yesterday"}) << 1 << "kept" << QString();
+        QTest::newRow("odd length") << listBytes({doc, "2024,03,10-11:00::00:000", doc}) << 1 << "kept"
+                                    << QString();
         QByteArray cut = listBytes({doc, "2024,03,10-11:00::00:000", doc, "2024,03,10-11:00::00:000"});
         cut.chop(7);
-        QTest::newRow("cut short") << cut << 0 << QString();
-        QTest::newRow("huge count") << QByteArray("\x7f\xff\xff\xff\x00\x00\x00\x02\x00\x41", 10) << 0 << QString();
+        QTest::newRow("cut short") << cut << 0 << QString() << QString();
+        QTest::newRow("huge count") << QByteArray("\x7f\xff\xff\xff\x00\x00\x00\x02\x00\x41", 10) << 0 << QString()
+                                    << QString();
         QTest::newRow("odd byte length") << QByteArray("\x00\x00\x00\x01\x00\x00\x00\x03\x00\x41\x00", 11) << 0
-                                         << QString();
-        QTest::newRow("empty") << QByteArray() << 0 << QString();
+                                         << QString() << QString();
+        QTest::newRow("empty") << QByteArray() << 0 << QString() << QString();
     }
     void damagedQueue()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, events);
         QFETCH(QString, firstName);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(logged));
         QDataStream in(bytes);
         in >> *m_analytics;
         QCOMPARE(queued(), events);
@@ -332,6 +339,15 @@ private slots:
             QCOMPARE(bodyOf(request), QJsonObject());
         else
             QCOMPARE(nameOf(request), firstName);
+    }
+
+    // The start-up cookie request goes to a server that knows no such page.
+    void failedCookieRequestIsLogged()
+    {
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^\\[GAnalyticsWorker get cookie error\\]: [^ \"]")));
+        // Its temporary manager goes once the reply has been handled.
+        QTRY_VERIFY(worker()->findChildren<QNetworkAccessManager *>().isEmpty());
     }
 
     void replacingTheManagerDuringAPost()
