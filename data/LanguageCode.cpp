@@ -173,7 +173,7 @@ const QString LanguageCode[kLanguageCodeRows][3] = {
     {QStringLiteral("Tatar"), QStringLiteral("tt"), QStringLiteral("118")},
     {QStringLiteral("Twi"), QStringLiteral("tw"), QStringLiteral("0")},
     {QStringLiteral("Tahitian"), QStringLiteral("ty"), QStringLiteral("0")},
-    {QStringLiteral("Uighur"), QStringLiteral("ug"), QStringLiteral("128")},
+    {QStringLiteral("Uighur, Uyghur"), QStringLiteral("ug"), QStringLiteral("128")},
     {QStringLiteral("Ukrainian"), QStringLiteral("uk"), QStringLiteral("129")},
     {QStringLiteral("Urdu"), QStringLiteral("ur"), QStringLiteral("130")},
     {QStringLiteral("Uzbek"), QStringLiteral("uz"), QStringLiteral("131")},

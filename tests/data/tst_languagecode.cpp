@@ -25,6 +25,7 @@ private slots:
         QCOMPARE(row(54), (QStringList{"German", "de", "42"}));
         QCOMPARE(row(64), (QStringList{"Hungarian", "hu", "0"}));
         QCOMPARE(row(164), (QStringList{"Tonga (Tonga Islands)", "to", "123"}));
+        QCOMPARE(row(170), (QStringList{"Uighur, Uyghur", "ug", "128"}));
         QCOMPARE(row(184), (QStringList{"Zulu", "zu", "140"}));
     }
 
