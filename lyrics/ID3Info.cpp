@@ -1,0 +1,6 @@
+#include "lyrics/ID3Info.h"
+
+void registerID3InfoMetaType()
+{
+    qRegisterMetaType<ID3Info *>("ID3Info*");
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// Match state of one audio file of the lyrics workspace.
+enum ID3_MATCHSA_STATE : int {
+    StateHandled = 0,  // its "PATH" tag names an existing lyric file; never queued
+    StateMatched = 1,  // lyrics found, or saved from the editor
+    StateWritten = 2,  // tags and lyrics written into the file after a match
+    StateMatching = 3, // a match of this file is running
+    StateMissing = 4,  // no lyrics yet (a newly imported file)
+    StateFailed = 5,   // the match failed or found nothing; a retry is offered
+};
+
+// Result of the last lyrics match of a file (`ID3Info::result`).
+enum ID3_MATCH_RESULT : int {
+    ResultNone = 0,    // no match has reported yet
+    ResultFailed = 1,  // request failed, answer unusable, or no candidate had lyrics
+    ResultNoMatch = 2, // the lyrics server answered with an empty song list
+    ResultFound = 3,   // lyrics were found
+};
+
+// What the workspace does when the current write or match of a file reports
+// back (`ID3Info::searchKind`).
+enum ID3_SEARCH_KIND : int {
+    SearchKindNone = -1,        // nothing pending
+    SearchKindMatchAfterWrite = 0, // match as soon as the edited tags are written
+    SearchKindEditorSave = 1,   // the user saved from the editor
+    SearchKindSingleMatch = 3,  // a single-file match started by the user
+};
+
+// The record of one local audio file in the lyrics workspace. A plain value
+// type: workers take their own copy, the match store owns the original and
+// finds it again by `id`.
+class ID3Info
+{
+public:
+    int order = 0;        // position in the file table, counted from 1
+    int id = -1;          // key in the match store, unique within the run
+    int searchKind = SearchKindNone;
+    QString path;         // full path of the audio file
+    QString cover;        // remote cover URL (tag-metadata search)
+    QString localCover;   // cover snapshot taken at import; the cover the writer embeds
+    QString title;        // title tag, or the file name without its suffix
+    QString artist;
+    QString importedArtist;
+    QString album;
+    QString genre;
+    QString date;
+    QString trackMin;     // track number (before "/")
+    QString trackMax;     // track total (after "/")
+    QString duration;     // "hh:mm:ss"
+    QString label;
+    QString isrc;
+    QString barcode;
+    QString discNumber;
+    QString country;
+    QString catalogAlbumId;
+    QString importedTags; // indented JSON of the tags as imported
+    int result = ResultNone;
+    ID3_MATCHSA_STATE state = StateMissing;
+    int source = -1;      // tag-metadata source: 0 Spotify, 1 MusicBrainz, 2 Discogs
+    QString lyricsPath;   // lyric file written for this audio file ("PATH" tag)
+    QString plainLyrics;
+    QString syncedLyrics; // LRC form
+    QString srtLyrics;    // SubRip form
+    bool titleFromTag = true;
+    bool retryFlag = false;
+};
+
+Q_DECLARE_METATYPE(ID3Info *)
+
+// Registers `ID3Info*` for queued signals; safe to call more than once.
+void registerID3InfoMetaType();
