@@ -230,15 +230,28 @@ void BaseDialog::setShadowEffect(QWidget *widget, double opacity)
     widget->setGraphicsEffect(effect);
 }
 
+bool BaseDialog::isShownMaximized() const
+{
+    return m_maximized || isMaximized();
+}
+
 void BaseDialog::maximizedOrNormalWindow()
 {
-    if (isMaximized()) {
+    if (isShownMaximized()) {
+        m_maximized = false;
         const int margin = shadowMargin();
         m_centralLayout->setContentsMargins(margin, margin, margin, margin);
         showNormal();
+        if (m_normalGeometry.isValid())
+            setGeometry(m_normalGeometry);
         emit windowShowState(false);
         return;
     }
+    // Placing the window below drops the window system's maximised state on
+    // some platforms, so the dialog keeps its own, with the geometry to go
+    // back to.
+    m_normalGeometry = geometry();
+    m_maximized = true;
     m_centralLayout->setContentsMargins(0, 0, 0, 0);
     showMaximized();
     // Offscreen and on some multi-screen set-ups no screen lies under the
@@ -270,7 +283,7 @@ void BaseDialog::mousePressEvent(QMouseEvent *event)
         return;
     }
     const QPoint global = event->screenPos().toPoint();
-    if (m_stretch && !isMaximized() && event->button() == Qt::LeftButton) {
+    if (m_stretch && !isShownMaximized() && event->button() == Qt::LeftButton) {
         const QRect g = geometry();
         const bool right = global.x() > g.right() - kResizeBand;
         const bool bottom = global.y() > g.bottom() - kResizeBand;
@@ -300,7 +313,7 @@ void BaseDialog::mousePressEvent(QMouseEvent *event)
             m_resizeEdges = edges;
         }
     }
-    if (m_captionMovable && !m_resizing && !isMaximized() && event->button() == Qt::LeftButton
+    if (m_captionMovable && !m_resizing && !isShownMaximized() && event->button() == Qt::LeftButton
         && qRound(event->localPos().y()) < m_captionHeight + kShadowWidth) {
         m_moving = true;
         m_dragOffset = global - pos();
@@ -321,7 +334,7 @@ void BaseDialog::mouseDoubleClickEvent(QMouseEvent *event)
     if (!m_shadow || !m_doubleClick)
         return;
     const int y = qRound(event->localPos().y());
-    const int band = isMaximized() ? m_captionHeight : m_captionHeight + kShadowWidth;
+    const int band = isShownMaximized() ? m_captionHeight : m_captionHeight + kShadowWidth;
     if (y < band)
         maximizedOrNormalWindow();
 }
@@ -333,7 +346,7 @@ void BaseDialog::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const QPoint global = event->screenPos().toPoint();
-    if (m_stretch && !isMaximized()) {
+    if (m_stretch && !isShownMaximized()) {
         updateCursor(global);
         if (m_resizing)
             resizeTo(global);

@@ -57,6 +57,8 @@ public:
     void setShadowEffect(QWidget *widget, double opacity);
 
 public slots:
+    // Toggles between the available area of the screen under the cursor
+    // (without shadow margins) and the geometry before maximising.
     void maximizedOrNormalWindow();
     void minimizedWindow();
     void onCaptionCloseBtnClick();
@@ -83,6 +85,7 @@ private:
     void dragTo(const QPoint &globalPos);
     int shadowMargin() const;
     int captionBlockHeight() const;
+    bool isShownMaximized() const;
 
     QWidget *m_centralWidget = nullptr;
     QVBoxLayout *m_centralLayout = nullptr;
@@ -102,4 +105,6 @@ private:
     bool m_captionShown = true;
     bool m_shadow = true;
     QWidget *m_maskLayer = nullptr;
+    bool m_maximized = false;
+    QRect m_normalGeometry;
 };
