@@ -66,6 +66,8 @@ void BallWd::flyToTarget(const QPoint &startGlobal)
     const QPoint start = fromGlobal(startGlobal);
     const QPoint end = fromGlobal(m_target->mapToGlobal(QPoint(10, 10)));
     show();
+    // A running animation ignores start(); a new flight begins afresh.
+    m_animation->stop();
     m_animation->setDuration(kTargetFlightMs);
     m_animation->setStartValue(QRect(start, QSize(20, 20)));
     m_animation->setEndValue(QRect(end, QSize(3, 3)));
@@ -82,6 +84,7 @@ void BallWd::animation(QPoint targetPt)
     move(start);
     init(nullptr);
     show();
+    m_animation->stop();
     m_animation->setDuration(kPointFlightMs);
     m_animation->setStartValue(QRect(start, QSize(15, 15)));
     m_animation->setEndValue(QRect(end, QSize(5, 5)));
