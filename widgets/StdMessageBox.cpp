@@ -30,6 +30,11 @@ StdMessageBox::StdMessageBox(QWidget *parent)
         "QPushButton { border: 1px solid rgba(239, 239, 239, 1); border-radius: 4px; font-size: 16px;font-weight: 460; "
         "color: rgba(156, 156, 156, 1); }QPushButton:hover { color: rgba(156, 156, 156, 0.7); }"));
 
+    // A focused button of a dialog would take Return and Enter itself; the
+    // box answers only to clicks (and Space on a focused button).
+    for (QPushButton *button : {ui->deleteMsgBox_deleteBtn, ui->cancelBtn, ui->closeBtn})
+        button->setAutoDefault(false);
+
     connect(ui->deleteMsgBox_deleteBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->closeBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
