@@ -63,36 +63,38 @@ void AutoCloseFloatTip::showSelectToDownloadToolTip(QPoint pos)
 
 void AutoCloseFloatTip::showBatchDownloadToolTip(QPoint pos)
 {
-    Config *config = Config::Instance();
-    const int shown = config->getFirstShowBatchDownloadTooltip();
-    if (shown > 0)
+    if (!countShowing(&Config::getFirstShowBatchDownloadTooltip, &Config::setFirstShowBatchDownloadTooltip, 0))
         return;
-    config->setFirstShowBatchDownloadTooltip(shown + 1);
     showNamedTip(msgBoxBatchDownloadTooltip, true, pos,
                  tr("Click here to select multiple items you want to download."), PointerAt::End);
 }
 
 void AutoCloseFloatTip::showParseDownloadToolTip(QPoint pos)
 {
-    Config *config = Config::Instance();
-    const int shown = config->getFirstShowParseDownloadTooltip();
-    if (shown > 0)
+    if (!countShowing(&Config::getFirstShowParseDownloadTooltip, &Config::setFirstShowParseDownloadTooltip, 0))
         return;
-    config->setFirstShowParseDownloadTooltip(shown + 1);
     showNamedTip(msgBoxParseDownloadTooltip, true, pos, tr("Download Hi-Res audio or HD video here."),
                  PointerAt::Start);
 }
 
 void AutoCloseFloatTip::showHowToDownloadToolTip(QPoint pos)
 {
-    Config *config = Config::Instance();
-    const int shown = config->getFirstShowHowtoDownloadTooltip();
-    if (shown > 1)
+    if (!countShowing(&Config::getFirstShowHowtoDownloadTooltip, &Config::setFirstShowHowtoDownloadTooltip, 1))
         return;
-    config->setFirstShowHowtoDownloadTooltip(shown + 1);
     // A second how-to tip leaves the first one to its own timer.
     showNamedTip(msgBoxHowToDownloadTooltip, false, pos,
                  tr("Learn how to download directly with the web browser."), PointerAt::End);
+}
+
+bool AutoCloseFloatTip::countShowing(int (Config::*read)(), void (Config::*write)(int), int limit)
+{
+    Config *config = Config::Instance();
+    const int shown = (config->*read)();
+    if (shown > limit)
+        return false;
+    // Counted before the tip shows.
+    (config->*write)(shown + 1);
+    return true;
 }
 
 void AutoCloseFloatTip::showNamedTip(QPointer<AutoCloseFloatTip> &slot, bool replaceOpen, QPoint pos,

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QPointer>
 
+class Config;
+
 namespace Ui {
 class AutoCloseFloatTip;
 }
@@ -45,6 +47,9 @@ private:
     static void showNamedTip(QPointer<AutoCloseFloatTip> &slot, bool replaceOpen, QPoint pos,
                              const QString &text, PointerAt pointer);
     static void closeTip(QPointer<AutoCloseFloatTip> &slot);
+    // Reads a tip's counter; when it is not above `limit`, stores it one
+    // higher and returns true.
+    static bool countShowing(int (Config::*read)(), void (Config::*write)(int), int limit);
     int textWidth(const QString &text) const;
 
     Ui::AutoCloseFloatTip *ui;

@@ -66,14 +66,20 @@ void BallWd::flyToTarget(const QPoint &startGlobal)
     const QPoint start = fromGlobal(startGlobal);
     const QPoint end = fromGlobal(m_target->mapToGlobal(QPoint(10, 10)));
     show();
+    fly(QRect(start, QSize(20, 20)), QRect(end, QSize(3, 3)), kTargetFlightMs, QEasingCurve::OutInQuad, kTargetHideMs);
+}
+
+void BallWd::fly(const QRect &from, const QRect &to, int duration, QEasingCurve::Type easing, int hideAfter)
+{
     // A running animation ignores start(); a new flight begins afresh.
     m_animation->stop();
-    m_animation->setDuration(kTargetFlightMs);
-    m_animation->setStartValue(QRect(start, QSize(20, 20)));
-    m_animation->setEndValue(QRect(end, QSize(3, 3)));
-    m_animation->setEasingCurve(QEasingCurve::OutInQuad);
+    m_animation->setDuration(duration);
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(to);
+    m_animation->setEasingCurve(easing);
     m_animation->start();
-    startOwnedSingleShot(this, QStringLiteral("hideTimer"), kTargetHideMs, [this]() { hide(); });
+    // Each flight hides the ball on its own time, also while a later one runs.
+    startOwnedSingleShot(this, QStringLiteral("hideTimer"), hideAfter, [this]() { hide(); });
 }
 
 void BallWd::animation(QPoint targetPt)
@@ -84,13 +90,7 @@ void BallWd::animation(QPoint targetPt)
     move(start);
     init(nullptr);
     show();
-    m_animation->stop();
-    m_animation->setDuration(kPointFlightMs);
-    m_animation->setStartValue(QRect(start, QSize(15, 15)));
-    m_animation->setEndValue(QRect(end, QSize(5, 5)));
-    m_animation->setEasingCurve(QEasingCurve::OutInSine);
-    m_animation->start();
-    startOwnedSingleShot(this, QStringLiteral("hideTimer"), kPointHideMs, [this]() { hide(); });
+    fly(QRect(start, QSize(15, 15)), QRect(end, QSize(5, 5)), kPointFlightMs, QEasingCurve::OutInSine, kPointHideMs);
 }
 
 void BallWd::showAnimation(const QPoint &targetPt, QWidget *widget)

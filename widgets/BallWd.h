@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QPoint>
 #include <QWidget>
 
@@ -53,6 +54,7 @@ protected:
 private:
     QPoint fromGlobal(const QPoint &global) const;
     void flyToTarget(const QPoint &startGlobal);
+    void fly(const QRect &from, const QRect &to, int duration, QEasingCurve::Type easing, int hideAfter);
 
     Ui::BallWd *ui;
     QWidget *m_target = nullptr;
