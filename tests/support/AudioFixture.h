@@ -24,6 +24,8 @@
 //   MP3: ID3v2.4 (standard frames, TXXX for other keys); FLAC: Vorbis
 //   comments; WMA: ASF attributes; M4A: the usual iTunes atoms for the keys
 //   ffmpeg knows, a freeform "----:com.apple.iTunes:<key>" item for the others.
+//   M4A keeps track numbers as numbers, so a track "/12" does not survive
+//   there.
 // - attachedCover: the picture bytes are stored unchanged as the file's cover
 //   (APIC, FLAC picture block, "covr", WM/Picture), which FFmpeg shows as an
 //   attached-picture stream. (FFmpeg then guesses a WMA file's length from
