@@ -254,6 +254,17 @@ private slots:
             QCOMPARE(import.records[size_t(i)]->order, i + 1);
     }
 
+    void findAudioFilesOfNothing()
+    {
+        AudioFileParseWork worker;
+        QSignalSpy counts(&worker, &AudioFileParseWork::sFileAllCount);
+        QCOMPARE(worker.findAudioFiles(QString(), true), QStringList());
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable("Directory does not exist: \"" + path("gone") + "\""));
+        QCOMPARE(worker.findAudioFiles(path("gone"), true), QStringList());
+        QCOMPARE(counts.count(), 0);
+    }
+
     // Linked folders are followed, but each real folder is read once: a link
     // to an ancestor ends instead of recursing until the stack gives out.
     void scanFollowsLinksOnce()
