@@ -114,7 +114,7 @@ bool writeLyricsWithTagLib(const QString &file, const QString &lyrics)
 
 bool writeLyricsToMP3(const QString &path, const QString &lyrics)
 {
-    const QByteArray name = file_system_path(path).toUtf8();
+    const QByteArray name = file_system_name(path);
     TagLib::MPEG::File file(name.constData(), true, TagLib::AudioProperties::Average);
     if (!file.isValid()) {
         qWarning() << "Invalid audio file for TagLib processing:" << path;
@@ -140,7 +140,7 @@ bool writeLyricsToMP3(const QString &path, const QString &lyrics)
 
 bool writeLyricsToFlac(const QString &path, const QString &lyrics)
 {
-    const QByteArray name = file_system_path(path).toUtf8();
+    const QByteArray name = file_system_name(path);
     TagLib::FLAC::File file(name.constData(), true, TagLib::AudioProperties::Average);
     if (!file.isValid()) {
         qWarning() << "Invalid FLAC file:" << path;

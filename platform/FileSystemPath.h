@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// The spelling of a path that the platform's file system stores. On macOS
-// names are kept decomposed (Unicode normalisation form D), so a path is
-// turned into form D before it goes to a library that opens it by its bytes;
-// elsewhere (Linux) names are plain byte strings and the path is returned
-// unchanged: a form-D spelling of a composed name would be another, missing
-// file there.
-QString file_system_path(const QString &path);
+// The bytes that name a file to a library that opens it by a C string
+// (TagLib). On macOS names are kept decomposed, so the path goes in Unicode
+// normalisation form D, as UTF-8. Elsewhere (Linux) names are plain byte
+// strings: the path goes unchanged, in the encoding Qt uses for file names;
+// a form-D spelling of a composed name would be another, missing file there.
+QByteArray file_system_name(const QString &path);

@@ -4,9 +4,11 @@
 
 #ifndef Q_OS_MACOS
 
-QString file_system_path(const QString &path)
+#include <QFile>
+
+QByteArray file_system_name(const QString &path)
 {
-    return path;
+    return QFile::encodeName(path);
 }
 
 #endif

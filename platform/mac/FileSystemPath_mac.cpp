@@ -1,6 +1,6 @@
 #include "platform/FileSystemPath.h"
 
-QString file_system_path(const QString &path)
+QByteArray file_system_name(const QString &path)
 {
-    return path.normalized(QString::NormalizationForm_D);
+    return path.normalized(QString::NormalizationForm_D).toUtf8();
 }

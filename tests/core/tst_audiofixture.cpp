@@ -99,7 +99,10 @@ private slots:
 
         // A plain video stream instead of a cover, where the container takes one.
         if (kind == AudioFixture::M4a || kind == AudioFixture::Wma) {
-            for (const QString &pixelFormat : {QStringLiteral("yuvj444p"), QStringLiteral("rgb24")}) {
+            QStringList pixelFormats{QStringLiteral("yuvj444p"), QStringLiteral("rgb24")};
+            if (kind == AudioFixture::Wma)
+                pixelFormats << QStringLiteral("yuv420p10le");
+            for (const QString &pixelFormat : pixelFormats) {
                 QVERIFY(AudioFixture(kind).videoStream(pixelFormat).writeTo(path));
                 const Probe video = probe(path);
                 QVERIFY(video.attachedPicture.isEmpty());
