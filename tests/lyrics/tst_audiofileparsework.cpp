@@ -448,6 +448,9 @@ private slots:
         QTest::newRow("m4a video yuvj444p") << AudioFixture::M4a << QByteArray() << "yuvj444p";
         QTest::newRow("m4a video rgb24") << AudioFixture::M4a << QByteArray() << "rgb24";
         QTest::newRow("m4a video rgb48be") << AudioFixture::M4a << QByteArray() << "rgb48be";
+        QTest::newRow("wma video yuv422p") << AudioFixture::Wma << QByteArray() << "yuv422p";
+        QTest::newRow("wma video yuv444p") << AudioFixture::Wma << QByteArray() << "yuv444p";
+        QTest::newRow("wma video yuv420p10le") << AudioFixture::Wma << QByteArray() << "yuv420p10le";
         QTest::newRow("wma video gray") << AudioFixture::Wma << QByteArray() << "gray";
         QTest::newRow("wma video rgba") << AudioFixture::Wma << QByteArray() << "rgba";
     }
