@@ -34,24 +34,15 @@ IconDropdown::IconDropdown(QWidget *parent)
     , m_downPixmap(QStringLiteral(":/image/std_dropdown.png"))
     , m_upPixmap(QStringLiteral(":/image/std_dropup.png"))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    DropdownSupport::preparePopupWindow(this);
-    setMaxVisibleItems(6);
+    DropdownSupport::prepareBox(this);
     setStyleSheet(QString());
 
-    m_layout = new QHBoxLayout(this);
-    m_layout->setSpacing(0);
-    m_layout->setContentsMargins(10, 0, 4, 0);
-    m_iconLabel = new QLabel(this);
-    m_iconLabel->setFixedSize(12, 12);
-    m_iconLabel->setScaledContents(true);
-    m_iconLabel->hide();
-    m_layout->addWidget(m_iconLabel);
-    m_layout->addStretch();
-    m_arrowLabel = new QLabel(this);
-    m_arrowLabel->setFixedSize(8, 5);
+    const DropdownSupport::BoxParts parts =
+        DropdownSupport::buildBoxLayout(this, QMargins(10, 0, 4, 0), QSize(12, 12), QSize(8, 5), false);
+    m_layout = parts.layout;
+    m_iconLabel = parts.icon;
+    m_arrowLabel = parts.tail;
     m_arrowLabel->setPixmap(m_downPixmap);
-    m_layout->addWidget(m_arrowLabel);
     m_listOpen = false;
 
     setView(new ComboView);
@@ -103,13 +94,7 @@ void IconDropdown::hidePopup()
 
 void IconDropdown::mousePressEvent(QMouseEvent *event)
 {
-    if (m_listOpen) {
-        m_listOpen = false;
-        clearFocus();
-    } else {
-        m_listOpen = true;
-        m_arrowLabel->setPixmap(m_upPixmap);
-    }
+    DropdownSupport::notePress(this, &m_listOpen, m_arrowLabel, m_upPixmap);
     QComboBox::mousePressEvent(event);
 }
 

@@ -18,25 +18,15 @@ StdIconDropdown::StdIconDropdown(QWidget *parent)
     : QComboBox(parent)
 {
     m_baseHeight = 30;
-    setAttribute(Qt::WA_TranslucentBackground);
-    DropdownSupport::preparePopupWindow(this);
-    setMaxVisibleItems(6);
+    DropdownSupport::prepareBox(this);
     setStyleSheet(QString());
 
     const int h = m_baseHeight;
-    m_layout = new QHBoxLayout(this);
-    m_layout->setSpacing(0);
-    m_layout->setContentsMargins(h / 2, 0, h / 4, 0);
-    m_iconLabel = new QLabel(this);
-    m_iconLabel->setFixedSize(2 * h / 3, 2 * h / 3);
-    m_iconLabel->setScaledContents(true);
-    m_iconLabel->hide();
-    m_layout->addWidget(m_iconLabel);
-    m_layout->addStretch();
-    m_tailLabel = new QLabel(this);
-    m_tailLabel->setFixedSize(20, 20);
-    m_tailLabel->setScaledContents(true);
-    m_layout->addWidget(m_tailLabel);
+    const DropdownSupport::BoxParts parts = DropdownSupport::buildBoxLayout(
+        this, QMargins(h / 2, 0, h / 4, 0), QSize(2 * h / 3, 2 * h / 3), QSize(20, 20), true);
+    m_layout = parts.layout;
+    m_iconLabel = parts.icon;
+    m_tailLabel = parts.tail;
 
     m_popupOpen = false;
     setView(new ComboView);
@@ -79,12 +69,8 @@ void StdIconDropdown::hidePopup()
 
 void StdIconDropdown::mousePressEvent(QMouseEvent *event)
 {
-    if (m_popupOpen) {
-        m_popupOpen = false;
-        clearFocus();
-    } else {
-        m_popupOpen = true;
-    }
+    // The tail keeps the owner's image.
+    DropdownSupport::notePress(this, &m_popupOpen, nullptr, QPixmap());
     QComboBox::mousePressEvent(event);
 }
 

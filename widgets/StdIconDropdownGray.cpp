@@ -34,25 +34,15 @@ StdIconDropdownGray::StdIconDropdownGray(QWidget *parent)
     : QComboBox(parent)
 {
     m_baseHeight = 30;
-    setAttribute(Qt::WA_TranslucentBackground);
-    DropdownSupport::preparePopupWindow(this);
-    setMaxVisibleItems(6);
+    DropdownSupport::prepareBox(this);
     setStyleSheet(QString());
 
     const int h = m_baseHeight;
-    m_layout = new QHBoxLayout(this);
-    m_layout->setSpacing(0);
-    m_layout->setContentsMargins(h / 2, 0, h / 4, 0);
-    m_iconLabel = new QLabel(this);
-    m_iconLabel->setFixedSize(2 * h / 3, 2 * h / 3);
-    m_iconLabel->setScaledContents(true);
-    m_iconLabel->hide();
-    m_layout->addWidget(m_iconLabel);
-    m_layout->addStretch();
-    m_tailLabel = new QLabel(this);
-    m_tailLabel->setFixedSize(2 * h / 3, 2 * h / 3);
-    m_tailLabel->setScaledContents(true);
-    m_layout->addWidget(m_tailLabel);
+    const DropdownSupport::BoxParts parts = DropdownSupport::buildBoxLayout(
+        this, QMargins(h / 2, 0, h / 4, 0), QSize(2 * h / 3, 2 * h / 3), QSize(2 * h / 3, 2 * h / 3), true);
+    m_layout = parts.layout;
+    m_iconLabel = parts.icon;
+    m_tailLabel = parts.tail;
 
     m_popupOpen = false;
     m_closedArrow = QPixmap(QStringLiteral(":/image/std_dropdown.png"));
@@ -102,13 +92,7 @@ void StdIconDropdownGray::hidePopup()
 
 void StdIconDropdownGray::mousePressEvent(QMouseEvent *event)
 {
-    if (m_popupOpen) {
-        m_popupOpen = false;
-        clearFocus();
-    } else {
-        m_popupOpen = true;
-        m_tailLabel->setPixmap(m_openArrow);
-    }
+    DropdownSupport::notePress(this, &m_popupOpen, m_tailLabel, m_openArrow);
     QComboBox::mousePressEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "core/InitSkin.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonV2.h"
 #include "widgets/CustomShadowEffect.h"
@@ -14,41 +15,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 
-namespace {
-QPixmap solid(const QColor &colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(colour);
-    return pixmap;
-}
-
-QColor centreOf(const QIcon &icon)
-{
-    return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
-}
-
-void send(QWidget *widget, QEvent::Type type)
-{
-    QEvent event(type);
-    QApplication::sendEvent(widget, &event);
-}
-
-QImage imageOf(const QLabel *label)
-{
-    return label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-QImage resourceImage(const QString &path)
-{
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
-}
-
-QColor textColour(QLabel *label)
-{
-    label->ensurePolished();
-    return label->palette().color(QPalette::WindowText);
-}
-} // namespace
+using namespace WidgetTestHelpers;
 
 // Buttons, line edits and the soft shadow.
 class TestButtons : public QObject
@@ -232,26 +199,26 @@ private slots:
         QVERIFY(icon && text);
         QCOMPARE(text->text(), QStringLiteral("Music"));
         QCOMPARE(icon->size(), QSize(16, 16));
-        QCOMPARE(imageOf(icon), resourceImage(normalIcon));
+        QCOMPARE(shownImage(icon), resourceImage(normalIcon));
         QCOMPARE(textColour(text), normal);
 
         send(tab, QEvent::Enter);
-        QCOMPARE(imageOf(icon), resourceImage(hoverIcon));
+        QCOMPARE(shownImage(icon), resourceImage(hoverIcon));
         QCOMPARE(textColour(text), checked);
         QCOMPARE(tab->cursor().shape(), Qt::PointingHandCursor);
         send(tab, QEvent::Leave);
-        QCOMPARE(imageOf(icon), resourceImage(normalIcon));
+        QCOMPARE(shownImage(icon), resourceImage(normalIcon));
         QCOMPARE(textColour(text), normal);
         QCOMPARE(tab->cursor().shape(), Qt::ArrowCursor);
 
         tab->setChecked(true);
-        QCOMPARE(imageOf(icon), resourceImage(checkedIcon));
+        QCOMPARE(shownImage(icon), resourceImage(checkedIcon));
         QCOMPARE(textColour(text), checked);
         send(tab, QEvent::Enter);
-        QCOMPARE(imageOf(icon), resourceImage(checkedIcon));
+        QCOMPARE(shownImage(icon), resourceImage(checkedIcon));
         QCOMPARE(textColour(text), checked);
         send(tab, QEvent::Leave);
-        QCOMPARE(imageOf(icon), resourceImage(checkedIcon));
+        QCOMPARE(shownImage(icon), resourceImage(checkedIcon));
         QCOMPARE(textColour(text), checked);
 
         // A press reports; checking stays with the owner.
@@ -259,7 +226,7 @@ private slots:
         QSignalSpy clicked(tab, &ImageButton::sClicked);
         QTest::mousePress(tab, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
-        QCOMPARE(imageOf(icon), resourceImage(normalIcon));
+        QCOMPARE(shownImage(icon), resourceImage(normalIcon));
 
         // A very long title only widens the tab.
         tab->setText(QString(5000, QLatin1Char('W')));

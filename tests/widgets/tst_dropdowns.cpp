@@ -1,5 +1,6 @@
 #include "core/InitSkin.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/IconDropdown.h"
 #include "widgets/StdDropdown.h"
 #include "widgets/StdIconDropdown.h"
@@ -9,7 +10,7 @@
 #include <QLabel>
 #include <QWheelEvent>
 
-#include <functional>
+using namespace WidgetTestHelpers;
 
 namespace {
 const QString kDown = QStringLiteral(":/image/std_dropdown.png");
@@ -54,11 +55,6 @@ QImage shownTail(QComboBox *box)
             image = label->pixmap(Qt::ReturnByValue).toImage();
     }
     return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-QImage resourceImage(const QString &path)
-{
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
 }
 
 // The list's top edge inside its pop-up: its top margin plus its 1-pixel

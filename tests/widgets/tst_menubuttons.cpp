@@ -1,43 +1,27 @@
 #include "core/InitSkin.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/MenuButton.h"
 #include "widgets/MenuSubButton.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 
+using namespace WidgetTestHelpers;
+
 namespace {
 const QColor kChecked(0xFF, 0xFF, 0xFF);
 const QColor kUnchecked(0x5C, 0x5C, 0x5C);
-
-QPixmap solid(const QColor &colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(colour);
-    return pixmap;
-}
 
 QLabel *part(QWidget *button, const char *name)
 {
     return button->findChild<QLabel *>(QLatin1String(name));
 }
 
-QColor textColour(QLabel *label)
-{
-    label->ensurePolished();
-    return label->palette().color(QPalette::WindowText);
-}
-
 QColor headColour(QWidget *button)
 {
     const QPixmap pixmap = part(button, "head")->pixmap(Qt::ReturnByValue);
     return pixmap.isNull() ? QColor() : pixmap.toImage().pixelColor(4, 4);
-}
-
-void send(QWidget *widget, QEvent::Type type)
-{
-    QEvent event(type);
-    QApplication::sendEvent(widget, &event);
 }
 
 QWidget *makeButton(const QString &kind, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "core/InitSkin.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/LSlider.h"
 #include "widgets/StdCheckIconButton.h"
 #include "widgets/StdIconHoverButton.h"
@@ -13,38 +14,12 @@
 
 #include <limits>
 
+using namespace WidgetTestHelpers;
+
 namespace {
-QPixmap solid(const QColor &colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(colour);
-    return pixmap;
-}
-
-QColor centreOf(const QIcon &icon)
-{
-    return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
-}
-
-void send(QWidget *widget, QEvent::Type type)
-{
-    QEvent event(type);
-    QApplication::sendEvent(widget, &event);
-}
-
 QLabel *iconLabel(QWidget *button)
 {
     return button->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-QImage shownImage(QLabel *label)
-{
-    return label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-QImage resourceImage(const QString &path)
-{
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
 }
 
 const QString kUnchecked = QStringLiteral(":/image/paste_url/checkbox.png");
