@@ -31,6 +31,28 @@ private slots:
         QVERIFY(ui.parallelCombo->styleSheet().startsWith(QStringLiteral("StdIconDropdownGray{")));
         QVERIFY(!form.grab().isNull());
     }
+
+    // Every control survives being squeezed to nothing and grown again.
+    void controlsWithoutSize()
+    {
+        QWidget form;
+        Ui::PromotedControls ui;
+        ui.setupUi(&form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        const QList<QWidget *> controls = form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), 18);
+        for (QWidget *control : controls)
+            control->setFixedSize(0, 0);
+        form.grab();
+        for (QWidget *control : controls)
+            control->setFixedSize(1, 1);
+        form.grab();
+        for (QWidget *control : controls)
+            control->setFixedSize(120, 30);
+        QVERIFY(!form.grab().isNull());
+    }
 };
 
 SONGVANE_TEST_MAIN(TestPromotedControls)
