@@ -35,10 +35,11 @@ QSqlDatabase mainConnection()
 }
 } // namespace
 
-void ID3Database::createID3Table()
+bool ID3Database::createID3Table()
 {
-    if (!isTableExists(kTable))
-        Database::Instance()->exec(QLatin1String(kCreateTable));
+    if (isTableExists(kTable))
+        return true;
+    return Database::Instance()->exec(QLatin1String(kCreateTable));
 }
 
 bool ID3Database::isTableExists(const QString &name)

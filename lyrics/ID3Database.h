@@ -16,8 +16,9 @@ class ID3Database
 public:
     ID3Database() = delete;
 
-    // Creates the table unless the main connection lists it already.
-    static void createID3Table();
+    // Creates the table unless the main connection lists it already; false
+    // only when the CREATE statement ran and failed.
+    static bool createID3Table();
     // Whether the main connection's user tables include `name` exactly; false
     // (with a warning) when that connection is not open.
     static bool isTableExists(const QString &name);

@@ -51,7 +51,7 @@ private slots:
         QVERIFY(!ID3Database::isTableExists("id3_files"));
         QCOMPARE(ID3Database::getID3RecordCount(), -1);
         QVERIFY(!ID3Database::removeFrontRecords(3));
-        ID3Database::createID3Table();
+        QVERIFY(ID3Database::createID3Table());
     }
 
     void init() { QVERIFY(ID3Database::removeAllID3Records()); }
@@ -71,13 +71,21 @@ private slots:
         const QString sql = DatabaseFixtures::readColumn(
             dbPath(), "SELECT sql FROM sqlite_master WHERE name = 'id3_files'").value(0).toString();
         QVERIFY(sql.contains("'3/12'"));
+
+        // A closed main connection lists no table.
+        QSqlDatabase main = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        main.close();
+        QTest::ignoreMessage(QtWarningMsg, "Database is not open");
+        QVERIFY(!ID3Database::isTableExists("id3_files"));
+        QVERIFY(main.open());
+        QVERIFY(ID3Database::isTableExists("id3_files"));
     }
 
     // A second start finds the table and keeps its rows.
     void secondStart()
     {
         QVERIFY(insert("/m/a.mp3"));
-        ID3Database::createID3Table();
+        QVERIFY(ID3Database::createID3Table());
         QCOMPARE(ID3Database::getID3RecordCount(), 1);
         QCOMPARE(DatabaseFixtures::readColumn(dbPath(), "SELECT count(*) FROM sqlite_master WHERE name = 'id3_files'")
                      .value(0).toInt(), 1);
