@@ -38,8 +38,10 @@
  *  - Texts handed to callbacks are valid only during the call.
  *  - The parse, search and remote-request answers (which the caller reads
  *    as Latin-1) are pure ASCII JSON: every non-ASCII character is written
- *    as a \uXXXX escape. Suggestions, history, conversion results and the
- *    site log-in table are UTF-8.
+ *    as a \uXXXX escape. Suggestions, history, conversion results, the
+ *    site log-in table and the perform-remote-URL answers are UTF-8 (the
+ *    last share their signal with the application's own JSON requests,
+ *    whose answers are read as UTF-8).
  *
  * Downloads (downloadFile)
  *  - Per attempt: one begin(id, code, totalSize) before any progress, then
