@@ -616,8 +616,12 @@ DownloadTask::Outcome DownloadTask::finish()
     if (Files::endsWithNoCase(main.target, ".lrc")) {
         std::string text;
         std::string lrc;
-        if (Files::readAll(main.side, &text) && SubtitleConverter::looksLikeSubtitles(text)
-            && SubtitleConverter::toLrc(text, &lrc)) {
+        const bool subtitles = Files::readAll(main.side, &text) && SubtitleConverter::looksLikeSubtitles(text);
+        // A cancel or pause stops a long conversion instead of waiting for it.
+        const bool converted = subtitles && SubtitleConverter::toLrc(text, &lrc, [this] { return shouldAbort(); });
+        if (shouldAbort())
+            return aborted();
+        if (converted) {
             if (!Files::writeAtomically(main.target, lrc))
                 return fail(CURLE_WRITE_ERROR);
             removeSideFiles();
