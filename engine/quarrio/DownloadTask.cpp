@@ -103,6 +103,7 @@ struct DownloadTask::Transfer
     CURL *curl = nullptr;
     int fd = -1;
     long long offset = 0;     // bytes in the side file when the transfer began
+    long long expectedTotal = -1;  // the size stored with a partial side file
     long long written = 0;    // bytes written by this transfer
     bool started = false;     // the body began (status and size known)
     bool beginDue = false;
@@ -357,7 +358,10 @@ size_t DownloadTask::onWrite(char *data, size_t size, size_t count, void *user)
     if (!t->started) {
         curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->status);
         if (t->status == 206) {
-            if (t->rangeStart != t->offset) {
+            // Another start, or another size than the file we have the
+            // beginning of: start the file again.
+            if (t->rangeStart != t->offset
+                || (t->expectedTotal >= 0 && t->rangeTotal >= 0 && t->rangeTotal != t->expectedTotal)) {
                 t->restartFromZero = true;
                 return 0;
             }
@@ -412,19 +416,25 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
     ::fstat(fd, &st);
     long long offset = static_cast<long long>(st.st_size);
     const Info info = readInfo(part.side + ".info");
-    // Truncate only a file that has content: on some file systems a
-    // truncation to zero makes closing the file push all its new data out.
-    if ((info.url != part.url || (info.total >= 0 && offset > info.total)) && offset > 0) {
+    if (info.url == part.url && info.complete && info.total >= 0 && offset == info.total) {
+        m_partTotals[index] = info.total;
+        m_doneBytes += info.total;
+        return Step::Ok;
+    }
+    // A partial file continues only when the server can tell whether it
+    // still has the same file (a validator for "If-Range"); otherwise a file
+    // changed between pause and resume would be delivered as old bytes
+    // followed by new ones. Truncate only a file that has content: on some
+    // file systems a truncation to zero makes closing the file push all its
+    // new data out.
+    const bool continuable = info.url == part.url && !info.complete && !info.validator.empty()
+        && !(info.total >= 0 && offset > info.total);
+    if (!continuable && offset > 0) {
         offset = 0;
         if (::ftruncate(fd, 0) != 0) {
             *outcome = fail(CURLE_WRITE_ERROR);
             return Step::Stop;
         }
-    }
-    if (info.url == part.url && info.complete && info.total >= 0 && offset == info.total) {
-        m_partTotals[index] = info.total;
-        m_doneBytes += info.total;
-        return Step::Ok;
     }
     ::lseek(fd, offset, SEEK_SET);
 
@@ -434,6 +444,7 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
         t.task = this;
         t.fd = fd;
         t.offset = offset;
+        t.expectedTotal = offset > 0 ? info.total : -1;
         CURL *curl = curl_easy_init();
         CURLM *multi = curl_multi_init();
         t.curl = curl;
