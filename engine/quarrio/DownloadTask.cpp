@@ -146,6 +146,23 @@ void DownloadTask::setSideSuffix(const std::string &suffix)
         part.side = part.target + suffix;
 }
 
+bool DownloadTask::sameWork(const DownloadTask &other) const
+{
+    if (m_parts.size() != other.m_parts.size())
+        return false;
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        if (m_parts[i].url != other.m_parts[i].url || m_parts[i].target != other.m_parts[i].target)
+            return false;
+    }
+    return true;
+}
+
+void DownloadTask::takeSidesOf(const DownloadTask &other)
+{
+    for (size_t i = 0; i < m_parts.size() && i < other.m_parts.size(); ++i)
+        m_parts[i].side = other.m_parts[i].side;
+}
+
 void DownloadTask::requestAbort(Abort reason)
 {
     // Cancel and termination win over a pause or stop asked before.

@@ -58,7 +58,9 @@
  *  - Failure: begin(id, code, 0) with the HTTP status (>= 300) or a transfer
  *    error code (below), then operate state 64. An HTTP error body is never
  *    written into the target. A failed download can be retried with
- *    goonDownload(); the partial side file is kept for that.
+ *    goonDownload(); the partial side file is kept for that. A new
+ *    downloadFile() of the same link and target takes the failed download's
+ *    side file over and continues it; the failed id is then forgotten.
  *  - pauseDownload: the transfer stops, the side file and its resume state
  *    are kept, and operate state 2 is the last callback of that attempt.
  *    goonDownload resumes with "Range: bytes=N-" (begin reports 206 and the

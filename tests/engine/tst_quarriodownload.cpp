@@ -370,6 +370,40 @@ private slots:
         QCOMPARE(readFile(target), QByteArray("now it is here"));
     }
 
+    void newStartContinuesAFailedDownload()
+    {
+        // The first attempt breaks off half-way: the server announces the
+        // whole size, sends half and closes.
+        const int half = m_big.size() / 2;
+        HttpResponse broken = fileResponse(m_big.left(half), true);
+        broken.omitContentLength = true;
+        broken.withHeader("Content-Length", QByteArray::number(m_big.size()));
+        m_run->server.route("GET", "/big.bin", broken);
+        const QString target = path("big.mp4");
+        const int failed = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(failed, QuarrioEvent::State), kWait);
+        QCOMPARE(rec().first(failed, QuarrioEvent::State).a, 64LL);
+        QCOMPARE(QFileInfo(target + ".part").size(), qint64(half));
+
+        // A new start of the same link and target continues that file.
+        m_run->server.clearRequests();
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true));
+        const int again = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(again, QuarrioEvent::Done), kWait);
+        QCOMPARE(m_run->server.requests("/big.bin").first().header("range"),
+                 "bytes=" + QByteArray::number(half) + "-");
+        QCOMPARE(rec().first(again, QuarrioEvent::Begin).a, 206LL);
+        QVERIFY(readFile(target) == m_big);
+        QVERIFY(leftovers(target).isEmpty());
+
+        // The failed id is forgotten: controls of it touch nothing.
+        m_run->lib.f.goonDownload(failed);
+        m_run->lib.f.cancelDownoad(failed);
+        QTest::qWait(300);
+        QVERIFY(!rec().has(failed, QuarrioEvent::Done));
+        QVERIFY(readFile(target) == m_big);
+    }
+
     void parallelLimit()
     {
         m_run->lib.f.setDownloadTask(2);
