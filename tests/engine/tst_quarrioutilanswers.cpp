@@ -271,6 +271,14 @@ private slots:
         QVERIFY(!HightSpeedManage::Instance()->contains(id));  // done leaves the switch
     }
 
+    void siteLogInTableReachesTheCookieStore()
+    {
+        fake().fireSites("[[\"youtube\",\"https://accounts.example/login\"],[\"bad\"],7]");
+        settle();
+        QCOMPARE(CookiesManage::Instance()->siteLoginUrls().value("youtube"), QString("https://accounts.example/login"));
+        QVERIFY(!CookiesManage::Instance()->siteLoginUrls().contains("bad"));
+    }
+
     void cacheKeepsStandbyLinksByQuality_data()
     {
         QTest::addColumn<QByteArray>("answer");
