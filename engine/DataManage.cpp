@@ -76,6 +76,7 @@ DataManage::DataManage(QObject *parent)
     // Records travel between threads in queued signals.
     qRegisterMetaType<LibraryItemPtr>("LibraryItemPtr");
     qRegisterMetaType<QVector<LibraryItemPtr>>("QVector<LibraryItemPtr>");
+    qRegisterMetaType<FILE_STATE>("FILE_STATE");
 
     m_batchDownloading = false;
     m_batchStop = false;
@@ -415,7 +416,11 @@ void DataManage::getDownloadRecordData(QString quality)
         return;
     m_statisticsNetwork.clearAccessCache();
     m_statisticsNetwork.clearConnectionCache();
-    QNetworkReply *reply = m_statisticsNetwork.post(QNetworkRequest(url), body.toUtf8());
+    QNetworkRequest request(url);
+    // What Qt sends for a form anyway; said here so it does not warn.
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = m_statisticsNetwork.post(request, body.toUtf8());
     // Nothing reads the answer.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

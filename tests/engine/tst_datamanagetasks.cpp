@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -210,28 +211,27 @@ private slots:
         QTest::addColumn<int>("downloadCallbackId");
         QTest::addColumn<int>("parseCallbackId");
         QTest::addColumn<QString>("downloadUrl");
-        QTest::addColumn<int>("hasCc");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QStringList>("signalNames");
         QTest::addColumn<int>("stateAfter");
 
         const int music = FILE_DOWNLOADING_MUSIC;
         QTest::newRow("active") << music << (PROGRESS_DOWNLOADING | PROGRESS_CONVERTING) << 7 << -1
-                                << kMedia << 0 << QStringList() << QStringList()
+                                << kMedia << QStringList() << QStringList()
                                 << (PROGRESS_DOWNLOADING | PROGRESS_CONVERTING);
         QTest::newRow("paused with a call id")
-            << music << int(PROGRESS_PAUSED) << 7 << -1 << kMedia << 0
+            << music << int(PROGRESS_PAUSED) << 7 << -1 << kMedia
             << QStringList{QStringLiteral("goonDownload")} << QStringList() << int(PROGRESS_WAITING);
         QTest::newRow("no link, no parse")
-            << music << int(PROGRESS_WAITING) << -1 << -1 << QString() << 0
+            << music << int(PROGRESS_WAITING) << -1 << -1 << QString()
             << QStringList{QStringLiteral("parseUrl")}
             << QStringList{QStringLiteral("insert"), QStringLiteral("update")}
             << (PROGRESS_PARSING | PROGRESS_WAITING);
         QTest::newRow("no link, parse pending")
-            << music << int(PROGRESS_WAITING) << -1 << 9 << QString() << 0 << QStringList()
+            << music << int(PROGRESS_WAITING) << -1 << 9 << QString() << QStringList()
             << QStringList{QStringLiteral("update")} << int(PROGRESS_WAITING);
         QTest::newRow("link known")
-            << music << int(PROGRESS_WAITING) << -1 << -1 << kMedia << 0
+            << music << int(PROGRESS_WAITING) << -1 << -1 << kMedia
             << QStringList{QStringLiteral("downloadFile")}
             << QStringList{QStringLiteral("update"), QStringLiteral("insert")} << int(PROGRESS_WAITING);
     }
@@ -243,7 +243,6 @@ private slots:
         QFETCH(int, downloadCallbackId);
         QFETCH(int, parseCallbackId);
         QFETCH(QString, downloadUrl);
-        QFETCH(int, hasCc);
         QFETCH(QStringList, calls);
         QFETCH(QStringList, signalNames);
         QFETCH(int, stateAfter);
@@ -252,7 +251,6 @@ private slots:
         item->progressState = progressState;
         item->downloadCallbackId = downloadCallbackId;
         item->parseCallbackId = parseCallbackId;
-        item->has_cc = hasCc;
         SignalLog log(m_model);
 
         m_model->downloadItem(item);
