@@ -191,7 +191,9 @@ int DataManage::startLibraryDownload(const LibraryItemPtr &item, const QString &
     QMutexLocker locker(&m_taskMapMutex);
     const int id = wrapper->DownloadFile(url, path, QString(), highSpeed, kinds, quality);
     item->downloadCallbackId = id;
-    m_downloadCallMap.insert(id, item);
+    // A library that could not take the request hands out no id.
+    if (id >= 0)
+        m_downloadCallMap.insert(id, item);
     return id;
 }
 
@@ -325,7 +327,8 @@ void DataManage::parseItemLink(const LibraryItemPtr &item, bool viaBatchServer)
         id = wrapper->ParseUrl(parseTypeOf(*item), item->sourceUrl, item->quality, subtitleFormat,
                                subtitleLanguage, folder, false, rowId);
     item->parseCallbackId = id;
-    m_parseCallMap.insert(id, item);
+    if (id >= 0)
+        m_parseCallMap.insert(id, item);
 }
 
 void DataManage::downloadBeforeParse(LibraryItemPtr item)

@@ -289,6 +289,22 @@ private slots:
         QVERIFY(log.entries.isEmpty());
     }
 
+    void requestWithoutAnIdFilesNothing()
+    {
+        // A library that cannot take a request answers -1.
+        fake.setHandler("parseUrl", [](const FakeQuarrioCall &) { return -1; });
+        fake.setHandler("downloadFile", [](const FakeQuarrioCall &) { return -1; });
+        const LibraryItemPtr parsed = newTask(QString());
+        const LibraryItemPtr downloaded = newTask();
+        m_model->downloadItem(parsed);
+        m_model->downloadItem(downloaded);
+        fake.setHandler("parseUrl", FakeQuarrioLibrary::Handler());
+        fake.setHandler("downloadFile", FakeQuarrioLibrary::Handler());
+        QCOMPARE(parsed->parseCallbackId, -1);
+        QCOMPARE(downloaded->downloadCallbackId, -1);
+        QVERIFY(!m_model->getLibraryItemPtrByCallbackId(-1));
+    }
+
     void refusedTaskIsReparsedOnceThenDownloaded_data()
     {
         QTest::addColumn<int>("httpCode");
