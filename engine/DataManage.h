@@ -57,7 +57,6 @@ public:
 
     // The top-level window, not owned.
     void setMainWin(QWidget *win) { m_mainWin = win; }
-    QWidget *mainWin() const { return m_mainWin; }
 
     // The batch worker's body; runs on the batch worker thread.
     void threadCallbackFunc() override;
@@ -256,8 +255,8 @@ public:
 private:
     explicit DataManage(QObject *parent);
 
-    // Fills the item from a library answer: the download call id, entered
-    // in the download-call map (see the class comment on the lock).
+    // Starts the library download of the item and files its download call
+    // id in the download-call map before an answer can be handled.
     int startLibraryDownload(const LibraryItemPtr &item, const QString &url, const QString &path,
                              bool highSpeed, int kinds, int quality);
     // Asks for a parse of the item's link; the id is filed in the parse-call
