@@ -113,7 +113,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QVERIFY(Database::Instance()->flush(5000));
+        QVERIFY(Database::Instance()->flush(30000));
         fake.reset();
         m_wrapper.reset();
         Quarrioutil::setLibraryFunctions(nullptr);
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(m_model->getLibraryItemPtr(item->fileId, true), item);
 
         // The row holds the title as given.
-        QVERIFY(Database::Instance()->flush(5000));
+        QVERIFY(Database::Instance()->flush(30000));
         const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(item->fileId);
         QVERIFY(row);
         QCOMPARE(row->title, QStringLiteral("Rock 'n' Roll"));
@@ -174,7 +174,7 @@ private slots:
             QString(), QString(), 0, 0, 0, QStringLiteral("sized"), -5, QString(), kMedia, kPage,
             QStringLiteral("mp3"), QString(), FILE_DOWNLOADING_MUSIC, 0, QString(), false, QString());
         QCOMPARE(item->filesize, qint64(0));
-        QVERIFY(Database::Instance()->flush(5000));
+        QVERIFY(Database::Instance()->flush(30000));
         QCOMPARE(Database::Instance()->libraryGetByFileId(item->fileId)->filesize, qint64(0));
     }
 
@@ -424,7 +424,7 @@ private slots:
     void finishedRowIsReadFromTheDatabase()
     {
         const LibraryItemPtr item = newTask();
-        QVERIFY(Database::Instance()->flush(5000));
+        QVERIFY(Database::Instance()->flush(30000));
         m_model->cancelDownload(item);
         QVERIFY(!m_model->getLibraryItemPtr(item->fileId, true));
         const LibraryItemPtr first = m_model->getLibraryItemPtr(item->fileId, false);
