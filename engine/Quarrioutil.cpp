@@ -37,6 +37,15 @@ QString fromUtf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// A library call that writes its answer into a zeroed 4096-byte buffer; the
+// text up to the first NUL, read as Latin-1.
+QString callWithBuffer(void (*function)(const char *, char *), const QString &text)
+{
+    QByteArray out(kRsaBufferSize, '\0');
+    function(text.toUtf8().constData(), out.data());
+    return QString::fromLatin1(out.constData(), int(qstrnlen(out.constData(), uint(out.size()))));
+}
+
 // The library's callbacks. They run on the library's threads and find the
 // wrapper through its instance pointer.
 
@@ -519,17 +528,13 @@ void Quarrioutil::Unzipfile(const QString &path)
 QString Quarrioutil::RsaEncrypt(const QString &text)
 {
     QUARRIO_NEED(rsaEncrypt, QString());
-    QByteArray out(kRsaBufferSize, '\0');
-    m_fn.rsaEncrypt(text.toUtf8().constData(), out.data());
-    return QString::fromLatin1(out.constData(), int(qstrnlen(out.constData(), uint(out.size()))));
+    return callWithBuffer(m_fn.rsaEncrypt, text);
 }
 
 QString Quarrioutil::RsaDecrypt(const QString &text)
 {
     QUARRIO_NEED(rsaDecrypt, QString());
-    QByteArray out(kRsaBufferSize, '\0');
-    m_fn.rsaDecrypt(text.toUtf8().constData(), out.data());
-    return QString::fromLatin1(out.constData(), int(qstrnlen(out.constData(), uint(out.size()))));
+    return callWithBuffer(m_fn.rsaDecrypt, text);
 }
 
 int Quarrioutil::newSearchIndexId()
