@@ -7,13 +7,13 @@
 #include "core/SystemHelpers.h"
 #include "core/ToolPath.h"
 #include "tests/core/TestFiles.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -33,19 +33,6 @@ QString cacheFolder()
 QStringList cacheEntries()
 {
     return QDir(cacheFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
-// A one-second MP3 made by the real ffmpeg.
-bool makeMp3(const QString &path, int seconds = 1)
-{
-    return QProcess::execute(tool_path(QStringLiteral("ffmpeg")),
-                             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                              QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                              QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
-                              QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-y"),
-                              path})
-        == 0;
 }
 
 // Bodies of the fake ffmpeg. Every one records its arguments, one a line.
@@ -213,7 +200,7 @@ private slots:
     void realFfmpegWritesTagsAndFrontCover()
     {
         const QString input = path(QStringLiteral("song.mp3"));
-        QVERIFY(makeMp3(input));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(input));
         const QString url = coverUrl(QStringLiteral("real.png"));
         QVERIFY(writeWholeFile(StoragePath::urlSnapshotPath(url), encodedPicture("PNG")));
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The three text forms lyrics travel in: plain lines, LRC (lines led by time
+// stamps such as [01:02.50]) and SubRip cues. Pure functions, safe on any
+// thread.
+
+// True when the text holds at least two SubRip cue headers (a number line
+// followed by a "00:00:01,000 --> 00:00:03,500" time line).
+bool isSrtLyrics(const QString &text);
+
+// True when the text holds at least one LRC time stamp anywhere.
+bool isSyncedLyrics(const QString &text);
+
+// The text with one leading [mm:ss.xx] stamp removed from each line and every
+// line trimmed; the number of lines stays the same.
+QString removeLrcTimestamp(const QString &text);
+
+// SubRip text made from the timed lines of an LRC text, sorted by time; each
+// cue ends where the next later one starts, else 4000 ms after its start.
+// Empty when the text has no usable timed line.
+QString convertSyncedLrcToSrt(const QString &lrc);

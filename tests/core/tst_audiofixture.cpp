@@ -1,0 +1,133 @@
+// The audio files the tests make: what FFmpeg reads back from each format,
+// and that every copy is a fresh, writable file.
+#include "tests/core/TestFiles.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+// What libavformat sees in a file.
+struct Probe
+{
+    bool opened = false;
+    QMap<QString, QString> tags;
+    QByteArray attachedPicture;
+    QString videoPixelFormat; // of a plain video stream
+    int milliseconds = 0;
+};
+
+Probe probe(const QString &path)
+{
+    Probe result;
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return result;
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        result.opened = true;
+        result.milliseconds = int(context->duration / 1000);
+        const AVDictionaryEntry *entry = nullptr;
+        while ((entry = av_dict_get(context->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+            result.tags.insert(QString::fromUtf8(entry->key), QString::fromUtf8(entry->value));
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVStream *stream = context->streams[i];
+            if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                result.attachedPicture = QByteArray(reinterpret_cast<const char *>(stream->attached_pic.data),
+                                                    stream->attached_pic.size);
+            else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                result.videoPixelFormat = QString::fromLatin1(
+                    av_get_pix_fmt_name(AVPixelFormat(stream->codecpar->format)));
+        }
+    }
+    avformat_close_input(&context);
+    return result;
+}
+
+} // namespace
+
+class TestAudioFixture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formats_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("mp3") << int(AudioFixture::Mp3);
+        QTest::newRow("m4a") << int(AudioFixture::M4a);
+        QTest::newRow("flac") << int(AudioFixture::Flac);
+        QTest::newRow("wma") << int(AudioFixture::Wma);
+    }
+
+    void formats()
+    {
+        QFETCH(int, format);
+        const auto kind = AudioFixture::Format(format);
+        QTemporaryDir dir;
+        const QByteArray cover = AudioFixture::picture("JPEG", QSize(20, 10));
+        const QString path = dir.filePath(QStringLiteral("Ünï cödé 'x'.") + AudioFixture::suffix(kind));
+        QVERIFY(AudioFixture(kind)
+                    .tag(QStringLiteral("title"), QStringLiteral("Títle"))
+                    .tag(QStringLiteral("artist"), QStringLiteral("Artist"))
+                    .tag(QStringLiteral("track"), QStringLiteral("7/12"))
+                    .tag(QStringLiteral("PATH"), QStringLiteral("/music/a b.lrc"))
+                    .attachedCover(cover)
+                    .writeTo(path));
+        const Probe seen = probe(path);
+        QVERIFY(seen.opened);
+        QCOMPARE(seen.tags.value(QStringLiteral("title")), QStringLiteral("Títle"));
+        QCOMPARE(seen.tags.value(QStringLiteral("artist")), QStringLiteral("Artist"));
+        QCOMPARE(seen.tags.value(QStringLiteral("track")), QStringLiteral("7/12"));
+        QCOMPARE(seen.tags.value(QStringLiteral("PATH")), QStringLiteral("/music/a b.lrc"));
+        QCOMPARE(seen.attachedPicture, cover);
+        QVERIFY(seen.videoPixelFormat.isEmpty());
+        // FFmpeg guesses the length of a WMA file with a cover from its bit rate.
+        const int longest = kind == AudioFixture::Wma ? 2000 : 1300;
+        QVERIFY2(seen.milliseconds > 800 && seen.milliseconds < longest, qPrintable(QString::number(seen.milliseconds)));
+
+        // A plain video stream instead of a cover, where the container takes one.
+        if (kind == AudioFixture::M4a || kind == AudioFixture::Wma) {
+            for (const QString &pixelFormat : {QStringLiteral("yuvj444p"), QStringLiteral("rgb24")}) {
+                QVERIFY(AudioFixture(kind).videoStream(pixelFormat).writeTo(path));
+                const Probe video = probe(path);
+                QVERIFY(video.attachedPicture.isEmpty());
+                QCOMPARE(video.videoPixelFormat, pixelFormat);
+            }
+        }
+    }
+
+    void copiesAreFreshAndWritable()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("a.mp3"));
+        const QString second = dir.filePath(QStringLiteral("b.mp3"));
+        const AudioFixture fixture = AudioFixture().tag(QStringLiteral("title"), QStringLiteral("T"));
+        QVERIFY(fixture.writeTo(first));
+        const QByteArray original = readWholeFile(first);
+        QVERIFY(writeWholeFile(first, "changed"));
+        QVERIFY(fixture.writeTo(second));
+        QCOMPARE(readWholeFile(second), original);
+        QVERIFY(fixture.writeTo(first));
+        QCOMPARE(readWholeFile(first), original);
+
+        const QString v1 = dir.filePath(QStringLiteral("v1.mp3"));
+        QVERIFY(AudioFixture().id3v1Only().tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(v1));
+        const QByteArray bytes = readWholeFile(v1);
+        QVERIFY(!bytes.startsWith("ID3"));
+        QCOMPARE(bytes.right(128).left(3), QByteArray("TAG"));
+
+        const QString empty = dir.filePath(QStringLiteral("empty.mp3"));
+        QVERIFY(AudioFixture::writeEmptyFile(empty));
+        QCOMPARE(QFileInfo(empty).size(), 0);
+        QVERIFY(!probe(empty).opened);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestAudioFixture)
+#include "tst_audiofixture.moc"

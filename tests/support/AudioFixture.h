@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
+
+// Short sine tones in the four audio formats the workspace reads, made by the
+// real `ffmpeg` executable (and TagLib where ffmpeg cannot write what is
+// asked), for tests and benchmarks. Describe the file, then write a fresh copy
+// of it wherever a test needs one:
+//
+//     AudioFixture(AudioFixture::Flac).tag("title", "Song").tag("PATH", lrc)
+//         .attachedCover(AudioFixture::picture("JPEG")).writeTo(dir.filePath("a.flac"));
+//
+// Every distinct description is made once per process and kept in a private
+// temporary folder; writeTo() copies it, so a test may change its copy freely
+// and never touches another test's file.
+//
+// What each format holds:
+// - tags: any key, written as given ("PATH", "Path" and "path" stay apart).
+//   MP3: ID3v2.4 (standard frames, TXXX for other keys); FLAC: Vorbis
+//   comments; WMA: ASF attributes; M4A: the usual iTunes atoms for the keys
+//   ffmpeg knows, a freeform "----:com.apple.iTunes:<key>" item for the others.
+// - attachedCover: the picture bytes are stored unchanged as the file's cover
+//   (APIC, FLAC picture block, "covr", WM/Picture), which FFmpeg shows as an
+//   attached-picture stream. (FFmpeg then guesses a WMA file's length from
+//   its bit rate: 1 s may read as 1.6 s.)
+// - videoStream: a plain (not attached) video stream of a few frames, in M4A
+//   (MP4 container) or WMA only. Pixel formats starting with "yuvj" are
+//   encoded as MJPEG, the others ("rgb24", "rgba", "rgb48be", "gray", ...)
+//   as PNG, so the decoder hands back frames in exactly that format.
+// - id3v1Only (MP3 only): no ID3v2 tag at all; title, artist, album, date,
+//   comment, track and genre go into an ID3v1 tag.
+class AudioFixture
+{
+public:
+    enum Format { Mp3, M4a, Flac, Wma };
+
+    explicit AudioFixture(Format format = Mp3);
+
+    AudioFixture &seconds(double seconds);
+    AudioFixture &tag(const QString &key, const QString &value);
+    AudioFixture &attachedCover(const QByteArray &encodedPicture);
+    AudioFixture &videoStream(const QString &pixelFormat = QStringLiteral("yuvj420p"),
+                              QSize size = QSize(32, 24));
+    AudioFixture &id3v1Only();
+
+    Format format() const { return m_format; }
+
+    // Writes a fresh copy of the described file to `path` (any name; the
+    // suffix is not looked at), replacing a file there. False, with a
+    // warning, when the file could not be made or copied.
+    bool writeTo(const QString &path) const;
+
+    // "mp3", "m4a", "flac" or "wma".
+    static QString suffix(Format format);
+
+    // A picture of one colour, encoded in `format` ("JPEG", "PNG"), to attach.
+    static QByteArray picture(const char *format = "JPEG", QSize size = QSize(16, 16),
+                              QColor colour = Qt::red);
+
+    // An empty (0-byte) file, e.g. a ".mp3" nothing can probe.
+    static bool writeEmptyFile(const QString &path);
+
+private:
+    QString cacheKey() const;
+    bool make(const QString &path) const;
+    bool addWithTagLib(const QString &path) const;
+    bool isM4aFreeformKey(const QString &key) const;
+
+    Format m_format;
+    double m_seconds = 1.0;
+    QList<QPair<QString, QString>> m_tags;
+    QByteArray m_cover;
+    QString m_videoPixelFormat;
+    QSize m_videoSize;
+    bool m_id3v1Only = false;
+};
