@@ -3,6 +3,7 @@
 #include "tests/support/TestHttpServer.h"
 
 #include "core/ClientConfigCipher.h"
+#include "core/Endpoints.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -15,14 +16,8 @@
 #include <QUrl>
 
 namespace {
-// The product's client configuration, enciphered as the API server sends it.
-QByteArray clientConfiguration()
+QByteArray configurationReply(const QJsonObject &configuration)
 {
-    const QJsonObject configuration{
-        {QStringLiteral("argProductName"), QStringLiteral("Songvane")},
-        {QStringLiteral("argPlatformNameWin"), QStringLiteral("win")},
-        {QStringLiteral("argPlatformNameMac"), QStringLiteral("mac")},
-    };
     const QJsonObject reply{
         {QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), QStringLiteral("00000")},
                                              {QStringLiteral("msg"), QStringLiteral("success")}}},
@@ -30,6 +25,99 @@ QByteArray clientConfiguration()
                                      QJsonDocument(configuration).toJson(QJsonDocument::Compact)))},
     };
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+// "http://HOST/PREFIX": the origin of one server on this development server,
+// at the address the request came to.
+QString originOf(const HttpRequest &request, Endpoints::Server server)
+{
+    return QStringLiteral("http://%1/%2").arg(QString::fromLatin1(request.header("host")),
+                                              Endpoints::prefix(server));
+}
+
+// The product's client configuration, enciphered as the API server sends it:
+// account paths (below the API origin), pages on this server, a support
+// address on a reserved domain and the brand's request arguments.
+QByteArray clientConfiguration(const HttpRequest &request)
+{
+    const QString site = originOf(request, Endpoints::ProductSite);
+    const QString download = originOf(request, Endpoints::Download);
+    const QString update = originOf(request, Endpoints::Update);
+    const QJsonObject configuration{
+        {QStringLiteral("checkEmail"), QStringLiteral("/win/songvane/checkEmail")},
+        {QStringLiteral("login"), QStringLiteral("/win/songvane/login")},
+        {QStringLiteral("getUserInfo"), QStringLiteral("/win/songvane/getUserInfo")},
+        {QStringLiteral("forgetPasswordEmail"), QStringLiteral("/win/songvane/password/email")},
+        {QStringLiteral("setPassword"), QStringLiteral("/win/songvane/setPassword")},
+        {QStringLiteral("changeEmail"), QStringLiteral("/win/songvane/changeEmail")},
+        {QStringLiteral("resetPassword"), QStringLiteral("/win/songvane/reset")},
+        {QStringLiteral("registerUser"), QStringLiteral("/win/songvane/register")},
+        {QStringLiteral("downloadFileUrlWin"), download + QStringLiteral("/download-software/songvane-win.exe")},
+        {QStringLiteral("downloadFileUrlMac"), download + QStringLiteral("/download-software/songvane-mac.dmg")},
+        {QStringLiteral("downloadPageWin"), site + QStringLiteral("/download/lyric-finder-for-windows/")},
+        {QStringLiteral("downloadPageMac"), site + QStringLiteral("/download/lyric-finder-for-mac/")},
+        {QStringLiteral("productPage"), site + QStringLiteral("/lyric-finder/")},
+        {QStringLiteral("helpUrl"), site + QStringLiteral("/guide/")},
+        {QStringLiteral("argSite"), 18},
+        {QStringLiteral("upgradeJsonWin"), update + QStringLiteral("/download-software/updates/Songvane-win.json")},
+        {QStringLiteral("upgradeJsonMac"), update + QStringLiteral("/download-software/updates/Songvane-mac.json")},
+        {QStringLiteral("supportEmail"), QStringLiteral("support@songvane.example.org")},
+        {QStringLiteral("argProductName"), QStringLiteral("Songvane")},
+        {QStringLiteral("argPlatformNameWin"), QStringLiteral("win")},
+        {QStringLiteral("argPlatformNameMac"), QStringLiteral("mac")},
+        {QStringLiteral("argPlatformWin"), 1},
+        {QStringLiteral("argPlatformMac"), 2},
+        {QStringLiteral("argProduct"), 1},
+        {QStringLiteral("pageServer"), site + QStringLiteral("/lyric-finder")},
+        {QStringLiteral("about"), QStringLiteral("/about-us/")},
+    };
+    return configurationReply(configuration);
+}
+
+// The tag-editor product's client configuration, with placeholder catalogue
+// credentials of the right form.
+QByteArray tagEditorConfiguration(const HttpRequest &request)
+{
+    const QString site = originOf(request, Endpoints::ProductSite);
+    const QJsonObject configuration{
+        {QStringLiteral("checkEmail"), QStringLiteral("/win/tagsmith/checkEmail")},
+        {QStringLiteral("login"), QStringLiteral("/win/tagsmith/login")},
+        {QStringLiteral("getUserInfo"), QStringLiteral("/win/tagsmith/getUserInfo")},
+        {QStringLiteral("forgetPasswordEmail"), QStringLiteral("/win/tagsmith/password/email")},
+        {QStringLiteral("setPassword"), QStringLiteral("/win/tagsmith/setPassword")},
+        {QStringLiteral("changeEmail"), QStringLiteral("/win/tagsmith/changeEmail")},
+        {QStringLiteral("resetPassword"), QStringLiteral("/win/tagsmith/reset")},
+        {QStringLiteral("registerUser"), QStringLiteral("/win/tagsmith/register")},
+        {QStringLiteral("downloadFileUrlMac"), originOf(request, Endpoints::Download)
+                                                  + QStringLiteral("/download-software/tagsmith-mac.dmg")},
+        {QStringLiteral("downloadPageMac"), site + QStringLiteral("/download/tagsmith-for-mac/")},
+        {QStringLiteral("productPage"), site + QStringLiteral("/tagsmith/")},
+        {QStringLiteral("helpUrl"), site + QStringLiteral("/guide/")},
+        {QStringLiteral("argSite"), 19},
+        {QStringLiteral("upgradeJsonMac"), originOf(request, Endpoints::Update)
+                                              + QStringLiteral("/download-software/updates/Tagsmith-mac.json")},
+        {QStringLiteral("argProductName"), QStringLiteral("Tagsmith")},
+        {QStringLiteral("argPlatformNameMac"), QStringLiteral("mac")},
+        {QStringLiteral("argPlatformMac"), 2},
+        {QStringLiteral("argProduct"), 2},
+        {QStringLiteral("supportEmail"), QStringLiteral("support@tagsmith.example.org")},
+        {QStringLiteral("pageServer"), site + QStringLiteral("/tagsmith")},
+        {QStringLiteral("about"), QStringLiteral("/about-us/")},
+        {QStringLiteral("spotify_user"),
+         QJsonArray{QJsonObject{{QStringLiteral("spotify_id"), QStringLiteral("00112233445566778899aabbccddeeff")},
+                                {QStringLiteral("spotify_secret"), QStringLiteral("ffeeddccbbaa99887766554433221100")}}}},
+        {QStringLiteral("acoustid_user"), QStringLiteral("devAcoustIdKey")},
+    };
+    return configurationReply(configuration);
+}
+
+// The catalogue's token service (client-credentials grant).
+HttpResponse catalogueToken(const HttpRequest &request)
+{
+    if (!request.header("authorization").startsWith("Basic ")
+        || request.body != QByteArrayLiteral("grant_type=client_credentials"))
+        return HttpResponse::json(R"({"error":"invalid_request"})", 400);
+    return HttpResponse::json(R"({"access_token":"devserver-access-token","token_type":"Bearer","expires_in":3600})");
 }
 
 // The advertisement data: one home-page item whose picture this server
@@ -176,7 +264,12 @@ QJsonArray devServerLyricsCatalogue()
 
 void installDevServerRoutes(TestHttpServer &server)
 {
-    server.route("POST", QStringLiteral("/api/cliconf/songvane"), HttpResponse::json(clientConfiguration()));
+    server.route("POST", QStringLiteral("/api/cliconf/songvane"),
+                 [](const HttpRequest &request) { return HttpResponse::json(clientConfiguration(request)); });
+
+    server.route("POST", QStringLiteral("/api/cliconf/tagsmith"),
+                 [](const HttpRequest &request) { return HttpResponse::json(tagEditorConfiguration(request)); });
+    server.route("POST", QStringLiteral("/spotifyaccounts/api/token"), catalogueToken);
 
     // Advertisement data: the brand's address is the backend base itself.
     server.route("GET", QStringLiteral("/backend"),
