@@ -8,6 +8,7 @@
 #include "lyrics/LyricsRecorder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -15,7 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QStandardPaths>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(HttpResponse)
 
@@ -201,6 +207,26 @@ private slots:
         QVERIFY(m_server.waitForRequests(kImportLog));
         QTest::qWait(50);
         QCOMPARE(m_server.requests().size(), 1);
+    }
+
+    // The development server answers the public address and accepts the logs.
+    void devServer()
+    {
+        TestHttpServer devServer;
+        QVERIFY(devServer.listen(true));
+        installDevServerRoutes(devServer);
+        Endpoints::setAllOrigins(devServer.url());
+        QCOMPARE(getPublicIP(), QStringLiteral("127.0.0.1"));
+
+        QNetworkAccessManager manager;
+        for (const QString &path : {kSearchLog, kImportLog}) {
+            QNetworkRequest request(QUrl(devServer.url() + path));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            std::unique_ptr<QNetworkReply> reply(manager.post(request, QByteArray("{}")));
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+        }
     }
 
     void networkProbe()
