@@ -46,6 +46,11 @@ void ID3SearchTask::searchLRC()
     QMetaObject::invokeMethod(this, "sendLRCRequest", Qt::QueuedConnection);
 }
 
+void ID3SearchTask::setNetworkManager(QNetworkAccessManager *manager)
+{
+    m_manager = manager;
+}
+
 QNetworkAccessManager *ID3SearchTask::manager()
 {
     if (!m_manager)
