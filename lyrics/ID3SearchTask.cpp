@@ -21,7 +21,6 @@
 
 namespace {
 std::atomic<int> g_requestTimeoutMs{10000};
-
 } // namespace
 
 ID3SearchTask::ID3SearchTask(ID3Info info, QObject *parent)
