@@ -17,7 +17,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -202,4 +205,24 @@ bool save_file_atomically(const QString &path, const QByteArray &content, QStrin
     if (!saved && error)
         *error = file.errorString();
     return saved;
+}
+
+bool save_cache_file_atomically(const QString &path, const QByteArray &content, QString *error)
+{
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    if (!temporary.open() || temporary.write(content) != content.size() || !temporary.flush()) {
+        if (error)
+            *error = temporary.errorString();
+        return false;
+    }
+    // A POSIX rename replaces the old file in one step.
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                    QFile::encodeName(path).constData())
+        != 0) {
+        if (error)
+            *error = QStringLiteral("cannot rename %1 to %2").arg(temporary.fileName(), path);
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
 }

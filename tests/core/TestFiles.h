@@ -3,11 +3,11 @@
 // Small file chores of the core tests: pictures in memory, whole-file reads
 // and writes, a cap on the size of the files written.
 
-#include <QBuffer>
+#include "tests/support/AudioFixture.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
-#include <QImage>
 #include <QString>
 
 #include <csignal>
@@ -16,13 +16,7 @@
 // A 16 x 16 picture of one colour, encoded in the format ("PNG", "JPEG").
 inline QByteArray encodedPicture(const char *format, QColor colour = Qt::blue)
 {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return AudioFixture::picture(format, QSize(16, 16), colour);
 }
 
 inline QByteArray readWholeFile(const QString &path)

@@ -91,9 +91,18 @@ private slots:
         const int longest = kind == AudioFixture::Wma ? 2000 : 1300;
         QVERIFY2(seen.milliseconds > 800 && seen.milliseconds < longest, qPrintable(QString::number(seen.milliseconds)));
 
+        // Any spelling of a key gets in as it is.
+        for (const QString &key : {QStringLiteral("Path"), QStringLiteral("path")}) {
+            QVERIFY(AudioFixture(kind).tag(key, QStringLiteral("/a.lrc")).writeTo(path));
+            QCOMPARE(probe(path).tags.value(key), QStringLiteral("/a.lrc"));
+        }
+
         // A plain video stream instead of a cover, where the container takes one.
         if (kind == AudioFixture::M4a || kind == AudioFixture::Wma) {
-            for (const QString &pixelFormat : {QStringLiteral("yuvj444p"), QStringLiteral("rgb24")}) {
+            QStringList pixelFormats{QStringLiteral("yuvj444p"), QStringLiteral("rgb24")};
+            if (kind == AudioFixture::Wma)
+                pixelFormats << QStringLiteral("yuv420p10le");
+            for (const QString &pixelFormat : pixelFormats) {
                 QVERIFY(AudioFixture(kind).videoStream(pixelFormat).writeTo(path));
                 const Probe video = probe(path);
                 QVERIFY(video.attachedPicture.isEmpty());

@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("strip: stamp not at the start stays") << strip << "Hi [00:12.34]" << "Hi [00:12.34]";
         QTest::newRow("strip: empty lines are kept") << strip << "[00:01.00]a\n\n  b  \n[00:02.00]\n"
                                                      << "a\n\nb\n\n";
+        QTest::newRow("strip: CR LF line ends") << strip << "[00:12.34] Hi\r\n[00:13.00]Yo\r\n" << "Hi\nYo\n";
         QTest::newRow("strip: tag line stays") << strip << "[ar:Someone]" << "[ar:Someone]";
     }
 

@@ -249,9 +249,10 @@ bool AudioFixture::make(const QString &path) const
         arguments << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v:0")
                   << QStringLiteral("attached_pic");
     } else if (video) {
-        const bool jpeg = m_videoPixelFormat.startsWith(QLatin1String("yuvj"));
-        arguments << QStringLiteral("-c:v") << (jpeg ? QStringLiteral("mjpeg") : QStringLiteral("png"))
-                  << QStringLiteral("-pix_fmt") << m_videoPixelFormat;
+        const QString codec = m_videoPixelFormat.startsWith(QLatin1String("yuvj")) ? QStringLiteral("mjpeg")
+            : m_videoPixelFormat.startsWith(QLatin1String("yuv"))                  ? QStringLiteral("ffv1")
+                                                                                   : QStringLiteral("png");
+        arguments << QStringLiteral("-c:v") << codec << QStringLiteral("-pix_fmt") << m_videoPixelFormat;
     }
     for (const auto &tag : m_tags) {
         if (isM4aFreeformKey(tag.first))

@@ -24,14 +24,17 @@
 //   MP3: ID3v2.4 (standard frames, TXXX for other keys); FLAC: Vorbis
 //   comments; WMA: ASF attributes; M4A: the usual iTunes atoms for the keys
 //   ffmpeg knows, a freeform "----:com.apple.iTunes:<key>" item for the others.
+//   M4A keeps track numbers as numbers, so a track "/12" does not survive
+//   there.
 // - attachedCover: the picture bytes are stored unchanged as the file's cover
 //   (APIC, FLAC picture block, "covr", WM/Picture), which FFmpeg shows as an
 //   attached-picture stream. (FFmpeg then guesses a WMA file's length from
 //   its bit rate: 1 s may read as 1.6 s.)
 // - videoStream: a plain (not attached) video stream of a few frames, in M4A
-//   (MP4 container) or WMA only. Pixel formats starting with "yuvj" are
-//   encoded as MJPEG, the others ("rgb24", "rgba", "rgb48be", "gray", ...)
-//   as PNG, so the decoder hands back frames in exactly that format.
+//   (MP4 container) or WMA only, so that the decoder hands back frames in
+//   exactly the pixel format asked for: formats starting with "yuvj" are
+//   encoded as MJPEG, other "yuv" ones ("yuv444p", "yuv420p10le") as FFV1
+//   (WMA only), the rest ("rgb24", "rgba", "rgb48be", "gray") as PNG.
 // - id3v1Only (MP3 only): no ID3v2 tag at all; title, artist, album, date,
 //   comment, track and genre go into an ID3v1 tag.
 class AudioFixture
