@@ -1,9 +1,14 @@
 // Auto Match against a lyrics server that answers at once: 300 matches (one
 // song match and one lyrics request each) through the match queue, against a
 // bare loop that sends the same requests one after another through one
-// network manager. The difference is what the queue, the hand-over between
-// tasks and the per-task network manager cost. Target: the queue takes at
-// most 1.2 times the bare loop.
+// network manager. The difference is what the queue costs: a task object per
+// file, the hand-over through the dispatcher thread, the time limit on each
+// request and the format setting read from the database per find. Target:
+// the queue takes at most 1.2 times the bare loop. On a busy machine the
+// hand-over waits for a free processor twice per match, so compare the
+// fastest rounds.
+// With a network manager per task (a new connection per file) the queue took
+// about 6.5 times the bare loop (2.3 ms against 0.36 ms per match).
 #include "core/Endpoints.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/LyricsServer.h"
