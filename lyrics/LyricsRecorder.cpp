@@ -39,15 +39,19 @@ QString LyricsRecorder::s_publicIp;
 LyricsRecorder *LyricsRecorder::Instance()
 {
     static LyricsRecorder *instance = nullptr;
-    if (!instance)
+    if (!instance) {
         instance = new LyricsRecorder();
+        // Kept before the wait for the address: a call made meanwhile (the
+        // wait lets other events in) finds this recorder instead of making
+        // a second one that would ask again.
+        s_publicIp = getPublicIP();
+    }
     return instance;
 }
 
 LyricsRecorder::LyricsRecorder()
     : m_manager(new QNetworkAccessManager(this))
 {
-    s_publicIp = getPublicIP();
 }
 
 QString LyricsRecorder::publicIp()

@@ -18,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrlQuery>
 
 namespace {
@@ -140,10 +141,11 @@ void LyricsSearcher::onReplyFinished(QNetworkReply *reply)
 
     const QByteArray body = reply->readAll();
     replyText = QString::fromUtf8(body);
+    const QPointer<LyricsSearcher> alive(this);
     const bool added = parseSongJson(body, request);
-    // A newer search started while the first songs' lyrics were fetched: it
-    // answers for itself.
-    if (isSuperseded(request))
+    // The owner went away, or a newer search started, while the first songs'
+    // lyrics were fetched: the newer search answers for itself.
+    if (!alive || isSuperseded(request))
         return;
     const bool accessible = added || (!searchResult->noMore && isNetworkAvailable());
     emit sSearchResult(accessible);
@@ -179,6 +181,7 @@ bool LyricsSearcher::parseSongJson(const QByteArray &body, const SongsRequest &r
     // Rows are collected first and handed over at the end, so that a parse
     // overtaken by a newer search (the lyrics fetches below let other events
     // in) adds nothing.
+    const QPointer<LyricsSearcher> alive(this);
     QVector<_SONG_INFO> songs;
     songs.reserve(data.size());
     int fetched = 0;
@@ -189,7 +192,7 @@ bool LyricsSearcher::parseSongJson(const QByteArray &body, const SongsRequest &r
             if (song.plainLyrics.isEmpty() && song.syncedLyrics.isEmpty())
                 song.plainLyrics = noLyricsMarker();
             ++fetched;
-            if (isSuperseded(request))
+            if (!alive || isSuperseded(request))
                 return false;
         }
         songs.append(song);

@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -122,10 +123,15 @@ private slots:
         QVERIFY(clock.elapsed() < 3000);
     }
 
-    // The recorder asks for the public address once per run, whatever it logs.
+    // The recorder asks for the public address once per run, whatever it
+    // logs, even when it is asked for again while it waits for the address.
     void publicIpOncePerRun()
     {
+        m_ipAnswer.delayMs = 200;
+        LyricsRecorder *duringWait = nullptr;
+        QTimer::singleShot(50, [&duringWait]() { duringWait = LyricsRecorder::Instance(); });
         LyricsRecorder *recorder = LyricsRecorder::Instance();
+        QCOMPARE(duringWait, recorder);
         QCOMPARE(LyricsRecorder::Instance(), recorder);
         QCOMPARE(LyricsRecorder::publicIp(), QString::fromLatin1(kAddress));
         recorder->searchLogLyrics(0, QString(), QStringLiteral("a"));

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -506,6 +507,22 @@ private slots:
             keys << song.songInfo;
         QCOMPARE(keys, (QStringList{"b1", "b2", "b3"}));
         QCOMPARE(keywordsOf(m_server.requests(kLyrics)), (QStringList{"a1", "b1", "b2", "b3"}));
+    }
+
+    // The owner frees the client while a first page waits for lyrics.
+    void clientFreedWhileParsing()
+    {
+        routeSongs([](const QString &keyword, int) { return HttpResponse::json(songsBody(keyword, 3)); });
+        routeLyrics({{"a1", delayed(HttpResponse::json(lyricsBody("late", "")), 200)}});
+        QPointer<LyricsSearcher> searcher = new LyricsSearcher;
+        m_server.connect(&m_server, &TestHttpServer::requestReceived, searcher, [&searcher](const HttpRequest &r) {
+            if (r.query.queryItemValue("keyword") == QLatin1String("a1"))
+                delete searcher.data();
+        }, Qt::QueuedConnection);
+        searcher->searchLyrics(QStringLiteral("a"), false);
+        QTRY_VERIFY(!searcher);
+        QTest::qWait(300);
+        QCOMPARE(keywordsOf(m_server.requests(kLyrics)), QStringList{"a1"});
     }
 
     // End to end against the development server's catalogue.
