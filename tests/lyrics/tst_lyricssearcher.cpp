@@ -8,12 +8,16 @@
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(HttpResponse)
@@ -523,6 +527,31 @@ private slots:
         QTRY_VERIFY(!searcher);
         QTest::qWait(300);
         QCOMPARE(keywordsOf(m_server.requests(kLyrics)), QStringList{"a1"});
+    }
+
+    // The keyword cache lives in the current folder and is good for the day
+    // it was written.
+    void keywordCache()
+    {
+        QTemporaryDir folder;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        LyricsSearcher searcher;
+        searcher.keyword = QStringLiteral("grace");
+        QVERIFY(!searcher.isCacheValid());
+        const QByteArray records = R"([{"trackName":"Amazing Grace","artistName":"John Newton","albumName":"Hymns",)"
+                                   R"("duration":205,"plainLyrics":"p","syncedLyrics":"s"}])";
+        searcher.saveCacheData(records);
+        QFile file(folder.path() + QStringLiteral("/grace_cache.json"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.readAll(), records);
+        QVERIFY(searcher.isCacheValid());
+        searcher.loadCacheData();
+
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(!searcher.isCacheValid());
+        QDir::setCurrent(previous);
     }
 
     // End to end against the development server's catalogue.
