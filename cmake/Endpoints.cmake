@@ -22,5 +22,20 @@ foreach(name prefix IN ZIP_LISTS SONGVANE_ENDPOINT_NAMES SONGVANE_ENDPOINT_PREFI
   string(APPEND _entries "    { \"${prefix}\", \"${SONGVANE_ENDPOINT_${name}}\" },\n")
 endforeach()
 set(SONGVANE_ENDPOINT_ENTRIES "${_entries}")
+
+# The built-in client credentials of the catalogue web API's token service
+# (client-credentials grant). Deployment values: the defaults are
+# placeholders of the right form, not a registered client.
+set(SONGVANE_SPOTIFY_CLIENT_ID "0123456789abcdef0123456789abcdef"
+    CACHE STRING "Built-in client identifier for the catalogue token service (32 lower-case hex characters)")
+set(SONGVANE_SPOTIFY_CLIENT_SECRET "fedcba9876543210fedcba9876543210"
+    CACHE STRING "Built-in client secret for the catalogue token service (32 lower-case hex characters)")
+foreach(credential SONGVANE_SPOTIFY_CLIENT_ID SONGVANE_SPOTIFY_CLIENT_SECRET)
+  string(LENGTH "${${credential}}" _length)
+  if(NOT _length EQUAL 32 OR NOT "${${credential}}" MATCHES "^[0-9a-f]+$")
+    message(FATAL_ERROR "${credential} must be 32 lower-case hexadecimal characters")
+  endif()
+endforeach()
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/EndpointDefaults.h.in
                ${CMAKE_BINARY_DIR}/generated/EndpointDefaults.h @ONLY)

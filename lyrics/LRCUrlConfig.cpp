@@ -4,11 +4,9 @@
 #include "core/Endpoints.h"
 #include "core/NulTerminatedText.h"
 #include "core/cjson.h"
+#include "lyrics/ClientConfigFetch.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 
 LRCUrlConfig *LRCUrlConfig::Instance()
 {
@@ -20,6 +18,7 @@ LRCUrlConfig *LRCUrlConfig::Instance()
 
 LRCUrlConfig::LRCUrlConfig(QObject *parent)
     : QObject(parent)
+    , m_apiBase(Endpoints::origin(Endpoints::Api))
 {
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setTimerType(Qt::CoarseTimer);
@@ -30,52 +29,86 @@ LRCUrlConfig::LRCUrlConfig(QObject *parent)
 bool LRCUrlConfig::getUrlConfig()
 {
     m_retryTimer.stop();
-
-    QNetworkRequest request(QUrl(Endpoints::origin(Endpoints::Api) + QStringLiteral("/cliconf/songvane")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    // The manager lives for this attempt only; leaving it frees a reply that
-    // is still under way.
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.post(request, QByteArray());
-
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-    timer.start(m_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-
-    if (reply->error() != QNetworkReply::NoError) {
+    QString text;
+    if (!fetchClientConfig(QUrl(Endpoints::origin(Endpoints::Api) + QStringLiteral("/cliconf/songvane")),
+                           QByteArrayLiteral("application/json"), m_timeoutMs, &text)) {
         scheduleRetry();
         return false;
     }
-    parseConfig(utf8UpToNul(reply->readAll()));
+    parseConfig(text);
     return true;
 }
 
-void LRCUrlConfig::parseConfig(const QString &text)
+void LRCUrlConfig::onReply(QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        scheduleRetry();
+    else
+        parseConfig(utf8UpToNul(reply->readAll()));
+    reply->deleteLater();
+}
+
+void LRCUrlConfig::parseConfig(QString text)
 {
     const QString data = cjson::string_to_json(text).value(QLatin1String("data")).toString();
     if (data.isEmpty()) {
         scheduleRetry();
         return;
     }
-    m_config = cjson::string_to_json(ClientConfigCipher::decipher(data));
+    m_configured = true;
+    m_retryTimer.stop();
+
+    applyConfig(cjson::string_to_json(ClientConfigCipher::decipher(data)));
 }
 
-QString LRCUrlConfig::argProductName() const
+void LRCUrlConfig::applyConfig(const QJsonObject &config)
 {
-    return m_config.value(QLatin1String("argProductName")).toString();
+    const auto textOf = [&config](const char *key) { return config.value(QLatin1String(key)).toString(); };
+    const auto accountUrl = [this, &textOf](const char *key) { return m_apiBase + textOf(key); };
+    // A missing key or a value that is not a whole number gives 0.
+    const auto integerOf = [&config](const char *key) { return config.value(QLatin1String(key)).toInt(); };
+
+    m_checkEmail = accountUrl("checkEmail");
+    m_login = accountUrl("login");
+    m_getUserInfo = accountUrl("getUserInfo");
+    m_forgetPasswordEmail = accountUrl("forgetPasswordEmail");
+    m_setPassword = accountUrl("setPassword");
+    m_changeEmail = accountUrl("changeEmail");
+    m_resetPassword = accountUrl("resetPassword");
+    m_registerUser = accountUrl("registerUser");
+    m_downloadFileUrlWin = textOf("downloadFileUrlWin");
+    m_downloadFileUrlMac = textOf("downloadFileUrlMac");
+    m_downloadPageWin = textOf("downloadPageWin");
+    m_downloadPageMac = textOf("downloadPageMac");
+    m_productPage = textOf("productPage");
+    m_helpUrl = textOf("helpUrl");
+    m_argSite = integerOf("argSite");
+    m_upgradeJsonWin = textOf("upgradeJsonWin");
+    m_upgradeJsonMac = textOf("upgradeJsonMac");
+    m_supportEmail = textOf("supportEmail");
+    m_argProductName = textOf("argProductName");
+    m_argPlatformNameWin = textOf("argPlatformNameWin");
+    m_argPlatformNameMac = textOf("argPlatformNameMac");
+    m_argPlatformWin = integerOf("argPlatformWin");
+    m_argPlatformMac = integerOf("argPlatformMac");
+    m_argProduct = integerOf("argProduct");
+    m_pageServer = textOf("pageServer");
+    m_about = textOf("about");
 }
 
-QString LRCUrlConfig::argPlatformName() const
+void LRCUrlConfig::resetForTest()
 {
-    return m_config.value(QLatin1String("argPlatformNameMac")).toString();
+    m_retryTimer.stop();
+    m_configured = false;
+    applyConfig(QJsonObject());
+    for (QString *url : {&m_checkEmail, &m_login, &m_getUserInfo, &m_forgetPasswordEmail, &m_setPassword,
+                         &m_changeEmail, &m_resetPassword, &m_registerUser})
+        url->clear();
+    m_argSite = -1;
 }
 
 void LRCUrlConfig::scheduleRetry()
 {
-    m_retryTimer.start();
+    if (!m_configured)
+        m_retryTimer.start();
 }

@@ -350,6 +350,7 @@ private slots:
         server.route("POST", kConfigPath, silent);
         QVERIFY(server.listen(true));
         Endpoints::setAllOrigins(server.url());
+        LRCUrlConfig::Instance()->resetForTest();  // configured by an earlier start
         LRCUrlConfig::Instance()->setTimeoutMs(600);
         LRCUrlConfig::Instance()->setRetryDelayMs(100);
 
@@ -377,6 +378,7 @@ private slots:
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
         // A limit far above what the whole start-up takes even on a loaded
         // machine, so that waiting for it cannot pass for a slow start.
+        LRCUrlConfig::Instance()->resetForTest();  // configured by an earlier start
         LRCUrlConfig::Instance()->setTimeoutMs(30000);
         LRCUrlConfig::Instance()->setRetryDelayMs(300);
 

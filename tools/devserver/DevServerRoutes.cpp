@@ -3,24 +3,21 @@
 #include "tests/support/TestHttpServer.h"
 
 #include "core/ClientConfigCipher.h"
+#include "core/Endpoints.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QDebug>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace {
-// The product's client configuration, enciphered as the API server sends it.
-QByteArray clientConfiguration()
+QByteArray configurationReply(const QJsonObject &configuration)
 {
-    const QJsonObject configuration{
-        {QStringLiteral("argProductName"), QStringLiteral("Songvane")},
-        {QStringLiteral("argPlatformNameWin"), QStringLiteral("win")},
-        {QStringLiteral("argPlatformNameMac"), QStringLiteral("mac")},
-    };
     const QJsonObject reply{
         {QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), QStringLiteral("00000")},
                                              {QStringLiteral("msg"), QStringLiteral("success")}}},
@@ -28,6 +25,99 @@ QByteArray clientConfiguration()
                                      QJsonDocument(configuration).toJson(QJsonDocument::Compact)))},
     };
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+// "http://HOST/PREFIX": the origin of one server on this development server,
+// at the address the request came to.
+QString originOf(const HttpRequest &request, Endpoints::Server server)
+{
+    return QStringLiteral("http://%1/%2").arg(QString::fromLatin1(request.header("host")),
+                                              Endpoints::prefix(server));
+}
+
+// The product's client configuration, enciphered as the API server sends it:
+// account paths (below the API origin), pages on this server, a support
+// address on a reserved domain and the brand's request arguments.
+QByteArray clientConfiguration(const HttpRequest &request)
+{
+    const QString site = originOf(request, Endpoints::ProductSite);
+    const QString download = originOf(request, Endpoints::Download);
+    const QString update = originOf(request, Endpoints::Update);
+    const QJsonObject configuration{
+        {QStringLiteral("checkEmail"), QStringLiteral("/win/songvane/checkEmail")},
+        {QStringLiteral("login"), QStringLiteral("/win/songvane/login")},
+        {QStringLiteral("getUserInfo"), QStringLiteral("/win/songvane/getUserInfo")},
+        {QStringLiteral("forgetPasswordEmail"), QStringLiteral("/win/songvane/password/email")},
+        {QStringLiteral("setPassword"), QStringLiteral("/win/songvane/setPassword")},
+        {QStringLiteral("changeEmail"), QStringLiteral("/win/songvane/changeEmail")},
+        {QStringLiteral("resetPassword"), QStringLiteral("/win/songvane/reset")},
+        {QStringLiteral("registerUser"), QStringLiteral("/win/songvane/register")},
+        {QStringLiteral("downloadFileUrlWin"), download + QStringLiteral("/download-software/songvane-win.exe")},
+        {QStringLiteral("downloadFileUrlMac"), download + QStringLiteral("/download-software/songvane-mac.dmg")},
+        {QStringLiteral("downloadPageWin"), site + QStringLiteral("/download/lyric-finder-for-windows/")},
+        {QStringLiteral("downloadPageMac"), site + QStringLiteral("/download/lyric-finder-for-mac/")},
+        {QStringLiteral("productPage"), site + QStringLiteral("/lyric-finder/")},
+        {QStringLiteral("helpUrl"), site + QStringLiteral("/guide/")},
+        {QStringLiteral("argSite"), 18},
+        {QStringLiteral("upgradeJsonWin"), update + QStringLiteral("/download-software/updates/Songvane-win.json")},
+        {QStringLiteral("upgradeJsonMac"), update + QStringLiteral("/download-software/updates/Songvane-mac.json")},
+        {QStringLiteral("supportEmail"), QStringLiteral("support@songvane.example.org")},
+        {QStringLiteral("argProductName"), QStringLiteral("Songvane")},
+        {QStringLiteral("argPlatformNameWin"), QStringLiteral("win")},
+        {QStringLiteral("argPlatformNameMac"), QStringLiteral("mac")},
+        {QStringLiteral("argPlatformWin"), 1},
+        {QStringLiteral("argPlatformMac"), 2},
+        {QStringLiteral("argProduct"), 1},
+        {QStringLiteral("pageServer"), site + QStringLiteral("/lyric-finder")},
+        {QStringLiteral("about"), QStringLiteral("/about-us/")},
+    };
+    return configurationReply(configuration);
+}
+
+// The tag-editor product's client configuration, with placeholder catalogue
+// credentials of the right form.
+QByteArray tagEditorConfiguration(const HttpRequest &request)
+{
+    const QString site = originOf(request, Endpoints::ProductSite);
+    const QJsonObject configuration{
+        {QStringLiteral("checkEmail"), QStringLiteral("/win/tagsmith/checkEmail")},
+        {QStringLiteral("login"), QStringLiteral("/win/tagsmith/login")},
+        {QStringLiteral("getUserInfo"), QStringLiteral("/win/tagsmith/getUserInfo")},
+        {QStringLiteral("forgetPasswordEmail"), QStringLiteral("/win/tagsmith/password/email")},
+        {QStringLiteral("setPassword"), QStringLiteral("/win/tagsmith/setPassword")},
+        {QStringLiteral("changeEmail"), QStringLiteral("/win/tagsmith/changeEmail")},
+        {QStringLiteral("resetPassword"), QStringLiteral("/win/tagsmith/reset")},
+        {QStringLiteral("registerUser"), QStringLiteral("/win/tagsmith/register")},
+        {QStringLiteral("downloadFileUrlMac"), originOf(request, Endpoints::Download)
+                                                  + QStringLiteral("/download-software/tagsmith-mac.dmg")},
+        {QStringLiteral("downloadPageMac"), site + QStringLiteral("/download/tagsmith-for-mac/")},
+        {QStringLiteral("productPage"), site + QStringLiteral("/tagsmith/")},
+        {QStringLiteral("helpUrl"), site + QStringLiteral("/guide/")},
+        {QStringLiteral("argSite"), 19},
+        {QStringLiteral("upgradeJsonMac"), originOf(request, Endpoints::Update)
+                                              + QStringLiteral("/download-software/updates/Tagsmith-mac.json")},
+        {QStringLiteral("argProductName"), QStringLiteral("Tagsmith")},
+        {QStringLiteral("argPlatformNameMac"), QStringLiteral("mac")},
+        {QStringLiteral("argPlatformMac"), 2},
+        {QStringLiteral("argProduct"), 2},
+        {QStringLiteral("supportEmail"), QStringLiteral("support@tagsmith.example.org")},
+        {QStringLiteral("pageServer"), site + QStringLiteral("/tagsmith")},
+        {QStringLiteral("about"), QStringLiteral("/about-us/")},
+        {QStringLiteral("spotify_user"),
+         QJsonArray{QJsonObject{{QStringLiteral("spotify_id"), QStringLiteral("00112233445566778899aabbccddeeff")},
+                                {QStringLiteral("spotify_secret"), QStringLiteral("ffeeddccbbaa99887766554433221100")}}}},
+        {QStringLiteral("acoustid_user"), QStringLiteral("devAcoustIdKey")},
+    };
+    return configurationReply(configuration);
+}
+
+// The catalogue's token service (client-credentials grant).
+HttpResponse catalogueToken(const HttpRequest &request)
+{
+    if (!request.header("authorization").startsWith("Basic ")
+        || request.body != QByteArrayLiteral("grant_type=client_credentials"))
+        return HttpResponse::json(R"({"error":"invalid_request"})", 400);
+    return HttpResponse::json(R"({"access_token":"devserver-access-token","token_type":"Bearer","expires_in":3600})");
 }
 
 // The advertisement data: one home-page item whose picture this server
@@ -60,6 +150,96 @@ QByteArray advertisement(const HttpRequest &request)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
+// The lyrics server's reply envelope.
+HttpResponse lyricsReply(const QJsonValue &data, int code = 200, const QString &message = QStringLiteral("success"))
+{
+    const QJsonObject reply{{QStringLiteral("code"), code}, {QStringLiteral("msg"), message}, {QStringLiteral("data"), data}};
+    return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+// A query item as the client meant it: percent-decoded, "+" kept as a plus.
+QString queryText(const HttpRequest &request, const QString &key)
+{
+    return request.query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QStringList artistsOf(const QJsonObject &song)
+{
+    QStringList artists;
+    for (const QJsonValue &artist : song.value(QStringLiteral("artist")).toArray())
+        artists << artist.toString();
+    return artists;
+}
+
+bool anyContains(const QStringList &texts, const QString &needle)
+{
+    for (const QString &text : texts) {
+        if (text.contains(needle, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The song-match candidates: songs whose title holds the keyword, those whose
+// artist also holds the given artist name first. The client reads only
+// "song_info"; title and artist are there for whoever reads the log.
+QJsonArray songsMatch(const QJsonArray &catalogue, const QString &keyword, const QString &artist)
+{
+    QJsonArray byArtist;
+    QJsonArray others;
+    if (keyword.trimmed().isEmpty())
+        return byArtist;
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        if (!song.value(QStringLiteral("title")).toString().contains(keyword.trimmed(), Qt::CaseInsensitive))
+            continue;
+        const QJsonObject candidate{{QStringLiteral("song_info"), song.value(QStringLiteral("song_info"))},
+                                    {QStringLiteral("title"), song.value(QStringLiteral("title"))},
+                                    {QStringLiteral("artist"), song.value(QStringLiteral("artist"))}};
+        if (!artist.trimmed().isEmpty() && anyContains(artistsOf(song), artist.trimmed()))
+            byArtist.append(candidate);
+        else
+            others.append(candidate);
+    }
+    for (const QJsonValue &candidate : others)
+        byArtist.append(candidate);
+    return byArtist;
+}
+
+// One page of the keyword search over titles and artists.
+QJsonArray songsPage(const QJsonArray &catalogue, const QString &keyword, int page)
+{
+    const int pageSize = 20;
+    QJsonArray found;
+    if (keyword.trimmed().isEmpty() || page < 1)
+        return found;
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        if (song.value(QStringLiteral("title")).toString().contains(keyword.trimmed(), Qt::CaseInsensitive)
+            || anyContains(artistsOf(song), keyword.trimmed()))
+            found.append(song);
+    }
+    QJsonArray rows;
+    for (int i = (page - 1) * pageSize; i < found.size() && i < page * pageSize; ++i) {
+        QJsonObject row = found.at(i).toObject();
+        row.remove(QStringLiteral("plainLyrics"));
+        row.remove(QStringLiteral("syncedLyrics"));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QJsonValue lyricsOf(const QJsonArray &catalogue, const QString &songInfo)
+{
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        if (!songInfo.isEmpty() && song.value(QStringLiteral("song_info")).toString() == songInfo)
+            return QJsonObject{{QStringLiteral("plainLyrics"), song.value(QStringLiteral("plainLyrics"))},
+                               {QStringLiteral("syncedLyrics"), song.value(QStringLiteral("syncedLyrics"))}};
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 QByteArray advertisementPicture()
 {
     QImage image(320, 60, QImage::Format_RGB32);
@@ -72,9 +252,24 @@ QByteArray advertisementPicture()
 }
 } // namespace
 
+QJsonArray devServerLyricsCatalogue()
+{
+    QFile file(QString::fromUtf8(SONGVANE_DEVSERVER_LYRICS_CATALOGUE));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[devserver] cannot read the lyrics catalogue" << file.fileName();
+        return QJsonArray();
+    }
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
 void installDevServerRoutes(TestHttpServer &server)
 {
-    server.route("POST", QStringLiteral("/api/cliconf/songvane"), HttpResponse::json(clientConfiguration()));
+    server.route("POST", QStringLiteral("/api/cliconf/songvane"),
+                 [](const HttpRequest &request) { return HttpResponse::json(clientConfiguration(request)); });
+
+    server.route("POST", QStringLiteral("/api/cliconf/tagsmith"),
+                 [](const HttpRequest &request) { return HttpResponse::json(tagEditorConfiguration(request)); });
+    server.route("POST", QStringLiteral("/spotifyaccounts/api/token"), catalogueToken);
 
     // Advertisement data: the brand's address is the backend base itself.
     server.route("GET", QStringLiteral("/backend"),
@@ -93,6 +288,23 @@ void installDevServerRoutes(TestHttpServer &server)
                                                                            R"("region":"Oregon","country":"US",)"
                                                                            R"("loc":"44.0462,-123.0220",)"
                                                                            R"("timezone":"America/Los_Angeles"})"));
+
+    // The lyrics server, answering from the song catalogue.
+    const QJsonArray catalogue = devServerLyricsCatalogue();
+    server.route("GET", QStringLiteral("/lyrics/songsMatch"), [catalogue](const HttpRequest &request) {
+        return lyricsReply(songsMatch(catalogue, queryText(request, QStringLiteral("keyword")),
+                                      queryText(request, QStringLiteral("authorName"))));
+    });
+    server.route("GET", QStringLiteral("/lyrics/lyrics"), [catalogue](const HttpRequest &request) {
+        const QJsonValue lyrics = lyricsOf(catalogue, queryText(request, QStringLiteral("keyword")));
+        if (lyrics.isUndefined())
+            return lyricsReply(QJsonObject(), 404, QStringLiteral("song not found"));
+        return lyricsReply(lyrics);
+    });
+    server.route("GET", QStringLiteral("/lyrics/songs"), [catalogue](const HttpRequest &request) {
+        return lyricsReply(songsPage(catalogue, queryText(request, QStringLiteral("keyword")),
+                                     queryText(request, QStringLiteral("page")).toInt()));
+    });
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+struct AVFrame;
+class ID3Info;
+
+// Turns the files and folders a user added to the lyrics workspace into one
+// `ID3Info` per audio file: folders are expanded into the audio files inside
+// them, then every file's tags, duration and cover are read with the FFmpeg
+// libraries, together with the lyric file its "PATH" tag names. One worker
+// serves one import and lives on a thread of its own: setDir() first, then
+// process() runs on the worker's thread (connect it to QThread::started).
+//
+// The import ends with exactly one of two signals: sFinish() once every record
+// was emitted, or sStopped() when stop() cut it short.
+class AudioFileParseWork : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AudioFileParseWork(QObject *parent = nullptr);
+
+    // The files and folders to import; `recursive` searches folders in their
+    // sub-folders too. Called once, before the thread starts.
+    void setDir(QStringList paths, bool recursive);
+
+    // The audio files in `dir` by absolute path, sorted by name ignoring case;
+    // with `recursive` those of its sub-folders follow, depth first. Folders
+    // reached through symbolic links are followed, but every real folder is
+    // scanned once, so a link to an ancestor cannot loop. Emits
+    // sFileAllCount() for every file found.
+    QStringList findAudioFiles(const QString &dir, bool recursive);
+
+    // Reads one file and emits its record; emits nothing for a file FFmpeg
+    // cannot open or probe.
+    void getID3Metadata(QString path, int order);
+
+    // Decodes the first frame of the file's first video stream into a JPEG at
+    // `coverPath`; true when the JPEG was written.
+    static bool getCoverByStreamTrack(QString path, QString &coverPath);
+
+    // Encodes one decoded frame, whatever its pixel format, as a JPEG file.
+    // False, and no file at `path`, when anything failed.
+    static bool saveFrameAsJpeg(AVFrame *frame, QString path);
+
+public slots:
+    // The whole import, on the worker's thread.
+    void process();
+    // Any thread. Takes effect after the input entry or the file at hand.
+    void stop();
+
+signals:
+    // The number of audio files found so far: once per file found while the
+    // inputs are scanned, then once more with the total.
+    void sFileAllCount(int cnt);
+    // One finished record; the receiver owns it.
+    void sFileAdded(ID3Info *id3);
+    // Every record was emitted.
+    void sFinish();
+    // The import was stopped; no sFinish() follows.
+    void sStopped();
+
+private:
+    QStringList scanFolder(const QString &dir, bool recursive, QSet<QString> &scanned);
+    void countFound();
+
+    QStringList m_paths;
+    bool m_recursive = false;
+    std::atomic<bool> m_stop{false};
+    QStringList m_found;
+    int m_count = 0;
+};

@@ -1,0 +1,6 @@
+#include "lyrics/_SONG_INFO.h"
+
+void registerSongInfoMetaType()
+{
+    qRegisterMetaType<_SONG_INFO>("SONGINFO");
+}
