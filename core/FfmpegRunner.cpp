@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 #include <QObject>
 #include <QTimer>
 
@@ -92,8 +93,12 @@ QString jpeg_cover(const QString &picture, const QString &namedAs)
     if (QFileInfo(name).suffix().toLower() == QLatin1String("jpg"))
         return picture;
     const QString cover = picture + QStringLiteral(".jpg");
+    // Written whole or not at all: another write of the same cover may be
+    // reading it meanwhile.
     const QImage image(picture);
-    if (image.isNull() || !image.save(cover, "JPEG", 100)) {
+    QSaveFile file(cover);
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 100)
+        || !file.commit()) {
         qDebug().noquote() << "[id3] cover cannot be saved as JPEG:" << cover;
         return QString();
     }

@@ -267,11 +267,15 @@ private slots:
         for (int i = 0; i < 8; ++i)
             QVERIFY(writeWholeFile(audio(i), "audio"));
         int id = 1000;
-        for (int round = 0; round < 25; ++round) {
+        for (int round = 0; round < 40; ++round) {
             for (int i = 0; i < 8; ++i)
                 enqueue(id++, audio(i % 5));
-            QTest::qWait(QRandomGenerator::global()->bounded(40));
+            // No events meanwhile: writes end and are deleted while their
+            // reports wait, so stopAll meets entries of ended writes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(60)));
             m_pool->stopAll();
+            if (round % 4 == 3)
+                QCoreApplication::processEvents();
         }
         QTest::qWait(300);
         m_pool->stopAll();
