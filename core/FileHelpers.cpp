@@ -17,7 +17,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -224,4 +227,24 @@ bool replace_file_with(const QString &newFile, const QString &target, QString *e
     in.close();
     QFile::remove(newFile);
     return ok;
+}
+
+bool save_cache_file_atomically(const QString &path, const QByteArray &content, QString *error)
+{
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    if (!temporary.open() || temporary.write(content) != content.size() || !temporary.flush()) {
+        if (error)
+            *error = temporary.errorString();
+        return false;
+    }
+    // A POSIX rename replaces the old file in one step.
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                    QFile::encodeName(path).constData())
+        != 0) {
+        if (error)
+            *error = QStringLiteral("cannot rename %1 to %2").arg(temporary.fileName(), path);
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
 }

@@ -21,6 +21,11 @@ QString md5(const QString &text);
 // writes for itself goes through here. False, with the reason in *error when
 // given, if anything failed; the old file is then unchanged.
 bool save_file_atomically(const QString &path, const QByteArray &content, QString *error = nullptr);
+// The same for cache files, which are made again when missing: the file is
+// still replaced whole or not at all, but without waiting until the disk has
+// it, which costs milliseconds per file. A power cut may lose the new file.
+bool save_cache_file_atomically(const QString &path, const QByteArray &content,
+                                QString *error = nullptr);
 
 // Puts the content of `newFile` in the place of `target` (a user's file that
 // we rewrite, such as a tagged audio file). The content is copied into a

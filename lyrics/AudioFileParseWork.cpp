@@ -406,7 +406,7 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
         const AVPacket &picture = stream->attached_pic;
         const QByteArray bytes = QByteArray::fromRawData(
             reinterpret_cast<const char *>(picture.data), picture.data ? picture.size : 0);
-        if (save_file_atomically(coverPath, bytes))
+        if (save_cache_file_atomically(coverPath, bytes))
             record->localCover = coverPath;
     }
     input.reset();
@@ -523,6 +523,6 @@ bool AudioFileParseWork::saveFrameAsJpeg(AVFrame *frame, QString path)
         received = avcodec_receive_packet(encoder.get(), packet.get());
     if (received < 0 || packet->size <= 0)
         return false;
-    return save_file_atomically(
+    return save_cache_file_atomically(
         path, QByteArray::fromRawData(reinterpret_cast<const char *>(packet->data), packet->size));
 }

@@ -216,19 +216,34 @@ private slots:
         QVERIFY(!system_picture_path().isEmpty());
     }
 
-    // A file is replaced whole or not at all.
+    // A file is replaced whole or not at all, by the helper for the files we
+    // keep and by the one for caches (which does not wait for the disk).
+    void savingAtomically_data()
+    {
+        QTest::addColumn<bool>("cache");
+        QTest::newRow("kept file") << false;
+        QTest::newRow("cache file") << true;
+    }
     void savingAtomically()
     {
+        QFETCH(bool, cache);
+        const auto save = [cache](const QString &path, const QByteArray &content,
+                                  QString *error = nullptr) {
+            return cache ? save_cache_file_atomically(path, content, error)
+                         : save_file_atomically(path, content, error);
+        };
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("state.txt"));
-        QVERIFY(save_file_atomically(path, "first"));
-        QVERIFY(save_file_atomically(path, QByteArray()));
+        QVERIFY(save(path, "first"));
+        QVERIFY(save(path, QByteArray()));
         QCOMPARE(QFileInfo(path).size(), 0);
-        QVERIFY(save_file_atomically(path, "second"));
+        QVERIFY(save(path, "second"));
 
         QString error;
-        QVERIFY(!save_file_atomically(dir.filePath(QStringLiteral("missing/state.txt")), "x", &error));
+        QVERIFY(!save(dir.filePath(QStringLiteral("missing/state.txt")), "x", &error));
         QVERIFY(!error.isEmpty());
+        QVERIFY(!save(dir.path(), "a folder is not replaced"));
+        QVERIFY(QFileInfo(dir.path()).isDir());
 
         // A write that fails at its last buffered block (a full disk) keeps
         // the old content.
@@ -237,7 +252,7 @@ private slots:
             FileSizeCap cap(1000);
             if (!cap.isActive())
                 QSKIP("cannot cap file sizes here");
-            QVERIFY(!save_file_atomically(path, large));
+            QVERIFY(!save(path, large));
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -139,6 +139,7 @@ private slots:
         QCOMPARE(config.argSite(), 19);
         QCOMPARE(server.requestCount(kPath), 1);
         QVERIFY(server.requests(kPath).first().body.isEmpty());
+        QCOMPARE(server.requests(kPath).first().header("Content-Type"), QByteArray());
 
         // A failed attempt makes no further one of its own.
         server.route("POST", kPath, HttpResponse::json("{}", 503));

@@ -1,0 +1,742 @@
+// The audio-file import on its own thread: the folder scan, the tags of the
+// four containers, the lyric file named by "PATH", the cover, stopping, and
+// files that are broken or odd. Real files made by ffmpeg, read by the real
+// FFmpeg libraries.
+#include "lyrics/AudioFileParseWork.h"
+#include "lyrics/AudioFileUtils.h"
+#include "lyrics/ID3Info.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QThread>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+Q_DECLARE_METATYPE(AudioFixture::Format)
+
+namespace {
+
+// Everything one import delivered to the GUI thread.
+struct Import
+{
+    QList<int> counts;
+    std::vector<std::unique_ptr<ID3Info>> records;
+    int finished = 0;
+    int stopped = 0;
+
+    QStringList paths() const
+    {
+        QStringList list;
+        for (const auto &record : records)
+            list << record->path;
+        return list;
+    }
+    const ID3Info *byName(const QString &fileName) const
+    {
+        for (const auto &record : records) {
+            if (QFileInfo(record->path).fileName() == fileName)
+                return record.get();
+        }
+        return nullptr;
+    }
+};
+
+using Setup = std::function<void(AudioFileParseWork *)>;
+
+// One import run the way the workspace runs it: the worker on its own
+// thread, every signal queued to this thread.
+class ImportRun
+{
+public:
+    ImportRun(Import &out, const QStringList &paths, bool recursive, const Setup &setup = {})
+        : m_out(out)
+        , m_worker(new AudioFileParseWork)
+    {
+        m_worker->setDir(paths, recursive);
+        m_worker->moveToThread(&m_thread);
+        QObject::connect(m_worker, &AudioFileParseWork::sFileAllCount, &m_receiver,
+                         [&out](int count) { out.counts << count; });
+        QObject::connect(m_worker, &AudioFileParseWork::sFileAdded, &m_receiver,
+                         [&out](ID3Info *record) { out.records.emplace_back(record); });
+        QObject::connect(m_worker, &AudioFileParseWork::sFinish, &m_receiver,
+                         [&out] { ++out.finished; });
+        QObject::connect(m_worker, &AudioFileParseWork::sStopped, &m_receiver,
+                         [&out] { ++out.stopped; });
+        QObject::connect(&m_thread, &QThread::started, m_worker, &AudioFileParseWork::process);
+        if (setup)
+            setup(m_worker);
+        m_thread.start();
+    }
+    ~ImportRun()
+    {
+        m_thread.quit();
+        m_thread.wait();
+        delete m_worker;
+    }
+    bool ended() const { return m_out.finished + m_out.stopped > 0; }
+    // True when the import ended in time; anything it sent after its last
+    // signal would have arrived too.
+    bool wait()
+    {
+        const bool inTime = QTest::qWaitFor([this] { return ended(); }, 120000);
+        m_thread.quit();
+        m_thread.wait();
+        QCoreApplication::processEvents();
+        return inTime;
+    }
+
+private:
+    Import &m_out;
+    QThread m_thread;
+    QObject m_receiver;
+    AudioFileParseWork *m_worker;
+};
+
+bool runImport(Import &out, const QStringList &paths, bool recursive, const Setup &setup = {})
+{
+    ImportRun run(out, paths, recursive, setup);
+    return run.wait();
+}
+
+QString capitalised(const QString &text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+bool writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList rowFields(const ID3Info &r)
+{
+    return {"title=" + r.title,       "artist=" + r.artist,     "album=" + r.album,
+            "genre=" + r.genre,       "date=" + r.date,         "trackMin=" + r.trackMin,
+            "trackMax=" + r.trackMax, "lyricsPath=" + r.lyricsPath,
+            QStringLiteral("titleFromTag=%1").arg(r.titleFromTag)};
+}
+
+struct FrameFreer
+{
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+
+// A red picture in the given pixel format, converted by the scaler from RGB
+// (YUV formats in the range their names say).
+FramePtr redFrame(AVPixelFormat format, int width, int height)
+{
+    FramePtr rgb(av_frame_alloc());
+    rgb->format = AV_PIX_FMT_RGB24;
+    rgb->width = width;
+    rgb->height = height;
+    if (av_frame_get_buffer(rgb.get(), 0) < 0)
+        return {};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t *pixel = rgb->data[0] + y * rgb->linesize[0] + 3 * x;
+            pixel[0] = 255;
+            pixel[1] = 0;
+            pixel[2] = 0;
+        }
+    }
+    FramePtr out(av_frame_alloc());
+    out->format = format;
+    out->width = width;
+    out->height = height;
+    if (av_frame_get_buffer(out.get(), 0) < 0)
+        return {};
+    SwsContext *scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, format,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!scaler)
+        return {};
+    sws_scale(scaler, rgb->data, rgb->linesize, 0, height, out->data, out->linesize);
+    sws_freeContext(scaler);
+    return out;
+}
+
+} // namespace
+
+class TestAudioFileParseWork : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    bool make(const AudioFixture &fixture, const QString &name)
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        return fixture.writeTo(path(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        av_log_set_level(AV_LOG_ERROR);
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+    }
+
+    // Folder A holds b.MP3, a.flac, c.ogg and z/d.wma; plain files are taken
+    // as given, files of folders by absolute path, a folder's own files first.
+    void scan_data()
+    {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QList<int>>("counts");
+
+        QTest::newRow("folder, recursive")
+            << QStringList{"A"} << true << QStringList{"A/a.flac", "A/b.MP3", "A/z/d.wma"}
+            << QList<int>{1, 2, 3, 3};
+        QTest::newRow("folder, not recursive")
+            << QStringList{"A"} << false << QStringList{"A/a.flac", "A/b.MP3"} << QList<int>{1, 2, 2};
+        QTest::newRow("two single files")
+            << QStringList{"A/b.MP3", "A/z/d.wma"} << false << QStringList{"A/b.MP3", "A/z/d.wma"}
+            << QList<int>{1, 2, 2};
+        QTest::newRow("missing path and a file of another type skipped")
+            << QStringList{"nothing.mp3", "A/c.ogg", "A/a.flac"} << false << QStringList{"A/a.flac"}
+            << QList<int>{1, 1};
+        QTest::newRow("a file given twice is read twice")
+            << QStringList{"A/a.flac", "A"} << false
+            << QStringList{"A/a.flac", "A/a.flac", "A/b.MP3"} << QList<int>{1, 2, 3, 3};
+    }
+    void scan()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(bool, recursive);
+        QFETCH(QStringList, found);
+        QFETCH(QList<int>, counts);
+
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "A/b.MP3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Flac), "A/a.flac"));
+        QVERIFY(make(AudioFixture(AudioFixture::Wma), "A/z/d.wma"));
+        QVERIFY(writeText(path("A/c.ogg"), "not read"));
+
+        QStringList absolute;
+        for (const QString &input : inputs)
+            absolute << path(input);
+        Import import;
+        QVERIFY(runImport(import, absolute, recursive));
+        QCOMPARE(import.finished, 1);
+        QCOMPARE(import.stopped, 0);
+        QCOMPARE(import.counts, counts);
+        QStringList expected;
+        for (const QString &name : found)
+            expected << path(name);
+        QCOMPARE(import.paths(), expected);
+        for (int i = 0; i < int(import.records.size()); ++i)
+            QCOMPARE(import.records[size_t(i)]->order, i + 1);
+    }
+
+    void findAudioFilesOfNothing()
+    {
+        AudioFileParseWork worker;
+        QSignalSpy counts(&worker, &AudioFileParseWork::sFileAllCount);
+        QCOMPARE(worker.findAudioFiles(QString(), true), QStringList());
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable("Directory does not exist: \"" + path("gone") + "\""));
+        QCOMPARE(worker.findAudioFiles(path("gone"), true), QStringList());
+        QCOMPARE(counts.count(), 0);
+    }
+
+    // Linked folders are followed, but each real folder is read once: a link
+    // to an ancestor ends instead of recursing until the stack gives out.
+    void scanFollowsLinksOnce()
+    {
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "A/x.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "A/sub/y.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "B/w.mp3"));
+        QVERIFY(QFile::link(path("A"), path("A/sub/up")));
+        QVERIFY(QFile::link(path("A/sub"), path("A/again")));
+        QVERIFY(QFile::link(path("B"), path("A/toB")));
+
+        Import import;
+        QVERIFY(runImport(import, {path("A")}, true));
+        QCOMPARE(import.finished, 1);
+        QCOMPARE(import.paths(),
+                 (QStringList{path("A/x.mp3"), path("A/again/y.mp3"), path("A/toB/w.mp3")}));
+        QCOMPARE(import.counts, (QList<int>{1, 2, 3, 3}));
+    }
+
+    void tags_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("tags");    // key=value
+        QTest::addColumn<QStringList>("expected"); // as rowFields() gives them
+
+        const QList<AudioFixture::Format> formats{AudioFixture::Mp3, AudioFixture::M4a,
+                                                  AudioFixture::Flac, AudioFixture::Wma};
+        for (AudioFixture::Format format : formats) {
+            const QString suffix = AudioFixture::suffix(format);
+            const QString row = suffix + ": ";
+            const QString name = "song." + suffix;
+            QTest::newRow(qPrintable(row + "all tags"))
+                << format << name
+                << QStringList{"title=Sóng Title", "artist=Ärtist", "album=Album Ü", "genre=Rock",
+                               "date=2019", "track=7/12"}
+                << QStringList{"title=Sóng Title", "artist=Ärtist", "album=Album Ü", "genre=Rock",
+                               "date=2019", "trackMin=7", "trackMax=12", "lyricsPath=",
+                               "titleFromTag=1"};
+            QTest::newRow(qPrintable(row + "track alone"))
+                << format << name << QStringList{"title=T", "track=7"}
+                << QStringList{"title=T", "artist=", "album=", "genre=", "date=", "trackMin=7",
+                               "trackMax=", "lyricsPath=", "titleFromTag=1"};
+            // An M4A track atom holds a number and a total; a number of 0
+            // reads back as no track at all.
+            QTest::newRow(qPrintable(row + "total alone"))
+                << format << name << QStringList{"title=T", "track=/12"}
+                << QStringList{"title=T", "artist=", "album=", "genre=", "date=", "trackMin=",
+                               format == AudioFixture::M4a ? "trackMax=" : "trackMax=12",
+                               "lyricsPath=", "titleFromTag=1"};
+            for (const char *key : {"PATH", "Path", "path"}) {
+                QTest::newRow(qPrintable(row + "lyrics path under " + key))
+                    << format << name << QStringList{"title=T", QString(key) + "=%LRC%"}
+                    << QStringList{"title=T", "artist=", "album=", "genre=", "date=", "trackMin=",
+                                   "trackMax=", "lyricsPath=%LRC%", "titleFromTag=1"};
+            }
+            QTest::newRow(qPrintable(row + "title from the file name"))
+                << format << "My.Song." + capitalised(suffix) << QStringList{"artist=A"}
+                << QStringList{"title=My.Song", "artist=A", "album=", "genre=", "date=",
+                               "trackMin=", "trackMax=", "lyricsPath=", "titleFromTag=0"};
+        }
+    }
+    void tags()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, tags);
+        QFETCH(QStringList, expected);
+
+        const QString lrc = path("lyrics of song.txt");
+        QVERIFY(writeText(lrc, "Plain words\n"));
+        AudioFixture fixture(format);
+        for (const QString &pair : tags) {
+            const int equals = pair.indexOf('=');
+            fixture.tag(pair.left(equals), pair.mid(equals + 1).replace("%LRC%", lrc));
+        }
+        QVERIFY(make(fixture, fileName));
+        expected.replaceInStrings("%LRC%", lrc);
+
+        Import import;
+        QVERIFY(runImport(import, {path(fileName)}, false));
+        QCOMPARE(int(import.records.size()), 1);
+        const ID3Info &record = *import.records.front();
+        QCOMPARE(rowFields(record), expected);
+        QCOMPARE(record.path, path(fileName));
+        QCOMPARE(record.order, 1);
+        QCOMPARE(record.duration, QStringLiteral("00:00:01"));
+        QCOMPARE(record.state, record.lyricsPath.isEmpty() ? StateMissing : StateHandled);
+
+        const QJsonObject imported = QJsonDocument::fromJson(record.importedTags.toUtf8()).object();
+        QCOMPARE(imported.keys(), (QStringList{"album", "artist", "date", "genre", "localCover",
+                                               "title", "trackMax", "trackMin"}));
+        QCOMPARE(imported.value("title").toString(), record.title);
+        QCOMPARE(imported.value("trackMax").toString(), record.trackMax);
+        QCOMPARE(imported.value("localCover").toString(), record.localCover);
+    }
+
+    // The lyric file that "PATH" names, read as UTF-8 (or as its byte-order
+    // mark says) even when the locale's encoding is another.
+    void lyricFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content"); // no file when null
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("synced");
+        QTest::addColumn<QString>("srt");
+        QTest::addColumn<bool>("kept");
+
+        const QString lrc = QString::fromUtf8("[00:01.00]Grüße\n[00:02.50]naïve café\n");
+        QTest::newRow("lrc with stamps")
+            << "a.lrc" << lrc.toUtf8() << QString::fromUtf8("Grüße\nnaïve café") << lrc << "" << true;
+        QTest::newRow("lrc with a UTF-8 mark")
+            << "a.LRC" << QByteArray("\xEF\xBB\xBF") + lrc.toUtf8()
+            << QString::fromUtf8("Grüße\nnaïve café") << lrc << "" << true;
+        QByteArray utf16("\xFF\xFE");
+        for (QChar c : lrc)
+            utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+        QTest::newRow("lrc in UTF-16 with its mark")
+            << "a.lrc" << utf16 << QString::fromUtf8("Grüße\nnaïve café") << lrc << "" << true;
+        QTest::newRow("three-digit fraction and padding")
+            << "b.lrc" << QByteArray("  [01:02.345]x [1:02]y\n") << "x [1:02]y"
+            << "  [01:02.345]x [1:02]y\n" << "" << true;
+        QTest::newRow("txt without stamps")
+            << "a.txt" << QByteArray("Just words") << "Just words" << "" << "" << true;
+        QTest::newRow("txt with surrounding blanks keeps the raw text")
+            << "a.TXT" << QByteArray("\nJust words\n") << "Just words" << "\nJust words\n" << ""
+            << true;
+        QTest::newRow("windows line ends")
+            << "a.lrc" << QByteArray("[00:01.00]a\r\n[00:02.00]b\r\n") << "a\nb"
+            << "[00:01.00]a\n[00:02.00]b\n" << "" << true;
+        const QString srt = QString::fromUtf8("1\n00:00:01,000 --> 00:00:02,000\nÉté\n\n");
+        QTest::newRow("srt") << "a.srt" << srt.toUtf8() << "" << "" << srt << true;
+        QTest::newRow("missing") << "gone.lrc" << QByteArray() << "" << "" << "" << false;
+    }
+    void lyricFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, plain);
+        QFETCH(QString, synced);
+        QFETCH(QString, srt);
+        QFETCH(bool, kept);
+
+        const QString lyrics = path(fileName);
+        if (!content.isNull())
+            QVERIFY(writeText(lyrics, content));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "T").tag("PATH", lyrics), "s.mp3"));
+
+        QTextCodec *locale = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+        Import import;
+        const bool ended = runImport(import, {path("s.mp3")}, false);
+        QTextCodec::setCodecForLocale(locale);
+        QVERIFY(ended);
+        QCOMPARE(int(import.records.size()), 1);
+        const ID3Info &record = *import.records.front();
+        QCOMPARE(record.plainLyrics, plain);
+        QCOMPARE(record.syncedLyrics, synced);
+        QCOMPARE(record.srtLyrics, srt);
+        QCOMPARE(record.lyricsPath, kept ? lyrics : QString());
+        QCOMPARE(record.state, kept ? StateHandled : StateMissing);
+    }
+
+    // An attached picture is copied byte for byte, whatever its format; a
+    // plain video stream gives a JPEG of its first frame, whatever the
+    // frame's pixel format.
+    void cover_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<QByteArray>("attached");
+        QTest::addColumn<QString>("videoPixelFormat");
+
+        const QByteArray jpeg = AudioFixture::picture("JPEG", QSize(40, 30), Qt::blue);
+        const QByteArray png = AudioFixture::picture("PNG", QSize(20, 20), Qt::green);
+        QTest::newRow("mp3 attached jpeg") << AudioFixture::Mp3 << jpeg << "";
+        QTest::newRow("mp3 attached png") << AudioFixture::Mp3 << png << "";
+        QTest::newRow("m4a attached jpeg") << AudioFixture::M4a << jpeg << "";
+        QTest::newRow("flac attached jpeg") << AudioFixture::Flac << jpeg << "";
+        QTest::newRow("wma attached png") << AudioFixture::Wma << png << "";
+        QTest::newRow("m4a video yuvj420p") << AudioFixture::M4a << QByteArray() << "yuvj420p";
+        QTest::newRow("m4a video yuvj444p") << AudioFixture::M4a << QByteArray() << "yuvj444p";
+        QTest::newRow("m4a video rgb24") << AudioFixture::M4a << QByteArray() << "rgb24";
+        QTest::newRow("m4a video rgb48be") << AudioFixture::M4a << QByteArray() << "rgb48be";
+        QTest::newRow("wma video yuv422p") << AudioFixture::Wma << QByteArray() << "yuv422p";
+        QTest::newRow("wma video yuv444p") << AudioFixture::Wma << QByteArray() << "yuv444p";
+        QTest::newRow("wma video yuv420p10le") << AudioFixture::Wma << QByteArray() << "yuv420p10le";
+        QTest::newRow("wma video gray") << AudioFixture::Wma << QByteArray() << "gray";
+        QTest::newRow("wma video rgba") << AudioFixture::Wma << QByteArray() << "rgba";
+    }
+    void cover()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(QByteArray, attached);
+        QFETCH(QString, videoPixelFormat);
+
+        AudioFixture fixture(format);
+        fixture.tag("title", "T");
+        if (!attached.isEmpty())
+            fixture.attachedCover(attached);
+        else
+            fixture.videoStream(videoPixelFormat, QSize(32, 24));
+        const QString file = path("cover test." + AudioFixture::suffix(format));
+        QVERIFY(make(fixture, QFileInfo(file).fileName()));
+
+        Import import;
+        QVERIFY(runImport(import, {file}, false));
+        QCOMPARE(int(import.records.size()), 1);
+        const ID3Info &record = *import.records.front();
+        const QString cover = id3::url_snapshot_path(file);
+        QCOMPARE(record.localCover, cover);
+        QFile saved(cover);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        if (!attached.isEmpty()) {
+            QCOMPARE(bytes, attached);
+        } else {
+            QVERIFY(bytes.startsWith("\xFF\xD8"));
+            const QImage image = QImage::fromData(bytes, "JPEG");
+            QCOMPARE(image.size(), QSize(32, 24));
+        }
+        QCOMPARE(QJsonDocument::fromJson(record.importedTags.toUtf8()).object().value("localCover")
+                     .toString(),
+                 cover);
+    }
+
+    void noCover()
+    {
+        QVERIFY(make(AudioFixture(AudioFixture::Flac).tag("title", "T"), "plain.flac"));
+        Import import;
+        QVERIFY(runImport(import, {path("plain.flac")}, false));
+        QCOMPARE(int(import.records.size()), 1);
+        QVERIFY(import.records.front()->localCover.isEmpty());
+        QVERIFY(!QFileInfo::exists(id3::url_snapshot_path(path("plain.flac"))));
+    }
+
+    // Every layout a decoder may hand over becomes a JPEG in the right
+    // colours: limited-range YUV is stretched, full-range kept.
+    void saveFrameAsJpeg_data()
+    {
+        QTest::addColumn<int>("pixelFormat");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("colour");
+
+        QTest::newRow("yuv420p") << int(AV_PIX_FMT_YUV420P) << QSize(32, 24) << true;
+        QTest::newRow("yuvj420p") << int(AV_PIX_FMT_YUVJ420P) << QSize(32, 24) << true;
+        QTest::newRow("yuv420p odd size") << int(AV_PIX_FMT_YUV420P) << QSize(33, 17) << true;
+        QTest::newRow("yuv422p") << int(AV_PIX_FMT_YUV422P) << QSize(32, 24) << true;
+        QTest::newRow("yuvj422p") << int(AV_PIX_FMT_YUVJ422P) << QSize(32, 24) << true;
+        QTest::newRow("yuv444p") << int(AV_PIX_FMT_YUV444P) << QSize(32, 24) << true;
+        QTest::newRow("yuvj444p") << int(AV_PIX_FMT_YUVJ444P) << QSize(32, 24) << true;
+        QTest::newRow("yuv420p10le") << int(AV_PIX_FMT_YUV420P10LE) << QSize(32, 24) << true;
+        QTest::newRow("nv12") << int(AV_PIX_FMT_NV12) << QSize(32, 24) << true;
+        QTest::newRow("rgb24") << int(AV_PIX_FMT_RGB24) << QSize(32, 24) << true;
+        QTest::newRow("bgra") << int(AV_PIX_FMT_BGRA) << QSize(32, 24) << true;
+        QTest::newRow("gray") << int(AV_PIX_FMT_GRAY8) << QSize(32, 24) << false;
+        QTest::newRow("one pixel") << int(AV_PIX_FMT_RGB24) << QSize(1, 1) << false;
+    }
+    void saveFrameAsJpeg()
+    {
+        QFETCH(int, pixelFormat);
+        QFETCH(QSize, size);
+        QFETCH(bool, colour);
+
+        const FramePtr frame = redFrame(AVPixelFormat(pixelFormat), size.width(), size.height());
+        QVERIFY(frame);
+        const QString jpeg = path("frame.jpg");
+        QVERIFY(AudioFileParseWork::saveFrameAsJpeg(frame.get(), jpeg));
+        const QImage image(jpeg, "JPEG");
+        QCOMPARE(image.size(), size);
+        if (colour) {
+            const QColor pixel = image.pixelColor(size.width() / 2, size.height() / 2);
+            QVERIFY2(pixel.red() >= 240 && pixel.green() <= 15 && pixel.blue() <= 15,
+                     qPrintable(pixel.name()));
+        }
+    }
+
+    // A failure says so and leaves no file behind.
+    void saveFrameAsJpegFails()
+    {
+        const QString jpeg = path("frame.jpg");
+        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(nullptr, jpeg));
+
+        FramePtr empty(av_frame_alloc());
+        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(empty.get(), jpeg));
+
+        FramePtr hardware(av_frame_alloc());
+        hardware->format = AV_PIX_FMT_VAAPI;
+        hardware->width = 16;
+        hardware->height = 16;
+        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(hardware.get(), jpeg));
+        QVERIFY(!QFileInfo::exists(jpeg));
+
+        const FramePtr frame = redFrame(AV_PIX_FMT_YUV420P, 16, 16);
+        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
+        QVERIFY(!QFileInfo::exists(path("no folder")));
+    }
+
+    void getCoverByStreamTrackWithoutVideo()
+    {
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "a.mp3"));
+        QString cover = path("c.jpg");
+        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("a.mp3"), cover));
+        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("missing.mp3"), cover));
+        QVERIFY(!QFileInfo::exists(cover));
+    }
+
+    // A stop during the scan ends it after the entry at hand: no total, no
+    // sFinish, one sStopped.
+    void stopDuringScan()
+    {
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "a.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "b.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "F/c.mp3"));
+        Import import;
+        QVERIFY(runImport(import, {path("a.mp3"), path("b.mp3"), path("F")}, true,
+                          [](AudioFileParseWork *worker) {
+                              QObject::connect(worker, &AudioFileParseWork::sFileAllCount, worker,
+                                               [worker] { worker->stop(); }, Qt::DirectConnection);
+                          }));
+        QCOMPARE(import.counts, QList<int>{1});
+        QCOMPARE(import.stopped, 1);
+        QCOMPARE(import.finished, 0);
+        QVERIFY(import.records.empty());
+    }
+
+    // A stop during the read keeps what was delivered and reads no further.
+    void stopDuringRead()
+    {
+        for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+            QVERIFY(make(AudioFixture(AudioFixture::Mp3), QString("F/") + name));
+        Import import;
+        QVERIFY(runImport(import, {path("F")}, false, [](AudioFileParseWork *worker) {
+            QObject::connect(worker, &AudioFileParseWork::sFileAdded, worker,
+                             [worker] { worker->stop(); }, Qt::DirectConnection);
+        }));
+        QCOMPARE(import.counts, (QList<int>{1, 2, 3, 4, 4}));
+        QCOMPARE(import.paths(), QStringList{path("F/a.mp3")});
+        QCOMPARE(import.stopped, 1);
+        QCOMPARE(import.finished, 0);
+    }
+
+    // A file nothing can probe gives no record, and its order number stays
+    // unused.
+    void emptyFileLeavesItsOrderUnused()
+    {
+        QVERIFY(QDir().mkpath(path("F")));
+        QVERIFY(AudioFixture::writeEmptyFile(path("F/a.mp3")));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "F/b.mp3"));
+        Import import;
+        QVERIFY(runImport(import, {path("F")}, false));
+        QCOMPARE(import.counts, (QList<int>{1, 2, 2}));
+        QCOMPARE(import.paths(), QStringList{path("F/b.mp3")});
+        QCOMPARE(import.records.front()->order, 2);
+        QCOMPARE(import.finished, 1);
+    }
+
+    // Ids come from one counter for the whole process: two imports at once
+    // never share one.
+    void idsUniqueAcrossImports()
+    {
+        const int files = 12;
+        for (int i = 0; i < files; ++i) {
+            QVERIFY(make(AudioFixture(AudioFixture::Mp3), QString("F/%1.mp3").arg(i)));
+            QVERIFY(make(AudioFixture(AudioFixture::Flac), QString("G/%1.flac").arg(i)));
+        }
+        Import first;
+        Import second;
+        ImportRun firstRun(first, {path("F")}, false);
+        ImportRun secondRun(second, {path("G")}, false);
+        QVERIFY(firstRun.wait());
+        QVERIFY(secondRun.wait());
+
+        QSet<int> ids;
+        for (const Import *import : {&first, &second}) {
+            QCOMPARE(int(import->records.size()), files);
+            for (const auto &record : import->records)
+                ids.insert(record->id);
+        }
+        QCOMPARE(ids.size(), 2 * files);
+    }
+
+    // Broken, odd and hostile input: skipped or read, never a crash or a hang.
+    void badInput()
+    {
+        const QString good = "F/blanks \"quotes\" 'single'\nnewline Ünïcödé.mp3";
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Good"), good));
+        QVERIFY(make(AudioFixture(AudioFixture::Flac).tag("title", "Misnamed"), "F/flac inside.mp3"));
+        // A cover of about 10 MB: noise does not compress.
+        QImage noise(2600, 2600, QImage::Format_RGB32);
+        quint32 seed = 1;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = seed = seed * 1664525u + 1013904223u;
+        }
+        QByteArray bigCover;
+        QBuffer buffer(&bigCover);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "JPEG", 100));
+        QVERIFY2(bigCover.size() > (10 << 20), qPrintable(QString::number(bigCover.size())));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Big cover").attachedCover(bigCover),
+                     "F/big cover.mp3"));
+        QVERIFY(QDir().mkpath(path("F")));
+        // Text under an audio name: FFmpeg refuses it as M4A; as FLAC it takes
+        // it for a stream it knows nothing about, which is read like any file.
+        QVERIFY(writeText(path("F/text.m4a"), QByteArray("This is not audio at all.\n").repeated(40)));
+        QVERIFY(writeText(path("F/text.flac"), QByteArray("This is not audio at all.\n").repeated(40)));
+        QVERIFY(AudioFixture::writeEmptyFile(path("F/empty.m4a")));
+
+        // A truncated file: the first kilobyte of a real one.
+        QVERIFY(make(AudioFixture(AudioFixture::Flac).seconds(2), "whole.flac"));
+        QFile whole(path("whole.flac"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QVERIFY(writeText(path("F/truncated.flac"), whole.read(1024)));
+
+        // Tag values that are not UTF-8: bytes swapped into a made file.
+        QVERIFY(make(AudioFixture(AudioFixture::Flac).tag("artist", "ARTISTXX"), "F/latin.flac"));
+        QFile latin(path("F/latin.flac"));
+        QVERIFY(latin.open(QIODevice::ReadWrite));
+        QByteArray bytes = latin.readAll();
+        const int at = bytes.indexOf("ARTISTXX");
+        QVERIFY(at > 0);
+        bytes.replace(at, 8, QByteArray("\xE9t\xE9\xFF\xFE\xC3(\x80", 8));
+        QVERIFY(latin.seek(0) && latin.write(bytes) == bytes.size());
+        latin.close();
+
+        // Lyric files that are binary or huge.
+        QByteArray binary;
+        for (int i = 0; i < 70000; ++i)
+            binary += char(i * 7919 % 256);
+        QVERIFY(writeText(path("binary.lrc"), binary));
+        QVERIFY(writeText(path("huge.lrc"), QByteArray("[00:01.00]la la la\n").repeated((50 << 20) / 19)));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Bin").tag("PATH", path("binary.lrc")),
+                     "F/binary lyrics.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Huge").tag("PATH", path("huge.lrc")),
+                     "F/huge lyrics.mp3"));
+
+        // A folder that cannot be read (no effect when running as root).
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "F/locked/hidden.mp3"));
+        QVERIFY(QFile::setPermissions(path("F/locked"), QFileDevice::Permissions()));
+
+        Import import;
+        const bool ended = runImport(import, {path("F")}, true);
+        QFile::setPermissions(path("F/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ExeOwner);
+        QVERIFY(ended);
+        QCOMPARE(import.finished, 1);
+
+        QVERIFY(!import.byName("text.m4a"));
+        QVERIFY(!import.byName("empty.m4a"));
+        const ID3Info *goodRecord = import.byName(QFileInfo(path(good)).fileName());
+        QVERIFY(goodRecord);
+        QCOMPARE(goodRecord->title, QStringLiteral("Good"));
+        QCOMPARE(goodRecord->path, path(good));
+        QVERIFY(import.byName("flac inside.mp3"));
+        QCOMPARE(import.byName("flac inside.mp3")->title, QStringLiteral("Misnamed"));
+
+        const ID3Info *big = import.byName("big cover.mp3");
+        QVERIFY(big);
+        QCOMPARE(QFileInfo(big->localCover).size(), qint64(bigCover.size()));
+
+        const ID3Info *latinRecord = import.byName("latin.flac");
+        QVERIFY(latinRecord);
+        QVERIFY(latinRecord->artist.contains(QChar::ReplacementCharacter));
+
+        QVERIFY(import.byName("binary lyrics.mp3"));
+        QCOMPARE(import.byName("binary lyrics.mp3")->state, StateHandled);
+        const ID3Info *huge = import.byName("huge lyrics.mp3");
+        QVERIFY(huge);
+        QVERIFY(huge->syncedLyrics.size() > (40 << 20));
+        QVERIFY(huge->plainLyrics.startsWith("la la la\nla la la"));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestAudioFileParseWork)
+#include "tst_audiofileparsework.moc"
