@@ -215,6 +215,10 @@ int main(int argc, char *argv[])
     const double write = median(writeMs);
     const double bare = median(bareMs);
     std::printf("bench_tagwriter: file %.1f MB, median of %d runs\n", QFileInfo(source).size() / 1e6, runs);
+    // Figures from a busy machine say little about the pool; say how busy.
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("  load average at start: %s", loadAverage.readLine().constData());
     std::printf("  one write (strip, tags, cover, lyrics, replace, lyric file): %8.1f ms\n", write);
     std::printf("  the two ffmpeg runs started alone:                           %8.1f ms\n", bare);
     std::printf("  plain copy of the file, flushed to disk:                     %8.1f ms\n", median(copyMs));
