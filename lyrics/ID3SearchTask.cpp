@@ -21,7 +21,6 @@
 
 namespace {
 std::atomic<int> g_requestTimeoutMs{10000};
-
 } // namespace
 
 ID3SearchTask::ID3SearchTask(ID3Info info, QObject *parent)
@@ -44,6 +43,11 @@ int ID3SearchTask::requestTimeoutMs()
 void ID3SearchTask::searchLRC()
 {
     QMetaObject::invokeMethod(this, "sendLRCRequest", Qt::QueuedConnection);
+}
+
+void ID3SearchTask::setNetworkManager(QNetworkAccessManager *manager)
+{
+    m_manager = manager;
 }
 
 QNetworkAccessManager *ID3SearchTask::manager()

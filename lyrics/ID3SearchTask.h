@@ -3,6 +3,7 @@
 #include "lyrics/ID3Info.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 class QNetworkAccessManager;
@@ -23,6 +24,11 @@ public:
 
     // Starts the match from this thread's event loop and returns at once.
     void searchLRC();
+
+    // Sends through `manager` (which must live in this task's thread) instead
+    // of a manager of the task's own. The match queue gives all its tasks one
+    // manager, so one kept-alive connection serves a whole Auto Match.
+    void setNetworkManager(QNetworkAccessManager *manager);
 
     // Each request of a task ("/songsMatch" and every "/lyrics") is abandoned
     // after this many milliseconds (10000). Test seam.
@@ -47,6 +53,6 @@ private:
     void report(int ret);
 
     ID3Info info;
-    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkAccessManager> m_manager;
     bool m_reported = false;
 };

@@ -7,9 +7,11 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QNetworkAccessManager>
 
 SrarchWorkerThread::SrarchWorkerThread(QObject *parent)
     : QThread(parent)
+    , m_manager(new QNetworkAccessManager(this))
 {
 }
 
@@ -25,6 +27,7 @@ void SrarchWorkerThread::addTask(ID3Info *info)
     if (!info)
         return;
     auto *task = new ID3SearchTask(*info);
+    task->setNetworkManager(m_manager);
     connect(task, &ID3SearchTask::sNextTask, this, &SrarchWorkerThread::onTaskReported);
     QMutexLocker locker(&m_mutex);
     m_queue.append(task);

@@ -7,6 +7,7 @@
 
 class ID3Info;
 class ID3SearchTask;
+class QNetworkAccessManager;
 
 // The dispatcher of the match queue. Tasks wait here in first-in-first-out
 // order; the dispatcher thread hands exactly one at a time to the GUI thread
@@ -40,6 +41,9 @@ protected:
 private:
     // GUI thread: the task in flight has reached its end.
     void onTaskReported();
+
+    // Shared by the queued tasks (GUI thread).
+    QNetworkAccessManager *m_manager = nullptr;
 
     QMutex m_mutex;
     QWaitCondition m_condition;

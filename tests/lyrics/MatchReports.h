@@ -1,11 +1,14 @@
 #pragma once
 
 // What the match tests share: records to store, the reports of the match
-// store's sSearchID3Finish kept as copies, and the lyrics server's envelope.
+// store's sSearchID3Finish kept as copies, the lyrics server's envelope and
+// the analytics events the server collected.
 
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
+#include "tests/support/TestHttpServer.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -34,6 +37,22 @@ inline QByteArray envelope(const QJsonValue &data, int code = 200)
                                      {QStringLiteral("msg"), QStringLiteral("success")},
                                      {QStringLiteral("data"), data}})
         .toJson(QJsonDocument::Compact);
+}
+
+// How many analytics events of this name reached the server's collector.
+inline int analyticsEvents(const TestHttpServer &server, const QString &name)
+{
+    int count = 0;
+    for (const HttpRequest &request : server.requests(QStringLiteral("/analytics/mp/collect"))) {
+        const QJsonObject event = QJsonDocument::fromJson(request.body)
+                                      .object()
+                                      .value(QStringLiteral("events"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
+        count += event.value(QStringLiteral("name")).toString() == name;
+    }
+    return count;
 }
 
 // Copies of every match report, in the order they arrived. The report's

@@ -22,7 +22,6 @@
 
 namespace {
 const QString kSongsMatch = QStringLiteral("/lyrics/songsMatch");
-const QString kCollect = QStringLiteral("/analytics/mp/collect");
 
 QJsonObject catalogueSong(const QString &title)
 {
@@ -72,21 +71,6 @@ private:
         const bool ok = finished.wait(60000);
         QCoreApplication::processEvents();   // the last queued records
         return ok;
-    }
-
-    int eventsNamed(const QString &name) const
-    {
-        int count = 0;
-        for (const HttpRequest &request : m_server->requests(kCollect)) {
-            const QJsonObject event = QJsonDocument::fromJson(request.body)
-                                          .object()
-                                          .value(QStringLiteral("events"))
-                                          .toArray()
-                                          .at(0)
-                                          .toObject();
-            count += event.value(QStringLiteral("name")).toString() == name;
-        }
-        return count;
     }
 
 private slots:
@@ -180,7 +164,7 @@ private slots:
         }
         for (const HttpRequest &request : m_server->requests(kSongsMatch))
             QVERIFY(request.query.queryItemValue(QStringLiteral("keyword")) != QLatin1String("Home! Sweet Home!"));
-        QTRY_COMPARE(eventsNamed(QStringLiteral("lyrics_auto_match_no_result")), 1);
+        QTRY_COMPARE(analyticsEvents(*m_server, QStringLiteral("lyrics_auto_match_no_result")), 1);
     }
 
     // The catalogue's song search pages and rows, read as the search client

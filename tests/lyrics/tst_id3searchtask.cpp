@@ -53,22 +53,6 @@ class TestID3SearchTask : public QObject
 private:
     std::unique_ptr<TestHttpServer> m_server;
 
-    int eventsNamed(const QString &name) const
-    {
-        int count = 0;
-        for (const HttpRequest &request : m_server->requests(kCollect)) {
-            const QJsonObject event = QJsonDocument::fromJson(request.body)
-                                          .object()
-                                          .value(QStringLiteral("events"))
-                                          .toArray()
-                                          .at(0)
-                                          .toObject();
-            if (event.value(QStringLiteral("name")).toString() == name)
-                ++count;
-        }
-        return count;
-    }
-
     // Runs one task outside the queue and waits for its report.
     MatchReports::Report match(const ID3Info &info)
     {
@@ -196,9 +180,9 @@ private slots:
                 QCOMPARE(keywordOf(request), QString());
         }
         if (event)
-            QTRY_COMPARE(eventsNamed(kNoResult), 1);
+            QTRY_COMPARE(analyticsEvents(*m_server, kNoResult), 1);
         else
-            QCOMPARE(eventsNamed(kNoResult), 0);
+            QCOMPARE(analyticsEvents(*m_server, kNoResult), 0);
     }
 
     // At most three candidates are asked, all of them on a retry.
