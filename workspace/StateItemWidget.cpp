@@ -51,13 +51,12 @@ QMovie *StateItemWidget::sharedMovie()
 void StateItemWidget::setCurrentState(ID3_MATCHSA_STATE state)
 {
     m_movieLabel->hide();
+    const QString hover = m_checked ? QStringLiteral("h") : QStringLiteral("n");
     switch (state) {
     case StateHandled:
     case StateMatched:
     case StateWritten:
-        m_iconLabel->setPixmap(QPixmap(QStringLiteral(":/image/tagsmith/id3_sucess.png")));
-        m_iconLabel->setToolTip(format_tooltip_text(tr("Matched")));
-        m_iconLabel->show();
+        showIcon(QStringLiteral(":/image/tagsmith/id3_sucess.png"), format_tooltip_text(tr("Matched")));
         break;
     case StateMatching:
         m_movieLabel->setToolTip(format_tooltip_text(tr("Matching")));
@@ -65,21 +64,22 @@ void StateItemWidget::setCurrentState(ID3_MATCHSA_STATE state)
         m_movieLabel->show();
         break;
     case StateMissing:
-        m_iconLabel->setPixmap(QPixmap(m_checked ? QStringLiteral(":/image/tagsmith/id3_miss_h.png")
-                                                 : QStringLiteral(":/image/tagsmith/id3_miss_n.png")));
-        m_iconLabel->setToolTip(tr("Missing"));
-        m_iconLabel->show();
+        showIcon(QStringLiteral(":/image/tagsmith/id3_miss_%1.png").arg(hover), tr("Missing"));
         break;
     case StateFailed:
-        m_iconLabel->setPixmap(QPixmap(m_checked ? QStringLiteral(":/image/tagsmith/id3_retry_h.png")
-                                                 : QStringLiteral(":/image/tagsmith/id3_retry_n.png")));
-        m_iconLabel->setToolTip(tr("Failed. Retry>"));
-        m_iconLabel->show();
+        showIcon(QStringLiteral(":/image/tagsmith/id3_retry_%1.png").arg(hover), tr("Failed. Retry>"));
         break;
     default:
         break;
     }
     m_state = state;
+}
+
+void StateItemWidget::showIcon(const QString &image, const QString &toolTip)
+{
+    m_iconLabel->setPixmap(QPixmap(image));
+    m_iconLabel->setToolTip(toolTip);
+    m_iconLabel->show();
 }
 
 void StateItemWidget::setChecked(bool checked)

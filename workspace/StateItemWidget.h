@@ -38,6 +38,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The icon label with its picture and tool tip, shown.
+    void showIcon(const QString &image, const QString &toolTip);
+
     bool m_checked = false;
     ID3_MATCHSA_STATE m_state = StateMissing;
     StdLabel *m_iconLabel = nullptr;

@@ -370,12 +370,11 @@ void TableWidget::resizeEvent(QResizeEvent *event)
 
 void TableWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
+// Anything that carries URLs (files, folders) is welcome; the receiver of
+// the drop picks the audio files out.
 void TableWidget::dragMoveEvent(QDragMoveEvent *event)
 {
     if (event->mimeData()->hasUrls())
