@@ -237,6 +237,31 @@ private slots:
         QCOMPARE(stateCell(table, 2)->currentState(), StateMissing);
     }
 
+    // A new row's cell first shows matched or missing by the lyrics path,
+    // then the record's state; a state beyond the known ones keeps the first.
+    void newStateCellStartsFromTheLyricsPath_data()
+    {
+        QTest::addColumn<QString>("lyricsPath");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("lyrics path") << QStringLiteral("/music/a.lrc") << QStringLiteral("id3_sucess");
+        QTest::newRow("none") << QString() << QStringLiteral("id3_miss_n");
+    }
+
+    void newStateCellStartsFromTheLyricsPath()
+    {
+        QFETCH(QString, lyricsPath);
+        QFETCH(QString, image);
+        QList<ID3Info *> records = storeRecords(1);
+        records[0]->lyricsPath = lyricsPath;
+        records[0]->state = static_cast<ID3_MATCHSA_STATE>(7);
+        TableWidget table;
+        table.addAllItemWidget();
+        StateItemWidget *cell = stateCell(table, 0);
+        QCOMPARE(int(cell->currentState()), 7);
+        QCOMPARE(WidgetTestHelpers::shownImage(iconOf(cell)),
+                 WidgetTestHelpers::resourceImage(QStringLiteral(":/image/tagsmith/%1.png").arg(image)));
+    }
+
     void updateRefreshesAllButTheDuration_data()
     {
         QTest::addColumn<bool>("flag");
@@ -553,6 +578,17 @@ private slots:
         table->setColumnWidthsByRatio(true);
         QCOMPARE(view->columnWidth(5), columnWidths(view->viewport()->width(), true)[5]);
         QCOMPARE(view->horizontalHeader()->height(), 24);
+    }
+
+    // Once the vertical scroll bar shows, the columns are laid out again
+    // for the narrower viewport with column 5 two pixels narrower.
+    void shownScrollBarLaysColumnsOutAgain()
+    {
+        auto table = tableWith(40);
+        QTableWidget *view = viewOf(*table);
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(view->columnWidth(0), columnWidths(view->viewport()->width(), true)[0]);
+        QTRY_COMPARE(view->columnWidth(5), columnWidths(view->viewport()->width(), true)[5]);
     }
 
     void stateCellRetriesOnlyWhenFailed_data()
