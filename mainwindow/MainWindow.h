@@ -5,6 +5,11 @@
 
 class QMenu;
 class QStackedWidget;
+class QWidget;
+
+// The main window while it exists (set by its constructor, cleared by its
+// destructor), null otherwise. Float tips take it as their parent.
+extern QWidget *g_mainWindow;
 
 // The application's one top-level window. start-up constructs it after
 // every service exists, installs it as an event filter on the application
