@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QVector>
+#include <QWidget>
+
+class MainMidWidget;
+
+// The download client's middle area while it exists (set by its
+// constructor, cleared by its destructor), null otherwise.
+extern MainMidWidget *g_midWindow;
+
+// The download client's middle area: the pages of the download client under
+// its navigation. This first cut holds only the page switch and the page
+// history that other components ask of it; the pages, the navigation
+// buttons and the download manager's wiring come with the full area.
+// GUI thread.
+class MainMidWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // Page flags of the middle area's pages.
+    enum PageId { DownloadedPage = 0x1000 };
+
+    explicit MainMidWidget(QWidget *parent = nullptr);
+    ~MainMidWidget() override;
+
+    // The flag of the page shown; 0 before the first switch.
+    int currentPageId() const { return m_currentPageId; }
+    // The pages recorded for going back and forward, oldest first.
+    QVector<int> pageHistory() const { return m_pageHistory; }
+
+public slots:
+    // Shows the page of `pageId`; with `insertQueue` the page is recorded in
+    // the back and forward history.
+    void onSwitchToPage(int pageId, bool insertQueue);
+
+private:
+    int m_currentPageId = 0;
+    QVector<int> m_pageHistory;
+};
