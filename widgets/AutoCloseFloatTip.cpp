@@ -39,6 +39,7 @@ AutoCloseFloatTip::~AutoCloseFloatTip()
 void AutoCloseFloatTip::setMsgText(QString text)
 {
     ui->msgText->setText(text);
+    adjustSize();
     ui->triWidgetMid->move(width() / 2 - kPointerHalf, kPointerTop);
 }
 
@@ -105,6 +106,7 @@ void AutoCloseFloatTip::showNamedTip(QPointer<AutoCloseFloatTip> &slot, bool rep
     auto *tip = new AutoCloseFloatTip(g_mainWindow);
     slot = tip;
     tip->ui->msgText->setText(text);
+    tip->adjustSize();
     const int w = tip->textWidth(text);
     int pointerX = 0;
     switch (pointer) {

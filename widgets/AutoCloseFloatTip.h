@@ -22,7 +22,8 @@ public:
     explicit AutoCloseFloatTip(QWidget *parent = nullptr);
     ~AutoCloseFloatTip() override;
 
-    // Sets the text and puts the pointer under the middle of the tip.
+    // Sets the text, fits the tip to it and puts the pointer under the
+    // middle of the tip.
     void setMsgText(QString text);
 
     static void showToolTip(QPoint pos, const QString &text);

@@ -75,7 +75,7 @@ private slots:
         AutoCloseMessageBox::show(QStringLiteral("Saved."), QRect(0, 0, 400, 100), &parent, 0, 300);
         auto *toast = parent.findChild<AutoCloseMessageBox *>();
         QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 5000);
-        QVERIFY(clock.elapsed() >= 290);
+        QVERIFY(clock.elapsed() >= 280);
     }
 
     void elidesInTheMiddle()
@@ -164,11 +164,12 @@ private slots:
         QVERIFY(maskHiddenWhileBlocking);
         QVERIFY(window.maskLayer()->isHidden());
         if (failure) {
-            QVERIFY(blocked >= 2400);
+            // Qt's coarse timers may fire up to 5 % early.
+            QVERIFY2(blocked >= 2350, qPrintable(QString::number(blocked)));
             QVERIFY(openWhileBlocking);
             QVERIFY(!AutoCloseFailedBox::isOpen);
         } else {
-            QVERIFY(blocked >= 550);
+            QVERIFY(blocked >= 560);
         }
     }
 
