@@ -5,6 +5,7 @@ MainMidWidget *g_midWindow = nullptr;
 MainMidWidget::MainMidWidget(QWidget *parent)
     : QWidget(parent)
 {
+    setObjectName(QStringLiteral("mainMidWd"));
     g_midWindow = this;
 }
 

@@ -5,14 +5,13 @@
 
 class MainMidWidget;
 
-// The download client's middle area while it exists (set by its
-// constructor, cleared by its destructor), null otherwise.
+// The download client's middle area while it exists (set by its constructor,
+// cleared by its destructor), null otherwise.
 extern MainMidWidget *g_midWindow;
 
-// The download client's middle area: the pages of the download client under
-// its navigation. This first cut holds only the page switch and the page
-// history that other components ask of it; the pages, the navigation
-// buttons and the download manager's wiring come with the full area.
+// The download client's middle area, placed in the main window's
+// "downloader_page". So far it keeps only which page it was asked to show
+// and the page history; the pages themselves come with the full area.
 // GUI thread.
 class MainMidWidget : public QWidget
 {
@@ -30,8 +29,8 @@ public:
     QVector<int> pageHistory() const { return m_pageHistory; }
 
 public slots:
-    // Shows the page of `pageId`; with `insertQueue` the page is recorded in
-    // the back and forward history.
+    // Shows the middle-area page given by its page flag (0x1000 = the
+    // downloaded list); with `insertQueue` the page enters the history.
     void onSwitchToPage(int pageId, bool insertQueue);
 
 private:

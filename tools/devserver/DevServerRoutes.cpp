@@ -172,6 +172,9 @@ void installDevServerRoutes(TestHttpServer &server)
     // Advertisement data: the brand's address is the backend base itself.
     server.route("GET", QStringLiteral("/backend"),
                  [](const HttpRequest &request) { return HttpResponse::json(advertisement(request)); });
+    // The backend base also takes the download record and the search log of
+    // pasted links: this brand names no paths of their own for them.
+    server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
 
