@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -65,7 +66,9 @@ public slots:
     void onAllTaskFinished();
 
 private:
-    DataManage *m_dataManage = nullptr;
+    // The model is this widget's child; guarded all the same, since the
+    // model can be deleted on its own (DataManage::DeleteInstance).
+    QPointer<DataManage> m_dataManage;
     BallWd *m_ballWd = nullptr;
     int m_currentPageId = 0;
     QVector<int> m_pageHistory;

@@ -80,6 +80,8 @@ private slots:
     {
         fake.waitIdle();
         m_mid.reset();
+        // A model made after the middle area's own has no parent.
+        DataManage::DeleteInstance();
         m_model = nullptr;
     }
 
@@ -228,6 +230,16 @@ private slots:
         QCOMPARE(task->title, QStringLiteral("Parsed"));
         QCOMPARE(task->downloadUrl, QStringLiteral("V"));
         QCOMPARE(fake.calls("downloadFile").at(0).text(0), QByteArray("V"));
+    }
+
+    // A model deleted on its own leaves the middle area answering nothing.
+    void answerAfterTheModelWentAway()
+    {
+        DataManage::DeleteInstance();
+        m_mid->onRequestFromRemoteWwebServer(5, 200, QStringLiteral("{\"ext\":\"\",\"param\":\"1\"}"));
+        m_mid->onRequestFromRemoteWwebServer(5, 500, QStringLiteral("1"));
+        m_model = DataManage::Instance();
+        QCOMPARE(m_server.requests(QStringLiteral("/backend")).size(), 0);
     }
 
     void answersThatAreNoObject_data()
