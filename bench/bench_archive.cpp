@@ -5,6 +5,7 @@
 // plain copy of the same file made in the same run. Prints how long the call
 // took and the longest stretch in which the GUI thread's event loop did not
 // turn (the tag writer waits in local event loops).
+#include "core/Mp3Metadata.h"
 #include "core/StoragePath.h"
 #include "core/ToolPath.h"
 #include "data/Database.h"
@@ -138,6 +139,21 @@ int main(int argc, char *argv[])
 
     std::printf("bench_archive: %.1f MB MP3 with a 600x600 cover and four tags\n",
                 QFileInfo(source).size() / 1e6);
+
+    // The parts on their own: the length probe and the tag writer.
+    QElapsedTimer part;
+    part.start();
+    const int seconds = wrapper.GetMediaDuration(source);
+    std::printf("bench_archive: length probe (%d s): %.1f ms\n", seconds, part.nsecsElapsed() / 1e6);
+    const QString tagged = dir.filePath(QStringLiteral("tagged.mp3"));
+    QFile::copy(source, tagged);
+    part.start();
+    const int written = set_mp3_metadata(tagged, coverUrl, QStringLiteral("Benchmark Song"),
+                                         QStringLiteral("Benchmark Artist"),
+                                         QStringLiteral("Benchmark Album"), QStringLiteral("4"), true);
+    std::printf("bench_archive: tag writer (%s): %.1f ms\n", written == 0 ? "ok" : "failed",
+                part.nsecsElapsed() / 1e6);
+    QFile::remove(tagged);
     QTemporaryDir sameVolume;
     print("same file system", archiveOnce(source, sameVolume.path() + QLatin1Char('/'), coverUrl));
 
