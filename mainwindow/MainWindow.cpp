@@ -115,6 +115,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     m_maskLayer->setGeometry(rect());
+    if (auto *page = findChild<QWidget *>(QStringLiteral("downloader_page")))
+        emit sMainWindowSizeChange(page->geometry());
 }
 
 void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)

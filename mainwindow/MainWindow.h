@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QSystemTrayIcon>
 
 class QMenu;
@@ -43,6 +44,12 @@ public:
     // The tray icon's picture: the brand's logo when the resources carry
     // one, otherwise one drawn in the brand's theme colour.
     static QIcon trayIconPicture();
+
+signals:
+    // After every resize, with the geometry of the download client's page.
+    void sMainWindowSizeChange(const QRect &rect);
+    // Declared for the full-frame web page dialog; nothing emits it yet.
+    void sCloseGiftWindow();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
