@@ -10,6 +10,7 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
@@ -48,8 +49,8 @@ class TestDataManageArchive : public QObject
     Q_OBJECT
 
 private:
-    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-    std::unique_ptr<Quarrioutil> m_wrapper;
+    FakeLibraryModel m_world;
+    FakeQuarrioLibrary &fake = m_world.fake;
     DataManage *m_model = nullptr;
     std::unique_ptr<QTemporaryDir> m_save;
     int m_seconds = 0;
@@ -81,21 +82,12 @@ private:
         return Database::Instance()->libraryGetByFileId(fileId);
     }
 
-    void settle()
-    {
-        QVERIFY(fake.waitIdle());
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    void settle() { QVERIFY(m_world.settle()); }
 
 private slots:
     void initTestCase()
     {
-        StoragePath::Instance()->setAnnounceDelay(0);
-        fake.reset();
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_wrapper = std::make_unique<Quarrioutil>();
-        HightSpeedManage::Instance();
+        m_world.startWrapper();
     }
 
     void init()
@@ -103,25 +95,17 @@ private slots:
         m_save = std::make_unique<QTemporaryDir>();
         QVERIFY(m_save->isValid());
         m_seconds = 0;
-        fake.clearCalls();
+        m_model = m_world.startModel();
         fake.setHandler("getMediaDuration", [this](const FakeQuarrioCall &) { return m_seconds; });
-        m_model = DataManage::Instance();
     }
 
     void cleanup()
     {
-        fake.waitIdle();
-        DataManage::DeleteInstance();
+        m_world.stopModel();
         m_model = nullptr;
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(Database::Instance()->flush(30000));
-        fake.reset();
-        m_wrapper.reset();
-        Quarrioutil::setLibraryFunctions(nullptr);
-    }
+    void cleanupTestCase() { QVERIFY(m_world.stopWrapper()); }
 
     // --- where finished files go -------------------------------------------
 
