@@ -1,10 +1,14 @@
 #include "browser/WebBridge.h"
 
 #include "browser/BridgeNotifyWorker.h"
+#include "browser/LinkWebView.h"
 #include "core/Config.h"
 
 #include <QMutexLocker>
+#include <QUrl>
 #include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 WebBridge *WebBridge::s_instance = nullptr;
 
@@ -28,6 +32,7 @@ WebBridge::WebBridge(QObject *parent)
     m_channel->registerObject(QStringLiteral("config"), Config::Instance());
     m_channel->registerObject(QStringLiteral("qtObject"), this);
     connect(m_notifyWorker, &BridgeNotifyWorker::webJsNotify, this, &WebBridge::webJsNotify);
+    connect(this, &WebBridge::toLoadUrl, this, &WebBridge::onLoadUrl);
     m_notifyWorker->start();
 }
 
@@ -91,4 +96,52 @@ QList<int> WebBridge::pageIds() const
 void WebBridge::notifyWebView(const QString &param)
 {
     m_notifyWorker->pushWebNotify(param);
+}
+
+void WebBridge::loadUrl(QWebEngineView *view, int pageId, const QString &url)
+{
+    emit toLoadUrl(view, pageId, url, false);
+}
+
+QWebEnginePage *WebBridge::pageFor(int pageId)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (auto *page = qobject_cast<QWebEnginePage *>(m_pages.value(pageId).data()))
+            return page;
+    }
+    auto *page = new QWebEnginePage;
+    page->setWebChannel(m_channel);
+    registerPage(pageId, page);
+    return page;
+}
+
+void WebBridge::onLoadUrl(QWebEngineView *view, int pageId, const QString &url, bool reload)
+{
+    Q_UNUSED(reload)
+    QWebEnginePage *page = pageFor(pageId);
+    if (view) {
+        if (auto *linkView = qobject_cast<LinkWebView *>(view))
+            linkView->setCurrentPage(page);
+        else if (view->page() != page)
+            view->setPage(page);
+    }
+    if (!url.isEmpty())
+        page->load(QUrl(url));
+}
+
+void WebBridge::closePage(int pageId)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto found = m_pages.find(pageId);
+    if (found == m_pages.end())
+        return;
+    if (found.value())
+        found.value()->deleteLater();
+    m_pages.erase(found);
+}
+
+void WebBridge::setPageTranslucent(int pageId, bool translucent)
+{
+    pageFor(pageId)->setBackgroundColor(translucent ? Qt::transparent : Qt::white);
 }

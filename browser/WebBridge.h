@@ -9,6 +9,11 @@
 
 class BridgeNotifyWorker;
 class QWebChannel;
+class QWebEnginePage;
+class QWebEngineView;
+
+// The id under which the bridge registers a web page of the application.
+using PAGE_TYPE = int;
 
 // Where the native application meets its own web pages: the web channel the
 // pages talk through (objects "bridge", "qtObject" and "config"), the
@@ -42,6 +47,17 @@ public:
     // Runs the script in the page with that id, in the GUI thread.
     void runJs(int pageId, const QString &script);
 
+    // Shows the page of the id in the view (making the page, with the web
+    // channel, when there is none yet) and loads the link into it unless
+    // the link is empty. GUI thread.
+    void loadUrl(QWebEngineView *view, int pageId, const QString &url);
+    // Unregisters the page of the id and schedules it for deletion; nothing
+    // happens for an id without a page.
+    void closePage(int pageId);
+    // Transparent (true) or white (false) page background; makes the page
+    // when there is none yet.
+    void setPageTranslucent(int pageId, bool translucent);
+
     // Schedules the deletion of every registered page and empties the
     // registry (shutdown).
     void deleteLaters();
@@ -64,9 +80,16 @@ signals:
     // Asks the page with that id to run the script; the page host runs it
     // in the GUI thread.
     void toRunJs(int pageId, QString script);
+    void toLoadUrl(QWebEngineView *view, int pageId, QString url, bool reload);
+
+private slots:
+    void onLoadUrl(QWebEngineView *view, int pageId, const QString &url, bool reload);
 
 private:
     explicit WebBridge(QObject *parent);
+    // The web page registered under the id, made and registered when there
+    // is none. GUI thread.
+    QWebEnginePage *pageFor(int pageId);
 
     BridgeNotifyWorker *m_notifyWorker = nullptr;
     mutable QMutex m_mutex;

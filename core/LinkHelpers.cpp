@@ -11,6 +11,7 @@ namespace {
 const QLatin1String kTikTokDomain("tiktok.com");
 const QLatin1String kYouTubeDomain("youtube.com");
 const QLatin1String kYouTubeHost("www.youtube.com");
+const QLatin1String kYouTubeShortHost("youtu.be");
 const QLatin1String kInstagramHost("www.instagram.com");
 
 // Separators of pasted text besides white space.
@@ -258,6 +259,13 @@ bool is_instagram_url(const QString &url)
 bool is_youtube_url(const QString &url)
 {
     return url.contains(kYouTubeHost);
+}
+
+QString youtube_short_link_to_main_host(const QString &url)
+{
+    QString rewritten = url;
+    rewritten.replace(kYouTubeShortHost, kYouTubeHost, Qt::CaseSensitive);
+    return rewritten;
 }
 
 bool is_url_can_parse_local(QString url)

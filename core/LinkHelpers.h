@@ -53,6 +53,9 @@ bool is_account_by_tiktok(const QString &url);
 bool is_search_by_tiktok(const QString &url);
 bool is_instagram_url(const QString &url);
 bool is_youtube_url(const QString &url);
+// A copy of the link with every YouTube short-link host ("youtu.be")
+// replaced by YouTube's main host, case-sensitively.
+QString youtube_short_link_to_main_host(const QString &url);
 
 // False for pages not worth handing to the parser: a site's home page, a
 // language or region root, a site section, and search results filtered with

@@ -12,6 +12,7 @@
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
 #include "downloads/ReportAnIssue.h"
+#include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
@@ -32,6 +33,8 @@
 //   LRCUrlConfig            client configuration; never freed
 //   storage folder          StoragePath::defaultStoragePath()
 //   Quarrioutil             shared pointer held here; released after the window
+//   CookiesManage           made by the wrapper's constructor; never freed
+//   HightSpeedManage        made right after the wrapper; never freed
 //   WebBridge -> Config -> Database (and its insert worker)   never freed
 //   LinkTranslatorManage    interface language; never freed
 //   GAnalytics              never freed
@@ -176,6 +179,8 @@ int runStartup(const StartupOptions &options)
     const QString libraryStart = downloadLibraryStartArgument();
     StoragePath::defaultStoragePath();
     QSharedPointer<Quarrioutil> quarrio(new Quarrioutil(nullptr));
+    // Made here, in the GUI thread, so that its slot runs there.
+    HightSpeedManage::Instance(nullptr);
     quarrio->CheckUpdateYoutbueDl(libraryStart);
 
     // Registering the configuration store on the web channel creates it,

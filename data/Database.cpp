@@ -27,8 +27,36 @@ namespace {
 const char *const kDriver = "QSQLITE";
 const char *const kUser = "root";
 const char *const kPassword = "qvmt5836";
-// Writers on other connections wait this long for a lock before failing.
-const char *const kConnectOptions = "QSQLITE_BUSY_TIMEOUT=5000";
+// A queued row whose write failed for a passing reason is tried again after
+// a pause that doubles from the first to the longest; while a flush waits,
+// the pause is at most the flush's.
+const int kFirstRetryPauseMs = 100;
+const int kLongestRetryPauseMs = 10000;
+const int kFlushRetryPauseMs = 100;
+
+// SQLite's primary result codes of failures that may pass: the file busy or
+// locked by another connection, out of memory, read-only, an I/O error, the
+// disk full, the file not openable, a locking protocol error.
+bool isPassingFailure(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (!numeric)
+        return true; // no statement ran: the connection could not be used
+    switch (code) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+    case 7:  // SQLITE_NOMEM
+    case 8:  // SQLITE_READONLY
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 15: // SQLITE_PROTOCOL
+        return true;
+    default:
+        return false;
+    }
+}
 
 const int kIdBatch = 100000;
 const int kCurrentVersion = 14;
@@ -282,6 +310,16 @@ void Database::setWorkerTimings(int idlePollMs, int rowPauseMs)
     m_rowPauseMs = rowPauseMs;
 }
 
+void Database::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+}
+
+QString Database::connectOptions() const
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
+}
+
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -301,7 +339,7 @@ void Database::init(QString path)
     main.setDatabaseName(path);
     main.setUserName(QLatin1String(kUser));
     main.setPassword(QLatin1String(kPassword));
-    main.setConnectOptions(QLatin1String(kConnectOptions));
+    main.setConnectOptions(connectOptions());
     main.open();
     m_mainConnectionName = main.connectionName();
 
@@ -430,7 +468,7 @@ QSqlDatabase Database::getConnection()
     db.setDatabaseName(m_path);
     db.setUserName(QLatin1String(kUser));
     db.setPassword(QLatin1String(kPassword));
-    db.setConnectOptions(QLatin1String(kConnectOptions));
+    db.setConnectOptions(connectOptions());
     if (!db.open())
         qDebug() << "Error: connection with database failed";
     m_pool->names.insert(thread, name);
@@ -773,6 +811,7 @@ void Database::libraryClean()
 {
     QMutexLocker locker(&m_insertMutex);
     m_insertQueue.clear();
+    ++m_cleanGeneration;
     m_drained.wakeAll();
 }
 
@@ -809,8 +848,9 @@ int Database::libraryInsert(const QString &title, qint64 filesize, const QString
     return query.lastInsertId().toInt();
 }
 
-bool Database::writeQueuedRecord(const LibraryInfoStruct &record)
+bool Database::writeQueuedRecord(const LibraryInfoStruct &record, bool *passingFailure)
 {
+    *passingFailure = false;
     const auto bind = [&record](QSqlQuery &q) {
         // The NOT NULL text columns take an empty text, never NULL.
         q.bindValue(QStringLiteral(":snapshot"), nonNull(record.snapshot));
@@ -839,6 +879,8 @@ bool Database::writeQueuedRecord(const LibraryInfoStruct &record)
     if (!prepareAndRun(query, QLatin1String(kInsertQueuedRow), bind, &error)) {
         qDebug().noquote() << query.lastQuery();
         qDebug().noquote() << "Database::libraryWithSnapshotInsert SQL exec Error:" << error;
+        const QSqlDriver *driver = query.driver();
+        *passingFailure = !driver || !driver->isOpen() || isPassingFailure(query.lastError());
         return false;
     }
     return true;
@@ -871,6 +913,7 @@ LibraryInfoStruct Database::waitForRecord()
         }
     }
     m_writing = true;
+    m_writingGeneration = m_cleanGeneration;
     return m_insertQueue.dequeue();
 }
 
@@ -880,6 +923,24 @@ void Database::finishRecord()
     m_writing = false;
     if (m_insertQueue.isEmpty())
         m_drained.wakeAll();
+}
+
+void Database::retryRecordLater(const LibraryInfoStruct &record, int pauseMs)
+{
+    QMutexLocker locker(&m_insertMutex);
+    m_writing = false;
+    // Back at the head, so rows keep their order; unless the queue was
+    // emptied on purpose meanwhile.
+    if (m_writingGeneration == m_cleanGeneration)
+        m_insertQueue.prepend(record);
+    else if (m_insertQueue.isEmpty())
+        m_drained.wakeAll();
+    QDeadlineTimer deadline(pauseMs);
+    while (!m_stopping && !deadline.hasExpired()) {
+        if (m_draining && deadline.remainingTime() > kFlushRetryPauseMs)
+            deadline.setRemainingTime(kFlushRetryPauseMs);
+        m_workerWake.wait(&m_insertMutex, deadline);
+    }
 }
 
 void Database::pauseAfterRow()
@@ -892,6 +953,7 @@ void Database::pauseAfterRow()
 
 void Database::threadCallbackFunc()
 {
+    int retryPauseMs = 0;
     for (;;) {
         {
             QMutexLocker locker(&m_insertMutex);
@@ -903,7 +965,25 @@ void Database::threadCallbackFunc()
         const LibraryInfoStruct record = waitForRecord();
         if (record.isEmpty())
             continue;
-        writeQueuedRecord(record);
+        bool passingFailure = false;
+        if (writeQueuedRecord(record, &passingFailure)) {
+            retryPauseMs = 0;
+        } else if (passingFailure) {
+            // The caller already holds the row id: the row must not be lost
+            // to a locked or full disk.
+            retryPauseMs = retryPauseMs == 0 ? kFirstRetryPauseMs
+                                             : qMin(retryPauseMs * 2, kLongestRetryPauseMs);
+            qDebug() << "Database: row" << record.insert_time << "not written; next try in"
+                     << retryPauseMs << "ms";
+            retryRecordLater(record, retryPauseMs);
+            continue;
+        } else {
+            // A row the file refuses for good is dropped; the next flush
+            // reports it.
+            qWarning() << "Database: row" << record.insert_time << "refused; dropped";
+            QMutexLocker locker(&m_insertMutex);
+            ++m_droppedRows;
+        }
         finishRecord();
         pauseAfterRow();
     }
@@ -916,8 +996,11 @@ void Database::threadStop()
 bool Database::flush(int timeoutMs)
 {
     QMutexLocker locker(&m_insertMutex);
-    if (!m_thread.isRunning())
-        return m_insertQueue.isEmpty();
+    if (!m_thread.isRunning()) {
+        const bool done = m_insertQueue.isEmpty() && m_droppedRows == 0;
+        m_droppedRows = 0;
+        return done;
+    }
     QDeadlineTimer deadline(timeoutMs);
     m_draining = true;
     m_workerWake.wakeAll();
@@ -926,8 +1009,10 @@ bool Database::flush(int timeoutMs)
             break;
     }
     m_draining = false;
-    const bool done = m_insertQueue.isEmpty() && !m_writing;
+    const bool done = m_insertQueue.isEmpty() && !m_writing && m_droppedRows == 0;
     if (!done)
-        qDebug() << "Database: rows still queued at quit:" << m_insertQueue.size();
+        qDebug() << "Database: rows still queued:" << m_insertQueue.size()
+                 << "rows dropped:" << m_droppedRows;
+    m_droppedRows = 0;
     return done;
 }

@@ -134,8 +134,10 @@ public:
                       const QString &downloadUrl, const QString &sourceUrl, int state);
 
     // Waits until every queued row is written, at most `timeoutMs`; the
-    // worker skips its pause between rows meanwhile. True when nothing is
-    // left. Called after the event loop ends, so no row is lost at quit.
+    // worker skips its pause between rows meanwhile. True when everything
+    // queued was written: false while a row waits for a retry (a locked
+    // file, a full disk) and once after a row the file refused for good was
+    // dropped. Called after the event loop ends, so no row is lost at quit.
     bool flush(int timeoutMs);
 
     // The insert worker's body, on its own thread.
@@ -150,6 +152,9 @@ public:
     // (500 ms; an enqueue wakes it at once) and its pause after each row
     // (50 ms). Set before init.
     void setWorkerTimings(int idlePollMs, int rowPauseMs);
+    // How long a statement waits for a lock another connection holds
+    // (5000 ms). Set before init.
+    void setBusyTimeout(int ms);
 
     // --- play queue, remembered log-in e-mails, downloaded subtitles ------
     // Every text below is bound, never spliced into the statement, so paths,
@@ -232,8 +237,14 @@ private:
     void seedRowIds();
     void appendIds(int count);
 
-    bool writeQueuedRecord(const LibraryInfoStruct &record);
+    QString connectOptions() const;
+    // False when the row was not written; *passingFailure tells whether a
+    // later try may succeed.
+    bool writeQueuedRecord(const LibraryInfoStruct &record, bool *passingFailure);
     LibraryInfoStruct waitForRecord();
+    // Puts a row whose write failed back at the head of the queue and waits
+    // `pauseMs` (less while a flush waits) before the next try.
+    void retryRecordLater(const LibraryInfoStruct &record, int pauseMs);
     void pauseAfterRow();
     void finishRecord();
 
@@ -253,6 +264,14 @@ private:
     bool m_stopping = false;
     int m_idlePollMs = 500;
     int m_rowPauseMs = 50;
+    // Writers on other connections wait this long for a lock before failing.
+    int m_busyTimeoutMs = 5000;
+    // Counts libraryClean() calls, so a row whose write failed is not put
+    // back into a queue that was emptied meanwhile.
+    quint64 m_cleanGeneration = 0;
+    quint64 m_writingGeneration = 0;
+    // Rows refused for good since the last flush.
+    int m_droppedRows = 0;
 
     QMutex m_idMutex;
     int m_seed = 0;

@@ -58,15 +58,21 @@ QString mediaFilter(int type)
     }
 }
 
-QString containsPattern(const QString &keyword)
+// A LIKE pattern matching titles that hold the keyword as typed: "%" and
+// "_" in it are letters, not wildcards; the statements name the backslash as the
+// escape character.
+QString containsPattern(QString keyword)
 {
+    keyword.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    keyword.replace(QLatin1String("%"), QLatin1String("\\%"));
+    keyword.replace(QLatin1String("_"), QLatin1String("\\_"));
     return QLatin1Char('%') + keyword + QLatin1Char('%');
 }
 
 // The title search over present rows of a media type, oldest first.
 QString titleSearch(int type)
 {
-    return QLatin1String(kItemHead) + QStringLiteral(" AND title like ? ") + mediaFilter(type)
+    return QLatin1String(kItemHead) + QStringLiteral(" AND title like ? ESCAPE '\\' ") + mediaFilter(type)
         + QStringLiteral(" ORDER BY createtm ");
 }
 
@@ -257,7 +263,7 @@ QVector<int> Database::librarySearchFileIdsByTitleAndType(QString const &keyword
     const QString sql =
         QStringLiteral("SELECT insert_time  FROM library lib INNER JOIN location lt ON "
                        "lib.locationId = lt.id WHERE (lib.state = 1 OR lib.state = 3) AND title "
-                       "like ? AND medialocation in (%1, %2)  ORDER BY createtm ")
+                       "like ? ESCAPE '\\' AND medialocation in (%1, %2)  ORDER BY createtm ")
             .arg(FILE_MUSIC)
             .arg(FILE_VIDEO);
     return selectRowIds(sql, {containsPattern(keyword)});

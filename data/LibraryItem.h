@@ -96,6 +96,8 @@ public:
     QString downloadUrl; // plain text; the stored column holds it enciphered
     QString sourceUrl;
     QString redirectUrl; // site log-in page of a login-required parse answer
+    QString standbyUrls; // other download links of the chosen quality, ";"-separated
+    QString errorMessage; // why the last parse failed, shown with httpCode
     QString format;      // extension without the dot
     QString relativepath;
     QString parseResult;

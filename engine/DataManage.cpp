@@ -1,17 +1,61 @@
 #include "engine/DataManage.h"
 
+#include "core/AppInfo.h"
+#include "core/AppUrl.h"
+#include "core/Config.h"
+#include "core/FileHelpers.h"
+#include "core/LinkHelpers.h"
+#include "core/SystemHelpers.h"
 #include "data/Database.h"
 #include "data/LibraryData.h"
 #include "engine/OldStoreDataImportRun.h"
+#include "engine/Quarrioutil.h"
+#include "lyrics/LRCUrlConfig.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QMetaType>
+#include <QMutexLocker>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
 
 namespace {
 
 DataManage *s_instance = nullptr;
 
+// The large-download tip shows again only after more than a day.
+const qint64 kLargeDownloadTipIntervalSeconds = 86400;
+
+// Brands that show no large-download tip.
+bool showsNoLargeDownloadTip(const QString &appName)
+{
+    return appName == QLatin1String("Nuvotta") || appName == QLatin1String("Zorvik");
+}
+
+// The media kind of a format text, as the already-downloaded marks compare
+// them: 1 audio, 2 video, 0 anything else. Case-sensitive.
+int mediaKindOfFormat(const QString &format)
+{
+    if (format == QLatin1String("mp3") || format == QLatin1String("m4a"))
+        return 1;
+    if (format == QLatin1String("mp4") || format == QLatin1String("avi")
+        || format == QLatin1String("mov"))
+        return 2;
+    return 0;
+}
+
+// A cached item's page link without the batch parser's "quality*..." tail.
+QString linkWithoutQualityTail(const QString &link)
+{
+    const int at = link.indexOf(QLatin1String("\"quality*"));
+    return at >= 0 ? link.left(at) : link;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The object, its threads and wiring
 
 DataManage *DataManage::Instance(QObject *parent)
 {
@@ -20,15 +64,33 @@ DataManage *DataManage::Instance(QObject *parent)
     return s_instance;
 }
 
+void DataManage::DeleteInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
 DataManage::DataManage(QObject *parent)
     : QObject(parent)
 {
     // Records travel between threads in queued signals.
     qRegisterMetaType<LibraryItemPtr>("LibraryItemPtr");
     qRegisterMetaType<QVector<LibraryItemPtr>>("QVector<LibraryItemPtr>");
+    qRegisterMetaType<FILE_STATE>("FILE_STATE");
+
+    m_batchDownloading = false;
+    m_batchStop = false;
+    m_cleanAllPending = false;
+    m_allPause = false;
 
     // The reader opens the same file; it exists and is up to date first.
     Database::Instance();
+
+    m_importOldStoreData = true;
+    m_importPool.setMaxThreadCount(1);
+
+    // Started when a batch request is queued.
+    m_batchThread.setCallback(this);
 
     auto *reader = new LibraryData;
     reader->moveToThread(&m_libraryDataThread);
@@ -44,8 +106,24 @@ DataManage::DataManage(QObject *parent)
     m_libraryDataThread.start(QThread::InheritPriority);
     emit sLibraryDataInit();
 
-    m_importOldStoreData = true;
-    m_importPool.setMaxThreadCount(1);
+    // The wrapper emits on the library's threads; these slots run here.
+    if (Quarrioutil *wrapper = Quarrioutil::Instance()) {
+        connect(wrapper, &Quarrioutil::sDownloading, this, &DataManage::onSDownloading);
+        connect(wrapper, &Quarrioutil::sDownloadBegin, this, &DataManage::onSDownloadBegin);
+        connect(wrapper, &Quarrioutil::sDownloadDone, this, &DataManage::onSDownloadDone);
+        connect(wrapper, &Quarrioutil::sDownloadDone, this, &DataManage::onSDownloadDoneByImgae,
+                Qt::QueuedConnection);
+        connect(wrapper, &Quarrioutil::sDownloadOperateState, this,
+                &DataManage::onSDownloadOperateState);
+        connect(wrapper, &Quarrioutil::sConvertProgress, this, &DataManage::onlinkConvertProgress);
+        connect(wrapper, &Quarrioutil::sReparseDownloadItem, this,
+                &DataManage::onReparseDownloadItem);
+        connect(wrapper, &Quarrioutil::sReparseAllItems, this, &DataManage::sReparseAllItems);
+    } else {
+        qWarning() << "[DataManage] no download library wrapper; downloads report nothing";
+    }
+
+    m_runFlag = 1;
 }
 
 DataManage::~DataManage()
@@ -55,8 +133,28 @@ DataManage::~DataManage()
     m_libraryDataThread.quit();
     m_libraryDataThread.wait();
     qDebug() << "delete DataManage";
+
+    // The batch worker (declared last, so destroyed first) stops at its
+    // next check; one waiting for a delete-all is woken for it.
+    m_runFlag = 0;
+    cleanAllUnlock();
+
     if (s_instance == this)
         s_instance = nullptr;
+    // The image records are owned by their map.
+    qDeleteAll(m_imageRecords);
+    m_imageRecords.clear();
+}
+
+void DataManage::threadCallbackFunc()
+{
+    // The batch worker takes its requests from the queue here once it is
+    // built; until then a queued request ends the batch at once.
+    m_batchDownloading = false;
+}
+
+void DataManage::threadStop()
+{
 }
 
 void DataManage::importOldStoreDataRun()
@@ -65,12 +163,264 @@ void DataManage::importOldStoreDataRun()
         m_importPool.start(new OldStoreDataImportRun(nullptr), 0);
 }
 
+// ---------------------------------------------------------------------------
+// Item lookup
+
+LibraryItemPtr DataManage::getLibraryItemPtr(int fileId, bool memoryOnly)
+{
+    {
+        QMutexLocker locker(&m_taskMapMutex);
+        const auto found = m_taskMap.constFind(fileId);
+        if (found != m_taskMap.constEnd())
+            return found.value();
+    }
+    if (memoryOnly)
+        return LibraryItemPtr();
+    return Database::Instance()->libraryGetByFileId(fileId);
+}
+
+LibraryItemPtr DataManage::getLibraryItemPtrByCallbackId(int callbackId)
+{
+    QMutexLocker locker(&m_taskMapMutex);
+    auto found = m_downloadCallMap.constFind(callbackId);
+    if (found != m_downloadCallMap.constEnd())
+        return found.value();
+    found = m_parseCallMap.constFind(callbackId);
+    if (found != m_parseCallMap.constEnd())
+        return found.value();
+    return LibraryItemPtr();
+}
+
+LibraryItemPtr DataManage::getLibraryItemPtrByDownloadUrl(const QString &url)
+{
+    LibraryItemPtr row = Database::Instance()->libraryGetByDownloadUrl(url);
+    if (!row)
+        return row;
+    QMutexLocker locker(&m_taskMapMutex);
+    const LibraryItemPtr running = m_taskMap.value(row->fileId);
+    if (running && running->downloadCallbackId != row->downloadCallbackId)
+        row->downloadCallbackId = running->downloadCallbackId;
+    return row;
+}
+
+void DataManage::saveDownloadingLibraryItem(LibraryItemPtr item)
+{
+    if (!item)
+        return;
+    QMutexLocker locker(&m_taskMapMutex);
+    m_taskMap.insert(item->fileId, item);
+}
+
+// ---------------------------------------------------------------------------
+// Library queries and the downloaded cache
+
+QString DataManage::presentLibraryStatement()
+{
+    return QStringLiteral(
+        "SELECT insert_time, title, filesize, downloadUrl, sourceUrl, format, medialocation, "
+        "locationId, duration, createtm, relativepath, lt.path AS location, state, snapshot, "
+        "favicon, quality, has_cc, show_snapshot, is_batch, spec_quality, meta ,playlist_head "
+        "FROM library lib INNER JOIN location lt ON lib.locationId = lt.id WHERE (lib.state = 1 "
+        "OR lib.state = 3) ORDER BY fileId DESC");
+}
+
+void DataManage::allLibrarys()
+{
+    emit sLibraryDataGetAllLibrary(presentLibraryStatement());
+    getDownloadedItems(false);
+}
+
 void DataManage::onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec)
 {
-    Q_UNUSED(vec)
+    emit sAllLibraryData(vec);
 }
 
 void DataManage::onLibraryData_GetDownloadedCallback(QVector<LibraryItemPtr> list)
 {
     Q_UNUSED(list)
+}
+
+QMap<int, LibraryItemPtr> DataManage::getDownloadedItems(bool cached)
+{
+    QMutexLocker locker(&m_downloadedMutex);
+    if (!cached) {
+        m_downloadedCache.clear();
+        const QVector<LibraryItemPtr> items =
+            Database::Instance()->librarysGet(presentLibraryStatement());
+        for (const LibraryItemPtr &item : items) {
+            if (item && !(item->medialocation & FILE_DOWNLOADING))
+                m_downloadedCache.insert(item->fileId, item);
+        }
+    }
+    return m_downloadedCache;
+}
+
+QVector<int> DataManage::searchLibraryIdsByType(QString text, FILE_TYPE type)
+{
+    return Database::Instance()->librarySearchIdsByType(text, type);
+}
+
+void DataManage::insertDownloadedItem(LibraryItemPtr item)
+{
+    if (!item)
+        return;
+    QMutexLocker locker(&m_downloadedMutex);
+    if (!m_downloadedCache.contains(item->fileId))
+        m_downloadedCache.insert(item->fileId, item);
+}
+
+void DataManage::removeDownloadedItem(LibraryItemPtr item)
+{
+    if (item)
+        removeDownloadedItem(item->fileId);
+}
+
+void DataManage::removeDownloadedItem(int fileId)
+{
+    QMutexLocker locker(&m_downloadedMutex);
+    m_downloadedCache.remove(fileId);
+}
+
+bool DataManage::isFilesDownloading()
+{
+    const auto busy = [](const LibraryItemPtr &item) {
+        return item && !(item->progressState & PROGRESS_PAUSED) && item->isOk();
+    };
+    QMutexLocker locker(&m_taskMapMutex);
+    for (const LibraryItemPtr &item : qAsConst(m_parseCallMap)) {
+        if (busy(item))
+            return true;
+    }
+    for (const LibraryItemPtr &item : qAsConst(m_downloadCallMap)) {
+        if (busy(item))
+            return true;
+    }
+    return false;
+}
+
+bool DataManage::isFilesDownloaded(QString sourceUrl, QString format)
+{
+    const int kind = mediaKindOfFormat(format);
+    QMutexLocker locker(&m_downloadedMutex);
+    for (const LibraryItemPtr &item : qAsConst(m_downloadedCache)) {
+        if (!item || (item->medialocation & FILE_DOWNLOADING))
+            continue;
+        if (mediaKindOfFormat(item->format) == kind
+            && linkWithoutQualityTail(item->sourceUrl) == sourceUrl)
+            return true;
+    }
+    return false;
+}
+
+bool DataManage::libraryHasSubtitles(int fileId)
+{
+    const LibraryItemPtr subtitles = Database::Instance()->libraryVideoFileIdGetSubtitles(fileId);
+    return subtitles && subtitles->fileExists();
+}
+
+// ---------------------------------------------------------------------------
+// Row services
+
+void DataManage::changeFileState(int fileId, FILE_STATE state)
+{
+    Database::Instance()->libraryChangeFileState(fileId, state);
+    emit sChangeFileState(fileId, state);
+}
+
+void DataManage::updateLibrary(int fileId, QString const &duration, QString const &downloadUrl,
+                               QString const &title, long long filesize, QString const &snapshot,
+                               QString const &favicon, int quality, int has_cc, int show_snapshot,
+                               int medialocation, QString const &meta)
+{
+    Database::Instance()->libraryUpdate(fileId, duration, downloadUrl, title, filesize, snapshot,
+                                        favicon, quality, has_cc, show_snapshot, medialocation,
+                                        meta);
+}
+
+void DataManage::updateLibraryDurationAndDownloadUrl(LibraryItemPtr item)
+{
+    if (item)
+        updateLibraryDurationAndDownloadUrlArgs(item->fileId, item->duration, item->downloadUrl,
+                                                item->medialocation);
+}
+
+void DataManage::updateLibraryDurationAndDownloadUrlArgs(int fileId, QString duration,
+                                                         QString downloadUrl, int medialocation)
+{
+    Database::Instance()->libraryUpdateDurationAndDownloadUrl(fileId, duration, downloadUrl,
+                                                              medialocation);
+}
+
+// ---------------------------------------------------------------------------
+// Source links, notices and the download record
+
+void DataManage::viewSourceLink(int fileId)
+{
+    const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(fileId);
+    if (row)
+        emit sViewSourceLink(remove_batch_parse_param_in_url(row->sourceUrl), false);
+}
+
+void DataManage::copySourceLink(int fileId)
+{
+    const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(fileId);
+    if (row)
+        clipboard_set_text(remove_batch_parse_param_in_url(row->sourceUrl));
+}
+
+void DataManage::browseUrl(QString url)
+{
+    emit sViewSourceLink(url, false);
+}
+
+void DataManage::browseAdultPage()
+{
+    emit sBrowseAdultPage();
+}
+
+void DataManage::searchPlaylistUrl(QString url)
+{
+    emit sSearchPlaylistUrl(url);
+}
+
+qint64 DataManage::nowSeconds() const
+{
+    if (m_clock)
+        return m_clock();
+    return static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
+}
+
+void DataManage::bulkDownloadWarning()
+{
+    if (showsNoLargeDownloadTip(AppInfo::Instance()->appName()))
+        return;
+    const long long shown = Config::Instance()->getLargeDownloadTipTime();
+    const qint64 now = nowSeconds();
+    if (now - shown > kLargeDownloadTipIntervalSeconds) {
+        Config::Instance()->setLargeDownloadTipTime(now);
+        emit sShowLargeDownloadTip(true);
+    }
+}
+
+void DataManage::getDownloadRecordData(QString quality)
+{
+    const QString address = AppUrl::Instance()->downloadRecord();
+    const QString body =
+        QStringLiteral("product=%1&quality=%2").arg(LRCUrlConfig::Instance()->argProductName(), quality)
+        + QStringLiteral("&system=") + QString::fromLatin1(QUrl::toPercentEncoding(os_version()))
+        + QStringLiteral("&application=") + AppInfo::Instance()->appVersion();
+    qDebug().noquote() << "quality is " + address + QLatin1Char('?') + body;
+
+    const QUrl url(address);
+    if (!url.isValid() || !is_url(address))
+        return;
+    m_statisticsNetwork.clearAccessCache();
+    m_statisticsNetwork.clearConnectionCache();
+    QNetworkRequest request(url);
+    // What Qt sends for a form anyway; said here so it does not warn.
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = m_statisticsNetwork.post(request, body.toUtf8());
+    // Nothing reads the answer.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

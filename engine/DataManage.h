@@ -1,17 +1,47 @@
 #pragma once
 
+#include "core/Stdthread.h"
+#include "core/threadRunClass.h"
 #include "data/LibraryItem.h"
+#include "engine/BatchRequest.h"
+#include "engine/ImageDownloadInfo.h"
 
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
 #include <QVector>
+#include <QWaitCondition>
 
-// The download and library model. Lives in the GUI thread; loads the
-// library through the LibraryData reader, which runs on a thread of its own
-// and answers through queued signals.
-class DataManage : public QObject
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+// The download and library model. Every download task of the application
+// is a LibraryItem held here by its row id (fileId) and, while the download
+// library works on it, by the call id of its download or of its pending
+// parse; the three maps share one item, so a change made through one is seen
+// through the others. The model starts, resumes, pauses and re-parses tasks,
+// runs the batch worker that turns batch requests into tasks, keeps a cache
+// of the finished items and answers library queries through the LibraryData
+// reader, which runs on a thread of its own and answers through queued
+// signals.
+//
+// Threads: the object lives in the GUI thread and all its slots run there.
+// The batch worker thread also creates and starts tasks
+// (insertLibraryWithSnapshot, downloadItem and what it calls). Every
+// container has its own mutex, taken alone for one operation and released
+// before a signal is emitted; the task-map mutex is also held across the
+// library call that draws a call id until the id is filed, so that an
+// answer handled at once on the GUI thread finds its task.
+class DataManage : public QObject, public threadRunClass
 {
     Q_OBJECT
 
@@ -19,10 +49,191 @@ public:
     // The model, created on the first call with `parent` (later calls ignore
     // it). GUI thread; the first call is made before other threads exist.
     static DataManage *Instance(QObject *parent = nullptr);
-    // Waits for a running import, then stops the reader's thread; the
-    // reader is deleted with it.
+    // Deletes the model; the next Instance() makes a new one.
+    static void DeleteInstance();
+    // Waits for a running import, stops the reader's thread, then the batch
+    // worker, then frees the queues and maps.
     ~DataManage() override;
 
+    // The top-level window, not owned.
+    void setMainWin(QWidget *win) { m_mainWin = win; }
+
+    // The batch worker's body; runs on the batch worker thread.
+    void threadCallbackFunc() override;
+    void threadStop() override;
+
+    // --- flags written by the downloading list and the quit task ---------
+    // While set, new tasks start paused (2) and are not sent to parse.
+    std::atomic_bool m_allPause{false};
+    // While set, the batch worker waits before it takes its next prepared
+    // task; cleanAllUnlock() wakes it.
+    std::atomic_bool m_cleanAllPending{false};
+    // 1 from construction; the quit task sets 0, after which the batch
+    // worker drops its prepared tasks and stops.
+    std::atomic_int m_runFlag{0};
+
+    // --- item lookup -----------------------------------------------------
+    // The task of the row id, else (unless memoryOnly) a new item read from
+    // the database's present row, entered in no map; null when neither.
+    LibraryItemPtr getLibraryItemPtr(int fileId, bool memoryOnly);
+    // The item of a download call id, else of a parse call id, else null.
+    LibraryItemPtr getLibraryItemPtrByCallbackId(int callbackId);
+    // The present row with that stored download link; takes the download
+    // call id of the running task of the same row. Null when none.
+    LibraryItemPtr getLibraryItemPtrByDownloadUrl(const QString &url);
+    // Enters the item in the task map under its row id (replacing).
+    void saveDownloadingLibraryItem(LibraryItemPtr item);
+
+    // --- library queries and the downloaded cache ------------------------
+    // Asks the reader for the whole present library (answered with
+    // sAllLibraryData) and rebuilds the downloaded cache.
+    void allLibrarys();
+    // A copy of the downloaded cache; rebuilt from the database first
+    // unless `cached`.
+    QMap<int, LibraryItemPtr> getDownloadedItems(bool cached);
+    QVector<int> searchLibraryIdsByType(QString text, FILE_TYPE type);
+    // Adds the item unless its row id is cached already (the first stays).
+    void insertDownloadedItem(LibraryItemPtr item);
+    void removeDownloadedItem(LibraryItemPtr item);
+    void removeDownloadedItem(int fileId);
+
+    // Whether a task is parsing or downloading: not paused, last code good.
+    bool isFilesDownloading();
+    // Whether a finished item of the link exists in the same media kind as
+    // `format` (audio: mp3, m4a; video: mp4, avi, mov; other).
+    bool isFilesDownloaded(QString sourceUrl, QString format);
+    // Whether the video row has a WebVTT subtitle row whose file exists.
+    bool libraryHasSubtitles(int fileId);
+
+    // --- row services ------------------------------------------------------
+    void changeFileState(int fileId, FILE_STATE state);
+    void updateLibrary(int fileId, QString const &duration, QString const &downloadUrl,
+                       QString const &title, long long filesize, QString const &snapshot,
+                       QString const &favicon, int quality, int has_cc, int show_snapshot,
+                       int medialocation, QString const &meta);
+    void updateLibraryDurationAndDownloadUrl(LibraryItemPtr item);
+    void updateLibraryDurationAndDownloadUrlArgs(int fileId, QString duration, QString downloadUrl,
+                                                 int medialocation);
+
+    // --- creating and starting tasks ----------------------------------------
+    // Makes a new task with its temporary file in the downloading folder,
+    // queues its row and enters it in the task map; never null. The caller
+    // announces it. GUI or batch worker thread.
+    LibraryItemPtr insertLibraryWithSnapshot(const QString &snapshot, const QString &favicon,
+                                             int quality, int hasCc, int hideThumbnails,
+                                             const QString &title, qint64 filesize,
+                                             const QString &duration, const QString &downloadUrl,
+                                             const QString &sourceUrl, const QString &format,
+                                             const QString &saveFolder, FILE_TYPE kind, int isBatch,
+                                             const QString &meta, bool skipCount,
+                                             QString playlistHeader);
+    // Starts, resumes or (re-)parses one task; returns at once. GUI or batch
+    // worker thread.
+    void downloadItem(LibraryItemPtr item);
+    void insertPrepareItem(LibraryItemPtr item);
+    // Takes the first prepared task; null when there is none.
+    LibraryItemPtr getPrepareItem();
+    void cleanPrepareItem();
+    void saveParseItemInfo(int parseId, LibraryItemPtr item);
+    // Waits in the calling thread until cleanAllUnlock().
+    void cleanAllLock();
+
+    // --- batch entry and task control ---------------------------------------
+    void batchDownload(const QJsonObject &request, bool ball);
+    bool isBatchDownload() const { return m_batchDownloading.load(); }
+    // While a batch runs, stores `stop` as the request to stop it.
+    void setBatchDownloadState(bool stop);
+    bool isBatchStopRequested() const { return m_batchStop.load(); }
+    int getBatchinfoQueueSize();
+    int getPrepareItemSize();
+    void cleanBatchQueue();
+    // Empties the prepare list and drops the rows not yet written.
+    void cleanDownloadingCache();
+    // Wakes every thread waiting in cleanAllLock().
+    void cleanAllUnlock();
+    void batchDownloadUpdateCnt(const QJsonObject &request);
+
+    void downloadBeforeParse(LibraryItemPtr item);
+    void reparseDownloadItem(LibraryItemPtr item);
+    void downloadPause(LibraryItemPtr item);
+    void cancelDownload(const LibraryItemPtr &item);
+    void batchParseError(int callbackId, int ignored, int code);
+    void batchParseErrorByFileId(int fileId, int code, const QString &message);
+    void batchParseErrorByFileId(int fileId, int code);
+    void removeParseItemInfo(int parseCallbackId);
+    bool isDownloading(const QString &sourceUrl, const QString &downloadUrl, QString format,
+                       int quality);
+    // The placeholder row of a list link whose pages are being loaded.
+    LibraryItemPtr virtualDownlaod(QString url, bool ball, QPoint point);
+    void remoVevirtualLibraryItem(const LibraryItemPtr &item);
+
+    // --- source links, notices and the download record ----------------------
+    void viewSourceLink(int fileId);
+    void copySourceLink(int fileId);
+    void browseUrl(QString url);
+    void browseAdultPage();
+    void searchPlaylistUrl(QString url);
+    // Asks the main window for the large-download tip, at most once a day.
+    void bulkDownloadWarning();
+    // Posts the record of one download to the backend; the answer is not read.
+    void getDownloadRecordData(QString quality);
+
+    // Test seam: seconds since 1970 for the large-download tip.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+signals:
+    void sChangeFileState(int nFileId, FILE_STATE fileState);
+    void sInsertLibraryBatchItems(QVector<LibraryItemPtr> items);
+    void sInsertLibraryItem(LibraryItemPtr item);
+    void sArchivesLibraryItem(LibraryItemPtr item);
+    void sRemoveLibraryItem(LibraryItemPtr item);
+    void sRemoVevirtualLibraryItem(LibraryItemPtr item);
+    void sRemoveLibraryItems(QVector<int> fileIds);
+    void sUpdateLibraryItem(LibraryItemPtr item);
+    void sViewSourceLink(QString url, bool newTab);
+    void sBrowseAdultPage();
+    void sDownloadComplete(LibraryItemPtr item);
+    void sAllTaskComplete();
+    void sDownloadedCountChange(int nCount);
+    void sDownloaded10CountChange(int nCount);
+    void sMusicCountChange(int nCount);
+    void sVideoCountChange(int nCount);
+    void sSubtitlesCountChange(int nCount);
+    void sShowBallAnimation(QPoint point = QPoint());
+    void sAllLibraryData(QVector<LibraryItemPtr> vec);
+    void sLibraryDataInit();
+    void sLibraryDataGetAllLibrary(QString sql);
+    void sLibraryDataGetDownloaded(QString sql);
+    void sSearchPlaylistUrl(QString url);
+    void sShowSettingPage();
+    void sBatchNewItemCount(int conut);
+    void sUpdateBatchNewItemCount();
+    void sUpdateRepeatDownState();
+    void sReparseAllItems();
+    void sPlayMusic(int fileId);
+    void sShowLargeDownloadTip(bool visible);
+
+public slots:
+    // The download library's reports, by call id.
+    void onSDownloading(int callbackId, int threadbits, int threadIdx, qlonglong totoalSize,
+                        qlonglong threadBlocksize, qlonglong downloadedSize, int downloadSpeed);
+    void onSDownloadBegin(int callbackId, int httpCode, qlonglong totoalSize, bool isHttpLive);
+    void onSDownloadDone(int callbackId, int threadIdx);
+    void onSDownloadDoneByImgae(int callbackId, int threadIdx);
+    void onSDownloadOperateState(int callbackId, int operatecode);
+    void onlinkConvertProgress(int callbackId, int filetype, int progress);
+    void onReparseDownloadItem(int fileId);
+
+    void onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec);
+    void onLibraryData_GetDownloadedCallback(QVector<LibraryItemPtr> list);
+
+    // Conversion states of the task of a row id; not connected.
+    void onConvertForWaiting(int fileId);
+    void onConvertProgress(int fileId, int progress);
+    void onConvertMusicProgress(int fileId, int progress);
+    void onConvertPause(int fileId);
+
+public:
     // Import of an older application's downloads: its settings file
     // (StoragePath::oldAppStoreInfoPath(), a JSON object) names the folder
     // of its music ("musicFolderPath") and of its videos ("videoFolderPath"),
@@ -38,20 +249,55 @@ public:
     // Files the media files of one folder of the older store as `kind`.
     void importOldStoreFiles(const QString &folder, FILE_TYPE kind);
 
-signals:
-    void sLibraryDataInit();
-    void sLibraryDataGetAllLibrary(QString sql);
-    void sLibraryDataGetDownloaded(QString sql);
-
-public slots:
-    void onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec);
-    void onLibraryData_GetDownloadedCallback(QVector<LibraryItemPtr> list);
+    // The statement of the present library, newest first.
+    static QString presentLibraryStatement();
 
 private:
     explicit DataManage(QObject *parent);
 
-    QThread m_libraryDataThread;
+    // Starts the library download of the item and files its download call
+    // id in the download-call map before an answer can be handled.
+    int startLibraryDownload(const LibraryItemPtr &item, const QString &url, const QString &path,
+                             bool highSpeed, int kinds, int quality);
+    // Asks for a parse of the item's link; the id is filed in the parse-call
+    // map before an answer can be handled.
+    void parseItemLink(const LibraryItemPtr &item, bool viaBatchServer);
+    void markBatchParseError(LibraryItemPtr item, int code, const QString *message);
+    void updateConversionState(int fileId, const std::function<void(LibraryItem &)> &change);
+    qint64 nowSeconds() const;
+
     // On from construction; the older store is imported only while it is.
     bool m_importOldStoreData = false;
+
+    QMutex m_taskMapMutex;
+    QMap<int, LibraryItemPtr> m_downloadCallMap;
+    QMap<int, LibraryItemPtr> m_parseCallMap;
+    QMap<int, LibraryItemPtr> m_taskMap;
+    QMap<int, ImageDownloadInfo *> m_imageRecords;
+
+    QMutex m_downloadedMutex;
+    QMap<int, LibraryItemPtr> m_downloadedCache;
+
     QThreadPool m_importPool;
+    QThread m_libraryDataThread;
+    QNetworkAccessManager m_statisticsNetwork;
+
+    std::atomic_bool m_batchDownloading{false};
+    std::atomic_bool m_batchStop{false};
+    QMutex m_batchQueueMutex;
+    QList<BatchRequest> m_batchQueue;
+
+    QMutex m_prepareMutex;
+    QList<LibraryItemPtr> m_prepareList;
+
+    QWidget *m_mainWin = nullptr;
+
+    QMutex m_cleanAllMutex;
+    QWaitCondition m_cleanAllWait;
+
+    std::function<qint64()> m_clock;
+
+    // Declared last, so it is stopped before the containers its callback
+    // uses are freed.
+    Stdthread m_batchThread;
 };

@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QVariant>
 
+QWidget *g_mainWindow = nullptr;
+
 namespace {
 // A window that must never dim the main window (the toasts) carries this
 // dynamic property set to true.
@@ -32,6 +34,7 @@ QWidget *namedPage(const char *name, QStackedWidget *stack)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    g_mainWindow = this;
     setWindowTitle(AppInfo::Instance()->appName());
     setMinimumSize(1260, 724);
 
@@ -55,6 +58,8 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
     // The tray icon goes first, so that it never outlives the window's menu.
     delete m_trayIcon;
     m_trayIcon = nullptr;
@@ -110,6 +115,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     m_maskLayer->setGeometry(rect());
+    if (auto *page = findChild<QWidget *>(QStringLiteral("downloader_page")))
+        emit sMainWindowSizeChange(page->geometry());
 }
 
 void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)

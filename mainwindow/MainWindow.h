@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QSystemTrayIcon>
 
 class QMenu;
 class QStackedWidget;
+class QWidget;
+
+// The main window while it exists (set by its constructor, cleared by its
+// destructor), null otherwise. Float tips take it as their parent.
+extern QWidget *g_mainWindow;
 
 // The application's one top-level window. start-up constructs it after
 // every service exists, installs it as an event filter on the application
@@ -38,6 +44,12 @@ public:
     // The tray icon's picture: the brand's logo when the resources carry
     // one, otherwise one drawn in the brand's theme colour.
     static QIcon trayIconPicture();
+
+signals:
+    // After every resize, with the geometry of the download client's page.
+    void sMainWindowSizeChange(const QRect &rect);
+    // Declared for the full-frame web page dialog; nothing emits it yet.
+    void sCloseGiftWindow();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -35,6 +35,17 @@ int DownloadManager::start(const IdSource &newId, const std::string &url, const 
     if (m_terminated)
         return id;
     auto task = std::make_shared<DownloadTask>(id, url, path, kinds, quality, extra, m_callbacks);
+    // A failed download of the same links into the same targets hands its
+    // partial side files over and leaves the table: its id is done with.
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+        const std::shared_ptr<DownloadTask> &old = it->second;
+        if (old->state != DownloadTask::State::Failed || old->attemptRunning || !old->sameWork(*task))
+            continue;
+        task->takeSidesOf(*old);
+        release(old);
+        m_tasks.erase(it);
+        break;
+    }
     bool clash = false;
     for (const DownloadTask::Part &part : task->parts())
         clash = clash || m_sidesInUse.count(part.side) > 0;

@@ -103,6 +103,7 @@ struct DownloadTask::Transfer
     CURL *curl = nullptr;
     int fd = -1;
     long long offset = 0;     // bytes in the side file when the transfer began
+    long long expectedTotal = -1;  // the size stored with a partial side file
     long long written = 0;    // bytes written by this transfer
     bool started = false;     // the body began (status and size known)
     bool beginDue = false;
@@ -143,6 +144,23 @@ void DownloadTask::setSideSuffix(const std::string &suffix)
 {
     for (Part &part : m_parts)
         part.side = part.target + suffix;
+}
+
+bool DownloadTask::sameWork(const DownloadTask &other) const
+{
+    if (m_parts.size() != other.m_parts.size())
+        return false;
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        if (m_parts[i].url != other.m_parts[i].url || m_parts[i].target != other.m_parts[i].target)
+            return false;
+    }
+    return true;
+}
+
+void DownloadTask::takeSidesOf(const DownloadTask &other)
+{
+    for (size_t i = 0; i < m_parts.size() && i < other.m_parts.size(); ++i)
+        m_parts[i].side = other.m_parts[i].side;
 }
 
 void DownloadTask::requestAbort(Abort reason)
@@ -357,7 +375,10 @@ size_t DownloadTask::onWrite(char *data, size_t size, size_t count, void *user)
     if (!t->started) {
         curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->status);
         if (t->status == 206) {
-            if (t->rangeStart != t->offset) {
+            // Another start, or another size than the file we have the
+            // beginning of: start the file again.
+            if (t->rangeStart != t->offset
+                || (t->expectedTotal >= 0 && t->rangeTotal >= 0 && t->rangeTotal != t->expectedTotal)) {
                 t->restartFromZero = true;
                 return 0;
             }
@@ -412,19 +433,25 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
     ::fstat(fd, &st);
     long long offset = static_cast<long long>(st.st_size);
     const Info info = readInfo(part.side + ".info");
-    // Truncate only a file that has content: on some file systems a
-    // truncation to zero makes closing the file push all its new data out.
-    if ((info.url != part.url || (info.total >= 0 && offset > info.total)) && offset > 0) {
+    if (info.url == part.url && info.complete && info.total >= 0 && offset == info.total) {
+        m_partTotals[index] = info.total;
+        m_doneBytes += info.total;
+        return Step::Ok;
+    }
+    // A partial file continues only when the server can tell whether it
+    // still has the same file (a validator for "If-Range"); otherwise a file
+    // changed between pause and resume would be delivered as old bytes
+    // followed by new ones. Truncate only a file that has content: on some
+    // file systems a truncation to zero makes closing the file push all its
+    // new data out.
+    const bool continuable = info.url == part.url && !info.complete && !info.validator.empty()
+        && !(info.total >= 0 && offset > info.total);
+    if (!continuable && offset > 0) {
         offset = 0;
         if (::ftruncate(fd, 0) != 0) {
             *outcome = fail(CURLE_WRITE_ERROR);
             return Step::Stop;
         }
-    }
-    if (info.url == part.url && info.complete && info.total >= 0 && offset == info.total) {
-        m_partTotals[index] = info.total;
-        m_doneBytes += info.total;
-        return Step::Ok;
     }
     ::lseek(fd, offset, SEEK_SET);
 
@@ -434,6 +461,7 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
         t.task = this;
         t.fd = fd;
         t.offset = offset;
+        t.expectedTotal = offset > 0 ? info.total : -1;
         CURL *curl = curl_easy_init();
         CURLM *multi = curl_multi_init();
         t.curl = curl;
@@ -616,8 +644,12 @@ DownloadTask::Outcome DownloadTask::finish()
     if (Files::endsWithNoCase(main.target, ".lrc")) {
         std::string text;
         std::string lrc;
-        if (Files::readAll(main.side, &text) && SubtitleConverter::looksLikeSubtitles(text)
-            && SubtitleConverter::toLrc(text, &lrc)) {
+        const bool subtitles = Files::readAll(main.side, &text) && SubtitleConverter::looksLikeSubtitles(text);
+        // A cancel or pause stops a long conversion instead of waiting for it.
+        const bool converted = subtitles && SubtitleConverter::toLrc(text, &lrc, [this] { return shouldAbort(); });
+        if (shouldAbort())
+            return aborted();
+        if (converted) {
             if (!Files::writeAtomically(main.target, lrc))
                 return fail(CURLE_WRITE_ERROR);
             removeSideFiles();

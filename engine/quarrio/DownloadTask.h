@@ -44,6 +44,10 @@ public:
     // Names the side files: "<target><suffix>" (the manager picks the suffix
     // so that two live downloads never share a side file).
     void setSideSuffix(const std::string &suffix);
+    // Whether the other download fetches the same links into the same targets.
+    bool sameWork(const DownloadTask &other) const;
+    // Writes to the other download's side files from now on.
+    void takeSidesOf(const DownloadTask &other);
     // True once the server announced no size (a live stream).
     bool sizeUnknown() const { return m_sizeUnknown; }
 

@@ -127,7 +127,7 @@ int Engine::convertSubtitle(const std::string &path)
     return postJob([this, path](int id) {
         std::string text, lrc;
         const std::string target = Files::withoutSuffix(path) + ".lrc";
-        const bool ok = Files::readAll(path, &text) && SubtitleConverter::toLrc(text, &lrc)
+        const bool ok = Files::readAll(path, &text) && SubtitleConverter::toLrc(text, &lrc, [this] { return terminated(); })
             && Files::writeAtomically(target, lrc);
         callbacks.callSubtitleToLyrics(id, ok ? target.c_str() : "");
     });

@@ -74,22 +74,39 @@ long long parseTime(const std::string &text)
     return seconds * 1000 + millis;
 }
 
+// Tags removed and the common HTML entities decoded, in one left-to-right
+// pass: a decoded "&" never starts another entity ("&amp;lt;" is "&lt;").
 std::string cleanText(const std::string &line)
 {
+    static const struct { const char *entity; size_t size; char text; } entities[] = {
+        {"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&nbsp;", 6, ' '}, {"&quot;", 6, '"'},
+        {"&#39;", 5, '\''}};
     std::string out;
+    out.reserve(line.size());
     bool inTag = false;
-    for (char c : line) {
-        if (c == '<') inTag = true;
-        else if (c == '>' && inTag) inTag = false;
-        else if (!inTag) out += c;
-    }
-    const struct { const char *entity; const char *text; } entities[] = {
-        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", " "}, {"&quot;", "\""}, {"&#39;", "'"}};
-    for (const auto &e : entities) {
-        size_t at;
-        const std::string entity = e.entity;
-        while ((at = out.find(entity)) != std::string::npos)
-            out.replace(at, entity.size(), e.text);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>' && inTag) {
+            inTag = false;
+        } else if (inTag) {
+            continue;
+        } else if (c == '&') {
+            bool decoded = false;
+            for (const auto &e : entities) {
+                if (line.compare(i, e.size, e.entity) == 0) {
+                    out += e.text;
+                    i += e.size - 1;
+                    decoded = true;
+                    break;
+                }
+            }
+            if (!decoded)
+                out += c;
+        } else {
+            out += c;
+        }
     }
     return trim(out);
 }
@@ -106,12 +123,16 @@ bool SubtitleConverter::looksLikeSubtitles(const std::string &text)
     return false;
 }
 
-bool SubtitleConverter::toLrc(const std::string &subtitles, std::string *lrc)
+bool SubtitleConverter::toLrc(const std::string &subtitles, std::string *lrc, const std::function<bool()> &stop)
 {
     lrc->clear();
     const std::vector<std::string> lines = splitLines(subtitles);
     int cues = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
+        if (stop && stop()) {
+            lrc->clear();
+            return false;
+        }
         const size_t arrow = lines[i].find("-->");
         if (arrow == std::string::npos)
             continue;
@@ -121,6 +142,10 @@ bool SubtitleConverter::toLrc(const std::string &subtitles, std::string *lrc)
         std::string text;
         size_t k = i + 1;
         for (; k < lines.size() && !trim(lines[k]).empty(); ++k) {
+            if (stop && stop()) {
+                lrc->clear();
+                return false;
+            }
             if (lines[k].find("-->") != std::string::npos)
                 break;
             const std::string piece = cleanText(lines[k]);

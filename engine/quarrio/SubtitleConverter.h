@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quarrio {
@@ -11,8 +12,9 @@ class SubtitleConverter
 public:
     // True when the text holds subtitle cues (a "-->" timing line).
     static bool looksLikeSubtitles(const std::string &text);
-    // False when no cue could be read.
-    static bool toLrc(const std::string &subtitles, std::string *lrc);
+    // False when no cue could be read, or when stop() turned true (it is
+    // asked before every line).
+    static bool toLrc(const std::string &subtitles, std::string *lrc, const std::function<bool()> &stop = {});
 };
 
 } // namespace quarrio

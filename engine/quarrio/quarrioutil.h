@@ -38,8 +38,10 @@
  *  - Texts handed to callbacks are valid only during the call.
  *  - The parse, search and remote-request answers (which the caller reads
  *    as Latin-1) are pure ASCII JSON: every non-ASCII character is written
- *    as a \uXXXX escape. Suggestions, history, conversion results and the
- *    site log-in table are UTF-8.
+ *    as a \uXXXX escape. Suggestions, history, conversion results, the
+ *    site log-in table and the perform-remote-URL answers are UTF-8 (the
+ *    last share their signal with the application's own JSON requests,
+ *    whose answers are read as UTF-8).
  *
  * Downloads (downloadFile)
  *  - Per attempt: one begin(id, code, totalSize) before any progress, then
@@ -56,7 +58,9 @@
  *  - Failure: begin(id, code, 0) with the HTTP status (>= 300) or a transfer
  *    error code (below), then operate state 64. An HTTP error body is never
  *    written into the target. A failed download can be retried with
- *    goonDownload(); the partial side file is kept for that.
+ *    goonDownload(); the partial side file is kept for that. A new
+ *    downloadFile() of the same link and target takes the failed download's
+ *    side file over and continues it; the failed id is then forgotten.
  *  - pauseDownload: the transfer stops, the side file and its resume state
  *    are kept, and operate state 2 is the last callback of that attempt.
  *    goonDownload resumes with "Range: bytes=N-" (begin reports 206 and the

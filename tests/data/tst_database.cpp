@@ -460,9 +460,9 @@ private slots:
             QStringLiteral("https://media.example/t"), QStringLiteral("https://page.example/t"), 0,
             3, QString());
         QVERIFY(id > 0);
-        // The row cannot be written; it is logged and dropped, not retried
-        // for ever.
-        QVERIFY(db->flush(5000));
+        // The row cannot be written, and the flush says so rather than
+        // reporting success; closing the database does not wait for it.
+        QVERIFY(!db->flush(300));
         // A save folder is still current.
         QVERIFY(!StoragePath::Instance()->path(false).isEmpty());
     }

@@ -246,6 +246,57 @@ private slots:
         QTRY_COMPARE(libraryRows(path).size(), 61);
     }
 
+    void rowOfALockedFileIsWrittenOnceTheLockGoes()
+    {
+        const QString path = newPath();
+        auto db = std::make_unique<Database>();
+        db->setClock([] { return kNow; });
+        db->setWorkerTimings(20, 0);
+        db->setBusyTimeout(50);
+        db->init(path);
+
+        // Another program holds the file locked for writing.
+        const QString lockName = QStringLiteral("test_lock");
+        {
+            QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+            locker.setDatabaseName(path);
+            QVERIFY(locker.open());
+            QVERIFY(QSqlQuery(locker).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+            const int first = queueRow(*db, QStringLiteral("while locked"));
+            const int second = queueRow(*db, QStringLiteral("behind it"));
+            // Nothing could be written, and the flush says so.
+            QVERIFY(!db->flush(400));
+
+            QVERIFY(QSqlQuery(locker).exec(QStringLiteral("COMMIT")));
+            locker.close();
+
+            QVERIFY(db->flush(5000));
+            const QList<QVariantMap> rows = libraryRows(path);
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows.at(0).value(QStringLiteral("insert_time")).toInt(), first);
+            QCOMPARE(rows.at(1).value(QStringLiteral("insert_time")).toInt(), second);
+        }
+        QSqlDatabase::removeDatabase(lockName);
+    }
+
+    void rowTheFileRefusesIsDroppedAndReported()
+    {
+        const QString path = newPath();
+        auto db = start(path);
+        QVERIFY(db->exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON library WHEN NEW.title = 'refused' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        queueRow(*db, QStringLiteral("refused"));
+        queueRow(*db, QStringLiteral("accepted"));
+        // The refused row holds up no other and is reported once.
+        QVERIFY(!db->flush(5000));
+        QVERIFY(db->flush(5000));
+        const QList<QVariantMap> rows = libraryRows(path);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).value(QStringLiteral("title")).toString(), QStringLiteral("accepted"));
+    }
+
     void idQueueIsRefilledWhenUsedUp()
     {
         auto db = start(newPath());

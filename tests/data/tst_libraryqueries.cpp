@@ -386,6 +386,39 @@ private slots:
         QCOMPARE(db->librarySearchFileIdsByTitleAndType(keyword), finishedMusicAndVideo);
     }
 
+    void titleSearchTakesWildcardsLiterally_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QVector<int>>("ids");
+
+        // Rows: 1 "Track a_b", 2 "Track axb", 3 "100% Pure", 4 "100 Pure",
+        // 5 "back\slash", 6 "backslash".
+        QTest::newRow("underscore") << QStringLiteral("a_b") << QVector<int>{1};
+        QTest::newRow("percent") << QStringLiteral("100%") << QVector<int>{3};
+        QTest::newRow("escape character") << QStringLiteral("k\\s") << QVector<int>{5};
+        QTest::newRow("plain text still matches") << QStringLiteral("100") << QVector<int>{3, 4};
+    }
+
+    void titleSearchTakesWildcardsLiterally()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QVector<int>, ids);
+
+        auto db = newDatabase();
+        const QStringList titles = {QStringLiteral("Track a_b"), QStringLiteral("Track axb"),
+                                    QStringLiteral("100% Pure"),  QStringLiteral("100 Pure"),
+                                    QStringLiteral("back\\slash"), QStringLiteral("backslash")};
+        for (int i = 0; i < titles.size(); ++i) {
+            QVERIFY(insertRow(*db, musicRow(i + 1, titles.at(i),
+                                            {{QStringLiteral("createtm"),
+                                              QStringLiteral("2024-01-01 10:00:%1").arg(10 + i)}})));
+        }
+
+        QCOMPARE(db->librarySearchIdsByType(keyword, 8), ids);
+        QCOMPARE(idsOf(db->librarySearchItemsByTitleAndType(keyword, 1)), ids);
+        QCOMPARE(db->librarySearchFileIdsByTitleAndType(keyword), ids);
+    }
+
     void linkLookups()
     {
         auto db = newDatabase();

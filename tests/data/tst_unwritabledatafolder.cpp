@@ -54,7 +54,8 @@ private slots:
             QStringLiteral("https://media.example/t"), QStringLiteral("https://page.example/t"), 0,
             3, QString());
         QVERIFY(id > 0);
-        QVERIFY(db->flush(5000));
+        // Nothing could be written, and the flush says so.
+        QVERIFY(!db->flush(300));
     }
 
     void saveFolderIsStillUsable()

@@ -26,11 +26,15 @@ QByteArray randomBytes(int size)
     return data;
 }
 
-HttpResponse fileResponse(const QByteArray &body, bool ranges, qint64 bytesPerSecond = 0)
+// A file with a validator, so that a partial download of it can continue.
+HttpResponse fileResponse(const QByteArray &body, bool ranges, qint64 bytesPerSecond = 0,
+                          const QByteArray &etag = "\"v1\"")
 {
     HttpResponse response = HttpResponse::text(200, body, "application/octet-stream");
     response.acceptRanges = ranges;
     response.bytesPerSecond = bytesPerSecond;
+    if (!etag.isEmpty())
+        response.withHeader("ETag", etag);
     return response;
 }
 
@@ -167,6 +171,54 @@ private slots:
         QCOMPARE(begin.b, qint64(m_big.size()));
         QCOMPARE(rec().events(id).last().kind, QuarrioEvent::Done);
         QVERIFY(readFile(target) == m_big);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    void fileChangedWhilePaused_data()
+    {
+        // How the server answers the resume of a file that changed meanwhile.
+        QTest::addColumn<QByteArray>("etag");
+        QTest::addColumn<bool>("honoursIfRange");
+        QTest::addColumn<bool>("rangeAsked");
+        QTest::newRow("validator, server honours If-Range") << QByteArray("\"v1\"") << true << true;
+        QTest::newRow("validator, server ignores If-Range") << QByteArray("\"v1\"") << false << true;
+        QTest::newRow("no validator") << QByteArray() << false << false;
+    }
+
+    void fileChangedWhilePaused()
+    {
+        QFETCH(QByteArray, etag);
+        QFETCH(bool, honoursIfRange);
+        QFETCH(bool, rangeAsked);
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true, 1024 * 1024, etag));
+        const QString target = path("big.bin");
+        const int id = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().progressBytes(id) >= 512 * 1024, kWait);
+        m_run->lib.f.pauseDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::State), kWait);
+        const qint64 pausedSize = QFileInfo(target + ".part").size();
+        QVERIFY(pausedSize > 0);
+
+        // The server now has another, longer file under the same link.
+        const QByteArray changed = randomBytes(m_big.size() + 4096).toBase64().left(m_big.size() + 4096);
+        const QByteArray newTag = etag.isEmpty() ? QByteArray() : QByteArray("\"v2\"");
+        m_run->server.clearRequests();
+        m_run->server.route("GET", "/big.bin", [&](const HttpRequest &request) {
+            // A server that ignores If-Range answers the range of the new file.
+            const QByteArray ifRange = request.header("if-range");
+            return fileResponse(changed, true, 0, !honoursIfRange && !ifRange.isEmpty() ? ifRange : newTag);
+        });
+        rec().clear();
+        m_run->lib.f.goonDownload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+        QVERIFY(rec().has(id, QuarrioEvent::Done));
+
+        const QList<HttpRequest> requests = m_run->server.requests("/big.bin");
+        QCOMPARE(requests.first().header("range").isEmpty(), !rangeAsked);
+        if (rangeAsked)
+            QCOMPARE(requests.first().header("if-range"), etag);
+        QCOMPARE(rec().first(id, QuarrioEvent::Begin).b, qint64(changed.size()));
+        QVERIFY(readFile(target) == changed);
         QVERIFY(leftovers(target).isEmpty());
     }
 
@@ -316,6 +368,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done), kWait);
         QCOMPARE(rec().first(id, QuarrioEvent::Begin).a, 200LL);
         QCOMPARE(readFile(target), QByteArray("now it is here"));
+    }
+
+    void newStartContinuesAFailedDownload()
+    {
+        // The first attempt breaks off half-way: the server announces the
+        // whole size, sends half and closes.
+        const int half = m_big.size() / 2;
+        HttpResponse broken = fileResponse(m_big.left(half), true);
+        broken.omitContentLength = true;
+        broken.withHeader("Content-Length", QByteArray::number(m_big.size()));
+        m_run->server.route("GET", "/big.bin", broken);
+        const QString target = path("big.mp4");
+        const int failed = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(failed, QuarrioEvent::State), kWait);
+        QCOMPARE(rec().first(failed, QuarrioEvent::State).a, 64LL);
+        QCOMPARE(QFileInfo(target + ".part").size(), qint64(half));
+
+        // A new start of the same link and target continues that file.
+        m_run->server.clearRequests();
+        m_run->server.route("GET", "/big.bin", fileResponse(m_big, true));
+        const int again = download("/big.bin", target, 2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(again, QuarrioEvent::Done), kWait);
+        QCOMPARE(m_run->server.requests("/big.bin").first().header("range"),
+                 "bytes=" + QByteArray::number(half) + "-");
+        QCOMPARE(rec().first(again, QuarrioEvent::Begin).a, 206LL);
+        QVERIFY(readFile(target) == m_big);
+        QVERIFY(leftovers(target).isEmpty());
+
+        // The failed id is forgotten: controls of it touch nothing.
+        m_run->lib.f.goonDownload(failed);
+        m_run->lib.f.cancelDownoad(failed);
+        QTest::qWait(300);
+        QVERIFY(!rec().has(failed, QuarrioEvent::Done));
+        QVERIFY(readFile(target) == m_big);
     }
 
     void parallelLimit()

@@ -5,6 +5,8 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -12,15 +14,30 @@ class TestQuarrioutilLibrary : public QObject
 {
     Q_OBJECT
 
+private:
+    QTemporaryDir m_dir;
+    Quarrioutil *m_wrapper = nullptr;
+
 private slots:
-    void downloadThroughTheWrapper()
+    void initTestCase()
     {
         QVERIFY2(QFile::exists(QuarrioFunctions::defaultLibraryPath()), "the download library is not built");
-        Quarrioutil wrapper;
-        QVERIFY(wrapper.isLibraryLoaded());
-        QTemporaryDir dir;
-        wrapper.CheckUpdateYoutbueDl(dir.filePath("data") + "\"" + QCoreApplication::applicationDirPath()
-                                     + "/../Resources/python3.zip");
+        m_wrapper = new Quarrioutil;
+        QVERIFY(m_wrapper->isLibraryLoaded());
+        m_wrapper->CheckUpdateYoutbueDl(m_dir.filePath("data") + "\"" + QCoreApplication::applicationDirPath()
+                                        + "/../Resources/python3.zip");
+    }
+
+    void cleanupTestCase()
+    {
+        m_wrapper->TerminationAll();
+        delete m_wrapper;
+    }
+
+    void downloadThroughTheWrapper()
+    {
+        Quarrioutil &wrapper = *m_wrapper;
+        QTemporaryDir &dir = m_dir;
 
         TestHttpServer server;
         QVERIFY(server.listen(true));
@@ -29,14 +46,23 @@ private slots:
         server.route("GET", "/file.bin", response);
 
         // Receivers in this thread get the signals queued, as the GUI does.
+        QObject receiver;
         QList<QVariantList> begins, dones;
+        QStringList order;
         QList<bool> emittedHere;
-        connect(&wrapper, &Quarrioutil::sDownloadBegin, this,
-                [&](int id, int code, qlonglong total, bool live) { begins << QVariantList{id, code, total, live}; });
-        connect(&wrapper, &Quarrioutil::sDownloadDone, this, [&](int id, int threadIdx) {
-            dones << QVariantList{id, threadIdx};
+        connect(&wrapper, &Quarrioutil::sDownloadBegin, &receiver, [&](int id, int code, qlonglong total, bool live) {
+            begins << QVariantList{id, code, total, live};
+            order << "begin";
         });
-        connect(&wrapper, &Quarrioutil::sDownloadDone, &wrapper,
+        connect(&wrapper, &Quarrioutil::sDownloading, &receiver, [&] {
+            if (order.isEmpty() || order.last() != "progress")
+                order << "progress";
+        });
+        connect(&wrapper, &Quarrioutil::sDownloadDone, &receiver, [&](int id, int threadIdx) {
+            dones << QVariantList{id, threadIdx};
+            order << "done";
+        });
+        connect(&wrapper, &Quarrioutil::sDownloadDone, &receiver,
                 [&] { emittedHere << (QThread::currentThread() == qApp->thread()); }, Qt::DirectConnection);
 
         const QString target = dir.filePath("file.bin");
@@ -46,6 +72,7 @@ private slots:
         QCOMPARE(begins.size(), 1);
         QCOMPARE(begins.first(), (QVariantList{id, 200, qlonglong(body.size()), false}));
         QCOMPARE(dones.first(), (QVariantList{id, -1}));
+        QCOMPARE(order, (QStringList{"begin", "progress", "done"}));
         QCOMPARE(emittedHere, QList<bool>{false});
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -54,7 +81,23 @@ private slots:
 
         QVERIFY(!wrapper.IsSearchlistUrl("https://www.youtube.com/playlist?list=x"));
         QVERIFY(!wrapper.IsSearchMixedUlr("https://www.youtube.com/watch?v=x&list=y"));
-        wrapper.TerminationAll();
+    }
+
+    void videoPlatformLinkIsNotParsed()
+    {
+        QObject receiver;
+        QList<QVariantList> answers;
+        connect(m_wrapper, &Quarrioutil::sParseUtubedlUrl, &receiver,
+                [&](int id, int code, QString text, int page, int idx) { answers << QVariantList{id, code, text, page, idx}; });
+        const int id = m_wrapper->ParseUtubedlUrl("https://youtu.be/abc", 2, 5, false);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 30000);
+        QCOMPARE(answers.first().at(0).toInt(), id);
+        QCOMPARE(answers.first().at(1).toInt(), 200);
+        QCOMPARE(answers.first().mid(3), (QVariantList{2, 5}));
+        const QJsonObject code = QJsonDocument::fromJson(answers.first().at(2).toString().toUtf8())
+                                     .object().value("code").toObject();
+        QCOMPARE(code.value("error").toString(), QString("3008"));
+        QCOMPARE(code.value("source_url").toString(), QString("https://www.youtube.com/abc"));
     }
 };
 

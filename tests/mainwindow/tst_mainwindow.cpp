@@ -1,9 +1,11 @@
 #include "core/InitSkin.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/Pages.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QSignalSpy>
 #include <QStackedWidget>
 
 class TestMainWindow : public QObject
@@ -76,6 +78,30 @@ private slots:
         QCOMPARE(stack->count(), 3);
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("lrc_page"));
         QCOMPARE(window.trayIcon() != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+    }
+
+    // Views that follow the download client's page hear of every resize.
+    void resizeReportsDownloaderPageGeometry()
+    {
+        MainWindow window;
+        QSignalSpy spy(&window, &MainWindow::sMainWindowSizeChange);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1000, 760);
+        QTRY_VERIFY(!spy.isEmpty());
+        auto *page = window.findChild<QWidget *>(QStringLiteral("downloader_page"));
+        QVERIFY(page);
+        QCOMPARE(spy.last().at(0).toRect(), page->geometry());
+    }
+
+    void pagesHubForwardsLinks()
+    {
+        QSignalSpy spy(Pages::Instance(), &Pages::sBrowseUrl);
+        Pages::Instance()->browseUrl(QStringLiteral("https://example.org/a b"), true);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("https://example.org/a b"));
+        QCOMPARE(spy.at(0).at(1).toBool(), true);
     }
 
     // Without a logo among the resources the tray still gets a picture.

@@ -294,7 +294,16 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
     if (response.acceptRanges) {
         response.headers << qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes"));
         const QByteArray range = request.header("range");
-        if (range.startsWith("bytes=") && response.status == 200) {
+        // "If-Range": the range only while the validator still names this
+        // answer's ETag or Last-Modified; otherwise the whole body.
+        const QByteArray ifRange = request.header("if-range");
+        bool validatorMatches = ifRange.isEmpty();
+        for (const auto &header : qAsConst(response.headers)) {
+            const QByteArray name = header.first.toLower();
+            if ((name == "etag" || name == "last-modified") && header.second == ifRange)
+                validatorMatches = true;
+        }
+        if (range.startsWith("bytes=") && response.status == 200 && validatorMatches) {
             const QByteArray bounds = range.mid(6);
             const int dash = bounds.indexOf('-');
             const qint64 from = bounds.left(dash).toLongLong();

@@ -38,7 +38,7 @@ struct HttpResponse
     bool neverAnswer = false;     // keep the connection open, say nothing
     bool dropConnection = false;  // close the connection without an answer
     qint64 bytesPerSecond = 0;    // throttle the body (0: as fast as possible)
-    bool acceptRanges = false;    // honour "Range: bytes=N-" with 206
+    bool acceptRanges = false;    // honour "Range: bytes=N-" with 206 (and "If-Range")
     bool omitContentLength = false;
 
     static HttpResponse text(int status, const QByteArray &body,

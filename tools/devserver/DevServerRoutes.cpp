@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 QByteArray configurationReply(const QJsonObject &configuration)
 {
@@ -240,6 +242,81 @@ QJsonValue lyricsOf(const QJsonArray &catalogue, const QString &songInfo)
     return QJsonValue(QJsonValue::Undefined);
 }
 
+// Lower-case words of letters and digits.
+QStringList wordsOf(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text.toLower() + QLatin1Char(' ')) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// True when the words differ by at most one letter changed, added or left out.
+bool nearlySame(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (qAbs(a.size() - b.size()) > 1 || qMin(a.size(), b.size()) < 3)
+        return false;
+    int i = 0;
+    while (i < a.size() && i < b.size() && a.at(i) == b.at(i))
+        ++i;
+    int ja = a.size() - 1;
+    int jb = b.size() - 1;
+    while (ja >= i && jb >= i && a.at(ja) == b.at(jb)) {
+        --ja;
+        --jb;
+    }
+    return ja - i < 1 && jb - i < 1;
+}
+
+// The catalogue web service's recording search: the catalogue's songs that
+// share words with the query (a word one letter off counts), best first.
+QJsonObject recordingSearch(const QJsonArray &catalogue, const QString &query, int limit)
+{
+    const QStringList wanted = wordsOf(query);
+    QList<QPair<int, QJsonObject>> scored;
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        const QStringList known =
+            wordsOf(song.value(QStringLiteral("title")).toString() + QLatin1Char(' ') + artistsOf(song).join(' '));
+        int score = 0;
+        for (const QString &word : wanted) {
+            for (const QString &candidate : known) {
+                if (nearlySame(word, candidate)) {
+                    ++score;
+                    break;
+                }
+            }
+        }
+        if (score == 0)
+            continue;
+        QJsonArray credits;
+        for (const QString &artist : artistsOf(song))
+            credits.append(QJsonObject{{QStringLiteral("name"), artist}});
+        scored.append({score, QJsonObject{{QStringLiteral("id"), QStringLiteral("rec-") + song.value(QStringLiteral("id")).toString()},
+                                          {QStringLiteral("score"), 100 * score / qMax(1, wanted.size())},
+                                          {QStringLiteral("title"), song.value(QStringLiteral("title"))},
+                                          {QStringLiteral("artist-credit"), credits}}});
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const QPair<int, QJsonObject> &a, const QPair<int, QJsonObject> &b) { return a.first > b.first; });
+    QJsonArray recordings;
+    for (int i = 0; i < scored.size() && (limit <= 0 || i < limit); ++i)
+        recordings.append(scored.at(i).second);
+    return QJsonObject{{QStringLiteral("created"), QStringLiteral("2024-05-01T12:30:00.000Z")},
+                       {QStringLiteral("count"), scored.size()},
+                       {QStringLiteral("offset"), 0},
+                       {QStringLiteral("recordings"), recordings}};
+}
+
 QByteArray advertisementPicture()
 {
     QImage image(320, 60, QImage::Format_RGB32);
@@ -274,6 +351,9 @@ void installDevServerRoutes(TestHttpServer &server)
     // Advertisement data: the brand's address is the backend base itself.
     server.route("GET", QStringLiteral("/backend"),
                  [](const HttpRequest &request) { return HttpResponse::json(advertisement(request)); });
+    // The backend base also takes the download record and the search log of
+    // pasted links: this brand names no paths of their own for them.
+    server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
 
@@ -304,6 +384,26 @@ void installDevServerRoutes(TestHttpServer &server)
     server.route("GET", QStringLiteral("/lyrics/songs"), [catalogue](const HttpRequest &request) {
         return lyricsReply(songsPage(catalogue, queryText(request, QStringLiteral("keyword")),
                                      queryText(request, QStringLiteral("page")).toInt()));
+    });
+
+    // Usage logs of the lyrics side: accepted and written to the log.
+    for (const QString &log : {QStringLiteral("searchLog"), QStringLiteral("importLog")}) {
+        server.route("POST", QStringLiteral("/api/win/songvane/") + log, [log](const HttpRequest &request) {
+            qDebug().noquote() << "[devserver]" << log << QString::fromUtf8(request.body);
+            return HttpResponse::json(R"({"code":{"error":"00000","msg":"success"},"data":{}})");
+        });
+    }
+    // The public-address echo.
+    server.route("GET", QStringLiteral("/publicip"), [](const HttpRequest &request) {
+        if (request.query.queryItemValue(QStringLiteral("format")) == QLatin1String("text"))
+            return HttpResponse::text(200, "127.0.0.1");
+        return HttpResponse::json(R"({"ip":"127.0.0.1"})");
+    });
+    // The catalogue web service's recording search: title suggestions.
+    server.route("GET", QStringLiteral("/musicbrainz/ws/2/recording/"), [catalogue](const HttpRequest &request) {
+        const QJsonObject found = recordingSearch(catalogue, queryText(request, QStringLiteral("query")),
+                                                  queryText(request, QStringLiteral("limit")).toInt());
+        return HttpResponse::json(QJsonDocument(found).toJson(QJsonDocument::Compact));
     });
 
     server.setFallback([](const HttpRequest &request) {

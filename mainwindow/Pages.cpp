@@ -1,0 +1,17 @@
+#include "mainwindow/Pages.h"
+
+Pages *Pages::Instance()
+{
+    static Pages *instance = new Pages;
+    return instance;
+}
+
+Pages::Pages(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void Pages::browseUrl(const QString &url, bool inNewPage)
+{
+    emit sBrowseUrl(url, inNewPage);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The navigation signal hub: widgets anywhere ask for a page or a link to be
+// shown, and the main window's views listen. Created on first use, GUI thread.
+class Pages : public QObject
+{
+    Q_OBJECT
+public:
+    static Pages *Instance();
+
+    // Asks the middle area to open `url` in the built-in site browser.
+    void browseUrl(const QString &url, bool inNewPage);
+
+signals:
+    void sBrowseUrl(const QString &url, bool inNewPage);
+
+private:
+    explicit Pages(QObject *parent = nullptr);
+};

@@ -1,0 +1,205 @@
+// The success and failure toasts: their close delays, eliding and placement
+// over the caller's area, the modal form (which blocks its caller without
+// dimming the main window) and toasts freed with their parent early.
+#include "core/Formatting.h"
+#include "core/InitSkin.h"
+#include "mainwindow/MainWindow.h"
+#include "tests/support/TestEnvironment.h"
+#include "widgets/AutoCloseFailedBox.h"
+#include "widgets/AutoCloseMessageBox.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+QTimer *closeTimer(QObject *toast)
+{
+    return toast->findChild<QTimer *>(QStringLiteral("closeTimer"));
+}
+
+QString toastText(QWidget *toast)
+{
+    return toast->findChild<QLabel *>(QStringLiteral("msgText"))->text();
+}
+
+} // namespace
+
+class TestToasts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(InitSkin()); }
+
+    void closeDelay_data()
+    {
+        QTest::addColumn<int>("msec");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("default") << 0 << 2500;
+        QTest::newRow("given") << 800 << 800;
+    }
+
+    void closeDelay()
+    {
+        QFETCH(int, msec);
+        QFETCH(int, expected);
+        QWidget parent;
+        AutoCloseMessageBox::show(QStringLiteral("Saved."), QRect(0, 0, 400, 100), &parent, 0, msec);
+        QPointer<AutoCloseMessageBox> toast = parent.findChild<AutoCloseMessageBox *>();
+        QVERIFY(toast);
+        QVERIFY(toast->isVisible());
+        QCOMPARE(toastText(toast), QStringLiteral("Saved."));
+        QCOMPARE(toast->property("m_bNoUseMaskLayer").toBool(), true);
+        QTimer *timer = closeTimer(toast);
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), expected);
+
+        timer->start(0);
+        QTRY_VERIFY(!toast->isVisible());
+        // Closing hides it; it goes with its parent.
+        QVERIFY(toast);
+    }
+
+    // The short delay once on the clock, so the seam above is known to be
+    // the timer that really closes the toast.
+    void closesOnItsOwn()
+    {
+        QWidget parent;
+        QElapsedTimer clock;
+        clock.start();
+        AutoCloseMessageBox::show(QStringLiteral("Saved."), QRect(0, 0, 400, 100), &parent, 0, 300);
+        auto *toast = parent.findChild<AutoCloseMessageBox *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 5000);
+        QVERIFY(clock.elapsed() >= 280);
+    }
+
+    void elidesInTheMiddle()
+    {
+        QWidget parent;
+        const QString text = QStringLiteral("start") + QString(300, QLatin1Char('x')) + QStringLiteral("end");
+        AutoCloseMessageBox::show(text, QRect(0, 0, 800, 100), &parent, 100);
+        const QString shown = toastText(parent.findChild<AutoCloseMessageBox *>());
+        QVERIFY(shown.startsWith(QStringLiteral("st")));
+        QVERIFY(shown.endsWith(QStringLiteral("nd")));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(format_text_width(shown, AutoCloseMessageBox::textFont()) <= 100);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<bool>("leftAlign");
+        QTest::newRow("centred") << false;
+        QTest::newRow("left aligned") << true;
+    }
+
+    void placement()
+    {
+        QFETCH(bool, leftAlign);
+        QWidget parent;
+        const QRect area(100, 200, 600, 80);
+        const QString text = QStringLiteral("Lyrics saved.");
+        AutoCloseMessageBox::show(text, area, &parent, 0, 0, leftAlign);
+        auto *toast = parent.findChild<AutoCloseMessageBox *>();
+        const int width = format_text_width(text, AutoCloseMessageBox::textFont()) + 68;
+        const int x = leftAlign ? 100 : 100 + (600 - width) / 2;
+        QCOMPARE(toast->pos(), QPoint(x, 200 + (80 - 32) / 2));
+    }
+
+    void failureToastPlacement()
+    {
+        QWidget parent;
+        const QString text = QStringLiteral("Saving failed.");
+        AutoCloseFailedBox::show(text, QRect(10, 20, 500, 100), &parent);
+        auto *toast = parent.findChild<AutoCloseFailedBox *>();
+        QVERIFY(toast->isVisible());
+        QCOMPARE(toastText(toast), text);
+        QCOMPARE(closeTimer(toast)->interval(), 2500);
+        QCOMPARE(toast->y(), 20 + (100 - 42) / 2);
+        QVERIFY(AutoCloseFailedBox::isOpen);
+        closeTimer(toast)->start(0);
+        QTRY_VERIFY(!toast->isVisible());
+        QVERIFY(!AutoCloseFailedBox::isOpen);
+    }
+
+    // A modal toast blocks its caller until it closed itself; the main
+    // window stays undimmed meanwhile.
+    void modalToastBlocksWithoutDimming_data()
+    {
+        QTest::addColumn<bool>("failure");
+        QTest::newRow("success") << false;
+        QTest::newRow("failure") << true;
+    }
+
+    void modalToastBlocksWithoutDimming()
+    {
+        QFETCH(bool, failure);
+        MainWindow window;
+        qApp->installEventFilter(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        bool checked = false;
+        bool openWhileBlocking = false;
+        bool maskHiddenWhileBlocking = false;
+        QTimer::singleShot(200, this, [&]() {
+            checked = true;
+            openWhileBlocking = AutoCloseFailedBox::isOpen;
+            maskHiddenWhileBlocking = window.maskLayer()->isHidden();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        if (failure)
+            AutoCloseFailedBox::show(QStringLiteral("Failed."), window.geometry(), &window, true);
+        else
+            AutoCloseMessageBox::show(QStringLiteral("Saved."), window.geometry(), &window, 0, 600, false, true);
+        const qint64 blocked = clock.elapsed();
+        qApp->removeEventFilter(&window);
+
+        QVERIFY(checked);
+        QVERIFY(maskHiddenWhileBlocking);
+        QVERIFY(window.maskLayer()->isHidden());
+        if (failure) {
+            // Qt's coarse timers may fire up to 5 % early.
+            QVERIFY2(blocked >= 2350, qPrintable(QString::number(blocked)));
+            QVERIFY(openWhileBlocking);
+            QVERIFY(!AutoCloseFailedBox::isOpen);
+        } else {
+            QVERIFY(blocked >= 560);
+        }
+    }
+
+    void freedWithParentBeforeItsTimer()
+    {
+        auto *parent = new QWidget;
+        AutoCloseFailedBox::show(QStringLiteral("Failed."), QRect(0, 0, 300, 60), parent);
+        AutoCloseMessageBox::show(QStringLiteral("Saved."), QRect(0, 0, 300, 60), parent, 0, 50);
+        QPointer<QTimer> failedTimer = closeTimer(parent->findChild<AutoCloseFailedBox *>());
+        QPointer<QTimer> savedTimer = closeTimer(parent->findChild<AutoCloseMessageBox *>());
+        QVERIFY(AutoCloseFailedBox::isOpen);
+        delete parent;
+        QVERIFY(!failedTimer);
+        QVERIFY(!savedTimer);
+        QVERIFY(!AutoCloseFailedBox::isOpen);
+        QTest::qWait(100);
+    }
+
+    void oddInput()
+    {
+        QWidget parent;
+        AutoCloseMessageBox::show(QString(2000, QLatin1Char('w')), QRect(), &parent);
+        AutoCloseMessageBox::show(QString(2000, QLatin1Char('w')), QRect(0, 0, 0, 0), &parent, 300, 0, true);
+        AutoCloseFailedBox::show(QString(2000, QLatin1Char('w')), QRect(), &parent);
+        AutoCloseMessageBox::show(QString(), QRect(), &parent, 100);
+        QCOMPARE(parent.findChildren<QDialog *>().size(), 4);
+        for (QDialog *toast : parent.findChildren<QDialog *>())
+            QVERIFY(!toast->grab().isNull());
+    }
+};
+
+SONGVANE_TEST_MAIN(TestToasts)
+#include "tst_toasts.moc"
