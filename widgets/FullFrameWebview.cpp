@@ -42,21 +42,14 @@ void FullFrameWebview::hideXButton()
 
 void FullFrameWebview::stopBrowse()
 {
-    if (m_pageType != 0) {
-        if (WebBridge *bridge = WebBridge::Instance())
-            bridge->closePage(m_pageType);
-    }
-    ui->webView->stop();
+    WebFrameSupport::stopPage(ui->webView, m_pageType);
 }
 
 void FullFrameWebview::loadUrl(QString url, bool backgroundTrans, PAGE_TYPE pageType)
 {
     m_pageType = pageType;
     m_bBackgroundTrans = backgroundTrans;
-    if (WebBridge *bridge = WebBridge::Instance()) {
-        bridge->setPageTranslucent(pageType, backgroundTrans);
-        bridge->loadUrl(ui->webView, pageType, url);
-    }
+    WebFrameSupport::showPage(ui->webView, pageType, url, backgroundTrans);
     // Not tied to the layer: the pages learn the language even when it has
     // gone by then.
     QTimer::singleShot(kLanguageDelayMs, [] {

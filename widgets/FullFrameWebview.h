@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/WebBridge.h"
+#include "widgets/WebFrameSupport.h"
 
 #include <QDialog>
 #include <QJsonValue>
@@ -35,7 +35,7 @@ public slots:
     // Shows the bridge's page `pageType` on a transparent background or on a
     // white card and loads `url` into it; 500 ms later every page is given
     // the interface language. A translucent layer cannot be dragged.
-    void loadUrl(QString url, bool backgroundTrans, PAGE_TYPE pageType = 8388608);
+    void loadUrl(QString url, bool backgroundTrans, PAGE_TYPE pageType = WebFrameSupport::kFullFramePageId);
     void onCloseBtnClicked();
     // Every page's messages arrive here; keys compare exactly, values are
     // not used.

@@ -47,11 +47,9 @@ void OpenFrameWebview::hideXButton()
 void OpenFrameWebview::loadUrl(QString url, bool backgroundTrans)
 {
     m_bBackgroundTrans = backgroundTrans;
-    if (WebBridge *bridge = WebBridge::Instance()) {
+    if (WebBridge *bridge = WebBridge::Instance())
         bridge->closePage(WebFrameSupport::kFramePageId);
-        bridge->setPageTranslucent(WebFrameSupport::kFramePageId, backgroundTrans);
-        bridge->loadUrl(ui->webView, WebFrameSupport::kFramePageId, url);
-    }
+    WebFrameSupport::showPage(ui->webView, WebFrameSupport::kFramePageId, url, backgroundTrans);
     WebFrameSupport::applyCardStyle(this, backgroundTrans);
     ui->closeBtn->setVisible(!backgroundTrans);
 }

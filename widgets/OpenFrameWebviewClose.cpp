@@ -37,21 +37,14 @@ void OpenFrameWebviewClose::hideXButton()
 
 void OpenFrameWebviewClose::stopBrowse()
 {
-    if (m_pageType != 0) {
-        if (WebBridge *bridge = WebBridge::Instance())
-            bridge->closePage(m_pageType);
-    }
-    ui->webView->stop();
+    WebFrameSupport::stopPage(ui->webView, m_pageType);
 }
 
 void OpenFrameWebviewClose::loadUrl(QString url, bool backgroundTrans, PAGE_TYPE pageType)
 {
     m_pageType = pageType;
     m_bBackgroundTrans = backgroundTrans;
-    if (WebBridge *bridge = WebBridge::Instance()) {
-        bridge->setPageTranslucent(pageType, backgroundTrans);
-        bridge->loadUrl(ui->webView, pageType, url);
-    }
+    WebFrameSupport::showPage(ui->webView, pageType, url, backgroundTrans);
     WebFrameSupport::applyCardStyle(this, backgroundTrans);
 }
 

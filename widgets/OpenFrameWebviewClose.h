@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/WebBridge.h"
+#include "widgets/WebFrameSupport.h"
 
 #include <QDialog>
 #include <QJsonValue>
@@ -33,7 +33,7 @@ public:
 public slots:
     // Shows the bridge's page `pageType` on a transparent background or on a
     // white card and loads `url` into it. The close button is left as it is.
-    void loadUrl(QString url, bool backgroundTrans, PAGE_TYPE pageType = 8388608);
+    void loadUrl(QString url, bool backgroundTrans, PAGE_TYPE pageType = WebFrameSupport::kFullFramePageId);
     void onCloseBtnClicked();
     void onWebJsNotify(QString key, QJsonValue value);
 

@@ -23,6 +23,23 @@ void prepareView(LinkWebView *view)
     view->removeNetworkError();
 }
 
+void showPage(LinkWebView *view, PAGE_TYPE pageId, const QString &url, bool translucent)
+{
+    if (WebBridge *bridge = WebBridge::Instance()) {
+        bridge->setPageTranslucent(pageId, translucent);
+        bridge->loadUrl(view, pageId, url);
+    }
+}
+
+void stopPage(LinkWebView *view, PAGE_TYPE pageId)
+{
+    if (pageId != 0) {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->closePage(pageId);
+    }
+    view->stop();
+}
+
 void applyCardStyle(QDialog *dialog, bool translucent)
 {
     dialog->setStyleSheet(translucent ? QString() : QString::fromLatin1(kWhiteCardStyle));

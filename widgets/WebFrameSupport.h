@@ -7,6 +7,7 @@
 class LinkWebView;
 class QDialog;
 class QMouseEvent;
+class QString;
 class QSize;
 class QWidget;
 
@@ -30,6 +31,14 @@ void makeFrameless(QDialog *dialog);
 // The view shows the standard web context menu, never the network-error
 // overlay, and does not cache.
 void prepareView(LinkWebView *view);
+
+// Shows the bridge's page `pageId` in the view, transparent or white, and
+// loads `url` into it (nothing to load for an empty link). Nothing happens
+// before start-up made the bridge.
+void showPage(LinkWebView *view, PAGE_TYPE pageId, const QString &url, bool translucent);
+// Drops the page `pageId` from the bridge unless it is 0 (nothing loaded
+// yet), then stops the view loading.
+void stopPage(LinkWebView *view, PAGE_TYPE pageId);
 
 // The white card, or no style at all for a translucent page.
 void applyCardStyle(QDialog *dialog, bool translucent);
