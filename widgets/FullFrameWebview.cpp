@@ -68,7 +68,9 @@ void FullFrameWebview::onWebJsNotify(QString key, QJsonValue value)
 {
     Q_UNUSED(value)
     if (key == QLatin1String("main-full-page-close")) {
-        if (WebBridge *bridge = WebBridge::Instance())
+        // A layer that never loaded owns no page; id 0 may be another's.
+        WebBridge *bridge = WebBridge::Instance();
+        if (bridge && m_pageType != 0)
             bridge->closePage(m_pageType);
         close();
     } else if (key == QLatin1String("hide-webview-close")) {

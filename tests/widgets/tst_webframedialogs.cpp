@@ -129,12 +129,16 @@ private slots:
     {
         FullFrameWebview first(m_host);
         FullFrameWebview second(m_host);
+        FullFrameWebview unloaded(m_host);
         first.loadUrl(QString(), false);
         second.loadUrl(QString(), true, 4096);
+        // Pages of others, one under the id an unloaded layer starts with.
+        WebBridge::Instance()->registerPage(0, new QObject(this));
         WebBridge::Instance()->registerPage(77, new QObject(this));
         first.show();
         second.show();
-        QCOMPARE(WebBridge::Instance()->pageIds(), (QList<int>{77, 4096, kFullFramePage}));
+        unloaded.show();
+        QCOMPARE(WebBridge::Instance()->pageIds(), (QList<int>{0, 77, 4096, kFullFramePage}));
 
         strangeKeys();
         QVERIFY(first.isVisible() && second.isVisible());
@@ -142,7 +146,8 @@ private slots:
         notify(QStringLiteral("main-full-page-close"), QJsonValue(QJsonObject{{"from", "another page"}}));
         QVERIFY(!first.isVisible());
         QVERIFY(!second.isVisible());
-        QCOMPARE(WebBridge::Instance()->pageIds(), QList<int>{77});
+        QVERIFY(!unloaded.isVisible());
+        QCOMPARE(WebBridge::Instance()->pageIds(), (QList<int>{0, 77}));
     }
 
     void fullFrameHideCloseMessage()
@@ -179,6 +184,17 @@ private slots:
         // The release ended the drag.
         sendMouse(child<QWidget>(&layer, "openFrameWebNav"), QEvent::MouseMove, QPoint(50, 50), Qt::NoButton);
         QCOMPARE(layer.pos(), translucent ? QPoint(100, 50) : QPoint(130, 30));
+    }
+
+    void fullFramePagesLearnTheLanguage()
+    {
+        {
+            FullFrameWebview layer(m_host);
+            layer.loadUrl(QString(), true, 4096);
+        }
+        QVERIFY(m_scripts.isEmpty());
+        // (Loads of earlier cases may tell the page too.)
+        QTRY_VERIFY(m_scripts.contains(QStringLiteral("4096: window.languageChange ('en');")));
     }
 
     void fullFrameFollowsTheMainWindow()
@@ -253,6 +269,15 @@ private slots:
         QVERIFY(!WebBridge::Instance()->pageIds().contains(5001));
         layer.hideXButton();
         QVERIFY(!closeButton(&layer)->isVisible());
+
+        // Gone while its page still waits for an answer.
+        {
+            FullFrameWebview waiting(m_host);
+            waiting.show();
+            waiting.loadUrl(server.url() + "/silent.html", false, 5002);
+            QTRY_COMPARE(server.requestCount("/silent.html"), 2);
+        }
+        QVERIFY(WebBridge::Instance()->pageIds().contains(5002));
     }
 
     void frameForm()
