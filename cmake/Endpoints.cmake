@@ -23,6 +23,11 @@ foreach(name prefix IN ZIP_LISTS SONGVANE_ENDPOINT_NAMES SONGVANE_ENDPOINT_PREFI
 endforeach()
 set(SONGVANE_ENDPOINT_ENTRIES "${_entries}")
 
+# The host the network probe pings ("ping -c 1 <host>") to tell a failed
+# lyrics search from a missing connection. A deployment value; the loopback
+# default keeps the probe on this machine.
+set(SONGVANE_PING_HOST "127.0.0.1" CACHE STRING "Host the network probe pings")
+
 # The built-in client credentials of the catalogue web API's token service
 # (client-credentials grant). Deployment values: the defaults are
 # placeholders of the right form, not a registered client.

@@ -83,3 +83,8 @@ int Endpoints::devServerPort()
 {
     return EndpointDefaults::kDevServerPort;
 }
+
+QString Endpoints::pingHost()
+{
+    return QString::fromUtf8(EndpointDefaults::kPingHost);
+}

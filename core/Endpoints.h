@@ -43,4 +43,7 @@ public:
     static void reset();
 
     static int devServerPort();
+
+    // The host name or address the network probe pings; fixed at build time.
+    static QString pingHost();
 };

@@ -37,26 +37,27 @@ namespace {
 std::atomic<int> cityLookupTimeoutMs{10000};
 std::atomic<int> imageDownloadTimeoutMs{10000};
 
-// The outcome of a GET that the calling thread waited for.
-struct FetchResult
+// Text as UTF-8, up to its first NUL character.
+QByteArray utf8UpToNul(const QString &text)
 {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorString;
-    QByteArray body;
-};
+    const int nul = text.indexOf(QChar(0));
+    return (nul < 0 ? text : text.left(nul)).toUtf8();
+}
 
-// Sends GET and waits in a local event loop until the reply finishes or the
-// time limit runs out (the reply is then aborted). Manager and reply are
-// freed here, in the calling thread: a pool thread has no event loop that
-// would ever run a deferred deletion.
+} // namespace
+
 FetchResult fetchWaiting(const QUrl &url, int timeoutMs)
 {
+    // Manager and reply are freed here, in the calling thread: a pool thread
+    // has no event loop that would ever run a deferred deletion.
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&reply] {
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&reply, &timedOut] {
+        timedOut = true;
         if (reply->isRunning())
             reply->abort();
     });
@@ -71,21 +72,13 @@ FetchResult fetchWaiting(const QUrl &url, int timeoutMs)
         reply->abort();
 
     FetchResult result;
+    result.timedOut = timedOut;
     result.error = reply->error();
     result.errorString = reply->errorString();
     if (result.error == QNetworkReply::NoError)
         result.body = reply->readAll();
     return result;
 }
-
-// Text as UTF-8, up to its first NUL character.
-QByteArray utf8UpToNul(const QString &text)
-{
-    const int nul = text.indexOf(QChar(0));
-    return (nul < 0 ? text : text.left(nul)).toUtf8();
-}
-
-} // namespace
 
 void setCityLookupTimeout(int ms)
 {

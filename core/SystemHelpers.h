@@ -4,8 +4,11 @@
 #include <QFont>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QPixmap>
 #include <QString>
+
+class QUrl;
 
 // Small platform and data chores shared by every subsystem. They keep no
 // state; all are reentrant. geCityInfo() and download_image_sync() block the
@@ -63,6 +66,20 @@ QString AdjustText(QString text, QFont font, int width);
 // thumbnail folder and sets `path` to it. False, with `path` unchanged, on an
 // error, an empty body, a time-out or a file that cannot be written.
 bool download_image_sync(const QString &url, QString &path);
+
+// The outcome of a GET that the calling thread waited for.
+struct FetchResult
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    QByteArray body;        // only without an error
+    bool timedOut = false;  // the time limit ran out (the reply was aborted)
+};
+
+// Sends GET to `url` with a network manager of its own and waits in a local
+// event loop until the reply finishes or `timeoutMs` passes; then the reply
+// is aborted. Any thread (a pool thread needs no event loop of its own).
+FetchResult fetchWaiting(const QUrl &url, int timeoutMs);
 
 // Test seams for the two time limits above (milliseconds).
 void setCityLookupTimeout(int ms);

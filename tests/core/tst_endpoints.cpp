@@ -27,6 +27,7 @@ private slots:
             QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
             QVERIFY(!url.toString().endsWith(QLatin1Char('/')));
         }
+        QCOMPARE(Endpoints::pingHost(), QStringLiteral("127.0.0.1"));
     }
 
     void overrideAndReset()

@@ -8,10 +8,14 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDebug>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 QByteArray configurationReply(const QJsonObject &configuration)
@@ -148,6 +152,171 @@ QByteArray advertisement(const HttpRequest &request)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
+// The lyrics server's reply envelope.
+HttpResponse lyricsReply(const QJsonValue &data, int code = 200, const QString &message = QStringLiteral("success"))
+{
+    const QJsonObject reply{{QStringLiteral("code"), code}, {QStringLiteral("msg"), message}, {QStringLiteral("data"), data}};
+    return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+// A query item as the client meant it: percent-decoded, "+" kept as a plus.
+QString queryText(const HttpRequest &request, const QString &key)
+{
+    return request.query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QStringList artistsOf(const QJsonObject &song)
+{
+    QStringList artists;
+    for (const QJsonValue &artist : song.value(QStringLiteral("artist")).toArray())
+        artists << artist.toString();
+    return artists;
+}
+
+bool anyContains(const QStringList &texts, const QString &needle)
+{
+    for (const QString &text : texts) {
+        if (text.contains(needle, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The song-match candidates: songs whose title holds the keyword, those whose
+// artist also holds the given artist name first. The client reads only
+// "song_info"; title and artist are there for whoever reads the log.
+QJsonArray songsMatch(const QJsonArray &catalogue, const QString &keyword, const QString &artist)
+{
+    QJsonArray byArtist;
+    QJsonArray others;
+    if (keyword.trimmed().isEmpty())
+        return byArtist;
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        if (!song.value(QStringLiteral("title")).toString().contains(keyword.trimmed(), Qt::CaseInsensitive))
+            continue;
+        const QJsonObject candidate{{QStringLiteral("song_info"), song.value(QStringLiteral("song_info"))},
+                                    {QStringLiteral("title"), song.value(QStringLiteral("title"))},
+                                    {QStringLiteral("artist"), song.value(QStringLiteral("artist"))}};
+        if (!artist.trimmed().isEmpty() && anyContains(artistsOf(song), artist.trimmed()))
+            byArtist.append(candidate);
+        else
+            others.append(candidate);
+    }
+    for (const QJsonValue &candidate : others)
+        byArtist.append(candidate);
+    return byArtist;
+}
+
+// One page of the keyword search over titles and artists.
+QJsonArray songsPage(const QJsonArray &catalogue, const QString &keyword, int page)
+{
+    const int pageSize = 20;
+    QJsonArray found;
+    if (keyword.trimmed().isEmpty() || page < 1)
+        return found;
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        if (song.value(QStringLiteral("title")).toString().contains(keyword.trimmed(), Qt::CaseInsensitive)
+            || anyContains(artistsOf(song), keyword.trimmed()))
+            found.append(song);
+    }
+    QJsonArray rows;
+    for (int i = (page - 1) * pageSize; i < found.size() && i < page * pageSize; ++i) {
+        QJsonObject row = found.at(i).toObject();
+        row.remove(QStringLiteral("plainLyrics"));
+        row.remove(QStringLiteral("syncedLyrics"));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QJsonValue lyricsOf(const QJsonArray &catalogue, const QString &songInfo)
+{
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        if (!songInfo.isEmpty() && song.value(QStringLiteral("song_info")).toString() == songInfo)
+            return QJsonObject{{QStringLiteral("plainLyrics"), song.value(QStringLiteral("plainLyrics"))},
+                               {QStringLiteral("syncedLyrics"), song.value(QStringLiteral("syncedLyrics"))}};
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+// Lower-case words of letters and digits.
+QStringList wordsOf(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text.toLower() + QLatin1Char(' ')) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// True when the words differ by at most one letter changed, added or left out.
+bool nearlySame(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (qAbs(a.size() - b.size()) > 1 || qMin(a.size(), b.size()) < 3)
+        return false;
+    int i = 0;
+    while (i < a.size() && i < b.size() && a.at(i) == b.at(i))
+        ++i;
+    int ja = a.size() - 1;
+    int jb = b.size() - 1;
+    while (ja >= i && jb >= i && a.at(ja) == b.at(jb)) {
+        --ja;
+        --jb;
+    }
+    return ja - i < 1 && jb - i < 1;
+}
+
+// The catalogue web service's recording search: the catalogue's songs that
+// share words with the query (a word one letter off counts), best first.
+QJsonObject recordingSearch(const QJsonArray &catalogue, const QString &query, int limit)
+{
+    const QStringList wanted = wordsOf(query);
+    QList<QPair<int, QJsonObject>> scored;
+    for (const QJsonValue &value : catalogue) {
+        const QJsonObject song = value.toObject();
+        const QStringList known =
+            wordsOf(song.value(QStringLiteral("title")).toString() + QLatin1Char(' ') + artistsOf(song).join(' '));
+        int score = 0;
+        for (const QString &word : wanted) {
+            for (const QString &candidate : known) {
+                if (nearlySame(word, candidate)) {
+                    ++score;
+                    break;
+                }
+            }
+        }
+        if (score == 0)
+            continue;
+        QJsonArray credits;
+        for (const QString &artist : artistsOf(song))
+            credits.append(QJsonObject{{QStringLiteral("name"), artist}});
+        scored.append({score, QJsonObject{{QStringLiteral("id"), QStringLiteral("rec-") + song.value(QStringLiteral("id")).toString()},
+                                          {QStringLiteral("score"), 100 * score / qMax(1, wanted.size())},
+                                          {QStringLiteral("title"), song.value(QStringLiteral("title"))},
+                                          {QStringLiteral("artist-credit"), credits}}});
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const QPair<int, QJsonObject> &a, const QPair<int, QJsonObject> &b) { return a.first > b.first; });
+    QJsonArray recordings;
+    for (int i = 0; i < scored.size() && (limit <= 0 || i < limit); ++i)
+        recordings.append(scored.at(i).second);
+    return QJsonObject{{QStringLiteral("created"), QStringLiteral("2024-05-01T12:30:00.000Z")},
+                       {QStringLiteral("count"), scored.size()},
+                       {QStringLiteral("offset"), 0},
+                       {QStringLiteral("recordings"), recordings}};
+}
+
 QByteArray advertisementPicture()
 {
     QImage image(320, 60, QImage::Format_RGB32);
@@ -159,6 +328,16 @@ QByteArray advertisementPicture()
     return bytes;
 }
 } // namespace
+
+QJsonArray devServerLyricsCatalogue()
+{
+    QFile file(QString::fromUtf8(SONGVANE_DEVSERVER_LYRICS_CATALOGUE));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[devserver] cannot read the lyrics catalogue" << file.fileName();
+        return QJsonArray();
+    }
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
 
 void installDevServerRoutes(TestHttpServer &server)
 {
@@ -189,6 +368,43 @@ void installDevServerRoutes(TestHttpServer &server)
                                                                            R"("region":"Oregon","country":"US",)"
                                                                            R"("loc":"44.0462,-123.0220",)"
                                                                            R"("timezone":"America/Los_Angeles"})"));
+
+    // The lyrics server, answering from the song catalogue.
+    const QJsonArray catalogue = devServerLyricsCatalogue();
+    server.route("GET", QStringLiteral("/lyrics/songsMatch"), [catalogue](const HttpRequest &request) {
+        return lyricsReply(songsMatch(catalogue, queryText(request, QStringLiteral("keyword")),
+                                      queryText(request, QStringLiteral("authorName"))));
+    });
+    server.route("GET", QStringLiteral("/lyrics/lyrics"), [catalogue](const HttpRequest &request) {
+        const QJsonValue lyrics = lyricsOf(catalogue, queryText(request, QStringLiteral("keyword")));
+        if (lyrics.isUndefined())
+            return lyricsReply(QJsonObject(), 404, QStringLiteral("song not found"));
+        return lyricsReply(lyrics);
+    });
+    server.route("GET", QStringLiteral("/lyrics/songs"), [catalogue](const HttpRequest &request) {
+        return lyricsReply(songsPage(catalogue, queryText(request, QStringLiteral("keyword")),
+                                     queryText(request, QStringLiteral("page")).toInt()));
+    });
+
+    // Usage logs of the lyrics side: accepted and written to the log.
+    for (const QString &log : {QStringLiteral("searchLog"), QStringLiteral("importLog")}) {
+        server.route("POST", QStringLiteral("/api/win/songvane/") + log, [log](const HttpRequest &request) {
+            qDebug().noquote() << "[devserver]" << log << QString::fromUtf8(request.body);
+            return HttpResponse::json(R"({"code":{"error":"00000","msg":"success"},"data":{}})");
+        });
+    }
+    // The public-address echo.
+    server.route("GET", QStringLiteral("/publicip"), [](const HttpRequest &request) {
+        if (request.query.queryItemValue(QStringLiteral("format")) == QLatin1String("text"))
+            return HttpResponse::text(200, "127.0.0.1");
+        return HttpResponse::json(R"({"ip":"127.0.0.1"})");
+    });
+    // The catalogue web service's recording search: title suggestions.
+    server.route("GET", QStringLiteral("/musicbrainz/ws/2/recording/"), [catalogue](const HttpRequest &request) {
+        const QJsonObject found = recordingSearch(catalogue, queryText(request, QStringLiteral("query")),
+                                                  queryText(request, QStringLiteral("limit")).toInt());
+        return HttpResponse::json(QJsonDocument(found).toJson(QJsonDocument::Compact));
+    });
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;

@@ -1,0 +1,253 @@
+#include "lyrics/ID3DataManage.h"
+
+#include "data/Database.h"
+#include "lyrics/ID3Database.h"
+#include "lyrics/ID3SearchTask.h"
+#include "lyrics/ID3TaskPool.h"
+#include "lyrics/SrarchWorkerThread.h"
+#include "lyrics/metadata/ID3UrlConfig.h"
+#include "lyrics/metadata/SpotifySearchImpl.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QThread>
+
+ID3DataManage *ID3DataManage::instance()
+{
+    static ID3DataManage store;
+    return &store;
+}
+
+ID3DataManage::ID3DataManage()
+    : m_database(Database::Instance())
+    , m_worker(new SrarchWorkerThread())
+    , m_pool(new ID3TaskPool())
+{
+    registerID3InfoMetaType();
+    qDebug() << "Current thread ID:" << QThread::currentThreadId();
+}
+
+ID3DataManage::~ID3DataManage()
+{
+    // Records still stored are left to the process's end.
+    m_worker->stop();
+    m_pool->stopAll();
+    m_worker->wait();
+    delete m_worker;
+    delete m_pool;
+    QMutexLocker locker(&m_cacheMutex);
+    qDeleteAll(m_cache);
+    m_cache.clear();
+}
+
+void ID3DataManage::initID3()
+{
+    ID3Database::createID3Table();
+    getAllID3Cache();
+    const ID3UrlConfig *config = ID3UrlConfig::instance();
+    if (!config->m_spotifyClientId.isEmpty())
+        SpotifySearchImpl::getToken(config->m_spotifyClientId, config->m_spotifyClientSecret);
+    else
+        SpotifySearchImpl::getToken(SpotifySearchImpl::builtInClientId(), SpotifySearchImpl::builtInClientSecret());
+}
+
+void ID3DataManage::getAllID3Cache()
+{
+    QMap<QString, ID3Info *> loaded = ID3Database::getAllID3Records();
+    QMutexLocker locker(&m_cacheMutex);
+    m_cache.swap(loaded);
+    locker.unlock();
+    // The records of the earlier load are nobody's but ours.
+    qDeleteAll(loaded);
+}
+
+void ID3DataManage::saveUnwriteID3Records()
+{
+    const QStringList keys{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album"),
+                           QStringLiteral("genre"), QStringLiteral("date"), QStringLiteral("trackMin"),
+                           QStringLiteral("trackMax"), QStringLiteral("localCover")};
+    QList<ID3Info> changed;
+    {
+        QMutexLocker locker(&m_itemMutex);
+        for (const ID3Info *info : qAsConst(m_items)) {
+            if (info->state == StateHandled)
+                continue;
+            const QJsonObject imported = QJsonDocument::fromJson(info->importedTags.toUtf8()).object();
+            const QStringList now{info->title, info->artist, info->album, info->genre,
+                                  info->date, info->trackMin, info->trackMax, info->localCover};
+            for (int i = 0; i < keys.size(); ++i) {
+                if (imported.value(keys[i]).toString() != now[i]) {
+                    changed.append(*info);
+                    break;
+                }
+            }
+        }
+    }
+    const int excess = ID3Database::getID3RecordCount() + changed.size() - 1000;
+    if (excess > 0)
+        ID3Database::removeFrontRecords(excess);
+    for (const ID3Info &info : qAsConst(changed)) {
+        const QString track = info.trackMax.isEmpty() ? QString() : info.trackMin + QLatin1Char('/') + info.trackMax;
+        ID3Database::insertID3Record(info.title, info.duration, info.date, info.artist, info.album, info.path,
+                                     info.localCover, info.genre, track);
+    }
+}
+
+void ID3DataManage::insertID3Item(ID3Info *info)
+{
+    if (!info)
+        return;
+    QMutexLocker locker(&m_itemMutex);
+    if (!m_items.contains(info->id))
+        m_items.insert(info->id, info);
+}
+
+void ID3DataManage::removeID3Item(int id)
+{
+    QMutexLocker locker(&m_itemMutex);
+    if (ID3Info *info = m_items.take(id))
+        m_removed.append(info);
+}
+
+void ID3DataManage::clearAll()
+{
+    QMutexLocker locker(&m_itemMutex);
+    m_worker->clearTasks();
+    m_pool->stopAll();
+    qDeleteAll(m_items);
+    m_items.clear();
+    qDeleteAll(m_removed);
+    m_removed.clear();
+}
+
+void ID3DataManage::writeID3Info(ID3Info *info)
+{
+    m_pool->enqueue(info);
+}
+
+void ID3DataManage::writeAllID3Info()
+{
+    QMutexLocker locker(&m_itemMutex);
+    for (ID3Info *info : qAsConst(m_items)) {
+        if (info->state == StateMatched)
+            m_pool->enqueue(info);
+    }
+}
+
+int ID3DataManage::size()
+{
+    QMutexLocker locker(&m_itemMutex);
+    return m_items.size();
+}
+
+void ID3DataManage::getSongTotal(int &total, int &missing, int &matched, int &failed)
+{
+    QMutexLocker locker(&m_itemMutex);
+    total = m_items.size();
+    for (const ID3Info *info : qAsConst(m_items)) {
+        switch (info->state) {
+        case StateMatched:
+        case StateWritten:
+            ++matched;
+            break;
+        case StateMissing:
+            ++missing;
+            break;
+        case StateFailed:
+            ++failed;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool ID3DataManage::isSearchFinish()
+{
+    QMutexLocker locker(&m_itemMutex);
+    for (const ID3Info *info : qAsConst(m_items)) {
+        if (info->state == StateMissing)
+            return false;
+    }
+    return true;
+}
+
+void ID3DataManage::searchAllSongID3()
+{
+    QMutexLocker locker(&m_itemMutex);
+    bool queued = false;
+    for (ID3Info *info : qAsConst(m_items)) {
+        if (!info->lyricsPath.isEmpty())
+            continue;
+        m_worker->addTask(info);
+        queued = true;
+    }
+    if (queued)
+        m_worker->doWroking();
+}
+
+void ID3DataManage::startSingleMatch(const ID3Info &info)
+{
+    // Not connected to the queue: a single-file match does not advance it.
+    auto *task = new ID3SearchTask(info);
+    task->searchLRC();
+}
+
+void ID3DataManage::searchID3(ID3Info *info, bool force)
+{
+    if (!info || (info->state == StateHandled && !force))
+        return;
+    startSingleMatch(*info);
+}
+
+void ID3DataManage::searchLrc(ID3Info *info, bool force)
+{
+    Q_UNUSED(force)
+    if (info)
+        startSingleMatch(*info);
+}
+
+QMap<int, ID3Info *> ID3DataManage::getID3Map()
+{
+    return m_items;
+}
+
+ID3Info *ID3DataManage::getID3Item(int id)
+{
+    QMutexLocker locker(&m_itemMutex);
+    return m_items.value(id, nullptr);
+}
+
+ID3Info *ID3DataManage::getNextItem(int id)
+{
+    QMutexLocker locker(&m_itemMutex);
+    const auto it = m_items.upperBound(id);
+    return it == m_items.cend() ? nullptr : it.value();
+}
+
+ID3Info *ID3DataManage::getPreItem(int id)
+{
+    QMutexLocker locker(&m_itemMutex);
+    auto it = m_items.lowerBound(id);
+    if (it == m_items.begin())
+        return nullptr;
+    --it;
+    return it.value();
+}
+
+void ID3DataManage::resetOrder(int order)
+{
+    int next = order;
+    for (ID3Info *info : qAsConst(m_items)) {
+        if (info->order > order)
+            info->order = next++;
+    }
+}
+
+ID3Info *ID3DataManage::getID3InfoByCache(QString path)
+{
+    QMutexLocker locker(&m_cacheMutex);
+    return m_cache.value(path, nullptr);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "lyrics/ID3Info.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class Database;
+class ID3TaskPool;
+class SrarchWorkerThread;
+
+// The store of the lyrics workspace's audio file records and the entry point
+// of their processing: it owns every imported ID3Info (keyed by id), queues
+// lyrics matches on its dispatcher one file at a time, hands finished records
+// to the writer pool, and carries the two signals by which matches and writes
+// report back. Every operation is called in the GUI thread; the writer pool's
+// threads call getID3Item.
+//
+// Lock order: the item mutex, then the dispatcher's queue mutex, then the
+// writer pool's mutex.
+class ID3DataManage : public QObject
+{
+    Q_OBJECT
+public:
+    static ID3DataManage *instance();
+    ~ID3DataManage() override;
+
+    // Start-up: the tag cache table and its load, then the Spotify token.
+    void initID3();
+    // Replaces the path cache with the tag cache table's records.
+    void getAllID3Cache();
+    // Stores the tags of records changed since their import in the tag cache
+    // table, which keeps at most 1000 rows.
+    void saveUnwriteID3Records();
+
+    // Takes ownership unless the id is already stored (then the caller keeps
+    // the record and nothing changes).
+    void insertID3Item(ID3Info *info);
+    // Takes the record out of the store. It stays allocated, since the editor
+    // pane may still point at it, and is freed by the next clearAll().
+    void removeID3Item(int id);
+    // Drops queued matches and writes and frees every record.
+    void clearAll();
+
+    void writeID3Info(ID3Info *info);
+    void writeAllID3Info();
+
+    int size();
+    void getSongTotal(int &total, int &missing, int &matched, int &failed);
+    bool isSearchFinish();
+
+    // Auto Match: queues every record without a lyrics path, in ascending id.
+    void searchAllSongID3();
+    // A single-file match beside the queue; a handled record (state 0) only
+    // with force.
+    void searchID3(ID3Info *info, bool force);
+    void searchLrc(ID3Info *info, bool force);
+
+    QMap<int, ID3Info *> getID3Map();
+    ID3Info *getID3Item(int id);
+    ID3Info *getNextItem(int id);
+    ID3Info *getPreItem(int id);
+    void resetOrder(int order);
+
+    ID3Info *getID3InfoByCache(QString path);
+
+signals:
+    void sWriteID3Finish(int id, int ret);
+    // `id3` points to the match task's copy and is valid only while the
+    // receiving slot runs.
+    void sSearchID3Finish(ID3Info *id3, int ret);
+
+private:
+    ID3DataManage();
+    static void startSingleMatch(const ID3Info &info);
+
+    QMap<int, ID3Info *> m_items;
+    QMap<QString, ID3Info *> m_cache;
+    QMutex m_itemMutex;
+    QMutex m_cacheMutex;
+    Database *m_database = nullptr;
+    SrarchWorkerThread *m_worker = nullptr;
+    ID3TaskPool *m_pool = nullptr;
+    // Records taken out by removeID3Item, freed by clearAll().
+    QList<ID3Info *> m_removed;
+};

@@ -1,0 +1,228 @@
+#include "lyrics/LyricFileSaving.h"
+
+#include "core/Config.h"
+#include "core/FileHelpers.h"
+#include "core/StoragePath.h"
+#include "lyrics/LyricTextFormats.h"
+#include "mainwindow/MainWindow.h"
+#include "settings/SettingDialog.h"
+#include "widgets/AutoCloseFailedBox.h"
+#include "widgets/AutoCloseMessageBox.h"
+#include "widgets/OwnedSingleShot.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QWidget>
+
+#include <climits>
+
+namespace {
+
+const int kOpenFolderDelayMs = 2000;
+// How many taken numbers a save steps over before it gives up; only reached
+// when names keep turning up taken (a disk that ignores letter case, other
+// writers racing for the same names).
+const int kMaxNameAttempts = 1000;
+
+// A lyric file name split into the parts the numbering works on.
+struct NumberedName
+{
+    QString folder;
+    QString base;
+    QString suffix;
+
+    QString withNumber(int number) const
+    {
+        QString name = number > 0 ? QStringLiteral("%1/%2(%3)").arg(folder, base).arg(number)
+                                  : folder + QLatin1Char('/') + base;
+        if (!suffix.isEmpty())
+            name += QLatin1Char('.') + suffix;
+        return name;
+    }
+};
+
+NumberedName splitName(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.absolutePath(), info.completeBaseName(), info.suffix()};
+}
+
+// The highest "(n)" among the folder's files named base(n).suffix, letter
+// case exact; -1 when there is none.
+int highestNumberInUse(const NumberedName &name)
+{
+    QString pattern = QLatin1Char('^') + QRegularExpression::escape(name.base)
+                      + QStringLiteral("(?:\\((\\d+)\\))?");
+    if (!name.suffix.isEmpty())
+        pattern += QStringLiteral("\\.") + QRegularExpression::escape(name.suffix);
+    pattern += QLatin1Char('$');
+    const QRegularExpression numbered(pattern);
+
+    // Listed by suffix only: a base name holding wildcard characters ("[",
+    // "*") would otherwise hide its own numbered files.
+    const QStringList filter{name.suffix.isEmpty() ? QStringLiteral("*")
+                                                   : QStringLiteral("*.") + name.suffix};
+    int highest = -1;
+    const QStringList files = QDir(name.folder).entryList(filter, QDir::Files | QDir::Hidden);
+    for (const QString &file : files) {
+        const QRegularExpressionMatch match = numbered.match(file);
+        if (!match.hasMatch() || match.capturedRef(1).isEmpty())
+            continue;
+        bool ok = false;
+        const int number = match.capturedRef(1).toInt(&ok);
+        if (ok && number > highest)
+            highest = number;
+    }
+    return highest;
+}
+
+// The number of getNextAvailableFileName's answer: 0 for the path itself.
+int nextAvailableNumber(const QString &path, const NumberedName &name)
+{
+    const int highest = highestNumberInUse(name);
+    if (highest >= 0 && highest < INT_MAX)
+        return highest + 1;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return 1;
+    return 0;
+}
+
+bool somethingAt(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Writes the byte-order mark and the text; false when the file did not take
+// all of it.
+bool writeWithByteOrderMark(QFile &file, const QString &text)
+{
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    stream << QChar(0xFEFF) << text;
+    stream.flush();
+    return stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+}
+
+// The global rectangle the notes are placed over.
+QRect noteArea(QWidget *widget)
+{
+    if (!widget)
+        return QRect();
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+void showFailure(QWidget *widget)
+{
+    AutoCloseFailedBox::show(QCoreApplication::translate("QObject", "Download Failed"), noteArea(widget), widget,
+                             true);
+}
+
+// Creates the file under the first free name from `path` on, never opening
+// one that exists. False when no file could be created.
+bool createNewFile(QFile &file, const QString &path)
+{
+    const NumberedName name = splitName(path);
+    int number = nextAvailableNumber(path, name);
+    QString candidate = number == 0 ? path : name.withNumber(number);
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        qDebug().noquote() << "Saving lyrics to file:" << candidate;
+        file.setFileName(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text))
+            return true;
+        // Taken after all (a name differing only in letter case on a disk
+        // that ignores it, or a file made meanwhile): try the next number.
+        if (!somethingAt(candidate) || number == INT_MAX)
+            break;
+        candidate = name.withNumber(++number);
+    }
+    qWarning().noquote() << "[lyrics] cannot create" << candidate << file.errorString();
+    return false;
+}
+
+} // namespace
+
+void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath, bool modalNote)
+{
+    QString folder = StoragePath::Instance()->locationDirV2();
+
+    Config *config = Config::Instance();
+    if (!isFullPath && !config->getNoInitDownloadLRC()) {
+        // Stored first: the dialog cannot be skipped, so it never opens twice.
+        config->setNoInitDownloadLRC(true);
+        SettingDialog dialog(g_mainWindow);
+        dialog.toOneClickDownloadPage();
+        dialog.exec();
+        folder = StoragePath::Instance()->locationDirV2();
+    }
+
+    const bool isSrt = isSrtLyrics(lyrics);
+    const bool isSynced = isSyncedLyrics(lyrics);
+    QString extension = QLatin1Char('.') + config->getSettingDownloadFormat().toLower();
+    // Plain lyrics are never written as subtitles.
+    if (extension.contains(QLatin1String(".srt")) && !isSrt && !isSynced)
+        extension = QStringLiteral(".lrc");
+
+    const QString wanted = isFullPath ? name : folder + QLatin1Char('/') + name + extension;
+
+    QFile file;
+    if (!createNewFile(file, wanted)) {
+        showFailure(widget);
+        return;
+    }
+
+    bool written = false;
+    if (extension.contains(QLatin1String(".srt")) && isSynced) {
+        saveSyncedLyricsAsSrtPath(lyrics, file);
+        written = file.error() == QFileDevice::NoError;
+    } else {
+        written = writeWithByteOrderMark(file, lyrics);
+        file.close();
+        written = written && file.error() == QFileDevice::NoError;
+    }
+    if (!written) {
+        // A full disk or a failing device: no half-written lyric file stays.
+        qWarning().noquote() << "[lyrics] cannot write" << file.fileName() << file.errorString();
+        file.remove();
+        showFailure(widget);
+        return;
+    }
+
+    const QString savedFolder = QFileInfo(file.fileName()).absolutePath();
+    AutoCloseMessageBox::show(QCoreApplication::translate("QObject", "Download successfully."), noteArea(widget),
+                              widget, 0, 0, false, modalNote);
+    QObject *owner = widget ? static_cast<QObject *>(widget) : QCoreApplication::instance();
+    startOwnedSingleShot(owner, QStringLiteral("openFolderTimer"), modalNote ? 0 : kOpenFolderDelayMs,
+                         [savedFolder]() { open_file_folder(savedFolder); });
+}
+
+QString getNextAvailableFileName(const QString &path)
+{
+    const NumberedName name = splitName(path);
+    const int number = nextAvailableNumber(path, name);
+    return number == 0 ? path : name.withNumber(number);
+}
+
+void saveSyncedLyricsAsSrtPath(QString &lrc, QFile &file)
+{
+    const QString srt = convertSyncedLrcToSrt(lrc);
+    const bool ready = (file.isOpen() && file.isWritable()) || file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (!ready) {
+        qWarning().noquote() << "无法打开文件:" << file.fileName();
+        return;
+    }
+    writeWithByteOrderMark(file, srt);
+    file.close();
+}
+
+QString sanitizeForFileName(const QString &name)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?\"<>|]"));
+    QString sanitized = name;
+    return sanitized.replace(forbidden, QStringLiteral("_"));
+}

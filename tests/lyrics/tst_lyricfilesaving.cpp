@@ -1,0 +1,351 @@
+// Saving downloaded lyrics as lyric files: names, formats, the byte-order
+// mark, never writing over a file, the notes, the folder opening and the
+// settings dialog of the first save.
+#include "core/Config.h"
+#include "core/StoragePath.h"
+#include "lyrics/LyricFileSaving.h"
+#include "lyrics/LyricTextFormats.h"
+#include "settings/SettingDialog.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+const QString kLrc = QStringLiteral("[ar:Someone]\n[00:01.00]Hello\n[00:03.50]World\n");
+const QString kPlain = QStringLiteral("Hello\nWorld\n");
+const QString kSrt = QStringLiteral("1\n00:00:01,000 --> 00:00:03,500\nHello\n\n"
+                                    "2\n00:00:03,500 --> 00:00:07,500\nWorld\n\n");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Receives what the application hands to the desktop's file browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl &url) { urls << url; }
+};
+
+// Answers every modal window that comes up while it lives: calls `look`
+// with it, then closes it.
+class ModalAnswerer : public QObject
+{
+public:
+    explicit ModalAnswerer(std::function<void(QWidget *)> look)
+        : m_look(std::move(look))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            seen << QString::fromLatin1(modal->metaObject()->className());
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("msgText")))
+                texts << label->text();
+            m_look(modal);
+            modal->close();
+        });
+        m_timer.start(5);
+    }
+    QStringList seen;
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+    std::function<void(QWidget *)> m_look;
+};
+
+} // namespace
+
+class TestLyricFileSaving : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_folder = nullptr;
+    UrlCatcher m_catcher;
+
+    QString folder() const { return m_folder->path(); }
+
+    static void useFolder(const QString &path) { StoragePath::Instance()->useLocationAndGetId(path); }
+
+private slots:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_catcher, "openUrl");
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    void init()
+    {
+        m_folder = new QTemporaryDir;
+        QVERIFY(m_folder->isValid());
+        useFolder(folder());
+        Config::Instance()->setNoInitDownloadLRC(true);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), QStringLiteral("Lrc"));
+        m_catcher.urls.clear();
+    }
+
+    void cleanup()
+    {
+        delete m_folder;
+        m_folder = nullptr;
+    }
+
+    void nextAvailableFileName_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("taken") << QStringList{"Song.lrc"} << "Song.lrc" << "Song(1).lrc";
+        QTest::newRow("after the highest") << QStringList{"Song.lrc", "Song(4).lrc"} << "Song.lrc" << "Song(5).lrc";
+        QTest::newRow("gap not filled") << QStringList{"Song(2).lrc"} << "Song.lrc" << "Song(3).lrc";
+        QTest::newRow("empty folder") << QStringList() << "Song.lrc" << "Song.lrc";
+        QTest::newRow("pattern characters literal")
+            << QStringList{"A+B (Live).lrc", "A+B (Live)(2).lrc", "AAB (Live)(7).lrc"} << "A+B (Live).lrc"
+            << "A+B (Live)(3).lrc";
+        QTest::newRow("wildcard characters literal")
+            << QStringList{"A[1].lrc", "A[1](2).lrc"} << "A[1].lrc" << "A[1](3).lrc";
+        QTest::newRow("other letter case and suffix not counted")
+            << QStringList{"song(9).lrc", "Song(5).txt", "Song(6).LRC"} << "Song.lrc" << "Song.lrc";
+        QTest::newRow("numbered name wanted") << QStringList{"Song(1).lrc"} << "Song(1).lrc" << "Song(1)(1).lrc";
+        QTest::newRow("no suffix") << QStringList{"Song"} << "Song" << "Song(1)";
+    }
+
+    void nextAvailableFileName()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, wanted);
+        QFETCH(QString, expected);
+        for (const QString &name : present)
+            writeFile(folder() + '/' + name, "x");
+        QCOMPARE(getNextAvailableFileName(folder() + '/' + wanted), folder() + '/' + expected);
+    }
+
+    void sanitize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("example") << "AC/DC: Live?" << "AC_DC_ Live_";
+        QTest::newRow("every forbidden character") << "a\\b*c\"d<e>f|g/h:i?" << "a_b_c_d_e_f_g_h_i_";
+        QTest::newRow("blanks and dots stay") << "Mr. Blue Sky (Live) v2.0" << "Mr. Blue Sky (Live) v2.0";
+    }
+
+    void sanitize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(sanitizeForFileName(name), expected);
+    }
+
+    // The file type follows the format setting; the content follows the
+    // lyrics, converted only for synchronised lyrics saved as SRT.
+    void formats_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("lyrics");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content");
+
+        QTest::newRow("srt, plain lyrics") << "Srt" << kPlain << "Song.lrc" << kPlain;
+        QTest::newRow("srt, lrc lyrics") << "Srt" << kLrc << "Song.srt" << kSrt;
+        QTest::newRow("SRT in capitals") << "SRT" << kLrc << "Song.srt" << kSrt;
+        QTest::newRow("srt, subrip lyrics") << "Srt" << kSrt << "Song.srt" << kSrt;
+        QTest::newRow("txt, lrc lyrics") << "Txt" << kLrc << "Song.txt" << kLrc;
+        QTest::newRow("lrc, subrip lyrics") << "Lrc" << kSrt << "Song.lrc" << kSrt;
+        QTest::newRow("empty setting") << "" << kLrc << "Song.lrc" << kLrc;
+        QTest::newRow("non-ASCII") << "Lrc" << QString::fromUtf8("[00:01.00]Ça va, 東京\n") << "Song.lrc"
+                                   << QString::fromUtf8("[00:01.00]Ça va, 東京\n");
+    }
+
+    void formats()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, lyrics);
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), format);
+
+        QWidget widget;
+        saveLrcFile(QStringLiteral("Song"), lyrics, &widget, false, false);
+
+        QCOMPARE(entries(folder()), QStringList{file});
+        QCOMPARE(readAll(folder() + '/' + file), kBom + content.toUtf8());
+    }
+
+    // A full path is used as given, extension included.
+    void fullPath()
+    {
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), QStringLiteral("Srt"));
+        QTemporaryDir other;
+        QWidget widget;
+        saveLrcFile(other.path() + QStringLiteral("/Track 1.lrc"), kLrc, &widget, true, false);
+        QCOMPARE(entries(other.path()), QStringList{"Track 1.lrc"});
+        QCOMPARE(readAll(other.path() + QStringLiteral("/Track 1.lrc")), kBom + kSrt.toUtf8());
+        QVERIFY(entries(folder()).isEmpty());
+    }
+
+    // Existing files keep their bytes; a name the listing does not count
+    // (here a folder) is stepped over when the file is created.
+    void neverOverwrites()
+    {
+        writeFile(folder() + QStringLiteral("/Song.lrc"), "old lyrics");
+        writeFile(folder() + QStringLiteral("/Song(1).lrc"), "older lyrics");
+        QVERIFY(QDir(folder()).mkdir(QStringLiteral("Song(2).lrc")));
+
+        QWidget widget;
+        saveLrcFile(QStringLiteral("Song"), kLrc, &widget, false, false);
+        saveLrcFile(folder() + QStringLiteral("/Song.lrc"), kPlain, &widget, true, false);
+
+        QCOMPARE(readAll(folder() + QStringLiteral("/Song.lrc")), QByteArray("old lyrics"));
+        QCOMPARE(readAll(folder() + QStringLiteral("/Song(1).lrc")), QByteArray("older lyrics"));
+        QCOMPARE(readAll(folder() + QStringLiteral("/Song(3).lrc")), kBom + kLrc.toUtf8());
+        QCOMPARE(readAll(folder() + QStringLiteral("/Song(4).lrc")), kBom + kPlain.toUtf8());
+        QCOMPARE(entries(folder()).size(), 5);
+    }
+
+    // A file that cannot be created: the modal failure note, nothing written,
+    // no folder opened.
+    void failure_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isFullPath");
+        QTest::newRow("missing folder") << QStringLiteral("/missing/Song.lrc") << true;
+        QTest::newRow("folder is a file") << QStringLiteral("/blocker/Song.lrc") << true;
+        QTest::newRow("name over 255 bytes") << QString(300, QChar(0x00E9)) << false;
+        QTest::newRow("slash in a bare name") << QStringLiteral("AC/DC") << false;
+    }
+
+    void failure()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isFullPath);
+        writeFile(folder() + QStringLiteral("/blocker"), "a file");
+        const QString target = isFullPath ? folder() + name : name;
+
+        ModalAnswerer answerer([](QWidget *) {});
+        QWidget widget;
+        saveLrcFile(target, kLrc, &widget, isFullPath, false);
+
+        QCOMPARE(answerer.seen, QStringList{"AutoCloseFailedBox"});
+        QCOMPARE(answerer.texts, QStringList{"Download Failed"});
+        QCOMPARE(entries(folder()), QStringList{"blocker"});
+        QVERIFY(!widget.findChild<QTimer *>(QStringLiteral("openFolderTimer")));
+        QTest::qWait(20);
+        QVERIFY(m_catcher.urls.isEmpty());
+    }
+
+    // After a note that is only shown the folder opens 2000 ms later.
+    void folderOpensAfterNote()
+    {
+        QWidget widget;
+        saveLrcFile(QStringLiteral("Song"), kLrc, &widget, false, false);
+
+        auto *toast = widget.findChild<QDialog *>();
+        QVERIFY(toast);
+        QCOMPARE(QString::fromLatin1(toast->metaObject()->className()), QStringLiteral("AutoCloseMessageBox"));
+        QCOMPARE(toast->findChild<QLabel *>(QStringLiteral("msgText"))->text(), QStringLiteral("Download successfully."));
+        QVERIFY(toast->isVisible());
+        QVERIFY(!toast->isModal());
+
+        QTimer *timer = widget.findChild<QTimer *>(QStringLiteral("openFolderTimer"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 2000);
+        QTest::qWait(20);
+        QVERIFY(m_catcher.urls.isEmpty());
+        timer->start(0);
+        QTRY_COMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder())});
+    }
+
+    // A modal note has closed when the call returns; the folder opens at once.
+    void folderOpensAfterModalNote()
+    {
+        ModalAnswerer answerer([](QWidget *) {});
+        QWidget widget;
+        saveLrcFile(QStringLiteral("Song"), kLrc, &widget, false, true);
+
+        QCOMPARE(answerer.seen, QStringList{"AutoCloseMessageBox"});
+        QCOMPARE(answerer.texts, QStringList{"Download successfully."});
+        QTRY_COMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder())});
+    }
+
+    // Without a widget the notes have no parent and nothing breaks.
+    void withoutWidget()
+    {
+        saveLrcFile(QStringLiteral("Song"), kLrc, nullptr, false, false);
+        QCOMPARE(readAll(folder() + QStringLiteral("/Song.lrc")), kBom + kLrc.toUtf8());
+        QTimer *timer = QCoreApplication::instance()->findChild<QTimer *>(QStringLiteral("openFolderTimer"));
+        QVERIFY(timer);
+        timer->start(0);
+        QTRY_COMPARE(m_catcher.urls.size(), 1);
+        for (QWidget *toast : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(toast))
+                toast->close();
+    }
+
+    // The first save by bare name opens the settings dialog on its download
+    // page, with the flag already stored; a folder chosen there is used.
+    void firstSaveOpensSettings()
+    {
+        Config::Instance()->setNoInitDownloadLRC(false);
+        QTemporaryDir chosen;
+        QWidget widget;
+
+        // A save by full path does not count as the first save.
+        saveLrcFile(folder() + QStringLiteral("/Full.lrc"), kLrc, &widget, true, false);
+        QVERIFY(!Config::Instance()->getNoInitDownloadLRC());
+
+        QString storedFlag;
+        QString page;
+        ModalAnswerer answerer([&](QWidget *modal) {
+            if (!qobject_cast<SettingDialog *>(modal))
+                return;
+            storedFlag = Config::Instance()->getConfigValue(QStringLiteral("noInitDownloadLRC"));
+            page = modal->findChild<QStackedWidget *>()->currentWidget()->objectName();
+            useFolder(chosen.path());
+        });
+        saveLrcFile(QStringLiteral("Song"), kLrc, &widget, false, false);
+        QCOMPARE(answerer.seen, QStringList{"SettingDialog"});
+        QCOMPARE(storedFlag, QStringLiteral("1"));
+        QCOMPARE(page, QStringLiteral("stackDownloadPage"));
+        QCOMPARE(entries(chosen.path()), QStringList{"Song.lrc"});
+
+        saveLrcFile(QStringLiteral("Again"), kLrc, &widget, false, false);
+        QCOMPARE(answerer.seen, QStringList{"SettingDialog"});
+        QCOMPARE(entries(chosen.path()), (QStringList{"Again.lrc", "Song.lrc"}));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestLyricFileSaving)
+#include "tst_lyricfilesaving.moc"
