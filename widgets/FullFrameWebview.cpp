@@ -9,7 +9,7 @@
 #include <QTimer>
 
 namespace {
-// Where the pages learn the interface language after a load.
+// How long after a load the pages are given the interface language.
 const int kLanguageDelayMs = 500;
 } // namespace
 

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QMouseEvent>
 
-namespace WebFrameSupport {
-
+namespace {
+// The dialog's style sheet while its page is shown on the white card.
 const char *const kWhiteCardStyle = "QFrame#frame{border-width: 1px 1px 1px 1px;background-color: #ffffff;"
                                     "border-style: solid;border-color: #cccccc;border-radius:6px;}";
+} // namespace
+
+namespace WebFrameSupport {
 
 void makeFrameless(QDialog *dialog)
 {

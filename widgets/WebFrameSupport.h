@@ -20,9 +20,6 @@ constexpr PAGE_TYPE kFramePageId = 1024;
 // The default page id of the full-frame page and of the exit page.
 constexpr PAGE_TYPE kFullFramePageId = 8388608;
 
-// The dialog's style sheet while its page is shown on the white card.
-extern const char *const kWhiteCardStyle;
-
 // Exactly a frameless window with a minimise hint and no window type, so a
 // dialog with a parent lies over it as a child widget and one without is a
 // frameless top-level window; translucent background.
