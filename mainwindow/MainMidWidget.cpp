@@ -4,6 +4,7 @@
 #include "browser/WebBridge.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
+#include "engine/Search.h"
 #include "mainwindow/Pages.h"
 #include "widgets/BallWd.h"
 
@@ -69,6 +70,8 @@ MainMidWidget::MainMidWidget(QWidget *parent)
 
 MainMidWidget::~MainMidWidget()
 {
+    // The thumbnail loader ends with the download client's page.
+    Search::Instance()->stop();
     if (g_midWindow == this)
         g_midWindow = nullptr;
 }
