@@ -2,13 +2,12 @@
 // search-page URLs, which site a link belongs to, the per-site records that
 // decide which answers reach the pages, and the search log of pasted links.
 #include "browser/CookiesManage.h"
-#include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
 #include "core/SystemHelpers.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
-#include "lyrics/LRCUrlConfig.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/engine/ProductConfiguration.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
@@ -524,12 +523,7 @@ private slots:
         QVERIFY(server.listen(true));
         Endpoints::setAllOrigins(server.url());
 
-        const QJsonObject configuration{{QStringLiteral("argProductName"), QStringLiteral("Songvane")}};
-        const QJsonObject reply{
-            {QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), QStringLiteral("00000")}}},
-            {QStringLiteral("data"), ClientConfigCipher::encipher(QString::fromUtf8(
-                                         QJsonDocument(configuration).toJson(QJsonDocument::Compact)))}};
-        LRCUrlConfig::Instance()->parseConfig(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        setProductName(QStringLiteral("Songvane"));
 
         const QString link = QStringLiteral("https://www.instagram.com/some one/?a=1&b=\u00e9");
         m_search->getHttpSearchData(link);
