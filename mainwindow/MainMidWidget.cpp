@@ -70,10 +70,10 @@ MainMidWidget::MainMidWidget(QWidget *parent)
 
 MainMidWidget::~MainMidWidget()
 {
-    // The thumbnail loader ends with the download client's page.
-    Search::Instance()->stop();
     if (g_midWindow == this)
         g_midWindow = nullptr;
+    // The thumbnail loader ends with the download client's page.
+    Search::Instance()->stop();
 }
 
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
