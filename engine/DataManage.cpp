@@ -27,6 +27,9 @@ DataManage *s_instance = nullptr;
 // The large-download tip shows again only after more than a day.
 const qint64 kLargeDownloadTipIntervalSeconds = 86400;
 
+// How long a change to a task's row waits for the insert worker to write it.
+const int kRowWaitMs = 5000;
+
 // Brands that show no large-download tip.
 bool showsNoLargeDownloadTip(const QString &appName)
 {
@@ -237,7 +240,7 @@ void DataManage::onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec
 
 void DataManage::onLibraryData_GetDownloadedCallback(QVector<LibraryItemPtr> list)
 {
-    Q_UNUSED(list)
+    removeInvalidFiles(list);
 }
 
 QMap<int, LibraryItemPtr> DataManage::getDownloadedItems(bool cached)
@@ -320,6 +323,13 @@ bool DataManage::libraryHasSubtitles(int fileId)
 
 // ---------------------------------------------------------------------------
 // Row services
+
+void DataManage::waitForRow(int fileId)
+{
+    Database *database = Database::Instance();
+    if (!database->libraryGetByFileId(fileId))
+        database->flush(kRowWaitMs);
+}
 
 void DataManage::changeFileState(int fileId, FILE_STATE state)
 {

@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPoint>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
@@ -138,6 +140,21 @@ public:
     // Waits in the calling thread until cleanAllUnlock().
     void cleanAllLock();
 
+    // --- download requests ----------------------------------------------------
+    // Reads a download request (a JSON object: "param" the row id of a task
+    // to update as a decimal string, else a new task; "saveLocation", "ext",
+    // "name", "thumbnail", "duration", "totalSize", "favicon",
+    // "hideThumbnails", "downloadUrl" the page link, "subtitles", and
+    // "downloadInfo" with "bit", "video", "audio", "image" and "meta"),
+    // creates or updates the task and starts it, fetches a new picture
+    // straight into "image/", asks for the subtitle or lyric file and
+    // records the statistics. `fromBatch` marks the answer of a batch parse,
+    // whose audio quality 0 means 128. GUI thread.
+    void download(const QJsonObject &request, bool fromBatch);
+    // Test seam: after a ball, new downloads show none for this long, in the
+    // whole application (5000 ms).
+    static void setBallQuietMs(int ms);
+
     // --- batch entry and task control ---------------------------------------
     void batchDownload(const QJsonObject &request, bool ball);
     bool isBatchDownload() const { return m_batchDownloading.load(); }
@@ -180,6 +197,75 @@ public:
 
     // Test seam: seconds since 1970 for the large-download tip.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+    // --- batch statistics and playlist header -------------------------------
+    // Posts the qualities of one batch to the statistics server; the answer
+    // is not read. Any thread: a call from another thread is handed to the
+    // thread of the statistics network manager.
+    void getBatchDownloadRecordData(QStringList qualities);
+    // The playlist header of a checked item or a download request: the JSON
+    // text of its cleaned "playlistTitle" and its "searchType" for items of
+    // a playlist, channel, tag or account, else "". Any thread.
+    QString createPlaylistSaveDir(QJsonObject item, QString saveFolder);
+
+    // --- archiving finished downloads ---------------------------------------
+    // Files the finished task of the row into the library under the save
+    // folder: moves its file under a free name, writes the tags of a song,
+    // updates the row, forgets the task and announces the item. Returns the
+    // task (null when the row has none). A file that cannot be moved stays
+    // where it is; the task is then failed with code 23 and nothing is
+    // announced. GUI thread.
+    LibraryItemPtr archivesLibrary(int fileId);
+    // Moves the item's file to the free name of its relative path (without
+    // extension) under its save folder and updates relativepath, filePath and
+    // locationId. GUI thread or the import pool.
+    void moveMediaFileToArchivesDir(LibraryItemPtr item);
+    // Test seam: the file move of archiving (move_file_checked by default).
+    void setArchiveMover(std::function<bool(const QString &, const QString &, QString *)> mover)
+    {
+        m_archiveMover = std::move(mover);
+    }
+
+    // --- removing tasks and library items -------------------------------
+    // Removed rows stay in the database with file state 2. A removal deletes
+    // the item's file, its subtitle and lyric files and, when that leaves it
+    // empty, the item's playlist or channel folder under the save folder.
+    // Failed deletions are not reported. GUI thread.
+    //
+    // Running tasks of the downloading list: each task found in the task map
+    // is cancelled and its files deleted; every given row is marked removed,
+    // also those without a task. Emits nothing.
+    void removeDownloadingLibrarys(const QVector<int> &fileIds);
+    // One item, running or finished: cancelled, marked removed, announced
+    // with sRemoveLibraryItem, taken out of the play queue, its files
+    // deleted. A null item does nothing.
+    void removeLibrary(LibraryItemPtr item);
+    // The item of a row id (the task, else the present row). An id with
+    // neither is still taken out of the play queue.
+    void removeLibrary(int fileId);
+    // Finished items. One by one: each through removeLibrary(item). At once:
+    // the files of the present rows are deleted, the ids leave the play
+    // queue, sRemoveLibraryItems is emitted before the rows are marked
+    // removed; only the folder of the first file is cleaned up.
+    void removeLibraryItems(const QVector<int> &fileIds, bool oneByOne);
+    // Removes the finished songs, videos and subtitles whose file is gone,
+    // pausing after each removal (50 ms) on the calling thread. Pictures and
+    // unfinished items stay.
+    void removeInvalidFiles(QVector<LibraryItemPtr> items);
+    // Test seam: the pause after each removal of removeInvalidFiles.
+    void setInvalidFilePauseMs(int ms) { m_invalidFilePauseMs = ms; }
+
+    // --- pictures -------------------------------------------------------------
+    // Starts the download of a picture into `folder` (ending with "/") under
+    // a free name made of `name` and `ext`. GUI thread.
+    void downloadImage(const QString &folder, const QString &name, const QString &ext,
+                       const QString &url);
+    // Creates the finished library row and item of a picture on disk; the
+    // item enters no map and nothing is announced. GUI thread.
+    LibraryItemPtr insertLibraryImage(const QString &filePath, const QString &favicon,
+                                      const QString &title, const QString &downloadUrl,
+                                      const QString &sourceUrl, const QString &format,
+                                      const QString &folder, const QString &relativepath);
 
 signals:
     void sChangeFileState(int nFileId, FILE_STATE fileState);
@@ -232,6 +318,8 @@ public slots:
     void onConvertProgress(int fileId, int progress);
     void onConvertMusicProgress(int fileId, int progress);
     void onConvertPause(int fileId);
+    // Archives the task of the row; the file argument is not used.
+    void onConvertFinish(int fileId, const QString &resultfile);
 
 public:
     // Import of an older application's downloads: its settings file
@@ -263,8 +351,28 @@ private:
     // map before an answer can be handled.
     void parseItemLink(const LibraryItemPtr &item, bool viaBatchServer);
     void markBatchParseError(LibraryItemPtr item, int code, const QString *message);
+    // A new task's row is written by the insert worker a moment later; a
+    // change made before would find no row, and the insert would then write
+    // the old values. Waits (a bounded time) until the row is written.
+    void waitForRow(int fileId);
+    // Flies the ball for a new download unless one flew lately.
+    void showDownloadBall();
     void updateConversionState(int fileId, const std::function<void(LibraryItem &)> &change);
+    // Moves the item's file under relativeBase + its extension; false (and
+    // nothing of the item changed but its location) when the file could not
+    // be moved.
+    bool moveIntoLibrary(const LibraryItemPtr &item, const QString &relativeBase);
+    // Writes the tags of a finished MP3 song from its meta text.
+    void writeSongTags(const LibraryItemPtr &item);
+    void postBatchDownloadRecord(const QByteArray &body);
     qint64 nowSeconds() const;
+
+    // Deletes the folder of a removed file when it is empty and lies in a
+    // playlist or channel folder below `saveFolder`.
+    static void removeEmptyListFolder(const QString &filePath, const QString &saveFolder);
+    // Deletes the files a running task leaves behind.
+    static void removeTaskFiles(const LibraryItemPtr &item);
+    int m_invalidFilePauseMs = 50;
 
     // On from construction; the older store is imported only while it is.
     bool m_importOldStoreData = false;
@@ -296,6 +404,13 @@ private:
     QWaitCondition m_cleanAllWait;
 
     std::function<qint64()> m_clock;
+    std::function<bool(const QString &, const QString &, QString *)> m_archiveMover;
+    // Rows being archived: tagging a song waits in a local event loop, where
+    // a second report for the same task must not archive it again.
+    QSet<int> m_archiving;
+    // Picture paths handed out during this run, taken before the library has
+    // written them.
+    QSet<QString> m_pendingImagePaths;
 
     // Declared last, so it is stopped before the containers its callback
     // uses are freed.
