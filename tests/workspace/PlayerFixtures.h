@@ -5,7 +5,9 @@
 
 #include "data/Database.h"
 #include "engine/Playlist.h"
+#include "engine/Quarrioutil.h"
 #include "tests/data/LibraryFixtures.h"
+#include "tests/support/FakeQuarrioLibrary.h"
 #include "workspace/player/PlayerBackend.h"
 
 #include <QDir>
@@ -13,6 +15,9 @@
 #include <QMediaContent>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 // Remembers what the bar asked for and reports what the test says.
 class FakePlayerBackend : public PlayerBackend
@@ -120,6 +125,17 @@ inline int queueSong(int locationId, int fileId, const QString &title, const QSt
     Database &db = *Database::Instance();
     return db.playlistInsert(fileId, 1, QDir(db.getLocation(locationId)).filePath(fileName), title,
                              duration);
+}
+
+// A download library wrapper over the scriptable fake library, whose
+// media-duration call answers `seconds()` for every file.
+inline std::unique_ptr<Quarrioutil> libraryWithDurations(std::function<int()> seconds)
+{
+    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
+    fake.reset();
+    fake.setHandler("getMediaDuration", [seconds](const FakeQuarrioCall &) { return seconds(); });
+    Quarrioutil::setLibraryFunctions(&fake.table());
+    return std::make_unique<Quarrioutil>();
 }
 
 // Empties the library and the play queue.

@@ -5,7 +5,6 @@
 #include "core/InitSkin.h"
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
-#include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "widgets/CustomShadowEffect.h"
@@ -30,13 +29,15 @@ private slots:
     {
         QVERIFY(InitSkin());
         FakePlayerBackend::install();
-        FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-        fake.reset();
-        fake.setHandler("getMediaDuration", [](const FakeQuarrioCall &) { return 191; });
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_library.reset(new Quarrioutil);
+        m_library = PlayerFixtures::libraryWithDurations([] { return 191; });
         m_folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
         QVERIFY(QDir().mkpath(m_folder));
+    }
+
+    void cleanupTestCase()
+    {
+        m_library.reset();
+        Quarrioutil::setLibraryFunctions(nullptr);
     }
 
     void barWithQueueAndPopups()

@@ -4,7 +4,6 @@
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
-#include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "widgets/AutoCloseFailedBox.h"
@@ -71,11 +70,7 @@ private slots:
     {
         QVERIFY(InitSkin());
         FakePlayerBackend::install();
-        FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-        fake.reset();
-        fake.setHandler("getMediaDuration", [](const FakeQuarrioCall &) { return g_durationSeconds.load(); });
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_library.reset(new Quarrioutil);
+        m_library = PlayerFixtures::libraryWithDurations([] { return g_durationSeconds.load(); });
         m_folder = PlayerFixtures::songFolder(QDir::home().filePath(QStringLiteral("Songs")));
         QVERIFY(m_folder > 0);
     }
