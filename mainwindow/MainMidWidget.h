@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -21,9 +22,9 @@ extern MainMidWidget *g_midWindow;
 // widget: it owns the download model (made by its constructor as its child,
 // so the model dies with it), loads the download library at start, and is the
 // only receiver of the answers to batch parse requests, through which every
-// batch download and every pasted link reaches DataManage::download. It
-// records which page it was asked to show and the page history; the pages
-// themselves come with the full area.
+// batch download and every pasted link reaches DataManage::download. Of
+// its pages it keeps so far only which one it was asked to show and the page
+// history.
 // GUI thread.
 class MainMidWidget : public QWidget
 {
@@ -65,7 +66,9 @@ public slots:
     void onAllTaskFinished();
 
 private:
-    DataManage *m_dataManage = nullptr;
+    // The model is this widget's child; guarded all the same, since the
+    // model can be deleted on its own (DataManage::DeleteInstance).
+    QPointer<DataManage> m_dataManage;
     BallWd *m_ballWd = nullptr;
     int m_currentPageId = 0;
     QVector<int> m_pageHistory;
