@@ -5,8 +5,9 @@
 // plain copy of the same file made in the same run. Prints how long the call
 // took and the longest stretch in which the GUI thread's event loop did not
 // turn (the tag writer waits in local event loops).
+#include "bench/BenchMedia.h"
+#include "core/Mp3Metadata.h"
 #include "core/StoragePath.h"
-#include "core/ToolPath.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
 #include "engine/HightSpeedManage.h"
@@ -17,9 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
-#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,32 +110,35 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.mp3"));
     // 1310 s at 320 kbit/s: about 52 MB.
-    const int made = QProcess::execute(
-        tool_path(QStringLiteral("ffmpeg")),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=440:duration=1310"), QStringLiteral("-c:a"),
-         QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"),
-         QStringLiteral("-y"), source});
-    if (made != 0) {
+    if (!makeToneMp3(source, 1310, QStringLiteral("320k"))) {
         std::fprintf(stderr, "bench_archive: ffmpeg could not make the test file\n");
         return 1;
     }
 
     // A 600 x 600 cover in the thumbnail cache, as a finished download has it.
     const QString coverUrl = QStringLiteral("http://127.0.0.1:1/cover.png");
-    QImage cover(600, 600, QImage::Format_RGB32);
-    QPainter painter(&cover);
-    for (int y = 0; y < 600; y += 20)
-        painter.fillRect(0, y, 600, 20, QColor::fromHsv((y * 3) % 360, 200, 220));
-    painter.end();
-    if (!cover.save(StoragePath::urlSnapshotPath(coverUrl), "PNG")) {
+    if (!cacheCover(coverUrl)) {
         std::fprintf(stderr, "bench_archive: cannot write the cover\n");
         return 1;
     }
 
     std::printf("bench_archive: %.1f MB MP3 with a 600x600 cover and four tags\n",
                 QFileInfo(source).size() / 1e6);
+
+    // The parts on their own: the length probe and the tag writer.
+    QElapsedTimer part;
+    part.start();
+    const int seconds = wrapper.GetMediaDuration(source);
+    std::printf("bench_archive: length probe (%d s): %.1f ms\n", seconds, part.nsecsElapsed() / 1e6);
+    const QString tagged = dir.filePath(QStringLiteral("tagged.mp3"));
+    QFile::copy(source, tagged);
+    part.start();
+    const int written = set_mp3_metadata(tagged, coverUrl, QStringLiteral("Benchmark Song"),
+                                         QStringLiteral("Benchmark Artist"),
+                                         QStringLiteral("Benchmark Album"), QStringLiteral("4"), true);
+    std::printf("bench_archive: tag writer (%s): %.1f ms\n", written == 0 ? "ok" : "failed",
+                part.nsecsElapsed() / 1e6);
+    QFile::remove(tagged);
     QTemporaryDir sameVolume;
     print("same file system", archiveOnce(source, sameVolume.path() + QLatin1Char('/'), coverUrl));
 

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 
+class QUrl;
 class QWidget;
 
 // The download and library model. Every download task of the application
@@ -364,7 +365,10 @@ private:
     bool moveIntoLibrary(const LibraryItemPtr &item, const QString &relativeBase);
     // Writes the tags of a finished MP3 song from its meta text.
     void writeSongTags(const LibraryItemPtr &item);
-    void postBatchDownloadRecord(const QByteArray &body);
+    // Posts a statistics record; nothing reads the answer. GUI thread.
+    void postStatistics(const QUrl &url, const QByteArray &body);
+    // The id of the folder's location row, made when it has none.
+    static int locationIdOfFolder(const QString &folder);
     qint64 nowSeconds() const;
 
     // Deletes the folder of a removed file when it is empty and lies in a

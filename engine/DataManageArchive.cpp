@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace {
 
@@ -77,6 +78,7 @@ bool isArchivableKind(int kind)
 
 LibraryItemPtr DataManage::archivesLibrary(int fileId)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     const LibraryItemPtr item = getLibraryItemPtr(fileId, true);
     if (!item)
         return item;

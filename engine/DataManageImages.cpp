@@ -3,7 +3,6 @@
 
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
-#include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"
 
@@ -54,15 +53,11 @@ LibraryItemPtr DataManage::insertLibraryImage(const QString &filePath, const QSt
     item->filesize = size > 0 ? size : 0;
     item->downloadedTotalSize = item->filesize;
 
-    StoragePath *storage = StoragePath::Instance();
-    int locationId = storage->locationId(folder);
-    if (locationId < 0)
-        locationId = storage->saveNewLocationAndGetId(folder);
-    item->locationId = locationId;
+    item->locationId = locationIdOfFolder(folder);
 
     // The title goes in as it is: the insert binds its values.
     item->fileId = Database::Instance()->libraryWithSnapshotInsert(
         filePath, favicon, -1, -1, 0, title, item->filesize, format, QString(), FILE_PHOTO,
-        locationId, relativepath, QString(), downloadUrl, sourceUrl, 0, FILE_STATE_NEW, QString());
+        item->locationId, relativepath, QString(), downloadUrl, sourceUrl, 0, FILE_STATE_NEW, QString());
     return item;
 }

@@ -45,19 +45,17 @@ void DataManage::getBatchDownloadRecordData(QStringList qualities)
                                            {QStringLiteral("system"), system},
                                            {QStringLiteral("application"), application}});
             }
-            postBatchDownloadRecord(
-                QJsonDocument(QJsonObject{{QStringLiteral("records"), records}})
-                    .toJson(QJsonDocument::Indented));
+            const QUrl url(Endpoints::origin(Endpoints::Statistics)
+                           + QLatin1String(kBatchDownloadRecordPath));
+            if (url.isValid())
+                postStatistics(url, QJsonDocument(QJsonObject{{QStringLiteral("records"), records}})
+                                        .toJson(QJsonDocument::Indented));
         },
         Qt::AutoConnection);
 }
 
-void DataManage::postBatchDownloadRecord(const QByteArray &body)
+void DataManage::postStatistics(const QUrl &url, const QByteArray &body)
 {
-    const QUrl url(Endpoints::origin(Endpoints::Statistics)
-                   + QLatin1String(kBatchDownloadRecordPath));
-    if (!url.isValid())
-        return;
     m_statisticsNetwork.clearAccessCache();
     m_statisticsNetwork.clearConnectionCache();
     QNetworkRequest request(url);
@@ -65,7 +63,6 @@ void DataManage::postBatchDownloadRecord(const QByteArray &body)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply *reply = m_statisticsNetwork.post(request, body);
-    // Nothing reads the answer.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 

@@ -82,15 +82,11 @@ LibraryItemPtr DataManage::insertLibraryWithSnapshot(
     item->meta = meta;
     item->playlist_head = playlistHeader;
 
-    StoragePath *storage = StoragePath::Instance();
-    int locationId = storage->locationId(saveFolder);
-    if (locationId < 0)
-        locationId = storage->saveNewLocationAndGetId(saveFolder);
-    item->locationId = locationId;
+    item->locationId = locationIdOfFolder(saveFolder);
 
     item->fileId = Database::Instance()->libraryWithSnapshotInsert(
         snapshot, favicon, quality, hasCc, hideThumbnails, title, filesize, format, meta, kind,
-        locationId, item->relativepath, duration, downloadUrl, sourceUrl, isBatch, FILE_STATE_NEW,
+        item->locationId, item->relativepath, duration, downloadUrl, sourceUrl, isBatch, FILE_STATE_NEW,
         playlistHeader);
 
     item->progressState = m_allPause ? PROGRESS_PAUSED : PROGRESS_WAITING;
@@ -178,6 +174,13 @@ void DataManage::downloadItem(LibraryItemPtr item)
     item->progressState = PROGRESS_WAITING;
     emit sUpdateLibraryItem(item);
     emit sInsertLibraryItem(item);
+}
+
+int DataManage::locationIdOfFolder(const QString &folder)
+{
+    StoragePath *storage = StoragePath::Instance();
+    const int id = storage->locationId(folder);
+    return id >= 0 ? id : storage->saveNewLocationAndGetId(folder);
 }
 
 int DataManage::startLibraryDownload(const LibraryItemPtr &item, const QString &url,

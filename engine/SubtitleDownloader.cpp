@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -35,6 +36,7 @@ SubtitleDownloader::SubtitleDownloader(QObject *parent)
 
 void SubtitleDownloader::download(int rowId, QString url, const QString &path)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qDebug() << "[SubtitleDownloader::download]" << url << path << rowId;
     Quarrioutil *wrapper = Quarrioutil::Instance();
     if (!wrapper)

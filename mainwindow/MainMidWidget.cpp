@@ -62,7 +62,8 @@ MainMidWidget::MainMidWidget(QWidget *parent)
 
     QTimer::singleShot(s_libraryLoadDelayMs, this, [this] {
         User::Instance()->init();
-        m_dataManage->allLibrarys();
+        if (m_dataManage)
+            m_dataManage->allLibrarys();
     });
 }
 
@@ -74,12 +75,15 @@ MainMidWidget::~MainMidWidget()
 
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
 {
-    Q_UNUSED(pageId)
-    Q_UNUSED(insertQueue)
+    m_currentPageId = pageId;
+    if (insertQueue)
+        m_pageHistory.append(pageId);
 }
 
 void MainMidWidget::onRequestFromRemoteWwebServer(int callbackId, int httperror, QString response)
 {
+    if (!m_dataManage)
+        return;
     if (httperror != 200) {
         m_dataManage->batchParseError(callbackId, response.toInt(), httperror);
         m_dataManage->removeParseItemInfo(callbackId);
@@ -116,7 +120,8 @@ void MainMidWidget::onAllLibraryData(QVector<LibraryItemPtr> vec)
 {
     // Files that vanished since the last run leave the library.
     QTimer::singleShot(s_missingFilesCheckDelayMs, this, [this, vec] {
-        m_dataManage->onLibraryData_GetDownloadedCallback(vec);
+        if (m_dataManage)
+            m_dataManage->onLibraryData_GetDownloadedCallback(vec);
     });
 }
 

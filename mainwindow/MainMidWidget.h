@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -21,14 +22,24 @@ extern MainMidWidget *g_midWindow;
 // widget: it owns the download model (made by its constructor as its child,
 // so the model dies with it), loads the download library at start, and is the
 // only receiver of the answers to batch parse requests, through which every
-// batch download and every pasted link reaches DataManage::download.
+// batch download and every pasted link reaches DataManage::download. Of
+// its pages it keeps so far only which one it was asked to show and the page
+// history.
 // GUI thread.
 class MainMidWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // Page flags of the middle area's pages.
+    enum PageId { DownloadedPage = 0x1000 };
+
     explicit MainMidWidget(QWidget *parent = nullptr);
     ~MainMidWidget() override;
+
+    // The flag of the page shown; 0 before the first switch.
+    int currentPageId() const { return m_currentPageId; }
+    // The pages recorded for going back and forward, oldest first.
+    QVector<int> pageHistory() const { return m_pageHistory; }
 
     // Test seams: the delay before the library is loaded at start (500 ms)
     // and before a loaded library is checked for missing files (1000 ms).
@@ -55,6 +66,10 @@ public slots:
     void onAllTaskFinished();
 
 private:
-    DataManage *m_dataManage = nullptr;
+    // The model is this widget's child; guarded all the same, since the
+    // model can be deleted on its own (DataManage::DeleteInstance).
+    QPointer<DataManage> m_dataManage;
     BallWd *m_ballWd = nullptr;
+    int m_currentPageId = 0;
+    QVector<int> m_pageHistory;
 };

@@ -10,7 +10,9 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -34,18 +36,6 @@ namespace {
 
 const QString kPage = QStringLiteral("https://page.example/watch?v=1");
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString header(const QString &searchType, const QString &title)
 {
     return QString::fromUtf8(
@@ -59,8 +49,8 @@ class TestDataManageArchive : public QObject
     Q_OBJECT
 
 private:
-    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-    std::unique_ptr<Quarrioutil> m_wrapper;
+    FakeLibraryModel m_world;
+    FakeQuarrioLibrary &fake = m_world.fake;
     DataManage *m_model = nullptr;
     std::unique_ptr<QTemporaryDir> m_save;
     int m_seconds = 0;
@@ -79,7 +69,7 @@ private:
             QStringLiteral("https://media.example/x"), kPage, format,
             folder.isEmpty() ? saveFolder() : folder, FILE_TYPE(kind), 0, meta, false,
             playlistHeader);
-        if (!writeFile(item->filePath, content))
+        if (!writeWholeFile(item->filePath, content))
             return LibraryItemPtr();
         m_model->downloadItem(item);
         return item;
@@ -92,21 +82,12 @@ private:
         return Database::Instance()->libraryGetByFileId(fileId);
     }
 
-    void settle()
-    {
-        QVERIFY(fake.waitIdle());
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    void settle() { QVERIFY(m_world.settle()); }
 
 private slots:
     void initTestCase()
     {
-        StoragePath::Instance()->setAnnounceDelay(0);
-        fake.reset();
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_wrapper = std::make_unique<Quarrioutil>();
-        HightSpeedManage::Instance();
+        m_world.startWrapper();
     }
 
     void init()
@@ -114,25 +95,17 @@ private slots:
         m_save = std::make_unique<QTemporaryDir>();
         QVERIFY(m_save->isValid());
         m_seconds = 0;
-        fake.clearCalls();
+        m_model = m_world.startModel();
         fake.setHandler("getMediaDuration", [this](const FakeQuarrioCall &) { return m_seconds; });
-        m_model = DataManage::Instance();
     }
 
     void cleanup()
     {
-        fake.waitIdle();
-        DataManage::DeleteInstance();
+        m_world.stopModel();
         m_model = nullptr;
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(Database::Instance()->flush(30000));
-        fake.reset();
-        m_wrapper.reset();
-        Quarrioutil::setLibraryFunctions(nullptr);
-    }
+    void cleanupTestCase() { QVERIFY(m_world.stopWrapper()); }
 
     // --- where finished files go -------------------------------------------
 
@@ -195,7 +168,7 @@ private slots:
         QCOMPARE(item->filePath, saveFolder() + expected);
         QCOMPARE(item->medialocation, storedKind);
         QCOMPARE(item->progressState, 0);
-        QCOMPARE(readFile(item->filePath), QByteArray("media bytes"));
+        QCOMPARE(readWholeFile(item->filePath), QByteArray("media bytes"));
         QVERIFY(!QFile::exists(temporary));
         // The task is gone from every map.
         QCOMPARE(m_model->getLibraryItemPtrByCallbackId(id), LibraryItemPtr());
@@ -218,7 +191,7 @@ private slots:
         QVERIFY(first && second);
         QCOMPARE(m_model->archivesLibrary(first->fileId), first);
         m_seconds = 0;
-        QVERIFY(writeFile(second->filePath, QByteArray()));
+        QVERIFY(writeWholeFile(second->filePath, QByteArray()));
         QCOMPARE(m_model->archivesLibrary(second->fileId), second);
 
         QCOMPARE(first->relativepath, QStringLiteral("video/T.mp4"));
@@ -283,7 +256,7 @@ private slots:
     {
         // A file where the folder should be: the default folder takes over.
         const QString blocked = m_save->filePath(QStringLiteral("blocked"));
-        QVERIFY(writeFile(blocked, "x"));
+        QVERIFY(writeWholeFile(blocked, "x"));
         const LibraryItemPtr item = finishedTask("T", "mp4", FILE_DOWNLOADING_VIDEO, QString(),
                                                  "media bytes", QString(), blocked + "/sub/");
         QCOMPARE(m_model->archivesLibrary(item->fileId), item);
@@ -303,7 +276,7 @@ private slots:
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1).writeTo(source));
         const LibraryItemPtr item =
             finishedTask(QStringLiteral("Song"), QStringLiteral("mp3"), FILE_DOWNLOADING_MUSIC, QString(),
-                         readFile(source), QStringLiteral("{\"title\":\"t\",\"artist\":\"a\"}"));
+                         readWholeFile(source), QStringLiteral("{\"title\":\"t\",\"artist\":\"a\"}"));
         QCOMPARE(m_model->archivesLibrary(item->fileId), item);
         QCOMPARE(item->relativepath, QStringLiteral("music/Song.mp3"));
 
@@ -321,7 +294,7 @@ private slots:
                                                  QStringLiteral("{broken"));
         QCOMPARE(m_model->archivesLibrary(item->fileId), item);
         // Tagging failed; the download is filed as it came.
-        QCOMPARE(readFile(item->filePath), QByteArray("not audio"));
+        QCOMPARE(readWholeFile(item->filePath), QByteArray("not audio"));
         QCOMPARE(item->relativepath, QStringLiteral("music/Song.MP3"));
     }
 
@@ -345,7 +318,7 @@ private slots:
         QCOMPARE(m_model->archivesLibrary(item->fileId), item);
         QCOMPARE(archived.count(), 1);
         QCOMPARE(item->filePath, otherVolume.path() + QStringLiteral("/video/Far.mp4"));
-        QCOMPARE(readFile(item->filePath), content);
+        QCOMPARE(readWholeFile(item->filePath), content);
         QVERIFY(!QFile::exists(temporary));
         // No copy in the making is left behind.
         QCOMPARE(QDir(otherVolume.path() + "/video").entryList(QDir::Files | QDir::Hidden),
@@ -380,7 +353,7 @@ private slots:
         QCOMPARE(item->filePath, temporary);
         QCOMPARE(item->relativepath, relative);
         QCOMPARE(item->medialocation, int(FILE_DOWNLOADING_VIDEO));
-        QCOMPARE(readFile(temporary), QByteArray("media bytes"));
+        QCOMPARE(readWholeFile(temporary), QByteArray("media bytes"));
         QVERIFY(!QDir(saveFolder() + "video").exists()
                 || QDir(saveFolder() + "video").entryList(QDir::Files).isEmpty());
         // Still a task, known by its row id.
@@ -414,8 +387,8 @@ private slots:
         QCOMPARE(fake.calls("downloadFile").first().number(4), 0);
 
         // Files on disk are skipped as well.
-        QVERIFY(writeFile(folder + "dog.png", "x"));
-        QVERIFY(writeFile(folder + "dog(1).png", "x"));
+        QVERIFY(writeWholeFile(folder + "dog.png", "x"));
+        QVERIFY(writeWholeFile(folder + "dog(1).png", "x"));
         m_model->downloadImage(folder, QStringLiteral("dog"), QStringLiteral("png"), "https://img.example/e");
         QCOMPARE(targets.last(), folder + "dog(2).png");
 
@@ -430,7 +403,7 @@ private slots:
         const QString folder = m_save->filePath(QStringLiteral("new place/"));
         QVERIFY(QDir().mkpath(folder + "image"));
         const QString picture = folder + QStringLiteral("image/It's.jpg");
-        QVERIFY(writeFile(picture, QByteArray(321, 'j')));
+        QVERIFY(writeWholeFile(picture, QByteArray(321, 'j')));
         QCOMPARE(StoragePath::Instance()->locationId(folder), -1);
 
         const LibraryItemPtr item = m_model->insertLibraryImage(

@@ -7,6 +7,7 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -18,16 +19,6 @@
 
 #include <id3v2tag.h>
 #include <mpegfile.h>
-
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestDataManageLibrary : public QObject
 {
@@ -61,7 +52,7 @@ private slots:
 
         const QString source = m_data.filePath("tone.mp3");
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2).writeTo(source));
-        m_song = readFile(source);
+        m_song = readWholeFile(source);
         QVERIFY(!m_song.isEmpty());
         QVERIFY(m_server.listen(true));
         m_server.route("GET", "/song.mp3", HttpResponse::text(200, m_song, "audio/mpeg"));

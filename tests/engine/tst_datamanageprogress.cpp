@@ -6,6 +6,7 @@
 #include "engine/DataManage.h"
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
+#include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -27,8 +28,8 @@ class TestDataManageProgress : public QObject
     Q_OBJECT
 
 private:
-    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-    std::unique_ptr<Quarrioutil> m_wrapper;
+    FakeLibraryModel m_world;
+    FakeQuarrioLibrary &fake = m_world.fake;
     DataManage *m_model = nullptr;
     QTemporaryDir m_folders;
 
@@ -45,44 +46,27 @@ private:
     }
 
     // Lets every callback the fake fired reach the model.
-    void settle()
-    {
-        QVERIFY(fake.waitIdle());
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    void settle() { QVERIFY(m_world.settle()); }
 
 private slots:
     void initTestCase()
     {
-        StoragePath::Instance()->setAnnounceDelay(0);
-        fake.reset();
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_wrapper = std::make_unique<Quarrioutil>();
-        HightSpeedManage::Instance();
+        m_world.startWrapper();
         QVERIFY(m_folders.isValid());
     }
 
     void init()
     {
-        fake.clearCalls();
-        m_model = DataManage::Instance();
+        m_model = m_world.startModel();
     }
 
     void cleanup()
     {
-        fake.waitIdle();
-        DataManage::DeleteInstance();
+        m_world.stopModel();
         m_model = nullptr;
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(Database::Instance()->flush(30000));
-        fake.reset();
-        m_wrapper.reset();
-        Quarrioutil::setLibraryFunctions(nullptr);
-    }
+    void cleanupTestCase() { QVERIFY(m_world.stopWrapper()); }
 
     void begin_data()
     {
@@ -282,14 +266,14 @@ private slots:
     {
         const LibraryItemPtr item = startedTask();
         fake.clearCalls();
-        emit m_wrapper->sReparseDownloadItem(item->fileId);
+        emit m_world.wrapper->sReparseDownloadItem(item->fileId);
         settle();
         QCOMPARE(fake.count("parseUrl"), 1);
         QCOMPARE(item->downloadCallbackId, -1);
         QCOMPARE(item->progressState, int(PROGRESS_WAITING));
 
         // A row without a task or a present row is ignored.
-        emit m_wrapper->sReparseDownloadItem(987654);
+        emit m_world.wrapper->sReparseDownloadItem(987654);
         settle();
         QCOMPARE(fake.count("parseUrl"), 1);
     }

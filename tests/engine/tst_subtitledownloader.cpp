@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"
 #include "engine/SubtitleDownloader.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -17,18 +18,6 @@
 namespace {
 
 const QByteArray kVtt = "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n";
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Names the library gives its files before they get their final names.
 const QRegularExpression kTemporaryName(QStringLiteral("^\\{[0-9a-f-]{36}\\}\\.\\w+$"));
@@ -98,7 +87,7 @@ private slots:
                  qPrintable(files(folder.path()).first()));
 
         QTRY_COMPARE_WITH_TIMEOUT(files(folder.path()), QStringList{QStringLiteral("song_temp.vtt")}, 10000);
-        QCOMPARE(readFile(folder.filePath("song_temp.vtt")), kVtt);
+        QCOMPARE(readWholeFile(folder.filePath("song_temp.vtt")), kVtt);
         QVERIFY(!m_subtitles->hasTask(id));
 
         // The name is taken now: the next one is numbered.
@@ -120,7 +109,7 @@ private slots:
         const int id = downloadAndWait(42, "/sub.vtt", folder.filePath(QStringLiteral("song.lrc")));
         QVERIFY(id >= 0);
         QTRY_COMPARE_WITH_TIMEOUT(files(folder.path()), QStringList{QStringLiteral("song_temp.lrc")}, 10000);
-        QVERIFY(readFile(folder.filePath("song_temp.lrc")).startsWith("[00:00.00]Hello"));
+        QVERIFY(readWholeFile(folder.filePath("song_temp.lrc")).startsWith("[00:00.00]Hello"));
         QCOMPARE(Database::Instance()->getDownloadedSubtitles(42),
                  QVector<QString>{folder.filePath("song_temp.lrc")});
     }
@@ -167,8 +156,8 @@ private slots:
         const QString vtt = from.filePath("a.vtt");
         const QString lrc = from.filePath("a.lrc");
         const QString blocked = from.filePath("a.srt");
-        QVERIFY(writeFile(vtt, "v") && writeFile(lrc, "l") && writeFile(blocked, "s"));
-        QVERIFY(writeFile(to.filePath("b.srt"), "already there"));
+        QVERIFY(writeWholeFile(vtt, "v") && writeWholeFile(lrc, "l") && writeWholeFile(blocked, "s"));
+        QVERIFY(writeWholeFile(to.filePath("b.srt"), "already there"));
         Database::Instance()->insertDownloadedSubtitles(row, vtt);
         Database::Instance()->insertDownloadedSubtitles(row, lrc);
         Database::Instance()->insertDownloadedSubtitles(row, blocked);
@@ -179,10 +168,10 @@ private slots:
         // its old one.
         QCOMPARE(Database::Instance()->getDownloadedSubtitles(row),
                  (QVector<QString>{to.filePath("b.vtt"), to.filePath("b.lrc"), blocked}));
-        QCOMPARE(readFile(to.filePath("b.vtt")), QByteArray("v"));
-        QCOMPARE(readFile(to.filePath("b.lrc")), QByteArray("l"));
-        QCOMPARE(readFile(to.filePath("b.srt")), QByteArray("already there"));
-        QCOMPARE(readFile(blocked), QByteArray("s"));
+        QCOMPARE(readWholeFile(to.filePath("b.vtt")), QByteArray("v"));
+        QCOMPARE(readWholeFile(to.filePath("b.lrc")), QByteArray("l"));
+        QCOMPARE(readWholeFile(to.filePath("b.srt")), QByteArray("already there"));
+        QCOMPARE(readWholeFile(blocked), QByteArray("s"));
         QVERIFY(!QFile::exists(vtt) && !QFile::exists(lrc));
 
         m_subtitles->removeSubtitleOrLrc(row);

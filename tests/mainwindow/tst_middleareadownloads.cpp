@@ -13,10 +13,9 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
-#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -34,13 +33,7 @@ QByteArray readAll(const QString &path)
 
 QByteArray pngPicture()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return AudioFixture::picture("PNG", QSize(8, 8), Qt::blue);
 }
 
 } // namespace
@@ -143,6 +136,51 @@ private slots:
         QVERIFY(row->filesize > 0);
         // The task left the running tasks.
         QCOMPARE(m_model->getLibraryItemPtr(task->fileId, true), LibraryItemPtr());
+    }
+
+    // What a search result row relies on: a one-click download (not from a
+    // batch) of a link ends in the library, after which the row marks the
+    // link downloaded for its own media kind only; a picture the row fetched
+    // itself is filed with insertLibraryImage and announced by the row.
+    void resultRowContract()
+    {
+        const QString link = m_server.url() + QStringLiteral("/song.mp3?row=1");
+        QVERIFY(!m_model->isFilesDownloaded(link, QStringLiteral("mp3")));
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+        m_model->download(QJsonObject{{"name", "Row song"},
+                                      {"ext", "mp3"},
+                                      {"saveLocation", saveFolder()},
+                                      {"downloadUrl", link},
+                                      {"downloadInfo", QJsonObject{{"bit", 1}, {"audio", QJsonObject{{"link", link}, {"quality", 0}}}}}},
+                          false);
+        QVERIFY(archived.wait(60000));
+        const LibraryItemPtr song = archived.last().at(0).value<LibraryItemPtr>();
+        QCOMPARE(song->relativepath, QStringLiteral("music/Row song.mp3"));
+        // Quality 0 stays 0 outside a batch.
+        QVERIFY(song->downloadUrl.endsWith(QLatin1String("&xmlink_quality=0")));
+        m_model->getDownloadedItems(false);
+        QVERIFY(m_model->isFilesDownloaded(link, QStringLiteral("mp3")));
+        QVERIFY(m_model->isFilesDownloaded(link, QStringLiteral("m4a")));
+        QVERIFY(!m_model->isFilesDownloaded(link, QStringLiteral("mp4")));
+
+        const QString picturePath = saveFolder() + QStringLiteral("image/own.png");
+        QVERIFY(QDir().mkpath(saveFolder() + QStringLiteral("image")));
+        QFile picture(picturePath);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(pngPicture());
+        picture.close();
+        const LibraryItemPtr image = m_model->insertLibraryImage(
+            picturePath, QString(), QStringLiteral("own"), m_server.url() + QStringLiteral("/pic.png"),
+            QStringLiteral("https://pictures.example/p/2"), QStringLiteral("png"), saveFolder(),
+            QStringLiteral("image/own.png"));
+        QVERIFY(image);
+        emit m_model->sArchivesLibraryItem(image);
+        QCOMPARE(archived.last().at(0).value<LibraryItemPtr>(), image);
+        QVERIFY(Database::Instance()->flush(30000));
+        const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(image->fileId);
+        QVERIFY(row);
+        QCOMPARE(row->relativepath, QStringLiteral("image/own.png"));
+        QCOMPARE(row->medialocation, int(FILE_PHOTO));
     }
 
     void pastedPageWithoutMediaFails()
