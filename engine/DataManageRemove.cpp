@@ -2,6 +2,7 @@
 #include "engine/DataManage.h"
 
 #include "data/Database.h"
+#include "data/ScopedTransaction.h"
 #include "engine/Playlist.h"
 #include "engine/SubtitleDownloader.h"
 
@@ -150,7 +151,14 @@ void DataManage::removeInvalidFiles(QVector<LibraryItemPtr> items)
         const int kind = item->medialocation;
         if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES)
             continue;
-        removeLibrary(item);
+        {
+            // One commit for the row, the queue entry and the subtitle
+            // records instead of one each; without the lock they are written
+            // one by one.
+            ScopedTransaction transaction(Database::Instance()->getConnection());
+            removeLibrary(item);
+            transaction.commit();
+        }
         QThread::msleep(static_cast<unsigned long>(qMax(0, m_invalidFilePauseMs)));
     }
 }
