@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
                 QFileInfo(StoragePath::defaultCurMusicInfoPath()).size(),
                 qPrintable(QFileInfo(StoragePath::defaultCurMusicInfoPath()).absolutePath()),
                 sum / writes, us[us.size() / 2], us[us.size() * 99 / 100], us.back(), writes);
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("  load average: %s", loadAverage.readLine().constData());
     list.close();
     return 0;
 }
