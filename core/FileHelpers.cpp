@@ -207,6 +207,28 @@ bool save_file_atomically(const QString &path, const QByteArray &content, QStrin
     return saved;
 }
 
+bool replace_file_with(const QString &newFile, const QString &target, QString *error)
+{
+    constexpr qint64 kCopyChunk = 1024 * 1024;
+    QFile in(newFile);
+    QSaveFile out(target);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    qint64 copied = 0;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        copied += chunk.size();
+    }
+    // commit() does not look at the last flush of the write buffer: a write
+    // that fails there (a full disk) is caught here.
+    ok = ok && copied == in.size() && out.flush() && out.commit();
+    if (!ok && error)
+        *error = out.errorString() + QLatin1Char(' ') + in.errorString();
+    in.close();
+    QFile::remove(newFile);
+    return ok;
+}
+
 bool save_cache_file_atomically(const QString &path, const QByteArray &content, QString *error)
 {
     QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));

@@ -27,6 +27,16 @@ bool save_file_atomically(const QString &path, const QByteArray &content, QStrin
 bool save_cache_file_atomically(const QString &path, const QByteArray &content,
                                 QString *error = nullptr);
 
+// Puts the content of `newFile` in the place of `target` (a user's file that
+// we rewrite, such as a tagged audio file). The content is copied into a
+// temporary file beside `target`, which takes over the original's permissions
+// and replaces it in one rename once every byte is written, flushed and
+// counted. So `target` is at every moment either the original or the complete
+// new file, also when `newFile` lies on another file system and the copy
+// fails part way (a full disk). `newFile` is removed either way; false, with
+// the reason in *error when given, when `target` was left as it was.
+bool replace_file_with(const QString &newFile, const QString &target, QString *error = nullptr);
+
 // Hand a link, a folder or a file to the desktop's default handler.
 void open_url(QString link);
 void open_file_folder(QString path);

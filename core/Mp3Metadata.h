@@ -16,10 +16,7 @@
 //
 // Returns 0 when the tagged file is in place, -1 otherwise (the file is then
 // as it was). Blocks the calling thread in local event loops (picture fetch,
-// then ffmpeg, which is killed after the time limit of 30000 ms); events go
+// then ffmpeg, which is killed after its time limit, see run_ffmpeg()); events go
 // on being processed meanwhile.
 int set_mp3_metadata(const QString &filePath, const QString &coverUrl, const QString &title,
                      const QString &artist, const QString &album, const QString &track, bool flag);
-
-// Test seam for the ffmpeg time limit (milliseconds).
-void setMp3MetadataTimeout(int ms);

@@ -220,6 +220,18 @@ ID3Info *ID3DataManage::getID3Item(int id)
     return m_items.value(id, nullptr);
 }
 
+ID3DataManage::LyricsPathUpdate ID3DataManage::recordLyricsPath(int id, const QString &lyricsPath)
+{
+    QMutexLocker locker(&m_itemMutex);
+    ID3Info *info = m_items.value(id, nullptr);
+    if (!info)
+        return LyricsPathRecordGone;
+    if (info->searchKind == SearchKindMatchAfterWrite)
+        return LyricsPathMatchPending;
+    info->lyricsPath = lyricsPath;
+    return LyricsPathRecorded;
+}
+
 ID3Info *ID3DataManage::getNextItem(int id)
 {
     QMutexLocker locker(&m_itemMutex);

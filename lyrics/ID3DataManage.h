@@ -67,6 +67,12 @@ public:
 
     ID3Info *getID3InfoByCache(QString path);
 
+    // The tag writer's last step (any thread), one operation under the item
+    // mutex: the record `id` is gone, or it waits for a match after this
+    // write (searchKind 0) and is left alone, or its lyricsPath is set.
+    enum LyricsPathUpdate { LyricsPathRecordGone, LyricsPathMatchPending, LyricsPathRecorded };
+    LyricsPathUpdate recordLyricsPath(int id, const QString &lyricsPath);
+
 signals:
     void sWriteID3Finish(int id, int ret);
     // `id3` points to the match task's copy and is valid only while the

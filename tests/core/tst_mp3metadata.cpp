@@ -2,6 +2,7 @@
 // line (against a fake ffmpeg that records its arguments), the tags and cover
 // a real ffmpeg writes, and that no failure ever costs the user the download.
 #include "core/Endpoints.h"
+#include "core/FfmpegRunner.h"
 #include "core/Mp3Metadata.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
@@ -100,7 +101,7 @@ private slots:
     void cleanup()
     {
         set_tool_path_override(QStringLiteral("ffmpeg"), QString());
-        setMp3MetadataTimeout(30000);
+        set_ffmpeg_time_limit(30000);
     }
 
     void commandLine_data()
@@ -257,7 +258,7 @@ private slots:
             installFakeFfmpeg(script.toUtf8().constData());
         // Only the hanging run meets the limit; the others must end on their
         // own, however slowly a loaded machine starts them.
-        setMp3MetadataTimeout(script == QLatin1String(kHang) ? 2000 : 30000);
+        set_ffmpeg_time_limit(script == QLatin1String(kHang) ? 2000 : 30000);
 
         QString url = coverUrl(QStringLiteral("missing.jpg"));
         if (fault == QLatin1String("jpeg blocked")) {
@@ -325,7 +326,7 @@ private slots:
     void stderrFloodIsDrained()
     {
         installFakeFfmpeg(kFloodStderr);
-        setMp3MetadataTimeout(20000);
+        set_ffmpeg_time_limit(20000);
         const QString input = path(QStringLiteral("download.mp3"));
         QVERIFY(writeWholeFile(input, "audio"));
         QCOMPARE(set_mp3_metadata(input, coverUrl(QStringLiteral("missing.jpg")), QStringLiteral("T"),

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "lyrics/ID3Info.h"
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+// One tag write of the lyrics workspace, run on a writer-pool thread: the
+// audio file's tags, cover and the "PATH" tag (naming its lyric file) are
+// written by the ffmpeg executable into a working copy in the cache folder,
+// the lyrics are added to that copy with TagLib, and the copy then takes the
+// place of the user's audio file in one rename beside it. Finally the lyric
+// file is written beside the audio file when the settings ask for it.
+//
+// The user's audio file is never changed in place: on every failure it stays
+// byte-identical with its permissions, the working copies are removed and the
+// result is -1. The task works on its own copy of the record; its only touch
+// of shared state is saveLrc's single store operation.
+class ID3Task : public QObject, public QRunnable
+{
+    Q_OBJECT
+public:
+    // What the writer pool and the task share: the pool keeps these after
+    // the thread pool has deleted the task, so it never follows a pointer
+    // to a task that may be gone.
+    struct Flags
+    {
+        std::atomic_bool stop{false};  // set before run(): the task does nothing
+        std::atomic_bool ended{false}; // run() has done everything it will do
+    };
+
+    explicit ID3Task(QObject *parent = nullptr);
+
+    void setID3Info(const ID3Info &info) { m_info = info; }
+    const ID3Info &id3Info() const { return m_info; }
+
+    void setStop(bool stop) { m_flags->stop = stop; }
+    bool isStopped() const { return m_flags->stop; }
+    std::shared_ptr<Flags> flags() const { return m_flags; }
+
+    // The whole write, then sWriteID3Finish (through the match store) and
+    // sFinish; nothing at all when stopped before it began.
+    void run() override;
+
+    // setMP3 for an ".mp3" file (any letter case), setID3 for the others.
+    int setID3TagsByCmd(const QString &path, const QString &cover, const QString &title,
+                        const QString &artist, const QString &album, const QString &genre,
+                        const QString &date, const QString &trackMin, const QString &trackMax,
+                        bool clear);
+    int setMP3(const QString &path, const QString &cover, const QString &title, const QString &artist,
+               const QString &album, const QString &genre, const QString &date,
+               const QString &trackMin, const QString &trackMax, bool clear);
+    int setID3(const QString &path, const QString &cover, const QString &title, const QString &artist,
+               const QString &album, const QString &genre, const QString &date,
+               const QString &trackMin, const QString &trackMax, bool clear);
+
+    // The strip step: an audio-only copy of `source` at `target` with the
+    // title, artist, genre and track tags emptied. True only when ffmpeg
+    // started, ended in time with code 0 and left a non-empty file.
+    bool removeID3Metadata(const QString &source, const QString &target);
+
+    // Lyrics into the working copy (MP3 and FLAC), when lyrics are to be
+    // saved as a tag; problems are logged, never fatal.
+    void writeLyricsWithTagLib(const QString &file, const QString &lyrics);
+
+    // Records `lyricPath` as the store record's lyricsPath (unless a match
+    // waits for this write) and writes the lyric file when lyrics are to be
+    // saved beside the audio file. 0, or -1 when the record is gone or the
+    // lyric file could not be written.
+    int saveLrc(QString lyricPath);
+
+    // The lyric file of an audio file: its final suffix (if any) replaced by
+    // the extension of the lyric format ("Lrc", "Txt", "Srt"; anything else
+    // counts as "Lrc"). Empty when that would name the audio file itself.
+    static QString lyricFilePath(const QString &audioPath, const QString &format);
+
+    // The lyric format this record's lyric file gets: the setting, except
+    // that "Srt" becomes "Lrc" when the record has neither SubRip text nor
+    // synchronised text to convert (plain lyrics are never a subtitle file).
+    QString lyricFormat() const;
+
+    // The text that goes into the lyric file at `lyricPath`, by its ending.
+    QString lyricFileText(const QString &lyricPath) const;
+
+signals:
+    void sFinish(ID3Task *task);
+
+private:
+    int write(bool mp3, const QString &path, const QString &cover, const QString &title,
+              const QString &artist, const QString &album, const QString &genre, const QString &date,
+              const QString &trackMin, const QString &trackMax, bool clear);
+
+    ID3Info m_info;
+    std::shared_ptr<Flags> m_flags;
+};

@@ -1,0 +1,686 @@
+// The tag writer: the exact ffmpeg command lines (against a fake ffmpeg that
+// records its arguments), real writes by Debian's ffmpeg read back with
+// TagLib, the lyric file beside the audio file, the settings, and that no
+// failure ever costs the user the audio file.
+#include "core/Config.h"
+#include "core/FfmpegRunner.h"
+#include "lyrics/ID3DataManage.h"
+#include "lyrics/ID3Task.h"
+#include "lyrics/LyricTextFormats.h"
+#include "tests/core/TestFiles.h"
+#include "tests/lyrics/FakeFfmpeg.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <flacfile.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <textidentificationframe.h>
+#include <unsynchronizedlyricsframe.h>
+#include <xiphcomment.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kSynced = QStringLiteral("[00:01.00]Première ligne\n[00:02.50]第二行 \"quoted\"");
+const QString kPlain = QStringLiteral("Première ligne\n第二行 \"quoted\"");
+const QByteArray kBom("\xEF\xBB\xBF");
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QStringList cacheEntries()
+{
+    return QDir(cacheFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QString text(const TagLib::String &value)
+{
+    return QString::fromStdWString(value.toWString());
+}
+
+QString realFfmpeg()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
+}
+
+// A checksum of every audio packet, read by the real ffmpeg without decoding.
+QByteArray audioStreamHash(const QString &path)
+{
+    QProcess process;
+    process.start(realFfmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
+                                 QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("streamhash"),
+                                 QStringLiteral("-hash"), QStringLiteral("sha256"), QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+AudioFixture::Format formatOf(const QString &suffix)
+{
+    const QString lower = suffix.toLower();
+    return lower == QLatin1String("flac") ? AudioFixture::Flac
+        : lower == QLatin1String("m4a")   ? AudioFixture::M4a
+        : lower == QLatin1String("wma")   ? AudioFixture::Wma
+                                          : AudioFixture::Mp3;
+}
+
+} // namespace
+
+class TestID3Task : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    int m_nextId = 1;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    ID3DataManage *store() const { return ID3DataManage::instance(); }
+
+    void setSetting(const char *key, const QString &value)
+    {
+        Config::Instance()->setConfigKeyValue(QLatin1String(key), value);
+    }
+
+    ID3Info record(const QString &audio)
+    {
+        ID3Info info;
+        info.id = m_nextId++;
+        info.path = audio;
+        info.title = QStringLiteral("A");
+        info.album = QStringLiteral("B");
+        info.syncedLyrics = kSynced;
+        info.plainLyrics = kPlain;
+        return info;
+    }
+
+    // Stores a copy of the record, runs its write on this thread and returns
+    // the result the store reported.
+    int write(const ID3Info &info, bool storeIt = true)
+    {
+        if (storeIt)
+            store()->insertID3Item(new ID3Info(info));
+        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
+        ID3Task task;
+        task.setAutoDelete(false);
+        task.setID3Info(info);
+        QSignalSpy finished(&task, &ID3Task::sFinish);
+        task.run();
+        if (reports.size() != 1 || finished.size() != 1 || reports[0][0].toInt() != info.id)
+            return 99;
+        return reports[0][1].toInt();
+    }
+
+    ID3Info stored(int id)
+    {
+        const ID3Info *info = store()->getID3Item(id);
+        return info ? *info : ID3Info();
+    }
+
+    // Replaces <stripped>, <out>, <cover>, <audio> and <lrc> in `expected`
+    // and compares; the working copies are fresh names in the cache folder.
+    void compareArguments(const QStringList &got, const QStringList &expected, const QString &audio,
+                          const QString &cover, const QString &lrc, QString *stripped)
+    {
+        QCOMPARE(got.size(), expected.size());
+        QString output;
+        for (int i = 0; i < expected.size(); ++i) {
+            QString want = expected[i];
+            want.replace(QLatin1String("<audio>"), audio).replace(QLatin1String("<cover>"), cover)
+                .replace(QLatin1String("<lrc>"), lrc);
+            if (want == QLatin1String("<stripped>") || want == QLatin1String("<out>")) {
+                QCOMPARE(QFileInfo(got[i]).absolutePath(), QFileInfo(cacheFolder()).absoluteFilePath());
+                const QString pattern = QStringLiteral("^\\{[0-9a-f-]{36}\\}\\.%1$")
+                                            .arg(QRegularExpression::escape(QFileInfo(audio).suffix()));
+                QVERIFY2(QRegularExpression(pattern).match(QFileInfo(got[i]).fileName()).hasMatch(),
+                         qPrintable(got[i]));
+                if (want == QLatin1String("<stripped>")) {
+                    if (stripped->isEmpty())
+                        *stripped = got[i];
+                    QCOMPARE(got[i], *stripped);
+                } else {
+                    output = got[i];
+                    QVERIFY(output != *stripped);
+                }
+            } else {
+                QCOMPARE(got[i], want);
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(realFfmpeg()).isExecutable());
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        setSetting("settings_download_format", QString());
+        setSetting("save_lyrics_local", QString());
+        setSetting("save_lyrics_tag", QString());
+        set_ffmpeg_time_limit(30000);
+        QDir().mkpath(cacheFolder());
+    }
+
+    void cleanup()
+    {
+        store()->clearAll();
+        set_ffmpeg_time_limit(30000);
+        // Every write, good or failed, leaves the cache folder as it was.
+        QCOMPARE(cacheEntries(), QStringList());
+    }
+
+    void lyricPaths_data()
+    {
+        QTest::addColumn<QString>("audio");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("FLAC, Srt") << "/m/Song.FLAC" << "Srt" << "/m/Song.srt";
+        QTest::newRow("mp3, Lrc") << "/m/song.mp3" << "Lrc" << "/m/song.lrc";
+        QTest::newRow("wma") << "/m/a.wma" << "Lrc" << "/m/a.lrc";
+        QTest::newRow("wma, Txt") << "/m/a.wma" << "Txt" << "/m/a.txt";
+        QTest::newRow("dots in the folder, no suffix") << "/m/v1.0/song" << "Lrc" << "/m/v1.0/song.lrc";
+        QTest::newRow("only the last suffix") << "/m/a.b.m4a" << "Txt" << "/m/a.b.txt";
+        // The setting's key also holds the download client's media format.
+        QTest::newRow("a media format is no lyric format") << "/m/a.flac" << "mp3" << "/m/a.lrc";
+        QTest::newRow("never the audio file itself") << "/m/a.lrc" << "Lrc" << "";
+        QTest::newRow("not even in another letter case") << "/m/a.LRC" << "Lrc" << "";
+    }
+
+    void lyricPaths()
+    {
+        QFETCH(QString, audio);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(ID3Task::lyricFilePath(audio, format), expected);
+    }
+
+    void argumentLists_data()
+    {
+        QTest::addColumn<QString>("audioName");
+        QTest::addColumn<QStringList>("values"); // title, artist, album, genre, date, trackMin, trackMax
+        QTest::addColumn<QString>("coverName");  // empty: no cover
+        QTest::addColumn<QString>("coverPassed"); // what ffmpeg gets, relative to the folder
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList ab{"A", "", "B", "", "", "3", ""};
+        QTest::newRow("mp3") << "song.mp3" << ab << "" << ""
+                             << QStringList{"-i", "<stripped>", "-c:a", "copy", "-metadata", "title=A",
+                                            "-metadata", "album=B", "-metadata", "PATH=<lrc>", "-metadata",
+                                            "track=3", "-id3v2_version", "3", "-y", "<out>"};
+        QTest::newRow("flac copies the audio") << "song.flac" << ab << "" << ""
+                                               << QStringList{"-i", "<stripped>", "-c", "copy", "-metadata",
+                                                              "title=A", "-metadata", "album=B", "-metadata",
+                                                              "track=3", "-metadata", "PATH=<lrc>", "<out>"};
+        const QStringList all{"T", "Ar", "Al", "Pop", "2001", "3", "12"};
+        QTest::newRow("mp3, every value, track 3/12")
+            << "x.MP3" << all << "" << ""
+            << QStringList{"-i", "<stripped>", "-c:a", "copy", "-metadata", "title=T", "-metadata", "artist=Ar",
+                           "-metadata", "album=Al", "-metadata", "genre=Pop", "-metadata", "date=2001",
+                           "-metadata", "PATH=<lrc>", "-metadata", "track=3/12", "-id3v2_version", "3", "-y",
+                           "<out>"};
+        QTest::newRow("m4a, every value, track 3/12")
+            << "x.m4a" << all << "" << ""
+            << QStringList{"-i", "<stripped>", "-c", "copy", "-metadata", "title=T", "-metadata", "artist=Ar",
+                           "-metadata", "album=Al", "-metadata", "genre=Pop", "-metadata", "date=2001",
+                           "-metadata", "track=3/12", "-metadata", "PATH=<lrc>", "<out>"};
+        QTest::newRow("track total alone is no track")
+            << "x.wma" << QStringList{"A", "", "", "", "", "", "12"} << "" << ""
+            << QStringList{"-i", "<stripped>", "-c", "copy", "-metadata", "title=A", "-metadata", "PATH=<lrc>",
+                           "<out>"};
+        QTest::newRow("mp3, jpg cover as it is")
+            << "song.mp3" << QStringList{"A", "", "", "", "", "", ""} << "cover.JPG" << "cover.JPG"
+            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
+                           "-c:a", "copy", "-metadata", "title=A", "-metadata", "PATH=<lrc>", "-id3v2_version",
+                           "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)",
+                           "-y", "<out>"};
+        QTest::newRow("m4a, png cover converted")
+            << "song.m4a" << QStringList{"A", "", "", "", "", "", ""} << "cover.png" << "cover.png.jpg"
+            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c", "copy",
+                           "-disposition:v:0", "attached_pic", "-metadata", "title=A", "-metadata", "PATH=<lrc>",
+                           "<out>"};
+        QTest::newRow("flac, jpeg cover converted")
+            << "song.flac" << QStringList{"", "", "", "", "", "", ""} << "cover.jpeg" << "cover.jpeg.jpg"
+            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c", "copy",
+                           "-disposition:v:0", "attached_pic", "-metadata", "PATH=<lrc>", "<out>"};
+        // Values and paths reach ffmpeg verbatim, one argument each.
+        const QString odd = QStringLiteral("-y \"q\" 'x' a=b\nzwei $HOME; é 日本");
+        QTest::newRow("odd values and paths")
+            << QStringLiteral("-odd name é \"q\".mp3") << QStringList{odd, "-i", "=", "", "", "-1", ""}
+            << QStringLiteral("-cover é.jpg") << QStringLiteral("-cover é.jpg")
+            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
+                           "-c:a", "copy", "-metadata", "title=" + odd, "-metadata", "artist=-i", "-metadata",
+                           "album==", "-metadata", "PATH=<lrc>", "-metadata", "track=-1", "-id3v2_version", "3",
+                           "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)", "-y",
+                           "<out>"};
+    }
+
+    void argumentLists()
+    {
+        QFETCH(QString, audioName);
+        QFETCH(QStringList, values);
+        QFETCH(QString, coverName);
+        QFETCH(QString, coverPassed);
+        QFETCH(QStringList, expected);
+
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
+        QVERIFY(ffmpeg.isReady());
+        const QString audio = path(audioName);
+        QVERIFY(writeWholeFile(audio, "pretend audio"));
+        ID3Info info = record(audio);
+        info.title = values[0];
+        info.artist = values[1];
+        info.album = values[2];
+        info.genre = values[3];
+        info.date = values[4];
+        info.trackMin = values[5];
+        info.trackMax = values[6];
+        if (!coverName.isEmpty()) {
+            info.localCover = path(coverName);
+            QVERIFY(writeWholeFile(info.localCover, encodedPicture(coverName.endsWith("jpg", Qt::CaseInsensitive) ? "JPEG" : "PNG")));
+        }
+
+        QCOMPARE(write(info), 0);
+
+        const QList<QStringList> calls = ffmpeg.calls();
+        QCOMPARE(calls.size(), 2);
+        const QString lrc = ID3Task::lyricFilePath(audio, QStringLiteral("Lrc"));
+        QString stripped;
+        compareArguments(calls[0],
+                         {"-i", "<audio>", "-vn", "-metadata", "title=", "-metadata", "artist=", "-metadata",
+                          "genre=", "-metadata", "track=", "-map", "0:a", "-c", "copy", "<stripped>"},
+                         audio, QString(), lrc, &stripped);
+        compareArguments(calls[1], expected, audio, coverName.isEmpty() ? QString() : path(coverPassed), lrc,
+                         &stripped);
+        if (!coverName.isEmpty())
+            QCOMPARE(readWholeFile(path(coverPassed)).left(3), QByteArray("\xFF\xD8\xFF"));
+        // No audio at all: TagLib puts its tag in front of the bytes of an
+        // "MP3", the other formats it leaves alone; either way the write goes on.
+        QVERIFY(readWholeFile(audio).endsWith("pretend audio"));
+        QCOMPARE(readWholeFile(lrc), kBom + kSynced.toUtf8());
+        QCOMPARE(stored(info.id).lyricsPath, lrc);
+    }
+
+    void realMp3()
+    {
+        const QString audio = path(QStringLiteral("Été song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3)
+                    .tag(QStringLiteral("title"), QStringLiteral("Old"))
+                    .tag(QStringLiteral("artist"), QStringLiteral("Old artist"))
+                    .tag(QStringLiteral("album"), QStringLiteral("Old album"))
+                    .attachedCover(AudioFixture::picture("JPEG"))
+                    .writeTo(audio));
+        QVERIFY(QFile::setPermissions(audio, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const QFile::Permissions permissions = QFile::permissions(audio);
+        ID3Info info = record(audio);
+        info.localCover = path(QStringLiteral("cover.png"));
+        QVERIFY(writeWholeFile(info.localCover, AudioFixture::picture("PNG", QSize(40, 40), Qt::green)));
+
+        QCOMPARE(write(info), 0);
+
+        const QString lrc = path(QStringLiteral("Été song.lrc"));
+        TagLib::MPEG::File file(QFile::encodeName(audio).constData());
+        QVERIFY(file.isValid() && file.hasID3v2Tag());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QCOMPARE(text(tag->title()), QStringLiteral("A"));
+        QCOMPARE(text(tag->album()), QStringLiteral("B"));
+        QCOMPARE(text(tag->artist()), QString()); // the strip step emptied it
+        auto *pathFrame = TagLib::ID3v2::UserTextIdentificationFrame::find(tag, "PATH");
+        QVERIFY(pathFrame);
+        QCOMPARE(text(pathFrame->fieldList().back()), lrc);
+        const TagLib::ID3v2::FrameList lyrics = tag->frameList("USLT");
+        QCOMPARE(int(lyrics.size()), 1);
+        QCOMPARE(text(dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(lyrics.front())->text()), kSynced);
+        QCOMPARE(int(tag->frameList("APIC").size()), 1);
+        QVERIFY(file.audioProperties() && file.audioProperties()->lengthInMilliseconds() > 900);
+        QCOMPARE(QFile::permissions(audio), permissions);
+        QCOMPARE(readWholeFile(lrc), kBom + kSynced.toUtf8());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 4); // audio, cover, its JPEG, lyric file
+    }
+
+    void realFlac()
+    {
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("LYRICS"), QStringLiteral("old")).writeTo(audio));
+        const QByteArray audioBefore = audioStreamHash(audio);
+        QVERIFY(!audioBefore.isEmpty());
+        ID3Info info = record(audio);
+        info.trackMin = QStringLiteral("3");
+        info.trackMax = QStringLiteral("12");
+
+        QCOMPARE(write(info), 0);
+
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData());
+        QVERIFY(file.isValid() && file.xiphComment());
+        const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
+        QCOMPARE(int(fields["LYRICS"].size()), 1);
+        QCOMPARE(text(fields["LYRICS"].front()), kSynced);
+        QCOMPARE(text(fields["PATH"].front()), path(QStringLiteral("song.lrc")));
+        QCOMPARE(text(fields["TITLE"].front()), QStringLiteral("A"));
+        QCOMPARE(audioStreamHash(audio), audioBefore);
+        QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), kBom + kSynced.toUtf8());
+    }
+
+    // M4A and WMA files get no lyrics inside; their audio is copied, not
+    // encoded again, with a cover or without.
+    void realM4aAndWma_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("withCover");
+        QTest::newRow("m4a") << "m4a" << false;
+        QTest::newRow("m4a with cover") << "m4a" << true;
+        QTest::newRow("wma") << "wma" << false;
+        QTest::newRow("wma with cover") << "wma" << true;
+    }
+
+    void realM4aAndWma()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, withCover);
+        const QString audio = path(QStringLiteral("song.") + suffix);
+        QVERIFY(AudioFixture(formatOf(suffix)).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        const QByteArray audioBefore = audioStreamHash(audio);
+        QVERIFY(!audioBefore.isEmpty());
+        setSetting("settings_download_format", QStringLiteral("Txt"));
+        ID3Info info = record(audio);
+        if (withCover) {
+            info.localCover = path(QStringLiteral("cover.jpg"));
+            QVERIFY(writeWholeFile(info.localCover, AudioFixture::picture("JPEG")));
+        }
+
+        QCOMPARE(write(info), 0);
+
+        QCOMPARE(audioStreamHash(audio), audioBefore);
+        QCOMPARE(readWholeFile(path(QStringLiteral("song.txt"))), kBom + kSynced.toUtf8());
+        QCOMPARE(stored(info.id).lyricsPath, path(QStringLiteral("song.txt")));
+    }
+
+    // What the lyric file holds, and which file it is, by the format and the
+    // lyrics found.
+    void lyricFiles_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("srt");
+        QTest::addColumn<QString>("synced");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<QString>("expectedText");
+
+        const QString srt = convertSyncedLrcToSrt(kSynced);
+        QTest::newRow("lrc: synchronised") << "Lrc" << "" << kSynced << kPlain << "s.lrc" << kSynced;
+        QTest::newRow("lrc: plain only") << "Lrc" << "" << "" << kPlain << "s.lrc" << kPlain;
+        QTest::newRow("txt: synchronised with stamps") << "Txt" << srt << kSynced << kPlain << "s.txt" << kSynced;
+        QTest::newRow("txt: plain only") << "Txt" << "" << "" << kPlain << "s.txt" << kPlain;
+        QTest::newRow("srt: subtitles") << "Srt" << srt << kSynced << kPlain << "s.srt" << srt;
+        QTest::newRow("srt: synchronised converted") << "Srt" << "" << kSynced << kPlain << "s.srt" << srt;
+        QTest::newRow("srt: plain only goes to a .lrc") << "Srt" << "" << "" << kPlain << "s.lrc" << kPlain;
+        QTest::newRow("a media format writes a .lrc") << "mp4" << "" << kSynced << kPlain << "s.lrc" << kSynced;
+    }
+
+    void lyricFiles()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, srt);
+        QFETCH(QString, synced);
+        QFETCH(QString, plain);
+        QFETCH(QString, expectedName);
+        QFETCH(QString, expectedText);
+
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
+        setSetting("settings_download_format", format);
+        const QString audio = path(QStringLiteral("s.flac"));
+        QVERIFY(writeWholeFile(audio, "pretend audio"));
+        ID3Info info = record(audio);
+        info.srtLyrics = srt;
+        info.syncedLyrics = synced;
+        info.plainLyrics = plain;
+
+        QCOMPARE(write(info), 0);
+
+        const QString lyricPath = path(expectedName);
+        QCOMPARE(readWholeFile(lyricPath), kBom + expectedText.toUtf8());
+        QCOMPARE(stored(info.id).lyricsPath, lyricPath);
+        QVERIFY(ffmpeg.calls().value(1).contains(QStringLiteral("PATH=") + lyricPath));
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("s.*")}, QDir::Files).size(), 2);
+    }
+
+    void settings_data()
+    {
+        QTest::addColumn<QString>("saveLocal");
+        QTest::addColumn<QString>("saveTag");
+        QTest::addColumn<int>("searchKind");
+        QTest::addColumn<bool>("pathRecorded");
+        QTest::addColumn<bool>("lyricFile");
+        QTest::addColumn<bool>("lyricsInTag");
+
+        QTest::newRow("defaults") << "" << "" << int(SearchKindNone) << true << true << true;
+        QTest::newRow("no lyric file") << "no" << "" << int(SearchKindEditorSave) << true << false << true;
+        QTest::newRow("no lyrics tag") << "" << "no" << int(SearchKindNone) << true << true << false;
+        QTest::newRow("match after the write") << "" << "" << int(SearchKindMatchAfterWrite) << false << false << true;
+    }
+
+    void settings()
+    {
+        QFETCH(QString, saveLocal);
+        QFETCH(QString, saveTag);
+        QFETCH(int, searchKind);
+        QFETCH(bool, pathRecorded);
+        QFETCH(bool, lyricFile);
+        QFETCH(bool, lyricsInTag);
+
+        // A real MP3 that the fake ffmpeg copies: TagLib can write into it.
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
+        setSetting("save_lyrics_local", saveLocal);
+        setSetting("save_lyrics_tag", saveTag);
+        const QString audio = path(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        ID3Info info = record(audio);
+        info.searchKind = searchKind;
+        info.lyricsPath = QStringLiteral("/earlier/song.lrc");
+
+        QCOMPARE(write(info), 0);
+
+        const QString lrc = path(QStringLiteral("song.lrc"));
+        QVERIFY(ffmpeg.calls().value(1).contains(QStringLiteral("PATH=") + lrc)); // the tag always names it
+        QCOMPARE(stored(info.id).lyricsPath, pathRecorded ? lrc : QStringLiteral("/earlier/song.lrc"));
+        QCOMPARE(QFile::exists(lrc), lyricFile);
+        TagLib::MPEG::File file(QFile::encodeName(audio).constData());
+        QVERIFY(file.isValid());
+        QCOMPARE(file.hasID3v2Tag() && file.ID3v2Tag()->frameList("USLT").size() == 1, lyricsInTag);
+    }
+
+    // Big lyrics go into the tag and the file whole.
+    void megabyteOfLyrics()
+    {
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
+        const QString audio = path(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        ID3Info info = record(audio);
+        QString line = QStringLiteral("[00:01.00]") + QString(90, QChar(0x00E9)) + QLatin1Char('\n');
+        info.syncedLyrics = line.repeated(1024 * 1024 / (line.size() * 2) + 1);
+
+        QCOMPARE(write(info), 0);
+
+        QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), kBom + info.syncedLyrics.toUtf8());
+        TagLib::MPEG::File file(QFile::encodeName(audio).constData());
+        const TagLib::ID3v2::FrameList lyrics = file.ID3v2Tag()->frameList("USLT");
+        QCOMPARE(int(lyrics.size()), 1);
+        QCOMPARE(text(dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(lyrics.front())->text()),
+                 info.syncedLyrics);
+    }
+
+    // Every failure leaves the user's file byte-identical with its
+    // permissions, no working file behind, no lyric file, nothing recorded.
+    void failuresKeepTheFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("stripBody");
+        QTest::addColumn<QByteArray>("tagBody");
+        QTest::addColumn<int>("calls"); // ffmpeg calls expected
+
+        const QByteArray copy = FakeBody::copy();
+        QTest::newRow("ffmpeg exits 1") << "" << copy << QByteArray(FakeBody::failAfterWriting()) << 2;
+        QTest::newRow("ffmpeg hangs past the limit") << "limit" << copy << QByteArray(FakeBody::hang()) << 2;
+        QTest::newRow("ffmpeg crashes") << "" << copy << QByteArray(FakeBody::crash()) << 2;
+        QTest::newRow("ffmpeg writes nothing") << "" << copy << QByteArray(FakeBody::succeedWithoutOutput()) << 2;
+        QTest::newRow("ffmpeg writes an empty file") << "" << copy << QByteArray(FakeBody::emptyOutput()) << 2;
+        QTest::newRow("strip step fails") << "" << QByteArray(FakeBody::failAfterWriting()) << copy << 1;
+        QTest::newRow("strip step writes nothing") << "" << QByteArray(FakeBody::succeedWithoutOutput()) << copy << 1;
+        QTest::newRow("strip step hangs") << "limit" << QByteArray(FakeBody::hang()) << copy << 1;
+        QTest::newRow("strip step crashes") << "" << QByteArray(FakeBody::crash()) << copy << 1;
+        QTest::newRow("ffmpeg missing") << "no ffmpeg" << copy << copy << 0;
+        QTest::newRow("audio missing") << "no audio" << copy << copy << 0;
+        QTest::newRow("cover missing") << "no cover" << copy << copy << 0;
+        QTest::newRow("cover is no picture") << "bad cover" << copy << copy << 1;
+        QTest::newRow("lyric path is the audio path") << "audio.lrc" << copy << copy << 0;
+        QTest::newRow("read-only folder") << "read-only" << copy << copy << 2;
+        QTest::newRow("record gone meanwhile") << "not stored" << copy << copy << 2;
+    }
+
+    void failuresKeepTheFile()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, stripBody);
+        QFETCH(QByteArray, tagBody);
+        QFETCH(int, calls);
+
+        QTemporaryDir tools;
+        FakeFfmpeg ffmpeg(tools.path(), stripBody, tagBody);
+        if (fault == QLatin1String("no ffmpeg"))
+            set_tool_path_override(QStringLiteral("ffmpeg"), tools.filePath(QStringLiteral("none")));
+        if (fault == QLatin1String("limit"))
+            set_ffmpeg_time_limit(1500);
+
+        const QString audio = path(fault == QLatin1String("audio.lrc") ? QStringLiteral("audio.lrc")
+                                                                       : QStringLiteral("song.flac"));
+        const QByteArray original = "original audio bytes";
+        if (fault != QLatin1String("no audio")) {
+            QVERIFY(writeWholeFile(audio, original));
+            QVERIFY(QFile::setPermissions(audio, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        }
+        const QFile::Permissions permissions = QFile::permissions(audio);
+        ID3Info info = record(audio);
+        if (fault == QLatin1String("no cover"))
+            info.localCover = path(QStringLiteral("gone.png"));
+        if (fault == QLatin1String("bad cover")) {
+            info.localCover = path(QStringLiteral("cover.png"));
+            QVERIFY(writeWholeFile(info.localCover, "not a picture"));
+        }
+        bool immutable = false;
+        if (fault == QLatin1String("read-only")) {
+            if (geteuid() == 0)
+                immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_dir->path()}) == 0;
+            else
+                QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+            if (geteuid() == 0 && !immutable)
+                QSKIP("cannot make a folder read-only for root here");
+        }
+        const QStringList folderBefore = QDir(m_dir->path()).entryList(QDir::Files);
+
+        const int result = write(info, fault != QLatin1String("not stored"));
+
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_dir->path()});
+        else if (fault == QLatin1String("read-only"))
+            QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QCOMPARE(result, -1);
+        QCOMPARE(ffmpeg.calls().size(), calls);
+        if (fault == QLatin1String("not stored")) {
+            // The audio file was rewritten (the fake copies it); no lyric file.
+            QCOMPARE(readWholeFile(audio), original);
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), folderBefore);
+            return;
+        }
+        if (fault == QLatin1String("no audio")) {
+            QVERIFY(!QFile::exists(audio));
+        } else {
+            QCOMPARE(readWholeFile(audio), original);
+            QCOMPARE(QFile::permissions(audio), permissions);
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), folderBefore);
+        QCOMPARE(stored(info.id).lyricsPath, QString());
+    }
+
+    // The music often lies on another file system than the cache folder.
+    // Bringing the written file over may fail part way (a file-size cap here,
+    // as a full disk would): the original stays. Without the cap it succeeds.
+    void musicOnAnotherFileSystem()
+    {
+        QTemporaryDir otherVolume(QStringLiteral("/dev/shm/songvane-test-XXXXXX"));
+        if (!otherVolume.isValid()
+            || QStorageInfo(otherVolume.path()).rootPath() == QStorageInfo(cacheFolder()).rootPath())
+            QSKIP("needs a second file system at /dev/shm");
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::writeTenKilobytes());
+        const QString audio = otherVolume.filePath(QStringLiteral("song.m4a"));
+        const QByteArray original = "original audio bytes";
+        QVERIFY(writeWholeFile(audio, original));
+        setSetting("save_lyrics_local", QStringLiteral("no"));
+
+        int result = 0;
+        {
+            FileSizeCap cap(4096);
+            QVERIFY(cap.isActive());
+            result = write(record(audio));
+        }
+        QCOMPARE(result, -1);
+        QCOMPARE(readWholeFile(audio), original);
+        QCOMPARE(QDir(otherVolume.path()).entryList(QDir::Files), QStringList{QStringLiteral("song.m4a")});
+
+        setSetting("save_lyrics_local", QString());
+        QCOMPARE(write(record(audio)), 0);
+        QCOMPARE(readWholeFile(audio), QByteArray(10000, 't'));
+        QCOMPARE(readWholeFile(otherVolume.filePath(QStringLiteral("song.lrc"))), kBom + kSynced.toUtf8());
+    }
+
+    // A lyric file that cannot be written is a failed write, though the
+    // audio file has its new tags by then.
+    void lyricFileCannotBeWritten()
+    {
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copyAndMarkTitle());
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(writeWholeFile(audio, "audio"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("song.lrc")))); // a folder in its place
+
+        QCOMPARE(write(record(audio)), -1);
+        QCOMPARE(readWholeFile(audio), QByteArray("audiotitle=A"));
+        QVERIFY(QFileInfo(path(QStringLiteral("song.lrc"))).isDir());
+    }
+
+    void stoppedBeforeRunDoesNothing()
+    {
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(writeWholeFile(audio, "audio"));
+        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
+        ID3Task task;
+        task.setAutoDelete(false);
+        task.setID3Info(record(audio));
+        QSignalSpy finished(&task, &ID3Task::sFinish);
+        task.setStop(true);
+        task.run();
+        QCOMPARE(reports.size(), 0);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(ffmpeg.calls().size(), 0);
+        QVERIFY(task.flags()->ended);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestID3Task)
+#include "tst_id3task.moc"

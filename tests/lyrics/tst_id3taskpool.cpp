@@ -1,0 +1,293 @@
+// The writer pool: writes start in queue order on their threads, writes of
+// one file run one after the other, stopAll drops what has not begun and
+// lets the running writes report.
+#include "core/Config.h"
+#include "lyrics/ID3DataManage.h"
+#include "lyrics/ID3TaskPool.h"
+#include "tests/core/TestFiles.h"
+#include "tests/lyrics/FakeFfmpeg.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+QMutex loggedMutex;
+QStringList logged;
+
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker locker(&loggedMutex);
+    logged << message;
+}
+
+struct Report
+{
+    int id;
+    int ret;
+};
+
+} // namespace
+
+class TestID3TaskPool : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    std::unique_ptr<ID3TaskPool> m_pool;
+    QList<Report> m_reports;
+    QMetaObject::Connection m_connection;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString startsLog() const { return path(QStringLiteral("starts.log")); }
+    QString goFile() const { return path(QStringLiteral("go")); }
+    ID3DataManage *store() const { return ID3DataManage::instance(); }
+
+    // A strip step that notes its audio file, then waits for the go file.
+    QByteArray waitingStrip() const
+    {
+        return "printf '%s\\n' \"$2\" >> '" + startsLog().toUtf8() + "'\nwhile [ ! -e '" + goFile().toUtf8()
+            + "' ]; do sleep 0.02; done\ncp \"$2\" \"$last\"\n";
+    }
+
+    QStringList starts() const
+    {
+        QString text = QString::fromUtf8(readWholeFile(startsLog()));
+        text.chop(1);
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+
+    QString audio(int i) const { return path(QStringLiteral("a%1.flac").arg(i, 2, 10, QLatin1Char('0'))); }
+
+    // Stores a record of the file and queues its write.
+    void enqueue(int id, const QString &file, const QString &title = QStringLiteral("T"))
+    {
+        ID3Info info;
+        info.id = id;
+        info.path = file;
+        info.title = title;
+        info.plainLyrics = QStringLiteral("words");
+        store()->insertID3Item(new ID3Info(info));
+        m_pool->enqueue(&info);
+    }
+
+    void enqueueFiles(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(writeWholeFile(audio(i), "audio"));
+            enqueue(100 + i, audio(i));
+        }
+    }
+
+    QSet<int> reportedIds() const
+    {
+        QSet<int> ids;
+        for (const Report &report : m_reports)
+            ids.insert(report.id);
+        return ids;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_reports.clear();
+        m_pool = std::make_unique<ID3TaskPool>();
+        // Reports come from the pool's threads; they are collected here, in
+        // this thread, in the order they arrive.
+        m_connection = connect(store(), &ID3DataManage::sWriteID3Finish, this,
+                               [this](int id, int ret) { m_reports.append({id, ret}); }, Qt::QueuedConnection);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QStringLiteral("no"));
+    }
+
+    void cleanup()
+    {
+        writeWholeFile(goFile(), "");
+        m_pool.reset();
+        QCoreApplication::processEvents();
+        disconnect(m_connection);
+        store()->clearAll();
+    }
+
+    void threadCount_data()
+    {
+        QTest::addColumn<unsigned>("hardware");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("unknown") << 0u << 4;
+        QTest::newRow("2") << 2u << 4;
+        QTest::newRow("4") << 4u << 4;
+        QTest::newRow("5") << 5u << 5;
+        QTest::newRow("8") << 8u << 8;
+    }
+
+    void threadCount()
+    {
+        QFETCH(unsigned, hardware);
+        QFETCH(int, threads);
+        QCOMPARE(ID3TaskPool::threadCountFor(hardware), threads);
+        QCOMPARE(m_pool->threadCount(), ID3TaskPool::threadCountFor(std::thread::hardware_concurrency()));
+    }
+
+    void writesStartInQueueOrder()
+    {
+        FakeFfmpeg ffmpeg(m_dir->path(), waitingStrip(), FakeBody::copy());
+        m_pool->setThreadCount(4);
+        enqueueFiles(20);
+
+        QTRY_COMPARE(starts().size(), 4);
+        QTest::qWait(300);
+        QCOMPARE(starts().size(), 4); // the other 16 wait for a thread
+        const QStringList first = starts();
+        QCOMPARE(QSet<QString>(first.begin(), first.end()),
+                 (QSet<QString>{audio(0), audio(1), audio(2), audio(3)}));
+
+        QVERIFY(writeWholeFile(goFile(), ""));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 20, 60000);
+        const QStringList all = starts();
+        QCOMPARE(all.size(), 20);
+        // Four threads take the queue in order: no write starts more than
+        // three places away from its place in the queue.
+        for (int i = 0; i < 20; ++i)
+            QVERIFY2(qAbs(all.indexOf(audio(i)) - i) < 4, qPrintable(all.join(QLatin1Char(' '))));
+        for (const Report &report : qAsConst(m_reports))
+            QCOMPARE(report.ret, 0);
+    }
+
+    void stopAllDropsQueuedWritesAndLetsRunningOnesReport()
+    {
+        FakeFfmpeg ffmpeg(m_dir->path(), waitingStrip(), FakeBody::copyAndMarkTitle());
+        m_pool->setThreadCount(4);
+        enqueueFiles(20);
+        QTRY_COMPARE(starts().size(), 4);
+
+        // The running writes end while stopAll waits for them.
+        std::thread release([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            writeWholeFile(goFile(), "");
+        });
+        m_pool->stopAll();
+        release.join();
+
+        QTRY_COMPARE(m_reports.size(), 4);
+        QTest::qWait(500);
+        QCOMPARE(m_reports.size(), 4);
+        QCOMPARE(reportedIds(), (QSet<int>{100, 101, 102, 103}));
+        QCOMPARE(starts().size(), 4);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(readWholeFile(audio(i)), QByteArray(i < 4 ? "audiotitle=T" : "audio"));
+
+        // The pool takes new writes after a stop.
+        enqueue(200, audio(10));
+        QTRY_COMPARE(m_reports.size(), 5);
+        QCOMPARE(m_reports.last().id, 200);
+        QCOMPARE(readWholeFile(audio(10)), QByteArray("audiotitle=T"));
+    }
+
+    void stopAllOnAnIdlePoolReturnsAtOnceSilently()
+    {
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
+        {
+            QMutexLocker locker(&loggedMutex);
+            logged.clear();
+        }
+        QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+        QElapsedTimer timer;
+        timer.start();
+        m_pool->stopAll();
+        const qint64 fresh = timer.elapsed();
+        qInstallMessageHandler(previous);
+        QVERIFY(fresh < 500);
+
+        // The same once its writes have all reported.
+        QVERIFY(writeWholeFile(audio(0), "audio"));
+        enqueue(1, audio(0));
+        QTRY_COMPARE(m_reports.size(), 1);
+        QTest::qWait(50);
+        {
+            QMutexLocker locker(&loggedMutex);
+            logged.clear();
+        }
+        qInstallMessageHandler(captureMessages);
+        timer.restart();
+        m_pool->stopAll();
+        const qint64 used = timer.elapsed();
+        qInstallMessageHandler(previous);
+        QVERIFY(used < 500);
+        QMutexLocker locker(&loggedMutex);
+        QCOMPARE(logged, QStringList());
+    }
+
+    // An editor save while the match's write of the same file runs: the
+    // later write waits, both report in queue order, and the file ends with
+    // the later write on top of the earlier one. Other files do not wait.
+    void writesOfOneFileRunInQueueOrder()
+    {
+        const QByteArray slowFirst = "case \" $* \" in *title=First*) sleep 1;; *title=Slow*) sleep 3;; esac\n";
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), slowFirst + FakeBody::copyAndMarkTitle());
+        const QString song = path(QStringLiteral("song.flac"));
+        QVERIFY(writeWholeFile(song, "audio"));
+        QVERIFY(writeWholeFile(audio(0), "audio"));
+
+        enqueue(1, song, QStringLiteral("First"));
+        enqueue(2, song, QStringLiteral("Second"));
+        enqueue(3, audio(0), QStringLiteral("Other"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, 20000);
+        QCOMPARE(m_reports[0].id, 3); // did not wait behind the slow write
+        QCOMPARE(m_reports[1].id, 1);
+        QCOMPARE(m_reports[2].id, 2);
+        QCOMPARE(readWholeFile(song), QByteArray("audiotitle=Firsttitle=Second"));
+
+        // A write that outlasts stopAll's wait still goes first: a new write
+        // of the same file waits for it.
+        enqueue(4, song, QStringLiteral("Slow"));
+        QTest::qWait(300);
+        m_pool->stopAll();
+        enqueue(5, song, QStringLiteral("Third"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 5, 20000);
+        QCOMPARE(m_reports[3].id, 4);
+        QCOMPARE(m_reports[4].id, 5);
+        QCOMPARE(readWholeFile(song), QByteArray("audiotitle=Firsttitle=Secondtitle=Slowtitle=Third"));
+    }
+
+    // stopAll meeting writes that are just ending, over and over; under
+    // AddressSanitizer this shows any use of a task already deleted.
+    void stopAllRacingFinishingWrites()
+    {
+        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(writeWholeFile(audio(i), "audio"));
+        int id = 1000;
+        for (int round = 0; round < 40; ++round) {
+            for (int i = 0; i < 8; ++i)
+                enqueue(id++, audio(i % 5));
+            // No events meanwhile: writes end and are deleted while their
+            // reports wait, so stopAll meets entries of ended writes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(60)));
+            m_pool->stopAll();
+            if (round % 4 == 3)
+                QCoreApplication::processEvents();
+        }
+        QTest::qWait(300);
+        m_pool->stopAll();
+        QCoreApplication::processEvents();
+        // Every report is for a write that was queued, and none reports twice.
+        QCOMPARE(reportedIds().size(), m_reports.size());
+        for (const Report &report : qAsConst(m_reports)) {
+            QVERIFY(report.id >= 1000 && report.id < id);
+            QCOMPARE(report.ret, 0);
+        }
+    }
+};
+
+SONGVANE_TEST_MAIN(TestID3TaskPool)
+#include "tst_id3taskpool.moc"
