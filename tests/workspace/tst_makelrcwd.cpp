@@ -546,6 +546,15 @@ private slots:
         QVERIFY(tips[1]->allowShow);
         QVERIFY(!tips[2]->allowShow);   // nothing to copy
         QVERIFY(!tips[3]->allowShow);
+        // Hovering shows only the bubbles that are allowed.
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button("editBtn"), &enter);
+        QApplication::sendEvent(button("copyBtn"), &enter);
+        QVERIFY(tips[0]->isVisible());
+        QVERIFY(!tips[2]->isVisible());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button("editBtn"), &leave);
+        QVERIFY(!tips[0]->isVisible());
         for (int i = 0; i < 4; ++i)
             QCOMPARE(tipOf(names[i]), tips[i]);   // never a second bubble
         QCOMPARE(m_pane->findChildren<BubbleTipsWidget *>().size(), 4);
