@@ -3,10 +3,10 @@
 // title or artist changed, the search keyword, copy and download, the bubble
 // tips and a language change.
 #include "core/Config.h"
-#include "core/GAnalytics.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
 #include "lyrics/LyricTextFormats.h"
+#include "tests/support/AnalyticsQueue.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/BubbleTipsWidget.h"
@@ -14,13 +14,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDataStream>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -53,27 +49,6 @@ ID3Info record(const QString &plain, const QString &synced, const QString &srt)
     info.syncedLyrics = synced;
     info.srtLyrics = srt;
     return info;
-}
-
-// Names of the events waiting in the analytics queue (tests never enable
-// sending), oldest first.
-QStringList queuedAnalyticsEvents()
-{
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << *GAnalytics::instance();
-    }
-    QDataStream in(bytes);
-    QStringList documentsAndTimes;
-    in >> documentsAndTimes;
-    QStringList names;
-    for (int i = 0; i < documentsAndTimes.size(); i += 2) {
-        const QJsonObject document = QJsonDocument::fromJson(documentsAndTimes.at(i).toUtf8()).object();
-        names << document.value(QStringLiteral("events")).toArray().first().toObject()
-                     .value(QStringLiteral("name")).toString();
-    }
-    return names;
 }
 
 // Closes every toast of the pane as soon as it shows (the copy note runs
