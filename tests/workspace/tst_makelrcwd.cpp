@@ -7,6 +7,7 @@
 #include "lyrics/ID3Info.h"
 #include "lyrics/LyricTextFormats.h"
 #include "tests/support/AnalyticsQueue.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/BubbleTipsWidget.h"
@@ -49,6 +50,18 @@ ID3Info record(const QString &plain, const QString &synced, const QString &srt)
     info.syncedLyrics = synced;
     info.srtLyrics = srt;
     return info;
+}
+
+// The write reports of one record (writes of earlier tests may still report
+// meanwhile). Each entry is the write's result.
+QList<int> reportsFor(const QSignalSpy &written, int id)
+{
+    QList<int> results;
+    for (const QList<QVariant> &report : written) {
+        if (report.at(0).toInt() == id)
+            results << report.at(1).toInt();
+    }
+    return results;
 }
 
 // Closes every toast of the pane as soon as it shows (the copy note runs
@@ -315,8 +328,34 @@ private slots:
         QVERIFY(!m_pane->getIsChange());
         // The write of this record reports (it fails: the audio file does
         // not exist).
-        QTRY_COMPARE(written.count(), 1);
-        QCOMPARE(written.at(0).at(0).toInt(), info.id);
+        QTRY_COMPARE(reportsFor(written, info.id), QList<int>{-1});
+    }
+
+    // The queued write carries the saved lyrics: the tag writer puts them
+    // into the lyric file beside a real audio file and records its path.
+    void saveReachesTheLyricFile()
+    {
+        QTemporaryDir dir;
+        const QString audio = dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Song")).writeTo(audio));
+        auto *info = new ID3Info(record(kPlain, "", ""));
+        info->path = audio;
+        ID3DataManage::instance()->insertID3Item(info);
+        QSignalSpy written(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+        select(info);
+        button("editBtn")->click();
+        text()->setPlainText(kLrc);
+
+        button("saveBtn")->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(reportsFor(written, info->id), QList<int>{0}, 30000);
+        const QString lyricFile = dir.filePath(QStringLiteral("song.lrc"));
+        QFile file(lyricFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + kLrc.toUtf8());
+        QCOMPARE(info->lyricsPath, lyricFile);
+        m_pane->setID3Info(nullptr);
+        ID3DataManage::instance()->clearAll();
     }
 
     // A save that empties the lyrics disables Copy and Download.
