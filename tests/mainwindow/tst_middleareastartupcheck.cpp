@@ -1,13 +1,11 @@
 // The start-up check as the application runs it: the middle area loads the
 // download library, and a moment after it arrived the songs and videos whose
 // files vanished leave the library and the play queue.
-#include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "engine/Playlist.h"
 #include "mainwindow/MainMidWidget.h"
 #include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +20,6 @@ class TestMiddleAreaStartupCheck : public QObject
 
 private:
     FakeLibraryModel m_world;
-    TestHttpServer m_server;
     QTemporaryDir m_save;
 
     int row(const QString &relative, int kind)
@@ -38,9 +35,6 @@ private slots:
     {
         QVERIFY(InitSkin());
         m_world.startWrapper();
-        m_server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
-        QVERIFY(m_server.listen(true));
-        Endpoints::setAllOrigins(m_server.url());
         MainMidWidget::setStartDelays(0, 0);
     }
 
