@@ -1,8 +1,14 @@
-// "Play All" through the play-queue model over a library of 5,000 songs: it
-// reads the finished songs, replaces the queue and announces the first, all
-// in the GUI thread. Target: under 100 ms.
+// The play queue and the start-up check over a library of 5,000 songs whose
+// files are all gone, both in the GUI thread:
+// - "Play All" through the play-queue model reads the finished songs,
+//   replaces the queue and announces the first. Target: under 100 ms.
+// - The start-up check with 200 missing songs removes each one (row marked,
+//   queue entry and files dropped, views told), then pauses 50 ms. Printed:
+//   the time the GUI thread is blocked and the cost per file beyond the
+//   pauses. Target: the pauses plus under 5 ms per file.
 #include "core/StoragePath.h"
 #include "data/Database.h"
+#include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "tests/data/DatabaseFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -13,12 +19,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 const int kSongs = 5000;
 const int kRuns = 11;
+const int kMissing = 200;
+const int kPauseMs = 50;
+
+double medianMs(const std::function<void()> &work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
 
 } // namespace
 
@@ -41,31 +63,35 @@ int main(int argc, char **argv)
     QObject::connect(queue, &Playlist::sCurrentMediaChanged,
                      [&current](int fileId, const QString &, const QString &) { current = fileId; });
 
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        queue->playAllLibraryMusic(1);
-        ms.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::vector<double> readMs;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        queue->getAllLibraryMusic();
-        readMs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(readMs.begin(), readMs.end());
+    const double playAll = medianMs([queue] { queue->playAllLibraryMusic(1); });
+    const double read = medianMs([queue] { queue->getAllLibraryMusic(); });
     const int queued = queue->getCategoryItems(1).size();
     if (queued != kSongs || current != 1700000000 + kSongs) {
         std::fprintf(stderr, "bench_playqueue: queued %d songs, current %d\n", queued, current);
         return 1;
     }
-    std::printf("bench_playqueue: Play All over %d songs: median %.1f ms, worst %.1f ms (%d runs; "
-                "target under 100 ms)\n",
-                kSongs, ms[ms.size() / 2], ms.back(), kRuns);
-    std::printf("bench_playqueue: of which reading the songs: median %.1f ms\n",
-                readMs[readMs.size() / 2]);
+    std::printf("bench_playqueue: Play All over %d songs: median %.1f ms (%d runs; target under "
+                "100 ms), of which reading the songs %.1f ms\n",
+                kSongs, playAll, kRuns, read);
+
+    QObject owner;
+    DataManage *model = DataManage::Instance(&owner);
+    // The cost per file beyond the pauses; each run takes the next songs.
+    const auto check = [&](int pauseMs) {
+        const QVector<LibraryItemPtr> items = queue->getAllLibraryMusic().mid(0, kMissing);
+        model->setInvalidFilePauseMs(pauseMs);
+        QElapsedTimer timer;
+        timer.start();
+        model->onLibraryData_GetDownloadedCallback(items);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        return (ms - double(pauseMs) * items.size()) / items.size();
+    };
+    const double work = check(0);
+    const double perFile = check(kPauseMs);
+    std::printf("bench_playqueue: start-up check, %d missing songs: GUI thread blocked %.0f ms "
+                "(%d x %d ms pauses + %.2f ms per file; without pauses %.2f ms per file; target "
+                "under 5 ms per file)\n",
+                kMissing, kMissing * (kPauseMs + perFile), kMissing, kPauseMs, perFile, work);
+    DataManage::DeleteInstance();
     return 0;
 }

@@ -2,13 +2,8 @@
 // files that vanished: which files go, which folders go with them, the rows
 // marked removed, the task maps, the play queue and the views' signals. Real
 // files and SQLite, the scriptable fake download library.
-#include "core/StoragePath.h"
-#include "data/Database.h"
-#include "engine/DataManage.h"
-#include "engine/HightSpeedManage.h"
 #include "engine/Playlist.h"
-#include "engine/Quarrioutil.h"
-#include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -42,8 +37,8 @@ class TestDataManageRemove : public QObject
     Q_OBJECT
 
 private:
-    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-    std::unique_ptr<Quarrioutil> m_wrapper;
+    FakeLibraryModel m_world;
+    FakeQuarrioLibrary &fake = m_world.fake;
     DataManage *m_model = nullptr;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_save; // with a trailing "/"
@@ -98,11 +93,8 @@ private:
 private slots:
     void initTestCase()
     {
-        StoragePath::Instance()->setAnnounceDelay(0);
-        fake.reset();
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_wrapper = std::make_unique<Quarrioutil>();
-        HightSpeedManage::Instance();
+        m_world.startWrapper();
+        qRegisterMetaType<QVector<int>>("QVector<int>");
     }
 
     void init()
@@ -113,25 +105,18 @@ private slots:
         QVERIFY(QDir().mkpath(m_save));
         m_location = StoragePath::Instance()->useLocationAndGetId(m_save);
         QVERIFY(m_location > 0);
-        fake.clearCalls();
-        m_model = DataManage::Instance();
+        QVERIFY(Database::Instance()->exec(QStringLiteral("DELETE FROM playlist")));
+        m_model = m_world.startModel();
         m_model->setInvalidFilePauseMs(0);
     }
 
     void cleanup()
     {
-        fake.waitIdle();
-        DataManage::DeleteInstance();
+        m_world.stopModel();
         m_model = nullptr;
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(Database::Instance()->flush(30000));
-        fake.reset();
-        m_wrapper.reset();
-        Quarrioutil::setLibraryFunctions(nullptr);
-    }
+    void cleanupTestCase() { QVERIFY(m_world.stopWrapper()); }
 
     // --- running tasks ----------------------------------------------------
 
@@ -166,8 +151,7 @@ private slots:
         // The library's late reports about the task find nothing.
         QSignalSpy updates(m_model, &DataManage::sUpdateLibraryItem);
         fake.fireDownloading(callbackId, 0, 1000, 1000, 500, 10);
-        QVERIFY(fake.waitIdle());
-        QCoreApplication::processEvents();
+        QVERIFY(m_world.settle());
         QCOMPARE(updates.count(), 0);
     }
 
@@ -231,6 +215,8 @@ private slots:
         QTest::newRow("last song") << QStringList{"music/a.mp3"} << "" << "music" << false;
         QTest::newRow("a hidden file stays")
             << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/.keep" << "playlist/Mix" << false;
+        QTest::newRow("a list folder outside the save folder")
+            << QStringList{"../elsewhere/playlist/a.mp3"} << "" << "../elsewhere/playlist" << false;
         QTest::newRow("a sub-folder stays")
             << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/sub/x" << "playlist/Mix" << false;
     }

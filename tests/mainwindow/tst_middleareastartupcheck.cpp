@@ -1,18 +1,11 @@
 // The start-up check as the application runs it: the middle area loads the
 // download library, and a moment after it arrived the songs and videos whose
 // files vanished leave the library and the play queue.
-#include "core/Endpoints.h"
 #include "core/InitSkin.h"
-#include "core/StoragePath.h"
-#include "data/Database.h"
-#include "engine/DataManage.h"
-#include "engine/HightSpeedManage.h"
 #include "engine/Playlist.h"
-#include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
-#include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +19,7 @@ class TestMiddleAreaStartupCheck : public QObject
     Q_OBJECT
 
 private:
-    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-    std::unique_ptr<Quarrioutil> m_wrapper;
-    TestHttpServer m_server;
+    FakeLibraryModel m_world;
     QTemporaryDir m_save;
 
     int row(const QString &relative, int kind)
@@ -43,24 +34,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(InitSkin());
-        StoragePath::Instance()->setAnnounceDelay(0);
-        fake.reset();
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_wrapper = std::make_unique<Quarrioutil>();
-        HightSpeedManage::Instance();
-        m_server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
-        QVERIFY(m_server.listen(true));
-        Endpoints::setAllOrigins(m_server.url());
+        m_world.startWrapper();
         MainMidWidget::setStartDelays(0, 0);
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(Database::Instance()->flush(30000));
-        fake.reset();
-        m_wrapper.reset();
-        Quarrioutil::setLibraryFunctions(nullptr);
-    }
+    void cleanupTestCase() { QVERIFY(m_world.stopWrapper()); }
 
     void vanishedFilesLeaveAtStart()
     {
