@@ -5,6 +5,7 @@
 #include "core/InitSkin.h"
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "widgets/CustomShadowEffect.h"
@@ -30,8 +31,6 @@ private slots:
         QVERIFY(InitSkin());
         FakePlayerBackend::install();
         m_library = PlayerFixtures::libraryWithDurations([] { return 191; });
-        m_folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
-        QVERIFY(QDir().mkpath(m_folder));
     }
 
     void cleanupTestCase()
@@ -89,31 +88,21 @@ private slots:
         volume->slider()->setValue(70);
         QTest::qWait(200);
 
-        save(&window, QStringLiteral("player_bar_and_queue"));
-        save(volume, QStringLiteral("player_volume"));
+        Screenshots::save(&window, QStringLiteral("player_bar_and_queue"));
+        Screenshots::save(volume, QStringLiteral("player_volume"));
         // The whole scene as the user sees it, the volume bubble included.
         QScreen *screen = window.screen();
         const QRect area = window.frameGeometry().united(volume->frameGeometry());
         const QPixmap scene = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         if (!scene.isNull())
-            QVERIFY(scene.save(QDir(m_folder).filePath(QStringLiteral("player_scene.png"))));
+            QVERIFY(scene.save(QDir(Screenshots::folder()).filePath(QStringLiteral("player_scene.png"))));
 
         Playlist::Instance()->notifyMusicPlayState(72, Playlist::PausedState);
         bar->playList()->setPlaybackMode(LPlayerList::Shuffle);
-        QTest::qWait(50);
-        save(bar, QStringLiteral("player_bar_shuffle"));
-        save(queue, QStringLiteral("player_queue_paused"));
+        Screenshots::save(&window, QStringLiteral("player_paused_shuffle"));
     }
 
 private:
-    void save(QWidget *widget, const QString &name)
-    {
-        const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-        QVERIFY(widget->grab().save(path));
-        qInfo().noquote() << "screenshot:" << path;
-    }
-
-    QString m_folder;
     std::unique_ptr<Quarrioutil> m_library;
 };
 
