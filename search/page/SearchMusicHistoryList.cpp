@@ -45,7 +45,7 @@ void SearchMusicHistoryList::rebuild()
 {
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
-            widget->deleteLater();
+            delete widget;
         delete item;
     }
 
