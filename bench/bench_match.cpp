@@ -26,11 +26,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 const int kMatches = 300;
+
+// Processor time of the whole process (every thread, the server's included).
+double cpuMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+double s_cpuMs = 0;   // processor time of the last measured run
 
 QByteArray envelope(const QJsonValue &data)
 {
@@ -61,11 +72,13 @@ qint64 autoMatch(int round)
             if (++reports == kMatches)
                 loop.quit();
         });
+    const double cpu = cpuMilliseconds();
     QElapsedTimer elapsed;
     elapsed.start();
     store->searchAllSongID3();
     loop.exec();
     const qint64 ms = elapsed.elapsed();
+    s_cpuMs = cpuMilliseconds() - cpu;
     QObject::disconnect(connection);
     store->clearAll();
     return ms;
@@ -85,6 +98,7 @@ qint64 bareLoop()
         reply->deleteLater();
         return envelope;
     };
+    const double cpu = cpuMilliseconds();
     QElapsedTimer elapsed;
     elapsed.start();
     for (int i = 0; i < kMatches; ++i) {
@@ -93,7 +107,9 @@ qint64 bareLoop()
         const QString key = LyricsServer::candidateKey(match.value(QStringLiteral("data")).toArray().at(0));
         fetch(LyricsServer::lyricsUrl(key));
     }
-    return elapsed.elapsed();
+    const qint64 ms = elapsed.elapsed();
+    s_cpuMs = cpuMilliseconds() - cpu;
+    return ms;
 }
 
 } // namespace
@@ -120,12 +136,16 @@ int main(int argc, char *argv[])
     // other work on the machine; the median is printed beside it.
     bareLoop();
     autoMatch(0);
-    const int rounds = 9;
+    const int rounds = 15;
     std::vector<qint64> queue;
     std::vector<qint64> bare;
+    double queueCpu = 0;
+    double bareCpu = 0;
     for (int round = 1; round <= rounds; ++round) {
         bare.push_back(bareLoop());
+        bareCpu += s_cpuMs;
         queue.push_back(autoMatch(round));
+        queueCpu += s_cpuMs;
     }
     std::sort(queue.begin(), queue.end());
     std::sort(bare.begin(), bare.end());
@@ -141,5 +161,9 @@ int main(int argc, char *argv[])
     std::printf("overhead:    %.3f ms per match (fastest rounds); ratio %.2f fastest, %.2f median"
                 " (target at most 1.20)\n",
                 double(queue.front() - bare.front()) / kMatches, fastest, median);
+    // Processor time does not wait for a free processor, so it shows the work
+    // the queue adds even on a busy machine.
+    std::printf("processor:   %.3f ms per match through the queue, %.3f ms in the bare loop (ratio %.2f)\n",
+                queueCpu / rounds / kMatches, bareCpu / rounds / kMatches, bareCpu > 0 ? queueCpu / bareCpu : 0.0);
     return 0;
 }

@@ -1,18 +1,15 @@
 // Tagging a finished MP3 download holds up its move into the user's folder:
 // set_mp3_metadata on a 5 MB file with a cover, against a plain copy of the
 // same file (the least any rewrite of the file costs).
+#include "bench/BenchMedia.h"
 #include "core/Mp3Metadata.h"
 #include "core/StoragePath.h"
-#include "core/ToolPath.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -41,26 +38,14 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.mp3"));
     // 131 s at 320 kbit/s: about 5 MB.
-    const int made = QProcess::execute(
-        tool_path(QStringLiteral("ffmpeg")),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=440:duration=131"), QStringLiteral("-c:a"),
-         QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"), QStringLiteral("-y"),
-         source});
-    if (made != 0) {
+    if (!makeToneMp3(source, 131, QStringLiteral("320k"))) {
         std::fprintf(stderr, "bench_mp3metadata: ffmpeg could not make the test file\n");
         return 1;
     }
 
     // A 600 x 600 cover in the thumbnail cache, as a finished download has it.
     const QString coverUrl = QStringLiteral("http://127.0.0.1:1/cover.png");
-    QImage cover(600, 600, QImage::Format_RGB32);
-    QPainter painter(&cover);
-    for (int y = 0; y < 600; y += 20)
-        painter.fillRect(0, y, 600, 20, QColor::fromHsv((y * 3) % 360, 200, 220));
-    painter.end();
-    if (!cover.save(StoragePath::urlSnapshotPath(coverUrl), "PNG")) {
+    if (!cacheCover(coverUrl)) {
         std::fprintf(stderr, "bench_mp3metadata: cannot write the cover\n");
         return 1;
     }

@@ -26,6 +26,7 @@ public:
         CoverArt,
         Discogs,
         YouTubeMusic,
+        Statistics,      // download statistics ("/batchDownloadRecord")
         ServerCount
     };
 

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
+#include <QDebug>
 #include <QUrl>
 
 #include <cstdio>
@@ -92,10 +94,48 @@ QString generate_not_duplication_filename(const QString &folder, const QString &
         joined = QStringLiteral("file");
 
     const QString base = removeSpacesBeforeSlashes(prefix + joined);
-    QString candidate = base + extension;
+    // The folder parts and the file name each fit the name limit; the file
+    // name keeps room for its number and extension.
+    QStringList baseParts = base.split(QLatin1Char('/'));
+    QString &fileName = baseParts.last();
+    for (int i = 0; i + 1 < baseParts.size(); ++i)
+        baseParts[i] = fit_name_to_bytes(baseParts.at(i), kMaxFileNameBytes);
+    const QString fileFolder = baseParts.mid(0, baseParts.size() - 1).join(QLatin1Char('/'));
+    const QString folderPart = fileFolder.isEmpty() && baseParts.size() == 1
+        ? QString()
+        : fileFolder + QLatin1Char('/');
+    const QString fullName = fileName;
+    const auto nameWith = [&](const QString &number) {
+        const QString tail = number + extension;
+        return folderPart
+            + fit_name_to_bytes(fullName, kMaxFileNameBytes - tail.toUtf8().size()) + tail;
+    };
+    QString candidate = nameWith(QString());
     for (int n = 1; QFile::exists(folder + candidate); ++n)
-        candidate = base + QStringLiteral("(%1)").arg(n) + extension;
+        candidate = nameWith(QStringLiteral("(%1)").arg(n));
     return candidate;
+}
+
+QString fit_name_to_bytes(const QString &name, int maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    if (maxBytes <= 0)
+        return QString();
+    // Walk grapheme clusters and keep as many whole ones as fit.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, name);
+    int kept = 0;
+    int bytes = 0;
+    int start = 0;
+    for (int end = clusters.toNextBoundary(); end > 0; end = clusters.toNextBoundary()) {
+        const int clusterBytes = name.midRef(start, end - start).toUtf8().size();
+        if (bytes + clusterBytes > maxBytes)
+            break;
+        bytes += clusterBytes;
+        kept = end;
+        start = end;
+    }
+    return name.left(kept);
 }
 
 QString md5(const QString &text)
@@ -170,6 +210,60 @@ QString check_and_makedir(const QString &path)
 QString check_and_makedir_with_subdir(const QString &path, const QString &sub)
 {
     return check_and_makedir(path + sub);
+}
+
+bool move_file_checked(const QString &source, const QString &target, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isFile())
+        return fail(QStringLiteral("no file at %1").arg(source));
+    if (QFileInfo::exists(target))
+        return fail(QStringLiteral("%1 exists already").arg(target));
+    if (QFile::rename(source, target))
+        return true;
+
+    // Another file system: copy whole, check, and only then let go of the
+    // source.
+    constexpr qint64 kCopyChunk = 1024 * 1024;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    const qint64 size = in.size();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    qint64 copied = 0;
+    bool ok = true;
+    while (ok && copied < size) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        copied += chunk.size();
+    }
+    // commit() overlooks a failure of the last buffered write; flush() does
+    // not. A target that appeared meanwhile is not overwritten.
+    ok = ok && copied == size && in.atEnd() && out.flush() && !QFileInfo::exists(target);
+    if (!ok) {
+        out.cancelWriting();
+        out.commit();
+        return fail(QStringLiteral("copying %1 to %2 failed: %3 %4")
+                        .arg(source, target, out.errorString(), in.errorString()));
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    if (QFileInfo(target).size() != size) {
+        QFile::remove(target);
+        return fail(QStringLiteral("%1 is not whole after the copy").arg(target));
+    }
+    in.close();
+    if (!QFile::remove(source))
+        qWarning().noquote() << "[move_file_checked] the copy is whole, but" << source
+                             << "could not be removed";
+    return true;
 }
 
 QString system_picture_path()

@@ -10,8 +10,18 @@
 // must end with "/"; `name` may start with "music/" or "video/" and may hold
 // further "/"-separated sub-folders; `extension` carries its leading point
 // (".mp3"). Taken names get "(1)", "(2)", ... before the extension.
+// Every part of the path is kept within the file system's name limit of 255
+// bytes (UTF-8), the file name together with its "(n)" and extension; long
+// parts are cut at a character boundary.
 QString generate_not_duplication_filename(const QString &folder, const QString &name,
                                           const QString &extension);
+
+// The longest name a file system takes for one path part, in UTF-8 bytes.
+constexpr int kMaxFileNameBytes = 255;
+// `name` cut at a character boundary (never inside a surrogate pair or
+// between a character and its combining marks) so that its UTF-8 form takes
+// at most `maxBytes` bytes; unchanged when it fits.
+QString fit_name_to_bytes(const QString &name, int maxBytes);
 
 // MD5 of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
 QString md5(const QString &text);
@@ -56,6 +66,14 @@ bool dir_exists(const QString &path);
 bool mkpath_dir(QString path);
 // Creates the path (with its parents) when nothing exists there; returns it.
 QString check_and_makedir(const QString &path);
+// Moves the file `source` to `target`, where nothing may exist yet. A rename
+// when both lie on one file system; otherwise (another file system, where a
+// rename always fails) the content is copied into a temporary file beside
+// `target`, flushed to the disk, its size compared with the source's, then
+// renamed to `target`, and only then is the source removed. False, with the
+// reason in *error when given, when `target` was not filled: the source is
+// then as it was and no partial target is left. Any thread.
+bool move_file_checked(const QString &source, const QString &target, QString *error = nullptr);
 // The same for path + sub, joined with nothing in between; returns path + sub.
 QString check_and_makedir_with_subdir(const QString &path, const QString &sub);
 

@@ -16,8 +16,6 @@
 #include <QDebug>
 #include <QMetaType>
 #include <QMutexLocker>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace {
@@ -414,13 +412,5 @@ void DataManage::getDownloadRecordData(QString quality)
     const QUrl url(address);
     if (!url.isValid() || !is_url(address))
         return;
-    m_statisticsNetwork.clearAccessCache();
-    m_statisticsNetwork.clearConnectionCache();
-    QNetworkRequest request(url);
-    // What Qt sends for a form anyway; said here so it does not warn.
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply *reply = m_statisticsNetwork.post(request, body.toUtf8());
-    // Nothing reads the answer.
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    postStatistics(url, body.toUtf8());
 }

@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPoint>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <functional>
 
+class QUrl;
 class QWidget;
 
 // The download and library model. Every download task of the application
@@ -181,6 +184,46 @@ public:
     // Test seam: seconds since 1970 for the large-download tip.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
+    // --- batch statistics and playlist header -------------------------------
+    // Posts the qualities of one batch to the statistics server; the answer
+    // is not read. Any thread: a call from another thread is handed to the
+    // thread of the statistics network manager.
+    void getBatchDownloadRecordData(QStringList qualities);
+    // The playlist header of a checked item or a download request: the JSON
+    // text of its cleaned "playlistTitle" and its "searchType" for items of
+    // a playlist, channel, tag or account, else "". Any thread.
+    QString createPlaylistSaveDir(QJsonObject item, QString saveFolder);
+
+    // --- archiving finished downloads ---------------------------------------
+    // Files the finished task of the row into the library under the save
+    // folder: moves its file under a free name, writes the tags of a song,
+    // updates the row, forgets the task and announces the item. Returns the
+    // task (null when the row has none). A file that cannot be moved stays
+    // where it is; the task is then failed with code 23 and nothing is
+    // announced. GUI thread.
+    LibraryItemPtr archivesLibrary(int fileId);
+    // Moves the item's file to the free name of its relative path (without
+    // extension) under its save folder and updates relativepath, filePath and
+    // locationId. GUI thread or the import pool.
+    void moveMediaFileToArchivesDir(LibraryItemPtr item);
+    // Test seam: the file move of archiving (move_file_checked by default).
+    void setArchiveMover(std::function<bool(const QString &, const QString &, QString *)> mover)
+    {
+        m_archiveMover = std::move(mover);
+    }
+
+    // --- pictures -------------------------------------------------------------
+    // Starts the download of a picture into `folder` (ending with "/") under
+    // a free name made of `name` and `ext`. GUI thread.
+    void downloadImage(const QString &folder, const QString &name, const QString &ext,
+                       const QString &url);
+    // Creates the finished library row and item of a picture on disk; the
+    // item enters no map and nothing is announced. GUI thread.
+    LibraryItemPtr insertLibraryImage(const QString &filePath, const QString &favicon,
+                                      const QString &title, const QString &downloadUrl,
+                                      const QString &sourceUrl, const QString &format,
+                                      const QString &folder, const QString &relativepath);
+
 signals:
     void sChangeFileState(int nFileId, FILE_STATE fileState);
     void sInsertLibraryBatchItems(QVector<LibraryItemPtr> items);
@@ -232,6 +275,8 @@ public slots:
     void onConvertProgress(int fileId, int progress);
     void onConvertMusicProgress(int fileId, int progress);
     void onConvertPause(int fileId);
+    // Archives the task of the row; the file argument is not used.
+    void onConvertFinish(int fileId, const QString &resultfile);
 
 public:
     // Import of an older application's downloads: its settings file
@@ -264,6 +309,16 @@ private:
     void parseItemLink(const LibraryItemPtr &item, bool viaBatchServer);
     void markBatchParseError(LibraryItemPtr item, int code, const QString *message);
     void updateConversionState(int fileId, const std::function<void(LibraryItem &)> &change);
+    // Moves the item's file under relativeBase + its extension; false (and
+    // nothing of the item changed but its location) when the file could not
+    // be moved.
+    bool moveIntoLibrary(const LibraryItemPtr &item, const QString &relativeBase);
+    // Writes the tags of a finished MP3 song from its meta text.
+    void writeSongTags(const LibraryItemPtr &item);
+    // Posts a statistics record; nothing reads the answer. GUI thread.
+    void postStatistics(const QUrl &url, const QByteArray &body);
+    // The id of the folder's location row, made when it has none.
+    static int locationIdOfFolder(const QString &folder);
     qint64 nowSeconds() const;
 
     // On from construction; the older store is imported only while it is.
@@ -296,6 +351,13 @@ private:
     QWaitCondition m_cleanAllWait;
 
     std::function<qint64()> m_clock;
+    std::function<bool(const QString &, const QString &, QString *)> m_archiveMover;
+    // Rows being archived: tagging a song waits in a local event loop, where
+    // a second report for the same task must not archive it again.
+    QSet<int> m_archiving;
+    // Picture paths handed out during this run, taken before the library has
+    // written them.
+    QSet<QString> m_pendingImagePaths;
 
     // Declared last, so it is stopped before the containers its callback
     // uses are freed.

@@ -82,15 +82,11 @@ LibraryItemPtr DataManage::insertLibraryWithSnapshot(
     item->meta = meta;
     item->playlist_head = playlistHeader;
 
-    StoragePath *storage = StoragePath::Instance();
-    int locationId = storage->locationId(saveFolder);
-    if (locationId < 0)
-        locationId = storage->saveNewLocationAndGetId(saveFolder);
-    item->locationId = locationId;
+    item->locationId = locationIdOfFolder(saveFolder);
 
     item->fileId = Database::Instance()->libraryWithSnapshotInsert(
         snapshot, favicon, quality, hasCc, hideThumbnails, title, filesize, format, meta, kind,
-        locationId, item->relativepath, duration, downloadUrl, sourceUrl, isBatch, FILE_STATE_NEW,
+        item->locationId, item->relativepath, duration, downloadUrl, sourceUrl, isBatch, FILE_STATE_NEW,
         playlistHeader);
 
     item->progressState = m_allPause ? PROGRESS_PAUSED : PROGRESS_WAITING;
@@ -178,6 +174,13 @@ void DataManage::downloadItem(LibraryItemPtr item)
     item->progressState = PROGRESS_WAITING;
     emit sUpdateLibraryItem(item);
     emit sInsertLibraryItem(item);
+}
+
+int DataManage::locationIdOfFolder(const QString &folder)
+{
+    StoragePath *storage = StoragePath::Instance();
+    const int id = storage->locationId(folder);
+    return id >= 0 ? id : storage->saveNewLocationAndGetId(folder);
 }
 
 int DataManage::startLibraryDownload(const LibraryItemPtr &item, const QString &url,
@@ -512,59 +515,4 @@ void DataManage::onConvertPause(int fileId)
     updateConversionState(fileId, [](LibraryItem &item) {
         item.progressState |= item.isMusic() ? PROGRESS_CONVERT_PAUSED : PROGRESS_MERGE_PAUSED;
     });
-}
-
-// ---------------------------------------------------------------------------
-// The download library's reports
-
-void DataManage::onSDownloading(int callbackId, int threadbits, int threadIdx, qlonglong totoalSize,
-                                qlonglong threadBlocksize, qlonglong downloadedSize,
-                                int downloadSpeed)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(threadbits)
-    Q_UNUSED(threadIdx)
-    Q_UNUSED(totoalSize)
-    Q_UNUSED(threadBlocksize)
-    Q_UNUSED(downloadedSize)
-    Q_UNUSED(downloadSpeed)
-}
-
-void DataManage::onSDownloadBegin(int callbackId, int httpCode, qlonglong totoalSize,
-                                  bool isHttpLive)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(httpCode)
-    Q_UNUSED(totoalSize)
-    Q_UNUSED(isHttpLive)
-}
-
-void DataManage::onSDownloadDone(int callbackId, int threadIdx)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(threadIdx)
-}
-
-void DataManage::onSDownloadDoneByImgae(int callbackId, int threadIdx)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(threadIdx)
-}
-
-void DataManage::onSDownloadOperateState(int callbackId, int operatecode)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(operatecode)
-}
-
-void DataManage::onlinkConvertProgress(int callbackId, int filetype, int progress)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(filetype)
-    Q_UNUSED(progress)
-}
-
-void DataManage::onReparseDownloadItem(int fileId)
-{
-    Q_UNUSED(fileId)
 }

@@ -17,6 +17,7 @@ MainMidWidget::~MainMidWidget()
 
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
 {
-    Q_UNUSED(pageId)
-    Q_UNUSED(insertQueue)
+    m_currentPageId = pageId;
+    if (insertQueue)
+        m_pageHistory.append(pageId);
 }

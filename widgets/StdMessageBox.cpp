@@ -2,6 +2,7 @@
 #include "ui_StdMessageBox.h"
 
 #include "core/AppColor.h"
+#include "widgets/ModalAnswer.h"
 
 namespace {
 const char *const kAccent = "rgba(28, 141, 252, 1)";
@@ -53,7 +54,7 @@ bool StdMessageBox::show(const QString &message, const QString &confirmText, con
     box.setDeleteBtnText(confirmText);
     box.setCancelBtnText(cancelText);
     box.centerWindow(false);
-    return box.exec() == QDialog::Accepted;
+    return ModalAnswer::exec(&box) == QDialog::Accepted;
 }
 
 void StdMessageBox::setMsgText(QString text)

@@ -12,3 +12,7 @@ QString withDefaultSheet(const QString &defaultSheet, const QString &sheet);
 // taken out first (when the current ones differ): left in, they would stay in
 // the text and, coming later, override the current ones.
 QString withoutFormerRules(QString sheet, const QString &former, const QString &current);
+
+// The sheet of the dialogs' round check boxes: text of `fontPx` pixels in
+// black, 18-pixel indicators drawn from the checked and unchecked pictures.
+QString roundCheckBoxSheet(int fontPx);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <memory>
+
 class TestFileHelpers : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,107 @@ private slots:
                                                         << "Chan";
         QTest::newRow("points with an extension are a name") << QStringList() << "Chan/.." << ".mp3"
                                                              << "Chan/...mp3";
+        // Names stay within 255 bytes, number and extension included; each
+        // CJK character takes three.
+        const QString song(128, QChar(0x6B4C));
+        QTest::newRow("long name") << QStringList() << song << ".mp3" << song.left(83) + ".mp3";
+        QTest::newRow("long name taken") << QStringList{song.left(83) + ".mp3"} << song << ".mp3"
+                                         << song.left(82) + "(1).mp3";
+        QTest::newRow("long folder name") << QStringList() << "music/" + song + "/x" << ".mp3"
+                                          << "music/" + song.left(85) + "/x.mp3";
+    }
+
+    void nameFitsBytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fits") << "abc" << 3 << "abc";
+        QTest::newRow("ascii") << "abcdef" << 4 << "abcd";
+        QTest::newRow("no half character") << QString::fromUtf8("日本語") << 8 << QString::fromUtf8("日本");
+        QTest::newRow("no half surrogate pair") << QString::fromUtf8("a😀b") << 4 << "a";
+        QTest::newRow("mark stays with its letter") << QString("ae") + QChar(0x301) << 3 << "a";
+        QTest::newRow("nothing fits") << "abc" << 0 << "";
+    }
+
+    void nameFitsBytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxBytes);
+        QFETCH(QString, expected);
+        QCOMPARE(fit_name_to_bytes(name, maxBytes), expected);
+    }
+
+    void checkedMove_data()
+    {
+        QTest::addColumn<QString>("targetFolder"); // "" for the source's folder
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("sourceExists");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("same file system") << "" << false << true << true;
+        QTest::newRow("another file system") << "/dev/shm" << false << true << true;
+        QTest::newRow("target taken") << "" << true << true << false;
+        QTest::newRow("no source") << "" << false << false << false;
+        QTest::newRow("no target folder") << "missing/folder" << false << true << false;
+    }
+
+    void checkedMove()
+    {
+        QFETCH(QString, targetFolder);
+        QFETCH(bool, targetExists);
+        QFETCH(bool, sourceExists);
+        QFETCH(bool, moved);
+
+        QTemporaryDir dir;
+        std::unique_ptr<QTemporaryDir> other;
+        QString folder = dir.path();
+        if (targetFolder.startsWith(QLatin1Char('/'))) {
+            other = std::make_unique<QTemporaryDir>(targetFolder + "/songvane-test-XXXXXX");
+            if (!other->isValid())
+                QSKIP("needs a second file system");
+            folder = other->path();
+        } else if (!targetFolder.isEmpty()) {
+            folder = dir.filePath(targetFolder);
+        }
+        const QString source = dir.filePath("source.bin");
+        const QString target = folder + "/target.bin";
+        QByteArray content(2 * 1024 * 1024 + 5, Qt::Uninitialized);
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char(i % 251);
+        if (sourceExists) {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine") == 4);
+        }
+
+        QString error;
+        QCOMPARE(move_file_checked(source, target, &error), moved);
+        QFile result(moved ? target : source);
+        if (moved || sourceExists) {
+            QVERIFY(result.open(QIODevice::ReadOnly));
+            QCOMPARE(result.readAll(), content);
+        }
+        QCOMPARE(QFile::exists(source), !moved && sourceExists);
+        if (!moved) {
+            QVERIFY(!error.isEmpty());
+            if (targetExists) {
+                QFile kept(target);
+                QVERIFY(kept.open(QIODevice::ReadOnly));
+                QCOMPARE(kept.readAll(), QByteArray("mine"));
+            }
+        }
+        // Nothing half-copied stays beside the target.
+        if (QDir(folder).exists()) {
+            QStringList expected;
+            if (!moved && sourceExists && folder == dir.path())
+                expected << "source.bin";
+            if (moved || targetExists)
+                expected << "target.bin";
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        }
     }
 
     void uniqueFileName()

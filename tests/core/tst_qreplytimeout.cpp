@@ -2,6 +2,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -74,6 +75,22 @@ private slots:
         QVERIFY(watch.isNull());
         QTest::qWait(100);
         QCOMPARE(events.count(QStringLiteral("timeout")), 1);
+    }
+
+    // Watches of replies that are gone leave no timer behind in the thread.
+    void finishedRepliesLeaveNoTimers()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        const int before = dispatcher->children().size();
+        for (int i = 0; i < 20; ++i) {
+            QNetworkReply *reply = get(QStringLiteral("/fast"));
+            new QReplyTimeout(reply, 60000);
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            QVERIFY(finished.wait(10000));
+            delete reply;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(dispatcher->children().size(), before);
     }
 
     void replyDeletedBeforeTheLimitTakesTheWatchAlong()

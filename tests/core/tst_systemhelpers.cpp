@@ -86,9 +86,9 @@ private slots:
         const QString file = QDir::homePath() + QStringLiteral("/Downloads/song.mp3");
         const QStorageInfo storage(QDir::homePath());
         QCOMPARE(check_disk_has_free_space(file), isFreeSpaceEnough(storage.bytesAvailable(), storage.bytesTotal()));
-        // A folder that does not exist is judged by the volume of its path.
-        QVERIFY(check_disk_has_free_space(QStringLiteral("/no/such/folder/file.mp4"))
-                == isFreeSpaceEnough(QStorageInfo::root().bytesAvailable(), QStorageInfo::root().bytesTotal()));
+        // A folder that does not exist has no volume to examine: it never
+        // holds a download back, however full the disk is.
+        QVERIFY(check_disk_has_free_space(QStringLiteral("/no/such/folder/file.mp4")));
     }
 
     void systemVersion()

@@ -357,6 +357,9 @@ void installDevServerRoutes(TestHttpServer &server)
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
 
+    // Download statistics of batch downloads: takes the JSON record.
+    server.route("POST", QStringLiteral("/statistics/batchDownloadRecord"), HttpResponse::json("{}"));
+
     // Analytics collector: accepts everything, answers nothing.
     server.route("POST", QStringLiteral("/analytics/mp/collect"), HttpResponse::text(204, QByteArray()));
     // The analytics provider's home page, fetched once at start-up for its cookie.

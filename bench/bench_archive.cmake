@@ -1,0 +1,2 @@
+# Takes play lengths from the download library beside the executable.
+add_dependencies(${target} quarrioutil)

@@ -1,0 +1,128 @@
+// A direct link downloaded by our download library through the wrapper and
+// filed into the download library by the download model, against a loopback
+// file server: the file, its row and its tags; and a link that answers 404.
+#include "core/StoragePath.h"
+#include "data/Database.h"
+#include "engine/DataManage.h"
+#include "engine/HightSpeedManage.h"
+#include "engine/Quarrioutil.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/core/TestFiles.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <id3v2tag.h>
+#include <mpegfile.h>
+
+class TestDataManageLibrary : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_data;
+    Quarrioutil *m_wrapper = nullptr;
+    TestHttpServer m_server;
+    QByteArray m_song;
+
+    LibraryItemPtr newSong(const QString &route, const QString &saveFolder)
+    {
+        return DataManage::Instance()->insertLibraryWithSnapshot(
+            QString(), QString(), 128, 0, 0, QStringLiteral("Direct: Song"), 0, QString(),
+            m_server.url() + route, m_server.url() + QStringLiteral("/page"), QStringLiteral("mp3"),
+            saveFolder, FILE_DOWNLOADING_MUSIC, 0, QStringLiteral("{\"title\":\"t\",\"artist\":\"a\"}"),
+            false, QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(QuarrioFunctions::defaultLibraryPath()), "the download library is not built");
+        StoragePath::Instance()->setAnnounceDelay(0);
+        m_wrapper = new Quarrioutil;
+        QVERIFY(m_wrapper->isLibraryLoaded());
+        m_wrapper->CheckUpdateYoutbueDl(m_data.filePath("data") + "\"" + QCoreApplication::applicationDirPath()
+                                        + "/../Resources/python3.zip");
+        HightSpeedManage::Instance();
+
+        const QString source = m_data.filePath("tone.mp3");
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2).writeTo(source));
+        m_song = readWholeFile(source);
+        QVERIFY(!m_song.isEmpty());
+        QVERIFY(m_server.listen(true));
+        m_server.route("GET", "/song.mp3", HttpResponse::text(200, m_song, "audio/mpeg"));
+        m_server.route("GET", "/gone.mp3", HttpResponse::text(404, "gone"));
+    }
+
+    void cleanupTestCase()
+    {
+        DataManage::DeleteInstance();
+        QVERIFY(Database::Instance()->flush(30000));
+        m_wrapper->TerminationAll();
+        delete m_wrapper;
+    }
+
+    void directSongIsFiled()
+    {
+        QTemporaryDir save;
+        const QString folder = save.path() + QLatin1Char('/');
+        DataManage *model = DataManage::Instance();
+        QSignalSpy archived(model, &DataManage::sArchivesLibraryItem);
+
+        const LibraryItemPtr item = newSong(QStringLiteral("/song.mp3"), folder);
+        const QString temporary = item->filePath;
+        model->downloadItem(item);
+        QVERIFY(item->downloadCallbackId >= 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(archived.count(), 1, 60000);
+        QCOMPARE(archived.first().first().value<LibraryItemPtr>(), item);
+        QCOMPARE(item->relativepath, QStringLiteral("music/Direct  Song.mp3"));
+        QCOMPARE(item->filePath, folder + item->relativepath);
+        QCOMPARE(item->progressState, 0);
+        QVERIFY(!QFile::exists(temporary));
+        QCOMPARE(QDir(folder + "music").entryList(QDir::Files), QStringList{"Direct  Song.mp3"});
+
+        // Tagged on the way.
+        TagLib::MPEG::File file(QFile::encodeName(item->filePath).constData());
+        QVERIFY(file.isValid() && file.ID3v2Tag());
+        QCOMPARE(QString::fromStdString(file.ID3v2Tag()->title().to8Bit(true)), QStringLiteral("t"));
+        QCOMPARE(QString::fromStdString(file.ID3v2Tag()->artist().to8Bit(true)), QStringLiteral("a"));
+
+        QVERIFY(Database::Instance()->flush(30000));
+        const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(item->fileId);
+        QVERIFY(row);
+        QCOMPARE(row->medialocation, int(FILE_MUSIC));
+        QCOMPARE(row->relativepath, item->relativepath);
+        // The size of the downloaded file, before its tags were written.
+        QCOMPARE(row->filesize, qint64(m_song.size()));
+        QCOMPARE(row->duration, QStringLiteral("00:02"));
+        QVERIFY(row->fileExists());
+        QCOMPARE(model->getLibraryItemPtr(item->fileId, true), LibraryItemPtr());
+    }
+
+    void refusedLinkFails()
+    {
+        QTemporaryDir save;
+        const QString folder = save.path() + QLatin1Char('/');
+        DataManage *model = DataManage::Instance();
+        QSignalSpy archived(model, &DataManage::sArchivesLibraryItem);
+
+        const LibraryItemPtr item = newSong(QStringLiteral("/gone.mp3"), folder);
+        model->downloadItem(item);
+        QTRY_COMPARE_WITH_TIMEOUT(item->progressState, int(PROGRESS_FAILED), 60000);
+        QCOMPARE(item->httpCode, 404);
+        QTest::qWait(300);
+        QCOMPARE(archived.count(), 0);
+        QCOMPARE(item->progressState, int(PROGRESS_FAILED));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!QFile::exists(item->filePath));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestDataManageLibrary)
+#include "tst_datamanagelibrary.moc"

@@ -1,0 +1,83 @@
+#include "workspace/TableTitleDelegate.h"
+
+#include "workspace/FileTableMetrics.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmapCache>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> g_coverFileReads{0};
+} // namespace
+
+TableTitleDelegate::TableTitleDelegate(QObject *parent)
+    : TableItemDelegate(parent)
+    , m_defaultCover(QPixmap(QStringLiteral(":/image/tagsmith/none_picture.png"))
+                         .scaled(22, 22, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+{
+}
+
+int TableTitleDelegate::coverFileReads()
+{
+    return g_coverFileReads.load();
+}
+
+void TableTitleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    QFont font = option.font;
+    drawBaseStyle(painter, option, index, font);
+    drawOrder(painter, option, index);
+    drawCover(painter, option, index);
+    drawTitle(painter, option, index, font);
+    painter->restore();
+}
+
+void TableTitleDelegate::drawOrder(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    const QFont oldFont = painter->font();
+    const QPen oldPen = painter->pen();
+    QFont font = oldFont;
+    font.setFamily(QStringLiteral("Open Sans"));
+    font.setPixelSize(12);
+    painter->setFont(font);
+    painter->setPen(FileTableMetrics::orderColour(option.state & QStyle::State_Selected));
+    painter->drawText(FileTableMetrics::orderRect(option.rect), Qt::AlignRight | Qt::AlignVCenter,
+                      QString::number(index.data(FileTableMetrics::OrderRole).toInt()));
+    painter->setFont(oldFont);
+    painter->setPen(oldPen);
+}
+
+void TableTitleDelegate::drawCover(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QString path = index.data(FileTableMetrics::CoverRole).toString();
+    if (path.isEmpty()) {
+        painter->drawPixmap(FileTableMetrics::defaultCoverPosition(option.rect), m_defaultCover);
+        return;
+    }
+    QPixmap thumbnail;
+    if (!QPixmapCache::find(path, &thumbnail)) {
+        QImageReader reader(path);
+        reader.setScaledSize(QSize(18, 18));
+        const QImage image = reader.read();
+        ++g_coverFileReads;
+        if (image.isNull())
+            return; // an unreadable cover leaves its place empty
+        thumbnail = QPixmap::fromImage(image);
+        QPixmapCache::insert(path, thumbnail);
+    }
+    painter->drawPixmap(FileTableMetrics::coverPosition(option.rect), thumbnail);
+}
+
+void TableTitleDelegate::drawTitle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                                   const QFont &font) const
+{
+    const QString title = index.data(Qt::DisplayRole).toString();
+    painter->drawText(FileTableMetrics::titleRect(option.rect), Qt::AlignLeft | Qt::AlignVCenter,
+                      FileTableMetrics::titleText(title, font, option.rect.width()));
+}

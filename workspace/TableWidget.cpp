@@ -1,0 +1,434 @@
+#include "workspace/TableWidget.h"
+
+#include "core/FileHelpers.h"
+#include "downloads/CustomScrollBar.h"
+#include "lyrics/ID3DataManage.h"
+#include "lyrics/ID3Info.h"
+#include "workspace/FileTableMetrics.h"
+#include "workspace/ListWidgetMenu.h"
+#include "workspace/StateItemWidget.h"
+#include "workspace/TableHeader.h"
+#include "workspace/TableStateDelegate.h"
+#include "workspace/TableTextDelegate.h"
+#include "workspace/TableTitleDelegate.h"
+
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMutexLocker>
+#include <QPersistentModelIndex>
+#include <QPixmapCache>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+using namespace FileTableMetrics;
+
+namespace {
+const int kClickDelayMs = 200;
+const int kRelayoutDelayMs = 100;
+const int kStateColumn = 5;
+const int kLastColumn = 6;
+} // namespace
+
+TableWidget::TableWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setAcceptDrops(true);
+    m_ratios = columnRatios();
+
+    m_view = new QTableWidget(this);
+    m_view->installEventFilter(this);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setShowGrid(false);
+    m_view->verticalHeader()->setVisible(false);
+    m_view->setAlternatingRowColors(true);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setColumnCount(7);
+    m_view->setHorizontalHeader(new TableHeader(m_view));
+    // Columns 0 to 5 fill the viewport exactly and the last column only
+    // takes what is left: there is nothing to scroll to sideways. (With
+    // nothing left, the header would give that column its default width.)
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Time"), QStringLiteral("Artist"),
+                                       QStringLiteral("Album"), QStringLiteral("Genre"), QStringLiteral("Lyrics"),
+                                       QString()});
+    m_view->setItemDelegateForColumn(0, new TableTitleDelegate(m_view));
+    for (int column = 1; column <= 4; ++column)
+        m_view->setItemDelegateForColumn(column, new TableTextDelegate(m_view));
+    m_view->setItemDelegateForColumn(kStateColumn, new TableStateDelegate(m_view));
+    m_view->setItemDelegateForColumn(kLastColumn, new TableStateDelegate(m_view));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+
+    m_scrollBar = new CustomScrollBar(m_view);
+    m_view->setVerticalScrollBar(m_scrollBar);
+
+    connect(m_view, &QWidget::customContextMenuRequested, this, &TableWidget::onPopupMenu);
+    connect(m_scrollBar, &CustomScrollBar::sSliderMoving, this, &TableWidget::onScrollSliderMoving);
+    connect(m_scrollBar, &CustomScrollBar::visibilityChanged, this, &TableWidget::onScrollSliderVisible);
+
+    m_clickTimer = new QTimer(this);
+    m_clickTimer->setSingleShot(true);
+    connect(m_clickTimer, &QTimer::timeout, this, [this] { onItemWidgetClicked(m_clickedRow, m_clickedColumn); });
+    connect(m_view, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        m_clickedRow = row;
+        m_clickedColumn = column;
+        m_clickTimer->start(kClickDelayMs);
+    });
+    connect(m_view, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        m_clickTimer->stop();
+        onCellDoubleClicked(row, column);
+    });
+}
+
+TableWidget::~TableWidget() = default;
+
+void TableWidget::addItemWidget(ID3Info *id3)
+{
+    if (!id3)
+        return;
+    ID3DataManage *store = ID3DataManage::instance();
+    if (store->size() < kMaxRecords)
+        store->insertID3Item(id3);
+}
+
+void TableWidget::addAllItemWidget()
+{
+    const QMap<int, ID3Info *> records = ID3DataManage::instance()->getID3Map();
+    m_view->setRowCount(records.size());
+    int row = 0;
+    for (ID3Info *record : records)
+        addNewItem(record, row++);
+}
+
+void TableWidget::addNewItem(ID3Info *id3, int row)
+{
+    if (!id3 || row < 0 || row >= m_view->rowCount())
+        return;
+    // The cells read the cover again from its file, which may have changed.
+    QPixmap cached;
+    if (QPixmapCache::find(id3->localCover, &cached))
+        QPixmapCache::remove(id3->localCover);
+
+    RowCells cells;
+    cells.title = new QTableWidgetItem(id3->title);
+    cells.title->setData(OrderRole, id3->order);
+    cells.title->setData(CoverRole, id3->localCover);
+    cells.title->setData(IdRole, id3->id);
+    cells.title->setData(PathRole, id3->path);
+    m_view->setItem(row, 0, cells.title);
+    cells.duration = new QTableWidgetItem(id3->duration);
+    cells.artist = new QTableWidgetItem(id3->artist);
+    cells.album = new QTableWidgetItem(id3->album);
+    cells.genre = new QTableWidgetItem(id3->genre);
+    m_view->setItem(row, 1, cells.duration);
+    m_view->setItem(row, 2, cells.artist);
+    m_view->setItem(row, 3, cells.album);
+    m_view->setItem(row, 4, cells.genre);
+
+    cells.state = new StateItemWidget(m_view);
+    cells.state->setCurrentState(id3->lyricsPath.isEmpty() ? StateMissing : StateMatched);
+    cells.state->setID3(id3);
+    m_view->setCellWidget(row, kStateColumn, cells.state);
+
+    m_view->setItem(row, kLastColumn, new QTableWidgetItem());
+
+    QMutexLocker locker(&m_rowsMutex);
+    m_rows.insert(id3->id, cells);
+}
+
+void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
+{
+    if (!id3)
+        return;
+    QMutexLocker locker(&m_rowsMutex);
+    const auto found = m_rows.constFind(id3->id);
+    if (found == m_rows.constEnd())
+        return;
+    const RowCells &cells = found.value();
+    cells.title->setText(id3->title);
+    cells.title->setData(OrderRole, id3->order);
+    cells.title->setData(CoverRole, id3->localCover);
+    cells.title->setData(PathRole, id3->path);
+    cells.artist->setText(id3->artist);
+    cells.album->setText(id3->album);
+    cells.genre->setText(id3->genre);
+    if (flag)
+        cells.state->setCurrentState(id3->lyricsPath.isEmpty() ? StateMissing : StateWritten);
+    else
+        cells.state->setCurrentState(id3->state);
+}
+
+void TableWidget::deletedRow(int row)
+{
+    if (row < 0 || row >= m_view->rowCount())
+        return;
+    const int id = idOfRow(row);
+    for (int column = 0; column <= 4; ++column)
+        delete m_view->takeItem(row, column);
+    if (QWidget *cell = m_view->cellWidget(row, kStateColumn)) {
+        m_view->removeCellWidget(row, kStateColumn);
+        cell->deleteLater();
+    }
+    m_view->removeRow(row);
+    QMutexLocker locker(&m_rowsMutex);
+    m_rows.remove(id);
+}
+
+void TableWidget::clearTabel()
+{
+    QMutexLocker locker(&m_rowsMutex);
+    m_rows.clear();
+    m_view->setRowCount(0);
+}
+
+int TableWidget::tableCount() const
+{
+    return m_view->rowCount();
+}
+
+void TableWidget::loadingAllID3()
+{
+    for (int row = 0; row < m_view->rowCount(); ++row) {
+        if (!m_view->item(row, 0))
+            break;
+        const ID3Info *record = recordOfRow(row);
+        if (record && (record->state == StateMissing || record->state == StateFailed)) {
+            if (StateItemWidget *cell = stateCellOfRow(row))
+                cell->setCurrentState(StateMatching);
+        }
+    }
+}
+
+void TableWidget::loadingIndexID3(int id)
+{
+    for (int row = 0; row < m_view->rowCount(); ++row) {
+        if (idOfRow(row) != id)
+            continue;
+        if (StateItemWidget *cell = stateCellOfRow(row))
+            cell->setCurrentState(StateMatching);
+    }
+}
+
+void TableWidget::resetOrder(int order)
+{
+    int next = order;
+    for (int row = 0; row < m_view->rowCount(); ++row) {
+        QTableWidgetItem *item = m_view->item(row, 0);
+        if (item && item->data(OrderRole).toInt() > order)
+            item->setData(OrderRole, next++);
+    }
+    ID3DataManage::instance()->resetOrder(order);
+}
+
+void TableWidget::selectItemIndex(int row)
+{
+    m_view->selectRow(row);
+    onItemWidgetClicked(row, 0);
+}
+
+void TableWidget::setColumnWidthsByRatio(bool scrollBarShown)
+{
+    const QVector<int> widths = columnWidths(m_view->viewport()->width(), scrollBarShown);
+    QHeaderView *header = m_view->horizontalHeader();
+    for (int column = 0; column < widths.size(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        m_view->setColumnWidth(column, widths[column]);
+    }
+    header->setStretchLastSection(true);
+}
+
+int TableWidget::loadNextItemWidget()
+{
+    const int lastRow = kWindowRows - 1;
+    if (!m_view->item(lastRow, 0))
+        return -1;
+    ID3Info *next = ID3DataManage::instance()->getNextItem(idOfRow(lastRow));
+    if (!next)
+        return -1;
+    deletedRow(0);
+    m_view->setRowCount(kWindowRows);
+    addNewItem(next, lastRow);
+    return 0;
+}
+
+int TableWidget::loadPreItemWidget()
+{
+    if (!m_view->item(0, 0))
+        return -1;
+    ID3Info *previous = ID3DataManage::instance()->getPreItem(idOfRow(0));
+    if (!previous)
+        return -1;
+    deletedRow(kWindowRows - 1);
+    m_view->setRowCount(kWindowRows);
+    m_view->insertRow(0);
+    addNewItem(previous, 0);
+    return 0;
+}
+
+void TableWidget::onItemWidgetClicked(int row, int column)
+{
+    Q_UNUSED(column)
+    markCheckedRow(row);
+    if (ID3Info *record = recordOfRow(row))
+        emit selectItem(record);
+}
+
+void TableWidget::onCellDoubleClicked(int row, int column)
+{
+    Q_UNUSED(column)
+    markCheckedRow(row);
+    if (ID3Info *record = recordOfRow(row))
+        emit sDoubleClickedItem(record);
+}
+
+void TableWidget::onScrollSliderMoving()
+{
+    pageAtScrollEnd();
+}
+
+void TableWidget::onScrollSliderVisible(bool show)
+{
+    QTimer::singleShot(kRelayoutDelayMs, this, [this, show] { setColumnWidthsByRatio(show); });
+}
+
+void TableWidget::onPopupMenu(QPoint pos)
+{
+    const QPoint cursor = QCursor::pos();
+    QTableWidgetItem *item = m_view->itemAt(pos);
+    if (!item)
+        return;
+    // The menu acts on the row as it stands when an entry is chosen; a row
+    // removed meanwhile leaves the menu nothing to act on.
+    const QPersistentModelIndex index(m_view->model()->index(item->row(), 0));
+    auto rowOfMenu = [index] { return index.isValid() ? index.row() : -1; };
+
+    auto *menu = new ListWidgetMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->move(cursor.x(), cursor.y() - 20);
+    menu->show();
+    menu->setFocus();
+
+    connect(menu, &ListWidgetMenu::sMenuOpenFile, this, [this, rowOfMenu] {
+        const QTableWidgetItem *title = m_view->item(rowOfMenu(), 0);
+        const QString path = title ? title->data(PathRole).toString() : QString();
+        if (!path.isEmpty())
+            open_file_folder_and_select_file(path);
+    });
+    connect(menu, &ListWidgetMenu::sMenuDelete, this, [this, rowOfMenu] {
+        const int row = rowOfMenu();
+        const QTableWidgetItem *title = m_view->item(row, 0);
+        if (!title || !recordOfRow(row))
+            return;
+        const int order = title->data(OrderRole).toInt();
+        const int id = title->data(IdRole).toInt();
+        deletedRow(row);
+        ID3DataManage::instance()->removeID3Item(id);
+        resetOrder(order);
+        const int current = m_view->currentRow();
+        emit songCountChange(current >= 0 ? idOfRow(current) : -1);
+    });
+    connect(menu, &ListWidgetMenu::sMenuPlay, this, [this, rowOfMenu] {
+        if (ID3Info *record = recordOfRow(rowOfMenu()))
+            emit sDoubleClickedItem(record);
+    });
+    connect(menu, &ListWidgetMenu::sMenuAddToList, this, [this, rowOfMenu] {
+        if (ID3Info *record = recordOfRow(rowOfMenu()))
+            emit sAddPlayList(record);
+    });
+    connect(menu, &ListWidgetMenu::sMenuClear, this, [this] {
+        for (int row = m_view->rowCount() - 1; row >= 0; --row) {
+            if (m_view->item(row, 0))
+                deletedRow(row);
+        }
+        ID3DataManage::instance()->clearAll();
+        emit songCountChange(-1);
+    });
+}
+
+void TableWidget::showEvent(QShowEvent *event)
+{
+    setColumnWidthsByRatio(false);
+    QWidget::showEvent(event);
+}
+
+void TableWidget::resizeEvent(QResizeEvent *event)
+{
+    setColumnWidthsByRatio(false);
+    QWidget::resizeEvent(event);
+}
+
+void TableWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+// Anything that carries URLs (files, folders) is welcome; the receiver of
+// the drop picks the audio files out.
+void TableWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TableWidget::dropEvent(QDropEvent *event)
+{
+    emit sFileDropped(event);
+}
+
+bool TableWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // A wheel event reaches the view itself only when its scrolling did not
+    // take it, that is at either end of the scroll range.
+    if (watched == m_view && event->type() == QEvent::Wheel) {
+        pageAtScrollEnd();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+ID3Info *TableWidget::recordOfRow(int row) const
+{
+    if (!m_view->item(row, 0))
+        return nullptr;
+    return ID3DataManage::instance()->getID3Item(idOfRow(row));
+}
+
+int TableWidget::idOfRow(int row) const
+{
+    const QTableWidgetItem *title = m_view->item(row, 0);
+    return title ? title->data(IdRole).toInt() : -1;
+}
+
+StateItemWidget *TableWidget::stateCellOfRow(int row) const
+{
+    return qobject_cast<StateItemWidget *>(m_view->cellWidget(row, kStateColumn));
+}
+
+void TableWidget::markCheckedRow(int row)
+{
+    for (int each = 0; each < m_view->rowCount(); ++each) {
+        if (StateItemWidget *cell = stateCellOfRow(each))
+            cell->setChecked(each == row);
+    }
+}
+
+void TableWidget::pageAtScrollEnd()
+{
+    if (m_scrollBar->value() == m_scrollBar->maximum())
+        loadNextItemWidget();
+    else if (m_scrollBar->value() == m_scrollBar->minimum())
+        loadPreItemWidget();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "workspace/RowCells.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QVector>
+#include <QWidget>
+
+class CustomScrollBar;
+class ID3Info;
+class QDropEvent;
+class QTableWidget;
+class QTimer;
+class StateItemWidget;
+
+// The file table of the lyrics workspace: one row per record of the match
+// store, in ascending id, with order number, cover, title, duration, artist,
+// album, genre and a live match-state cell. Rows are built from the store
+// once an import has finished; single rows are refreshed as matches and
+// writes report. It reports clicks, the row menu's choices, row changes and
+// dropped files by signals. GUI thread.
+class TableWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // The store takes no more records than this from the table.
+    static constexpr int kMaxRecords = 5001;
+    // The rows the table pages over the store at most.
+    static constexpr int kWindowRows = 100000;
+
+    explicit TableWidget(QWidget *parent = nullptr);
+    ~TableWidget() override;
+
+    // Stores the record while the store holds fewer than 5001 records; builds
+    // no row.
+    void addItemWidget(ID3Info *id3);
+    // One row per stored record, in ascending id.
+    void addAllItemWidget();
+    void addNewItem(ID3Info *id3, int row);
+    // Refreshes the row of the record's id (not its duration). With `flag`
+    // the state cell shows 2 or 4 by the lyrics path instead of the state.
+    void updateItemWidget(ID3Info *id3, bool flag);
+    void deletedRow(int row);
+    void clearTabel();
+    int tableCount() const;
+    // "Matching" in every row whose record is missing or failed.
+    void loadingAllID3();
+    void loadingIndexID3(int id);
+    // Renumbers the rows (and the store's records) after the removal of the
+    // row numbered `order`.
+    void resetOrder(int order);
+    void selectItemIndex(int row);
+    void setColumnWidthsByRatio(bool scrollBarShown);
+    int loadNextItemWidget();
+    int loadPreItemWidget();
+
+public slots:
+    void onItemWidgetClicked(int row, int column);
+    void onCellDoubleClicked(int row, int column);
+    void onScrollSliderMoving();
+    void onScrollSliderVisible(bool show);
+    void onPopupMenu(QPoint pos);
+
+signals:
+    void selectItem(ID3Info *id3);
+    void sDoubleClickedItem(ID3Info *id3);
+    void sAddPlayList(ID3Info *id3);
+    // The id of the current row after a removal, or -1.
+    void songCountChange(int order);
+    void sFileDropped(QDropEvent *event);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The record of the row's column-0 item, when the store still holds it.
+    ID3Info *recordOfRow(int row) const;
+    // The id of the row's column-0 item, or -1 without one.
+    int idOfRow(int row) const;
+    StateItemWidget *stateCellOfRow(int row) const;
+    void markCheckedRow(int row);
+    void pageAtScrollEnd();
+
+    QTableWidget *m_view = nullptr;
+    CustomScrollBar *m_scrollBar = nullptr;
+    QTimer *m_clickTimer = nullptr;
+    QVector<int> m_ratios;
+    QMap<int, RowCells> m_rows; // by record id
+    QMutex m_rowsMutex;
+    int m_clickedRow = -1;
+    int m_clickedColumn = -1;
+};
