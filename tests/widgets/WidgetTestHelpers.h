@@ -1,11 +1,17 @@
 #pragma once
 
+#include "core/ClientConfigCipher.h"
+#include "lyrics/LRCUrlConfig.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QTranslator>
 
 // Small pieces the widget tests share.
 namespace WidgetTestHelpers {
@@ -45,6 +51,57 @@ inline QColor textColour(QLabel *label)
 {
     label->ensurePolished();
     return label->palette().color(QPalette::WindowText);
+}
+
+// Gives the application's client configuration exactly these members, as
+// if the API server had sent them.
+inline void setClientConfig(const QJsonObject &config)
+{
+    LRCUrlConfig *urls = LRCUrlConfig::Instance();
+    urls->resetForTest();
+    const QString data = ClientConfigCipher::encipher(
+        QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
+    urls->parseConfig(QString::fromUtf8(QJsonDocument(QJsonObject{{"data", data}}).toJson()));
+}
+
+// A language that marks every text of one translation context with "[tr] ".
+// Installing it sends every widget a language change.
+class MarkingTranslator : public QTranslator
+{
+public:
+    explicit MarkingTranslator(const char *context)
+        : m_context(context)
+    {
+    }
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
+                      int n = -1) const override
+    {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        if (qstrcmp(context, m_context) != 0)
+            return QString();
+        return QStringLiteral("[tr] ") + QString::fromUtf8(sourceText);
+    }
+
+    bool isEmpty() const override { return false; }
+
+private:
+    QByteArray m_context;
+};
+
+// Installs `translator` and delivers the language change it posts.
+inline void switchLanguage(QTranslator *translator)
+{
+    QCoreApplication::installTranslator(translator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+// Back to the source texts.
+inline void switchBack(QTranslator *translator)
+{
+    QCoreApplication::removeTranslator(translator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 } // namespace WidgetTestHelpers

@@ -1,0 +1,23 @@
+#include "widgets/NoValidUrlDetected.h"
+#include "ui_NoValidUrlDetected.h"
+
+NoValidUrlDetected::NoValidUrlDetected(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::NoValidUrlDetected)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocus();
+}
+
+NoValidUrlDetected::~NoValidUrlDetected()
+{
+    delete ui;
+}
+
+void NoValidUrlDetected::focusOutEvent(QFocusEvent *event)
+{
+    close();
+    QDialog::focusOutEvent(event);
+}
