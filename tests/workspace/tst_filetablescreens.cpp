@@ -2,6 +2,7 @@
 // run under xvfb-run) with imported fixture records and saves screenshots to
 // build/screenshots/ for the developer to look at.
 #include "lyrics/ID3DataManage.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/FileTableRecords.h"
 #include "workspace/AddFileDialog.h"
@@ -9,32 +10,13 @@
 #include "workspace/ListWidgetMenu.h"
 #include "workspace/TableWidget.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 
 class TestFileTableScreens : public QObject
 {
     Q_OBJECT
 
-private:
-    QString m_folder;
-
-    void save(QWidget *widget, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QTest::qWait(150);
-        const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-        QVERIFY(widget->grab().save(path));
-        qInfo().noquote() << "screenshot:" << path;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        m_folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
-        QVERIFY(QDir().mkpath(m_folder));
-    }
-
     void table()
     {
         QTemporaryDir dir;
@@ -55,13 +37,13 @@ private slots:
         table.show();
         table.selectItemIndex(2);
         table.loadingIndexID3(records[3]->id);
-        save(&table, QStringLiteral("filetable"));
+        QVERIFY(saveScreenshot(&table, QStringLiteral("filetable")));
 
 
         auto *menu = new ListWidgetMenu(&table);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->show();
-        save(menu, QStringLiteral("filetable_rowmenu"));
+        QVERIFY(saveScreenshot(menu, QStringLiteral("filetable_rowmenu")));
         menu->close();
         ID3DataManage::instance()->clearAll();
     }
@@ -73,11 +55,11 @@ private slots:
                                                      "07 - A song with a rather long name.flac"),
                                       2, 6);
         dialog.show();
-        save(&dialog, QStringLiteral("addfiledialog"));
+        QVERIFY(saveScreenshot(&dialog, QStringLiteral("addfiledialog")));
 
         AddFileMenu menu;
         menu.show();
-        save(&menu, QStringLiteral("addfilemenu"));
+        QVERIFY(saveScreenshot(&menu, QStringLiteral("addfilemenu")));
     }
 };
 
