@@ -10,6 +10,7 @@
 #include "workspace/ListWidgetMenu.h"
 #include "workspace/TableWidget.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 class TestFileTableScreens : public QObject
@@ -37,13 +38,13 @@ private slots:
         table.show();
         table.selectItemIndex(2);
         table.loadingIndexID3(records[3]->id);
-        QVERIFY(saveScreenshot(&table, QStringLiteral("filetable")));
+        Screenshots::save(&table, QStringLiteral("filetable"));
 
 
         auto *menu = new ListWidgetMenu(&table);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->show();
-        QVERIFY(saveScreenshot(menu, QStringLiteral("filetable_rowmenu")));
+        Screenshots::save(menu, QStringLiteral("filetable_rowmenu"));
         menu->close();
         ID3DataManage::instance()->clearAll();
     }
@@ -55,11 +56,11 @@ private slots:
                                                      "07 - A song with a rather long name.flac"),
                                       2, 6);
         dialog.show();
-        QVERIFY(saveScreenshot(&dialog, QStringLiteral("addfiledialog")));
+        Screenshots::save(&dialog, QStringLiteral("addfiledialog"));
 
         AddFileMenu menu;
         menu.show();
-        QVERIFY(saveScreenshot(&menu, QStringLiteral("addfilemenu")));
+        Screenshots::save(&menu, QStringLiteral("addfilemenu"));
     }
 };
 

@@ -46,16 +46,16 @@ private slots:
     {
         SearchWd page;
         page.show();
-        QVERIFY(saveScreenshot(&page, QStringLiteral("lyricssearch_start")));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_start"));
 
         search(page, QStringLiteral("a"));
-        QVERIFY(saveScreenshot(&page, QStringLiteral("lyricssearch_results")));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_results"));
 
         search(page, QStringLiteral("grace"));
-        QVERIFY(saveScreenshot(&page, QStringLiteral("lyricssearch_suggestion")));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_suggestion"));
 
         search(page, QStringLiteral("no such song"));
-        QVERIFY(saveScreenshot(&page, QStringLiteral("lyricssearch_noresults")));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_noresults"));
 
         auto *list = page.findChild<SearchMusicHistoryList *>();
         list->setTexts(true, {QStringLiteral("Amazing Grace"), QStringLiteral("Auld Lang Syne"),
@@ -65,7 +65,7 @@ private slots:
                           box->width(), list->height());
         list->show();
         list->raise();
-        QVERIFY(saveScreenshot(&page, QStringLiteral("lyricssearch_history")));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_history"));
     }
 
     void preview()
@@ -76,12 +76,12 @@ private slots:
                                     song.value(QStringLiteral("syncedLyrics")).toString(),
                                     song.value(QStringLiteral("song_info")).toString()});
         dialog.show();
-        QVERIFY(saveScreenshot(&dialog, QStringLiteral("lyricspreview")));
+        Screenshots::save(&dialog, QStringLiteral("lyricspreview"));
 
         PreviewWd loading;
         loading.show();
         loading.startPreview();
-        QVERIFY(saveScreenshot(&loading, QStringLiteral("lyricspreview_loading")));
+        Screenshots::save(&loading, QStringLiteral("lyricspreview_loading"));
     }
 };
 
