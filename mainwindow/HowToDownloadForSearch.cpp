@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 
 namespace {
 // From this quality on, an MP4 download takes the best quality offered.
@@ -91,6 +92,12 @@ void HowToDownloadForSearch::keyPressEvent(QKeyEvent *event)
 void HowToDownloadForSearch::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    if (QWidget *owner = parentWidget())
-        setGeometry(0, 0, owner->width(), owner->height());
+    QWidget *owner = parentWidget();
+    if (!owner)
+        return;
+    setGeometry(0, 0, owner->width(), owner->height());
+    // Inside the first show the new size reaches no resize event of its own,
+    // so the form is laid out to it here.
+    if (layout())
+        layout()->setGeometry(rect());
 }

@@ -157,9 +157,13 @@ private slots:
         QVERIFY(tip->testAttribute(Qt::WA_TranslucentBackground));
         tip->show();
         QCOMPARE(tip->geometry(), QRect(0, 0, 1100, 700));
+        // The form follows, so the tip panel is not cut off at the form's size.
+        QWidget *background = tip->findChild<QWidget *>(QStringLiteral("background"));
+        QCOMPARE(background->geometry(), QRect(11, 11, 1078, 678));
         m_page->resize(1300, 900);
         tip->resize(10, 10);
         QCOMPARE(tip->geometry(), QRect(0, 0, 1300, 900));
+        QCOMPARE(background->geometry(), QRect(11, 11, 1278, 878));
         // A page below the form's minimum: the minimum holds.
         m_page->resize(600, 400);
         tip->resize(10, 10);
