@@ -4,6 +4,8 @@
 #include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/InitSkin.h"
+#include "engine/DataManage.h"
+#include "mainwindow/MainMidWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QVariant>
 
 QWidget *g_mainWindow = nullptr;
@@ -42,10 +45,21 @@ MainWindow::MainWindow(QWidget *parent)
     // lyrics page is the one shown.
     m_stackedWidget = new QStackedWidget(this);
     m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    namedPage("downloader_page", m_stackedWidget);
+    QWidget *downloaderPage = namedPage("downloader_page", m_stackedWidget);
     namedPage("id3_page", m_stackedWidget);
     m_stackedWidget->setCurrentWidget(namedPage("lrc_page", m_stackedWidget));
     setCentralWidget(m_stackedWidget);
+
+    // Never shown, but live: the middle area owns the download model and
+    // receives the answers every download depends on.
+    auto *downloaderLayout = new QVBoxLayout(downloaderPage);
+    downloaderLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    downloaderLayout->setSpacing(0);
+    downloaderLayout->setContentsMargins(0, 0, 0, 0);
+    m_midWidget = new MainMidWidget(downloaderPage);
+    downloaderLayout->addWidget(m_midWidget);
+    connect(DataManage::Instance(), &DataManage::sShowLargeDownloadTip, this,
+            &MainWindow::onShowLargeDownloadTipWd);
 
     m_maskLayer = new QWidget(this);
     m_maskLayer->setObjectName(QStringLiteral("maskLayer"));
@@ -117,6 +131,11 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     m_maskLayer->setGeometry(rect());
     if (auto *page = findChild<QWidget *>(QStringLiteral("downloader_page")))
         emit sMainWindowSizeChange(page->geometry());
+}
+
+void MainWindow::onShowLargeDownloadTipWd(bool visible)
+{
+    Q_UNUSED(visible)
 }
 
 void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
+class MainMidWidget;
 class QMenu;
 class QStackedWidget;
 class QWidget;
@@ -18,7 +19,8 @@ extern QWidget *g_mainWindow;
 // for a start at log-in, leaves only its tray icon visible.
 //
 // This first cut carries the page stack (the lyrics page is current and
-// still empty), the modal mask and the tray icon. GUI thread.
+// still empty; the hidden download client's page holds the middle area, which
+// owns the download model), the modal mask and the tray icon. GUI thread.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     // Marks the window as opened at log-in. Nothing else changes with it.
     void setAutoOpenApp(bool opened);
     bool isAutoOpenApp() const { return m_bAutoOpenApp; }
+
+    // The download client's middle area in the hidden "downloader_page".
+    MainMidWidget *midWidget() const { return m_midWidget; }
 
     // Null when the desktop offers no system tray.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
@@ -54,6 +59,11 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
+public slots:
+    // The download model asks for the large-download tip; this build shows
+    // none.
+    void onShowLargeDownloadTipWd(bool visible);
+
 private slots:
     void onTrayActived(QSystemTrayIcon::ActivationReason reason);
     void onShowTrayWindow();
@@ -65,6 +75,7 @@ private:
     static bool isMaskWanted();
 
     QStackedWidget *m_stackedWidget = nullptr;
+    MainMidWidget *m_midWidget = nullptr;
     QWidget *m_maskLayer = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
