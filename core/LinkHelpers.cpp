@@ -6,13 +6,43 @@
 
 #include <algorithm>
 
+QLatin1String site_host(SiteHost host)
+{
+    switch (host) {
+    case SiteHost::YouTubeDomain:
+        return QLatin1String("youtube.com");
+    case SiteHost::YouTubeHost:
+        return QLatin1String("www.youtube.com");
+    case SiteHost::YouTubeShortHost:
+        return QLatin1String("youtu.be");
+    case SiteHost::TikTokDomain:
+        return QLatin1String("tiktok.com");
+    case SiteHost::InstagramDomain:
+        return QLatin1String("instagram.com");
+    case SiteHost::InstagramHost:
+        return QLatin1String("www.instagram.com");
+    }
+    return QLatin1String("");
+}
+
+QLatin1String search_marker()
+{
+    return QLatin1String("&CorvantisSearch=1");
+}
+
+bool needs_search_marker(const QString &url)
+{
+    return url.contains(site_host(SiteHost::InstagramDomain))
+           || (url.contains(site_host(SiteHost::TikTokDomain)) && url.contains(QLatin1String("/photo")));
+}
+
 namespace {
 
-const QLatin1String kTikTokDomain("tiktok.com");
-const QLatin1String kYouTubeDomain("youtube.com");
-const QLatin1String kYouTubeHost("www.youtube.com");
-const QLatin1String kYouTubeShortHost("youtu.be");
-const QLatin1String kInstagramHost("www.instagram.com");
+const QLatin1String kTikTokDomain = site_host(SiteHost::TikTokDomain);
+const QLatin1String kYouTubeDomain = site_host(SiteHost::YouTubeDomain);
+const QLatin1String kYouTubeHost = site_host(SiteHost::YouTubeHost);
+const QLatin1String kYouTubeShortHost = site_host(SiteHost::YouTubeShortHost);
+const QLatin1String kInstagramHost = site_host(SiteHost::InstagramHost);
 
 // Separators of pasted text besides white space.
 const QString kTextSeparators = QStringLiteral("|,;\uFF0C\u3002\u3001");
