@@ -3,6 +3,7 @@
 #include "account/User.h"
 #include "browser/WebBridge.h"
 #include "engine/DataManage.h"
+#include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/Pages.h"
 #include "widgets/BallWd.h"
@@ -69,6 +70,8 @@ MainMidWidget::MainMidWidget(QWidget *parent)
 
 MainMidWidget::~MainMidWidget()
 {
+    // No list is read past the download model.
+    PlaylistLoadMananger::instance()->deleteAll();
     if (g_midWindow == this)
         g_midWindow = nullptr;
 }
