@@ -6,6 +6,9 @@
 // 5 MiB. Prints both wall times, the GUI thread's CPU time as a share of the
 // wall time, and the longest time the GUI thread did not get back to its
 // event loop.
+//
+// The database and every folder lie under the temporary folder; run with
+// TMPDIR=/dev/shm to see the figures without the disk's synchronous writes.
 #include "core/Endpoints.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"

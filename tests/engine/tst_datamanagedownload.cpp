@@ -10,9 +10,8 @@
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
-#include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
-#include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -25,7 +24,6 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 
-#include <memory>
 
 namespace {
 
@@ -69,8 +67,8 @@ class TestDataManageDownload : public QObject
     Q_OBJECT
 
 private:
-    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-    std::unique_ptr<Quarrioutil> m_wrapper;
+    FakeLibraryModel m_world;
+    FakeQuarrioLibrary &fake = m_world.fake;
     DataManage *m_model = nullptr;
     TestHttpServer m_server;
 
@@ -111,27 +109,18 @@ private:
 private slots:
     void initTestCase()
     {
-        StoragePath::Instance()->setAnnounceDelay(0);
-        fake.reset();
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_wrapper = std::make_unique<Quarrioutil>();
-        HightSpeedManage::Instance();
+        m_world.startWrapper();
         m_server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
         DataManage::setBallQuietMs(0);
     }
 
-    void init()
-    {
-        fake.clearCalls();
-        m_model = DataManage::Instance();
-    }
+    void init() { m_model = m_world.startModel(); }
 
     void cleanup()
     {
-        fake.waitIdle();
-        DataManage::DeleteInstance();
+        m_world.stopModel();
         m_model = nullptr;
         // Lets a pending ball timer run out.
         QTest::qWait(1);
@@ -140,10 +129,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QVERIFY(Database::Instance()->flush(30000));
-        fake.reset();
-        m_wrapper.reset();
-        Quarrioutil::setLibraryFunctions(nullptr);
+        QVERIFY(m_world.stopWrapper());
         Endpoints::reset();
     }
 
@@ -238,7 +224,7 @@ private slots:
                                                 {"formatNote", "720p"},
                                                 {"standby_items", QJsonArray{QJsonObject{{"url", "S1"}},
                                                                              QJsonObject{{"url", "S2"}}}}}}}}}};
-        m_wrapper->pushUrlParseInfo(kPage, QString::fromUtf8(QJsonDocument(parsed).toJson()));
+        m_world.wrapper->pushUrlParseInfo(kPage, QString::fromUtf8(QJsonDocument(parsed).toJson()));
 
         const QString folder = QDir::tempPath() + QStringLiteral("/songvane save\\here");
         const LibraryItemPtr task = run(

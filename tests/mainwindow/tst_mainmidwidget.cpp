@@ -6,11 +6,10 @@
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
-#include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
-#include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/BallWd.h"
@@ -35,8 +34,8 @@ class TestMainMidWidget : public QObject
     Q_OBJECT
 
 private:
-    FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
-    std::unique_ptr<Quarrioutil> m_wrapper;
+    FakeLibraryModel m_world;
+    FakeQuarrioLibrary &fake = m_world.fake;
     std::unique_ptr<MainMidWidget> m_mid;
     DataManage *m_model = nullptr;
     TestHttpServer m_server;
@@ -57,11 +56,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(InitSkin());
-        StoragePath::Instance()->setAnnounceDelay(0);
-        fake.reset();
-        Quarrioutil::setLibraryFunctions(&fake.table());
-        m_wrapper = std::make_unique<Quarrioutil>();
-        HightSpeedManage::Instance();
+        m_world.startWrapper();
         m_server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
@@ -87,10 +82,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QVERIFY(Database::Instance()->flush(30000));
-        fake.reset();
-        m_wrapper.reset();
-        Quarrioutil::setLibraryFunctions(nullptr);
+        QVERIFY(m_world.stopWrapper());
         Endpoints::reset();
     }
 
