@@ -11,7 +11,9 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
+#include "tests/support/AnalyticsEvents.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/ModelSignalRelay.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -45,23 +47,6 @@ QJsonObject batch(const QJsonArray &items, bool paused = false)
     return request;
 }
 
-QStringList analyticsEvents()
-{
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << *GAnalytics::instance();
-    }
-    QDataStream in(bytes);
-    QStringList stored;
-    in >> stored;
-    QStringList names;
-    for (int i = 0; i < stored.size(); i += 2) {
-        const QJsonObject document = QJsonDocument::fromJson(stored.at(i).toUtf8()).object();
-        names << document.value(QStringLiteral("events")).toArray().at(0).toObject().value(QStringLiteral("name")).toString();
-    }
-    return names;
-}
 
 } // namespace
 
@@ -74,13 +59,14 @@ private:
     std::unique_ptr<Quarrioutil> m_wrapper;
     std::unique_ptr<MainMidWidget> m_mid;
     DataManage *m_model = nullptr;
+    std::unique_ptr<ModelSignalRelay> m_relay;
     TestHttpServer m_server;
 
     // Runs one request to its end; returns the announced tasks.
     QList<LibraryItemPtr> run(const QJsonObject &request, QSignalSpy *count = nullptr)
     {
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
-        QSignalSpy counted(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
+        QSignalSpy counted(m_relay.get(), &ModelSignalRelay::count);
         m_model->batchDownload(request, false);
         if (!counted.wait(10000))
             return {};
@@ -142,11 +128,13 @@ private slots:
         m_server.clearRequests();
         m_mid = std::make_unique<MainMidWidget>();
         m_model = DataManage::Instance();
+        m_relay = std::make_unique<ModelSignalRelay>(m_model);
     }
 
     void cleanup()
     {
         fake.waitIdle();
+        m_relay.reset();
         m_mid.reset();
         DataManage::DeleteInstance();
         m_model = nullptr;
@@ -234,7 +222,7 @@ private slots:
 
     void pausedRequestIsAnnouncedWithoutParse()
     {
-        QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy count(m_relay.get(), &ModelSignalRelay::count);
         const QList<LibraryItemPtr> tasks =
             run(batch({checkedItem("video", "720p", "a"), checkedItem("music", "128k", "b")}, true), &count);
         QCOMPARE(count.at(0).at(0).toInt(), 2);
@@ -316,7 +304,7 @@ private slots:
         QJsonObject item = checkedItem(type, "720p", "i");
         item.insert(QStringLiteral("isInstagram"), true);
         item.insert(QStringLiteral("downloadUrl"), QStringLiteral("https://cdn.example/p.jpg"));
-        QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy count(m_relay.get(), &ModelSignalRelay::count);
         const QList<LibraryItemPtr> tasks = run(batch({item}), &count);
         QCOMPARE(count.at(0).at(0).toInt(), 0);
         QCOMPARE(fake.count("requestFromRemoteWwebServer"), parseRequests);
@@ -330,7 +318,7 @@ private slots:
     void emptyBatchIsCountedWithoutStatistics()
     {
         const int before = analyticsEvents().size();
-        QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy count(m_relay.get(), &ModelSignalRelay::count);
         QVERIFY(run(batch({}), &count).isEmpty());
         QCOMPARE(count.at(0).at(0).toInt(), 0);
         QTRY_COMPARE(analyticsEvents().size(), before + 1);
@@ -351,7 +339,7 @@ private slots:
     void requestsThatHoldNoItems()
     {
         QFETCH(QJsonObject, request);
-        QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy count(m_relay.get(), &ModelSignalRelay::count);
         QVERIFY(run(request, &count).isEmpty());
         QCOMPARE(count.at(0).at(0).toInt(), 0);
         QCOMPARE(fake.count("requestFromRemoteWwebServer"), 0);
@@ -380,8 +368,8 @@ private slots:
         direct.insert(QStringLiteral("isInstagram"), true);
         direct.insert(QStringLiteral("downloadUrl"), QStringLiteral("https://cdn.example/d.mp4"));
 
-        QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy count(m_relay.get(), &ModelSignalRelay::count);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_model->batchDownload(batch({checkedItem("video", "720p", "n1"), checkedItem("video", "720p", "n2"), direct,
                                       checkedItem("video", "720p", "n4")}),
                                false);
@@ -430,8 +418,8 @@ private slots:
             m_model->setBatchDownloadState(true);
             return call.id;
         });
-        QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy count(m_relay.get(), &ModelSignalRelay::count);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_model->batchDownload(batch({checkedItem("video", "720p", "d1"), checkedItem("video", "720p", "d2"),
                                       checkedItem("video", "720p", "d3")}),
                                false);
@@ -458,8 +446,8 @@ private slots:
     void quitWhileWaitingForDeleteAll()
     {
         m_model->m_cleanAllPending = true;
-        QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy count(m_relay.get(), &ModelSignalRelay::count);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_model->batchDownload(batch({checkedItem("video", "720p", "w")}), false);
         QVERIFY(count.wait(10000));
         QTest::qWait(100);

@@ -11,6 +11,7 @@
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/ModelSignalRelay.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -58,6 +59,7 @@ private:
     FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
     std::unique_ptr<Quarrioutil> m_wrapper;
     DataManage *m_model = nullptr;
+    std::unique_ptr<ModelSignalRelay> m_relay;
     PlaylistLoadMananger *m_queue = PlaylistLoadMananger::instance();
     TestHttpServer m_server;
     // Answers by page link; a link without one is left unanswered.
@@ -129,6 +131,7 @@ private slots:
         DataManage::setBatchPauseMs(0);
         PlaylistAutoLoad::setPlaceholderDelayMs(10);
         m_model = DataManage::Instance();
+        m_relay = std::make_unique<ModelSignalRelay>(m_model);
     }
 
     void init()
@@ -156,6 +159,7 @@ private slots:
     void cleanupTestCase()
     {
         QVERIFY(Database::Instance()->flush(30000));
+        m_relay.reset();
         DataManage::DeleteInstance();
         fake.reset();
         m_wrapper.reset();
@@ -170,9 +174,9 @@ private slots:
         m_pages.insert(kList, {200, page({hit("a"), hit("b")}, "https://list.example/p2", true)});
         m_pages.insert("https://list.example/p2", {200, page({hit("c")}, "https://list.example/p3", true)});
         m_pages.insert("https://list.example/p3", {200, page({hit("d"), hit("e")})});
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         QSignalSpy removed(m_model, &DataManage::sRemoVevirtualLibraryItem);
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
 
         m_queue->insertPlaylist(kList, true, QPoint(3, 4), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QSignalSpy finished(newestLoader(), &PlaylistAutoLoad::sLoadPageFinish);
@@ -239,8 +243,8 @@ private slots:
 
         m_pages.insert(kList, {httpCode, answer});
         QSignalSpy updated(m_model, &DataManage::sUpdateLibraryItem);
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QSignalSpy finished(newestLoader(), &PlaylistAutoLoad::sLoadPageFinish);
         QTRY_COMPARE(finished.count(), 1);
@@ -267,9 +271,9 @@ private slots:
         QFETCH(QByteArray, answer);
         m_pages.insert(kList, {200, page({hit("a")}, "https://list.example/p2", true)});
         m_pages.insert("https://list.example/p2", {200, answer});
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         QSignalSpy removed(m_model, &DataManage::sRemoVevirtualLibraryItem);
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QSignalSpy finished(newestLoader(), &PlaylistAutoLoad::sLoadPageFinish);
         QTRY_COMPARE(finished.count(), 1);
@@ -293,7 +297,7 @@ private slots:
         QFETCH(QString, next);
         m_pages.insert(kList, {200, page({hit("a")}, "https://list.example/p2", true)});
         m_pages.insert("https://list.example/p2", {200, page({hit("b")}, next, true)});
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QSignalSpy finished(newestLoader(), &PlaylistAutoLoad::sLoadPageFinish);
         QTRY_COMPARE(finished.count(), 1);
@@ -315,8 +319,8 @@ private slots:
 
         m_pages.insert(kList, {200, page({hit("a"), hit("b")}, "https://list.example/p2", true)});
         m_pages.insert("https://list.example/p2", {200, page({hit("a")})});
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QTRY_COMPARE(batches.count(), 2);
         QCOMPARE(counts(batches), (QList<int>{1, 0}));
@@ -344,8 +348,8 @@ private slots:
                             {"bit", 4},
                             {"download_info", QJsonObject{{"images", QJsonArray{QJsonObject{{"url", "https://img.example/x/2.jpg"}}}}}}};
         m_pages.insert(kList, {200, page({bare, picture, hit("v")})});
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("Mp4"));
         QTRY_COMPARE(batches.count(), 1);
         QTRY_VERIFY(!m_model->isBatchDownload());
@@ -421,7 +425,7 @@ private slots:
     void placeholderRowComesFirst()
     {
         PlaylistAutoLoad::setPlaceholderDelayMs(150);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QVERIFY(newestLoader()->isLoading());
         QCOMPARE(fake.count("search"), 0);
@@ -443,7 +447,7 @@ private slots:
         row->title = kList;
         row->medialocation = FILE_PLAYLIST_HEAD;
         QSignalSpy updated(m_model, &DataManage::sUpdateLibraryItem);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_queue->insertPlaylist(kList, false, QPoint(), row, 0, QStringLiteral("mp3"));
         QCOMPARE(row->progressState, int(PROGRESS_WAITING));
         QCOMPARE(updated.count(), 1);
@@ -504,7 +508,7 @@ private slots:
     {
         m_pages.insert(kList, {200, page({}, QString(), false, "3008")});
         m_pages.insert("https://list.example/q", {200, page({hit("q")})});
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         m_queue->insertPlaylist("https://list.example/q", false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QTRY_COMPARE(batches.count(), 1);
@@ -514,8 +518,8 @@ private slots:
     void pauseAllReachesTheNextBatch()
     {
         m_pages.insert(kList, {200, page({hit("a")}, "https://list.example/p2", true)});
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
-        QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QTRY_COMPARE(batches.count(), 1);
         QTRY_VERIFY(m_held.contains("https://list.example/p2"));
@@ -551,7 +555,7 @@ private slots:
         QTRY_VERIFY(first.isNull());
 
         // The stopped list's late answer is read by no one.
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
         fake.fireSearch(m_held.value(kList), 200, page({hit("a")}));
         QTest::qWait(100);
         QCOMPARE(batches.count(), 0);
@@ -559,7 +563,7 @@ private slots:
 
     void clearAllDropsTheRemainingPages()
     {
-        QSignalSpy batches(m_model, &DataManage::sBatchNewItemCount);
+        QSignalSpy batches(m_relay.get(), &ModelSignalRelay::count);
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QSignalSpy finished(newestLoader(), &PlaylistAutoLoad::sLoadPageFinish);
         QTRY_VERIFY(m_held.contains(kList));
