@@ -3,6 +3,7 @@
 #include "account/User.h"
 #include "browser/WebBridge.h"
 #include "engine/DataManage.h"
+#include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/Pages.h"
@@ -70,6 +71,8 @@ MainMidWidget::MainMidWidget(QWidget *parent)
 
 MainMidWidget::~MainMidWidget()
 {
+    // No list is read past the download model.
+    PlaylistLoadMananger::instance()->deleteAll();
     if (g_midWindow == this)
         g_midWindow = nullptr;
     // The thumbnail loader ends with the download client's page.
