@@ -145,27 +145,6 @@ ID3Info fileRecord(const QString &title, const QString &artist)
     return info;
 }
 
-// A search answer of the music site with one shelf holding one hit.
-QByteArray oneHit(const QString &title, const QString &artist)
-{
-    auto column = [](const QString &text) {
-        return QJsonObject{{QStringLiteral("musicResponsiveListItemFlexColumnRenderer"),
-                            QJsonObject{{QStringLiteral("text"),
-                                         QJsonObject{{QStringLiteral("runs"),
-                                                      QJsonArray{QJsonObject{{QStringLiteral("text"), text}}}}}}}}};
-    };
-    const QJsonObject hit{{QStringLiteral("musicResponsiveListItemRenderer"),
-                           QJsonObject{{QStringLiteral("flexColumns"), QJsonArray{column(title), column(artist)}}}}};
-    const QJsonObject shelf{{QStringLiteral("musicShelfRenderer"), QJsonObject{{QStringLiteral("contents"), QJsonArray{hit}}}}};
-    const QJsonObject tab{{QStringLiteral("tabRenderer"),
-                           QJsonObject{{QStringLiteral("content"),
-                                        QJsonObject{{QStringLiteral("sectionListRenderer"),
-                                                     QJsonObject{{QStringLiteral("contents"), QJsonArray{shelf}}}}}}}}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("contents"),
-                                      QJsonObject{{QStringLiteral("tabbedSearchResultsRenderer"),
-                                                   QJsonObject{{QStringLiteral("tabs"), QJsonArray{tab}}}}}}})
-        .toJson(QJsonDocument::Compact);
-}
 } // namespace
 
 class TestMetadataSearch : public QObject
@@ -430,8 +409,8 @@ private slots:
     {
         ID3SearchTask::setSourceFactory(nullptr);
         ID3SearchTask::setSearchAllTimeoutMs(400);
-        server().route("POST", kYouTubeMusic, HttpResponse::json(oneHit(QStringLiteral("Real Song [Official Video]"),
-                                                                         QStringLiteral("The Band"))));
+        server().route("POST", kYouTubeMusic,
+                       HttpResponse::json(musicSearchAnswer(QStringLiteral("Real Song [Official Video]|The Band"))));
         server().route("GET", QStringLiteral("/spotify/v1/search"), neverAnswers());
         server().route("GET", QStringLiteral("/discogs/database/search"), neverAnswers());
         set_tool_path_override(QStringLiteral("fpcalc"), m_tools.filePath(QStringLiteral("no-such-fpcalc")));
@@ -619,7 +598,7 @@ private slots:
         QFETCH(QString, reportedTitle);
         QFETCH(QString, reportedArtist);
         if (!hitTitle.isEmpty())
-            server().route("POST", kYouTubeMusic, HttpResponse::json(oneHit(hitTitle, hitArtist)));
+            server().route("POST", kYouTubeMusic, HttpResponse::json(musicSearchAnswer(hitTitle + QLatin1Char('|') + hitArtist)));
         m_answers = {{0, fails()}, {1, fails()}, {2, fails()}};
 
         const MatchReports::Report report = search(fileRecord(title, artist));

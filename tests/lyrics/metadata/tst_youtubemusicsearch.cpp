@@ -10,58 +10,6 @@
 namespace {
 const QString kSearch = QStringLiteral("/ytmusic/youtubei/v1/search");
 
-QJsonObject column(const QString &text)
-{
-    return QJsonObject{{QStringLiteral("musicResponsiveListItemFlexColumnRenderer"),
-                        QJsonObject{{QStringLiteral("text"),
-                                     QJsonObject{{QStringLiteral("runs"),
-                                                  QJsonArray{QJsonObject{{QStringLiteral("text"), text}},
-                                                             QJsonObject{{QStringLiteral("text"), QStringLiteral("ignored")}}}}}}}}};
-}
-
-// A hit written "title|artist"; "title" alone is a hit with one column,
-// "title|~" one whose second column has no runs, "!" an item of another kind.
-QJsonValue hit(const QString &text)
-{
-    if (text == QLatin1String("!"))
-        return QJsonObject{{QStringLiteral("musicTwoRowItemRenderer"), QJsonObject{}}};
-    const QStringList parts = text.split(QLatin1Char('|'));
-    QJsonArray columns{column(parts.at(0))};
-    if (parts.size() > 1) {
-        columns.append(parts.at(1) == QLatin1String("~")
-                           ? QJsonValue(QJsonObject{{QStringLiteral("musicResponsiveListItemFlexColumnRenderer"),
-                                                     QJsonObject{{QStringLiteral("text"), QJsonObject{}}}}})
-                           : QJsonValue(column(parts.at(1))));
-    }
-    return QJsonObject{{QStringLiteral("musicResponsiveListItemRenderer"),
-                        QJsonObject{{QStringLiteral("flexColumns"), columns}}}};
-}
-
-// The answer: shelves separated by ";", hits by ",". A shelf written "#" is
-// a section of another kind.
-QByteArray answer(const QString &shelves)
-{
-    QJsonArray sections;
-    for (const QString &shelf : shelves.split(QLatin1Char(';'))) {
-        if (shelf == QLatin1String("#")) {
-            sections.append(QJsonObject{{QStringLiteral("itemSectionRenderer"), QJsonObject{}}});
-            continue;
-        }
-        QJsonArray items;
-        for (const QString &text : shelf.split(QLatin1Char(',')))
-            items.append(hit(text));
-        sections.append(QJsonObject{{QStringLiteral("musicShelfRenderer"), QJsonObject{{QStringLiteral("contents"), items}}}});
-    }
-    const QJsonObject tab{{QStringLiteral("tabRenderer"),
-                           QJsonObject{{QStringLiteral("content"),
-                                        QJsonObject{{QStringLiteral("sectionListRenderer"),
-                                                     QJsonObject{{QStringLiteral("contents"), sections}}}}}}}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("contents"),
-                                      QJsonObject{{QStringLiteral("tabbedSearchResultsRenderer"),
-                                                   QJsonObject{{QStringLiteral("tabs"), QJsonArray{tab, QJsonObject{}}}}}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
 ID3Info fileRecord(const QString &artist)
 {
     ID3Info info;
@@ -153,7 +101,7 @@ private slots:
         QFETCH(QString, shelves);
         QFETCH(QString, title);
         QFETCH(QString, artist);
-        server().route("POST", kSearch, HttpResponse::json(answer(shelves)));
+        server().route("POST", kSearch, HttpResponse::json(musicSearchAnswer(shelves)));
         ID3SearchTask task(fileRecord(recordArtist));
         QString foundTitle;
         QString foundArtist;
@@ -176,13 +124,13 @@ private slots:
         QTest::newRow("no tabs") << 200 << QByteArray(R"({"contents":{"tabbedSearchResultsRenderer":{"tabs":[]}}})") << "keep";
         QTest::newRow("first tab not an object")
             << 200 << QByteArray(R"({"contents":{"tabbedSearchResultsRenderer":{"tabs":[1]}}})") << "keep";
-        QTest::newRow("no shelves") << 200 << answer(QStringLiteral("#")) << "keep";
-        QTest::newRow("only one-column hits") << 200 << answer(QStringLiteral("A,B")) << "keep";
+        QTest::newRow("no shelves") << 200 << musicSearchAnswer(QStringLiteral("#")) << "keep";
+        QTest::newRow("only one-column hits") << 200 << musicSearchAnswer(QStringLiteral("A,B")) << "keep";
         QTest::newRow("HTTP 500 with an HTML page") << 500 << QByteArray("<h1>error</h1>") << "keep";
         // An error page that is an answer is read like one.
-        QTest::newRow("HTTP 500 with an answer") << 500 << answer(QStringLiteral("Song|Band")) << "Song";
-        QTest::newRow("body cut at a zero byte") << 200 << answer(QStringLiteral("Song|Band")).left(20) + '\0' << "keep";
-        QTest::newRow("text after a zero byte ignored") << 200 << answer(QStringLiteral("Song|Band")) + '\0' + "junk"
+        QTest::newRow("HTTP 500 with an answer") << 500 << musicSearchAnswer(QStringLiteral("Song|Band")) << "Song";
+        QTest::newRow("body cut at a zero byte") << 200 << musicSearchAnswer(QStringLiteral("Song|Band")).left(20) + '\0' << "keep";
+        QTest::newRow("text after a zero byte ignored") << 200 << musicSearchAnswer(QStringLiteral("Song|Band")) + '\0' + "junk"
                                                         << "Song";
     }
 
@@ -212,7 +160,7 @@ private slots:
     void late()
     {
         QFETCH(QString, kind);
-        HttpResponse response = HttpResponse::json(answer(QStringLiteral("Song|Band")));
+        HttpResponse response = HttpResponse::json(musicSearchAnswer(QStringLiteral("Song|Band")));
         if (kind == QLatin1String("late"))
             response.delayMs = 1500;
         else if (kind == QLatin1String("never"))
@@ -238,7 +186,7 @@ private slots:
     // Other work of the thread goes on while the lookup waits.
     void eventsRunWhileWaiting()
     {
-        HttpResponse response = HttpResponse::json(answer(QStringLiteral("Song|Band")));
+        HttpResponse response = HttpResponse::json(musicSearchAnswer(QStringLiteral("Song|Band")));
         response.delayMs = 300;
         server().route("POST", kSearch, response);
         bool ran = false;
