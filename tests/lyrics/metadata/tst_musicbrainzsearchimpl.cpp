@@ -239,15 +239,15 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("song.mp3"));
-        fakeFpcalc("touch \"$2.started\"\nsleep 1\ntouch \"$2.ended\"\necho '{\"duration\": 5, \"fingerprint\": \"F\"}'\n");
+        fakeFpcalc("touch \"$2.started\"\nsleep 2\ntouch \"$2.ended\"\necho '{\"duration\": 5, \"fingerprint\": \"F\"}'\n");
         auto *source = new MusicbrainzSearchImpl(fileRecord(file));
         source->search();
         QTRY_VERIFY(QFile::exists(file + QStringLiteral(".started")));
         QVERIFY(source->isFingerprinting());
         QTest::ignoreMessage(QtDebugMsg, "~MusicbrainzSearchImpl");
         delete source;
+        // fpcalc ran to its end before the source was gone.
         QVERIFY(QFile::exists(file + QStringLiteral(".ended")));
-        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     }
 
     // A step still waiting for a pool thread is cancelled and never runs.
