@@ -426,7 +426,8 @@ private slots:
         QVERIFY(server().waitForRequests(QStringLiteral("/discogs/database/search")));
         QCOMPARE(reports.count.load(), 0);
         QVERIFY(QTest::qWaitFor([&] { return reports.count.load() > 0; }, 10000));
-        QVERIFY(clock.elapsed() >= 400);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY(clock.elapsed() >= 370);
 
         const ID3Info info = reports.reports.first().info;
         QCOMPARE(info.state, StateFailed);
