@@ -4,6 +4,7 @@
 #include "browser/WebBridge.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
+#include "engine/Search.h"
 #include "mainwindow/Pages.h"
 #include "widgets/BallWd.h"
 
@@ -71,6 +72,8 @@ MainMidWidget::~MainMidWidget()
 {
     if (g_midWindow == this)
         g_midWindow = nullptr;
+    // The thumbnail loader ends with the download client's page.
+    Search::Instance()->stop();
 }
 
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
