@@ -130,7 +130,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(getPublicIP(), QString());
-        QVERIFY(clock.elapsed() >= 190);
+        QVERIFY(clock.elapsed() >= 180);   // a coarse timer may fire up to 5 % early
         QVERIFY(clock.elapsed() < 30000);   // well before the usual limit
     }
 
