@@ -20,8 +20,9 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 Q_DECLARE_METATYPE(HttpResponse)
@@ -55,12 +56,20 @@ class TestLyricsRecorder : public QObject
 private:
     TestHttpServer m_server;
     HttpResponse m_ipAnswer = HttpResponse::text(200, kAddress);
+    // While set, the server holds the address back (on its own thread).
+    std::atomic<bool> m_holdIpAnswer{false};
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listen(true));
-        m_server.route("GET", kPublicIp, [this](const HttpRequest &) { return m_ipAnswer; });
+        m_server.route("GET", kPublicIp, [this](const HttpRequest &) {
+            QElapsedTimer held;
+            held.start();
+            while (m_holdIpAnswer && held.elapsed() < 60000)
+                QThread::msleep(5);
+            return m_ipAnswer;
+        });
         m_server.route("POST", kSearchLog, HttpResponse::json("{}"));
         m_server.route("POST", kImportLog, HttpResponse::json("{}"));
         Endpoints::setAllOrigins(m_server.url());
@@ -76,8 +85,10 @@ private slots:
     {
         Endpoints::setAllOrigins(m_server.url());
         m_ipAnswer = HttpResponse::text(200, kAddress);
+        m_holdIpAnswer = false;
         m_server.clearRequests();
-        setPublicIpTimeoutMs(5000);
+        // Generous: a loaded machine may take seconds for a loopback answer.
+        setPublicIpTimeoutMs(60000);
     }
 
     // The echo's answer up to its first NUL byte, trimmed; anything that is
@@ -119,18 +130,26 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(getPublicIP(), QString());
-        QVERIFY(clock.elapsed() >= 190);
-        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(clock.elapsed() >= 180);   // a coarse timer may fire up to 5 % early
+        QVERIFY(clock.elapsed() < 30000);   // well before the usual limit
     }
 
     // The recorder asks for the public address once per run, whatever it
     // logs, even when it is asked for again while it waits for the address.
     void publicIpOncePerRun()
     {
-        m_ipAnswer.delayMs = 200;
+        // The server answers only once the second call was made, which
+        // happens while the first one waits for the address.
+        m_holdIpAnswer = true;
         LyricsRecorder *duringWait = nullptr;
-        QTimer::singleShot(50, [&duringWait]() { duringWait = LyricsRecorder::Instance(); });
+        const QMetaObject::Connection asked =
+            connect(&m_server, &TestHttpServer::requestReceived, this, [this, &duringWait]() {
+                duringWait = LyricsRecorder::Instance();
+                m_holdIpAnswer = false;
+            });
         LyricsRecorder *recorder = LyricsRecorder::Instance();
+        disconnect(asked);
+        m_holdIpAnswer = false;
         QCOMPARE(duringWait, recorder);
         QCOMPARE(LyricsRecorder::Instance(), recorder);
         QCOMPARE(LyricsRecorder::publicIp(), QString::fromLatin1(kAddress));

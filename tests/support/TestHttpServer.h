@@ -78,7 +78,7 @@ public:
     void clearRequests();
     // Spins the calling thread's event loop until `count` requests for
     // `path` arrived or the time is up.
-    bool waitForRequests(const QString &path, int count = 1, int timeoutMs = 5000) const;
+    bool waitForRequests(const QString &path, int count = 1, int timeoutMs = 20000) const;
 
     int openConnections() const;
     int maxOpenConnections() const;

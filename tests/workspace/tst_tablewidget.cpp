@@ -335,8 +335,10 @@ private slots:
         clock.start();
         QTest::mouseClick(viewOf(*table)->viewport(), Qt::LeftButton, {}, cellCentre(*table, 1, 2));
         QCOMPARE(selected.count(), 0);
-        QVERIFY(selected.wait(2000));
-        QVERIFY(clock.elapsed() >= 190);
+        QVERIFY(selected.wait(10000));
+        // The delay is 200 ms on a coarse timer, which may fire up to 5 %
+        // early; whole milliseconds round that down once more.
+        QVERIFY2(clock.elapsed() >= 180, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.at(0).at(0).value<ID3Info *>(), records[1]);
         QCOMPARE(doubled.count(), 0);

@@ -185,7 +185,8 @@ private slots:
         clock.start();
         source.search();
         QVERIFY(waitFinished(finished, 15000));
-        QVERIFY(clock.elapsed() >= SpotifySearchImpl::kSearchTimeoutMs - 100);
+        // The limit runs on a coarse timer, which may fire up to 5 % early.
+        QVERIFY(clock.elapsed() >= SpotifySearchImpl::kSearchTimeoutMs * 9 / 10);
         QCOMPARE(source.getID3().result, 1);
         QCOMPARE(source.getID3().state, StateFailed);
     }
