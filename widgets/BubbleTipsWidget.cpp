@@ -207,8 +207,10 @@ void BubbleTipsWidget::setBubbleButtonStyle(QPushButton *button, QHBoxLayout *la
 bool BubbleTipsWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_target && !m_closeButtonMode) {
-        if (event->type() == QEvent::Enter)
-            getShowMove();
+        if (event->type() == QEvent::Enter) {
+            if (allowShow)
+                getShowMove();
+        }
         else if (event->type() == QEvent::Leave)
             hide();
     }

@@ -43,6 +43,10 @@ public:
     // `layout` (once).
     void setBubbleButtonStyle(QPushButton *button, QHBoxLayout *layout, QSize size);
 
+    // Whether hovering the target may show the bubble (its owner clears it
+    // while the target is disabled, say).
+    bool allowShow = true;
+
 signals:
     void sTipResult();
     void sOkClick();

@@ -6,6 +6,7 @@
 #include "lyrics/LyricFileSaving.h"
 #include "lyrics/LyricTextFormats.h"
 #include "settings/SettingDialog.h"
+#include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDesktopServices>
@@ -44,44 +45,6 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// Receives what the application hands to the desktop's file browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl &url) { urls << url; }
-};
-
-// Answers every modal window that comes up while it lives: calls `look`
-// with it, then closes it.
-class ModalAnswerer : public QObject
-{
-public:
-    explicit ModalAnswerer(std::function<void(QWidget *)> look)
-        : m_look(std::move(look))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            seen << QString::fromLatin1(modal->metaObject()->className());
-            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("msgText")))
-                texts << label->text();
-            m_look(modal);
-            modal->close();
-        });
-        m_timer.start(5);
-    }
-    QStringList seen;
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-    std::function<void(QWidget *)> m_look;
-};
 
 } // namespace
 
