@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
+class LRCMainWindow;
 class QMenu;
 class QStackedWidget;
 class QWidget;
@@ -17,8 +18,9 @@ extern QWidget *g_mainWindow;
 // object (so it sees which windows a modal dialog blocks) and shows it, or,
 // for a start at log-in, leaves only its tray icon visible.
 //
-// This first cut carries the page stack (the lyrics page is current and
-// still empty), the modal mask and the tray icon. GUI thread.
+// This first cut carries the page stack with the lyrics workspace in the
+// current lyrics page, the modal mask, the tray icon and the workspace's two
+// questions before closing. GUI thread.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     // Marks the window as opened at log-in. Nothing else changes with it.
     void setAutoOpenApp(bool opened);
     bool isAutoOpenApp() const { return m_bAutoOpenApp; }
+
+    // The lyrics workspace in the "lrc_page" page.
+    LRCMainWindow *lrcMainWindow() const { return m_lrcMainWindow; }
 
     // Null when the desktop offers no system tray.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
@@ -51,8 +56,16 @@ signals:
     // Declared for the full-frame web page dialog; nothing emits it yet.
     void sCloseGiftWindow();
 
+public slots:
+    // A keyword searched on the lyrics search page enters the shared search
+    // history when it holds more than white space.
+    void onSearchKeyword(const QString &text);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Asks the workspace about unsaved lyrics, then about a running match;
+    // either answer may keep the window open.
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void onTrayActived(QSystemTrayIcon::ActivationReason reason);
@@ -65,6 +78,7 @@ private:
     static bool isMaskWanted();
 
     QStackedWidget *m_stackedWidget = nullptr;
+    LRCMainWindow *m_lrcMainWindow = nullptr;
     QWidget *m_maskLayer = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
