@@ -39,8 +39,14 @@
 //   LinkTranslatorManage    interface language; never freed
 //   GAnalytics              never freed
 //   MainWindow              runStartup's stack
+//     MainMidWidget         the middle area, in the window's hidden download
+//                           client's page; dies with the window
+//       DataManage          the download model (with its library-data thread
+//                           and batch worker), the middle area's child; dies
+//                           with it
 //
-// Tear-down after the event loop, in this order: the main window, the
+// Tear-down after the event loop, in this order: the main window (with it
+// the middle area and the download model, which stops its threads), the
 // wrapper of the download library, the drain of library rows still queued
 // for the database, the application object. The other singletons are not
 // freed; the process ends with them.

@@ -25,6 +25,9 @@ DataManage *s_instance = nullptr;
 // The large-download tip shows again only after more than a day.
 const qint64 kLargeDownloadTipIntervalSeconds = 86400;
 
+// How long a change to a task's row waits for the insert worker to write it.
+const int kRowWaitMs = 5000;
+
 // Brands that show no large-download tip.
 bool showsNoLargeDownloadTip(const QString &appName)
 {
@@ -318,6 +321,13 @@ bool DataManage::libraryHasSubtitles(int fileId)
 
 // ---------------------------------------------------------------------------
 // Row services
+
+void DataManage::waitForRow(int fileId)
+{
+    Database *database = Database::Instance();
+    if (!database->libraryGetByFileId(fileId))
+        database->flush(kRowWaitMs);
+}
 
 void DataManage::changeFileState(int fileId, FILE_STATE state)
 {

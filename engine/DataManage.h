@@ -141,6 +141,21 @@ public:
     // Waits in the calling thread until cleanAllUnlock().
     void cleanAllLock();
 
+    // --- download requests ----------------------------------------------------
+    // Reads a download request (a JSON object: "param" the row id of a task
+    // to update as a decimal string, else a new task; "saveLocation", "ext",
+    // "name", "thumbnail", "duration", "totalSize", "favicon",
+    // "hideThumbnails", "downloadUrl" the page link, "subtitles", and
+    // "downloadInfo" with "bit", "video", "audio", "image" and "meta"),
+    // creates or updates the task and starts it, fetches a new picture
+    // straight into "image/", asks for the subtitle or lyric file and
+    // records the statistics. `fromBatch` marks the answer of a batch parse,
+    // whose audio quality 0 means 128. GUI thread.
+    void download(const QJsonObject &request, bool fromBatch);
+    // Test seam: after a ball, new downloads show none for this long, in the
+    // whole application (5000 ms).
+    static void setBallQuietMs(int ms);
+
     // --- batch entry and task control ---------------------------------------
     void batchDownload(const QJsonObject &request, bool ball);
     bool isBatchDownload() const { return m_batchDownloading.load(); }
@@ -308,6 +323,12 @@ private:
     // map before an answer can be handled.
     void parseItemLink(const LibraryItemPtr &item, bool viaBatchServer);
     void markBatchParseError(LibraryItemPtr item, int code, const QString *message);
+    // A new task's row is written by the insert worker a moment later; a
+    // change made before would find no row, and the insert would then write
+    // the old values. Waits (a bounded time) until the row is written.
+    void waitForRow(int fileId);
+    // Flies the ball for a new download unless one flew lately.
+    void showDownloadBall();
     void updateConversionState(int fileId, const std::function<void(LibraryItem &)> &change);
     // Moves the item's file under relativeBase + its extension; false (and
     // nothing of the item changed but its location) when the file could not

@@ -25,7 +25,6 @@ namespace {
 const int kWriteErrorCode = 23;
 
 // How long filing waits at most for the insert worker to write a new row.
-const int kRowWaitMs = 5000;
 
 // A JSON object text; anything else reads as an empty object.
 QJsonObject jsonObject(const QString &text)
@@ -113,9 +112,7 @@ LibraryItemPtr DataManage::archivesLibrary(int fileId)
     // A short download may end before the insert worker has written its
     // row: it is written first, or the updates below would find nothing to
     // change and the row would later appear still downloading.
-    Database *database = Database::Instance();
-    if (!database->libraryGetByFileId(fileId))
-        database->flush(kRowWaitMs);
+    waitForRow(fileId);
 
     if (!moveIntoLibrary(item, relativeBase)) {
         // The download stays where it is and stays a task, shown failed; its

@@ -9,10 +9,20 @@
 
 namespace {
 
-// Kept as the straight-alpha image it is: a premultiplied copy would round the
-// colour of every translucent pixel.
-QPixmap exactPixmap(const QImage &image)
+// Every pixel of the picture, as straight (not premultiplied) ARGB, replaced
+// by `change` of it. The result keeps that format: a premultiplied copy would
+// round the colour of every translucent pixel.
+template<typename Change>
+QPixmap mapPixels(const QPixmap &pixmap, Change change)
 {
+    if (pixmap.isNull())
+        return QPixmap();
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = change(line[x]);
+    }
     return QPixmap::fromImage(image, Qt::NoFormatConversion);
 }
 
@@ -45,34 +55,17 @@ void updateLabelTextWithElide(QLabel *label, const QString &text)
 
 QPixmap makeSelfAlphaPixmap(const QPixmap &pixmap, int alpha)
 {
-    if (pixmap.isNull())
-        return QPixmap();
-    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            if (qAlpha(pixel) > 120)
-                line[x] = qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), alpha);
-        }
-    }
-    return exactPixmap(image);
+    return mapPixels(pixmap, [alpha](QRgb pixel) {
+        return qAlpha(pixel) > 120 ? qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), alpha) : pixel;
+    });
 }
 
 QPixmap makeDisabledPixmap(const QPixmap &pixmap)
 {
-    if (pixmap.isNull())
-        return QPixmap();
-    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            const int grey = (11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) / 32;
-            line[x] = qRgba(grey, grey, grey, qAlpha(pixel) / 4);
-        }
-    }
-    return exactPixmap(image);
+    return mapPixels(pixmap, [](QRgb pixel) {
+        const int grey = (11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) / 32;
+        return qRgba(grey, grey, grey, qAlpha(pixel) / 4);
+    });
 }
 
 QIcon createIconWithDisabled(const QPixmap &pixmap)

@@ -1,12 +1,70 @@
 #include "mainwindow/MainMidWidget.h"
 
+#include "account/User.h"
+#include "browser/WebBridge.h"
+#include "engine/DataManage.h"
+#include "engine/Quarrioutil.h"
+#include "mainwindow/Pages.h"
+#include "widgets/BallWd.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
 MainMidWidget *g_midWindow = nullptr;
+
+namespace {
+
+int s_libraryLoadDelayMs = 500;
+int s_missingFilesCheckDelayMs = 1000;
+
+// Result codes of a parse that needs a log-in on the site.
+bool needsSiteLogin(const QString &error)
+{
+    return error == QLatin1String("10003") || error == QLatin1String("100032");
+}
+
+} // namespace
+
+void MainMidWidget::setStartDelays(int loadMs, int checkMs)
+{
+    s_libraryLoadDelayMs = loadMs;
+    s_missingFilesCheckDelayMs = checkMs;
+}
 
 MainMidWidget::MainMidWidget(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainMidWd"));
+    setMinimumSize(0, 0);
+    setMouseTracking(true);
     g_midWindow = this;
+
+    // The first call: the download model becomes this widget's child.
+    m_dataManage = DataManage::Instance(this);
+    m_dataManage->setMainWin(window());
+
+    // Downloads fly to the middle area.
+    m_ballWd = new BallWd(this);
+    m_ballWd->init(this);
+
+    if (WebBridge *bridge = WebBridge::Instance())
+        connect(bridge, &WebBridge::webJsNotify, this, &MainMidWidget::onWebJsNotify);
+    if (Quarrioutil *wrapper = Quarrioutil::Instance())
+        connect(wrapper, &Quarrioutil::sRequestFromRemoteWwebServer, this,
+                &MainMidWidget::onRequestFromRemoteWwebServer);
+    connect(m_dataManage, &DataManage::sAllTaskComplete, this, &MainMidWidget::onAllTaskFinished);
+    connect(m_dataManage, &DataManage::sShowBallAnimation, this, &MainMidWidget::onShowBallAnimation);
+    connect(m_dataManage, &DataManage::sViewSourceLink, this, &MainMidWidget::onViewSourceLink);
+    connect(m_dataManage, &DataManage::sAllLibraryData, this, &MainMidWidget::onAllLibraryData);
+    connect(Pages::Instance(), &Pages::sBrowseUrl, this, &MainMidWidget::onViewSourceLink);
+
+    QTimer::singleShot(s_libraryLoadDelayMs, this, [this] {
+        User::Instance()->init();
+        if (m_dataManage)
+            m_dataManage->allLibrarys();
+    });
 }
 
 MainMidWidget::~MainMidWidget()
@@ -20,4 +78,73 @@ void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
     m_currentPageId = pageId;
     if (insertQueue)
         m_pageHistory.append(pageId);
+}
+
+void MainMidWidget::onRequestFromRemoteWwebServer(int callbackId, int httperror, QString response)
+{
+    if (!m_dataManage)
+        return;
+    if (httperror != 200) {
+        m_dataManage->batchParseError(callbackId, response.toInt(), httperror);
+        m_dataManage->removeParseItemInfo(callbackId);
+        return;
+    }
+    m_dataManage->removeParseItemInfo(callbackId);
+
+    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8());
+    if (!document.isObject())
+        return;
+    qDebug().noquote() << "[Json]: " + response;
+
+    const QJsonObject answer = document.object();
+    if (answer.value(QStringLiteral("ext")).toString().isEmpty()) {
+        const int fileId = answer.value(QStringLiteral("param")).toString().toInt();
+        const QJsonObject code = answer.value(QStringLiteral("downloadInfo"))
+                                     .toObject()
+                                     .value(QStringLiteral("code"))
+                                     .toObject();
+        const QString error = code.value(QStringLiteral("error")).toString();
+        if (needsSiteLogin(error)) {
+            const QString redirect = code.value(QStringLiteral("redirect_url")).toString();
+            m_dataManage->batchParseErrorByFileId(fileId, error.toInt(), redirect);
+        } else {
+            m_dataManage->batchParseErrorByFileId(fileId, error.toInt());
+        }
+    }
+    // A failed parse is handed on too: its request names the row and
+    // carries no stream, so it changes nothing there.
+    m_dataManage->download(answer, true);
+}
+
+void MainMidWidget::onAllLibraryData(QVector<LibraryItemPtr> vec)
+{
+    // Files that vanished since the last run leave the library.
+    QTimer::singleShot(s_missingFilesCheckDelayMs, this, [this, vec] {
+        if (m_dataManage)
+            m_dataManage->onLibraryData_GetDownloadedCallback(vec);
+    });
+}
+
+void MainMidWidget::onShowBallAnimation(QPoint point)
+{
+    if (point.isNull())
+        m_ballWd->animation();
+    else
+        m_ballWd->animationV2(point);
+}
+
+void MainMidWidget::onWebJsNotify(QString key, QJsonValue value)
+{
+    Q_UNUSED(key)
+    Q_UNUSED(value)
+}
+
+void MainMidWidget::onViewSourceLink(QString url, bool bNew)
+{
+    Q_UNUSED(url)
+    Q_UNUSED(bNew)
+}
+
+void MainMidWidget::onAllTaskFinished()
+{
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "data/LibraryItem.h"
+
+#include <QJsonValue>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
 #include <QVector>
 #include <QWidget>
 
+class BallWd;
+class DataManage;
 class MainMidWidget;
 
 // The download client's middle area while it exists (set by its constructor,
@@ -10,8 +18,13 @@ class MainMidWidget;
 extern MainMidWidget *g_midWindow;
 
 // The download client's middle area, placed in the main window's
-// "downloader_page". So far it keeps only which page it was asked to show
-// and the page history; the pages themselves come with the full area.
+// "downloader_page". Its page is never shown in this build, but it is a live
+// widget: it owns the download model (made by its constructor as its child,
+// so the model dies with it), loads the download library at start, and is the
+// only receiver of the answers to batch parse requests, through which every
+// batch download and every pasted link reaches DataManage::download. Of
+// its pages it keeps so far only which one it was asked to show and the page
+// history.
 // GUI thread.
 class MainMidWidget : public QWidget
 {
@@ -28,12 +41,35 @@ public:
     // The pages recorded for going back and forward, oldest first.
     QVector<int> pageHistory() const { return m_pageHistory; }
 
+    // Test seams: the delay before the library is loaded at start (500 ms)
+    // and before a loaded library is checked for missing files (1000 ms).
+    static void setStartDelays(int loadMs, int checkMs);
+
 public slots:
     // Shows the middle-area page given by its page flag (0x1000 = the
     // downloaded list); with `insertQueue` the page enters the history.
     void onSwitchToPage(int pageId, bool insertQueue);
 
+    // The answer to a batch parse request (the download library's answer to
+    // a link sent with a library row id). A failure is reported against the
+    // task; a parsed answer is the download request for that row.
+    void onRequestFromRemoteWwebServer(int callbackId, int httperror, QString response);
+    // The download library, read once at start.
+    void onAllLibraryData(QVector<LibraryItemPtr> vec);
+    // Flies the ball: from the cursor for a null point, else from `point`.
+    void onShowBallAnimation(QPoint point);
+    // Messages of the application's own web pages.
+    void onWebJsNotify(QString key, QJsonValue value);
+    // Opens a link in the built-in site browser.
+    void onViewSourceLink(QString url, bool bNew);
+    // Every download is done.
+    void onAllTaskFinished();
+
 private:
+    // The model is this widget's child; guarded all the same, since the
+    // model can be deleted on its own (DataManage::DeleteInstance).
+    QPointer<DataManage> m_dataManage;
+    BallWd *m_ballWd = nullptr;
     int m_currentPageId = 0;
     QVector<int> m_pageHistory;
 };

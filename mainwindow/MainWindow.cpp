@@ -4,19 +4,22 @@
 #include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/InitSkin.h"
+#include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
+#include "mainwindow/MainMidWidget.h"
 #include "workspace/LRCMainWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QVariant>
 
 QWidget *g_mainWindow = nullptr;
@@ -46,11 +49,22 @@ MainWindow::MainWindow(QWidget *parent)
     // lyrics page is the one shown.
     m_stackedWidget = new QStackedWidget(this);
     m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    namedPage("downloader_page", m_stackedWidget);
+    QWidget *downloaderPage = namedPage("downloader_page", m_stackedWidget);
     namedPage("id3_page", m_stackedWidget);
     QWidget *lrcPage = namedPage("lrc_page", m_stackedWidget);
     m_stackedWidget->setCurrentWidget(lrcPage);
     setCentralWidget(m_stackedWidget);
+
+    // Never shown, but live: the middle area owns the download model and
+    // receives the answers every download depends on.
+    auto *downloaderLayout = new QVBoxLayout(downloaderPage);
+    downloaderLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    downloaderLayout->setSpacing(0);
+    downloaderLayout->setContentsMargins(0, 0, 0, 0);
+    m_midWidget = new MainMidWidget(downloaderPage);
+    downloaderLayout->addWidget(m_midWidget);
+    connect(DataManage::Instance(), &DataManage::sShowLargeDownloadTip, this,
+            &MainWindow::onShowLargeDownloadTipWd);
 
     m_lrcMainWindow = new LRCMainWindow(lrcPage);
     auto *lrcLayout = new QHBoxLayout(lrcPage);
@@ -159,6 +173,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // The download question and the close reminder come with the download
     // client; until then the window closes.
     event->accept();
+}
+
+void MainWindow::onShowLargeDownloadTipWd(bool visible)
+{
+    Q_UNUSED(visible)
 }
 
 void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)

@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 class LRCMainWindow;
+class MainMidWidget;
 class QMenu;
 class QStackedWidget;
 class QWidget;
@@ -18,9 +19,10 @@ extern QWidget *g_mainWindow;
 // object (so it sees which windows a modal dialog blocks) and shows it, or,
 // for a start at log-in, leaves only its tray icon visible.
 //
-// This first cut carries the page stack with the lyrics workspace in the
-// current lyrics page, the modal mask, the tray icon and the workspace's two
-// questions before closing. GUI thread.
+// This first cut carries the page stack (the current lyrics page holds the
+// lyrics workspace; the hidden download client's page holds the middle area,
+// which owns the download model), the modal mask, the tray icon and the
+// workspace's two questions before closing. GUI thread.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
 
     // The lyrics workspace in the "lrc_page" page.
     LRCMainWindow *lrcMainWindow() const { return m_lrcMainWindow; }
+    // The download client's middle area in the hidden "downloader_page".
+    MainMidWidget *midWidget() const { return m_midWidget; }
 
     // Null when the desktop offers no system tray.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
@@ -67,6 +71,11 @@ protected:
     // either answer may keep the window open.
     void closeEvent(QCloseEvent *event) override;
 
+public slots:
+    // The download model asks for the large-download tip; this build shows
+    // none.
+    void onShowLargeDownloadTipWd(bool visible);
+
 private slots:
     void onTrayActived(QSystemTrayIcon::ActivationReason reason);
     void onShowTrayWindow();
@@ -79,6 +88,7 @@ private:
 
     QStackedWidget *m_stackedWidget = nullptr;
     LRCMainWindow *m_lrcMainWindow = nullptr;
+    MainMidWidget *m_midWidget = nullptr;
     QWidget *m_maskLayer = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;

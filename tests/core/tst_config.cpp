@@ -11,6 +11,7 @@
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"
+#include "tests/support/AnalyticsQueue.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -340,26 +341,6 @@ private:
         m_events << QStringLiteral("%1 [%2]").arg(event, values.join(QLatin1Char('|')));
     }
 
-    // Names of the events waiting in the analytics queue, oldest first (the
-    // queue is not sent while analytics is not enabled).
-    static QStringList queuedAnalyticsEvents()
-    {
-        QByteArray bytes;
-        {
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << *GAnalytics::instance();
-        }
-        QDataStream in(bytes);
-        QStringList documentsAndTimes;
-        in >> documentsAndTimes;
-        QStringList names;
-        for (int i = 0; i < documentsAndTimes.size(); i += 2) {
-            const QJsonObject document = QJsonDocument::fromJson(documentsAndTimes.at(i).toUtf8()).object();
-            names << document.value(QStringLiteral("events")).toArray().first().toObject()
-                         .value(QStringLiteral("name")).toString();
-        }
-        return names;
-    }
 
     std::unique_ptr<Quarrioutil> m_library;
     QuarrioFunctions m_libraryTable;

@@ -2,6 +2,7 @@
 // run under xvfb-run) with imported fixture records and saves screenshots to
 // build/screenshots/ for the developer to look at.
 #include "lyrics/ID3DataManage.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/FileTableRecords.h"
 #include "workspace/AddFileDialog.h"
@@ -16,25 +17,7 @@ class TestFileTableScreens : public QObject
 {
     Q_OBJECT
 
-private:
-    QString m_folder;
-
-    void save(QWidget *widget, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QTest::qWait(150);
-        const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-        QVERIFY(widget->grab().save(path));
-        qInfo().noquote() << "screenshot:" << path;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        m_folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
-        QVERIFY(QDir().mkpath(m_folder));
-    }
-
     void table()
     {
         QTemporaryDir dir;
@@ -55,13 +38,13 @@ private slots:
         table.show();
         table.selectItemIndex(2);
         table.loadingIndexID3(records[3]->id);
-        save(&table, QStringLiteral("filetable"));
+        Screenshots::save(&table, QStringLiteral("filetable"));
 
 
         auto *menu = new ListWidgetMenu(&table);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->show();
-        save(menu, QStringLiteral("filetable_rowmenu"));
+        Screenshots::save(menu, QStringLiteral("filetable_rowmenu"));
         menu->close();
         ID3DataManage::instance()->clearAll();
     }
@@ -73,11 +56,11 @@ private slots:
                                                      "07 - A song with a rather long name.flac"),
                                       2, 6);
         dialog.show();
-        save(&dialog, QStringLiteral("addfiledialog"));
+        Screenshots::save(&dialog, QStringLiteral("addfiledialog"));
 
         AddFileMenu menu;
         menu.show();
-        save(&menu, QStringLiteral("addfilemenu"));
+        Screenshots::save(&menu, QStringLiteral("addfilemenu"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The guide card: its add button, drops of files (and refusal of other
 // drags), the how-to link with its hover look, and the card's hover line.
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/StdLabel.h"
 #include "workspace/GuidWd.h"
 
@@ -11,15 +12,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 
-namespace {
-
-void send(QWidget *widget, QEvent::Type type)
-{
-    QEvent event(type);
-    QApplication::sendEvent(widget, &event);
-}
-
-} // namespace
+using WidgetTestHelpers::send;
 
 class TestGuidWd : public QObject
 {

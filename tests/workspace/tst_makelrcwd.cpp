@@ -3,10 +3,11 @@
 // title or artist changed, the search keyword, copy and download, the bubble
 // tips and a language change.
 #include "core/Config.h"
-#include "core/GAnalytics.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
 #include "lyrics/LyricTextFormats.h"
+#include "tests/support/AnalyticsQueue.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/BubbleTipsWidget.h"
@@ -14,13 +15,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDataStream>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -55,25 +52,16 @@ ID3Info record(const QString &plain, const QString &synced, const QString &srt)
     return info;
 }
 
-// Names of the events waiting in the analytics queue (tests never enable
-// sending), oldest first.
-QStringList queuedAnalyticsEvents()
+// The write reports of one record (writes of earlier tests may still report
+// meanwhile). Each entry is the write's result.
+QList<int> reportsFor(const QSignalSpy &written, int id)
 {
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << *GAnalytics::instance();
+    QList<int> results;
+    for (const QList<QVariant> &report : written) {
+        if (report.at(0).toInt() == id)
+            results << report.at(1).toInt();
     }
-    QDataStream in(bytes);
-    QStringList documentsAndTimes;
-    in >> documentsAndTimes;
-    QStringList names;
-    for (int i = 0; i < documentsAndTimes.size(); i += 2) {
-        const QJsonObject document = QJsonDocument::fromJson(documentsAndTimes.at(i).toUtf8()).object();
-        names << document.value(QStringLiteral("events")).toArray().first().toObject()
-                     .value(QStringLiteral("name")).toString();
-    }
-    return names;
+    return results;
 }
 
 // Closes every toast of the pane as soon as it shows (the copy note runs
@@ -340,8 +328,34 @@ private slots:
         QVERIFY(!m_pane->getIsChange());
         // The write of this record reports (it fails: the audio file does
         // not exist).
-        QTRY_COMPARE(written.count(), 1);
-        QCOMPARE(written.at(0).at(0).toInt(), info.id);
+        QTRY_COMPARE(reportsFor(written, info.id), QList<int>{-1});
+    }
+
+    // The queued write carries the saved lyrics: the tag writer puts them
+    // into the lyric file beside a real audio file and records its path.
+    void saveReachesTheLyricFile()
+    {
+        QTemporaryDir dir;
+        const QString audio = dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Song")).writeTo(audio));
+        auto *info = new ID3Info(record(kPlain, "", ""));
+        info->path = audio;
+        ID3DataManage::instance()->insertID3Item(info);
+        QSignalSpy written(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+        select(info);
+        button("editBtn")->click();
+        text()->setPlainText(kLrc);
+
+        button("saveBtn")->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(reportsFor(written, info->id), QList<int>{0}, 30000);
+        const QString lyricFile = dir.filePath(QStringLiteral("song.lrc"));
+        QFile file(lyricFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + kLrc.toUtf8());
+        QCOMPARE(info->lyricsPath, lyricFile);
+        m_pane->setID3Info(nullptr);
+        ID3DataManage::instance()->clearAll();
     }
 
     // A save that empties the lyrics disables Copy and Download.

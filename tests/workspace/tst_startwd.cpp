@@ -1,6 +1,7 @@
 // The start page's two cards: clicks on the button or the card's empty area,
 // and the card's and the button's glows.
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "workspace/StartProjectionBtn.h"
 #include "workspace/StartWd.h"
 
@@ -9,13 +10,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-namespace {
+using WidgetTestHelpers::send;
 
-void send(QWidget *widget, QEvent::Type type)
-{
-    QEvent event(type);
-    QApplication::sendEvent(widget, &event);
-}
+namespace {
 
 QGraphicsDropShadowEffect *glowOf(QWidget *widget)
 {

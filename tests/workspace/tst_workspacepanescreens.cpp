@@ -3,6 +3,7 @@
 // xvfb-run) and saves screenshots to build/screenshots/ for the developer to
 // look at.
 #include "lyrics/ID3Info.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestEnvironment.h"
 #include "workspace/GuidWd.h"
 #include "workspace/ID3HowToUse.h"
@@ -16,31 +17,13 @@ class TestWorkspacePaneScreens : public QObject
 {
     Q_OBJECT
 
-private:
-    QString m_folder;
-
-    void save(QWidget *widget, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QTest::qWait(150);
-        const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-        QVERIFY(widget->grab().save(path));
-        qInfo().noquote() << "screenshot:" << path;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        m_folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
-        QVERIFY(QDir().mkpath(m_folder));
-    }
-
     void startPage()
     {
         StartWd page;
         page.resize(1100, 676);
         page.show();
-        save(&page, QStringLiteral("startpage"));
+        Screenshots::save(&page, QStringLiteral("startpage"));
     }
 
     void guideCard()
@@ -54,16 +37,16 @@ private slots:
         card.setFixedSize(724, 402);
         card.move(88, 79);
         tab.show();
-        save(&tab, QStringLiteral("guidecard"));
+        Screenshots::save(&tab, QStringLiteral("guidecard"));
     }
 
     void howToGuide()
     {
         ID3HowToUse guide;
         guide.show();
-        save(&guide, QStringLiteral("howto_page0"));
+        Screenshots::save(&guide, QStringLiteral("howto_page0"));
         guide.findChild<QPushButton *>(QStringLiteral("nextPage"))->click();
-        save(&guide, QStringLiteral("howto_page1"));
+        Screenshots::save(&guide, QStringLiteral("howto_page1"));
     }
 
     void editorPane()
@@ -84,16 +67,16 @@ private slots:
         // minimum height; at its natural height nothing is squeezed.
         pane.resize(pane.sizeHint().expandedTo(pane.minimumSize()));
         pane.show();
-        save(&pane, QStringLiteral("editor_view"));
+        Screenshots::save(&pane, QStringLiteral("editor_view"));
         pane.findChild<QPushButton *>(QStringLiteral("editBtn"))->click();
         pane.resize(pane.sizeHint().expandedTo(pane.minimumSize()));
-        save(&pane, QStringLiteral("editor_edit"));
+        Screenshots::save(&pane, QStringLiteral("editor_edit"));
 
         ID3Info empty;
         empty.title = QStringLiteral("Unknown");
         pane.setID3Info(&empty);
         pane.showLrcText();
-        save(&pane, QStringLiteral("editor_empty"));
+        Screenshots::save(&pane, QStringLiteral("editor_empty"));
     }
 };
 

@@ -1,0 +1,226 @@
+// Downloads that reach the engine through the middle area, end to end with
+// our download library and a loopback server: a pasted link parsed with its
+// row id, and a batch item's picture.
+#include "core/Endpoints.h"
+#include "core/InitSkin.h"
+#include "core/StoragePath.h"
+#include "data/Database.h"
+#include "engine/DataManage.h"
+#include "engine/HightSpeedManage.h"
+#include "engine/Quarrioutil.h"
+#include "mainwindow/MainMidWidget.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray pngPicture()
+{
+    return AudioFixture::picture("PNG", QSize(8, 8), Qt::blue);
+}
+
+} // namespace
+
+class TestMiddleAreaDownloads : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    TestHttpServer m_server;
+    std::unique_ptr<Quarrioutil> m_wrapper;
+    std::unique_ptr<MainMidWidget> m_mid;
+    DataManage *m_model = nullptr;
+    QByteArray m_song;
+
+    QString saveFolder() const { return m_dir.filePath(QStringLiteral("save")) + QLatin1Char('/'); }
+
+    // What the paste-link dialog does for one link that is no list: the
+    // task without a stream, announced, then the link parsed with its row id.
+    LibraryItemPtr pasteLink(const QString &link)
+    {
+        const LibraryItemPtr task = m_model->insertLibraryWithSnapshot(
+            QString(), QString(), 128, 0, 0, link, 0, QString(), QString(), link, QStringLiteral("mp3"),
+            saveFolder(), FILE_DOWNLOADING_MUSIC, 0, QString(), false, QString());
+        QSignalSpy announced(m_model, &DataManage::sInsertLibraryItem);
+        emit m_model->sInsertLibraryItem(task);
+        if (announced.count() != 1)
+            return LibraryItemPtr();
+        m_wrapper->ParseUrl(Quarrioutil::Music, link, 128, QString(), QString(), saveFolder(), false,
+                            QString::number(task->fileId));
+        return task;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        QVERIFY(m_dir.isValid());
+        StoragePath::Instance()->setAnnounceDelay(0);
+
+        const QString song = m_dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2).tag(QStringLiteral("title"), QStringLiteral("Café"))
+                    .writeTo(song));
+        m_song = readAll(song);
+        QVERIFY(!m_song.isEmpty());
+        HttpResponse songFile = HttpResponse::text(200, m_song, "audio/mpeg");
+        songFile.acceptRanges = true;
+        m_server.route("*", QStringLiteral("/song.mp3"), songFile);
+        m_server.route("*", QStringLiteral("/page.html"),
+                       HttpResponse::text(200, "<html><body>no media</body></html>", "text/html"));
+        HttpResponse picture = HttpResponse::text(200, pngPicture(), "image/png");
+        picture.acceptRanges = true;
+        m_server.route("*", QStringLiteral("/pic.png"), picture);
+        m_server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
+        QVERIFY(m_server.listen(true));
+        Endpoints::setAllOrigins(m_server.url());
+
+        QVERIFY2(QFile::exists(QuarrioFunctions::defaultLibraryPath()), "the download library is not built");
+        Quarrioutil::setLibraryFunctions(nullptr);
+        m_wrapper = std::make_unique<Quarrioutil>();
+        QVERIFY(m_wrapper->isLibraryLoaded());
+        m_wrapper->CheckUpdateYoutbueDl(m_dir.filePath(QStringLiteral("data")) + QLatin1Char('"')
+                                        + QCoreApplication::applicationDirPath()
+                                        + QStringLiteral("/../Resources/python3.zip"));
+        HightSpeedManage::Instance();
+        MainMidWidget::setStartDelays(0, 0);
+        m_mid = std::make_unique<MainMidWidget>();
+        m_model = DataManage::Instance();
+    }
+
+    void cleanupTestCase()
+    {
+        m_wrapper->TerminationAll();
+        m_mid.reset();
+        QVERIFY(Database::Instance()->flush(30000));
+        m_wrapper.reset();
+        Endpoints::reset();
+    }
+
+    void pastedSongLandsInTheLibrary()
+    {
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+        const LibraryItemPtr task = pasteLink(m_server.url() + QStringLiteral("/song.mp3"));
+        QVERIFY(task);
+
+        QVERIFY(archived.wait(60000));
+        QCOMPARE(archived.last().at(0).value<LibraryItemPtr>(), task);
+        QCOMPARE(task->title, QStringLiteral("Café"));
+        QCOMPARE(task->relativepath, QStringLiteral("music/Café.mp3"));
+        const QString target = saveFolder() + QStringLiteral("music/Café.mp3");
+        QVERIFY2(QFileInfo(target).size() > 0, qPrintable(target));
+
+        QVERIFY(Database::Instance()->flush(30000));
+        const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(task->fileId);
+        QVERIFY(row);
+        QCOMPARE(row->title, QStringLiteral("Café"));
+        QCOMPARE(row->relativepath, QStringLiteral("music/Café.mp3"));
+        QCOMPARE(row->medialocation, int(FILE_MUSIC));
+        QVERIFY(row->filesize > 0);
+        // The task left the running tasks.
+        QCOMPARE(m_model->getLibraryItemPtr(task->fileId, true), LibraryItemPtr());
+    }
+
+    // What a search result row relies on: a one-click download (not from a
+    // batch) of a link ends in the library, after which the row marks the
+    // link downloaded for its own media kind only; a picture the row fetched
+    // itself is filed with insertLibraryImage and announced by the row.
+    void resultRowContract()
+    {
+        const QString link = m_server.url() + QStringLiteral("/song.mp3?row=1");
+        QVERIFY(!m_model->isFilesDownloaded(link, QStringLiteral("mp3")));
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+        m_model->download(QJsonObject{{"name", "Row song"},
+                                      {"ext", "mp3"},
+                                      {"saveLocation", saveFolder()},
+                                      {"downloadUrl", link},
+                                      {"downloadInfo", QJsonObject{{"bit", 1}, {"audio", QJsonObject{{"link", link}, {"quality", 0}}}}}},
+                          false);
+        QVERIFY(archived.wait(60000));
+        const LibraryItemPtr song = archived.last().at(0).value<LibraryItemPtr>();
+        QCOMPARE(song->relativepath, QStringLiteral("music/Row song.mp3"));
+        // Quality 0 stays 0 outside a batch.
+        QVERIFY(song->downloadUrl.endsWith(QLatin1String("&xmlink_quality=0")));
+        m_model->getDownloadedItems(false);
+        QVERIFY(m_model->isFilesDownloaded(link, QStringLiteral("mp3")));
+        QVERIFY(m_model->isFilesDownloaded(link, QStringLiteral("m4a")));
+        QVERIFY(!m_model->isFilesDownloaded(link, QStringLiteral("mp4")));
+
+        const QString picturePath = saveFolder() + QStringLiteral("image/own.png");
+        QVERIFY(QDir().mkpath(saveFolder() + QStringLiteral("image")));
+        QFile picture(picturePath);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(pngPicture());
+        picture.close();
+        const LibraryItemPtr image = m_model->insertLibraryImage(
+            picturePath, QString(), QStringLiteral("own"), m_server.url() + QStringLiteral("/pic.png"),
+            QStringLiteral("https://pictures.example/p/2"), QStringLiteral("png"), saveFolder(),
+            QStringLiteral("image/own.png"));
+        QVERIFY(image);
+        emit m_model->sArchivesLibraryItem(image);
+        QCOMPARE(archived.last().at(0).value<LibraryItemPtr>(), image);
+        QVERIFY(Database::Instance()->flush(30000));
+        const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(image->fileId);
+        QVERIFY(row);
+        QCOMPARE(row->relativepath, QStringLiteral("image/own.png"));
+        QCOMPARE(row->medialocation, int(FILE_PHOTO));
+    }
+
+    void pastedPageWithoutMediaFails()
+    {
+        const LibraryItemPtr task = pasteLink(m_server.url() + QStringLiteral("/page.html"));
+        QVERIFY(task);
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressState, int(PROGRESS_FAILED), 30000);
+        QCOMPARE(task->httpCode, 3008);
+        QVERIFY(task->downloadUrl.isEmpty());
+    }
+
+    // A batch item's picture has its task already: the answer fills in its
+    // link, and the finished picture is filed like any other download.
+    void batchPictureIsArchivedIntoImages()
+    {
+        const QString page = QStringLiteral("https://pictures.example/p/1");
+        const LibraryItemPtr task = m_model->insertLibraryWithSnapshot(
+            QString(), QString(), 0, 0, 0, QStringLiteral("picture"), 0, QString(), QString(),
+            page + QStringLiteral("\"quality*0\"type*image"), QStringLiteral("png"), saveFolder(),
+            FILE_DOWNLOADING_PHOTO, 1, QString(), true, QString());
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+
+        const QJsonObject answer{
+            {"ext", "png"},
+            {"param", QString::number(task->fileId)},
+            {"name", "Blue"},
+            {"downloadUrl", page},
+            {"downloadInfo", QJsonObject{{"bit", 4}, {"image", QJsonObject{{"link", m_server.url() + "/pic.png"}}}}}};
+        m_mid->onRequestFromRemoteWwebServer(12345, 200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        QCOMPARE(task->downloadUrl, m_server.url() + QStringLiteral("/pic.png"));
+
+        QVERIFY(archived.wait(60000));
+        QCOMPARE(archived.last().at(0).value<LibraryItemPtr>(), task);
+        QCOMPARE(task->relativepath, QStringLiteral("image/Blue.png"));
+        QCOMPARE(readAll(saveFolder() + QStringLiteral("image/Blue.png")), pngPicture());
+        QVERIFY(Database::Instance()->flush(30000));
+        QCOMPARE(Database::Instance()->libraryGetByFileId(task->fileId)->relativepath,
+                 QStringLiteral("image/Blue.png"));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestMiddleAreaDownloads)
+#include "tst_middleareadownloads.moc"
