@@ -19,6 +19,9 @@
 
 #include <functional>
 
+using TestSupport::ModalAnswerer;
+using TestSupport::UrlCatcher;
+
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");

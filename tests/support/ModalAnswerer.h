@@ -11,6 +11,9 @@
 
 #include <functional>
 
+// In a namespace of their own: tests keep local classes of these names.
+namespace TestSupport {
+
 // Answers every modal window that comes up while it lives: notes its class
 // and the text of its "msgText" label, calls `look` with it, then closes it.
 class ModalAnswerer : public QObject
@@ -49,3 +52,5 @@ public:
 public slots:
     void openUrl(const QUrl &url) { urls << url; }
 };
+
+} // namespace TestSupport

@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+using TestSupport::ModalAnswerer;
+using TestSupport::UrlCatcher;
+
 using namespace LyricsSearchFixtures;
 
 namespace {

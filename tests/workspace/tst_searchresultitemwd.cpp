@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+using TestSupport::ModalAnswerer;
+using TestSupport::UrlCatcher;
+
 using namespace LyricsSearchFixtures;
 
 namespace {

@@ -33,6 +33,9 @@
 #include <functional>
 #include <memory>
 
+using TestSupport::ModalAnswerer;
+using TestSupport::UrlCatcher;
+
 using namespace LyricsSearchFixtures;
 
 namespace {
