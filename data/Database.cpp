@@ -845,7 +845,9 @@ int Database::libraryInsert(const QString &title, qint64 filesize, const QString
         qDebug().noquote() << "Database::libraryInsert SQL exec Error:" << error;
         return 0;
     }
-    return query.lastInsertId().toInt();
+    // The application names rows by insert_time, never by the table's own
+    // counter.
+    return rowId;
 }
 
 bool Database::writeQueuedRecord(const LibraryInfoStruct &record, bool *passingFailure)

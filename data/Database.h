@@ -126,8 +126,9 @@ public:
     LibraryInfoStruct libraryDequeue();
     // Drops every queued record; their ids are not reused.
     void libraryClean();
-    // Writes one row at once (the older-store import) and returns its fileId,
-    // 0 after a failure. The row gets the next row id as its insert_time.
+    // Writes one row at once (the older-store import) and returns its row id
+    // (the next id of the queue, stored as its insert_time), 0 after a
+    // failure.
     int libraryInsert(const QString &title, qint64 filesize, const QString &format,
                       const QString &meta, int medialocation, int locationId,
                       const QString &relativepath, const QString &duration, int quality,

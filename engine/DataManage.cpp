@@ -238,7 +238,7 @@ void DataManage::onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec
 
 void DataManage::onLibraryData_GetDownloadedCallback(QVector<LibraryItemPtr> list)
 {
-    Q_UNUSED(list)
+    removeInvalidFiles(list);
 }
 
 QMap<int, LibraryItemPtr> DataManage::getDownloadedItems(bool cached)

@@ -227,6 +227,35 @@ public:
         m_archiveMover = std::move(mover);
     }
 
+    // --- removing tasks and library items -------------------------------
+    // Removed rows stay in the database with file state 2. A removal deletes
+    // the item's file, its subtitle and lyric files and, when that leaves it
+    // empty, the item's playlist or channel folder under the save folder.
+    // Failed deletions are not reported. GUI thread.
+    //
+    // Running tasks of the downloading list: each task found in the task map
+    // is cancelled and its files deleted; every given row is marked removed,
+    // also those without a task. Emits nothing.
+    void removeDownloadingLibrarys(const QVector<int> &fileIds);
+    // One item, running or finished: cancelled, marked removed, announced
+    // with sRemoveLibraryItem, taken out of the play queue, its files
+    // deleted. A null item does nothing.
+    void removeLibrary(LibraryItemPtr item);
+    // The item of a row id (the task, else the present row). An id with
+    // neither is still taken out of the play queue.
+    void removeLibrary(int fileId);
+    // Finished items. One by one: each through removeLibrary(item). At once:
+    // the files of the present rows are deleted, the ids leave the play
+    // queue, sRemoveLibraryItems is emitted before the rows are marked
+    // removed; only the folder of the first file is cleaned up.
+    void removeLibraryItems(const QVector<int> &fileIds, bool oneByOne);
+    // Removes the finished songs, videos and subtitles whose file is gone,
+    // pausing after each removal (50 ms) on the calling thread. Pictures and
+    // unfinished items stay.
+    void removeInvalidFiles(QVector<LibraryItemPtr> items);
+    // Test seam: the pause after each removal of removeInvalidFiles.
+    void setInvalidFilePauseMs(int ms) { m_invalidFilePauseMs = ms; }
+
     // --- pictures -------------------------------------------------------------
     // Starts the download of a picture into `folder` (ending with "/") under
     // a free name made of `name` and `ext`. GUI thread.
@@ -341,6 +370,13 @@ private:
     // The id of the folder's location row, made when it has none.
     static int locationIdOfFolder(const QString &folder);
     qint64 nowSeconds() const;
+
+    // Deletes the folder of a removed file when it is empty and lies in a
+    // playlist or channel folder below `saveFolder`.
+    static void removeEmptyListFolder(const QString &filePath, const QString &saveFolder);
+    // Deletes the files a running task leaves behind.
+    static void removeTaskFiles(const LibraryItemPtr &item);
+    int m_invalidFilePauseMs = 50;
 
     // On from construction; the older store is imported only while it is.
     bool m_importOldStoreData = false;

@@ -329,13 +329,14 @@ private slots:
         const QList<QVariantMap> rows = libraryRows(path);
         QCOMPARE(rows.size(), 1);
         const QVariantMap &row = rows.first();
-        QCOMPARE(row.value(QStringLiteral("fileId")).toInt(), fileId);
         QCOMPARE(row.value(QStringLiteral("spec_quality")).toInt(), 3);
         QCOMPARE(row.value(QStringLiteral("meta")).toString(), QStringLiteral(" "));
         QCOMPARE(aes_decoder(row.value(QStringLiteral("downloadUrl")).toString(), Database::kLinkKey),
                  QStringLiteral("https://media.example/old"));
-        // Named like every other row, by an id of its own.
+        // Named like every other row, by an id of its own, which the caller
+        // gets back.
         QCOMPARE(qint64(row.value(QStringLiteral("insert_time")).toInt()), kNow + 1);
+        QCOMPARE(qint64(fileId), kNow + 1);
         QCOMPARE(qint64(db->getIndexFromQueue()), kNow + 2);
     }
 

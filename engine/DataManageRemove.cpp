@@ -1,0 +1,164 @@
+// Removing running tasks and finished items from the download library.
+#include "engine/DataManage.h"
+
+#include "data/Database.h"
+#include "data/ScopedTransaction.h"
+#include "engine/Playlist.h"
+#include "engine/SubtitleDownloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QThread>
+
+namespace {
+
+// The save folder an item's file lies in: its path without the relative
+// path below the folder; empty when the two do not fit together (a running
+// task's temporary file, an item without a place).
+QString saveFolderOf(const LibraryItem &item)
+{
+    if (item.relativepath.isEmpty() || item.filePath.size() <= item.relativepath.size()
+        || !item.filePath.endsWith(item.relativepath))
+        return QString();
+    return item.filePath.left(item.filePath.size() - item.relativepath.size());
+}
+
+void removeFile(const QString &path)
+{
+    // An empty path would name nothing of ours; QFile never removes folders.
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+QString idList(const QVector<int> &ids)
+{
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts << QString::number(id);
+    return texts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+void DataManage::removeEmptyListFolder(const QString &filePath, const QString &saveFolder)
+{
+    if (filePath.isEmpty() || saveFolder.isEmpty())
+        return;
+    const QString folder = QFileInfo(filePath).absolutePath();
+    const QString base = QDir::cleanPath(saveFolder);
+    if (!folder.startsWith(base + QLatin1Char('/')))
+        return;
+    // Only the part below the save folder names the folder's kind: a save
+    // folder called "My playlists" does not make "music/" a list folder.
+    const QString below = folder.mid(base.size() + 1);
+    if (!below.contains(QLatin1String("playlist")) && !below.contains(QLatin1String("channel")))
+        return;
+    const QDir dir(folder);
+    if (!dir.exists()
+        || !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty())
+        return;
+    QDir().rmdir(folder);
+}
+
+void DataManage::removeTaskFiles(const LibraryItemPtr &item)
+{
+    removeFile(item->filePath);
+    SubtitleDownloader::Instance()->removeSubtitleOrLrc(item->fileId);
+    // The audio converted beside the temporary file.
+    if ((item->medialocation & FILE_DOWNLOADING) && !item->filePath.isEmpty())
+        removeFile(item->filePath + QStringLiteral(".mp3"));
+}
+
+void DataManage::removeDownloadingLibrarys(const QVector<int> &fileIds)
+{
+    for (int fileId : fileIds) {
+        const LibraryItemPtr item = getLibraryItemPtr(fileId, true);
+        if (!item)
+            continue;
+        cancelDownload(item);
+        removeTaskFiles(item);
+        // A new task's row may still wait for the insert worker, which would
+        // write it afterwards as a present row.
+        waitForRow(fileId);
+    }
+    Database::Instance()->libraryRemoveFiles(fileIds);
+}
+
+void DataManage::removeLibrary(LibraryItemPtr item)
+{
+    if (!item)
+        return;
+    cancelDownload(item);
+    if (item->medialocation & FILE_DOWNLOADING)
+        waitForRow(item->fileId);
+    Database::Instance()->libraryRemoveFile(item->fileId);
+    if ((item->medialocation & FILE_DOWNLOADING) && !item->filePath.isEmpty())
+        removeFile(item->filePath + QStringLiteral(".mp3"));
+    emit sRemoveLibraryItem(item);
+    Playlist::Instance()->removeMusic(item->fileId);
+    removeFile(item->filePath);
+    SubtitleDownloader::Instance()->removeSubtitleOrLrc(item->fileId);
+    removeEmptyListFolder(item->filePath, saveFolderOf(*item));
+}
+
+void DataManage::removeLibrary(int fileId)
+{
+    const LibraryItemPtr item = getLibraryItemPtr(fileId, false);
+    if (item)
+        removeLibrary(item);
+    else
+        Playlist::Instance()->removeMusic(fileId);
+}
+
+void DataManage::removeLibraryItems(const QVector<int> &fileIds, bool oneByOne)
+{
+    Database *database = Database::Instance();
+    if (oneByOne) {
+        for (int fileId : fileIds)
+            removeLibrary(getLibraryItemPtr(fileId, false));
+        database->libraryRemoveFiles(fileIds);
+        return;
+    }
+
+    // The present rows, in table order; a row removed before may name a
+    // file that a later download has taken since.
+    QVector<LibraryItemPtr> rows;
+    if (!fileIds.isEmpty())
+        rows = database->librarysGet(Database::libraryItemHead()
+                                     + QStringLiteral(" AND insert_time IN (%1) ORDER BY fileId ASC")
+                                           .arg(idList(fileIds)));
+    for (const LibraryItemPtr &row : rows)
+        removeFile(row->filePath);
+    for (int fileId : fileIds) {
+        Playlist::Instance()->removeMusic(fileId);
+        SubtitleDownloader::Instance()->removeSubtitleOrLrc(fileId);
+    }
+    if (!rows.isEmpty())
+        removeEmptyListFolder(rows.first()->filePath, saveFolderOf(*rows.first()));
+    emit sRemoveLibraryItems(fileIds);
+    database->libraryRemoveFiles(fileIds);
+}
+
+void DataManage::removeInvalidFiles(QVector<LibraryItemPtr> items)
+{
+    for (const LibraryItemPtr &item : items) {
+        if (!item || item->fileExists())
+            continue;
+        const int kind = item->medialocation;
+        if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES)
+            continue;
+        {
+            // One commit for the row, the queue entry and the subtitle
+            // records instead of one each; without the lock they are written
+            // one by one.
+            ScopedTransaction transaction(Database::Instance()->getConnection());
+            removeLibrary(item);
+            transaction.commit();
+        }
+        QThread::msleep(static_cast<unsigned long>(qMax(0, m_invalidFilePauseMs)));
+    }
+}

@@ -1,0 +1,360 @@
+// Removing running tasks and finished items, and the start-up check for
+// files that vanished: which files go, which folders go with them, the rows
+// marked removed, the task maps, the play queue and the views' signals. Real
+// files and SQLite, the scriptable fake download library.
+#include "engine/Playlist.h"
+#include "tests/engine/FakeLibraryModel.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &data = QByteArray("bytes"))
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Row present (state seen or new) in the database.
+bool present(int fileId)
+{
+    return !Database::Instance()->libraryGetByFileId(fileId).isNull();
+}
+
+} // namespace
+
+class TestDataManageRemove : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeLibraryModel m_world;
+    FakeQuarrioLibrary &fake = m_world.fake;
+    DataManage *m_model = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_save; // with a trailing "/"
+    int m_location = 0;
+
+    // A running task of the downloading list, with its temporary file, the
+    // converted audio beside it and one subtitle file.
+    LibraryItemPtr runningTask(const QString &title)
+    {
+        const LibraryItemPtr item = m_model->insertLibraryWithSnapshot(
+            QString(), QString(), 128, 0, 0, title, 1000, QStringLiteral("03:00"),
+            QStringLiteral("https://media.example/x"), QStringLiteral("https://page.example/1"),
+            QStringLiteral("mp3"), m_save, FILE_DOWNLOADING_MUSIC, 0, QString(), false, QString());
+        if (!writeFile(item->filePath) || !writeFile(item->filePath + QStringLiteral(".mp3"))
+            || !writeFile(subtitleOf(item->fileId)))
+            return LibraryItemPtr();
+        Database::Instance()->insertDownloadedSubtitles(item->fileId, subtitleOf(item->fileId));
+        m_model->downloadItem(item);
+        return item;
+    }
+
+    QString subtitleOf(int fileId) const
+    {
+        return m_save + QStringLiteral("subtitles/%1.vtt").arg(fileId);
+    }
+
+    // A finished item with its file at `relative` under the save folder.
+    int finished(const QString &relative, int kind = FILE_MUSIC, bool withFile = true)
+    {
+        if (withFile && !writeFile(m_save + relative))
+            return -1;
+        return Database::Instance()->libraryInsert(QFileInfo(relative).completeBaseName(), 5,
+                                                   QFileInfo(relative).suffix(), QString(), kind,
+                                                   m_location, relative, QStringLiteral("00:01"), 0,
+                                                   QString(), QString(), FILE_STATE_NEW);
+    }
+
+    void expectTaskGone(const LibraryItemPtr &item, int callbackId)
+    {
+        QVERIFY(!QFile::exists(item->filePath));
+        QVERIFY(!QFile::exists(item->filePath + QStringLiteral(".mp3")));
+        QVERIFY(!QFile::exists(subtitleOf(item->fileId)));
+        QVERIFY(Database::Instance()->getDownloadedSubtitles(item->fileId).isEmpty());
+        QCOMPARE(m_model->getLibraryItemPtr(item->fileId, true), LibraryItemPtr());
+        QCOMPARE(m_model->getLibraryItemPtrByCallbackId(callbackId), LibraryItemPtr());
+        QCOMPARE(fake.calls("cancelDownoad").size(), 1);
+        QCOMPARE(fake.calls("cancelDownoad").first().number(0), callbackId);
+        QVERIFY(Database::Instance()->flush(30000));
+        QVERIFY(!present(item->fileId));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_world.startWrapper();
+        qRegisterMetaType<QVector<int>>("QVector<int>");
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_save = m_dir->path() + QStringLiteral("/Songvane/");
+        QVERIFY(QDir().mkpath(m_save));
+        m_location = StoragePath::Instance()->useLocationAndGetId(m_save);
+        QVERIFY(m_location > 0);
+        QVERIFY(Database::Instance()->exec(QStringLiteral("DELETE FROM playlist")));
+        m_model = m_world.startModel();
+        m_model->setInvalidFilePauseMs(0);
+    }
+
+    void cleanup()
+    {
+        m_world.stopModel();
+        m_model = nullptr;
+    }
+
+    void cleanupTestCase() { QVERIFY(m_world.stopWrapper()); }
+
+    // --- running tasks ----------------------------------------------------
+
+    void runningTask_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("announced");
+        QTest::newRow("downloading list, remove") << 0 << 0;
+        QTest::newRow("one item") << 1 << 1;
+        QTest::newRow("row id") << 2 << 1;
+    }
+
+    void runningTask()
+    {
+        QFETCH(int, how);
+        QFETCH(int, announced);
+        const LibraryItemPtr item = runningTask(QStringLiteral("Song"));
+        QVERIFY(item);
+        const int callbackId = item->downloadCallbackId;
+        QVERIFY(callbackId >= 2);
+        QSignalSpy removed(m_model, &DataManage::sRemoveLibraryItem);
+
+        if (how == 0)
+            m_model->removeDownloadingLibrarys({item->fileId});
+        else if (how == 1)
+            m_model->removeLibrary(item);
+        else
+            m_model->removeLibrary(item->fileId);
+
+        expectTaskGone(item, callbackId);
+        QCOMPARE(removed.count(), announced);
+        // The library's late reports about the task find nothing.
+        QSignalSpy updates(m_model, &DataManage::sUpdateLibraryItem);
+        fake.fireDownloading(callbackId, 0, 1000, 1000, 500, 10);
+        QVERIFY(m_world.settle());
+        QCOMPARE(updates.count(), 0);
+    }
+
+    void removingTasksMarksRowsWithoutTask()
+    {
+        // Rows whose task is no longer in memory (or never was).
+        const int stale = finished(QStringLiteral("music/stale.mp3"));
+        const LibraryItemPtr item = runningTask(QStringLiteral("Song"));
+        QVERIFY(item);
+        QVERIFY(present(stale));
+
+        m_model->removeDownloadingLibrarys({stale, item->fileId, 987654});
+
+        QVERIFY(Database::Instance()->flush(30000));
+        QVERIFY(!present(stale));
+        QVERIFY(!present(item->fileId));
+        // A finished file is not the downloading list's to delete.
+        QVERIFY(QFile::exists(m_save + QStringLiteral("music/stale.mp3")));
+        QCOMPARE(fake.calls("cancelDownoad").size(), 1);
+    }
+
+    void unknownIdOnlyLeavesTheQueue()
+    {
+        const int id = finished(QStringLiteral("music/gone.mp3"));
+        QVERIFY(Playlist::Instance()->addMusic(id, 1));
+        Database::Instance()->libraryRemoveFile(id);
+        QSignalSpy removed(m_model, &DataManage::sRemoveLibraryItem);
+        QSignalSpy left(Playlist::Instance(), &Playlist::sRemoveMusic);
+
+        m_model->removeLibrary(id);
+        m_model->removeLibrary(987654);
+        m_model->removeLibrary(LibraryItemPtr());
+
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(left.count(), 2);
+        QVERIFY(Database::Instance()->playlistGetIdsByFileId(id).isEmpty());
+        // Its file is not touched: the row was removed before.
+        QVERIFY(QFile::exists(m_save + QStringLiteral("music/gone.mp3")));
+        QCOMPARE(fake.calls("cancelDownoad").size(), 0);
+    }
+
+    // --- finished items and their folders -------------------------------------
+
+    void folders_data()
+    {
+        QTest::addColumn<QStringList>("files");   // the items, under the save folder
+        QTest::addColumn<QString>("extra");       // another file, not an item
+        QTest::addColumn<QString>("folder");      // the folder of the first item
+        QTest::addColumn<bool>("folderRemoved");
+
+        QTest::newRow("last song of a playlist")
+            << QStringList{"playlist/Mix/a.mp3"} << "" << "playlist/Mix" << true;
+        QTest::newRow("a song of a playlist")
+            << QStringList{"playlist/Mix/a.mp3", "playlist/Mix/b.mp3"} << "" << "playlist/Mix" << false;
+        QTest::newRow("last video of a channel")
+            << QStringList{"channel/C/a.mp4"} << "" << "channel/C" << true;
+        QTest::newRow("last item of an account")
+            << QStringList{"account/X/a.mp4"} << "" << "account/X" << false;
+        QTest::newRow("last item of a tag")
+            << QStringList{"hashtag/T/a.mp4"} << "" << "hashtag/T" << false;
+        QTest::newRow("last song") << QStringList{"music/a.mp3"} << "" << "music" << false;
+        QTest::newRow("a hidden file stays")
+            << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/.keep" << "playlist/Mix" << false;
+        QTest::newRow("a sub-folder stays")
+            << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/sub/x" << "playlist/Mix" << false;
+    }
+
+    void folders()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, extra);
+        QFETCH(QString, folder);
+        QFETCH(bool, folderRemoved);
+        const int id = finished(files.first());
+        for (const QString &other : files.mid(1))
+            QVERIFY(finished(other) > 0);
+        if (!extra.isEmpty())
+            QVERIFY(writeFile(m_save + extra));
+        QVERIFY(Playlist::Instance()->addMusic(id, 1));
+        QSignalSpy removed(m_model, &DataManage::sRemoveLibraryItem);
+
+        m_model->removeLibrary(id);
+
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().first().value<LibraryItemPtr>()->fileId, id);
+        QVERIFY(!QFile::exists(m_save + files.first()));
+        QVERIFY(!present(id));
+        QVERIFY(Playlist::Instance()->getCategoryItems(1).isEmpty());
+        QCOMPARE(!QFileInfo::exists(m_save + folder), folderRemoved);
+        // Nothing above the item's own folder goes.
+        QVERIFY(QFileInfo::exists(QFileInfo(m_save + folder).path()));
+        for (const QString &other : files.mid(1))
+            QVERIFY(QFile::exists(m_save + other));
+    }
+
+    void saveFolderNamedLikeAList()
+    {
+        // Only the folders below the save folder count as list folders.
+        m_save = m_dir->path() + QStringLiteral("/my playlist channel/");
+        m_location = StoragePath::Instance()->useLocationAndGetId(m_save);
+        const int song = finished(QStringLiteral("music/a.mp3"));
+        const int top = finished(QStringLiteral("b.mp3"));
+
+        m_model->removeLibrary(song);
+        m_model->removeLibraryItems({top}, false);
+
+        QVERIFY(!QFile::exists(m_save + QStringLiteral("music/a.mp3")));
+        QVERIFY(!QFile::exists(m_save + QStringLiteral("b.mp3")));
+        QVERIFY(QFileInfo(m_save + QStringLiteral("music")).isDir());
+        QVERIFY(QFileInfo(m_save).isDir());
+    }
+
+    void emptyingAView_data()
+    {
+        QTest::addColumn<bool>("oneByOne");
+        QTest::addColumn<bool>("secondFolderRemoved");
+        QTest::newRow("at once") << false << false;
+        QTest::newRow("one by one") << true << true;
+    }
+
+    void emptyingAView()
+    {
+        QFETCH(bool, oneByOne);
+        QFETCH(bool, secondFolderRemoved);
+        const int a = finished(QStringLiteral("playlist/A/a.mp3"));
+        const int b = finished(QStringLiteral("playlist/B/b.mp3"));
+        const int c = finished(QStringLiteral("video/c.mp4"), FILE_VIDEO);
+        // A row removed earlier whose file name a later download took.
+        const int old = finished(QStringLiteral("music/taken.mp3"));
+        Database::Instance()->libraryRemoveFile(old);
+        QVERIFY(Playlist::Instance()->addMusic(a, 1));
+        QVERIFY(Playlist::Instance()->addMusic(b, 1));
+        QVERIFY(Database::Instance()->playlistInsert(c, 2, QString(), "c", QString()) > 0);
+
+        // The views hear of the removal while the rows are still there.
+        QList<bool> rowsPresentAtSignal;
+        connect(m_model, &DataManage::sRemoveLibraryItems, this, [&](QVector<int> ids) {
+            for (int id : ids)
+                rowsPresentAtSignal << present(id);
+        });
+        QSignalSpy several(m_model, &DataManage::sRemoveLibraryItems);
+
+        const QVector<int> ids{a, b, c, old, 987654};
+        m_model->removeLibraryItems(ids, oneByOne);
+
+        for (const char *file : {"playlist/A/a.mp3", "playlist/B/b.mp3", "video/c.mp4"})
+            QVERIFY2(!QFile::exists(m_save + QLatin1String(file)), file);
+        QVERIFY(QFile::exists(m_save + QStringLiteral("music/taken.mp3")));
+        QVERIFY(!QFileInfo::exists(m_save + QStringLiteral("playlist/A")));
+        QCOMPARE(!QFileInfo::exists(m_save + QStringLiteral("playlist/B")), secondFolderRemoved);
+        QVERIFY(QFileInfo(m_save + QStringLiteral("video")).isDir());
+        for (int id : ids) {
+            QVERIFY(!present(id));
+            QVERIFY(Database::Instance()->playlistGetIdsByFileId(id).isEmpty());
+        }
+        if (!oneByOne) {
+            QCOMPARE(several.count(), 1);
+            QCOMPARE(several.first().first().value<QVector<int>>(), ids);
+            QCOMPARE(rowsPresentAtSignal, (QList<bool>{true, true, true, false, false}));
+        } else {
+            QCOMPARE(several.count(), 0);
+        }
+        QCOMPARE(fake.calls("cancelDownoad").size(), 0);
+    }
+
+    // --- the start-up check ----------------------------------------------------
+
+    void startUpCheck()
+    {
+        const int image = finished(QStringLiteral("image/p.jpg"), FILE_PHOTO, false);
+        const int song = finished(QStringLiteral("music/gone.mp3"), FILE_MUSIC, false);
+        const int video = finished(QStringLiteral("video/gone.mp4"), FILE_VIDEO, false);
+        const int subtitles = finished(QStringLiteral("video/gone.vtt"), FILE_SUBTITLES, false);
+        const int here = finished(QStringLiteral("music/here.mp3"));
+        const int loading = finished(QStringLiteral("music/loading.mp3"), FILE_DOWNLOADING_MUSIC, false);
+        QVERIFY(Playlist::Instance()->addMusic(song, 1));
+        QVERIFY(Playlist::Instance()->addMusic(here, 1));
+        QVector<LibraryItemPtr> library;
+        for (int id : {image, song, video, subtitles, here, loading})
+            library << m_model->getLibraryItemPtr(id, false);
+        library << LibraryItemPtr();
+        QSignalSpy removed(m_model, &DataManage::sRemoveLibraryItem);
+        const int pauseMs = 40;
+        m_model->setInvalidFilePauseMs(pauseMs);
+        QElapsedTimer clock;
+        clock.start();
+
+        m_model->onLibraryData_GetDownloadedCallback(library);
+
+        // Spaced apart, one pause after each of the three removals.
+        QVERIFY(clock.elapsed() >= 3 * pauseMs);
+        QCOMPARE(removed.count(), 3);
+        QVERIFY(present(image));
+        QVERIFY(!present(song));
+        QVERIFY(!present(video));
+        QVERIFY(!present(subtitles));
+        QVERIFY(present(here));
+        QVERIFY(present(loading));
+        QVERIFY(QFile::exists(m_save + QStringLiteral("music/here.mp3")));
+        QCOMPARE(Database::Instance()->playlistGetIdsByFileId(song).size(), 0);
+        QCOMPARE(Database::Instance()->playlistGetIdsByFileId(here).size(), 1);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestDataManageRemove)
+#include "tst_datamanageremove.moc"
