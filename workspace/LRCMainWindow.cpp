@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/LibraryItem.h"
 #include "engine/DataManage.h"
+#include "engine/Playlist.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Config.h"
@@ -346,13 +347,31 @@ void LRCMainWindow::initConnect()
     connect(m_rightWd, &MakeLrcWd::sMatchID3, this, &LRCMainWindow::onMatchID3);
     connect(m_searchWd, &SearchWd::sLoadingShow, this, [this](bool show) { m_tabWd->setEnabled(!show); });
     connect(m_searchWd, &SearchWd::sSearchKeyword, this, &LRCMainWindow::sSearchKeyword);
+    connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, [this](int) {
+        if (isVisible())
+            AutoCloseMessageBox::show(tr("This song is already in your playlist."),
+                                      QRect(mapToGlobal(QPoint(0, 0)), size()), this, 0, 0, false, true);
+    });
 
     ID3DataManage *store = ID3DataManage::instance();
     connect(store, &ID3DataManage::sWriteID3Finish, this, &LRCMainWindow::onID3WriteResult, Qt::QueuedConnection);
-    // Both reports run from the event loop, never inside the store's code.
-    // The match report's record is the match task's copy, which is freed
-    // only after the queued report has been delivered.
-    connect(store, &ID3DataManage::sSearchID3Finish, this, &LRCMainWindow::onID3SearchResult, Qt::QueuedConnection);
+    // Both reports are handled from the event loop, never inside the store's
+    // code. The match report's record is the match task's own copy, which
+    // the task frees with a deferred deletion; a deferred deletion flushed
+    // before the queued report would leave it dangling, so the record is
+    // copied as it is reported and the copy travels instead.
+    connect(store, &ID3DataManage::sSearchID3Finish, this, [this](ID3Info *id3, int ret) {
+        if (!id3)
+            return;
+        const ID3Info report = *id3;
+        QMetaObject::invokeMethod(
+            this,
+            [this, report, ret]() {
+                ID3Info copy = report;
+                onID3SearchResult(&copy, ret);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LRCMainWindow::setBtnSate(LRCMainWindow::STATE state)
@@ -914,7 +933,12 @@ void LRCMainWindow::playOrQueue(ID3Info *id3, bool play)
     }
     row->setNotNewFile();
     DataManage::Instance(nullptr)->changeFileState(row->fileId, FILE_STATE_SEEN);
-    Q_UNUSED(kPlayQueueCategory)
+    if (row->isMusic()) {
+        if (play)
+            Playlist::Instance()->playMusic(row->fileId, kPlayQueueCategory);
+        else
+            Playlist::Instance()->addMusic(row->fileId, kPlayQueueCategory);
+    }
     if (play)
         onSelectTableItem(id3);
 }
