@@ -47,7 +47,7 @@ void DataManage::removeEmptyListFolder(const QString &filePath, const QString &s
 {
     if (filePath.isEmpty() || saveFolder.isEmpty())
         return;
-    const QString folder = QFileInfo(filePath).absolutePath();
+    const QString folder = QDir::cleanPath(QFileInfo(filePath).absolutePath());
     const QString base = QDir::cleanPath(saveFolder);
     if (!folder.startsWith(base + QLatin1Char('/')))
         return;

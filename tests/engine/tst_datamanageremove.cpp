@@ -215,6 +215,8 @@ private slots:
         QTest::newRow("last song") << QStringList{"music/a.mp3"} << "" << "music" << false;
         QTest::newRow("a hidden file stays")
             << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/.keep" << "playlist/Mix" << false;
+        QTest::newRow("a list folder outside the save folder")
+            << QStringList{"../elsewhere/playlist/a.mp3"} << "" << "../elsewhere/playlist" << false;
         QTest::newRow("a sub-folder stays")
             << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/sub/x" << "playlist/Mix" << false;
     }

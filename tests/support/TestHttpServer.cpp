@@ -60,7 +60,11 @@ bool takeRequest(QByteArray &buffer, HttpRequest &request)
     request.body = buffer.mid(headerEnd + 4, int(length));
     buffer.remove(0, int(total));
 
-    const QUrl url(QString::fromLatin1("http://h") + QString::fromLatin1(request.target));
+    // A request sent through a proxy names the whole address ("GET
+    // http://host/path HTTP/1.1"); its path and query are routed the same.
+    const QString target = QString::fromLatin1(request.target);
+    const bool absoluteForm = target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    const QUrl url(absoluteForm ? target : QString::fromLatin1("http://h") + target);
     request.path = url.path(QUrl::FullyDecoded);
     request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
     return true;

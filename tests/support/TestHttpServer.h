@@ -19,7 +19,7 @@ class QThread;
 struct HttpRequest
 {
     QByteArray method;
-    QByteArray target;   // as sent: path and query
+    QByteArray target;   // as sent: path and query (the whole address through a proxy)
     QString path;        // decoded path without query
     QUrlQuery query;
     QMap<QByteArray, QByteArray> headers;

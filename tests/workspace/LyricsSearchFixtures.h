@@ -5,6 +5,7 @@
 // back the saved lyric files.
 
 #include "core/Config.h"
+#include "core/GAnalytics.h"
 #include "core/StoragePath.h"
 #include "lyrics/_SONG_INFO.h"
 #include "tests/lyrics/MatchReports.h"
@@ -85,6 +86,15 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Analytics posted every 10 ms to the test server's collector, where
+// analyticsEvents() counts them.
+inline void collectAnalytics()
+{
+    GAnalytics::instance()->setClientID(QStringLiteral("{test}"));
+    GAnalytics::instance()->setSendInterval(10);
+    GAnalytics::instance()->enable(true);
 }
 
 // Analytics events queued by earlier tests are still being posted one by

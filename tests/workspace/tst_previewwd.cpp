@@ -2,7 +2,6 @@
 // synchronised lyrics, the marker, copying and saving exactly what is shown
 // (markup included), and closing while a note is up.
 #include "core/Endpoints.h"
-#include "core/GAnalytics.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -50,9 +49,7 @@ private slots:
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
         m_server.route("POST", kCollectPath, HttpResponse::text(204, QByteArray()));
-        GAnalytics::instance()->setClientID(QStringLiteral("{test}"));
-        GAnalytics::instance()->setSendInterval(10);
-        GAnalytics::instance()->enable(true);
+        collectAnalytics();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_folders, "openUrl");
     }
 

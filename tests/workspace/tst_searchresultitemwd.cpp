@@ -2,7 +2,6 @@
 // (synchronised lyrics first), the marker's toast, and the lyrics a row
 // fetches on demand for Download and Preview.
 #include "core/Endpoints.h"
-#include "core/GAnalytics.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -55,9 +54,7 @@ private slots:
     {
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
-        GAnalytics::instance()->setClientID(QStringLiteral("{test}"));
-        GAnalytics::instance()->setSendInterval(10);
-        GAnalytics::instance()->enable(true);
+        collectAnalytics();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_folders, "openUrl");
     }
 

@@ -5,13 +5,13 @@
 #include "core/Endpoints.h"
 #include "lyrics/LyricsRecorder.h"
 #include "search/page/SearchMusicHistoryList.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
 #include "workspace/PreviewWd.h"
 #include "workspace/SearchWd.h"
 
-#include <QDir>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,16 +23,6 @@ class TestSearchScreens : public QObject
 
 private:
     TestHttpServer m_server;
-    QString m_folder;
-
-    void save(QWidget *widget, const QString &name)
-    {
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QTest::qWait(150);
-        const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
-        QVERIFY(widget->grab().save(path));
-        qInfo().noquote() << "screenshot:" << path;
-    }
 
     void search(SearchWd &page, const QString &text)
     {
@@ -50,24 +40,22 @@ private slots:
         installDevServerRoutes(m_server);
         Endpoints::setAllOrigins(m_server.url());
         setNetworkProbeAnswer(true);
-        m_folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../screenshots"));
-        QVERIFY(QDir().mkpath(m_folder));
     }
 
     void page()
     {
         SearchWd page;
         page.show();
-        save(&page, QStringLiteral("lyricssearch_start"));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_start"));
 
         search(page, QStringLiteral("a"));
-        save(&page, QStringLiteral("lyricssearch_results"));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_results"));
 
         search(page, QStringLiteral("grace"));
-        save(&page, QStringLiteral("lyricssearch_suggestion"));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_suggestion"));
 
         search(page, QStringLiteral("no such song"));
-        save(&page, QStringLiteral("lyricssearch_noresults"));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_noresults"));
 
         auto *list = page.findChild<SearchMusicHistoryList *>();
         list->setTexts(true, {QStringLiteral("Amazing Grace"), QStringLiteral("Auld Lang Syne"),
@@ -77,7 +65,7 @@ private slots:
                           box->width(), list->height());
         list->show();
         list->raise();
-        save(&page, QStringLiteral("lyricssearch_history"));
+        Screenshots::save(&page, QStringLiteral("lyricssearch_history"));
     }
 
     void preview()
@@ -88,12 +76,12 @@ private slots:
                                     song.value(QStringLiteral("syncedLyrics")).toString(),
                                     song.value(QStringLiteral("song_info")).toString()});
         dialog.show();
-        save(&dialog, QStringLiteral("lyricspreview"));
+        Screenshots::save(&dialog, QStringLiteral("lyricspreview"));
 
         PreviewWd loading;
         loading.show();
         loading.startPreview();
-        save(&loading, QStringLiteral("lyricspreview_loading"));
+        Screenshots::save(&loading, QStringLiteral("lyricspreview_loading"));
     }
 };
 

@@ -4,7 +4,6 @@
 // where a search came from, the drop-down of suggestions and history, and
 // the "Search instead for" line.
 #include "core/Endpoints.h"
-#include "core/GAnalytics.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "lyrics/LyricsRecorder.h"
@@ -183,9 +182,7 @@ private slots:
         QVERIFY(m_server.listen(true));
         installDevServerRoutes(m_server);
         Endpoints::setAllOrigins(m_server.url());
-        GAnalytics::instance()->setClientID(QStringLiteral("{test}"));
-        GAnalytics::instance()->setSendInterval(10);
-        GAnalytics::instance()->enable(true);
+        collectAnalytics();
         QVERIFY(LRCUrlConfig::Instance()->getUrlConfig());
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_mail, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_folders, "openUrl");

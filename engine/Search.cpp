@@ -1,0 +1,12 @@
+#include "engine/Search.h"
+
+Search *Search::Instance()
+{
+    static Search *instance = new Search;
+    return instance;
+}
+
+Search::Search()
+    : QThread(nullptr)
+{
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the tag-metadata source tests share: a test server standing in for
+// every catalogue (optionally also as the HTTP proxy, so that addresses
+// rebuilt without their port still reach it), the analytics events it
+// collected, and small fake `fpcalc` executables.
+
+#include "core/Endpoints.h"
+#include "core/GAnalytics.h"
+#include "lyrics/metadata/ISearchImpl.h"
+#include "tests/lyrics/MatchReports.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QFile>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class CatalogueServer
+{
+public:
+    CatalogueServer()
+    {
+        server = std::make_unique<TestHttpServer>();
+        if (!server->listen(true))
+            qFatal("test server did not listen");
+        Endpoints::setAllOrigins(server->url());
+        server->route("POST", QStringLiteral("/analytics/mp/collect"), HttpResponse::text(204, QByteArray()));
+    }
+
+    // Every request of the source goes through the server as a proxy: an
+    // address that lost its port (a rebuilt redirect) still reaches it.
+    void proxyFor(ISearchImpl &source)
+    {
+        source.networkManager()->setProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
+    }
+
+    static void enableAnalytics()
+    {
+        GAnalytics::instance()->setClientID(QStringLiteral("{test}"));
+        GAnalytics::instance()->setSendInterval(10);
+        GAnalytics::instance()->enable(true);
+    }
+
+    int events(const QString &name) const { return analyticsEvents(*server, name); }
+
+    std::unique_ptr<TestHttpServer> server;
+};
+
+inline HttpResponse redirectTo(const QByteArray &location)
+{
+    HttpResponse response = HttpResponse::text(302, QByteArray());
+    response.withHeader("Location", location);
+    return response;
+}
+
+inline HttpResponse neverAnswers()
+{
+    HttpResponse response;
+    response.neverAnswer = true;
+    return response;
+}
+
+// Waits for the source's end; false when it did not come.
+inline bool waitFinished(QSignalSpy &spy, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor([&] { return spy.count() > 0; }, timeoutMs);
+}
+
+// Writes an executable shell script.
+inline bool writeScript(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}

@@ -1,0 +1,500 @@
+#include "core/AppInfo.h"
+#include "core/InitSkin.h"
+#include "core/StoragePath.h"
+#include "engine/Playlist.h"
+#include "engine/Quarrioutil.h"
+#include "engine/Search.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/workspace/PlayerFixtures.h"
+#include "widgets/AutoCloseFailedBox.h"
+#include "widgets/LSlider.h"
+#include "workspace/player/LPlayerList.h"
+#include "workspace/player/PlayerWidget.h"
+#include "workspace/player/PlaylistThread.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::atomic<int> g_durationSeconds{200};
+
+QPushButton *button(QWidget *bar, const char *name)
+{
+    return bar->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+LSlider *slider(QWidget *bar)
+{
+    return bar->findChild<LSlider *>(QStringLiteral("playwd_progessbar"));
+}
+
+QLabel *label(QWidget *bar, const char *name)
+{
+    return bar->findChild<QLabel *>(QString::fromLatin1(name));
+}
+
+QByteArray record()
+{
+    QFile file(StoragePath::defaultCurMusicInfoPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeRecord(const QList<qint32> &fields)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (qint32 field : fields)
+        out << field;
+    QFile file(StoragePath::defaultCurMusicInfoPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestPlayerWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        FakePlayerBackend::install();
+        m_library = PlayerFixtures::libraryWithDurations([] { return g_durationSeconds.load(); });
+        m_folder = PlayerFixtures::songFolder(QDir::home().filePath(QStringLiteral("Songs")));
+        QVERIFY(m_folder > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_library.reset();
+        Quarrioutil::setLibraryFunctions(nullptr);
+    }
+
+    void init()
+    {
+        PlaylistThread::setPaceIntervalMs(20);
+        g_durationSeconds = 200;
+        PlayerFixtures::clearSongs();
+        QFile::remove(StoragePath::defaultCurMusicInfoPath());
+    }
+
+    void arithmetic()
+    {
+        QCOMPARE(PlayerWidget::sliderValueFor(65000, 200000), 4225);
+        QCOMPARE(PlayerWidget::sliderValueFor(65000, 0), 0);
+        QCOMPARE(PlayerWidget::sliderValueFor(65000, -3), 0);
+        QCOMPARE(PlayerWidget::sliderValueFor(300000, 200000), 13000);
+        QCOMPARE(PlayerWidget::sliderValueFor(-10, 200000), 0);
+        QCOMPARE(PlayerWidget::seekTargetFor(13000, 200000), qint64(199500));
+        QCOMPARE(PlayerWidget::seekTargetFor(6500, 200000), qint64(100000));
+        QCOMPARE(PlayerWidget::seekTargetFor(6500, 0), qint64(-1));
+        QCOMPARE(PlayerWidget::seekTargetFor(13000, 300), qint64(0));
+        QCOMPARE(PlayerWidget::timeText(65000, 200000), QStringLiteral("01:05/03:20 "));
+        QCOMPARE(PlayerWidget::timeText(3723000, 7200000), QStringLiteral("01:02:03/02:00:00 "));
+        QCOMPARE(PlayerWidget::timeText(0, 0), QStringLiteral("00:00/00:00 "));
+        QCOMPARE(PlayerWidget::timeText(5000, qint64(24) * 3600 * 1000), QStringLiteral("00:05/ "));
+    }
+
+    void emptyQueue()
+    {
+        PlayerWidget bar;
+        show(bar);
+        QCOMPARE(bar.objectName(), QStringLiteral("PlayerWidget"));
+        QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("No music"));
+        QVERIFY(label(&bar, "playwd_musictitle")->toolTip().isEmpty());
+        QVERIFY(!button(&bar, "playwd_prebtn")->isEnabled());
+        QVERIFY(!button(&bar, "playwd_nextbtn")->isEnabled());
+        QVERIFY(!slider(&bar)->isEnabled());
+        QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        QVERIFY(!bar.playList()->currentMedia());
+        QCOMPARE(FakePlayerBackend::last()->volume(), 50);
+    }
+
+    void playPauseAndTheModel()
+    {
+        queue(3);
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
+        QVERIFY(button(&bar, "playwd_prebtn")->isEnabled());
+
+        QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        QCOMPARE(player->mediaPath(), songPath(1));
+        QCOMPARE(player->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(bar.total(), qint64(200000));
+        QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("Song 1"));
+        QCOMPARE(states.last().at(0).toInt(), 101);
+        QCOMPARE(states.last().at(1).value<Playlist::PlaylistState>(), Playlist::PlayingState);
+        QVERIFY(button(&bar, "playwd_playbtn")->styleSheet().contains(QLatin1String("player_pause_songvane.png")));
+        QVERIFY(button(&bar, "playwd_playbtn")->toolTip().contains(QLatin1String("Pause")));
+        bar.onTimeout();
+        QVERIFY(slider(&bar)->isEnabled());
+
+        QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        QCOMPARE(player->state(), QMediaPlayer::PausedState);
+        QCOMPARE(states.last().at(1).value<Playlist::PlaylistState>(), Playlist::PausedState);
+        QVERIFY(button(&bar, "playwd_playbtn")->styleSheet().contains(QLatin1String("player_play_songvane.png")));
+
+        // A row's play command starts its song from the beginning, also the
+        // paused current one; a pause command pauses only the current song.
+        player->m_calls.clear();
+        Playlist::Instance()->operateMusicState(101, true);
+        QCOMPARE(player->m_calls, (QStringList{QStringLiteral("setMedia"), QStringLiteral("play")}));
+        Playlist::Instance()->operateMusicState(102, false);
+        QCOMPARE(player->state(), QMediaPlayer::PlayingState);
+        Playlist::Instance()->operateMusicState(101, false);
+        QCOMPARE(player->state(), QMediaPlayer::PausedState);
+
+        // The model's play command queues a song that is not there yet.
+        PlayerFixtures::queueSong(m_folder, 110, QStringLiteral("Extra"), QStringLiteral("extra.mp3"));
+        emit Playlist::Instance()->sCurrentMediaChanged(110, QStringLiteral("Extra"), songPath(10));
+        QCOMPARE(bar.playList()->mediaCount(), 4);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 110);
+    }
+
+    void previousAndNext()
+    {
+        queue(1);
+        PlayerWidget bar;
+        QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
+        bar.onPlayNext();
+        bar.onPlayPre();
+        QCOMPARE(started.count(), 0);
+
+        queue(2, 1);
+        emit Playlist::Instance()->sRefreshMusics(1);
+        QCOMPARE(bar.playList()->mediaCount(), 3);
+        QCOMPARE(bar.playList()->currentIndex(), -1);
+        QTest::mouseClick(button(&bar, "playwd_nextbtn"), Qt::LeftButton);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 101);
+        QTest::mouseClick(button(&bar, "playwd_nextbtn"), Qt::LeftButton);
+        QTest::mouseClick(button(&bar, "playwd_prebtn"), Qt::LeftButton);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 101);
+        QVERIFY(bar.playList()->isBackward());
+        FakePlayerBackend::last()->report(QMediaPlayer::BufferedMedia);
+        QVERIFY(!bar.playList()->isBackward());
+        // The end of a song steps on after the pause.
+        FakePlayerBackend::last()->report(QMediaPlayer::EndOfMedia);
+        QTRY_COMPARE(bar.playList()->getCurrentFileId(), 102);
+    }
+
+    void modeButtonCycles()
+    {
+        queue(2);
+        PlayerWidget bar;
+        QPushButton *mode = button(&bar, "playwd_recyclebtn");
+        QVERIFY(mode->styleSheet().contains(QLatin1String("player_recycle.png")));
+        QVERIFY(mode->toolTip().contains(QLatin1String("Loop")));
+        const QList<QPair<LPlayerList::PlaybackMode, QString>> cycle{
+            {LPlayerList::Shuffle, QStringLiteral("player_random_h_songvane.png")},
+            {LPlayerList::Repeat, QStringLiteral("player_recycle-1-disable.png")},
+            {LPlayerList::Loop, QStringLiteral("player_recycle_h_songvane.png")},
+        };
+        for (const auto &step : cycle) {
+            QTest::mouseClick(mode, Qt::LeftButton);
+            QCOMPARE(bar.playList()->playbackMode(), step.first);
+            QVERIFY2(mode->styleSheet().contains(step.second), qPrintable(mode->styleSheet()));
+        }
+    }
+
+    void seeking()
+    {
+        queue(2);
+        PlayerWidget bar;
+        bar.resize(1200, 66);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        LSlider *seek = slider(&bar);
+        QLabel *time = label(&bar, "playwd_musictime");
+
+        player->reportPosition(65000);
+        QCOMPARE(seek->value(), 4225);
+        QCOMPARE(time->text(), QStringLiteral("01:05/03:20 "));
+        QCOMPARE(record().mid(4, 4).toHex(), QByteArray("0000fde8"));
+
+        // Held: the time follows, the slider and the record do not.
+        seek->setSliderDown(true);
+        player->reportPosition(80000);
+        QCOMPARE(time->text(), QStringLiteral("01:20/03:20 "));
+        QCOMPARE(seek->value(), 4225);
+        QCOMPARE(record().mid(4, 4).toHex(), QByteArray("0000fde8"));
+        seek->setValue(13000);
+        seek->setSliderDown(false);
+        QCOMPARE(player->m_positions.last(), qint64(199500));
+
+        emit seek->clickvValueChanged(6500);
+        QCOMPARE(seek->value(), 6500);
+        QCOMPARE(player->m_positions.last(), qint64(100000));
+        bar.changePlayerValue(13000);
+        QCOMPARE(player->m_positions.last(), qint64(199500));
+        player->reportPosition(80000);
+        QCOMPARE(record().mid(4, 4).toHex(), QByteArray("00013880"));
+
+        // A song whose length is unknown never seeks.
+        g_durationSeconds = 0;
+        QTest::mouseClick(button(&bar, "playwd_nextbtn"), Qt::LeftButton);
+        QCOMPARE(bar.total(), qint64(0));
+        const int seeks = player->m_positions.size();
+        seek->setSliderDown(true);
+        seek->setValue(6500);
+        seek->setSliderDown(false);
+        emit seek->clickvValueChanged(9000);
+        QCOMPARE(player->m_positions.size(), seeks);
+        player->reportPosition(30000);
+        QCOMPARE(seek->value(), 0);
+        QCOMPARE(time->text(), QStringLiteral("00:30/00:00 "));
+    }
+
+    void restoresTheLastSong_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("sliderValue");
+        QTest::newRow("known length") << 200000 << 4225;
+        QTest::newRow("length 0") << 0 << 0;
+    }
+
+    void restoresTheLastSong()
+    {
+        QFETCH(int, duration);
+        QFETCH(int, sliderValue);
+        queue(3);
+        writeRecord({102, 65000, duration, LPlayerList::Shuffle, 30});
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        QCOMPARE(player->mediaPath(), songPath(2));
+        QCOMPARE(player->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(player->m_positions, QList<qint64>{65000});
+        QCOMPARE(player->volume(), 30);
+        QCOMPARE(slider(&bar)->value(), sliderValue);
+        QVERIFY(!slider(&bar)->isEnabled());
+        QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("Song 2"));
+        QCOMPARE(bar.playList()->playbackMode(), LPlayerList::Shuffle);
+        QVERIFY(button(&bar, "playwd_recyclebtn")->styleSheet().contains(QLatin1String("player_random.png")));
+        QVERIFY(label(&bar, "playwd_musictime")->text().isEmpty());
+
+        QSignalSpy volume(&bar, &PlayerWidget::notifyHistoryVolume);
+        auto *timer = bar.findChild<QTimer *>(QString::fromLatin1(PlayerWidget::kHistoryVolumeTimerName));
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 5000);
+        timer->start(0);
+        QTRY_COMPARE(volume.count(), 1);
+        QCOMPARE(volume.first().at(0).toInt(), 30);
+        QCOMPARE(label(&bar, "playwd_musictime")->text(),
+                 PlayerWidget::timeText(65000, duration));
+
+        // Play resumes where the song stopped.
+        player->m_calls.clear();
+        QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        QCOMPARE(player->m_calls, QStringList{QStringLiteral("play")});
+    }
+
+    void removingAndClearing()
+    {
+        queue(3);
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        bar.playList()->playMusic(103);
+        QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
+        Playlist::Instance()->removeMusic(101);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 103);
+        Playlist::Instance()->removeMusic(103);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 102);
+        QCOMPARE(player->mediaPath(), songPath(2));
+        Playlist::Instance()->removeMusic(102);
+        QCOMPARE(bar.playList()->mediaCount(), 0);
+        QCOMPARE(player->state(), QMediaPlayer::StoppedState);
+        QVERIFY(player->m_media.request().url().isEmpty());
+        QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("No music"));
+        QCOMPARE(label(&bar, "playwd_musictime")->text(), QStringLiteral("00:00/00:00 "));
+        QCOMPARE(states.last().at(0).toInt(), -1);
+        QVERIFY(!button(&bar, "playwd_nextbtn")->isEnabled());
+
+        // An entry added to the model joins the queue; emptying the model
+        // empties it.
+        const int entry = PlayerFixtures::queueSong(m_folder, 104, QStringLiteral("Song 4"), QStringLiteral("song4.mp3"));
+        emit Playlist::Instance()->sAddMusic(104, entry);
+        QCOMPARE(bar.playList()->mediaCount(), 1);
+        bar.playList()->playMusic(104);
+        Playlist::Instance()->clearAllMusics(1);
+        QCOMPARE(bar.playList()->mediaCount(), 0);
+        QCOMPARE(bar.total(), qint64(0));
+        QCOMPARE(player->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("No music"));
+    }
+
+    // Only the bar built last follows the model and the thumbnail loader.
+    void secondBarTakesOverTheModel()
+    {
+        queue(2);
+        PlayerWidget first;
+        PlayerWidget second;
+        emit Playlist::Instance()->sCurrentMediaChanged(102, QStringLiteral("Song 2"), songPath(2));
+        QCOMPARE(second.playList()->getCurrentFileId(), 102);
+        QCOMPARE(first.playList()->currentIndex(), -1);
+        Playlist::Instance()->removeMusic(101);
+        QCOMPARE(first.playList()->mediaCount(), 2);
+        QCOMPARE(second.playList()->mediaCount(), 1);
+        emit Playlist::Instance()->sRefreshMusics(1);
+        emit Playlist::Instance()->sClearMusics(1);
+        QCOMPARE(first.playList()->mediaCount(), 2);
+        QImage picture(20, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        emit Search::Instance()->sUpdateImage(-1, picture);
+        QVERIFY(!label(&second, "thumbnailLab")->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(label(&first, "thumbnailLab")->pixmap(Qt::ReturnByValue).isNull());
+        emit Search::Instance()->sUpdateImage(3, QImage());
+        QVERIFY(!label(&second, "thumbnailLab")->pixmap(Qt::ReturnByValue).isNull());
+    }
+
+    void thumbnails()
+    {
+        // 300 x 200: red bands left and right of a green middle square.
+        QPixmap picture(300, 200);
+        picture.fill(Qt::red);
+        {
+            QPainter painter(&picture);
+            painter.fillRect(50, 0, 200, 200, Qt::green);
+        }
+        const QImage shown = PlayerWidget::thumbnailOf(picture).toImage();
+        QCOMPARE(shown.size(), QSize(48, 48));
+        for (const QPoint &point : {QPoint(0, 0), QPoint(47, 24), QPoint(0, 47), QPoint(24, 24)})
+            QCOMPARE(QColor(shown.pixel(point)), QColor(Qt::green));
+
+        // The library row's snapshot file: a picture shows, other files clear.
+        const QString png = QDir::home().filePath(QStringLiteral("cover.png"));
+        QVERIFY(picture.save(png));
+        const QString text = QDir::home().filePath(QStringLiteral("cover-not-a-picture.png"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no picture here");
+        file.close();
+        queue(2);
+        Database::Instance()->exec(QStringLiteral("UPDATE library SET snapshot = ? WHERE insert_time = 101"), {png});
+        Database::Instance()->exec(QStringLiteral("UPDATE library SET snapshot = ? WHERE insert_time = 102"), {text});
+        PlayerWidget bar;
+        QLabel *thumbnail = label(&bar, "thumbnailLab");
+        bar.playList()->playMusic(101);
+        QCOMPARE(thumbnail->pixmap(Qt::ReturnByValue).size(), QSize(48, 48));
+        bar.playList()->playMusic(102);
+        QVERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
+        bar.setSnapshot(picture);
+        bar.setSnapshot(QPixmap());
+        QVERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
+    }
+
+    void failingSongs_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("toast");
+        QTest::newRow("m4a") << QStringLiteral("Song.M4A") << true;
+        QTest::newRow("mp3") << QStringLiteral("song.mp3") << false;
+    }
+
+    void failingSongs()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, toast);
+        PlayerFixtures::queueSong(m_folder, 201, QStringLiteral("Failing"), fileName);
+        PlayerFixtures::queueSong(m_folder, 202, QStringLiteral("Next"), QStringLiteral("next.mp3"));
+        PlayerWidget bar;
+        bar.move(100, 500);
+        bar.playList()->playMusic(201);
+
+        QString shownText;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = bar.findChild<AutoCloseFailedBox *>();
+            if (!box)
+                return;
+            shownText = box->findChild<QLabel *>(QStringLiteral("msgText"))->text();
+            box->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
+        });
+        FakePlayerBackend::last()->fail();
+        QCOMPARE(shownText.isEmpty(), !toast);
+        if (toast)
+            QCOMPARE(shownText, QStringLiteral("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName()));
+        QCOMPARE(bar.playList()->validCount(), 1);
+        QTRY_COMPARE(bar.playList()->getCurrentFileId(), 202);
+
+        // Once every song failed, nothing steps any more.
+        FakePlayerBackend::last()->fail(QMediaPlayer::ResourceError);
+        QCOMPARE(bar.playList()->validCount(), 0);
+        QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
+        FakePlayerBackend::last()->fail(QMediaPlayer::NoError);
+        QTest::qWait(100);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 202);
+    }
+
+    void longTitlesAreElided()
+    {
+        const QString title = QStringLiteral("A very long title ").repeated(20);
+        PlayerFixtures::queueSong(m_folder, 301, title, QStringLiteral("long.mp3"));
+        PlayerWidget bar;
+        bar.resize(1200, 66);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        bar.playList()->playMusic(301);
+        QLabel *shown = label(&bar, "playwd_musictitle");
+        QVERIFY(shown->text().endsWith(QChar(0x2026)));
+        QVERIFY(shown->toolTip().contains(title.trimmed()));
+    }
+
+    void voiceButtonPosition()
+    {
+        PlayerWidget bar;
+        bar.resize(1200, 66);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QPushButton *voice = button(&bar, "playwd_voicebtn");
+        QCOMPARE(bar.getVoiceGlobalPos(), voice->mapToGlobal(QPoint(12, 0)));
+        QSignalSpy clicked(&bar, &PlayerWidget::sVoiceCtrlClicked);
+        QTest::mouseClick(voice, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        bar.onChangeCurrentVolume(77);
+        QCOMPARE(FakePlayerBackend::last()->volume(), 77);
+    }
+
+private:
+    // Shown at full width: the title is fitted to the laid-out bar.
+    static void show(PlayerWidget &bar)
+    {
+        bar.resize(1200, 66);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    }
+
+    QString songPath(int n) const
+    {
+        return QDir(Database::Instance()->getLocation(m_folder)).filePath(QStringLiteral("song%1.mp3").arg(n));
+    }
+
+    // Songs 101.. with titles "Song 1".. in the model's queue.
+    void queue(int count, int already = 0)
+    {
+        for (int i = already + 1; i <= already + count; ++i)
+            QVERIFY(PlayerFixtures::queueSong(m_folder, 100 + i, QStringLiteral("Song %1").arg(i),
+                                              QStringLiteral("song%1.mp3").arg(i))
+                    > 0);
+    }
+
+    std::unique_ptr<Quarrioutil> m_library;
+    int m_folder = -1;
+};
+
+SONGVANE_TEST_MAIN(TestPlayerWidget)
+#include "tst_playerwidget.moc"

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/LanguageNotify.h"
+#include "engine/Playlist.h"
+#include "workspace/player/LPlayerList.h"
+
+#include <QMediaContent>
+#include <QMediaPlayer>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class FocusButton;
+class LSlider;
+class PlayerBackend;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// The player bar: previous, play or pause, next, thumbnail, title, seek
+// slider with played and total time, playback mode, volume and play-queue
+// buttons. It plays its own play queue (LPlayerList), loaded from the
+// play-queue model's category 1, through a media player backend. The bar
+// built last takes the model's media, entry and refresh notices and the
+// thumbnail loader's pictures from every bar before it. GUI thread.
+class PlayerWidget : public QWidget, public LanguageNotify
+{
+    Q_OBJECT
+
+public:
+    // Seek slider range.
+    static constexpr int kSliderMaximum = 13000;
+    // A seek to the very end goes this far before it.
+    static constexpr qint64 kEndSeekBackMs = 500;
+    // After a restore, the played time and the volume pop-up follow this
+    // much later; the timer is a child named kHistoryVolumeTimerName.
+    static constexpr int kRestoreDetailsDelayMs = 5000;
+    static const char *const kHistoryVolumeTimerName;
+
+    explicit PlayerWidget(QWidget *parent = nullptr);
+    ~PlayerWidget() override;
+
+    // A null pixmap clears the thumbnail; any other shows its centred
+    // square scaled to 48 x 48.
+    void setSnapshot(QPixmap pixmap);
+    // Closes the play queue and stops the state timer (at quit).
+    void deleteLaters();
+    // Global position of the volume button's top centre.
+    QPoint getVoiceGlobalPos() const;
+    // Seeks to the slider value `value` (0..13000) of the current song.
+    void changePlayerValue(int value);
+
+    LPlayerList *playList() const { return m_playList; }
+    PlayerBackend *backend() const { return m_player; }
+    qint64 total() const { return m_total; }
+    QString title() const { return m_title; }
+
+    // The arithmetic of the bar, for tests.
+    // Slider value of a position: 0 without a length, else within 0..13000.
+    static int sliderValueFor(qint64 position, qint64 total);
+    // Seek target of a slider value; -1 when nothing is to seek.
+    static qint64 seekTargetFor(int value, qint64 total);
+    // "mm:ss/mm:ss " (hours shown from one hour on; 24 hours or more and
+    // negative values give no text for that side).
+    static QString timeText(qint64 position, qint64 total);
+    // The middle square of the picture, scaled to 48 x 48.
+    static QPixmap thumbnailOf(const QPixmap &pixmap);
+
+    void onLanguageChangedNotify() override;
+
+public slots:
+    void onChangeCurrentVolume(int val);
+    void onPlayNext();
+    void onPlayPre();
+    void onTimeout();
+    void onUpdateImage(int callbackId, QImage img);
+
+signals:
+    void playlistShow();
+    void playlistHide();
+    void sVoiceCtrlClicked();
+    void notifyHistoryVolume(int volume);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void onPlaybackModeChanged(LPlayerList::PlaybackMode mode);
+    void onCurrentMediaChanged(int fileId, const QMediaContent &media, const QString &title);
+    void onCurrentMediaShow(const QMediaContent &media, const QString &title, int position,
+                            int duration, int playMode, int volume);
+    void onUpdatePlayerThumbnail(int fileId);
+    void onPositionChanged(qint64 pos);
+    void onStateChanged(QMediaPlayer::State state);
+    void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void onMediaError(QMediaPlayer::Error error);
+    void onRecycleBtnClicked();
+    void onPlayBtnClicked();
+    void onSliderPressed();
+    void onSliderMoved();
+    void onClickvValueChanged(int val);
+    void onRereshRecordDuration();
+
+    void onModelCurrentMediaChanged(int fileId, const QString &title, const QString &filePath);
+    void onModelCurrentMediaStateChanged(int fileId, Playlist::PlaylistState state);
+    void onModelRemoveMusic(int fileId);
+    void onModelClearMusics(int categoryId);
+    void onModelRefreshMusics(int categoryId);
+    void onModelAddMusic(int fileId, int playlistId);
+
+private:
+    void setupForm();
+    void retranslateForm();
+    void takeOverModelSignals();
+    void setPlayButtonImages(bool toPause);
+    void refreshPreNextBtnState();
+    void refreshDuraiontext(qint64 pos);
+    void resetTitle();
+    void unloadMedia();
+
+    // Form.
+    QWidget *m_container = nullptr;       // "widget"
+    QPushButton *m_preBtn = nullptr;
+    QPushButton *m_playBtn = nullptr;
+    QPushButton *m_nextBtn = nullptr;
+    QLabel *m_thumbnail = nullptr;
+    QWidget *m_progressContainer = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_timeLabel = nullptr;
+    LSlider *m_slider = nullptr;
+    QPushButton *m_recycleBtn = nullptr;
+    QPushButton *m_voiceBtn = nullptr;
+    FocusButton *m_playlistBtn = nullptr;
+
+    bool m_drag = false;
+    qint64 m_total = 0;
+    qint64 m_position = 0;
+    QTimer *m_timer = nullptr;
+    QString m_title;
+    PlayerBackend *m_player = nullptr;
+    LPlayerList *m_playList = nullptr;
+    int m_pendingThumbnailId = -1;
+};
