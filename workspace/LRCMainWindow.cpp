@@ -14,6 +14,7 @@
 #include "lyrics/LyricsRecorder.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/ArrowWidget.h"
+#include "widgets/CustomShadowEffect.h"
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/FolderChooser.h"
@@ -26,6 +27,9 @@
 #include "workspace/SearchWd.h"
 #include "workspace/StartWd.h"
 #include "workspace/TableWidget.h"
+#include "workspace/player/PlayerWidget.h"
+#include "workspace/player/PlaylistWd.h"
+#include "workspace/player/VolumeWd.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -33,11 +37,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -107,7 +113,11 @@ LRCMainWindow::LRCMainWindow(QWidget *parent)
     m_autoMatchBtn->setEnabled(false);
     m_saveBtn->hide();
 
-    // The player's pop-ups belong here once the player bar exists.
+    m_volumeWd = new VolumeWd(this);
+    m_volumeWd->hide();
+    m_playlistWd = new PlaylistWd(this);
+    m_playlistWd->hide();
+    CustomShadowEffect::showShadow(m_playlistWd);
 
     QTimer::singleShot(0, this, [this]() {
         ID3DataManage::instance()->initID3();
@@ -285,7 +295,8 @@ void LRCMainWindow::buildForm()
     horizontalLayout2->addWidget(leftWd);
     verticalLayout3->addWidget(widget);
 
-    m_playWd = named(new QWidget(mainWd), "playWd");
+    m_playWd = new PlayerWidget(mainWd);
+    m_playWd->setObjectName(QStringLiteral("playWd"));
     m_playWd->setMinimumSize(937, 64);
     verticalLayout3->addWidget(m_playWd);
     horizontalLayout->addWidget(mainWd);
@@ -347,6 +358,12 @@ void LRCMainWindow::initConnect()
     connect(m_rightWd, &MakeLrcWd::sMatchID3, this, &LRCMainWindow::onMatchID3);
     connect(m_searchWd, &SearchWd::sLoadingShow, this, [this](bool show) { m_tabWd->setEnabled(!show); });
     connect(m_searchWd, &SearchWd::sSearchKeyword, this, &LRCMainWindow::sSearchKeyword);
+    connect(m_playWd, &PlayerWidget::playlistShow, this, &LRCMainWindow::onPlaylistShow);
+    connect(m_playWd, &PlayerWidget::playlistHide, this, &LRCMainWindow::onPlaylistHide);
+    connect(m_playWd, &PlayerWidget::sVoiceCtrlClicked, this, &LRCMainWindow::onVoiceCtrlClicked);
+    connect(m_volumeWd, &VolumeWd::changeCurrentVolume, m_playWd, &PlayerWidget::onChangeCurrentVolume);
+    connect(m_playWd, &PlayerWidget::notifyHistoryVolume, m_volumeWd, &VolumeWd::onNotifyHistoryVolume);
+    connect(Playlist::Instance(), &Playlist::sShowPlayer, this, [this](bool) { m_playWd->setSnapshot(QPixmap(QString())); });
     connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, [this](int) {
         if (isVisible())
             AutoCloseMessageBox::show(tr("This song is already in your playlist."),
@@ -536,21 +553,32 @@ void LRCMainWindow::onSongCountChange(int id)
 
 void LRCMainWindow::resetPlayerArea()
 {
-    // The play queue is emptied and the bar's cover cleared here once the
-    // player bar exists.
+    m_playlistWd->onClearBtnClicked();
+    m_playWd->setSnapshot(QPixmap(QString()));
     m_playWd->hide();
 }
 
 void LRCMainWindow::onPlaylistShow()
 {
+    m_playlistWd->setVisible(true);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int d = screen && width() == screen->geometry().width() ? 0 : -20;
+    m_playlistWd->move(width() - m_playlistWd->width() + d, height() - m_playlistWd->height() + d - 60);
+    m_playlistWd->raise();
 }
 
 void LRCMainWindow::onPlaylistHide()
 {
+    m_playlistWd->hide();
 }
 
 void LRCMainWindow::onVoiceCtrlClicked()
 {
+    m_volumeWd->show();
+    m_volumeWd->setFocus(Qt::OtherFocusReason);
+    const QPoint pos = m_playWd->getVoiceGlobalPos();
+    m_volumeWd->move(pos.x() - m_volumeWd->width() / 2, pos.y() - m_volumeWd->height());
+    m_volumeWd->setFocus(Qt::OtherFocusReason);
 }
 
 void LRCMainWindow::onShowHowToUse()

@@ -10,6 +10,8 @@ class ArrowWidget;
 class GuidWd;
 class ID3Info;
 class MakeLrcWd;
+class PlayerWidget;
+class PlaylistWd;
 class QButtonGroup;
 class QDropEvent;
 class QLabel;
@@ -18,6 +20,7 @@ class QStackedWidget;
 class SearchWd;
 class StartWd;
 class TableWidget;
+class VolumeWd;
 
 // The lyrics workspace, the page the main window always shows: a tab column
 // ("Home", "Lyrics Match", "Lyrics Search"), a page area (start page, guide
@@ -142,7 +145,7 @@ private:
     StartWd *m_startWd = nullptr;
     SearchWd *m_searchWd = nullptr;
     TableWidget *m_tableWidget = nullptr;
-    QWidget *m_playWd = nullptr;
+    PlayerWidget *m_playWd = nullptr;
     MakeLrcWd *m_rightWd = nullptr;
 
     // State.
@@ -150,6 +153,8 @@ private:
     STATE m_state = BtnNothing;
     QPointer<AddFileDialog> m_addFileDialog;
     ArrowWidget *m_saveTip = nullptr;
+    PlaylistWd *m_playlistWd = nullptr;
+    VolumeWd *m_volumeWd = nullptr;
     bool m_closeAfterSave = false;
     int m_importCount = 0;
     int m_questionDepth = 0;
