@@ -6,13 +6,79 @@
 
 #include <algorithm>
 
+QLatin1String site_host(SiteHost host)
+{
+    switch (host) {
+    case SiteHost::YouTubeDomain:
+        return QLatin1String("youtube.com");
+    case SiteHost::YouTubeHost:
+        return QLatin1String("www.youtube.com");
+    case SiteHost::YouTubeShortHost:
+        return QLatin1String("youtu.be");
+    case SiteHost::TikTokDomain:
+        return QLatin1String("tiktok.com");
+    case SiteHost::InstagramDomain:
+        return QLatin1String("instagram.com");
+    case SiteHost::InstagramHost:
+        return QLatin1String("www.instagram.com");
+    case SiteHost::YouTubeMusicHost:
+        return QLatin1String("music.youtube.com");
+    case SiteHost::TikTokHost:
+        return QLatin1String("www.tiktok.com");
+    case SiteHost::FourSharedDomain:
+        return QLatin1String("4shared.com");
+    case SiteHost::FourSharedHost:
+        return QLatin1String("www.4shared.com");
+    case SiteHost::ArchiveHost:
+        return QLatin1String("archive.org");
+    case SiteHost::SoundCloudHost:
+        return QLatin1String("soundcloud.com");
+    case SiteHost::JamendoDomain:
+        return QLatin1String("jamendo.com");
+    case SiteHost::JamendoHost:
+        return QLatin1String("www.jamendo.com");
+    case SiteHost::PornhubDomain:
+        return QLatin1String("pornhub.com");
+    case SiteHost::PornhubHost:
+        return QLatin1String("www.pornhub.com");
+    case SiteHost::XVideosDomain:
+        return QLatin1String("xvideos.com");
+    case SiteHost::XVideosHost:
+        return QLatin1String("www.xvideos.com");
+    case SiteHost::XHamsterHost:
+        return QLatin1String("xhamster.com");
+    case SiteHost::XnxxHost:
+        return QLatin1String("www.xnxx.com");
+    case SiteHost::YouPornDomain:
+        return QLatin1String("youporn.com");
+    case SiteHost::YouPornHost:
+        return QLatin1String("www.youporn.com");
+    case SiteHost::RedTubeDomain:
+        return QLatin1String("redtube.com");
+    case SiteHost::RedTubeHost:
+        return QLatin1String("www.redtube.com");
+    }
+    return QLatin1String("");
+}
+
+QLatin1String search_marker()
+{
+    return QLatin1String("&CorvantisSearch=1");
+}
+
+bool needs_search_marker(const QString &url)
+{
+    return url.contains(site_host(SiteHost::InstagramDomain))
+           || (url.contains(site_host(SiteHost::TikTokDomain)) && url.contains(QLatin1String("/photo")));
+}
+
 namespace {
 
-const QLatin1String kTikTokDomain("tiktok.com");
-const QLatin1String kYouTubeDomain("youtube.com");
-const QLatin1String kYouTubeHost("www.youtube.com");
-const QLatin1String kYouTubeShortHost("youtu.be");
-const QLatin1String kInstagramHost("www.instagram.com");
+const QLatin1String kTikTokDomain = site_host(SiteHost::TikTokDomain);
+const QLatin1String kYouTubeDomain = site_host(SiteHost::YouTubeDomain);
+const QLatin1String kYouTubeHost = site_host(SiteHost::YouTubeHost);
+const QLatin1String kYouTubeShortHost = site_host(SiteHost::YouTubeShortHost);
+const QLatin1String kInstagramHost = site_host(SiteHost::InstagramHost);
 
 // Separators of pasted text besides white space.
 const QString kTextSeparators = QStringLiteral("|,;\uFF0C\u3002\u3001");

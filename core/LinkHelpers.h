@@ -45,6 +45,45 @@ QStringList format_urls_array(QString text);
 bool is_playlist_url(const QString &url);
 bool is_playlist_video_url(const QString &url);
 
+// The public web domains and hosts of the sites the application tells
+// apart by their links: the one table of them, used by every test below and
+// by the search marker rule.
+enum class SiteHost {
+    YouTubeDomain,    // "youtube.com"
+    YouTubeHost,      // "www.youtube.com"
+    YouTubeShortHost, // "youtu.be"
+    TikTokDomain,     // "tiktok.com"
+    InstagramDomain,  // "instagram.com"
+    InstagramHost,    // "www.instagram.com"
+    // The sites of the keyword search and its site detection.
+    YouTubeMusicHost, // "music.youtube.com"
+    TikTokHost,       // "www.tiktok.com"
+    FourSharedDomain, // "4shared.com"
+    FourSharedHost,   // "www.4shared.com"
+    ArchiveHost,      // "archive.org", also its domain
+    SoundCloudHost,   // "soundcloud.com", also its domain
+    JamendoDomain,    // "jamendo.com"
+    JamendoHost,      // "www.jamendo.com"
+    PornhubDomain,    // "pornhub.com"
+    PornhubHost,      // "www.pornhub.com"
+    XVideosDomain,    // "xvideos.com"
+    XVideosHost,      // "www.xvideos.com"
+    XHamsterHost,     // "xhamster.com", also its domain
+    XnxxHost,         // "www.xnxx.com"
+    YouPornDomain,    // "youporn.com"
+    YouPornHost,      // "www.youporn.com"
+    RedTubeDomain,    // "redtube.com"
+    RedTubeHost,      // "www.redtube.com"
+};
+QLatin1String site_host(SiteHost host);
+
+// The marker appended to a link the download library is to search as a
+// list rather than parse as one item.
+QLatin1String search_marker();
+// Whether a list link is searched with the marker: Instagram links, and
+// TikTok links of a photo post ("/photo"). Case-sensitive substrings.
+bool needs_search_marker(const QString &url);
+
 // Site and page-kind tests; all look anywhere in the link, case-sensitively.
 bool is_hashtag_by_tiktok(const QString &url);
 bool is_history_by_youtube(const QString &url);

@@ -815,6 +815,28 @@ void Database::libraryClean()
     m_drained.wakeAll();
 }
 
+void Database::libraryCleanRows(const QSet<int> &rowIds)
+{
+    if (rowIds.isEmpty())
+        return;
+    QMutexLocker locker(&m_insertMutex);
+    for (auto it = m_insertQueue.begin(); it != m_insertQueue.end();) {
+        if (rowIds.contains(it->insert_time))
+            it = m_insertQueue.erase(it);
+        else
+            ++it;
+    }
+    // A failed write of one of them must not bring it back, and a change
+    // made to the stored rows after this call must find a row written now.
+    if (m_writing && rowIds.contains(m_writingRowId)) {
+        ++m_cleanGeneration;
+        while (m_writing && rowIds.contains(m_writingRowId))
+            m_drained.wait(&m_insertMutex, 10);
+    }
+    if (m_insertQueue.isEmpty())
+        m_drained.wakeAll();
+}
+
 int Database::libraryInsert(const QString &title, qint64 filesize, const QString &format,
                             const QString &meta, int medialocation, int locationId,
                             const QString &relativepath, const QString &duration, int quality,
@@ -916,6 +938,7 @@ LibraryInfoStruct Database::waitForRecord()
     }
     m_writing = true;
     m_writingGeneration = m_cleanGeneration;
+    m_writingRowId = m_insertQueue.head().insert_time;
     return m_insertQueue.dequeue();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <QQueue>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -126,6 +127,10 @@ public:
     LibraryInfoStruct libraryDequeue();
     // Drops every queued record; their ids are not reused.
     void libraryClean();
+    // Drops the queued records of these row ids only; the others stay in
+    // their order. A row of theirs being written at that moment is waited
+    // for, and not put back when its write has to be retried.
+    void libraryCleanRows(const QSet<int> &rowIds);
     // Writes one row at once (the older-store import) and returns its row id
     // (the next id of the queue, stored as its insert_time), 0 after a
     // failure.
@@ -271,6 +276,8 @@ private:
     // back into a queue that was emptied meanwhile.
     quint64 m_cleanGeneration = 0;
     quint64 m_writingGeneration = 0;
+    // The row id of the record being written, 0 when none.
+    int m_writingRowId = 0;
     // Rows refused for good since the last flush.
     int m_droppedRows = 0;
 
@@ -292,6 +299,8 @@ public:
     void libraryRemoveFile(int id);
     // Every row still marked FILE_DOWNLOADING becomes removed.
     void libraryRemoveDownloading();
+    // The same for these rows only.
+    void libraryRemoveDownloading(const QVector<int> &ids);
     void libraryRemoveFiles(QVector<int> const &ids);
     void libraryUpdateFileSize(int id, long long filesize);
     void libraryUpdateLocationId(int id, int locationId);

@@ -112,6 +112,15 @@ void Database::libraryRemoveDownloading()
              .arg(FILE_DOWNLOADING));
 }
 
+void Database::libraryRemoveDownloading(const QVector<int> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    exec(QStringLiteral("UPDATE library SET state=2 WHERE (medialocation & %1) = %1 AND insert_time in (%2)")
+             .arg(FILE_DOWNLOADING)
+             .arg(idList(ids)));
+}
+
 void Database::libraryRemoveFiles(QVector<int> const &ids)
 {
     const QString sql =

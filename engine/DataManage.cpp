@@ -147,17 +147,6 @@ DataManage::~DataManage()
     m_imageRecords.clear();
 }
 
-void DataManage::threadCallbackFunc()
-{
-    // The batch worker takes its requests from the queue here once it is
-    // built; until then a queued request ends the batch at once.
-    m_batchDownloading = false;
-}
-
-void DataManage::threadStop()
-{
-}
-
 void DataManage::importOldStoreDataRun()
 {
     if (m_importOldStoreData)

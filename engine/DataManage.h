@@ -61,9 +61,23 @@ public:
     // The top-level window, not owned.
     void setMainWin(QWidget *win) { m_mainWin = win; }
 
-    // The batch worker's body; runs on the batch worker thread.
+    // The batch worker's body; runs on the batch worker thread. Takes the
+    // queued batch requests one at a time: creates a task per checked item,
+    // counts them, sends the statistics, then announces the prepared tasks
+    // and asks the batch parser for each, a pause apart. Returns when the
+    // queue is empty or a stop or quit was seen; a stop drops only what the
+    // current request made.
     void threadCallbackFunc() override;
     void threadStop() override;
+
+    // Quality words of a batch item, without regard to case: "high",
+    // "medium", "low" give 320, 192, 128 kbps for music and 1080, 720, 360
+    // lines for video; any other text gives 320 and 1080.
+    static int transQualityStrToNum(const QString &quality);
+    static int transVideoQualityStrToNum(const QString &quality);
+    // Test seam: the batch worker's pause before its first announcement and
+    // after each parse request (100 ms), in the whole application.
+    static void setBatchPauseMs(int ms);
 
     // --- flags written by the downloading list and the quit task ---------
     // While set, new tasks start paused (2) and are not sent to parse.
@@ -344,6 +358,17 @@ public:
 private:
     explicit DataManage(QObject *parent);
 
+    // --- the batch worker (batch worker thread) ----------------------------
+    // Creates, announces and parses the tasks of one request; false when the
+    // worker is to return (a stop or a quit).
+    bool runBatchRequest(const QJsonObject &request);
+    // Drops tasks the current request made and never announced: their
+    // queued rows and their entries in the task map.
+    void dropUnannouncedTasks(const QList<LibraryItemPtr> &tasks);
+    QList<LibraryItemPtr> takePreparedTasks();
+    // Waits while a delete-all is pending; returns at once on a quit.
+    void waitWhileDeleteAllPending();
+
     // Starts the library download of the item and files its download call
     // id in the download-call map before an answer can be handled.
     int startLibraryDownload(const LibraryItemPtr &item, const QString &url, const QString &path,
@@ -398,6 +423,10 @@ private:
     std::atomic_bool m_batchStop{false};
     QMutex m_batchQueueMutex;
     QList<BatchRequest> m_batchQueue;
+    // Whether the batch worker will still look at the queue; guarded by the
+    // batch-queue mutex, so a request queued while the worker is returning
+    // starts it again.
+    bool m_batchWorkerActive = false;
 
     QMutex m_prepareMutex;
     QList<LibraryItemPtr> m_prepareList;

@@ -238,14 +238,21 @@ void DataManage::batchDownload(const QJsonObject &request, bool ball)
     qDebug().noquote() << "[DataManage::batchDownload]"
                        << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     m_batchDownloading = true;
+    bool startWorker = false;
     {
         QMutexLocker locker(&m_batchQueueMutex);
         m_batchQueue.append(BatchRequest{request, ball});
+        startWorker = !m_batchWorkerActive;
+        m_batchWorkerActive = true;
     }
     if (ball)
         emit sShowBallAnimation(QPoint(0, 0));
-    if (!m_batchThread.isRunning())
+    if (startWorker) {
+        // A worker that found the queue empty is on its way out: it is
+        // joined before the thread is started again.
+        m_batchThread.wait();
         m_batchThread.start(QThread::InheritPriority);
+    }
 }
 
 void DataManage::setBatchDownloadState(bool stop)

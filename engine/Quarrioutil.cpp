@@ -316,7 +316,7 @@ int Quarrioutil::Search(const QString &url, int siteType, bool newTime)
 
     const QString rewritten = youtube_short_link_to_main_host(url);
     if (!rewritten.endsWith(QLatin1String("&CorvantisSearch = 1"))
-        && !rewritten.endsWith(QLatin1String("&CorvantisSearch=1")))
+        && !rewritten.endsWith(search_marker()))
         qDebug() << "[Search] Search without cookie!";
     const QByteArray cookies = cookiesFor(rewritten);
     const QByteArray link = rewritten.toUtf8();

@@ -3,7 +3,9 @@
 #include "account/User.h"
 #include "browser/WebBridge.h"
 #include "engine/DataManage.h"
+#include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
+#include "engine/Search.h"
 #include "mainwindow/Pages.h"
 #include "widgets/BallWd.h"
 
@@ -69,8 +71,12 @@ MainMidWidget::MainMidWidget(QWidget *parent)
 
 MainMidWidget::~MainMidWidget()
 {
+    // No list is read past the download model.
+    PlaylistLoadMananger::instance()->deleteAll();
     if (g_midWindow == this)
         g_midWindow = nullptr;
+    // The thumbnail loader ends with the download client's page.
+    Search::Instance()->stop();
 }
 
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)

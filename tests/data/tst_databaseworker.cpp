@@ -229,6 +229,44 @@ private slots:
         QCOMPARE(db->libraryDequeue().sourceUrl, QString());
     }
 
+    // Dropping given rows leaves the others queued, in their order; the
+    // stored rows of given ids that are unfinished downloads are marked
+    // removed, the rest stay.
+    void droppingGivenRows()
+    {
+        const QString path = newPath();
+        auto db = start(path, 20, 60 * 60 * 1000);
+        const int stored = queueRow(*db, QStringLiteral("stored"));
+        QTRY_COMPARE(libraryRows(path).size(), 1);
+
+        const int a = queueRow(*db, QStringLiteral("a"));
+        const int b = queueRow(*db, QStringLiteral("b"));
+        const int c = queueRow(*db, QStringLiteral("c"));
+        const int d = queueRow(*db, QStringLiteral("d"));
+        db->libraryCleanRows(QSet<int>{a, c, stored});
+        db->libraryCleanRows(QSet<int>());
+        QVERIFY(db->flush(5000));
+
+        QList<QVariantMap> rows = libraryRows(path);
+        QStringList titles;
+        for (const QVariantMap &row : qAsConst(rows))
+            titles << row.value(QStringLiteral("title")).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("stored"), QStringLiteral("b"), QStringLiteral("d")}));
+
+        // Only "b" is marked an unfinished download.
+        QVERIFY(db->exec(QStringLiteral("UPDATE library SET medialocation=%1 WHERE insert_time=%2")
+                             .arg(int(FILE_DOWNLOADING_MUSIC))
+                             .arg(b)));
+        db->libraryRemoveDownloading(QVector<int>{stored, b});
+        db->libraryRemoveDownloading(QVector<int>());
+        rows = libraryRows(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).value(QStringLiteral("state")).toInt(), 3);
+        QCOMPARE(rows.at(1).value(QStringLiteral("state")).toInt(), 2);
+        QCOMPARE(rows.at(2).value(QStringLiteral("insert_time")).toInt(), d);
+        QCOMPARE(rows.at(2).value(QStringLiteral("state")).toInt(), 3);
+    }
+
     void flushWritesEveryQueuedRow()
     {
         // The pause between rows is the real one; flush does not wait it out

@@ -12,6 +12,7 @@
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "tests/engine/FakeLibraryModel.h"
+#include "tests/support/AnalyticsEvents.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -38,26 +39,6 @@ QJsonObject stream(const QString &link, int quality)
 QString storedLink(const LibraryItemPtr &row)
 {
     return aes_decoder(row->downloadUrl, Database::kLinkKey);
-}
-
-// The names of the analytics events queued so far, oldest first.
-QStringList analyticsEvents()
-{
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << *GAnalytics::instance();
-    }
-    QDataStream in(bytes);
-    QStringList stored;
-    in >> stored;
-    QStringList names;
-    for (int i = 0; i < stored.size(); i += 2) {
-        const QJsonObject document = QJsonDocument::fromJson(stored.at(i).toUtf8()).object();
-        names << document.value(QStringLiteral("events")).toArray().at(0).toObject()
-                     .value(QStringLiteral("name")).toString();
-    }
-    return names;
 }
 
 } // namespace

@@ -1,22 +1,19 @@
 // The download model's services that reach outside the task model: source
 // links, the large-download tip and the download record.
 #include "core/AppInfo.h"
-#include "core/ClientConfigCipher.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
-#include "lyrics/LRCUrlConfig.h"
 #include "tests/data/LibraryFixtures.h"
+#include "tests/engine/ProductConfiguration.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -126,13 +123,7 @@ private slots:
         QVERIFY(server.listen(true));
         Endpoints::setAllOrigins(server.url());
 
-        const QJsonObject configuration{{QStringLiteral("argProductName"), QStringLiteral("Songvane")}};
-        const QJsonObject reply{
-            {QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), QStringLiteral("00000")}}},
-            {QStringLiteral("data"), ClientConfigCipher::encipher(QString::fromUtf8(
-                                         QJsonDocument(configuration).toJson(QJsonDocument::Compact)))}};
-        LRCUrlConfig::Instance()->parseConfig(
-            QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        setProductName(QStringLiteral("Songvane"));
 
         m_model->getDownloadRecordData(QStringLiteral("320"));
         QVERIFY(server.waitForRequests(QStringLiteral("/backend")));

@@ -651,13 +651,16 @@ private slots:
         m_model->setBatchDownloadState(true);
         QVERIFY(!m_model->isBatchStopRequested());
 
-        // A request without "url" is queued like any other.
+        // A request without "url" is queued like any other. While the model
+        // quits, the worker leaves the queue alone.
+        m_model->m_runFlag = 0;
         m_model->batchDownload(QJsonObject{{QStringLiteral("type"), QStringLiteral("audio")}}, true);
         QCOMPARE(ball.count(), 1);
         QCOMPARE(ball.at(0).at(0).toPoint(), QPoint(0, 0));
         QCOMPARE(m_model->getBatchinfoQueueSize(), 1);
         m_model->cleanBatchQueue();
         QCOMPARE(m_model->getBatchinfoQueueSize(), 0);
+        m_model->m_runFlag = 1;
 
         QSignalSpy count(m_model, &DataManage::sBatchNewItemCount);
         const QJsonArray entries{

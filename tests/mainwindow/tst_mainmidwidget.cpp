@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
+#include "engine/Search.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/engine/FakeLibraryModel.h"
@@ -105,6 +106,15 @@ private slots:
         m_mid.reset();
         QVERIFY(model.isNull());
         QCOMPARE(g_midWindow, nullptr);
+    }
+
+    void teardownStopsTheThumbnailLoader()
+    {
+        Search *search = Search::Instance();
+        search->downloadThumbnail(QString());
+        QVERIFY(search->QThread::isRunning());
+        m_mid.reset();
+        QVERIFY(search->isFinished());
     }
 
     void liveInTheMainWindowsHiddenPage()
