@@ -62,22 +62,24 @@ const int kPlayQueueCategory = 1;
 const char *const kUnsavedText = QT_TRANSLATE_NOOP("LRCMainWindow",
                                                    "You have unsaved changes. Do you want\nto save before exiting?");
 
-QVBoxLayout *vbox(QWidget *owner, const char *name)
+// A layout of the form: spacing 0, no margins.
+template <typename Layout>
+Layout *tight(Layout *layout, const char *name)
 {
-    auto *layout = new QVBoxLayout(owner);
     layout->setObjectName(QLatin1String(name));
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     return layout;
 }
 
+QVBoxLayout *vbox(QWidget *owner, const char *name)
+{
+    return tight(new QVBoxLayout(owner), name);
+}
+
 QHBoxLayout *hbox(QWidget *owner, const char *name)
 {
-    auto *layout = new QHBoxLayout(owner);
-    layout->setObjectName(QLatin1String(name));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
+    return tight(new QHBoxLayout(owner), name);
 }
 
 QWidget *named(QWidget *widget, const char *name)

@@ -102,6 +102,16 @@ QStringList toastTexts(const char *className)
     return texts;
 }
 
+void drop(LRCMainWindow &view, const QStringList &paths);
+
+// Shows the view on its match tab and drops the paths onto it.
+void showMatchTabAndDrop(LRCMainWindow &view, const QStringList &paths)
+{
+    view.show();
+    tabButton(view, "matchBtn")->click();
+    drop(view, paths);
+}
+
 void drop(LRCMainWindow &view, const QStringList &paths)
 {
     QMimeData data;
@@ -356,9 +366,7 @@ private slots:
         QVERIFY(!song(dir, QStringLiteral("a.mp3"), AudioFixture::Mp3, QStringLiteral("Nobody Wrote This")).isEmpty());
         QVERIFY(!song(dir, QStringLiteral("b.flac"), AudioFixture::Flac, QStringLiteral("Nor This")).isEmpty());
         LRCMainWindow view;
-        view.show();
-        tabButton(view, "matchBtn")->click();
-        drop(view, {dir.path()});
+        showMatchTabAndDrop(view, {dir.path()});
         child<QPushButton>(&view, "autoMatchBtn")->click();
         waitForMatching(view);
         QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
@@ -500,9 +508,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Something Else")).isEmpty());
         LRCMainWindow view;
-        view.show();
-        tabButton(view, "matchBtn")->click();
-        drop(view, {dir.path()});
+        showMatchTabAndDrop(view, {dir.path()});
         ID3Info *record = view.currentFile();
         QVERIFY(record);
         const int id = record->id;
@@ -550,9 +556,7 @@ private slots:
         QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("First")).isEmpty());
         QVERIFY(!song(dir, "b.flac", AudioFixture::Flac, QStringLiteral("Second")).isEmpty());
         LRCMainWindow view;
-        view.show();
-        tabButton(view, "matchBtn")->click();
-        drop(view, {dir.path()});
+        showMatchTabAndDrop(view, {dir.path()});
         ID3DataManage *store = ID3DataManage::instance();
         ID3Info *first = view.currentFile();
         QVERIFY(first);
@@ -592,9 +596,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("First")).isEmpty());
         LRCMainWindow view;
-        view.show();
-        tabButton(view, "matchBtn")->click();
-        drop(view, {dir.path()});
+        showMatchTabAndDrop(view, {dir.path()});
         QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
         auto *table = child<TableWidget>(&view, "tableWidget");
         // What the row menu's "Delete" does.
@@ -689,9 +691,7 @@ private slots:
         const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
         QVERIFY(!audio.isEmpty());
         LRCMainWindow view;
-        view.show();
-        tabButton(view, "matchBtn")->click();
-        drop(view, {dir.path()});
+        showMatchTabAndDrop(view, {dir.path()});
         ID3Info *record = view.currentFile();
         QVERIFY(record);
 
