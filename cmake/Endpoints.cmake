@@ -42,5 +42,15 @@ foreach(credential SONGVANE_SPOTIFY_CLIENT_ID SONGVANE_SPOTIFY_CLIENT_SECRET)
   endif()
 endforeach()
 
+# The built-in personal access token of the release catalogue's search
+# (sent with the search request only). A deployment value: the default is a
+# placeholder of the right form, not a registered token.
+set(SONGVANE_DISCOGS_TOKEN "PlaceholderTokenForTheReleaseCatalogueAb"
+    CACHE STRING "Built-in access token for the release catalogue search (40 ASCII letters)")
+string(LENGTH "${SONGVANE_DISCOGS_TOKEN}" _length)
+if(NOT _length EQUAL 40 OR NOT "${SONGVANE_DISCOGS_TOKEN}" MATCHES "^[A-Za-z]+$")
+  message(FATAL_ERROR "SONGVANE_DISCOGS_TOKEN must be 40 ASCII letters")
+endif()
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/EndpointDefaults.h.in
                ${CMAKE_BINARY_DIR}/generated/EndpointDefaults.h @ONLY)

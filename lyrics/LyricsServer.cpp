@@ -55,6 +55,13 @@ QUrl songsUrl(const QString &keyword, int page)
     return lyricsServerUrl("/songs", query);
 }
 
+QUrl songLookupUrl(const QString &keyword)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("keyword"), nonNull(keyword));
+    return lyricsServerUrl("/songs", query);
+}
+
 int durationMs(const QString &hhmmss)
 {
     const QTime time = QTime::fromString(hhmmss, QStringLiteral("hh:mm:ss"));

@@ -17,6 +17,7 @@ class QNetworkReply;
 //   "/songsMatch"  keyword, authorName, duration (ms)  -> "data": candidates
 //   "/lyrics"      keyword (a candidate's "song_info")  -> "data": lyrics
 //   "/songs"       keyword, page (from 1)               -> "data": song rows
+//                  (keyword alone for the tag-metadata song lookup)
 //
 // Reply envelope: {"code": 200, "msg": "...", "data": ...}; only the number
 // 200 is success. Reentrant; any thread.
@@ -28,6 +29,8 @@ namespace LyricsServer {
 QUrl songsMatchUrl(const QString &title, const QString &artist, const QString &duration);
 QUrl lyricsUrl(const QString &songInfo);
 QUrl songsUrl(const QString &keyword, int page);
+// "/songs" with the keyword alone: the song lookup of the tag-metadata path.
+QUrl songLookupUrl(const QString &keyword);
 
 // Milliseconds of an "hh:mm:ss" text; 0 when it is empty or not a valid time.
 int durationMs(const QString &hhmmss);

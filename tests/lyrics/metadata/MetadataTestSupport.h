@@ -70,6 +70,59 @@ inline bool waitFinished(QSignalSpy &spy, int timeoutMs = 10000)
     return QTest::qWaitFor([&] { return spy.count() > 0; }, timeoutMs);
 }
 
+// One column of a hit of the music site's search answer (musicSearchAnswer).
+inline QJsonObject musicSearchColumn(const QString &text)
+{
+    return QJsonObject{{QStringLiteral("musicResponsiveListItemFlexColumnRenderer"),
+                        QJsonObject{{QStringLiteral("text"),
+                                     QJsonObject{{QStringLiteral("runs"),
+                                                  QJsonArray{QJsonObject{{QStringLiteral("text"), text}},
+                                                             QJsonObject{{QStringLiteral("text"), QStringLiteral("ignored")}}}}}}}}};
+}
+
+inline QJsonValue musicSearchHit(const QString &text)
+{
+    if (text == QLatin1String("!"))
+        return QJsonObject{{QStringLiteral("musicTwoRowItemRenderer"), QJsonObject{}}};
+    const QStringList parts = text.split(QLatin1Char('|'));
+    QJsonArray columns{musicSearchColumn(parts.at(0))};
+    if (parts.size() > 1) {
+        columns.append(parts.at(1) == QLatin1String("~")
+                           ? QJsonValue(QJsonObject{{QStringLiteral("musicResponsiveListItemFlexColumnRenderer"),
+                                                     QJsonObject{{QStringLiteral("text"), QJsonObject{}}}}})
+                           : QJsonValue(musicSearchColumn(parts.at(1))));
+    }
+    return QJsonObject{{QStringLiteral("musicResponsiveListItemRenderer"),
+                        QJsonObject{{QStringLiteral("flexColumns"), columns}}}};
+}
+
+// The music site's search answer, written as text: shelves separated by ";",
+// hits by ",". A hit is "title|artist"; "title" alone is a hit with one
+// column, "title|~" one whose second column has no runs, "!" an item of
+// another kind; a shelf "#" is a section of another kind.
+inline QByteArray musicSearchAnswer(const QString &shelves)
+{
+    QJsonArray sections;
+    for (const QString &shelf : shelves.split(QLatin1Char(';'))) {
+        if (shelf == QLatin1String("#")) {
+            sections.append(QJsonObject{{QStringLiteral("itemSectionRenderer"), QJsonObject{}}});
+            continue;
+        }
+        QJsonArray items;
+        for (const QString &text : shelf.split(QLatin1Char(',')))
+            items.append(musicSearchHit(text));
+        sections.append(QJsonObject{{QStringLiteral("musicShelfRenderer"), QJsonObject{{QStringLiteral("contents"), items}}}});
+    }
+    const QJsonObject tab{{QStringLiteral("tabRenderer"),
+                           QJsonObject{{QStringLiteral("content"),
+                                        QJsonObject{{QStringLiteral("sectionListRenderer"),
+                                                     QJsonObject{{QStringLiteral("contents"), sections}}}}}}}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("contents"),
+                                      QJsonObject{{QStringLiteral("tabbedSearchResultsRenderer"),
+                                                   QJsonObject{{QStringLiteral("tabs"), QJsonArray{tab, QJsonObject{}}}}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
 // Writes an executable shell script.
 inline bool writeScript(const QString &path, const QByteArray &body)
 {
