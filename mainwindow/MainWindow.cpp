@@ -5,11 +5,15 @@
 #include "core/Config.h"
 #include "core/InitSkin.h"
 #include "engine/DataManage.h"
+#include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
+#include "workspace/LRCMainWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -47,7 +51,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     QWidget *downloaderPage = namedPage("downloader_page", m_stackedWidget);
     namedPage("id3_page", m_stackedWidget);
-    m_stackedWidget->setCurrentWidget(namedPage("lrc_page", m_stackedWidget));
+    QWidget *lrcPage = namedPage("lrc_page", m_stackedWidget);
+    m_stackedWidget->setCurrentWidget(lrcPage);
     setCentralWidget(m_stackedWidget);
 
     // Never shown, but live: the middle area owns the download model and
@@ -60,6 +65,13 @@ MainWindow::MainWindow(QWidget *parent)
     downloaderLayout->addWidget(m_midWidget);
     connect(DataManage::Instance(), &DataManage::sShowLargeDownloadTip, this,
             &MainWindow::onShowLargeDownloadTipWd);
+
+    m_lrcMainWindow = new LRCMainWindow(lrcPage);
+    auto *lrcLayout = new QHBoxLayout(lrcPage);
+    lrcLayout->setSpacing(0);
+    lrcLayout->setContentsMargins(0, 0, 0, 0);
+    lrcLayout->addWidget(m_lrcMainWindow);
+    connect(m_lrcMainWindow, &LRCMainWindow::sSearchKeyword, this, &MainWindow::onSearchKeyword);
 
     m_maskLayer = new QWidget(this);
     m_maskLayer->setObjectName(QStringLiteral("maskLayer"));
@@ -131,6 +143,36 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     m_maskLayer->setGeometry(rect());
     if (auto *page = findChild<QWidget *>(QStringLiteral("downloader_page")))
         emit sMainWindowSizeChange(page->geometry());
+}
+
+void MainWindow::onSearchKeyword(const QString &text)
+{
+    // The download client's keyword search joins here with its page.
+    if (text.simplified().isEmpty())
+        return;
+    if (Quarrioutil *quarrio = Quarrioutil::Instance())
+        quarrio->SaveAssociateHistory(text);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    switch (m_lrcMainWindow->closeByUnsave()) {
+    case 1:
+        event->accept();
+        return;
+    case 2:
+        event->ignore();
+        return;
+    default:
+        break;
+    }
+    if (m_lrcMainWindow->closeByMatching() == 2) {
+        event->ignore();
+        return;
+    }
+    // The download question and the close reminder come with the download
+    // client; until then the window closes.
+    event->accept();
 }
 
 void MainWindow::onShowLargeDownloadTipWd(bool visible)

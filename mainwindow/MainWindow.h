@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
+class LRCMainWindow;
 class MainMidWidget;
 class QMenu;
 class QStackedWidget;
@@ -18,9 +19,10 @@ extern QWidget *g_mainWindow;
 // object (so it sees which windows a modal dialog blocks) and shows it, or,
 // for a start at log-in, leaves only its tray icon visible.
 //
-// This first cut carries the page stack (the lyrics page is current and
-// still empty; the hidden download client's page holds the middle area, which
-// owns the download model), the modal mask and the tray icon. GUI thread.
+// This first cut carries the page stack (the current lyrics page holds the
+// lyrics workspace; the hidden download client's page holds the middle area,
+// which owns the download model), the modal mask, the tray icon and the
+// workspace's two questions before closing. GUI thread.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
     void setAutoOpenApp(bool opened);
     bool isAutoOpenApp() const { return m_bAutoOpenApp; }
 
+    // The lyrics workspace in the "lrc_page" page.
+    LRCMainWindow *lrcMainWindow() const { return m_lrcMainWindow; }
     // The download client's middle area in the hidden "downloader_page".
     MainMidWidget *midWidget() const { return m_midWidget; }
 
@@ -56,8 +60,16 @@ signals:
     // Declared for the full-frame web page dialog; nothing emits it yet.
     void sCloseGiftWindow();
 
+public slots:
+    // A keyword searched on the lyrics search page enters the shared search
+    // history when it holds more than white space.
+    void onSearchKeyword(const QString &text);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Asks the workspace about unsaved lyrics, then about a running match;
+    // either answer may keep the window open.
+    void closeEvent(QCloseEvent *event) override;
 
 public slots:
     // The download model asks for the large-download tip; this build shows
@@ -75,6 +87,7 @@ private:
     static bool isMaskWanted();
 
     QStackedWidget *m_stackedWidget = nullptr;
+    LRCMainWindow *m_lrcMainWindow = nullptr;
     MainMidWidget *m_midWidget = nullptr;
     QWidget *m_maskLayer = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;

@@ -1,0 +1,741 @@
+// The lyrics workspace as a user meets it: its look after construction, its
+// tabs, and the whole road of real files (imported through the real dialog,
+// matched against the development server's catalogue, written by the real
+// ffmpeg and TagLib), with its questions answered by the modal-answer seam.
+#include "core/Config.h"
+#include "core/Endpoints.h"
+#include "core/GAnalytics.h"
+#include "core/InitSkin.h"
+#include "data/Database.h"
+#include "data/LibraryItem.h"
+#include "engine/Playlist.h"
+#include "lyrics/ID3DataManage.h"
+#include "lyrics/ID3Info.h"
+#include "mainwindow/MainWindow.h"
+#include "tests/lyrics/MatchReports.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
+#include "widgets/ArrowWidget.h"
+#include "widgets/FolderChooser.h"
+#include "widgets/ModalAnswer.h"
+#include "workspace/AddFileDialog.h"
+#include "workspace/LRCMainWindow.h"
+#include "workspace/MakeLrcWd.h"
+#include "workspace/StartWd.h"
+#include "workspace/TableWidget.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <asffile.h>
+#include <flacfile.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <textidentificationframe.h>
+#include <xiphcomment.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+const QString kImportLog = QStringLiteral("/api/win/songvane/importLog");
+const QString kSongsMatch = QStringLiteral("/lyrics/songsMatch");
+
+template <typename T>
+T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qWarning() << "no child" << name;
+    return found;
+}
+
+QString currentPage(LRCMainWindow &view)
+{
+    return child<QStackedWidget>(&view, "stackedWd")->currentWidget()->objectName();
+}
+
+QPushButton *tabButton(LRCMainWindow &view, const char *name)
+{
+    return child<QPushButton>(child<QWidget>(&view, "tabWd"), name);
+}
+
+// Answers every question with the button of that object name, noting the
+// texts asked.
+struct Answers
+{
+    QStringList asked;
+    explicit Answers(QString button = QStringLiteral("tryBtn"), std::function<void()> whileOpen = {})
+    {
+        ModalAnswer::setAnswerer([this, button, whileOpen](QDialog *dialog) {
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("msgLabel")))
+                asked << label->text();
+            if (whileOpen)
+                whileOpen();
+            ModalAnswer::pressButton(dialog, button);
+        });
+    }
+    ~Answers() { ModalAnswer::setAnswerer({}); }
+};
+
+// Texts of the toasts shown so far (they close themselves later).
+QStringList toastTexts(const char *className)
+{
+    QStringList texts;
+    for (QWidget *window : QApplication::allWidgets()) {
+        if (window->isVisible() && QLatin1String(window->metaObject()->className()) == QLatin1String(className)) {
+            if (auto *label = window->findChild<QLabel *>(QStringLiteral("msgText")))
+                texts << label->text();
+        }
+    }
+    return texts;
+}
+
+void drop(LRCMainWindow &view, const QStringList &paths);
+
+// Shows the view on its match tab and drops the paths onto it.
+void showMatchTabAndDrop(LRCMainWindow &view, const QStringList &paths)
+{
+    view.show();
+    tabButton(view, "matchBtn")->click();
+    drop(view, paths);
+}
+
+void drop(LRCMainWindow &view, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << (path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    view.onFileDropped(&event);
+}
+
+QString text(const TagLib::String &value)
+{
+    return QString::fromStdWString(value.toWString());
+}
+
+bool writeLyricFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("[00:01.00]Home, home, sweet, sweet home!\n") > 0;
+}
+} // namespace
+
+class TestLRCMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHttpServer> m_server;
+
+    int events(const QString &name) { return analyticsEvents(*m_server, name); }
+
+    // Waits until the analytics queue has been sent out.
+    void settleAnalytics() { QTest::qWait(150); }
+
+    // A fixture file titled `title` in `dir`.
+    static QString song(const QTemporaryDir &dir, const QString &name, AudioFixture::Format format,
+                        const QString &title, const QString &lyricFile = QString())
+    {
+        AudioFixture fixture(format);
+        fixture.tag(QStringLiteral("title"), title);
+        if (!lyricFile.isEmpty())
+            fixture.tag(QStringLiteral("PATH"), lyricFile);
+        const QString path = dir.filePath(name);
+        return fixture.writeTo(path) ? path : QString();
+    }
+
+    static void waitForMatching(LRCMainWindow &view)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(view.btnState() != LRCMainWindow::BtnMatching, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        registerID3InfoMetaType();
+        GAnalytics::instance()->setClientID(QStringLiteral("{test}"));
+        GAnalytics::instance()->setSendInterval(10);
+        GAnalytics::instance()->enable(true);
+        m_server = std::make_unique<TestHttpServer>();
+        installDevServerRoutes(*m_server);
+        QVERIFY(m_server->listen(true));
+        Endpoints::setAllOrigins(m_server->url());
+        Config::Instance()->setSettingDownloadFormat(QStringLiteral("Lrc"));
+    }
+
+    void init() { m_server->clearRequests(); }
+
+    void cleanup()
+    {
+        ModalAnswer::setAnswerer({});
+        FolderChooser::setFolderAnswer({});
+        ID3DataManage::instance()->clearAll();
+        QTest::qWait(50);
+    }
+
+    void construction()
+    {
+        LRCMainWindow view;
+        QCOMPARE(currentPage(view), QStringLiteral("pageStart"));
+        QVERIFY(tabButton(view, "homeBtn")->isChecked());
+        QVERIFY(child<QWidget>(&view, "titleWd")->isHidden());
+        QVERIFY(child<QWidget>(&view, "rightWd")->isHidden());
+        QVERIFY(child<QWidget>(&view, "playWd")->isHidden());
+        QVERIFY(!child<QPushButton>(&view, "autoMatchBtn")->isEnabled());
+        QVERIFY(child<QPushButton>(&view, "saveBtn")->isHidden());
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnNothing);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("0 Song    0 Finished    0 Failed"));
+        QCOMPARE(child<QLabel>(&view, "fixiLabel")->text(),
+                 QStringLiteral("<span style='color:#1C8DFC;'>0</span> File Without Lyrics."));
+    }
+
+    void tabs_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("event");
+
+        QTest::newRow("match tab") << "matchBtn" << "pageLocal" << "home_lyrics_match_sidebar";
+        QTest::newRow("search tab") << "searchBtn" << "pageSearch" << "home_lyrics_search_sidebar";
+        QTest::newRow("match card") << "match card" << "pageLocal" << "home_lyrics_match";
+        QTest::newRow("search card") << "search card" << "pageSearch" << "home_lyrics_search";
+    }
+
+    void tabs()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, page);
+        QFETCH(QString, event);
+
+        LRCMainWindow view;
+        auto *start = child<StartWd>(&view, "startWd");
+        if (how == QLatin1String("match card"))
+            emit start->sMatchClicked();
+        else if (how == QLatin1String("search card"))
+            emit start->sSearchClicked();
+        else
+            tabButton(view, how.toLatin1().constData())->click();
+
+        QCOMPARE(currentPage(view), page);
+        const bool match = page == QLatin1String("pageLocal");
+        QCOMPARE(tabButton(view, match ? "matchBtn" : "searchBtn")->isChecked(), true);
+        QCOMPARE(child<QWidget>(&view, "titleWd")->isHidden(), !match);
+        QVERIFY(child<QWidget>(&view, "playWd")->isHidden());
+        QTRY_COMPARE(events(event), 1);
+        const QString other = event.endsWith(QLatin1String("_sidebar")) ? event.chopped(8) : event + "_sidebar";
+        QCOMPARE(events(other), 0);
+    }
+
+    // Files dropped, imported, matched and written, read back from disk.
+    void endToEnd()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString mp3 = song(dir, QStringLiteral("grace.MP3"), AudioFixture::Mp3, QStringLiteral("Amazing Grace"));
+        const QString m4a = song(dir, QStringLiteral("syne.m4a"), AudioFixture::M4a, QStringLiteral("Auld Lang Syne"));
+        const QString flac = song(dir, QStringLiteral("susanna.flac"), AudioFixture::Flac, QStringLiteral("Oh! Susanna"));
+        const QString wma = song(dir, QStringLiteral("star.wma"), AudioFixture::Wma,
+                                 QStringLiteral("Twinkle, Twinkle, Little Star"));
+        const QString unknown = song(dir, QStringLiteral("nobody.mp3"), AudioFixture::Mp3,
+                                     QStringLiteral("A Song Nobody Wrote"));
+        const QString lyricFile = dir.filePath(QStringLiteral("home.lrc"));
+        QVERIFY(writeLyricFile(lyricFile));
+        const QString handled = song(dir, QStringLiteral("home.flac"), AudioFixture::Flac,
+                                     QStringLiteral("Home! Sweet Home!"), lyricFile);
+        for (const QString &path : {mp3, m4a, flac, wma, unknown, handled})
+            QVERIFY(!path.isEmpty());
+        const QByteArray handledBytes = [&]() {
+            QFile file(handled);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+
+        LRCMainWindow view;
+        view.resize(1273, 676);
+        view.show();
+        tabButton(view, "matchBtn")->click();
+        drop(view, {dir.path()});
+
+        ID3DataManage *store = ID3DataManage::instance();
+        QCOMPARE(store->size(), 6);
+        auto *table = child<TableWidget>(&view, "tableWidget");
+        QCOMPARE(table->tableCount(), 6);
+        QCOMPARE(currentPage(view), QStringLiteral("pageTableWidget"));
+        QVERIFY(view.currentFile());
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+        QVERIFY(child<QPushButton>(&view, "autoMatchBtn")->isEnabled());
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("6 Songs    0 Finished    0 Failed"));
+        QCOMPARE(child<QLabel>(&view, "fixiLabel")->text(),
+                 QStringLiteral("<span style='color:#1C8DFC;'>5</span> Files Without Lyrics."));
+
+        // The import log: one object per stored record.
+        QVERIFY(m_server->waitForRequests(kImportLog));
+        const QJsonArray logged =
+            QJsonDocument::fromJson(m_server->requests(kImportLog).first().body).object().value("files").toArray();
+        QCOMPARE(logged.size(), 6);
+        bool sawMp3 = false;
+        for (const QJsonValue &value : logged) {
+            const QJsonObject entry = value.toObject();
+            ID3Info *record = store->getID3Item(entry.value("id").toInt());
+            QVERIFY(record);
+            QCOMPARE(entry.value("file_name").toString(), record->path);
+            QCOMPARE(entry.value("file_size").toVariant().toLongLong(), QFileInfo(record->path).size());
+            if (record->path == mp3) {
+                QCOMPARE(entry.value("file_format").toString(), QStringLiteral("mp3"));
+                sawMp3 = true;
+            }
+        }
+        QVERIFY(sawMp3);
+
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnMatching);
+        QCOMPARE(child<QPushButton>(&view, "autoMatchBtn")->text(), QStringLiteral("Matching"));
+        waitForMatching(view);
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnAllDone);
+        QVERIFY(child<QPushButton>(&view, "saveBtn")->isVisible());
+        QVERIFY(view.saveTip() && view.saveTip()->isVisible());
+
+        // The pair turns to "Done" once nothing is missing; the last writes
+        // may still be on their way.
+        for (ID3Info *record : store->getID3Map()) {
+            if (record->path == unknown)
+                QCOMPARE(record->state, StateFailed);
+            else if (record->path == handled)
+                QCOMPARE(record->state, StateHandled);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(record->state, StateWritten, 20000);
+        }
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("6 Songs    4 Finished    1 Failed"));
+        QFile handledNow(handled);
+        QVERIFY(handledNow.open(QIODevice::ReadOnly));
+        QCOMPARE(handledNow.readAll(), handledBytes);
+
+        {
+            TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
+            QVERIFY(file.isValid() && file.ID3v2Tag());
+            QCOMPARE(int(file.ID3v2Tag()->frameList("USLT").size()), 1);
+            auto *path = TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), "PATH");
+            QVERIFY(path);
+            QVERIFY(QFile::exists(text(path->fieldList().back())));
+        }
+        {
+            TagLib::FLAC::File file(QFile::encodeName(flac).constData());
+            QVERIFY(file.isValid() && file.xiphComment());
+            const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
+            QCOMPARE(int(fields["LYRICS"].size()), 1);
+            QVERIFY(text(fields["LYRICS"].front()).contains(QStringLiteral("Alabama")));
+            QCOMPARE(int(fields["PATH"].size()), 1);
+        }
+        for (const QString &audio : {m4a, wma}) {
+            const QString beside = QFileInfo(audio).absolutePath() + QLatin1Char('/')
+                                   + QFileInfo(audio).completeBaseName() + QStringLiteral(".lrc");
+            QVERIFY2(QFile::exists(beside), qPrintable(beside));
+        }
+
+        QTRY_COMPARE(events(QStringLiteral("lyrics_auto_match_success")), 4);
+        QCOMPARE(events(QStringLiteral("lyrics_auto_match_start")), 1);
+        QCOMPARE(events(QStringLiteral("lyrics_auto_match_no_result")), 1);
+        QCOMPARE(events(QStringLiteral("lyrics_auto_match_failed")), 1);
+
+        child<QPushButton>(&view, "saveBtn")->click();
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnDoneAcked);
+        QVERIFY(!child<QPushButton>(&view, "saveBtn")->isEnabled());
+    }
+
+    void everyFileFails()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!song(dir, QStringLiteral("a.mp3"), AudioFixture::Mp3, QStringLiteral("Nobody Wrote This")).isEmpty());
+        QVERIFY(!song(dir, QStringLiteral("b.flac"), AudioFixture::Flac, QStringLiteral("Nor This")).isEmpty());
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        waitForMatching(view);
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+        QVERIFY(!view.saveTip() || !view.saveTip()->isVisible());
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("2 Songs    0 Finished    2 Failed"));
+    }
+
+    // Imports that find nothing, or only files handled before.
+    void unusualImports_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("an empty file and a text file") << "corrupt";
+        QTest::newRow("non-file URL") << "url";
+        QTest::newRow("every file handled before") << "handled";
+    }
+
+    void unusualImports()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QStringList paths{dir.path()};
+        if (kind == QLatin1String("corrupt")) {
+            QVERIFY(AudioFixture::writeEmptyFile(dir.filePath(QStringLiteral("empty.mp3"))));
+            QFile notAudio(dir.filePath(QStringLiteral("notes.txt")));
+            QVERIFY(notAudio.open(QIODevice::WriteOnly));
+            notAudio.write("not a song");
+        } else if (kind == QLatin1String("url")) {
+            paths = QStringList{QStringLiteral("https://example.invalid/song.mp3")};
+        } else {
+            const QString lyricFile = dir.filePath(QStringLiteral("old.lrc"));
+            QVERIFY(writeLyricFile(lyricFile));
+            QVERIFY(!song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Amazing Grace"), lyricFile).isEmpty());
+            QVERIFY(!song(dir, "b.flac", AudioFixture::Flac, QStringLiteral("Oh! Susanna"), lyricFile).isEmpty());
+        }
+
+        LRCMainWindow view;
+        view.show();
+        tabButton(view, "matchBtn")->click();
+        drop(view, paths);
+
+        if (kind == QLatin1String("handled")) {
+            QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("2 Songs    0 Finished    0 Failed"));
+            QCOMPARE(child<QLabel>(&view, "fixiLabel")->text(),
+                     QStringLiteral("<span style='color:#1C8DFC;'>0</span> File Without Lyrics."));
+            QVERIFY(!child<QPushButton>(&view, "autoMatchBtn")->isEnabled());
+            QVERIFY(child<QPushButton>(&view, "autoMatchBtn")->isVisible());
+            QVERIFY(toastTexts("AutoCloseFailedBox").isEmpty());
+        } else {
+            QCOMPARE(toastTexts("AutoCloseFailedBox"), QStringList{QStringLiteral("The format is not supported.")});
+            QCOMPARE(currentPage(view), QStringLiteral("pageLocal"));
+            QCOMPARE(ID3DataManage::instance()->size(), 0);
+            QCOMPARE(m_server->requestCount(kImportLog), 0);
+        }
+        QTest::qWait(2700); // the toast closes itself
+    }
+
+    // An import stopped from its dialog: the records that arrived before the
+    // stop get their rows, counters and selection, and no import log is sent.
+    void stoppedImport()
+    {
+        LRCMainWindow view;
+        view.show();
+        tabButton(view, "matchBtn")->click();
+        for (int id : {900, 901}) {
+            auto *record = new ID3Info;
+            record->id = id;
+            record->order = id - 899;
+            record->path = QStringLiteral("/music/%1.mp3").arg(id);
+            record->title = QStringLiteral("Song %1").arg(id);
+            view.onFileAdded(record);
+        }
+        view.onAddFilesStopped();
+        QCOMPARE(child<TableWidget>(&view, "tableWidget")->tableCount(), 2);
+        QCOMPARE(currentPage(view), QStringLiteral("pageTableWidget"));
+        QVERIFY(view.currentFile());
+        QCOMPARE(view.currentFile()->id, 900);
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("2 Songs    0 Finished    0 Failed"));
+        QVERIFY(child<QPushButton>(&view, "autoMatchBtn")->isEnabled());
+        QTest::qWait(100);
+        QCOMPARE(m_server->requestCount(kImportLog), 0);
+    }
+
+    // A new import while matching asks first.
+    void importWhileMatching_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Yes") << true;
+    }
+
+    void importWhileMatching()
+    {
+        QFETCH(bool, yes);
+        QTemporaryDir first, second;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!song(first, QStringLiteral("%1.mp3").arg(i), AudioFixture::Mp3, QStringLiteral("Amazing Grace"))
+                         .isEmpty());
+        QVERIFY(!song(second, "x.flac", AudioFixture::Flac, QStringLiteral("Oh! Susanna")).isEmpty());
+
+        LRCMainWindow view;
+        view.show();
+        tabButton(view, "matchBtn")->click();
+        drop(view, {first.path()});
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnMatching);
+
+        Answers answers(yes ? QStringLiteral("tryBtn") : QStringLiteral("cancelBtn"));
+        drop(view, {second.path()});
+        QCOMPARE(answers.asked, QStringList{QStringLiteral("Your file is still matching. Upload new filesanyway?")});
+        ID3DataManage *store = ID3DataManage::instance();
+        if (!yes) {
+            QCOMPARE(store->size(), 3);
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnMatching);
+            waitForMatching(view);
+            return;
+        }
+        QCOMPARE(store->size(), 1);
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+        // Reports of the first import's matches find nothing to change.
+        QTest::qWait(1500);
+        QCOMPARE(store->size(), 1);
+        QCOMPARE(store->getID3Map().first()->state, StateMissing);
+        QCOMPARE(child<TableWidget>(&view, "tableWidget")->tableCount(), 1);
+    }
+
+    // The editor's Match writes the new tags first, then matches the file.
+    void editorMatch_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("found") << "Amazing Grace" << QString();
+        QTest::newRow("unknown") << "Nobody Sang This" << "No matching results found.";
+    }
+
+    void editorMatch()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, toast);
+        QTemporaryDir dir;
+        QVERIFY(!song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Something Else")).isEmpty());
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3Info *record = view.currentFile();
+        QVERIFY(record);
+        const int id = record->id;
+        m_server->clearRequests();
+
+        emit child<MakeLrcWd>(&view, "rightWd")->sMatchID3(QStringLiteral("Someone"), title);
+        QCOMPARE(record->searchKind, int(SearchKindMatchAfterWrite));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(kSongsMatch), 1, 20000);
+        QCOMPARE(m_server->requests(kSongsMatch).first().query.queryItemValue("keyword"), title);
+        // The tag write left no lyric file behind and set no lyrics path.
+        QCOMPARE(QDir(dir.path()).entryList({"*.lrc"}).size(), 0);
+
+        waitForMatching(view);
+        ID3Info *after = ID3DataManage::instance()->getID3Item(id);
+        QVERIFY(after);
+        if (toast.isEmpty()) {
+            QTRY_COMPARE(after->state, StateWritten);
+            QVERIFY(toastTexts("AutoCloseFailedBox").isEmpty());
+        } else {
+            QCOMPARE(after->state, StateFailed);
+            QCOMPARE(toastTexts("AutoCloseFailedBox"), QStringList{toast});
+            settleAnalytics();
+            QCOMPARE(events(QStringLiteral("lyrics_auto_match_failed")), 0);
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+            QTest::qWait(2700);
+        }
+    }
+
+    // Leaving a file with unsaved edits asks once; a match report for that
+    // file arriving meanwhile leaves the user's text to be saved.
+    void unsavedEditsOnSelection_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("reportMeanwhile");
+        QTest::newRow("Yes") << true << false;
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("Yes with a report meanwhile") << true << true;
+    }
+
+    void unsavedEditsOnSelection()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, reportMeanwhile);
+        QTemporaryDir dir;
+        QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("First")).isEmpty());
+        QVERIFY(!song(dir, "b.flac", AudioFixture::Flac, QStringLiteral("Second")).isEmpty());
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3DataManage *store = ID3DataManage::instance();
+        ID3Info *first = view.currentFile();
+        QVERIFY(first);
+        ID3Info *second = store->getNextItem(first->id);
+        QVERIFY(second);
+
+        auto *editor = child<MakeLrcWd>(&view, "rightWd");
+        child<QPushButton>(editor, "editBtn")->click();
+        child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]my own words"));
+        QVERIFY(editor->getIsChange());
+
+        ID3Info report = *first;
+        report.syncedLyrics = QStringLiteral("[00:01.00]the server's words");
+        report.result = ResultFound;
+        report.state = StateMatched;
+        Answers answers(yes ? QStringLiteral("tryBtn") : QStringLiteral("cancelBtn"), [&]() {
+            if (reportMeanwhile) {
+                emit store->sSearchID3Finish(&report, 0);
+                QCoreApplication::processEvents();
+            }
+        });
+        view.onSelectTableItem(second);
+        QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(view.currentFile(), second);
+        if (yes) {
+            QCOMPARE(first->syncedLyrics, QStringLiteral("[00:01.00]my own words"));
+            QCOMPARE(first->searchKind, int(SearchKindEditorSave));
+            QTRY_COMPARE_WITH_TIMEOUT(first->searchKind, int(SearchKindNone), 20000);
+        } else {
+            QVERIFY(first->syncedLyrics.isEmpty());
+            QCOMPARE(first->searchKind, int(SearchKindNone));
+        }
+    }
+
+    void removingLastRow()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("First")).isEmpty());
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+        auto *table = child<TableWidget>(&view, "tableWidget");
+        // What the row menu's "Delete" does.
+        const int id = view.currentFile()->id;
+        table->deletedRow(0);
+        ID3DataManage::instance()->removeID3Item(id);
+        emit table->songCountChange(-1);
+        QCOMPARE(table->tableCount(), 0);
+        QCOMPARE(currentPage(view), QStringLiteral("pageLocal"));
+        QVERIFY(!view.currentFile());
+        QVERIFY(child<QWidget>(&view, "playWd")->isHidden());
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnNothing);
+    }
+
+    // Closing the main window with unsaved edits or while matching.
+    void closing_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("unsaved, Yes, saved") << "save" << true;
+        QTest::newRow("unsaved, Yes, save fails") << "save fails" << false;
+        QTest::newRow("unsaved, Exit Program") << "exit" << true;
+        QTest::newRow("matching, Yes") << "matching yes" << true;
+        QTest::newRow("matching, Cancel") << "matching cancel" << false;
+    }
+
+    void closing()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, closes);
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+
+        MainWindow window;
+        window.show();
+        LRCMainWindow *view = window.lrcMainWindow();
+        QVERIFY(view);
+        QCOMPARE(view->parentWidget()->objectName(), QStringLiteral("lrc_page"));
+        tabButton(*view, "matchBtn")->click();
+        drop(*view, {dir.path()});
+        QVERIFY(view->currentFile());
+
+        QString button = QStringLiteral("tryBtn");
+        if (situation.startsWith(QLatin1String("matching"))) {
+            child<QPushButton>(view, "autoMatchBtn")->click();
+            if (situation.endsWith(QLatin1String("cancel")))
+                button = QStringLiteral("cancelBtn");
+        } else {
+            auto *editor = child<MakeLrcWd>(view, "rightWd");
+            child<QPushButton>(editor, "editBtn")->click();
+            child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]mine"));
+            if (situation == QLatin1String("exit"))
+                button = QStringLiteral("cancelBtn");
+            if (situation == QLatin1String("save fails"))
+                QVERIFY(QFile::remove(audio)); // nothing left to write into
+        }
+
+        Answers answers(button);
+        window.close();
+        QCOMPARE(answers.asked.size(), 1);
+        if (situation.startsWith(QLatin1String("matching"))) {
+            QCOMPARE(answers.asked.first(), QStringLiteral("Your file is being matched. Exit now?"));
+        } else {
+            QCOMPARE(answers.asked.first(),
+                     QStringLiteral("You have unsaved changes. Do you want\nto save before exiting?"));
+        }
+        if (situation.startsWith(QLatin1String("save"))) {
+            // The window waits for the write.
+            QVERIFY(window.isVisible());
+            if (closes) {
+                QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+                QCOMPARE(answers.asked.size(), 1);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(toastTexts("AutoCloseFailedBox"), QStringList{QStringLiteral("Save failed.")},
+                                          20000);
+                QVERIFY(window.isVisible());
+                QTest::qWait(2700);
+            }
+        } else {
+            QCOMPARE(!window.isVisible(), closes);
+        }
+        if (view->btnState() == LRCMainWindow::BtnMatching)
+            waitForMatching(*view);
+    }
+
+    // Play makes one library row for a file and plays it; later plays find
+    // the row by the file's path.
+    void play()
+    {
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3Info *record = view.currentFile();
+        QVERIFY(record);
+
+        QSignalSpy played(Playlist::Instance(), &Playlist::sCurrentMediaChanged);
+        view.onDoubleClickedTableItem(record);
+        QCOMPARE(played.size(), 1);
+        LibraryItemPtr row = Database::Instance()->libraryGetBySourceUrl(audio);
+        QVERIFY(row);
+        QCOMPARE(row->medialocation, int(FILE_DOWNLOADING_MUSIC));
+        QCOMPARE(row->format, QStringLiteral("mp3"));
+        QCOMPARE(played.first().at(0).toInt(), row->fileId);
+        QVERIFY(child<QWidget>(&view, "playWd")->isVisible());
+
+        view.onDoubleClickedTableItem(record);
+        QCOMPARE(played.size(), 2);
+        QCOMPARE(played.last().at(0).toInt(), row->fileId);
+
+        // Adding a song that is queued already says so.
+        QStringList notices;
+        QTimer look;
+        connect(&look, &QTimer::timeout, [&]() {
+            if (notices.isEmpty())
+                notices = toastTexts("AutoCloseMessageBox");
+        });
+        look.start(20);
+        view.onAddPlayList(record);
+        QCOMPARE(notices, QStringList{QStringLiteral("This song is already in your playlist.")});
+        Playlist::Instance()->clearAllMusics(1);
+    }
+
+    // Add Folder asks through the folder chooser and imports recursively.
+    void addFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("inner")));
+        QVERIFY(!song(dir, "inner/a.mp3", AudioFixture::Mp3, QStringLiteral("Amazing Grace")).isEmpty());
+        FolderChooser::setFolderAnswer([&](QWidget *, const QString &, const QString &) { return dir.path(); });
+        LRCMainWindow view;
+        view.show();
+        view.onAddFolderClicked();
+        QCOMPARE(ID3DataManage::instance()->size(), 1);
+        QCOMPARE(Config::Instance()->getConfigValue(QStringLiteral("lastFileDir")).isEmpty(), false);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestLRCMainWindow)
+#include "tst_lrcmainwindow.moc"
