@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QWebEngineProfile>
 
 #include <climits>
@@ -33,13 +34,31 @@ qint64 directorySize(const QString &path)
     return total;
 }
 
+// Measuring must not start the web engine (the main window measures on
+// every exit), so the directories are derived as the engine derives them.
 qint64 totalSize()
 {
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-    return directorySize(profile->cachePath()) + directorySize(profile->persistentStoragePath());
+    return directorySize(WebCache::cachePath()) + directorySize(WebCache::storagePath());
+}
+
+// Where the web engine keeps the data of its default profile ("Default")
+// under a standard location.
+QString engineFolder(QStandardPaths::StandardLocation location)
+{
+    return QStandardPaths::writableLocation(location) + QStringLiteral("/QtWebEngine/Default");
 }
 
 } // namespace
+
+QString WebCache::cachePath()
+{
+    return engineFolder(QStandardPaths::CacheLocation);
+}
+
+QString WebCache::storagePath()
+{
+    return engineFolder(QStandardPaths::AppDataLocation);
+}
 
 void WebCache::clearWebCache(bool full)
 {

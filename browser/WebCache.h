@@ -22,6 +22,12 @@ public:
     // more read as INT_MAX.
     static int getCacheSize();
 
+    // The default web profile's HTTP cache and persistent storage
+    // directories, as the web engine places them; known without starting
+    // the engine.
+    static QString cachePath();
+    static QString storagePath();
+
     // Bytes above which the cache wants clearing.
     static constexpr qint64 kClearThresholdBytes = 524288000;
 };

@@ -48,6 +48,12 @@ void runOrHoldBack(int pageId, const std::atomic<bool> &ready, const QString &sc
     s_queuedScripts.insert(pageId, script);
 }
 
+void runInSearchPage(const QString &script)
+{
+    if (s_searchPageReady)
+        runIn(WebFunctions::kSearchPageId, script);
+}
+
 } // namespace
 
 void WebFunctions::setSearchPageReady(bool ready)
