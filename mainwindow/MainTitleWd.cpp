@@ -9,6 +9,8 @@
 #include "widgets/BaseDialog.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,9 +36,26 @@ QPushButton *toolButton(const char *name, QWidget *parent, int size)
     return button;
 }
 
+// The options button's picture where the brand has none: three bars.
+QIcon drawnMenuIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x60, 0x64, 0x6A), 4, Qt::SolidLine, Qt::RoundCap));
+    for (int y : {14, 24, 34})
+        painter.drawLine(12, y, 36, y);
+    return QIcon(pixmap);
+}
+
 QString toolStyle(const char *name, const char *image)
 {
     const QString base = QStringLiteral(":/image/title_tool/songvane/nav_%1").arg(QLatin1String(image));
+    if (!QFile::exists(base + QStringLiteral("@2x.png")))
+        return QStringLiteral("QPushButton#%1 { border: none; border-radius: 4px; background: transparent; }"
+                              "QPushButton#%1:hover { background: #F0F0F0; }")
+            .arg(QLatin1String(name));
     return QStringLiteral("QPushButton#%1 { border-radius: 4px; background: transparent; "
                           "border-image: url(%2@2x.png); }"
                           "QPushButton#%1:hover { border-image: url(%2_hover@2x.png); }"
@@ -174,6 +193,10 @@ MainTitleWd::MainTitleWd(QWidget *parent)
     for (const auto &button : styled) {
         button.first->setStyleSheet(toolStyle(button.first->objectName().toLatin1().constData(), button.second));
         sysLayout->addWidget(button.first);
+    }
+    if (!QFile::exists(QStringLiteral(":/image/title_tool/songvane/nav_option@2x.png"))) {
+        m_optBtn->setIcon(drawnMenuIcon());
+        m_optBtn->setIconSize(QSize(20, 20));
     }
     row->addWidget(sys);
 
