@@ -7,13 +7,13 @@
 #include "core/FileHelpers.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/BaseDialog.h"
+#include "widgets/FocusLineEdit.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -121,7 +121,7 @@ MainTitleWd::MainTitleWd(QWidget *parent)
     row->addWidget(brand);
     row->addSpacing(38);
 
-    m_searchEdit = new QLineEdit(bar);
+    m_searchEdit = new FocusLineEdit(bar);
     m_searchEdit->setObjectName(QStringLiteral("title_searchedit"));
     m_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     row->addWidget(m_searchEdit);
@@ -227,7 +227,7 @@ MainTitleWd::MainTitleWd(QWidget *parent)
     m_searchEdit->hide();
 }
 
-QWidget *MainTitleWd::searchEditWd() const
+FocusLineEdit *MainTitleWd::searchEditWd() const
 {
     return m_searchEdit;
 }
