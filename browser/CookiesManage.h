@@ -80,12 +80,18 @@ public:
     // The site log-in links the library announced, by site name.
     QMap<QString, QString> siteLoginUrls() const;
 
+    // Starts following the web engine's cookie store. First cut: the log-in
+    // cookies arrive through the library's answers only.
+    void loadAllCookies();
+
 public slots:
     // The library's table of site log-in links: [[site, link], ...].
     void onSitesLoginUrlInfo(QString json);
 
 signals:
     void toWebLogin(QString url);
+    // Asks the middle area to show a page (a page flag).
+    void toPage(int pageId);
     // Repeat a pending operation with the site's fresh cookies.
     void toQuarrioOpearate(QString webUrl, QString cookies, CookiesManage::QuarrioOperate op, QString param,
                            int oldCallbackId);

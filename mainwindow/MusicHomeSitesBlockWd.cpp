@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QShowEvent>
 #include <QSpacerItem>
 
 MusicHomeSitesBlockWd::MusicHomeSitesBlockWd(QWidget *parent)
@@ -41,9 +42,9 @@ void MusicHomeSitesBlockWd::showData(const QString &url)
 
 void MusicHomeSitesBlockWd::getData()
 {
-    // Hidden means hidden itself (or never shown), not merely inside a
-    // hidden page.
-    if (m_requesting || isHidden())
+    // Hidden means hidden itself or never shown, not merely inside a page
+    // hidden later.
+    if (m_requesting || isHidden() || !m_wasShown)
         return;
     Quarrioutil *wrapper = Quarrioutil::Instance();
     if (!wrapper)
@@ -52,6 +53,12 @@ void MusicHomeSitesBlockWd::getData()
     // The body plays no part in a GET.
     m_callbackId = wrapper->PerformRemoteUrl(m_url, QString(), false);
     qDebug().noquote() << "[MusicHomeSitesBlockWd]" << m_url << " [Sites]" << m_callbackId << " BEGIN";
+}
+
+void MusicHomeSitesBlockWd::showEvent(QShowEvent *event)
+{
+    m_wasShown = true;
+    QWidget::showEvent(event);
 }
 
 void MusicHomeSitesBlockWd::onTimeout()

@@ -14,8 +14,10 @@ class MusicHomeSitesBlockWd;
 // that language has no list). The list is fetched as JSON
 // {"data": {"<language>": [{"name", "url", "icon"}, ...]}}; the last good
 // "data" object is kept in the configuration ("home_sites_data") and laid
-// out when a fetch fails. A hidden grid fetches nothing; a shown one fetches
-// again every six minutes.
+// out when a fetch fails. A grid that is hidden, or was never shown, fetches
+// nothing (a grid inside a page that was never shown is not hidden in Qt's
+// sense, so being shown once is tracked here); a shown one fetches again
+// every six minutes.
 //
 // Every answer of Quarrioutil::sPerformRemoteUrl reaches every grid; each
 // keeps only the answer to its own request. A request in flight has no time
@@ -45,7 +47,7 @@ public:
 
 public slots:
     // Fetches the list now, unless a request is in flight or the grid is
-    // hidden.
+    // hidden or was never shown.
     void getData();
 
 signals:
@@ -53,6 +55,9 @@ signals:
     void sShowNetworkError();
     // A list was laid out.
     void sHideNetworkError();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void onTimeout();
@@ -65,4 +70,5 @@ private:
     int m_callbackId = -1;
     QString m_url;
     bool m_requesting = false;
+    bool m_wasShown = false;
 };

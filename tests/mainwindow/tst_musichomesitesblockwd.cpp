@@ -303,8 +303,32 @@ private slots:
         QCOMPARE(m_grid->findChildren<MusicHomeSite *>().size(), 4);
         m_grid->getData();
         QVERIFY(!m_grid->isRequestPending());
+
+        // Inside a page that was never shown, the grid is not hidden in
+        // Qt's sense, and fetches nothing all the same.
+        QWidget page;
+        auto *inPage = new MusicHomeSitesBlockWd(&page);
+        QVERIFY(!inPage->isHidden());
+        inPage->showData(address());
+        QVERIFY(!inPage->isRequestPending());
+
+        // Nor does a grid hidden after it was shown.
+        m_grid->show();
+        m_grid->hide();
+        m_grid->getData();
+        QVERIFY(!m_grid->isRequestPending());
         QTest::qWait(200);
         QCOMPARE(m_server.requestCount(QStringLiteral("/sites")), 0);
+
+        // A grid in a page that was shown once fetches, even while that page
+        // is hidden again.
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.hide();
+        inPage->getData();
+        QVERIFY(inPage->isRequestPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!inPage->isRequestPending(), 10000);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/sites")), 1);
     }
 
     void oneRequestAtATime()
