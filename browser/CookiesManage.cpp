@@ -139,6 +139,10 @@ QMap<QString, QString> CookiesManage::siteLoginUrls() const
     return m_siteLoginUrls;
 }
 
+void CookiesManage::loadAllCookies()
+{
+}
+
 void CookiesManage::onSitesLoginUrlInfo(QString json)
 {
     qDebug() << "[CookiesManage] onSitesLoginUrlInfo";
