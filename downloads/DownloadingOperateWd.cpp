@@ -150,8 +150,6 @@ void DownloadingOperateWd::buildForm()
     resize(978, 96);
     setCursor(Qt::ArrowCursor);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QLabel#downloadingIndex { font-size: 14px; font-family: Open Sans; font-weight: 600; "
-                                 "color: #9C9C9C; }"));
     auto *row = new QHBoxLayout(this);
     row->setObjectName(QStringLiteral("horizontalLayout_4"));
     row->setSpacing(0);
@@ -159,6 +157,16 @@ void DownloadingOperateWd::buildForm()
 
     m_index = new QLabel(this);
     m_index->setObjectName(QStringLiteral("downloadingIndex"));
+    // A font and a colour rather than a sheet on the row, which would send
+    // every child of every row through the style-sheet machinery.
+    QFont indexFont = m_index->font();
+    indexFont.setFamily(QStringLiteral("Open Sans"));
+    indexFont.setPixelSize(14);
+    indexFont.setWeight(QFont::DemiBold);
+    m_index->setFont(indexFont);
+    QPalette indexPalette = m_index->palette();
+    indexPalette.setColor(QPalette::WindowText, QColor(QStringLiteral("#9C9C9C")));
+    m_index->setPalette(indexPalette);
     row->addWidget(m_index);
     row->addSpacing(8);
 
