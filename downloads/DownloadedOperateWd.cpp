@@ -408,14 +408,7 @@ void DownloadedOperateWd::setSnapshot(const QString &source)
             return;
         }
     }
-    if (m_snapshot.pendingPath.isEmpty()) {
-        m_snapshot.url = source;
-        m_snapshot.pendingPath = cache;
-    }
-    if (!m_timer.isActive())
-        m_timer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_snapshot.callId = library->DownloadFile(m_snapshot.url, m_snapshot.pendingPath, QString(), false, 0, 0);
+    m_snapshot.request(source, cache, 0, &m_timer);
 }
 
 void DownloadedOperateWd::setSnapshot(const QPixmap &picture)
@@ -434,14 +427,7 @@ void DownloadedOperateWd::setFavicon(const QString &source)
         m_faviconLabel->setPixmap(QPixmap(cache));
         return;
     }
-    if (m_favicon.pendingPath.isEmpty()) {
-        m_favicon.url = source;
-        m_favicon.pendingPath = cache;
-    }
-    if (!m_timer.isActive())
-        m_timer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_favicon.callId = library->DownloadFile(m_favicon.url, m_favicon.pendingPath, QString(), false, 0, 0);
+    m_favicon.request(source, cache, 0, &m_timer);
 }
 
 void DownloadedOperateWd::setTitle(const QString &title)
@@ -654,15 +640,10 @@ void DownloadedOperateWd::onDownloadDone(int callbackId, int threadIdx)
 {
     if (threadIdx != -1)
         return;
-    if (m_snapshot.isOwn(callbackId)) {
-        setSnapshot(QPixmap(m_snapshot.pendingPath));
-        m_snapshot.readyPath = m_snapshot.pendingPath;
-        m_snapshot.pendingPath.clear();
-    } else if (m_favicon.isOwn(callbackId)) {
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.pendingPath));
-        m_favicon.readyPath = m_favicon.pendingPath;
-        m_favicon.pendingPath.clear();
-    }
+    if (m_snapshot.finish(callbackId))
+        setSnapshot(QPixmap(m_snapshot.readyPath));
+    else if (m_favicon.finish(callbackId))
+        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
 }
 
 void DownloadedOperateWd::onDownloadBegin(int callbackId, int httpCode, int totoalSize)

@@ -476,14 +476,7 @@ void DownloadingOperateWd::setSnapshot(const QString &url)
             m_snapshotDone = true;
         return;
     }
-    if (m_snapshot.pendingPath.isEmpty()) {
-        m_snapshot.url = url;
-        m_snapshot.pendingPath = path;
-    }
-    if (!m_imageTimer.isActive())
-        m_imageTimer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_snapshot.callId = library->DownloadFile(m_snapshot.url, m_snapshot.pendingPath, QString(), false, 0, 0);
+    m_snapshot.request(url, path, 0, &m_imageTimer);
 }
 
 void DownloadingOperateWd::setSnapshot(const QPixmap &picture)
@@ -511,14 +504,8 @@ void DownloadingOperateWd::setFavicon(const QString &url)
         }
         QFile::remove(path);
     }
-    if (m_favicon.pendingPath.isEmpty()) {
-        m_favicon.url = url;
-        m_favicon.pendingPath = path;
-    }
-    if (!m_imageTimer.isActive())
-        m_imageTimer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_favicon.callId = library->DownloadFile(m_favicon.url, m_favicon.pendingPath, QString(), false, 0, -2);
+    // -2: rows of one site share one favicon download.
+    m_favicon.request(url, path, -2, &m_imageTimer);
 }
 
 void DownloadingOperateWd::setStatusText(const QString &text, bool isError)
@@ -771,15 +758,10 @@ void DownloadingOperateWd::onDownloadDone(int callbackId, int threadIdx)
 {
     if (threadIdx != -1)
         return;
-    if (m_snapshot.isOwn(callbackId)) {
-        setPixmap(m_snapshot.pendingPath);
-        m_snapshot.readyPath = m_snapshot.pendingPath;
-        m_snapshot.pendingPath.clear();
-    } else if (m_favicon.isOwn(callbackId)) {
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.pendingPath));
-        m_favicon.readyPath = m_favicon.pendingPath;
-        m_favicon.pendingPath.clear();
-    }
+    if (m_snapshot.finish(callbackId))
+        setPixmap(m_snapshot.readyPath);
+    else if (m_favicon.finish(callbackId))
+        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
 }
 
 void DownloadingOperateWd::onDownloadBegin(int callbackId, int httpCode, qlonglong totoalSize, bool isHttpLive)
