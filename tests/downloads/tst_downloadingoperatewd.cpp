@@ -270,9 +270,16 @@ private slots:
             shown->reject();
         });
         QTest::mouseClick(child(row, "downloadingStatus"), Qt::LeftButton);
+        QCOMPARE(opened, 0);
+        row->setErrorCode(100032);
+        row->setStatusText(QStringLiteral("Error Code(100032): private"), true);
+        QSignalSpy login(CookiesManage::Instance(), &CookiesManage::toWebLogin);
         button(row, "downloading_login_btn")->click();
+        QCOMPARE(login.count(), 0);
+        // Not asked, and nothing to stop.
+        Config::Instance()->setStopDownloadM3u8DontRemindMeAgain(1);
         row->onEndDownloadClicked();
-        QCOMPARE(opened, 1); // only the stop question
+        QCOMPARE(opened, 0);
         QCOMPARE(fake().count("stopDownload"), 0);
     }
 
