@@ -2,6 +2,10 @@
 
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
+#include "downloads/DownloadedMenu.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadingMenu.h"
+#include "downloads/DownloadingOperateWd.h"
 #include "mainwindow/MainWindow.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
@@ -13,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QContextMenuEvent>
+#include <QListWidget>
 #include <QtTest>
 
 namespace {
@@ -83,6 +89,60 @@ void suggestionsOpen(MainMidWidget &mid)
     QTest::qWait(100);
 }
 
+// A list of one row, shown over the main window for the picture, right
+// clicked as a user would; hands back the menu the row opens. The list goes
+// when the menu is closed.
+template <typename Menu>
+QWidget *rowMenu(MainWindow &window, const std::function<QWidget *(QListWidget *, QListWidgetItem *)> &makeRow)
+{
+    auto *list = new QListWidget;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(980, 120);
+    list->move(window.geometry().topLeft() + QPoint(40, 200));
+    auto *item = new QListWidgetItem(list);
+    item->setSizeHint(QSize(0, 100));
+    QWidget *row = makeRow(list, item);
+    list->setItemWidget(item, row);
+    list->show();
+    QTest::qWait(50);
+    const QPoint click(420, 50);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, click, row->mapToGlobal(click));
+    QApplication::sendEvent(row, &event);
+    auto *menu = row->findChild<Menu *>();
+    if (!menu) {
+        list->close();
+        return nullptr;
+    }
+    QObject::connect(menu, &QDialog::finished, list, &QWidget::close);
+    return menu;
+}
+
+QWidget *downloadingRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadingMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        LibraryItemPtr record(new LibraryItem);
+        record->fileId = 1;
+        auto *row = new DownloadingOperateWd(1, PROGRESS_DOWNLOADING, item, record, list);
+        row->setIndex(1);
+        row->setTitle(QStringLiteral("A live concert"));
+        row->setSourceUrl(QStringLiteral("https://www.twitch.tv/a-channel"));
+        row->setHttpLive(true);
+        return row;
+    });
+}
+
+QWidget *downloadedRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadedMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        auto *row = new DownloadedOperateWd(2, item, list);
+        row->setIndex(0);
+        row->setFileType(FILE_MUSIC);
+        row->setFormat(QStringLiteral("mp3"));
+        row->setTitle(QStringLiteral("A downloaded song"));
+        return row;
+    });
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -98,6 +158,8 @@ const QVector<Screen> &screenTable()
         {"middle_area_downloading", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloading); }},
         {"middle_area_downloaded", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloaded); }},
         {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
+        {"downloading_row_menu", downloadingRowMenu},
+        {"downloaded_row_menu", downloadedRowMenu},
     };
     return screens;
 }
