@@ -139,10 +139,6 @@ QMap<QString, QString> CookiesManage::siteLoginUrls() const
     return m_siteLoginUrls;
 }
 
-void CookiesManage::loadAllCookies()
-{
-}
-
 void CookiesManage::onSitesLoginUrlInfo(QString json)
 {
     qDebug() << "[CookiesManage] onSitesLoginUrlInfo";

@@ -86,10 +86,6 @@ public:
     // The site log-in links the library announced, by site name.
     QMap<QString, QString> siteLoginUrls() const;
 
-    // Starts following the web engine's cookie store. First cut: the log-in
-    // cookies arrive through the library's answers only.
-    void loadAllCookies();
-
 public slots:
     // The library's table of site log-in links: [[site, link], ...].
     void onSitesLoginUrlInfo(QString json);
