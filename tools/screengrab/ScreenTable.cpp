@@ -1,7 +1,13 @@
 #include "tools/screengrab/ScreenTable.h"
 
 #include "engine/Quarrioutil.h"
+#include "core/Config.h"
+#include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/HowToDownload10.h"
 #include "mainwindow/MainMidWidget.h"
+#include "widgets/DownloadCompleteTips.h"
+#include "widgets/ModalAnswer.h"
+#include "widgets/OpenFrameWebview.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadingMenu.h"
@@ -18,6 +24,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QContextMenuEvent>
+#include <QJsonValue>
 #include <QListWidget>
 #include <QtTest>
 
@@ -143,6 +150,58 @@ QWidget *downloadedRowMenu(MainWindow &window)
     });
 }
 
+// The settings dialog where the middle area opens it (on its download
+// page): its modal run is answered by taking its picture, shown in its
+// place, and closing it.
+QWidget *middleAreaSettings(MainWindow &window)
+{
+    QLabel *shown = nullptr;
+    ModalAnswer::setAnswerer([&shown](QDialog *dialog) {
+        QTest::qWait(200);
+        shown = new QLabel;
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setPixmap(dialog->grab());
+        shown->setGeometry(QRect(dialog->pos(), dialog->size()));
+        dialog->reject();
+    });
+    window.midWidget()->onSettingPageShow();
+    ModalAnswer::setAnswerer({});
+    if (shown)
+        shown->show();
+    return shown;
+}
+
+// The in-app web frame showing the help page.
+QWidget *webFrame(MainWindow &window)
+{
+    MainMidWidget *mid = window.midWidget();
+    mid->openFrame(LRCUrlConfig::Instance()->helpUrl(), false);
+    QTest::qWait(1500);
+    return mid->openFrameWidget();
+}
+
+// The how-to-download guide a web page asks for, with the middle area's
+// captions.
+QWidget *middleAreaDownloadGuide(MainWindow &window)
+{
+    MainMidWidget *mid = window.midWidget();
+    mid->onWebJsNotify(QStringLiteral("download-guide"), QJsonValue());
+    const QList<HowToDownload10 *> guides = mid->findChildren<HowToDownload10 *>();
+    return guides.isEmpty() ? nullptr : guides.last();
+}
+
+// The toast that says every download has finished.
+QWidget *downloadCompleteTip(MainWindow &window)
+{
+    Config::Instance()->setSettingShowNotificationWhenDownloaded(true);
+    window.midWidget()->onAllTaskFinished();
+    for (QWidget *each : QApplication::topLevelWidgets()) {
+        if (auto *tip = qobject_cast<DownloadCompleteTips *>(each))
+            return tip;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -160,6 +219,10 @@ const QVector<Screen> &screenTable()
         {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
+        {"middle_area_settings", middleAreaSettings},
+        {"web_frame", webFrame},
+        {"middle_area_download_guide", middleAreaDownloadGuide},
+        {"download_complete_tip", downloadCompleteTip},
     };
     return screens;
 }
