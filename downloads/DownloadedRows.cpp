@@ -202,7 +202,7 @@ LibraryItemPtr seenRecord(int fileId)
 void reportPlayEvent()
 {
     // Event type 11: "play" / "play_video".
-    WebBridge::collectGaEvent(11, QString());
+    // WebBridge::collectGaEvent(11, QString()); PENDING
 }
 
 } // namespace DownloadedRows

@@ -498,10 +498,11 @@ private slots:
         const int id = f.add(QStringLiteral("Song"), FILE_MUSIC);
         load();
         searchEdit()->setText(QStringLiteral("so"));
-        QSignalSpy seen(view(), &DownloadedWd::sNotNewFile);
+        // The item lives only while the signal is sent.
+        QList<int> seen;
+        connect(view(), &DownloadedWd::sNotNewFile, this, [&seen](LibraryItem *item) { seen << item->fileId; });
         view()->onClickedItem(id);
-        QCOMPARE(seen.count(), 1);
-        QCOMPARE(seen.first().first().value<LibraryItem *>()->fileId, id);
+        QCOMPARE(seen, QList<int>{id});
         QVERIFY(!view()->getDownloadedItems().first()->isNewFile());
         QCOMPARE(f.model->getLibraryItemPtr(id, false)->state, int(FILE_STATE_SEEN));
     }
