@@ -3,6 +3,7 @@
 // case-insensitive title scan of the same records), and the check for
 // missing files with 100 files gone, whose pause after each removal freezes
 // the GUI thread.
+#include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedWd.h"
 #include "tests/downloads/DownloadedLibraryFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -81,11 +82,29 @@ int main(int argc, char **argv)
             timer.start();
             view.loadDbLibraryItemVec(records);
             loadMs.push_back(timer.nsecsElapsed() / 1e6);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
         }
         std::printf("bench_downloadedlibrary: loading %d records (20 rows): median %.1f ms, worst %.1f ms "
                     "(target under 100 ms)\n",
                     kRecords, median(loadMs), maximum(loadMs));
+    }
+
+    {
+        // What the rows themselves cost: 20 rows made and filled alone.
+        std::vector<double> rowsMs;
+        for (int round = 0; round < 5; ++round) {
+            QWidget owner;
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < 20; ++i) {
+                auto *row = new DownloadedOperateWd(records.at(i)->fileId, nullptr, &owner);
+                row->setLibraryItemPtr(records.at(i));
+                row->setTitle(records.at(i)->title);
+            }
+            rowsMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("bench_downloadedlibrary: 20 downloaded rows made alone: median %.1f ms\n",
+                    median(rowsMs));
     }
 
     {
@@ -110,6 +129,8 @@ int main(int argc, char **argv)
                 scanMs.push_back(timer.nsecsElapsed() / 1e6);
                 if (matches < 0)
                     return 1;
+                // The event loop runs between two keystrokes.
+                QCoreApplication::processEvents();
             }
             edit->clear();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
