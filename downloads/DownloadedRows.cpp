@@ -3,8 +3,10 @@
 #include "browser/WebBridge.h"
 #include "core/InitSkin.h"
 #include "downloads/DownloadedOperateWd.h"
+#include "core/FileHelpers.h"
 #include "engine/DataManage.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QWidget>
@@ -197,6 +199,59 @@ LibraryItemPtr seenRecord(int fileId)
     if (record)
         record->setNotNewFile();
     return record;
+}
+
+void openFileLocation(int fileId)
+{
+    if (const LibraryItemPtr record = seenRecord(fileId))
+        open_file_folder_and_select_file(record->filePath);
+}
+
+void copyLink(int fileId)
+{
+    if (seenRecord(fileId))
+        DataManage::Instance()->copySourceLink(fileId);
+}
+
+void openLinkInBrowser(int fileId)
+{
+    if (!seenRecord(fileId))
+        return;
+    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    DataManage::Instance()->viewSourceLink(fileId);
+}
+
+bool removeRecord(int fileId)
+{
+    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
+    if (!record)
+        return false;
+    DataManage::Instance()->removeLibrary(record);
+    return true;
+}
+
+void showNotFound(QLabel *label, const QWidget *area, bool show, const QString &prefix,
+                  const QString &searchText)
+{
+    label->setVisible(show);
+    if (!show)
+        return;
+    label->setText(notFoundText(prefix, searchText));
+    label->adjustSize();
+    label->move(centred(area->size(), label->size()));
+}
+
+void centreOn(const QWidget *area, const QList<QWidget *> &widgets)
+{
+    for (QWidget *widget : widgets)
+        widget->move(centred(area->size(), widget->size()));
+}
+
+void showSearchButtons(QWidget *clearButton, QWidget *searchIcon, QWidget *deleteAll, bool searching)
+{
+    clearButton->setVisible(searching);
+    searchIcon->setVisible(!searching);
+    deleteAll->setVisible(!searching);
 }
 
 void reportPlayEvent()

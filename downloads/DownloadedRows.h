@@ -9,6 +9,7 @@
 #include <QString>
 
 class DownloadedOperateWd;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QWidget;
@@ -94,6 +95,28 @@ void connectRow(QWidget *row, QObject *view, bool withAddPlaylist);
 // The library record of a row action, marked seen; null when the library
 // has no such record (the action then does nothing).
 LibraryItemPtr seenRecord(int fileId);
+
+// Row actions both lists carry out alike; each does nothing when the
+// library has no record of the id, and marks the record seen first.
+// The folder of the record's file opens.
+void openFileLocation(int fileId);
+// The record's source link goes to the clipboard.
+void copyLink(int fileId);
+// The record's source link opens in the application's browser.
+void openLinkInBrowser(int fileId);
+// The model removes the record and deletes its file (its removal signal
+// comes back at once); false when there is no record. Not marked seen.
+bool removeRecord(int fileId);
+
+// The not-found line `label`: hidden, or shown with notFoundText() and
+// centred on `area`.
+void showNotFound(QLabel *label, const QWidget *area, bool show, const QString &prefix,
+                  const QString &searchText);
+// Centres each widget on `area` (in the coordinates of the widgets' parent).
+void centreOn(const QWidget *area, const QList<QWidget *> &widgets);
+// While searching the clear button shows in place of the search icon and
+// Delete All; otherwise the reverse.
+void showSearchButtons(QWidget *clearButton, QWidget *searchIcon, QWidget *deleteAll, bool searching);
 
 // Reports the analytics event of a played file (category "play", action
 // "play_video").

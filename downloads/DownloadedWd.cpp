@@ -368,32 +368,23 @@ void DownloadedWd::onPlayItem(int fileId)
 
 void DownloadedWd::onOpenFileLocation(int fileId)
 {
-    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
-    if (record)
-        open_file_folder_and_select_file(record->filePath);
+    DownloadedRows::openFileLocation(fileId);
 }
 
 void DownloadedWd::onCopyLink(int fileId)
 {
-    if (DownloadedRows::seenRecord(fileId))
-        DataManage::Instance()->copySourceLink(fileId);
+    DownloadedRows::copyLink(fileId);
 }
 
 void DownloadedWd::onOpenLinkInBrowser(int fileId)
 {
-    if (!DownloadedRows::seenRecord(fileId))
-        return;
-    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
-    DataManage::Instance()->viewSourceLink(fileId);
+    DownloadedRows::openLinkInBrowser(fileId);
 }
 
 void DownloadedWd::onOperateWdRemoveItem(int fileId)
 {
-    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
-    if (!record)
-        return;
-    DataManage::Instance()->removeLibrary(record);
-    addFreeItem();
+    if (DownloadedRows::removeRecord(fileId))
+        addFreeItem();
 }
 
 void DownloadedWd::onClickedItem(int fileId)
@@ -501,9 +492,8 @@ void DownloadedWd::CheckInvalidFiles()
 
 void DownloadedWd::showClearSearchBtn(bool show)
 {
-    ui->downloaded_clearSearchBtn->setVisible(show);
-    ui->downloaded_searchBtn->setVisible(!show);
-    ui->downloaded_emptyallBtn->setVisible(!show);
+    DownloadedRows::showSearchButtons(ui->downloaded_clearSearchBtn, ui->downloaded_searchBtn,
+                                      ui->downloaded_emptyallBtn, show);
 }
 
 void DownloadedWd::onSearchEditChanged(QString text)
@@ -546,13 +536,8 @@ void DownloadedWd::onClearSearchBtnClicked()
 
 void DownloadedWd::showCouldNotFindText(bool show, QString text)
 {
-    m_notFoundLabel->setVisible(show);
-    if (!show)
-        return;
-    m_notFoundLabel->setText(
-        DownloadedRows::notFoundText(tr("We couldn't find a match for "), text));
-    m_notFoundLabel->adjustSize();
-    m_notFoundLabel->move(DownloadedRows::centred(ui->widget_2->size(), m_notFoundLabel->size()));
+    DownloadedRows::showNotFound(m_notFoundLabel, ui->widget_2, show,
+                                 tr("We couldn't find a match for "), text);
 }
 
 void DownloadedWd::updateDownloadedCount()
@@ -577,9 +562,7 @@ void DownloadedWd::updateDownloadedCount()
 
 void DownloadedWd::resizeEvent(QResizeEvent *event)
 {
-    const QSize area = ui->widget_2->size();
-    m_notFoundLabel->move(DownloadedRows::centred(area, m_notFoundLabel->size()));
-    m_noFilesYet->move(DownloadedRows::centred(area, m_noFilesYet->size()));
+    DownloadedRows::centreOn(ui->widget_2, {m_notFoundLabel, m_noFilesYet});
     QWidget::resizeEvent(event);
 }
 

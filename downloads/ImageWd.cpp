@@ -267,32 +267,23 @@ void ImageWd::onPlayVideo(int fileId)
 
 void ImageWd::onOpenFileLocation(int fileId)
 {
-    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
-    if (record)
-        open_file_folder_and_select_file(record->filePath);
+    DownloadedRows::openFileLocation(fileId);
 }
 
 void ImageWd::onCopyLink(int fileId)
 {
-    if (DownloadedRows::seenRecord(fileId))
-        DataManage::Instance()->copySourceLink(fileId);
+    DownloadedRows::copyLink(fileId);
 }
 
 void ImageWd::onOpenLinkInBrowser(int fileId)
 {
-    if (!DownloadedRows::seenRecord(fileId))
-        return;
-    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
-    DataManage::Instance()->viewSourceLink(fileId);
+    DownloadedRows::openLinkInBrowser(fileId);
 }
 
 void ImageWd::onOperateWdRemoveItem(int fileId)
 {
-    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
-    if (!record)
-        return;
-    DataManage::Instance()->removeLibrary(record);
-    addFreeItem();
+    if (DownloadedRows::removeRecord(fileId))
+        addFreeItem();
 }
 
 void ImageWd::onOperateWdRemoveItem(int fileId, int row)
@@ -344,9 +335,8 @@ void ImageWd::onEmptyallClicked()
 
 void ImageWd::showClearSearchBtn(bool show)
 {
-    ui->image_clearSearchBtn->setVisible(show);
-    ui->image_searchBtn->setVisible(!show);
-    ui->image_emptyallBtn->setVisible(!show);
+    DownloadedRows::showSearchButtons(ui->image_clearSearchBtn, ui->image_searchBtn,
+                                      ui->image_emptyallBtn, show);
 }
 
 void ImageWd::onSearchEditChanged(QString text)
@@ -386,12 +376,8 @@ void ImageWd::onClearSearchBtnClicked()
 
 void ImageWd::showCouldNotFindText(bool show, QString text)
 {
-    m_notFoundLabel->setVisible(show);
-    if (!show)
-        return;
-    m_notFoundLabel->setText(DownloadedRows::notFoundText(tr("We couldn't find a match for "), text));
-    m_notFoundLabel->adjustSize();
-    m_notFoundLabel->move(DownloadedRows::centred(ui->widget_2->size(), m_notFoundLabel->size()));
+    DownloadedRows::showNotFound(m_notFoundLabel, ui->widget_2, show,
+                                 tr("We couldn't find a match for "), text);
 }
 
 void ImageWd::onVideoCountChange()
@@ -412,9 +398,7 @@ void ImageWd::onVideoCountChange()
 
 void ImageWd::resizeEvent(QResizeEvent *event)
 {
-    const QSize area = ui->widget_2->size();
-    m_notFoundLabel->move(DownloadedRows::centred(area, m_notFoundLabel->size()));
-    m_noFilesYet->move(DownloadedRows::centred(area, m_noFilesYet->size()));
+    DownloadedRows::centreOn(ui->widget_2, {m_notFoundLabel, m_noFilesYet});
     QWidget::resizeEvent(event);
 }
 
