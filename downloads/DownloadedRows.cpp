@@ -257,7 +257,7 @@ void showSearchButtons(QWidget *clearButton, QWidget *searchIcon, QWidget *delet
 void reportPlayEvent()
 {
     // Event type 11: "play" / "play_video".
-    // WebBridge::collectGaEvent(11, QString()); PENDING
+    WebBridge::collectGaEvent(11, QString());
 }
 
 } // namespace DownloadedRows
