@@ -39,6 +39,8 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     , ui(new Ui::DownloadedWd)
 {
     ui->setupUi(this);
+    // The style sheets' white background is painted by the view itself.
+    setAttribute(Qt::WA_StyledBackground, true);
 
     m_notFoundLabel = new QLabel(this);
     m_notFoundLabel->setObjectName(QStringLiteral("notFoundLabel"));
