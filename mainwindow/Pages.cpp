@@ -60,4 +60,3 @@ void Pages::browseUrl(QString url, bool inNewPage)
 {
     emit sBrowseUrl(url, inNewPage);
 }
-
