@@ -29,6 +29,7 @@ public:
 
     int fileId() const { return m_fileId; }
     int fileType() const { return m_fileType; }
+    QListWidgetItem *listItem() const { return m_listItem; }
 
     void setLibraryItemPtr(LibraryItemPtr item);
     void setIsNew(bool isNew);
