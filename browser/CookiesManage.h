@@ -86,6 +86,9 @@ public slots:
 
 signals:
     void toWebLogin(QString url);
+    // The user logged in to a site for the re-parse of a download (an
+    // operation of kind OpReparseItem); `url` is that operation's link.
+    void toDownloadingWindow(QString url);
     // Repeat a pending operation with the site's fresh cookies.
     void toQuarrioOpearate(QString webUrl, QString cookies, CookiesManage::QuarrioOperate op, QString param,
                            int oldCallbackId);
