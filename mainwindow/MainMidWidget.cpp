@@ -2,6 +2,7 @@
 
 #include "account/User.h"
 #include "browser/WebBridge.h"
+#include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
@@ -46,6 +47,11 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     // The first call: the download model becomes this widget's child.
     m_dataManage = DataManage::Instance(this);
     m_dataManage->setMainWin(window());
+
+    // The downloading list follows the model from here on.
+    mid_downloadingwd = new DownloadingWd(this);
+    mid_downloadingwd->setObjectName(QStringLiteral("mid_downloadingwd"));
+    mid_downloadingwd->hide();
 
     // Downloads fly to the middle area.
     m_ballWd = new BallWd(this);

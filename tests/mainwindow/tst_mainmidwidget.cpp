@@ -8,6 +8,7 @@
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
+#include "downloads/DownloadingWd.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/engine/FakeLibraryModel.h"
@@ -115,6 +116,23 @@ private slots:
         QVERIFY(search->QThread::isRunning());
         m_mid.reset();
         QVERIFY(search->isFinished());
+    }
+
+    // The downloading list lives on the hidden page and follows the model.
+    void downloadingListFollowsTheModel()
+    {
+        auto *list = m_mid->findChild<DownloadingWd *>(QStringLiteral("mid_downloadingwd"));
+        QVERIFY(list);
+        QCOMPARE(m_mid->downloadingWd(), list);
+        QVERIFY(list->isHidden());
+        QSignalSpy counted(list, &DownloadingWd::sDownloadingCountChanged);
+        const LibraryItemPtr task = m_model->insertLibraryWithSnapshot(
+            QString(), QString(), 720, 0, 0, QStringLiteral("pasted"), 0, QString(), QString(), kPage,
+            QStringLiteral("mp4"), QString(), FILE_DOWNLOADING_VIDEO, 0, QString(), false, QString());
+        emit m_model->sInsertLibraryItem(task);
+        QCOMPARE(list->recordCount(), 1);
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(counted.first().at(0).toInt(), 1);
     }
 
     void liveInTheMainWindowsHiddenPage()
