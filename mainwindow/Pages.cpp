@@ -15,3 +15,13 @@ void Pages::browseUrl(const QString &url, bool inNewPage)
 {
     emit sBrowseUrl(url, inNewPage);
 }
+
+void Pages::gotoHome()
+{
+    emit sGotoHome();
+}
+
+void Pages::gotoDownloaded()
+{
+    emit sGotoDownloaded();
+}

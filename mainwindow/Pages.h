@@ -13,9 +13,15 @@ public:
 
     // Asks the middle area to open `url` in the built-in site browser.
     void browseUrl(const QString &url, bool inNewPage);
+    // Asks the middle area for the downloader's home page.
+    void gotoHome();
+    // Asks the middle area for the downloaded library.
+    void gotoDownloaded();
 
 signals:
     void sBrowseUrl(const QString &url, bool inNewPage);
+    void sGotoHome();
+    void sGotoDownloaded();
 
 private:
     explicit Pages(QObject *parent = nullptr);
