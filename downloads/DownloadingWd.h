@@ -144,6 +144,9 @@ private:
     void fillRow(DownloadingOperateWd *row, const LibraryItemPtr &task);
     // Shows the task's state, texts and status line in its row.
     void refreshRow(DownloadingOperateWd *row, const LibraryItemPtr &task);
+    // Forgets every task record, has the model cancel and remove the tasks,
+    // clears the list and shows the count.
+    void removeAllTasks();
     // Shows the count and the page that goes with it.
     void showCount(int count);
     // A copy of the records, taken under the lock.

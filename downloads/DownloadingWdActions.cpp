@@ -168,15 +168,7 @@ void DownloadingWd::onEmptyall()
             model->cleanBatchQueue();
             PlaylistLoadMananger::instance()->clearAll();
             QTimer::singleShot(s_deleteAllDelayMs, this, [this] {
-                QVector<int> ids;
-                {
-                    QMutexLocker locker(&m_mapMutex);
-                    ids = m_itemsInfo.keys().toVector();
-                    m_itemsInfo.clear();
-                }
-                DataManage::Instance()->removeDownloadingLibrarys(ids);
-                ui->downloading_tab->clear();
-                updateDownloadingCount(false, true);
+                removeAllTasks();
                 deleteDownloadingDirIfNoItem();
                 ui->widget->setEnabled(false);
             });
@@ -192,6 +184,11 @@ void DownloadingWd::onEmptyall()
 
 void DownloadingWd::onEmptyCriticalItem()
 {
+    removeAllTasks();
+}
+
+void DownloadingWd::removeAllTasks()
+{
     QVector<int> ids;
     {
         QMutexLocker locker(&m_mapMutex);
@@ -199,6 +196,7 @@ void DownloadingWd::onEmptyCriticalItem()
         m_itemsInfo.clear();
     }
     DataManage::Instance()->removeDownloadingLibrarys(ids);
+    // The rows go with their entries, deleted later.
     ui->downloading_tab->clear();
     updateDownloadingCount(false, true);
 }

@@ -553,6 +553,8 @@ private slots:
         }
         QTRY_COMPARE(m_page->recordCount(), 0);
         QCOMPARE(list()->count(), 0);
+        settle();
+        QCOMPARE(m_page->findChildren<DownloadingOperateWd *>().size(), 0);
         QCOMPARE(countText(), QStringLiteral("0"));
         QCOMPARE(page(), 0);
         QVERIFY(!toolbarEnabled());
