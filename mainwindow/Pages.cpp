@@ -11,9 +11,19 @@ Pages::Pages(QObject *parent)
 {
 }
 
-void Pages::browseUrl(const QString &url, bool inNewPage)
+void Pages::browseFirstPage()
 {
-    emit sBrowseUrl(url, inNewPage);
+    emit sBrowseFirstPage();
+}
+
+void Pages::openFrameUrl(QString url)
+{
+    emit sOpenFrameUrl(url);
+}
+
+void Pages::openFullWebviewUrl(QString url)
+{
+    emit sOpenFullWebviewUrl(url);
 }
 
 void Pages::gotoHome()
@@ -24,4 +34,29 @@ void Pages::gotoHome()
 void Pages::gotoDownloaded()
 {
     emit sGotoDownloaded();
+}
+
+void Pages::gotoHelp()
+{
+    emit sGotoHelp();
+}
+
+void Pages::openAboutDialog()
+{
+    emit sOpenAboutDialog();
+}
+
+void Pages::openSettingDialog()
+{
+    emit sShowSettingPage();
+}
+
+void Pages::searchPlaylistUrl(QString url)
+{
+    emit sSearchPlaylistUrl(url);
+}
+
+void Pages::browseUrl(QString url, bool inNewPage)
+{
+    emit sBrowseUrl(url, inNewPage);
 }
