@@ -510,6 +510,16 @@ private slots:
         QCOMPARE(fake.count("goonDownload"), 1);
         QCOMPARE(fake.calls("goonDownload").first().number(0), 10);
         QCOMPARE(tasks.at(2)->progressState, int(PROGRESS_PAUSED));
+
+        // Unknown request codes and row ids do nothing.
+        fake.clearCalls();
+        for (const int code : {0, 4, 64, 0x2000})
+            QVERIFY(QMetaObject::invokeMethod(m_page.get(), "onOprateBtnClicked", Q_ARG(int, tasks.at(2)->fileId),
+                                              Q_ARG(PROGRESS_STATE, PROGRESS_STATE(code))));
+        QVERIFY(QMetaObject::invokeMethod(m_page.get(), "onOprateBtnClicked", Q_ARG(int, 424242),
+                                          Q_ARG(PROGRESS_STATE, PROGRESS_PAUSED)));
+        QCOMPARE(fake.calls().size(), 0);
+        QCOMPARE(tasks.at(2)->progressState, int(PROGRESS_PAUSED));
     }
 
     void deleteAllOnAnEmptyList()
