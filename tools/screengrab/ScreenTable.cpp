@@ -1,6 +1,10 @@
 #include "tools/screengrab/ScreenTable.h"
 
 #include "core/Config.h"
+#include "downloads/DownloadedMenu.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadingMenu.h"
+#include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
@@ -10,7 +14,9 @@
 #include "workspace/player/VolumeWd.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QLayout>
+#include <QListWidget>
 #include <QtTest>
 
 namespace {
@@ -115,6 +121,58 @@ QWidget *filledDownloadingList(MainWindow &window)
     list->layout()->activate();
     QTest::qWait(100);
     return list;
+// A list of one row, shown over the main window for the picture, right
+// clicked as a user would; hands back the menu the row opens. The list goes
+// when the menu is closed.
+template <typename Menu>
+QWidget *rowMenu(MainWindow &window, const std::function<QWidget *(QListWidget *, QListWidgetItem *)> &makeRow)
+{
+    auto *list = new QListWidget;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(980, 120);
+    list->move(window.geometry().topLeft() + QPoint(40, 200));
+    auto *item = new QListWidgetItem(list);
+    item->setSizeHint(QSize(0, 100));
+    QWidget *row = makeRow(list, item);
+    list->setItemWidget(item, row);
+    list->show();
+    QTest::qWait(50);
+    const QPoint click(420, 50);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, click, row->mapToGlobal(click));
+    QApplication::sendEvent(row, &event);
+    auto *menu = row->findChild<Menu *>();
+    if (!menu) {
+        list->close();
+        return nullptr;
+    }
+    QObject::connect(menu, &QDialog::finished, list, &QWidget::close);
+    return menu;
+}
+
+QWidget *downloadingRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadingMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        LibraryItemPtr record(new LibraryItem);
+        record->fileId = 1;
+        auto *row = new DownloadingOperateWd(1, PROGRESS_DOWNLOADING, item, record, list);
+        row->setIndex(1);
+        row->setTitle(QStringLiteral("A live concert"));
+        row->setSourceUrl(QStringLiteral("https://www.twitch.tv/a-channel"));
+        row->setHttpLive(true);
+        return row;
+    });
+}
+
+QWidget *downloadedRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadedMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        auto *row = new DownloadedOperateWd(2, item, list);
+        row->setIndex(0);
+        row->setFileType(FILE_MUSIC);
+        row->setFormat(QStringLiteral("mp3"));
+        row->setTitle(QStringLiteral("A downloaded song"));
+        return row;
+    });
 }
 
 } // namespace
@@ -128,6 +186,8 @@ const QVector<Screen> &screenTable()
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
+        {"downloading_row_menu", downloadingRowMenu},
+        {"downloaded_row_menu", downloadedRowMenu},
     };
     return screens;
 }
