@@ -121,6 +121,8 @@ QWidget *filledDownloadingList(MainWindow &window)
     list->layout()->activate();
     QTest::qWait(100);
     return list;
+}
+
 // A list of one row, shown over the main window for the picture, right
 // clicked as a user would; hands back the menu the row opens. The list goes
 // when the menu is closed.
