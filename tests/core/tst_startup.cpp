@@ -11,6 +11,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/core/BrandFolder.h"
+#include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
@@ -337,6 +338,28 @@ private slots:
         // The next start uses the same id.
         QVERIFY(runToLoop({QStringLiteral("/app/Songvane")}).reached);
         QCOMPARE(Config::Instance()->getGAClientId(), id);
+    }
+
+    // The loop may end without the application's own quit (the last window
+    // closed, the session ends): the download library still ends its tasks
+    // while its wrapper exists, since a library thread may hold the wrapper.
+    void libraryEndsItsTasksBeforeTheWrapperGoes()
+    {
+        static int terminations = 0;
+        static bool wrapperAlive = false;
+        FakeQuarrioLibrary::instance().reset();
+        QuarrioFunctions table = FakeQuarrioLibrary::instance().table();
+        table.terminationAll = [] {
+            ++terminations;
+            wrapperAlive = Quarrioutil::Instance() != nullptr;
+        };
+        Quarrioutil::setLibraryFunctions(&table);
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")});
+        Quarrioutil::setLibraryFunctions(nullptr);
+        QVERIFY(state.reached);
+        QCOMPARE(terminations, 1);
+        QVERIFY(wrapperAlive);
+        QVERIFY(!Quarrioutil::Instance());
     }
 
     // A configuration server that never answers holds start-up for the
