@@ -79,6 +79,14 @@ MainMidWidget::~MainMidWidget()
     Search::Instance()->stop();
 }
 
+void MainMidWidget::deleteLaters()
+{
+    Search::Instance()->stop();
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->deleteLaters();
+    deleteLater();
+}
+
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
 {
     m_currentPageId = pageId;

@@ -41,6 +41,10 @@ public:
     // The pages recorded for going back and forward, oldest first.
     QVector<int> pageHistory() const { return m_pageHistory; }
 
+    // Shutdown, from the main window's close sequence: the thumbnail loader
+    // stops, the web pages end, and the area is deleted later.
+    void deleteLaters();
+
     // Test seams: the delay before the library is loaded at start (500 ms)
     // and before a loaded library is checked for missing files (1000 ms).
     static void setStartDelays(int loadMs, int checkMs);

@@ -3,6 +3,7 @@
 #include "core/AppColor.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
+#include "core/IPCClient.h"
 #include "core/InitSkin.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
@@ -79,7 +80,13 @@ MainWindow::MainWindow(QWidget *parent)
     m_maskLayer->setStyleSheet(QStringLiteral("QWidget#maskLayer { background-color: rgba(0, 0, 0, 102); }"));
     m_maskLayer->hide();
 
+    initSysMenu();
     initTrayIcon();
+    initShutdown();
+
+    // The sister application's messages (no connection is opened here).
+    connect(IPCClient::instance(), &IPCClient::sDataReceived, this, &MainWindow::onDataReceived);
+    IPCClient::instance()->connectToServer(QStringLiteral("Harlune"));
 }
 
 MainWindow::~MainWindow()
@@ -89,6 +96,9 @@ MainWindow::~MainWindow()
     // The tray icon goes first, so that it never outlives the window's menu.
     delete m_trayIcon;
     m_trayIcon = nullptr;
+#ifdef Q_OS_MACOS
+    delete m_menuBar;  // the global menu bar has no parent
+#endif
 }
 
 void MainWindow::setAutoOpenApp(bool opened)
@@ -154,55 +164,15 @@ void MainWindow::onSearchKeyword(const QString &text)
         quarrio->SaveAssociateHistory(text);
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    switch (m_lrcMainWindow->closeByUnsave()) {
-    case 1:
-        event->accept();
-        return;
-    case 2:
-        event->ignore();
-        return;
-    default:
-        break;
-    }
-    if (m_lrcMainWindow->closeByMatching() == 2) {
-        event->ignore();
-        return;
-    }
-    // The download question and the close reminder come with the download
-    // client; until then the window closes.
-    event->accept();
-}
-
 void MainWindow::onShowLargeDownloadTipWd(bool visible)
 {
     Q_UNUSED(visible)
 }
 
-void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::DoubleClick)
-        onShowTrayWindow();
-}
-
-void MainWindow::onShowTrayWindow()
-{
-    showNormal();
-    raise();
-    activateWindow();
-}
-
-void MainWindow::onTrayClose()
-{
-    Config::Instance()->killApp();
-}
-
 void MainWindow::initTrayIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-
+    // Built whether or not the desktop shows a tray: a tray may come later,
+    // and the application never quits only because its last window closed.
     m_trayIcon = new QSystemTrayIcon(trayIconPicture(), this);
     m_trayIcon->setToolTip(AppInfo::Instance()->appName());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::onTrayActived);
@@ -218,6 +188,7 @@ void MainWindow::initTrayIcon()
     exit->setFont(menuFont);
     m_trayIcon->setContextMenu(m_trayMenu);
     m_trayIcon->show();
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void MainWindow::setMaskLayer(bool on)

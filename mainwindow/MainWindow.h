@@ -4,9 +4,14 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
+#include "mainwindow/CloseDecision.h"
+
 class LRCMainWindow;
 class MainMidWidget;
+class OpenFrameWebviewClose;
 class QMenu;
+class QMenuBar;
+class ShutdownSequence;
 class QStackedWidget;
 class QWidget;
 
@@ -54,6 +59,29 @@ public:
     // one, otherwise one drawn in the brand's theme colour.
     static QIcon trayIconPicture();
 
+    // --- closing -------------------------------------------------------------
+    // The downloads question of the close sequence: true means closing goes
+    // on. Without `force` a question already put counts as "Yes".
+    bool showDownloadingTips(bool force);
+    // Starts the shutdown (at most once per process) and returns at once;
+    // the event, when there is one, is left accepted so the window closes.
+    void processClose(QCloseEvent *event);
+    // The shutdown of this window; tests replace its steps.
+    ShutdownSequence *shutdownSequence() const { return m_shutdown; }
+    // A close question is being put (a further close is ignored meanwhile).
+    bool isAskingToClose() const { return m_bClosing; }
+    bool isTrayExit() const { return m_bTrayExit; }
+    // The click address of the "Exit" advertisement, empty when there is
+    // none: the page shown while the application quits.
+    static QString exitPageUrl();
+
+    // --- menu bar, tray and local-socket messages --------------------------
+    QMenuBar *sysMenuBar() const { return m_menuBar; }
+    QMenu *trayMenu() const { return m_trayMenu; }
+    // Test seam: the wait before a window shown by a "show" message is
+    // raised (1000 ms).
+    static void setShowRaiseDelayMs(int ms);
+
 signals:
     // After every resize, with the geometry of the download client's page.
     void sMainWindowSizeChange(const QRect &rect);
@@ -76,13 +104,49 @@ public slots:
     // none.
     void onShowLargeDownloadTipWd(bool visible);
 
-private slots:
+public slots:
     void onTrayActived(QSystemTrayIcon::ActivationReason reason);
     void onShowTrayWindow();
+    // Tray "Exit": closes the window as the user's explicit wish to quit.
     void onTrayClose();
+    // Shows the tray icon and minimises the window.
+    void onShowTrayIcon();
+
+    // A JSON message of the sister application: "show", "close" or
+    // "showParsePage"; anything else is ignored.
+    void onDataReceived(QString message);
+
+    // Menu entries and links.
+    void onOpenAboutDialog();
+    void onShowUpgradeChecking();
+    void onHelpCenter();
+    void onEmail();
+    void onPasteLink();
+    void onPauseAll();
+    void onStartAll();
+    void onOpenFileLocation();
+    void onAbout();
+    void onTwitter();
+    void onFacebook();
+    void onYoutube();
+    void onCheckForUpdates();
+    // Refreshes the script version shown in the title bar from the data
+    // folder's ".link/version3.json", at once and six times more, 5000 ms
+    // apart.
+    void updatePyVersion();
 
 private:
     void initTrayIcon();
+    void initSysMenu();
+    void initShutdown();
+    // The answers the close sequence works from, asked of this window.
+    CloseDecision::Answers closeAnswers();
+    // The finishing step's first part: the exit page over the window, when
+    // the advertisement data has one and it can be shown.
+    void runExitPage();
+    bool readPyVersion();
+    // The version text of the title bar.
+    void setShownVersion(const QString &text);
     void setMaskLayer(bool on);
     static bool isMaskWanted();
 
@@ -92,5 +156,12 @@ private:
     QWidget *m_maskLayer = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    ShutdownSequence *m_shutdown = nullptr;
+    // Made when an exit page is to be shown.
+    OpenFrameWebviewClose *m_exitPage = nullptr;
     bool m_bAutoOpenApp = false;
+    bool m_bDownloadAsked = false;
+    bool m_bTrayExit = false;
+    bool m_bClosing = false;
 };

@@ -77,7 +77,8 @@ private slots:
         QVERIFY(stack);
         QCOMPARE(stack->count(), 3);
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("lrc_page"));
-        QCOMPARE(window.trayIcon() != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+        // Built whether or not the desktop shows a tray.
+        QVERIFY(window.trayIcon());
     }
 
     // Views that follow the download client's page hear of every resize.

@@ -1,0 +1,58 @@
+// From an accepted close of the main window (no exit page) to the end of
+// the event loop: the pool task, the finishing step and the application's
+// end. The real start-up sequence runs each time, every server refusing the
+// connection; the close is the window's own close, which quits at once with
+// the reminder turned off. Target: under 300 ms on 2 cores.
+#include "core/Config.h"
+#include "core/GlobalApplication.h"
+#include "core/Startup.h"
+#include "mainwindow/MainWindow.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+const int kRounds = 5;
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    silenceDebugOutput();
+    GlobalApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+
+    std::vector<double> figures;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer sinceClose;
+        bool accepted = false;
+        StartupOptions options;
+        options.arguments = QStringList{QCoreApplication::applicationFilePath()};
+        options.runEventLoop = [&](MainWindow &window) {
+            Config::Instance()->setSettingHideCloseTipDialog(true);
+            Config::Instance()->setSettingUseSystemTrayWhenClose(false);
+            // Once start-up's own queued work has run.
+            QTimer::singleShot(500, &window, [&] {
+                sinceClose.start();
+                accepted = window.close();
+            });
+            const int code = QApplication::exec();
+            figures.push_back(sinceClose.nsecsElapsed() / 1e6);
+            return code;
+        };
+        if (runStartup(options) != 0 || !accepted) {
+            std::printf("round %d: the close was not accepted or the loop ended with an error\n", round);
+            return 1;
+        }
+    }
+    std::sort(figures.begin(), figures.end());
+    std::printf("close to end of event loop (%d rounds): median %.1f ms, max %.1f ms (target < 300 ms)\n",
+                kRounds, figures[figures.size() / 2], figures.back());
+    return 0;
+}
