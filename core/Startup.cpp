@@ -24,6 +24,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QSharedPointer>
+#include <QSystemTrayIcon>
 #include <QUuid>
 
 // Lifetimes of what start-up brings into being, in order of creation. Every
@@ -221,7 +222,12 @@ int runStartup(const StartupOptions &options)
         qApp->installEventFilter(&window);
         if (startedOnBoot) {
             window.setAutoOpenApp(true);
-            window.hide();
+            // Only the tray icon shows; without a tray to show it the window
+            // starts minimised, so that the application stays reachable.
+            if (QSystemTrayIcon::isSystemTrayAvailable())
+                window.hide();
+            else
+                window.showMinimized();
         } else {
             window.show();
         }

@@ -90,6 +90,7 @@ struct LoopState
     bool reached = false;
     qint64 msToLoop = -1;
     bool windowVisible = false;
+    bool windowMinimized = false;
     bool autoOpen = false;
     bool trayShown = false;
     bool maskFollowsBlocks = false;
@@ -111,6 +112,7 @@ LoopState runToLoop(const QStringList &arguments, const std::function<void(MainW
         state.reached = true;
         state.msToLoop = elapsed.elapsed();
         state.windowVisible = window.isVisible();
+        state.windowMinimized = window.isMinimized();
         state.autoOpen = window.isAutoOpenApp();
         state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
         state.wrapperAlive = Quarrioutil::Instance() != nullptr;
@@ -225,8 +227,8 @@ private slots:
         QCOMPARE(::isStartedOnBoot(arguments), onBoot);
     }
 
-    // A start at log-in leaves only the tray icon; any other start shows
-    // the window. Both reach the loop with every service up.
+    // A start at log-in leaves only the tray icon (the window minimised
+    // where no tray shows it); any other start shows the window. Both reach the loop with every service up.
     void windowByArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -251,7 +253,9 @@ private slots:
 
         const LoopState state = runToLoop(arguments);
         QVERIFY(state.reached);
-        QCOMPARE(state.windowVisible, !atLogin);
+        const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+        QCOMPARE(state.windowVisible, !atLogin || !tray);
+        QCOMPARE(state.windowMinimized, atLogin && !tray);
         QCOMPARE(state.autoOpen, atLogin);
         QCOMPARE(state.clearWebCacheFlag, atLogin ? QStringLiteral("0") : QStringLiteral("1"));
         if (QSystemTrayIcon::isSystemTrayAvailable())
