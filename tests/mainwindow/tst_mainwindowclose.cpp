@@ -1,3 +1,4 @@
+#include "core/Ad.h"
 #include "core/Config.h"
 #include "core/IPCClient.h"
 #include "core/InitSkin.h"
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMutex>
@@ -217,6 +220,36 @@ private slots:
         QVERIFY(!window.close());
         QCOMPARE(answers.asked, QStringList({"CloseTipDialog", "CloseTipDialog"}));
         QVERIFY(!QApplication::quitOnLastWindowClosed());
+    }
+
+    // The exit page is for an "Exit" item with a click address only.
+    void exitPageUrl_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("clickUrl");
+        QTest::addColumn<QString>("page");
+
+        QTest::newRow("exit item") << "Exit" << "http://127.0.0.1:9/bye" << "http://127.0.0.1:9/bye";
+        QTest::newRow("exit item without address") << "Exit" << "" << "";
+        QTest::newRow("other items only") << "Home" << "http://127.0.0.1:9/home" << "";
+    }
+
+    void exitPageUrl()
+    {
+        QFETCH(QString, bar);
+        QFETCH(QString, clickUrl);
+        QFETCH(QString, page);
+        const QJsonObject broadcast{{"Picture", ""}, {"Text", ""},
+                                    {"Behavior", QJsonObject{{"ClickType", "browse"}, {"Url", clickUrl}}}};
+        const QJsonObject item{
+            {"Broadcasts", QJsonArray{broadcast}},
+            {"BroadcastRect", QJsonObject{{"Bar", bar}, {"Width", "1"}, {"Height", "1"},
+                                          {"Pos", QJsonObject{{"Direction", "LeftTop"},
+                                                              {"Point", QJsonObject{{"X", 0}, {"Y", 0}}}}}}}};
+        Ad::KillInstance();
+        QVERIFY(Ad::Instance()->useAdData(QJsonArray{item}));
+        QCOMPARE(MainWindow::exitPageUrl(), page);
+        Ad::KillInstance();
     }
 
     void menuBar_data()

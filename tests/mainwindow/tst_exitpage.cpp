@@ -1,0 +1,146 @@
+// The exit page shown while the application quits, with a real web engine
+// (SONGVANE_TEST_NEEDS_DISPLAY).
+#include "browser/WebBridge.h"
+#include "core/Ad.h"
+#include "core/Config.h"
+#include "core/InitSkin.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/ShutdownSequence.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "widgets/ModalAnswer.h"
+#include "widgets/OpenFrameWebviewClose.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+// The advertisement data with one "Exit" item whose click address is `url`.
+QJsonArray exitAdvertisement(const QString &url)
+{
+    const QJsonObject broadcast{
+        {"Picture", ""},
+        {"Text", "Goodbye"},
+        {"Behavior", QJsonObject{{"ClickType", "browse"}, {"Url", url}}},
+    };
+    return QJsonArray{QJsonObject{
+        {"Broadcasts", QJsonArray{broadcast}},
+        {"BroadcastRect",
+         QJsonObject{{"Bar", "Exit"},
+                     {"Width", "match-parent"},
+                     {"Height", "match-parent"},
+                     {"Pos", QJsonObject{{"Direction", "LeftTop"}, {"Point", QJsonObject{{"X", 0}, {"Y", 0}}}}}}},
+    }};
+}
+
+// Counts the application's end and leaves the process running.
+struct KillCounter
+{
+    int kills = 0;
+    KillCounter()
+    {
+        Config::KillAppSteps steps;
+        steps.quitEventLoop = [this] { ++kills; };
+        Config::Instance()->setKillAppSteps(steps);
+    }
+    ~KillCounter() { Config::Instance()->setKillAppSteps(Config::defaultKillAppSteps()); }
+};
+} // namespace
+
+class TestExitPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        WebBridge::initWebBridge(nullptr);
+        QVERIFY(WebBridge::Instance());
+        m_server.route("GET", "/exit.html",
+                       HttpResponse::text(200, "<html><body>goodbye</body></html>", "text/html; charset=utf-8"));
+        QVERIFY(m_server.listen(true));
+    }
+
+    void cleanup()
+    {
+        ModalAnswer::setAnswerer({});
+        Ad::KillInstance();
+    }
+
+    void endsBy_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("how");
+
+        QTest::newRow("close button") << "/exit.html" << "button";
+        QTest::newRow("page's notification") << "/exit.html" << "close-exit-ads";
+        QTest::newRow("page never loads, close button") << "closed port" << "button";
+        QTest::newRow("tray Exit while it runs") << "/exit.html" << "tray";
+        QTest::newRow("window closed while it runs") << "/exit.html" << "close";
+    }
+
+    // The page is shown over the window, which comes back for it after the
+    // close hid it; whatever ends the page, the application ends once.
+    void endsBy()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, how);
+        const QString url = page.startsWith(QLatin1Char('/')) ? m_server.url() + page
+                                                               : QStringLiteral("http://127.0.0.1:1/exit.html");
+        QVERIFY(Ad::Instance()->useAdData(exitAdvertisement(url)));
+        QCOMPARE(MainWindow::exitPageUrl(), url);
+        Config::Instance()->setSettingHideCloseTipDialog(true);
+        Config::Instance()->setSettingUseSystemTrayWhenClose(false);
+
+        KillCounter counter;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QStringList seen;
+        bool windowShown = false;
+        QRect pageRect;
+        ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            auto *exitPage = qobject_cast<OpenFrameWebviewClose *>(dialog);
+            if (!exitPage) {
+                dialog->reject();
+                return;
+            }
+            windowShown = window.isVisible();
+            pageRect = exitPage->geometry();
+            if (how == QLatin1String("button"))
+                QVERIFY(ModalAnswer::pressButton(exitPage, QStringLiteral("closeBtn")));
+            else if (how == QLatin1String("close-exit-ads"))
+                emit WebBridge::Instance()->webJsNotify(QStringLiteral("close-exit-ads"), QJsonValue());
+            else if (how == QLatin1String("tray"))
+                window.onTrayClose();
+            else
+                window.close();
+        });
+
+        QVERIFY(window.close());
+        QTRY_VERIFY_WITH_TIMEOUT(window.shutdownSequence()->isFinished(), 30000);
+        QCOMPARE(seen, QStringList({"OpenFrameWebviewClose"}));
+        QVERIFY(windowShown);
+        QCOMPARE(pageRect, window.rect());
+        QCOMPARE(counter.kills, 1);
+        QVERIFY(!window.isVisible());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment songvaneTestEnvironment;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    testEnvironmentApplicationReady();
+    TestExitPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_exitpage.moc"
