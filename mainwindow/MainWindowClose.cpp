@@ -17,12 +17,15 @@
 #include "workspace/player/PlayerWidget.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 
 namespace {
 const char *const kDownloadingQuestion =
     QT_TRANSLATE_NOOP("MainWindow", "<html><p>Download in progress.<br/>Are you sure you want to quit? Some files "
                                     "may fail to download or retrieve data.</p></html>");
 const char *const kExitAdKey = "Exit";
+// How often the exit page checks that it can still be seen.
+const int kExitPageWatchMs = 250;
 } // namespace
 
 void MainWindow::initShutdown()
@@ -164,7 +167,17 @@ void MainWindow::runExitPage()
     }
     m_exitPage->setGeometry(0, 0, width(), height());
     m_exitPage->loadUrl(url, true, WebFrameSupport::kFullFramePageId);
+    // Nobody waits on a page nobody sees: when the window is minimised or
+    // hidden meanwhile, the page ends.
+    QTimer watch;
+    watch.setInterval(kExitPageWatchMs);
+    connect(&watch, &QTimer::timeout, m_exitPage, [this] {
+        if (!isVisible() || isMinimized())
+            m_exitPage->close();
+    });
+    watch.start();
     ModalAnswer::exec(m_exitPage);
+    watch.stop();
     m_exitPage->stopBrowse();
     hide();
 }

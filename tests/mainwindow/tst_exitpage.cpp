@@ -81,6 +81,7 @@ private slots:
         QTest::newRow("page never loads, close button") << "closed port" << "button";
         QTest::newRow("tray Exit while it runs") << "/exit.html" << "tray";
         QTest::newRow("window closed while it runs") << "/exit.html" << "close";
+        QTest::newRow("window minimised while it runs") << "/exit.html" << "minimise";
     }
 
     // The page is shown over the window, which comes back for it after the
@@ -119,6 +120,8 @@ private slots:
                 emit WebBridge::Instance()->webJsNotify(QStringLiteral("close-exit-ads"), QJsonValue());
             else if (how == QLatin1String("tray"))
                 window.onTrayClose();
+            else if (how == QLatin1String("minimise"))
+                window.showMinimized();
             else
                 window.close();
         });
