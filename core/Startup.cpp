@@ -219,7 +219,6 @@ int runStartup(const StartupOptions &options)
     int exitCode = 0;
     {
         MainWindow window;
-        qApp->installEventFilter(&window);
         if (startedOnBoot) {
             window.setAutoOpenApp(true);
             // Only the tray icon shows; without a tray to show it the window
@@ -232,7 +231,6 @@ int runStartup(const StartupOptions &options)
             window.show();
         }
         exitCode = options.runEventLoop ? options.runEventLoop(window) : QApplication::exec();
-        qApp->removeEventFilter(&window);
     }
     endBackgroundWork(*quarrio);
     quarrio.reset();

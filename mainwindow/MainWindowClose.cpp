@@ -39,8 +39,8 @@ void MainWindow::initShutdown()
     steps.exitPage = [this] { runExitPage(); };
     steps.releaseTranslator = [] { LinkTranslatorManage::Instance()->release(); };
     steps.tearDownPlayer = [this] {
-        if (auto *player = findChild<PlayerWidget *>(QStringLiteral("playerwd")))
-            player->deleteLaters();
+        if (m_playerWd)
+            m_playerWd->deleteLaters();
     };
     steps.tearDownMiddleArea = [this] {
         if (m_midWidget)
@@ -86,8 +86,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Once the shutdown runs, a close only ends the exit page (if it is up):
     // nothing is asked and nothing starts again.
     if (m_shutdown->isStarted()) {
-        if (m_exitPage && m_exitPage->isVisible())
-            m_exitPage->close();
+        if (m_exitPage.isVisible())
+            m_exitPage.close();
         event->accept();
         return;
     }
@@ -161,23 +161,19 @@ void MainWindow::runExitPage()
     activateWindow();
     if (!isVisible())
         return;
-    if (!m_exitPage) {
-        m_exitPage = new OpenFrameWebviewClose(this);
-        m_exitPage->hide();
-    }
-    m_exitPage->setGeometry(0, 0, width(), height());
-    m_exitPage->loadUrl(url, true, WebFrameSupport::kFullFramePageId);
+    m_exitPage.setGeometry(0, 0, width(), height());
+    m_exitPage.loadUrl(url, true, WebFrameSupport::kFullFramePageId);
     // Nobody waits on a page nobody sees: when the window is minimised or
     // hidden meanwhile, the page ends.
     QTimer watch;
     watch.setInterval(kExitPageWatchMs);
-    connect(&watch, &QTimer::timeout, m_exitPage, [this] {
+    connect(&watch, &QTimer::timeout, &m_exitPage, [this] {
         if (!isVisible() || isMinimized())
-            m_exitPage->close();
+            m_exitPage.close();
     });
     watch.start();
-    ModalAnswer::exec(m_exitPage);
+    ModalAnswer::exec(&m_exitPage);
     watch.stop();
-    m_exitPage->stopBrowse();
+    m_exitPage.stopBrowse();
     hide();
 }

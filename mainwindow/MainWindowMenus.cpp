@@ -3,11 +3,16 @@
 
 #include "mainwindow/MainWindow.h"
 
+#include "browser/WebBridge.h"
 #include "core/AppInfo.h"
 #include "core/AppUrl.h"
 #include "core/IPCClient.h"
+#include "core/StoragePath.h"
 #include "core/cjson.h"
+#include "data/LibraryItem.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/MainMidWidget.h"
+#include "mainwindow/MainTitleWd.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +21,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFrame>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -68,6 +75,11 @@ const MenuRow kMenuRows[] = {
       {"", nullptr}}},
 };
 
+// The web pages' ids of the music, video and subtitle lists.
+const int kMusicPageId = 32;
+const int kVideoPageId = 64;
+const int kSubtitlesPageId = 2048;
+
 // The script version's file and its entry.
 const char *const kVersionFile = ".link/version3.json";
 const char *const kVersionEntry = "corvantis3-3.13";
@@ -115,7 +127,8 @@ void MainWindow::initSysMenu()
         m_menuBar->addMenu(menu);
     }
 #ifndef Q_OS_MACOS
-    setMenuBar(m_menuBar);
+    if (QLayout *frameLayout = baseMainFrame->layout())
+        frameLayout->setMenuBar(m_menuBar);
 #endif
 }
 
@@ -199,7 +212,7 @@ bool MainWindow::readPyVersion()
         AppInfo::Instance()->setPyVersion(version);
         shown += QLatin1Char('_') + version;
     }
-    setShownVersion(shown);
+    m_titleWd->setVersion(shown);
     return true;
 }
 
@@ -218,4 +231,39 @@ void MainWindow::updatePyVersion()
         }
     });
     timer->start(kVersionRefreshMs);
+}
+
+void MainWindow::onHelpCenter()
+{
+    m_midWidget->toHelp();
+}
+
+void MainWindow::onPasteLink()
+{
+    m_titleWd->onPasteAndQuery();
+}
+
+void MainWindow::onPauseAll()
+{
+    m_midWidget->pauseAll();
+}
+
+void MainWindow::onStartAll()
+{
+    m_midWidget->startAll();
+}
+
+void MainWindow::onOpenFileLocation()
+{
+    // The folder of the kind the web pages show: music, videos, subtitles,
+    // else the downloading files.
+    const int page = WebBridge::Instance() ? WebBridge::Instance()->currentPageId() : 0;
+    FILE_TYPE kind = FILE_DOWNLOADING;
+    if (page == kMusicPageId)
+        kind = FILE_MUSIC;
+    else if (page == kVideoPageId)
+        kind = FILE_VIDEO;
+    else if (page == kSubtitlesPageId)
+        kind = FILE_SUBTITLES;
+    StoragePath::openFileFolder(kind);
 }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
@@ -279,7 +280,8 @@ private slots:
         QCOMPARE(titles, QStringList({"", "Tools", "Help"}));
 #else
         QCOMPARE(titles, QStringList({"Songvane", "Tools", "Help"}));
-        QCOMPARE(window.menuBar(), bar);
+        // At the top of the window's content frame.
+        QCOMPARE(window.findChild<QWidget *>(QStringLiteral("MainWindow"))->layout()->menuBar(), bar);
 #endif
         const QList<QAction *> menus = bar->actions();
         QCOMPARE(actionTexts(menus[0]->menu()), QStringList({"About Songvane"}));

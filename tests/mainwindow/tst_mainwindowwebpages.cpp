@@ -1,5 +1,6 @@
-// The exit page shown while the application quits, with a real web engine
-// (SONGVANE_TEST_NEEDS_DISPLAY).
+// The main window's web pages with a real web engine
+// (SONGVANE_TEST_NEEDS_DISPLAY): the exit page shown while the application
+// quits, and the full-window pages the web notifications ask for.
 #include "browser/WebBridge.h"
 #include "core/Ad.h"
 #include "core/Config.h"
@@ -47,7 +48,7 @@ struct KillCounter
 };
 } // namespace
 
-class TestExitPage : public QObject
+class TestMainWindowWebPages : public QObject
 {
     Q_OBJECT
 
@@ -134,6 +135,43 @@ private slots:
         QCOMPARE(counter.kills, 1);
         QVERIFY(!window.isVisible());
     }
+    void webNotifications_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QStringList>("dialogs");
+
+        QTest::newRow("reset password") << "show-reset-password" << QJsonValue() << QStringList({"ForgetpwdWindow"});
+        QTest::newRow("pop page") << "to-pop-page" << QJsonValue(QJsonObject{{"link", m_server.url() + "/exit.html"}})
+                                  << QStringList({"FullFrameWebview"});
+        QTest::newRow("pop page without link") << "to-pop-page" << QJsonValue(QJsonObject{})
+                                               << QStringList({"FullFrameWebview"});
+        QTest::newRow("pop page, value no object") << "to-pop-page" << QJsonValue(7)
+                                                   << QStringList({"FullFrameWebview"});
+        QTest::newRow("other key") << "close-exit-ads" << QJsonValue() << QStringList();
+    }
+
+    // The window's own web-notification keys; a page without an address
+    // still opens over the window and closes.
+    void webNotifications()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QStringList, dialogs);
+        MainWindow window;
+        window.show();
+        QStringList seen;
+        QRect pageRect;
+        ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            pageRect = dialog->geometry();
+            dialog->reject();
+        });
+        window.onWebJsNotify(key, value);
+        QCOMPARE(seen, dialogs);
+        if (dialogs.contains(QStringLiteral("FullFrameWebview")))
+            QCOMPARE(pageRect, window.rect());
+    }
 };
 
 int main(int argc, char *argv[])
@@ -142,8 +180,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
-    TestExitPage tc;
+    TestMainWindowWebPages tc;
     return QTest::qExec(&tc, argc, argv);
 }
 
-#include "tst_exitpage.moc"
+#include "tst_mainwindowwebpages.moc"
