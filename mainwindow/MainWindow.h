@@ -239,6 +239,9 @@ private:
     void runAutomaticUpdateCheck();
     // Moves a dialog so that it is centred over the window.
     void centreOver(QWidget *dialog) const;
+    // Runs the dialog centred over the window unless `open` says one runs.
+    template <typename Dialog>
+    void runCentredOnce(bool &open);
     void movePlaylist();
     static bool isMaskWanted();
     static qint64 now();

@@ -48,6 +48,19 @@ void MainWindow::centreOver(QWidget *dialog) const
     dialog->move(mapToGlobal(topLeft));
 }
 
+template <typename Dialog>
+void MainWindow::runCentredOnce(bool &open)
+{
+    // A second request while the dialog runs is the same request.
+    if (open)
+        return;
+    open = true;
+    Dialog dialog(this);
+    centreOver(&dialog);
+    ModalAnswer::exec(&dialog);
+    open = false;
+}
+
 void MainWindow::onLoginBtnClicked()
 {
     onOpenLoginDialog(QString());
@@ -95,24 +108,12 @@ void MainWindow::onOpenChangePwdDialog()
 
 void MainWindow::onUserResetPwd()
 {
-    if (m_bResetPwdOpen)
-        return;
-    m_bResetPwdOpen = true;
-    ActivateAccountWindow activate(this);
-    centreOver(&activate);
-    ModalAnswer::exec(&activate);
-    m_bResetPwdOpen = false;
+    runCentredOnce<ActivateAccountWindow>(m_bResetPwdOpen);
 }
 
 void MainWindow::onUserChangePwd()
 {
-    if (m_bChangePwdOpen)
-        return;
-    m_bChangePwdOpen = true;
-    ChangeDefaultPasswordWindow change(this);
-    centreOver(&change);
-    ModalAnswer::exec(&change);
-    m_bChangePwdOpen = false;
+    runCentredOnce<ChangeDefaultPasswordWindow>(m_bChangePwdOpen);
 }
 
 void MainWindow::onOpenAboutDialog()
