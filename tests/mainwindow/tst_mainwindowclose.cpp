@@ -1,9 +1,11 @@
 #include "core/Ad.h"
+#include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/IPCClient.h"
 #include "core/InitSkin.h"
 #include "engine/DataManage.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
 #include "tests/support/TestEnvironment.h"
@@ -12,8 +14,13 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
@@ -119,6 +126,13 @@ QStringList actionTexts(QMenu *menu)
     for (QAction *action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return texts;
+}
+
+// The script version file with one entry holding `url`.
+QByteArray versionFile(const char *entry, const char *url)
+{
+    return QJsonDocument(QJsonObject{{QLatin1String(entry), QJsonObject{{QStringLiteral("url"), QLatin1String(url)}}}})
+        .toJson();
 }
 
 // A URL handler that keeps what the application asked to open.
@@ -324,6 +338,49 @@ private slots:
         window.hide();
         window.trayMenu()->actions()[0]->trigger();
         QVERIFY(window.isVisible());
+    }
+
+    void scriptVersion_data()
+    {
+        QTest::addColumn<QByteArray>("file");   // empty: no file
+        QTest::addColumn<QString>("shown");     // empty: unchanged
+        QTest::addColumn<QString>("pyVersion");
+
+        QTest::newRow("version given") << versionFile("corvantis3-3.13", "https://example.org/a.zip?v=7")
+                                       << "3.2.1_7" << "7";
+        QTest::newRow("no version") << versionFile("corvantis3-3.13", "https://example.org/a.zip")
+                                    << "3.2.1" << "";
+        QTest::newRow("other entry") << versionFile("other", "https://example.org/a.zip?v=7") << ""
+                                     << "";
+        QTest::newRow("not json") << QByteArray("v=7") << "" << "";
+        QTest::newRow("no file") << QByteArray() << "" << "";
+    }
+
+    // The script version from the data folder's file reaches the title bar.
+    void scriptVersion()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        QFETCH(QString, pyVersion);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString path = folder + QStringLiteral("/.link/version3.json");
+        QFile::remove(path);
+        if (!file.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/.link")));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        AppInfo::Instance()->setPyVersion(QString());
+        MainWindow window;
+        const QString marker = QStringLiteral("unchanged");
+        window.titleWidget()->setVersion(marker);
+        window.updatePyVersion();
+        QStringList texts;
+        for (QLabel *label : window.titleWidget()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(shown.isEmpty() ? marker : shown), qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(AppInfo::Instance()->pyVersion(), pyVersion);
     }
 
     void localSocketMessages_data()
