@@ -7,11 +7,13 @@
 #include "core/FileHelpers.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/BaseDialog.h"
+#include "widgets/FocusLineEdit.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -34,9 +36,26 @@ QPushButton *toolButton(const char *name, QWidget *parent, int size)
     return button;
 }
 
+// The options button's picture where the brand has none: three bars.
+QIcon drawnMenuIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x60, 0x64, 0x6A), 4, Qt::SolidLine, Qt::RoundCap));
+    for (int y : {14, 24, 34})
+        painter.drawLine(12, y, 36, y);
+    return QIcon(pixmap);
+}
+
 QString toolStyle(const char *name, const char *image)
 {
     const QString base = QStringLiteral(":/image/title_tool/songvane/nav_%1").arg(QLatin1String(image));
+    if (!QFile::exists(base + QStringLiteral("@2x.png")))
+        return QStringLiteral("QPushButton#%1 { border: none; border-radius: 4px; background: transparent; }"
+                              "QPushButton#%1:hover { background: #F0F0F0; }")
+            .arg(QLatin1String(name));
     return QStringLiteral("QPushButton#%1 { border-radius: 4px; background: transparent; "
                           "border-image: url(%2@2x.png); }"
                           "QPushButton#%1:hover { border-image: url(%2_hover@2x.png); }"
@@ -102,7 +121,7 @@ MainTitleWd::MainTitleWd(QWidget *parent)
     row->addWidget(brand);
     row->addSpacing(38);
 
-    m_searchEdit = new QLineEdit(bar);
+    m_searchEdit = new FocusLineEdit(bar);
     m_searchEdit->setObjectName(QStringLiteral("title_searchedit"));
     m_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     row->addWidget(m_searchEdit);
@@ -175,6 +194,10 @@ MainTitleWd::MainTitleWd(QWidget *parent)
         button.first->setStyleSheet(toolStyle(button.first->objectName().toLatin1().constData(), button.second));
         sysLayout->addWidget(button.first);
     }
+    if (!QFile::exists(QStringLiteral(":/image/title_tool/songvane/nav_option@2x.png"))) {
+        m_optBtn->setIcon(drawnMenuIcon());
+        m_optBtn->setIconSize(QSize(20, 20));
+    }
     row->addWidget(sys);
 
     m_minBtn->hide();
@@ -204,7 +227,7 @@ MainTitleWd::MainTitleWd(QWidget *parent)
     m_searchEdit->hide();
 }
 
-QWidget *MainTitleWd::searchEditWd() const
+FocusLineEdit *MainTitleWd::searchEditWd() const
 {
     return m_searchEdit;
 }

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
+class FocusLineEdit;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 // The main window's title bar: logo, application name and version, the
@@ -24,7 +24,7 @@ public:
 
     // The search box, to place the suggestion list under it and to test
     // whether it has the focus.
-    QWidget *searchEditWd() const;
+    FocusLineEdit *searchEditWd() const;
     // Replaces the version text.
     void setVersion(const QString &version);
 
@@ -68,7 +68,7 @@ signals:
 private:
     QLabel *m_appTitle = nullptr;
     QLabel *m_appVersion = nullptr;
-    QLineEdit *m_searchEdit = nullptr;
+    FocusLineEdit *m_searchEdit = nullptr;
     QWidget *m_pasteWidget = nullptr;
     QPushButton *m_pasteBtn = nullptr;
     QWidget *m_userWd = nullptr;

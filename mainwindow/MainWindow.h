@@ -243,6 +243,7 @@ private:
     template <typename Dialog>
     void runCentredOnce(bool &open);
     void movePlaylist();
+    void syncHiddenPages();
     static bool isMaskWanted();
     static qint64 now();
 

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QtTest>
 
 namespace {
@@ -32,6 +33,16 @@ template <typename Widget = QWidget>
 Widget *named(MainWindow &window, const char *objectName)
 {
     return window.findChild<Widget *>(QLatin1String(objectName));
+}
+
+// A page of the main window's stack that is not shown, at its size in the
+// window.
+QWidget *hiddenPage(MainWindow &window, const char *objectName)
+{
+    QWidget *page = named(window, objectName);
+    if (auto *stack = qobject_cast<QStackedWidget *>(page ? page->parentWidget() : nullptr))
+        page->setGeometry(stack->currentWidget()->geometry());
+    return page;
 }
 
 // Clicks a button of the lyrics workspace's player bar and hands back the
@@ -90,7 +101,7 @@ const QVector<Screen> &screenTable()
 {
     static const QVector<Screen> screens = {
         {"main_window", [](MainWindow &w) -> QWidget * { return &w; }},
-        {"download_client_page", [](MainWindow &w) -> QWidget * { return named(w, "downloader_page"); }},
+        {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
         {"close_downloads_question", downloadsQuestion},
