@@ -17,6 +17,7 @@
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/Pages.h"
+#include "mainwindow/ShutdownSequence.h"
 #include "search/page/SearchMusicHistoryList.h"
 #include "settings/Upgrade.h"
 #include "widgets/AutoCloseFloatTip.h"
@@ -181,6 +182,10 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // A shutdown task still waiting on its pool thread (the loop ended some
+    // other way) reads the download model: it ends before the model goes.
+    delete m_shutdown;
+    m_shutdown = nullptr;
     delete m_trayIcon;
     m_trayIcon = nullptr;
     m_timer.stop();

@@ -85,7 +85,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Once the shutdown runs, a close only ends the exit page (if it is up):
     // nothing is asked and nothing starts again.
-    if (m_shutdown->isStarted()) {
+    if (!m_shutdown || m_shutdown->isStarted()) {
         if (m_exitPage.isVisible())
             m_exitPage.close();
         event->accept();
@@ -125,7 +125,8 @@ void MainWindow::processClose(QCloseEvent *event)
 {
     if (event)
         event->accept();
-    m_shutdown->start();
+    if (m_shutdown)
+        m_shutdown->start();
 }
 
 void MainWindow::onTrayClose()
