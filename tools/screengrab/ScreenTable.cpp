@@ -1,12 +1,29 @@
 #include "tools/screengrab/ScreenTable.h"
 
+#include "account/ActivateAccountWindow.h"
+#include "account/ChangeDefaultPasswordWindow.h"
+#include "account/ChangePasswordWindow.h"
+#include "account/ForgetpwdWindow.h"
+#include "account/LoginWindow.h"
+#include "account/SignupWindow.h"
+#include "core/Config.h"
 #include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
+#include "downloads/DownloadingWd.h"
+#include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
+#include "settings/Upgrade10Dlg.h"
+#include "settings/UpgradeChecking.h"
+#include "settings/UpgradeForce10Dlg.h"
+#include "settings/UpgradeProgress10Dlg.h"
+#include "widgets/AboutDialog.h"
+#include "widgets/CloseTipDialog.h"
+#include "widgets/DiskFullDialog.h"
 #include "widgets/ImageButton.h"
+#include "widgets/StdMessageBox.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/PlaylistWd.h"
@@ -17,8 +34,11 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -52,6 +72,90 @@ QWidget *playerPopup(MainWindow &window, const char *button)
     QTest::mouseClick(player->findChild<QAbstractButton *>(QLatin1String(button)), Qt::LeftButton);
     QTest::qWait(200);
     return window.lrcMainWindow()->findChild<Popup *>();
+}
+
+// The middle area's downloading list, laid out at its form's size.
+DownloadingWd *downloadingList(MainWindow &window)
+{
+    DownloadingWd *list = window.midWidget() ? window.midWidget()->downloadingWd() : nullptr;
+    if (!list)
+        return nullptr;
+    list->resize(1040, 600);
+    list->layout()->activate();
+    return list;
+}
+
+// The downloading list with no task: its empty state.
+QWidget *emptyDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (list)
+        list->loadAllDbLibraryItemVec({});
+    return list;
+}
+
+// A task made in memory, as the download model announces it.
+LibraryItemPtr memoryTask(int fileId, const QString &title, int kind, const QString &format, int quality)
+{
+    LibraryItemPtr task(new LibraryItem);
+    task->fileId = fileId;
+    task->title = title;
+    task->medialocation = kind;
+    task->format = format;
+    task->quality = quality;
+    task->spec_quality = quality;
+    task->duration = QStringLiteral("03:45");
+    task->sourceUrl = QStringLiteral("https://video.example/watch?v=%1").arg(fileId);
+    task->filesize = 104857600;
+    task->downloadedTotalSize = task->filesize;
+    return task;
+}
+
+// The downloading list with a running, a paused, a failed (with Retry) and
+// a live task.
+QWidget *filledDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (!list)
+        return nullptr;
+    // The one-time save-folder hint would stop the pictures.
+    Config::Instance()->setTipChangeSavePath(true);
+
+    LibraryItemPtr running = memoryTask(1001, QStringLiteral("Morning Walk in the Park"), FILE_DOWNLOADING_VIDEO,
+                                        QStringLiteral("mp4"), 1080);
+    running->progressState = PROGRESS_DOWNLOADING;
+    running->downloadedSize = 44040192;
+    running->downloadSpeed = 1572864;
+
+    LibraryItemPtr paused = memoryTask(1002, QStringLiteral("Evening Piano Practice"), FILE_DOWNLOADING_MUSIC,
+                                       QStringLiteral("mp3"), 320);
+    paused->progressState = PROGRESS_PAUSED;
+    paused->downloadedSize = 73400320;
+
+    LibraryItemPtr failed = memoryTask(1003, QStringLiteral("Harbour Timelapse"), FILE_DOWNLOADING_VIDEO,
+                                       QStringLiteral("mp4"), 720);
+    failed->progressState = PROGRESS_FAILED;
+    failed->httpCode = 35;
+    failed->downloadedSize = 10485760;
+
+    LibraryItemPtr live = memoryTask(1004, QStringLiteral("City Council Live Stream"), FILE_DOWNLOADING_VIDEO,
+                                     QStringLiteral("mp4"), 720);
+    live->progressState = PROGRESS_DOWNLOADING;
+    live->isLive = true;
+    // Recorded so far; a live task with a duration shows as live on any site.
+    live->duration = QStringLiteral("12:30");
+    live->filesize = 0;
+    live->downloadedTotalSize = 0;
+    live->downloadedSize = 26214400;
+    live->downloadSpeed = 524288;
+
+    for (const LibraryItemPtr &task : {running, paused, failed, live}) {
+        list->onInsertLibraryItem(task);
+        list->onUpdateLibraryItem(task);
+    }
+    list->layout()->activate();
+    QTest::qWait(100);
+    return list;
 }
 
 // A list of one row, shown over the main window for the picture, right
@@ -106,6 +210,45 @@ QWidget *downloadedRowMenu(MainWindow &window)
         row->setTitle(QStringLiteral("A downloaded song"));
         return row;
     });
+}
+
+// A dialog as its opener builds it, shown without running it.
+template <typename Dialog, typename... Args>
+QWidget *dialog(Args... args)
+{
+    auto *shown = new Dialog(args...);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->show();
+    return shown;
+}
+
+// The downloads question of the close sequence.
+QWidget *downloadsQuestion(MainWindow &window)
+{
+    auto *box = new StdMessageBox(&window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setMsgText(QCoreApplication::translate(
+        "MainWindow", "<html><p>Download in progress.<br/>Are you sure you want to quit? Some files may fail "
+                      "to download or retrieve data.</p></html>"));
+    box->setDeleteBtnText(QCoreApplication::translate("MainWindow", "Yes"));
+    box->setCancelBtnText(QCoreApplication::translate("MainWindow", "No"));
+    box->show();
+    return box;
+}
+
+// One menu of the window's menu bar, opened below the bar.
+QWidget *barMenu(MainWindow &window, int index)
+{
+    QMenuBar *bar = window.sysMenuBar();
+    QMenu *menu = bar->actions().value(index)->menu();
+    menu->popup(bar->mapToGlobal(bar->actionGeometry(bar->actions().value(index)).bottomLeft()));
+    return menu;
+}
+
+QWidget *trayMenu(MainWindow &window)
+{
+    window.trayMenu()->popup(window.mapToGlobal(QPoint(40, 40)));
+    return window.trayMenu();
 }
 
 // A few finished downloads made in memory, their files in a temporary
@@ -191,6 +334,8 @@ const QVector<Screen> &screenTable()
         {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
+        {"downloading_list_empty", emptyDownloadingList},
+        {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
         {"downloaded_all", [](MainWindow &w) { return downloadedTab(w, "allButton"); }},
@@ -213,6 +358,24 @@ const QVector<Screen> &screenTable()
              library->onAllLibraryData({});
              return library;
          }},
+        {"close_downloads_question", downloadsQuestion},
+        {"close_reminder", [](MainWindow &w) { return dialog<CloseTipDialog>(&w); }},
+        {"menu_application", [](MainWindow &w) { return barMenu(w, 0); }},
+        {"menu_tools", [](MainWindow &w) { return barMenu(w, 1); }},
+        {"menu_help", [](MainWindow &w) { return barMenu(w, 2); }},
+        {"tray_menu", trayMenu},
+        {"about_box", [](MainWindow &) { return dialog<AboutDialog>(g_mainWindow); }},
+        {"low_disk_warning", [](MainWindow &) { return dialog<DiskFullDialog>(nullptr); }},
+        {"account_login", [](MainWindow &w) { return dialog<LoginWindow>(&w); }},
+        {"account_signup", [](MainWindow &w) { return dialog<SignupWindow>(&w); }},
+        {"account_forgot_password", [](MainWindow &w) { return dialog<ForgetpwdWindow>(&w); }},
+        {"account_change_password", [](MainWindow &w) { return dialog<ChangePasswordWindow>(&w); }},
+        {"account_set_password", [](MainWindow &w) { return dialog<ActivateAccountWindow>(&w); }},
+        {"account_replace_default_password", [](MainWindow &w) { return dialog<ChangeDefaultPasswordWindow>(&w); }},
+        {"update_offer", [](MainWindow &) { return dialog<Upgrade10Dlg>(g_mainWindow); }},
+        {"update_forced", [](MainWindow &) { return dialog<UpgradeForce10Dlg>(nullptr); }},
+        {"update_checking", [](MainWindow &w) { return dialog<UpgradeChecking>(0, &w); }},
+        {"update_download", [](MainWindow &) { return dialog<UpgradeProgress10Dlg>(nullptr); }},
     };
     return screens;
 }
