@@ -1,9 +1,12 @@
 #include "tools/screengrab/ScreenTable.h"
 
+#include "core/Config.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
+#include "downloads/DownloadingWd.h"
+#include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
@@ -12,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QtTest>
@@ -44,6 +48,90 @@ QWidget *playerPopup(MainWindow &window, const char *button)
     QTest::mouseClick(player->findChild<QAbstractButton *>(QLatin1String(button)), Qt::LeftButton);
     QTest::qWait(200);
     return window.lrcMainWindow()->findChild<Popup *>();
+}
+
+// The middle area's downloading list, laid out at its form's size.
+DownloadingWd *downloadingList(MainWindow &window)
+{
+    DownloadingWd *list = window.midWidget() ? window.midWidget()->downloadingWd() : nullptr;
+    if (!list)
+        return nullptr;
+    list->resize(1040, 600);
+    list->layout()->activate();
+    return list;
+}
+
+// The downloading list with no task: its empty state.
+QWidget *emptyDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (list)
+        list->loadAllDbLibraryItemVec({});
+    return list;
+}
+
+// A task made in memory, as the download model announces it.
+LibraryItemPtr memoryTask(int fileId, const QString &title, int kind, const QString &format, int quality)
+{
+    LibraryItemPtr task(new LibraryItem);
+    task->fileId = fileId;
+    task->title = title;
+    task->medialocation = kind;
+    task->format = format;
+    task->quality = quality;
+    task->spec_quality = quality;
+    task->duration = QStringLiteral("03:45");
+    task->sourceUrl = QStringLiteral("https://video.example/watch?v=%1").arg(fileId);
+    task->filesize = 104857600;
+    task->downloadedTotalSize = task->filesize;
+    return task;
+}
+
+// The downloading list with a running, a paused, a failed (with Retry) and
+// a live task.
+QWidget *filledDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (!list)
+        return nullptr;
+    // The one-time save-folder hint would stop the pictures.
+    Config::Instance()->setTipChangeSavePath(true);
+
+    LibraryItemPtr running = memoryTask(1001, QStringLiteral("Morning Walk in the Park"), FILE_DOWNLOADING_VIDEO,
+                                        QStringLiteral("mp4"), 1080);
+    running->progressState = PROGRESS_DOWNLOADING;
+    running->downloadedSize = 44040192;
+    running->downloadSpeed = 1572864;
+
+    LibraryItemPtr paused = memoryTask(1002, QStringLiteral("Evening Piano Practice"), FILE_DOWNLOADING_MUSIC,
+                                       QStringLiteral("mp3"), 320);
+    paused->progressState = PROGRESS_PAUSED;
+    paused->downloadedSize = 73400320;
+
+    LibraryItemPtr failed = memoryTask(1003, QStringLiteral("Harbour Timelapse"), FILE_DOWNLOADING_VIDEO,
+                                       QStringLiteral("mp4"), 720);
+    failed->progressState = PROGRESS_FAILED;
+    failed->httpCode = 35;
+    failed->downloadedSize = 10485760;
+
+    LibraryItemPtr live = memoryTask(1004, QStringLiteral("City Council Live Stream"), FILE_DOWNLOADING_VIDEO,
+                                     QStringLiteral("mp4"), 720);
+    live->progressState = PROGRESS_DOWNLOADING;
+    live->isLive = true;
+    // Recorded so far; a live task with a duration shows as live on any site.
+    live->duration = QStringLiteral("12:30");
+    live->filesize = 0;
+    live->downloadedTotalSize = 0;
+    live->downloadedSize = 26214400;
+    live->downloadSpeed = 524288;
+
+    for (const LibraryItemPtr &task : {running, paused, failed, live}) {
+        list->onInsertLibraryItem(task);
+        list->onUpdateLibraryItem(task);
+    }
+    list->layout()->activate();
+    QTest::qWait(100);
+    return list;
 }
 
 // A list of one row, shown over the main window for the picture, right
@@ -109,6 +197,8 @@ const QVector<Screen> &screenTable()
         {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
+        {"downloading_list_empty", emptyDownloadingList},
+        {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
     };
