@@ -395,20 +395,15 @@ void DownloadedOperateWd::setDuration(const QString &duration)
 
 void DownloadedOperateWd::setSnapshot(const QString &source)
 {
-    if (!is_url(source)) {
-        if (QFile::exists(source))
-            setSnapshot(QPixmap(source));
-        return;
-    }
-    const QString cache = StoragePath::urlSnapshotPath(source);
-    if (QFile::exists(cache)) {
-        const QPixmap picture(cache);
-        if (!picture.isNull()) {
-            setSnapshot(picture);
-            return;
-        }
-    }
-    m_snapshot.request(source, cache, 0, &m_timer);
+    // A local file, or the cached file of a link; a file that does not
+    // load leaves the placeholder (a link's is downloaded again).
+    const bool link = is_url(source);
+    const QString path = link ? StoragePath::urlSnapshotPath(source) : source;
+    const QPixmap canvas = RowPopups::letterboxedFile(path);
+    if (!canvas.isNull())
+        m_snapshotLabel->setPixmap(canvas);
+    else if (link)
+        m_snapshot.request(source, path, 0, &m_timer);
 }
 
 void DownloadedOperateWd::setSnapshot(const QPixmap &picture)
@@ -500,16 +495,28 @@ void DownloadedOperateWd::setFileId(int fileId)
     Q_UNUSED(fileId)
 }
 
-void DownloadedOperateWd::play()
+bool DownloadedOperateWd::fileOrTip()
 {
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
-        return;
-    }
+    if (m_item && m_item->fileExists())
+        return true;
+    fileErrorTip();
+    return false;
+}
+
+bool DownloadedOperateWd::selectPresentFile()
+{
+    if (!fileOrTip())
+        return false;
     if (QListWidget *list = listWidget())
         list->setCurrentItem(m_listItem);
     setIsNew(false);
-    emit sPlayItem(m_fileId);
+    return true;
+}
+
+void DownloadedOperateWd::play()
+{
+    if (selectPresentFile())
+        emit sPlayItem(m_fileId);
 }
 
 void DownloadedOperateWd::onPlay()
@@ -558,10 +565,8 @@ void DownloadedOperateWd::onMenu(QPoint pt)
 void DownloadedOperateWd::onFileLocation()
 {
     sendEvent("file_location_click");
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
+    if (!fileOrTip())
         return;
-    }
     setIsNew(false);
     emit sOpenFileLocation(m_fileId);
 }
@@ -589,10 +594,8 @@ void DownloadedOperateWd::onDelete()
 void DownloadedOperateWd::onAddPlaylist()
 {
     sendEvent("file_more_playlist_click");
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
+    if (!fileOrTip())
         return;
-    }
     if (Playlist::Instance()->addMusic(m_fileId, 1))
         emit sAddPlaylist(m_fileId);
 }
@@ -701,13 +704,8 @@ void DownloadedOperateWd::onHarluneMenu(QPoint pt)
 
 void DownloadedOperateWd::onHarluneMenu(int index)
 {
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
+    if (!selectPresentFile())
         return;
-    }
-    if (QListWidget *list = listWidget())
-        list->setCurrentItem(m_listItem);
-    setIsNew(false);
     static const char *const kTypes[] = {"video_converter", "video_compressor", "video_trimmer", "video_merger"};
     const QString type = index >= 0 && index < 4 ? QString::fromLatin1(kTypes[index]) : QString();
     IPCClient::instance()->sendData(QJsonObject{{QStringLiteral("type"), type},

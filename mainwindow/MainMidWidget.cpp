@@ -397,6 +397,16 @@ void MainMidWidget::resizeEvent(QResizeEvent *event)
         each->setGeometry(page);
 }
 
+DownloadingWd *MainMidWidget::downloadingWd() const
+{
+    return ui->mid_downloadingwd;
+}
+
+DownloadedMainWd *MainMidWidget::downloadedWd() const
+{
+    return ui->main_downloadedwd;
+}
+
 QString MainMidWidget::getSearchType() const
 {
     return ui->mid_home_page->getCurSearchType();

@@ -16,6 +16,8 @@
 
 class BallWd;
 class DataManage;
+class DownloadedMainWd;
+class DownloadingWd;
 class MainMidWidget;
 class MenuButton;
 class OpenFrameWebview;
@@ -91,6 +93,11 @@ public:
     void reParseLogin();
     // Does nothing; nothing calls it.
     void initDownloadPlugunLayout();
+
+    // The downloading list and the downloaded library, pages of the form that
+    // follow the download model's signals from the start.
+    DownloadingWd *downloadingWd() const;
+    DownloadedMainWd *downloadedWd() const;
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
