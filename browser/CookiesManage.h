@@ -92,6 +92,9 @@ signals:
     void toWebLogin(QString url);
     // Asks the middle area to show a page (a page flag).
     void toPage(int pageId);
+    // The user logged in to a site for the re-parse of a download (an
+    // operation of kind OpReparseItem); `url` is that operation's link.
+    void toDownloadingWindow(QString url);
     // Repeat a pending operation with the site's fresh cookies.
     void toQuarrioOpearate(QString webUrl, QString cookies, CookiesManage::QuarrioOperate op, QString param,
                            int oldCallbackId);

@@ -10,6 +10,7 @@
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/GAnalytics.h"
+#include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
@@ -93,6 +94,8 @@ MainMidWidget::MainMidWidget(QWidget *parent)
         connect(button, &QPushButton::clicked, this, &MainMidWidget::onSwitchBtnClicked);
     connect(ui->mid_sitesbtn, &QPushButton::clicked, this, &MainMidWidget::onSitesBtnClicked);
     connect(ui->mid_prodsbtn, &QPushButton::clicked, this, &MainMidWidget::onProductsBtnClicked);
+    connect(ui->mid_downloadingwd, &DownloadingWd::sDownloadingCountChanged, this,
+            &MainMidWidget::onDownloadingCountChanged);
     connect(ui->mid_home_page, &MusicHomePage::searchKeywordOrUrl, this, &MainMidWidget::searchKeyword);
     connect(ui->mid_home_page, &MusicHomePage::updateSearchKeyWord, this, &MainMidWidget::updateSearchKeyWord);
     connect(ui->mid_home_page, &MusicHomePage::sHomeHowToDownload, this, &MainMidWidget::onShowHowToDownload);
@@ -125,6 +128,7 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     CookiesManage *cookies = CookiesManage::Instance();
     connect(cookies, &CookiesManage::toWebLogin, this, &MainMidWidget::onToWebLogin);
     connect(cookies, &CookiesManage::toPage, this, &MainMidWidget::onToPage);
+    connect(cookies, &CookiesManage::toDownloadingWindow, this, &MainMidWidget::onGotoDownloading);
 
     onSwitchToPage(Home, false);
 
@@ -372,6 +376,11 @@ void MainMidWidget::resizeEvent(QResizeEvent *event)
         each->setGeometry(page);
 }
 
+DownloadingWd *MainMidWidget::downloadingWd() const
+{
+    return ui->mid_downloadingwd;
+}
+
 QString MainMidWidget::getSearchType() const
 {
     return ui->mid_home_page->getCurSearchType();
@@ -506,14 +515,17 @@ void MainMidWidget::onCheckInvalidFiles()
 
 void MainMidWidget::startAll()
 {
+    ui->mid_downloadingwd->onStartall();
 }
 
 void MainMidWidget::pauseAll()
 {
+    ui->mid_downloadingwd->onPauseAll();
 }
 
 void MainMidWidget::reParseLogin()
 {
+    ui->mid_downloadingwd->reParseLogin();
 }
 
 void MainMidWidget::onHelpBtnClicked()

@@ -15,6 +15,7 @@
 
 class BallWd;
 class DataManage;
+class DownloadingWd;
 class MainMidWidget;
 class MenuButton;
 class OpenFrameWebview;
@@ -90,6 +91,10 @@ public:
     void reParseLogin();
     // Does nothing; nothing calls it.
     void initDownloadPlugunLayout();
+
+    // The downloading list ("mid_downloadingwd"), which follows the
+    // download model's signals from the start.
+    DownloadingWd *downloadingWd() const;
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
