@@ -10,6 +10,7 @@
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/GAnalytics.h"
+#include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"
 #include "engine/PlaylistLoadMananger.h"
@@ -379,6 +380,11 @@ void MainMidWidget::resizeEvent(QResizeEvent *event)
 DownloadingWd *MainMidWidget::downloadingWd() const
 {
     return ui->mid_downloadingwd;
+}
+
+DownloadedMainWd *MainMidWidget::downloadedWd() const
+{
+    return ui->main_downloadedwd;
 }
 
 QString MainMidWidget::getSearchType() const

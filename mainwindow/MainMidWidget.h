@@ -15,6 +15,7 @@
 
 class BallWd;
 class DataManage;
+class DownloadedMainWd;
 class DownloadingWd;
 class MainMidWidget;
 class MenuButton;
@@ -95,6 +96,9 @@ public:
     // The downloading list ("mid_downloadingwd"), which follows the
     // download model's signals from the start.
     DownloadingWd *downloadingWd() const;
+    // The downloaded library ("main_downloadedwd"), which follows the
+    // download model's signals from the start.
+    DownloadedMainWd *downloadedWd() const;
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
