@@ -38,6 +38,15 @@
     </message>
 </context>
 <context>
+    <name>ActivateAccountWindow</name>
+    <message>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Activate Your Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AddFileDialog</name>
     <message>
         <location filename="../../workspace/AddFileDialog.ui" line="+107"/>
@@ -136,6 +145,24 @@
     <message>
         <location filename="../../widgets/BubbleTipsWidget.cpp" line="+60"/>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangeDefaultPasswordWindow</name>
+    <message>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Change Default Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangePasswordWindow</name>
+    <message>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Change Password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -499,6 +526,122 @@
     </message>
 </context>
 <context>
+    <name>DownloadingWd</name>
+    <message>
+        <location filename="../../downloads/DownloadingWd.ui" line="+14"/>
+        <source>DownloadingWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+75"/>
+        <location filename="../../downloads/DownloadingWd.cpp" line="+656"/>
+        <source>Downloading(</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <location filename="../../downloads/DownloadingWd.cpp" line="+1"/>
+        <source>Max download tasks:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+129"/>
+        <location filename="../../downloads/DownloadingWd.cpp" line="+1"/>
+        <source>Start All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <location filename="../../downloads/DownloadingWd.cpp" line="+1"/>
+        <source>Pause All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+168"/>
+        <location filename="../../downloads/DownloadingWd.cpp" line="+1"/>
+        <source>Boost Speed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/DownloadingWd.cpp" line="-608"/>
+        <location line="+616"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-615"/>
+        <location line="+616"/>
+        <source>Delete All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-600"/>
+        <location line="+598"/>
+        <source>For YouTube download: High intensity can improve speed but may lead to a temporary IP block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/DownloadingWdActions.cpp" line="+159"/>
+        <source>Do you really want to delete the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+86"/>
+        <source>1 Task</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>2 Tasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>3 Tasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>4 Tasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>5 Tasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>6 Tasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Change file location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Changed successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Your current download location is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>You can change it in the Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FocusButton</name>
     <message>
         <location filename="../../widgets/FocusButton.cpp" line="+21"/>
@@ -508,6 +651,25 @@
     <message>
         <location line="+1"/>
         <source>mid_user_frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ForgetpwdWindow</name>
+    <message>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Forgot Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> Return to Login</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -925,6 +1087,30 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>LoginWindow</name>
+    <message>
+        <location filename="../../account/LoginWindow.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Log In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Forgot password &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>New here? Sign up  &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LyricsSearcher</name>
     <message>
         <location filename="../../lyrics/LyricsSearcher.cpp" line="+220"/>
@@ -933,9 +1119,85 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>MainMidWidget</name>
+    <message>
+        <location filename="../../mainwindow/MainMidWidget.ui" line="+8"/>
+        <source>MainMidWidget</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainMidWidget.cpp" line="+49"/>
+        <source>Home</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Products</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Downloading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Erase Watermark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainTitleWd</name>
+    <message>
+        <location filename="../../mainwindow/MainTitleWd.cpp" line="+136"/>
+        <location line="+107"/>
+        <source>Paste URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-91"/>
+        <location line="+90"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-83"/>
+        <location line="+85"/>
+        <source>Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-75"/>
+        <location line="+76"/>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-59"/>
+        <location line="+60"/>
+        <source>Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+215"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+633"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1041,6 +1303,75 @@ and saved to your local files.</source>
     <message>
         <location line="+57"/>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicHomePage</name>
+    <message>
+        <location filename="../../mainwindow/MusicHomePage.ui" line="+7"/>
+        <source>Home</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>How to Download?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Search by keywords or paste URL here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Popular Sites</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;View All&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>View All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>Get a quick start guide to Tonvero</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MusicHomePage.cpp" line="+433"/>
+        <source>Browse on YouTube</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Get a quick start guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicHomeSite</name>
+    <message>
+        <location filename="../../mainwindow/MusicHomeSite.ui" line="+26"/>
+        <source>HomeSite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+124"/>
+        <source>Title</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicHomeSitesBlockWd</name>
+    <message>
+        <location filename="../../mainwindow/MusicHomeSitesBlockWd.ui" line="+20"/>
+        <source>Home</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1504,6 +1835,25 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>SignupWindow</name>
+    <message>
+        <location filename="../../account/SignupWindow.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Sign Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Log in</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>StartProjectionBtn</name>
     <message>
         <location filename="../../workspace/StartProjectionBtn.ui" line="+183"/>
@@ -1658,6 +2008,55 @@ connection.</source>
     <message>
         <location line="+77"/>
         <source>Send Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UcNormal</name>
+    <message>
+        <location filename="../../account/UcNormal.cpp" line="+18"/>
+        <source>Change Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Log out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Upgrade10Dlg</name>
+    <message>
+        <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Update Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeChecking</name>
+    <message>
+        <location filename="../../settings/UpgradeChecking.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Check for Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeForce10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Update Required</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeProgress10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+15"/>
+        <location line="+1"/>
+        <source>Downloading Update</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
