@@ -80,7 +80,8 @@ QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainM
     auto *shown = new QLabel;
     shown->setAttribute(Qt::WA_DeleteOnClose);
     shown->setPixmap(picture);
-    shown->resize(picture.size());
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->resize(mid->size());
     shown->show();
     return shown;
 }
