@@ -55,6 +55,16 @@ int main(int argc, char **argv)
     DataManage::Instance();
 
     {
+        // The rows alone: a list of as many tasks as the window shows.
+        DownloadingWd small;
+        small.resize(862, 584);
+        QElapsedTimer rowsTimer;
+        rowsTimer.start();
+        small.loadAllDbLibraryItemVec(unfinishedTasks(1000).mid(0, 20));
+        std::printf("bench_downloadingwd: loading 20 unfinished tasks (the rows alone): %.1f ms\n",
+                    rowsTimer.nsecsElapsed() / 1e6);
+    }
+    {
         DownloadingWd page;
         page.resize(862, 584);
         const QList<LibraryItemPtr> tasks = unfinishedTasks(1000);

@@ -72,19 +72,20 @@ StatusLine statusLineFor(int progressState)
     return StatusLine::Hidden;
 }
 
+// Translated by the downloading list, in its own context.
 const char *statusLineText(StatusLine line)
 {
     switch (line) {
     case StatusLine::Waiting:
-        return "Waiting in queue";
+        return QT_TRANSLATE_NOOP("DownloadingWd", "Waiting in queue");
     case StatusLine::Converting:
-        return "Converting music ...";
+        return QT_TRANSLATE_NOOP("DownloadingWd", "Converting music ...");
     case StatusLine::Merging:
-        return "Merging video ...";
+        return QT_TRANSLATE_NOOP("DownloadingWd", "Merging video ...");
     case StatusLine::Paused:
-        return "Paused";
+        return QT_TRANSLATE_NOOP("DownloadingWd", "Paused");
     case StatusLine::Stopped:
-        return "Stop";
+        return QT_TRANSLATE_NOOP("DownloadingWd", "Stop");
     case StatusLine::Hidden:
     case StatusLine::Failed:
         break;
