@@ -6,6 +6,7 @@
 #include "core/FileHelpers.h"
 #include "engine/DataManage.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
@@ -71,7 +72,7 @@ bool removeLastRowOf(QListWidget *list, int fileId)
     return false;
 }
 
-LibraryItemPtr neighbour(const QList<LibraryItemPtr> &records, const QListWidget *list, bool atTop,
+LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,
                          int *endRowFileId)
 {
     if (endRowFileId)
@@ -97,6 +98,18 @@ LibraryItemPtr neighbour(const QList<LibraryItemPtr> &records, const QListWidget
         }
     }
     return LibraryItemPtr();
+}
+
+DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window)
+{
+    if (list->count() >= window)
+        removeRow(list, atTop ? list->count() - 1 : 0);
+    return new DownloadedOperateWd(fileId, insertListItem(list, atTop), list);
+}
+
+void place(QListWidget *list, DownloadedOperateWd *row)
+{
+    list->setItemWidget(row->listItem(), row);
 }
 
 QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text)
@@ -150,22 +163,27 @@ QString qualityText(const LibraryItem &record)
     return QString();
 }
 
-void renumberRows(QListWidget *list, const QHash<int, int> &positions)
+void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
+                   int LibraryItem::*position)
 {
+    QHash<int, int> positions;
+    for (const LibraryItemPtr &record : records) {
+        if (!positions.contains(record->fileId))
+            positions.insert(record->fileId, (*record).*position);
+    }
     for (int row = 0; row < list->count(); ++row) {
         DownloadedOperateWd *widget = rowWidget(list, row);
-        const auto found = positions.constFind(fileIdOfRow(list, row));
-        if (widget && found != positions.constEnd())
+        const auto found = widget ? positions.constFind(widget->fileId()) : positions.constEnd();
+        if (found != positions.constEnd())
             widget->setIndex(found.value());
     }
 }
 
-void clearNewMark(QListWidget *list, int fileId)
+void clearNewMark(const QListWidget *list, int fileId)
 {
     for (int row = 0; row < list->count(); ++row) {
-        if (fileIdOfRow(list, row) != fileId)
-            continue;
-        if (DownloadedOperateWd *widget = rowWidget(list, row))
+        DownloadedOperateWd *widget = rowWidget(list, row);
+        if (widget && widget->fileId() == fileId)
             widget->setIsNew(false);
     }
 }

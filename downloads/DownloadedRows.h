@@ -2,7 +2,6 @@
 
 #include "data/LibraryItem.h"
 
-#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -14,10 +13,10 @@ class QListWidget;
 class QListWidgetItem;
 class QWidget;
 
-// What the downloaded-library lists (All, Image) share: their rows are list
-// items that carry a DownloadedOperateWd and the file id of its record, over
-// a record list of their own of which each list widget shows a contiguous
-// run. GUI thread.
+// What the downloaded-library tabs share: their rows are list items that
+// carry a DownloadedOperateWd, found by its record's file id, over a record
+// list of the tab's own of which each list widget shows a contiguous run.
+// GUI thread.
 namespace DownloadedRows {
 
 // Height of every row.
@@ -53,8 +52,14 @@ bool removeLastRowOf(QListWidget *list, int fileId);
 // its last place for the bottom end.
 // `endRowFileId` receives the end row's file id (-1 without a row widget or
 // for an empty list).
-LibraryItemPtr neighbour(const QList<LibraryItemPtr> &records, const QListWidget *list, bool atTop,
+LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,
                          int *endRowFileId = nullptr);
+
+// A new row for `fileId` at the top or the bottom of the list; when the
+// list holds `window` rows already, the row at the other end goes first.
+// The caller fills the row, then places it with place().
+DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window);
+void place(QListWidget *list, DownloadedOperateWd *row);
 
 // The records whose title contains `text`, compared without regard to case,
 // in list order.
@@ -81,11 +86,13 @@ QString topBarButtonStyle(const QString &name);
 // music, empty for any other kind.
 QString qualityText(const LibraryItem &record);
 
-// Gives every row its number: the position `positions` holds for the row's
-// file id (rows of other ids keep theirs).
-void renumberRows(QListWidget *list, const QHash<int, int> &positions);
+// Every row shows the position of its record again, read from `position`
+// of the record with the row's file id in `records` (rows of other ids keep
+// theirs).
+void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
+                   int LibraryItem::*position);
 // Clears the new mark of every row with that file id.
-void clearNewMark(QListWidget *list, int fileId);
+void clearNewMark(const QListWidget *list, int fileId);
 // True when no row widget is visible (also for an empty list).
 bool noRowVisible(const QListWidget *list);
 // Connects a row's requests to the list view's slots of the same names;

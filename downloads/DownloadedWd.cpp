@@ -16,7 +16,6 @@
 #include "widgets/DeleteMessageBox.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QResizeEvent>
@@ -139,7 +138,7 @@ LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
     }
     const bool empty = list->count() == 0;
     int endId = -1;
-    const LibraryItemPtr next = DownloadedRows::neighbour(records, list, atTop, &endId);
+    const LibraryItemPtr next = DownloadedRows::neighbour(list, records, atTop, &endId);
     if (!empty) {
         qDebug() << "---------------";
         qDebug() << "cur id:" << endId;
@@ -222,16 +221,14 @@ void DownloadedWd::addFreeItem()
 
 void DownloadedWd::resetLibraryItemVecIndex()
 {
-    QHash<int, int> positions;
+    QList<LibraryItemPtr> records;
     {
         QMutexLocker locker(&m_libraryMutex);
-        for (int i = 0; i < m_libraryItems.size(); ++i) {
+        for (int i = 0; i < m_libraryItems.size(); ++i)
             m_libraryItems.at(i)->allListIndex = i;
-            if (!positions.contains(m_libraryItems.at(i)->fileId))
-                positions.insert(m_libraryItems.at(i)->fileId, i);
-        }
+        records = m_libraryItems;
     }
-    DownloadedRows::renumberRows(ui->downloaded_tab, positions);
+    DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
 }
 
 void DownloadedWd::removeLibraryItemInVec(int fileId)

@@ -12,7 +12,6 @@
 #include "engine/DataManage.h"
 #include "widgets/DeleteMessageBox.h"
 
-#include <QHash>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -85,8 +84,8 @@ void ImageWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 
 LibraryItemPtr ImageWd::getFreeLibraryItem(bool atTop, bool inSearch)
 {
-    return inSearch ? DownloadedRows::neighbour(m_searchItems, ui->image_search_tab, atTop)
-                    : DownloadedRows::neighbour(m_libraryItems, ui->image_tab, atTop);
+    return inSearch ? DownloadedRows::neighbour(ui->image_search_tab, m_searchItems, atTop)
+                    : DownloadedRows::neighbour(ui->image_tab, m_libraryItems, atTop);
 }
 
 void ImageWd::insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo)
@@ -162,13 +161,9 @@ void ImageWd::addFreeItem()
 
 void ImageWd::resetLibraryItemVecIndex()
 {
-    QHash<int, int> positions;
-    for (int i = 0; i < m_libraryItems.size(); ++i) {
+    for (int i = 0; i < m_libraryItems.size(); ++i)
         m_libraryItems.at(i)->videoListIndex = i;
-        if (!positions.contains(m_libraryItems.at(i)->fileId))
-            positions.insert(m_libraryItems.at(i)->fileId, i);
-    }
-    DownloadedRows::renumberRows(ui->image_tab, positions);
+    DownloadedRows::showPositions(ui->image_tab, m_libraryItems, &LibraryItem::videoListIndex);
 }
 
 void ImageWd::removeLibraryItemInVec(int fileId)

@@ -3,6 +3,7 @@
 // Delete All, the search and its not-found line, the check for missing files
 // and the row actions, with real files in a temporary save folder.
 #include "downloads/DownloadBaseListWidget.h"
+#include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/DownloadedWd.h"
@@ -510,13 +511,17 @@ private slots:
     void rowDeletedFromItsOwnSignal_data()
     {
         QTest::addColumn<bool>("inSearch");
-        QTest::newRow("library") << false;
-        QTest::newRow("search") << true;
+        QTest::addColumn<bool>("throughMenu");
+        QTest::newRow("library") << false << false;
+        QTest::newRow("search") << true << false;
+        QTest::newRow("library, row menu") << false << true;
+        QTest::newRow("search, row menu") << true << true;
     }
 
     void rowDeletedFromItsOwnSignal()
     {
         QFETCH(bool, inSearch);
+        QFETCH(bool, throughMenu);
         const QList<int> ids = f.addMany(3, FILE_VIDEO, QStringLiteral("Clip"));
         load();
         if (inSearch)
@@ -527,8 +532,17 @@ private slots:
         const QString file = f.model->getLibraryItemPtr(ids.at(1), false)->filePath;
 
         // The row asks for its own removal; the model's removal signal comes
-        // back into the view while the row's signal is still being sent.
-        QVERIFY(QMetaObject::invokeMethod(row, "sRemoveItem", Q_ARG(int, ids.at(1))));
+        // back into the view while the row's signal is still being sent (and,
+        // from the menu, while the menu, a child of the row, is sending its
+        // own and then closes itself).
+        if (throughMenu) {
+            QVERIFY(QMetaObject::invokeMethod(row, "onMenu", Q_ARG(QPoint, QPoint(100, 100))));
+            auto *menu = row->findChild<DownloadedMenu *>();
+            QVERIFY(menu);
+            menu->findChild<QPushButton *>(QStringLiteral("downloadedMenuDeleteBtn"))->click();
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(row, "sRemoveItem", Q_ARG(int, ids.at(1))));
+        }
         QVERIFY(row);
         QVERIFY(row->isHidden());
         QVERIFY(!rowIds(list).contains(ids.at(1)));
