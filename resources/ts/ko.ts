@@ -359,7 +359,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+48"/>
         <source>File does not exist</source>
         <translation type="unfinished"></translation>
     </message>
@@ -377,7 +377,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../downloads/DownloadedWd.cpp" line="+95"/>
+        <location filename="../../downloads/DownloadedWd.cpp" line="+94"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -387,7 +387,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+248"/>
+        <location line="+246"/>
         <source>This song is already in your playlist.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -640,6 +640,31 @@
         <source>Change</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../downloads/DownloadingRules.cpp" line="+80"/>
+        <source>Waiting in queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Converting music ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Merging video ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Paused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FocusButton</name>
@@ -842,7 +867,7 @@
 <context>
     <name>ImageWd</name>
     <message>
-        <location filename="../../downloads/ImageWd.cpp" line="+36"/>
+        <location filename="../../downloads/ImageWd.cpp" line="+35"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -852,7 +877,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+288"/>
+        <location line="+284"/>
         <source>Do you really want to delete the list?</source>
         <translation type="unfinished"></translation>
     </message>
