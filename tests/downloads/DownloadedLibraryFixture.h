@@ -6,6 +6,7 @@
 // desktop's "file" and "https" openings recorded instead of performed.
 
 #include "core/StoragePath.h"
+#include "downloads/DownloadedRows.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
 #include "tests/engine/FakeLibraryModel.h"
@@ -15,11 +16,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+// The file ids of a list widget's rows, top to bottom.
+inline QList<int> rowIds(const QListWidget *list)
+{
+    QList<int> ids;
+    for (int row = 0; row < list->count(); ++row)
+        ids << DownloadedRows::fileIdOfRow(list, row);
+    return ids;
+}
+
+// The number a row shows ("01" for the first).
+inline QString numberOf(const QListWidget *list, int row)
+{
+    QWidget *widget = list->itemWidget(list->item(row));
+    auto *label = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedIndex")) : nullptr;
+    return label ? label->text() : QString();
+}
 
 class DownloadedLibraryFixture
 {

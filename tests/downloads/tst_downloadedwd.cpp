@@ -24,28 +24,12 @@
 
 namespace {
 
-QList<int> rowIds(const QListWidget *list)
-{
-    QList<int> ids;
-    for (int row = 0; row < list->count(); ++row)
-        ids << DownloadedRows::fileIdOfRow(list, row);
-    return ids;
-}
-
 QList<int> idsOf(const QList<LibraryItemPtr> &records)
 {
     QList<int> ids;
     for (const LibraryItemPtr &record : records)
         ids << record->fileId;
     return ids;
-}
-
-// The number a row shows ("01" for the first).
-QString numberOf(const QListWidget *list, int row)
-{
-    QWidget *widget = list->itemWidget(list->item(row));
-    auto *label = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedIndex")) : nullptr;
-    return label ? label->text() : QString();
 }
 
 QString plainText(const QLabel *label)

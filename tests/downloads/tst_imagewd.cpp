@@ -14,25 +14,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-namespace {
-
-QList<int> rowIds(const QListWidget *list)
-{
-    QList<int> ids;
-    for (int row = 0; row < list->count(); ++row)
-        ids << DownloadedRows::fileIdOfRow(list, row);
-    return ids;
-}
-
-QString numberOf(const QListWidget *list, int row)
-{
-    QWidget *widget = list->itemWidget(list->item(row));
-    auto *label = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedIndex")) : nullptr;
-    return label ? label->text() : QString();
-}
-
-} // namespace
-
 class TestImageWd : public QObject
 {
     Q_OBJECT
