@@ -354,7 +354,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+167"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
@@ -452,12 +452,12 @@
     <name>DownloadingOperateWd</name>
     <message>
         <location filename="../../downloads/DownloadingOperateWd.cpp" line="+40"/>
-        <location line="+600"/>
+        <location line="+601"/>
         <source>Waiting in queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-599"/>
+        <location line="-600"/>
         <location line="+63"/>
         <source>Stop</source>
         <translation type="unfinished"></translation>
@@ -494,7 +494,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+295"/>
+        <location line="+296"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1222,13 +1222,83 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+633"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+538"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowClose.cpp" line="+24"/>
+        <source>&lt;html&gt;&lt;p&gt;Download in progress.&lt;br/&gt;Are you sure you want to quit? Some files may fail to download or retrieve data.&lt;/p&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowMenus.cpp" line="+55"/>
+        <source>Downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Paste Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pause All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Check For Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Help Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>About %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1732,7 +1802,7 @@ connection.</source>
 <context>
     <name>ReportAnIssue</name>
     <message>
-        <location filename="../../downloads/ReportAnIssue.cpp" line="+22"/>
+        <location filename="../../downloads/ReportAnIssue.cpp" line="+21"/>
         <source>Form</source>
         <translation type="unfinished"></translation>
     </message>
