@@ -114,6 +114,8 @@ MainMidWidget::MainMidWidget(QWidget *parent)
         connect(button, &QPushButton::clicked, this, &MainMidWidget::onSwitchBtnClicked);
     connect(ui->mid_sitesbtn, &QPushButton::clicked, this, &MainMidWidget::onSitesBtnClicked);
     connect(ui->mid_prodsbtn, &QPushButton::clicked, this, &MainMidWidget::onProductsBtnClicked);
+    connect(ui->mid_downloadingwd, &DownloadingWd::sDownloadingCountChanged, this,
+            &MainMidWidget::onDownloadingCountChanged);
     connect(ui->mid_home_page, &MusicHomePage::searchKeywordOrUrl, this, &MainMidWidget::searchKeyword);
     connect(ui->mid_home_page, &MusicHomePage::updateSearchKeyWord, this, &MainMidWidget::updateSearchKeyWord);
     connect(ui->mid_home_page, &MusicHomePage::sHomeHowToDownload, this, &MainMidWidget::onShowHowToDownload);
@@ -146,6 +148,7 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     CookiesManage *cookies = CookiesManage::Instance();
     connect(cookies, &CookiesManage::toWebLogin, this, &MainMidWidget::onToWebLogin);
     connect(cookies, &CookiesManage::toPage, this, &MainMidWidget::onToPage);
+    connect(cookies, &CookiesManage::toDownloadingWindow, this, &MainMidWidget::onGotoDownloading);
 
     onSwitchToPage(Home, false);
 

@@ -7,7 +7,6 @@
 #include "account/LoginWindow.h"
 #include "account/SignupWindow.h"
 #include "core/Config.h"
-#include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/HowToDownload10.h"
 #include "downloads/DownloadedMainWd.h"
@@ -16,6 +15,7 @@
 #include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
+#include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/Upgrade10Dlg.h"
@@ -81,6 +81,45 @@ QWidget *playerPopup(MainWindow &window, const char *button)
     QTest::mouseClick(player->findChild<QAbstractButton *>(QLatin1String(button)), Qt::LeftButton);
     QTest::qWait(200);
     return window.lrcMainWindow()->findChild<Popup *>();
+}
+
+// The download client's middle area on one of its pages. Its page of the
+// main window is never shown, so it is brought to the front for the picture
+// only; the picture comes back as a window of its own and the main window
+// returns to the page it showed. `prepare` runs once the page is in front.
+QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainMidWidget &)> &prepare = {})
+{
+    auto *stack = named<QStackedWidget>(window, "stackedWidget");
+    MainMidWidget *mid = window.midWidget();
+    QWidget *before = stack->currentWidget();
+    stack->setCurrentWidget(named(window, "downloader_page"));
+    mid->onSwitchToPage(page, true);
+    QTest::qWait(200);
+    if (prepare)
+        prepare(*mid);
+    const QPixmap picture = mid->grab();
+    stack->setCurrentWidget(before);
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->resize(mid->size());
+    shown->show();
+    return shown;
+}
+
+// The home page's search box with its suggestions open.
+void suggestionsOpen(MainMidWidget &mid)
+{
+    mid.window()->activateWindow();
+    QApplication::setActiveWindow(mid.window());
+    auto *box = mid.findChild<QLineEdit *>(QStringLiteral("homeSearchEdit"));
+    box->setFocus();
+    box->setText(QStringLiteral("lofi"));
+    QTest::qWait(50);
+    emit Quarrioutil::Instance()->sAssociate(
+        0, QStringLiteral(R"(["lofi beats", "lofi hip hop radio", "lofi study mix", "lofi rain"])"));
+    QTest::qWait(100);
 }
 
 // The middle area's downloading list, laid out at its form's size.
@@ -332,44 +371,6 @@ QWidget *downloadedTab(MainWindow &window, const char *button)
         edit->clear();
     emit library->findChild<ImageButton *>(QLatin1String(button))->sClicked();
     return library;
-}
-
-// The download client's middle area on one of its pages. Its page of the
-// main window is never shown, so it is brought to the front for the picture
-// only; the picture comes back as a window of its own and the main window
-// returns to the page it showed. `prepare` runs once the page is in front.
-QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainMidWidget &)> &prepare = {})
-{
-    auto *stack = named<QStackedWidget>(window, "stackedWidget");
-    MainMidWidget *mid = window.midWidget();
-    QWidget *before = stack->currentWidget();
-    stack->setCurrentWidget(named(window, "downloader_page"));
-    mid->onSwitchToPage(page, true);
-    QTest::qWait(200);
-    if (prepare)
-        prepare(*mid);
-    const QPixmap picture = mid->grab();
-    stack->setCurrentWidget(before);
-    auto *shown = new QLabel;
-    shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->setPixmap(picture);
-    shown->resize(picture.size());
-    shown->show();
-    return shown;
-}
-
-// The home page's search box with its suggestions open.
-void suggestionsOpen(MainMidWidget &mid)
-{
-    mid.window()->activateWindow();
-    QApplication::setActiveWindow(mid.window());
-    auto *box = mid.findChild<QLineEdit *>(QStringLiteral("homeSearchEdit"));
-    box->setFocus();
-    box->setText(QStringLiteral("lofi"));
-    QTest::qWait(50);
-    emit Quarrioutil::Instance()->sAssociate(
-        0, QStringLiteral(R"(["lofi beats", "lofi hip hop radio", "lofi study mix", "lofi rain"])"));
-    QTest::qWait(100);
 }
 
 // The settings dialog where the middle area opens it (on its download
