@@ -164,10 +164,6 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     m_checkTimer.setObjectName(QStringLiteral("midCheckTimer"));
     connect(&m_checkTimer, &QTimer::timeout, this, &MainMidWidget::onCheckInvalidFiles);
     m_checkTimer.start(kCheckInvalidFilesMs);
-
-    // ---- the download views --------------------------------------------------
-    connect(ui->mid_downloadingwd, &DownloadingWd::sDownloadingCountChanged, this,
-            &MainMidWidget::onDownloadingCountChanged);
 }
 
 MainMidWidget::~MainMidWidget()

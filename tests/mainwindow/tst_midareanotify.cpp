@@ -13,6 +13,9 @@
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
+#include "downloads/DownloadedMainWd.h"
+#include "downloads/DownloadedWd.h"
+#include "downloads/DownloadingWd.h"
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
 #include "mainwindow/MainMidWidget.h"
@@ -236,6 +239,42 @@ private slots:
         QCOMPARE(split.unfinished, (QList<LibraryItemPtr>{task, newerTask}));
         QCOMPARE(split.existing, QVector<LibraryItemPtr>{have});
         QCOMPARE(split.missing, (QVector<LibraryItemPtr>{newerTask, task, gone}));
+    }
+
+    // The real views get their share: the task to the downloading list, the
+    // file that is there to the library; the vanished-file check waits while
+    // anything downloads.
+    void libraryReachesTheViews()
+    {
+        const QString present = m_dir.filePath(QStringLiteral("kept.mp3"));
+        QFile file(present);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        auto item = [](int id, int location, const QString &path) {
+            LibraryItemPtr it(new LibraryItem);
+            it->fileId = id;
+            it->medialocation = location;
+            it->filePath = path;
+            it->title = QStringLiteral("item %1").arg(id);
+            return it;
+        };
+        const LibraryItemPtr task = item(901, FILE_DOWNLOADING_MUSIC, QString());
+        const LibraryItemPtr have = item(902, FILE_MUSIC, present);
+        const LibraryItemPtr gone = item(903, FILE_MUSIC, m_dir.filePath(QStringLiteral("never.mp3")));
+        m_mid->onAllLibraryData({task, have, gone});
+
+        QCOMPARE(m_mid->downloadingWd()->recordCount(), 1);
+        QVERIFY(m_mid->downloadingWd()->getDownloadWdItemsInfo(901));
+        QCOMPARE(m_mid->downloadedWd()->allPage()->getDownloadedItems(), QList<LibraryItemPtr>{have});
+
+        QVERIFY(QFile::remove(present));
+        m_mid->onDownloadingCountChanged(1);
+        m_mid->onCheckInvalidFiles();
+        QCOMPARE(m_mid->downloadedWd()->allPage()->getDownloadedItems().size(), 1);
+        m_mid->onDownloadingCountChanged(0);
+        m_mid->onCheckInvalidFiles();
+        QTRY_VERIFY(m_mid->downloadedWd()->allPage()->getDownloadedItems().isEmpty());
     }
 
     // --- the count badge ----------------------------------------------------------

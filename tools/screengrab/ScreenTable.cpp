@@ -7,7 +7,6 @@
 #include "account/LoginWindow.h"
 #include "account/SignupWindow.h"
 #include "core/Config.h"
-#include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/HowToDownload10.h"
 #include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedMenu.h"
@@ -28,7 +27,6 @@
 #include "widgets/DownloadCompleteTips.h"
 #include "widgets/ImageButton.h"
 #include "widgets/ModalAnswer.h"
-#include "widgets/OpenFrameWebview.h"
 #include "widgets/StdMessageBox.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
@@ -394,15 +392,6 @@ QWidget *middleAreaSettings(MainWindow &window)
     return shown;
 }
 
-// The in-app web frame showing the help page.
-QWidget *webFrame(MainWindow &window)
-{
-    MainMidWidget *mid = window.midWidget();
-    mid->openFrame(LRCUrlConfig::Instance()->helpUrl(), false);
-    QTest::qWait(1500);
-    return mid->openFrameWidget();
-}
-
 // The how-to-download guide a web page asks for, with the middle area's
 // captions.
 QWidget *middleAreaDownloadGuide(MainWindow &window)
@@ -441,7 +430,6 @@ const QVector<Screen> &screenTable()
         {"middle_area_downloaded", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloaded); }},
         {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
         {"middle_area_settings", middleAreaSettings},
-        {"web_frame", webFrame},
         {"middle_area_download_guide", middleAreaDownloadGuide},
         {"download_complete_tip", downloadCompleteTip},
         {"downloading_list_empty", emptyDownloadingList},
