@@ -103,6 +103,25 @@ private:
         m_mid->onWebJsNotify(key, value);
     }
     void showPage(int pageId) { bridge()->setShowCurrentPageHistory(pageId, false); }
+    // A file of one byte in the test folder; empty when it cannot be made.
+    QString fileThere(const QString &name) const
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1)
+            return QString();
+        return path;
+    }
+    // A library record of a kind, with its file's path.
+    static LibraryItemPtr item(int id, int location, const QString &path)
+    {
+        LibraryItemPtr it(new LibraryItem);
+        it->fileId = id;
+        it->medialocation = location;
+        it->filePath = path;
+        it->title = QStringLiteral("item %1").arg(id);
+        return it;
+    }
 
 private slots:
     void initTestCase()
@@ -217,18 +236,8 @@ private slots:
 
     void libraryAtStartIsSplit()
     {
-        const QString present = m_dir.filePath(QStringLiteral("present.mp3"));
-        QFile file(present);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
-        file.close();
-        auto item = [](int id, int location, const QString &path) {
-            LibraryItemPtr it(new LibraryItem);
-            it->fileId = id;
-            it->medialocation = location;
-            it->filePath = path;
-            return it;
-        };
+        const QString present = fileThere(QStringLiteral("present.mp3"));
+        QVERIFY(!present.isEmpty());
         // Newest first, as the model gives it.
         const LibraryItemPtr newerTask = item(4, FILE_DOWNLOADING_VIDEO, QString());
         const LibraryItemPtr task = item(1, FILE_DOWNLOADING_MUSIC, QString());
@@ -246,19 +255,8 @@ private slots:
     // anything downloads.
     void libraryReachesTheViews()
     {
-        const QString present = m_dir.filePath(QStringLiteral("kept.mp3"));
-        QFile file(present);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
-        file.close();
-        auto item = [](int id, int location, const QString &path) {
-            LibraryItemPtr it(new LibraryItem);
-            it->fileId = id;
-            it->medialocation = location;
-            it->filePath = path;
-            it->title = QStringLiteral("item %1").arg(id);
-            return it;
-        };
+        const QString present = fileThere(QStringLiteral("kept.mp3"));
+        QVERIFY(!present.isEmpty());
         const LibraryItemPtr task = item(901, FILE_DOWNLOADING_MUSIC, QString());
         const LibraryItemPtr have = item(902, FILE_MUSIC, present);
         const LibraryItemPtr gone = item(903, FILE_MUSIC, m_dir.filePath(QStringLiteral("never.mp3")));
@@ -275,6 +273,35 @@ private slots:
         m_mid->onDownloadingCountChanged(0);
         m_mid->onCheckInvalidFiles();
         QTRY_VERIFY(m_mid->downloadedWd()->allPage()->getDownloadedItems().isEmpty());
+    }
+
+    // A batch answer that needs a log-in re-parses the waiting tasks only
+    // when the site of its page is logged in already.
+    void batchLoginAnswerReparsesWhenLoggedIn()
+    {
+        const LibraryItemPtr waiting = item(950, FILE_DOWNLOADING_MUSIC, QString());
+        m_mid->onAllLibraryData({waiting});
+        QCOMPARE(m_mid->downloadingWd()->recordCount(), 1);
+        waiting->loginWaitMark = -1;
+        const QByteArray answer = R"({"ext":"","param":"12","downloadInfo":{"code":{"error":"10003",)"
+                                  R"("redirect_url":"r","source_url":"https://login.example/v/1"}}})";
+
+        m_mid->onRequestFromRemoteWwebServer(77, 200, QString::fromUtf8(answer));
+        QCOMPARE(waiting->loginWaitMark, -1);
+
+        m_world.fake.setHandler("isLoginCookiesTagMatched", [](const FakeQuarrioCall &) { return 1; });
+        CookiesManage::Instance()->getCookieInfo(QStringLiteral("login.example"))
+            ->pushCookies(QStringLiteral("sid"), QStringLiteral("1"));
+        QVERIFY(CookiesManage::Instance()->isLogin(QStringLiteral("https://login.example/v/1")));
+        m_mid->onRequestFromRemoteWwebServer(78, 200, QString::fromUtf8(answer));
+        QCOMPARE(waiting->loginWaitMark, 0);
+
+        // A "param" that is no number, and an answer that is no object.
+        m_mid->onRequestFromRemoteWwebServer(79, 200, QStringLiteral("{\"ext\":\"\",\"param\":\"x\"}"));
+        m_mid->onRequestFromRemoteWwebServer(80, 200, QStringLiteral("[1]"));
+        m_world.fake.setHandler("isLoginCookiesTagMatched", {});
+        CookiesManage::Instance()->getCookieInfo(QStringLiteral("login.example"))
+            ->removeCookies(QStringLiteral("sid"));
     }
 
     // --- the count badge ----------------------------------------------------------
