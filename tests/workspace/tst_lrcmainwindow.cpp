@@ -25,14 +25,19 @@
 #include "workspace/MakeLrcWd.h"
 #include "workspace/StartWd.h"
 #include "workspace/TableWidget.h"
+#include "workspace/player/LPlayerList.h"
+#include "workspace/player/PlayerWidget.h"
+#include "workspace/player/PlaylistWd.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -389,10 +394,14 @@ private slots:
         QTemporaryDir dir;
         QStringList paths{dir.path()};
         if (kind == QLatin1String("corrupt")) {
-            QVERIFY(AudioFixture::writeEmptyFile(dir.filePath(QStringLiteral("empty.mp3"))));
-            QFile notAudio(dir.filePath(QStringLiteral("notes.txt")));
-            QVERIFY(notAudio.open(QIODevice::WriteOnly));
-            notAudio.write("not a song");
+            // FFmpeg takes the two ".flac" files for FLAC without channels.
+            for (const char *name : {"empty.mp3", "empty.flac"})
+                QVERIFY(AudioFixture::writeEmptyFile(dir.filePath(QLatin1String(name))));
+            for (const char *name : {"notes.txt", "junk.flac"}) {
+                QFile notAudio(dir.filePath(QLatin1String(name)));
+                QVERIFY(notAudio.open(QIODevice::WriteOnly));
+                notAudio.write("not a song");
+            }
         } else if (kind == QLatin1String("url")) {
             paths = QStringList{QStringLiteral("https://example.invalid/song.mp3")};
         } else {
@@ -421,6 +430,43 @@ private slots:
             QCOMPARE(m_server->requestCount(kImportLog), 0);
         }
         QTest::qWait(2700); // the toast closes itself
+    }
+
+    // The store takes 5,001 records: of 5,002 files the last is left out of
+    // the rows, the counters and the import log.
+    void importBeyondTheLimit()
+    {
+        const int files = 5002;
+        QTemporaryDir dir;
+        const QString original = dir.filePath(QStringLiteral("original.bin"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(0.05).writeTo(original));
+        const QString folder = dir.filePath(QStringLiteral("many"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile source(original);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        QStringList paths;
+        for (int i = 0; i < files; ++i) {
+            paths << QStringLiteral("%1/%2.flac").arg(folder).arg(i, 4, 10, QLatin1Char('0'));
+            QFile copy(paths.last());
+            QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+        }
+
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {folder});
+        ID3DataManage *store = ID3DataManage::instance();
+        QCOMPARE(store->size(), files - 1);
+        QCOMPARE(child<TableWidget>(&view, "tableWidget")->tableCount(), files - 1);
+        QSet<QString> stored;
+        for (ID3Info *record : store->getID3Map())
+            stored.insert(record->path);
+        QVERIFY(!stored.contains(paths.last()));
+        QCOMPARE(stored.size(), files - 1);
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("5001 Songs    0 Finished    0 Failed"));
+        QVERIFY(m_server->waitForRequests(kImportLog));
+        const QJsonArray logged =
+            QJsonDocument::fromJson(m_server->requests(kImportLog).first().body).object().value("files").toArray();
+        QCOMPARE(logged.size(), files - 1);
     }
 
     // An import stopped from its dialog: the records that arrived before the
@@ -681,6 +727,85 @@ private slots:
         }
         if (view->btnState() == LRCMainWindow::BtnMatching)
             waitForMatching(*view);
+    }
+
+    // A second close while the save chosen before quitting is on its way
+    // asks nothing and waits: the window closes once, after the write, and
+    // the edits are in the file.
+    void secondCloseWhileSaving()
+    {
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        MainWindow window;
+        window.show();
+        LRCMainWindow *view = window.lrcMainWindow();
+        tabButton(*view, "matchBtn")->click();
+        drop(*view, {dir.path()});
+        QVERIFY(view->currentFile());
+        auto *editor = child<MakeLrcWd>(view, "rightWd");
+        child<QPushButton>(editor, "editBtn")->click();
+        child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]my last words"));
+
+        int hides = 0;
+        struct HideCounter : QObject
+        {
+            int *hides;
+            explicit HideCounter(int *count) : hides(count) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Hide)
+                    ++*hides;
+                return false;
+            }
+        } counter(&hides);
+        window.installEventFilter(&counter);
+
+        Answers answers;
+        window.close();
+        window.close(); // the write cannot have reported yet: its report is queued
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(hides, 1);
+        QCOMPARE(answers.asked.size(), 1);
+        window.removeEventFilter(&counter);
+
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData());
+        QVERIFY(file.isValid() && file.xiphComment());
+        const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
+        QVERIFY(!fields["LYRICS"].isEmpty());
+        QVERIFY(text(fields["LYRICS"].front()).contains(QStringLiteral("my last words")));
+    }
+
+    // Both player bars of the main window exist before anything connects to
+    // the play queue's signals: the workspace's bar, built last, follows the
+    // queue, and so does its play-queue pop-up.
+    void workspaceBarFollowsThePlayQueue()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace")).isEmpty());
+        MainWindow window;
+        window.show();
+        LRCMainWindow *view = window.lrcMainWindow();
+        auto *bar = child<PlayerWidget>(view, "playWd");
+        QVERIFY(bar);
+        auto *queueList = child<QListWidget>(view->findChild<PlaylistWd *>(), "playlist_listwd");
+        QVERIFY(queueList);
+        tabButton(*view, "matchBtn")->click();
+        drop(*view, {dir.path()});
+        QVERIFY(view->currentFile());
+
+        view->onDoubleClickedTableItem(view->currentFile());
+        QCOMPARE(bar->playList()->mediaCount(), 1);
+        QTRY_COMPARE(queueList->count(), 1);
+        for (PlayerWidget *other : window.findChildren<PlayerWidget *>()) {
+            if (other != bar)
+                QCOMPARE(other->playList()->mediaCount(), 0);
+        }
+        Playlist::Instance()->clearAllMusics(1);
+        QCOMPARE(bar->playList()->mediaCount(), 0);
     }
 
     // Play makes one library row for a file and plays it; later plays find
