@@ -785,7 +785,8 @@ private slots:
     void workspaceBarFollowsThePlayQueue()
     {
         QTemporaryDir dir;
-        QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace")).isEmpty());
+        const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
         MainWindow window;
         window.show();
         LRCMainWindow *view = window.lrcMainWindow();
@@ -799,6 +800,9 @@ private slots:
 
         view->onDoubleClickedTableItem(view->currentFile());
         QCOMPARE(bar->playList()->mediaCount(), 1);
+        // The song plays from its own file.
+        QVERIFY(bar->playList()->currentMedia());
+        QCOMPARE(bar->playList()->currentMedia()->path, audio);
         QTRY_COMPARE(queueList->count(), 1);
         for (PlayerWidget *other : window.findChildren<PlayerWidget *>()) {
             if (other != bar)
