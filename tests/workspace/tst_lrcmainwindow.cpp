@@ -128,6 +128,26 @@ void drop(LRCMainWindow &view, const QStringList &paths)
     view.onFileDropped(&event);
 }
 
+// Shows the main window and imports the songs of `folder` on its workspace's
+// match tab.
+LRCMainWindow *importInMainWindow(MainWindow &window, const QString &folder)
+{
+    window.show();
+    LRCMainWindow *view = window.lrcMainWindow();
+    tabButton(*view, "matchBtn")->click();
+    drop(*view, {folder});
+    return view;
+}
+
+// Types `lyrics` into the editor pane, as unsaved edits.
+MakeLrcWd *editLyrics(LRCMainWindow &view, const QString &lyrics)
+{
+    auto *editor = child<MakeLrcWd>(&view, "rightWd");
+    child<QPushButton>(editor, "editBtn")->click();
+    child<QTextEdit>(editor, "textEdit")->setPlainText(lyrics);
+    return editor;
+}
+
 QString text(const TagLib::String &value)
 {
     return QString::fromStdWString(value.toWString());
@@ -609,9 +629,7 @@ private slots:
         ID3Info *second = store->getNextItem(first->id);
         QVERIFY(second);
 
-        auto *editor = child<MakeLrcWd>(&view, "rightWd");
-        child<QPushButton>(editor, "editBtn")->click();
-        child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]my own words"));
+        MakeLrcWd *editor = editLyrics(view, QStringLiteral("[00:01.00]my own words"));
         QVERIFY(editor->getIsChange());
 
         ID3Info report = *first;
@@ -678,12 +696,9 @@ private slots:
         QVERIFY(!audio.isEmpty());
 
         MainWindow window;
-        window.show();
-        LRCMainWindow *view = window.lrcMainWindow();
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
         QVERIFY(view);
         QCOMPARE(view->parentWidget()->objectName(), QStringLiteral("lrc_page"));
-        tabButton(*view, "matchBtn")->click();
-        drop(*view, {dir.path()});
         QVERIFY(view->currentFile());
 
         QString button = QStringLiteral("tryBtn");
@@ -692,9 +707,7 @@ private slots:
             if (situation.endsWith(QLatin1String("cancel")))
                 button = QStringLiteral("cancelBtn");
         } else {
-            auto *editor = child<MakeLrcWd>(view, "rightWd");
-            child<QPushButton>(editor, "editBtn")->click();
-            child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]mine"));
+            editLyrics(*view, QStringLiteral("[00:01.00]mine"));
             if (situation == QLatin1String("exit"))
                 button = QStringLiteral("cancelBtn");
             if (situation == QLatin1String("save fails"))
@@ -738,14 +751,9 @@ private slots:
         const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
         QVERIFY(!audio.isEmpty());
         MainWindow window;
-        window.show();
-        LRCMainWindow *view = window.lrcMainWindow();
-        tabButton(*view, "matchBtn")->click();
-        drop(*view, {dir.path()});
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
         QVERIFY(view->currentFile());
-        auto *editor = child<MakeLrcWd>(view, "rightWd");
-        child<QPushButton>(editor, "editBtn")->click();
-        child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]my last words"));
+        editLyrics(*view, QStringLiteral("[00:01.00]my last words"));
 
         int hides = 0;
         struct HideCounter : QObject
@@ -788,15 +796,12 @@ private slots:
         const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
         QVERIFY(!audio.isEmpty());
         MainWindow window;
-        window.show();
-        LRCMainWindow *view = window.lrcMainWindow();
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
+        QVERIFY(view->currentFile());
         auto *bar = child<PlayerWidget>(view, "playWd");
         QVERIFY(bar);
         auto *queueList = child<QListWidget>(view->findChild<PlaylistWd *>(), "playlist_listwd");
         QVERIFY(queueList);
-        tabButton(*view, "matchBtn")->click();
-        drop(*view, {dir.path()});
-        QVERIFY(view->currentFile());
 
         view->onDoubleClickedTableItem(view->currentFile());
         QCOMPARE(bar->playList()->mediaCount(), 1);
