@@ -41,6 +41,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <asffile.h>
@@ -182,6 +183,27 @@ private:
             fixture.tag(QStringLiteral("PATH"), lyricFile);
         const QString path = dir.filePath(name);
         return fixture.writeTo(path) ? path : QString();
+    }
+
+    // `count` copies of one very short FLAC file in `folder`, named 0000.flac
+    // and up; their paths, or fewer when a copy failed.
+    static QStringList copies(const QString &folder, int count)
+    {
+        QTemporaryDir scratch;
+        const QString original = scratch.filePath(QStringLiteral("original.flac"));
+        QFile source(original);
+        if (!AudioFixture(AudioFixture::Flac).seconds(0.05).writeTo(original) || !source.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = source.readAll();
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("%1/%2.flac").arg(folder).arg(i, 4, 10, QLatin1Char('0'));
+            QFile copy(path);
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+                break;
+            paths << path;
+        }
+        return paths;
     }
 
     static void waitForMatching(LRCMainWindow &view)
@@ -458,19 +480,9 @@ private slots:
     {
         const int files = 5002;
         QTemporaryDir dir;
-        const QString original = dir.filePath(QStringLiteral("original.bin"));
-        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(0.05).writeTo(original));
-        const QString folder = dir.filePath(QStringLiteral("many"));
-        QVERIFY(QDir().mkpath(folder));
-        QFile source(original);
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        const QByteArray bytes = source.readAll();
-        QStringList paths;
-        for (int i = 0; i < files; ++i) {
-            paths << QStringLiteral("%1/%2.flac").arg(folder).arg(i, 4, 10, QLatin1Char('0'));
-            QFile copy(paths.last());
-            QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
-        }
+        const QString folder = dir.path();
+        const QStringList paths = copies(folder, files);
+        QCOMPARE(paths.size(), files);
 
         LRCMainWindow view;
         showMatchTabAndDrop(view, {folder});
@@ -513,6 +525,38 @@ private slots:
         QVERIFY(child<QPushButton>(&view, "autoMatchBtn")->isEnabled());
         QTest::qWait(100);
         QCOMPARE(m_server->requestCount(kImportLog), 0);
+    }
+
+    // An import cancelled the moment its dialog shows: whatever arrived is
+    // shown, nothing arrives later, and the next import runs normally.
+    void importCancelledAtOnce()
+    {
+        QTemporaryDir dir;
+        const int files = 500; // enough to be read for longer than the dialog takes to show
+        QCOMPARE(copies(dir.path(), files).size(), files);
+        LRCMainWindow view;
+        bool cancelled = false;
+        QTimer::singleShot(0, &view, [&]() {
+            if (auto *dialog = view.findChild<AddFileDialog *>()) {
+                if (auto *close = dialog->findChild<QPushButton *>(QStringLiteral("btnClose"))) {
+                    close->click();
+                    cancelled = true;
+                }
+            }
+        });
+        showMatchTabAndDrop(view, {dir.path()});
+        QVERIFY(cancelled);
+        ID3DataManage *store = ID3DataManage::instance();
+        auto *table = child<TableWidget>(&view, "tableWidget");
+        QTest::qWait(300);
+        const int received = store->size();
+        QVERIFY(received < files);
+        QCOMPARE(table->tableCount(), received);
+        QCOMPARE(currentPage(view), received > 0 ? QStringLiteral("pageTableWidget") : QStringLiteral("pageLocal"));
+
+        drop(view, {dir.path()});
+        QCOMPARE(store->size(), files);
+        QCOMPARE(table->tableCount(), files);
     }
 
     // A new import while matching asks first.
