@@ -9,7 +9,10 @@
 // whole road, the time per file, and the longest stall of the GUI thread,
 // taken from a 2 ms heartbeat timer on that thread. The import dialog's
 // nested event loop keeps the heartbeat running, so the figure covers the
-// modal import as well. Target: no stall over 100 ms.
+// modal import as well. Beside each stall the bench prints how much of it
+// the GUI thread spent working (its processor time), which tells a stall of
+// ours from one of a machine short of processors. Target: no stall over
+// 100 ms.
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -59,6 +63,7 @@ public:
         m_phase = phase;
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuMs();
         m_timer.start();
     }
 
@@ -75,6 +80,10 @@ public:
     }
 
     qint64 longest() const { return m_longest; }
+    // The GUI thread's processor time within the longest gap.
+    double longestBusy() const { return m_longestBusy; }
+    // The most processor time the GUI thread spent within any one gap.
+    double busiest() const { return m_busiest; }
     const char *longestPhase() const { return m_longestPhase; }
     int over(qint64 ms) const
     {
@@ -85,23 +94,40 @@ public:
     }
 
 private:
+    // Processor time of this (the GUI) thread: what part of a gap the
+    // thread worked, rather than waited for a processor on a busy machine.
+    static double threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    }
+
     void tick()
     {
         const qint64 now = m_clock.elapsed();
+        const double cpu = threadCpuMs();
         const qint64 gap = now - m_last;
+        const double busy = cpu - m_lastCpu;
         m_last = now;
+        m_lastCpu = cpu;
         if (gap > 20)
             m_gaps.push_back(gap);
         if (gap > m_longest) {
             m_longest = gap;
+            m_longestBusy = busy;
             m_longestPhase = m_phase;
         }
+        m_busiest = std::max(m_busiest, busy);
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    double m_lastCpu = 0;
+    double m_longestBusy = 0;
+    double m_busiest = 0;
     const char *m_phase = "";
     const char *m_longestPhase = "";
     std::vector<qint64> m_gaps;
@@ -112,6 +138,8 @@ struct Figures {
     double matchSeconds = 0;
     double totalSeconds = 0;
     qint64 longestStallMs = 0;
+    double longestStallBusyMs = 0;
+    double busiestMs = 0;
     const char *longestPhase = "";
     int stallsOverTarget = 0;
     int written = 0;
@@ -184,6 +212,8 @@ Figures runOnce(const QString &folder)
         std::fprintf(stderr, "bench_workspace: %d of %d files written, button state %d\n", figures.written,
                      kFiles, int(view.btnState()));
     figures.longestStallMs = heartbeat.longest();
+    figures.longestStallBusyMs = heartbeat.longestBusy();
+    figures.busiestMs = heartbeat.busiest();
     figures.longestPhase = heartbeat.longestPhase();
     figures.stallsOverTarget = heartbeat.over(kStallTargetMs);
     return figures;
@@ -245,18 +275,22 @@ int main(int argc, char *argv[])
     std::printf("bench_workspace: %d files (mp3, m4a, flac, wma; catalogue titles), dropped, imported, "
                 "Auto Match, written; %d rounds\n",
                 kFiles, kRounds);
-    std::printf("  round   import s   match+write s   total s   ms/file   written   longest GUI stall (phase)   "
-                "stalls > %lld ms\n",
+    std::printf("  round   import s   match+write s   total s   ms/file   written   longest GUI stall (phase, "
+                "GUI thread busy)   stalls > %lld ms   most GUI work in one stall\n",
                 kStallTargetMs);
     qint64 worst = 0;
+    double worstBusy = 0;
     for (size_t i = 0; i < rounds.size(); ++i) {
         const Figures &f = rounds[i];
-        std::printf("  %5zu   %8.2f   %13.2f   %7.2f   %7.1f   %4d/%d   %7lld ms (%s)   %d\n", i + 1, f.importSeconds,
-                    f.matchSeconds, f.totalSeconds, f.totalSeconds * 1000.0 / kFiles, f.written, kFiles,
-                    f.longestStallMs, f.longestPhase, f.stallsOverTarget);
+        std::printf("  %5zu   %8.2f   %13.2f   %7.2f   %7.1f   %4d/%d   %5lld ms (%s, %.0f ms)   %d   %.0f ms\n", i + 1,
+                    f.importSeconds, f.matchSeconds, f.totalSeconds, f.totalSeconds * 1000.0 / kFiles, f.written,
+                    kFiles, f.longestStallMs, f.longestPhase, f.longestStallBusyMs, f.stallsOverTarget, f.busiestMs);
         worst = std::max(worst, f.longestStallMs);
+        worstBusy = std::max(worstBusy, f.busiestMs);
     }
-    std::printf("  longest GUI-thread stall over all rounds: %lld ms (target: none over %lld ms)\n", worst,
-                kStallTargetMs);
+    std::printf("  longest GUI-thread stall over all rounds: %lld ms; most GUI-thread work within one stall: %.0f ms "
+                "(target: no stall over %lld ms)\n",
+                worst, worstBusy, kStallTargetMs);
+    std::printf("  (a stall much longer than the GUI thread's work in it is time spent waiting for a processor)\n");
     return 0;
 }
