@@ -5,6 +5,7 @@
 #include "core/AppUrl.h"
 #include "core/FileHelpers.h"
 #include "core/SouceInfo.h"
+#include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
@@ -52,6 +53,11 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     // The first call: the download model becomes this widget's child.
     m_dataManage = DataManage::Instance(this);
     m_dataManage->setMainWin(window());
+
+    // The downloading list follows the model from here on.
+    mid_downloadingwd = new DownloadingWd(this);
+    mid_downloadingwd->setObjectName(QStringLiteral("mid_downloadingwd"));
+    mid_downloadingwd->hide();
 
     // Downloads fly to the middle area.
     m_ballWd = new BallWd(this);
@@ -221,8 +227,10 @@ void MainMidWidget::deleteLaters()
 
 void MainMidWidget::startAll()
 {
+    mid_downloadingwd->onStartall();
 }
 
 void MainMidWidget::pauseAll()
 {
+    mid_downloadingwd->onPauseAll();
 }

@@ -11,6 +11,7 @@
 
 class BallWd;
 class DataManage;
+class DownloadingWd;
 class MainMidWidget;
 
 // The download client's middle area while it exists (set by its constructor,
@@ -35,6 +36,10 @@ public:
 
     explicit MainMidWidget(QWidget *parent = nullptr);
     ~MainMidWidget() override;
+
+    // The downloading list, kept on the hidden page; it follows the download
+    // model's signals from the start.
+    DownloadingWd *downloadingWd() const { return mid_downloadingwd; }
 
     // 0: the search flag shows the search start page; 1: the search result
     // pages. The main window's search routing sets 1.
@@ -105,6 +110,7 @@ private:
     // model can be deleted on its own (DataManage::DeleteInstance).
     QPointer<DataManage> m_dataManage;
     BallWd *m_ballWd = nullptr;
+    DownloadingWd *mid_downloadingwd = nullptr;
     int m_currentPageId = 0;
     QVector<int> m_pageHistory;
 };

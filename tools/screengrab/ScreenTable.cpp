@@ -1,5 +1,12 @@
 #include "tools/screengrab/ScreenTable.h"
 
+#include "core/Config.h"
+#include "downloads/DownloadedMenu.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadingMenu.h"
+#include "downloads/DownloadingOperateWd.h"
+#include "downloads/DownloadingWd.h"
+#include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
@@ -7,6 +14,9 @@
 #include "workspace/player/VolumeWd.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QLayout>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -40,6 +50,144 @@ QWidget *playerPopup(MainWindow &window, const char *button)
     return window.lrcMainWindow()->findChild<Popup *>();
 }
 
+// The middle area's downloading list, laid out at its form's size.
+DownloadingWd *downloadingList(MainWindow &window)
+{
+    DownloadingWd *list = window.midWidget() ? window.midWidget()->downloadingWd() : nullptr;
+    if (!list)
+        return nullptr;
+    list->resize(1040, 600);
+    list->layout()->activate();
+    return list;
+}
+
+// The downloading list with no task: its empty state.
+QWidget *emptyDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (list)
+        list->loadAllDbLibraryItemVec({});
+    return list;
+}
+
+// A task made in memory, as the download model announces it.
+LibraryItemPtr memoryTask(int fileId, const QString &title, int kind, const QString &format, int quality)
+{
+    LibraryItemPtr task(new LibraryItem);
+    task->fileId = fileId;
+    task->title = title;
+    task->medialocation = kind;
+    task->format = format;
+    task->quality = quality;
+    task->spec_quality = quality;
+    task->duration = QStringLiteral("03:45");
+    task->sourceUrl = QStringLiteral("https://video.example/watch?v=%1").arg(fileId);
+    task->filesize = 104857600;
+    task->downloadedTotalSize = task->filesize;
+    return task;
+}
+
+// The downloading list with a running, a paused, a failed (with Retry) and
+// a live task.
+QWidget *filledDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (!list)
+        return nullptr;
+    // The one-time save-folder hint would stop the pictures.
+    Config::Instance()->setTipChangeSavePath(true);
+
+    LibraryItemPtr running = memoryTask(1001, QStringLiteral("Morning Walk in the Park"), FILE_DOWNLOADING_VIDEO,
+                                        QStringLiteral("mp4"), 1080);
+    running->progressState = PROGRESS_DOWNLOADING;
+    running->downloadedSize = 44040192;
+    running->downloadSpeed = 1572864;
+
+    LibraryItemPtr paused = memoryTask(1002, QStringLiteral("Evening Piano Practice"), FILE_DOWNLOADING_MUSIC,
+                                       QStringLiteral("mp3"), 320);
+    paused->progressState = PROGRESS_PAUSED;
+    paused->downloadedSize = 73400320;
+
+    LibraryItemPtr failed = memoryTask(1003, QStringLiteral("Harbour Timelapse"), FILE_DOWNLOADING_VIDEO,
+                                       QStringLiteral("mp4"), 720);
+    failed->progressState = PROGRESS_FAILED;
+    failed->httpCode = 35;
+    failed->downloadedSize = 10485760;
+
+    LibraryItemPtr live = memoryTask(1004, QStringLiteral("City Council Live Stream"), FILE_DOWNLOADING_VIDEO,
+                                     QStringLiteral("mp4"), 720);
+    live->progressState = PROGRESS_DOWNLOADING;
+    live->isLive = true;
+    // Recorded so far; a live task with a duration shows as live on any site.
+    live->duration = QStringLiteral("12:30");
+    live->filesize = 0;
+    live->downloadedTotalSize = 0;
+    live->downloadedSize = 26214400;
+    live->downloadSpeed = 524288;
+
+    for (const LibraryItemPtr &task : {running, paused, failed, live}) {
+        list->onInsertLibraryItem(task);
+        list->onUpdateLibraryItem(task);
+    }
+    list->layout()->activate();
+    QTest::qWait(100);
+    return list;
+}
+
+// A list of one row, shown over the main window for the picture, right
+// clicked as a user would; hands back the menu the row opens. The list goes
+// when the menu is closed.
+template <typename Menu>
+QWidget *rowMenu(MainWindow &window, const std::function<QWidget *(QListWidget *, QListWidgetItem *)> &makeRow)
+{
+    auto *list = new QListWidget;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(980, 120);
+    list->move(window.geometry().topLeft() + QPoint(40, 200));
+    auto *item = new QListWidgetItem(list);
+    item->setSizeHint(QSize(0, 100));
+    QWidget *row = makeRow(list, item);
+    list->setItemWidget(item, row);
+    list->show();
+    QTest::qWait(50);
+    const QPoint click(420, 50);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, click, row->mapToGlobal(click));
+    QApplication::sendEvent(row, &event);
+    auto *menu = row->findChild<Menu *>();
+    if (!menu) {
+        list->close();
+        return nullptr;
+    }
+    QObject::connect(menu, &QDialog::finished, list, &QWidget::close);
+    return menu;
+}
+
+QWidget *downloadingRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadingMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        LibraryItemPtr record(new LibraryItem);
+        record->fileId = 1;
+        auto *row = new DownloadingOperateWd(1, PROGRESS_DOWNLOADING, item, record, list);
+        row->setIndex(1);
+        row->setTitle(QStringLiteral("A live concert"));
+        row->setSourceUrl(QStringLiteral("https://www.twitch.tv/a-channel"));
+        row->setHttpLive(true);
+        return row;
+    });
+}
+
+QWidget *downloadedRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadedMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        auto *row = new DownloadedOperateWd(2, item, list);
+        row->setIndex(0);
+        row->setFileType(FILE_MUSIC);
+        row->setFormat(QStringLiteral("mp3"));
+        row->setTitle(QStringLiteral("A downloaded song"));
+        return row;
+    });
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -49,6 +197,10 @@ const QVector<Screen> &screenTable()
         {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
+        {"downloading_list_empty", emptyDownloadingList},
+        {"downloading_list", filledDownloadingList},
+        {"downloading_row_menu", downloadingRowMenu},
+        {"downloaded_row_menu", downloadedRowMenu},
     };
     return screens;
 }
