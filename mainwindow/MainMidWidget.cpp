@@ -93,6 +93,16 @@ MainMidWidget::~MainMidWidget()
     Search::Instance()->stop();
 }
 
+void MainMidWidget::deleteLaters()
+{
+    Search::Instance()->stop();
+    if (WebBridge *bridge = WebBridge::Instance()) {
+        bridge->terminationAll();
+        bridge->deleteLaters();
+    }
+    deleteLater();
+}
+
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
 {
     m_currentPageId = pageId;
@@ -219,10 +229,6 @@ QString MainMidWidget::getSearchType() const
     QString checked;
     SouceInfo::instance()->getKeywordSearchMap(1, checked);
     return checked;
-}
-
-void MainMidWidget::deleteLaters()
-{
 }
 
 void MainMidWidget::startAll()

@@ -49,7 +49,8 @@ public:
     // build); empty when none is checked.
     QString getSearchType() const;
 
-    // Shutdown of the download client's page.
+    // Shutdown, from the main window's close sequence: the thumbnail loader
+    // stops, the web pages end, and the area is deleted later.
     void deleteLaters();
     // Forwarded to the downloading list.
     void startAll();
