@@ -202,6 +202,8 @@ QWidget *downloadedRowMenu(MainWindow &window)
         row->setTitle(QStringLiteral("A downloaded song"));
         return row;
     });
+}
+
 // A dialog as its opener builds it, shown without running it.
 template <typename Dialog, typename... Args>
 QWidget *dialog(Args... args)
