@@ -131,9 +131,11 @@ void drop(LRCMainWindow &view, const QStringList &paths)
 }
 
 // Shows the main window and imports the songs of `folder` on its workspace's
-// match tab.
+// match tab. A close that goes through leaves the application running for
+// the next tests.
 LRCMainWindow *importInMainWindow(MainWindow &window, const QString &folder)
 {
+    window.shutdownSequence()->setSteps(ShutdownSequence::Steps());
     window.show();
     LRCMainWindow *view = window.lrcMainWindow();
     tabButton(*view, "matchBtn")->click();
@@ -760,9 +762,6 @@ private slots:
         }
 
         Answers answers(button);
-        // The questions are what is tried here: a close that goes through
-        // leaves the application running for the next rows.
-        window.shutdownSequence()->setSteps(ShutdownSequence::Steps());
         window.close();
         QCOMPARE(answers.asked.size(), 1);
         if (situation.startsWith(QLatin1String("matching"))) {
