@@ -2,6 +2,7 @@
 
 #include "account/User.h"
 #include "browser/WebBridge.h"
+#include "downloads/DownloadedMainWd.h"
 #include "core/AppUrl.h"
 #include "core/FileHelpers.h"
 #include "core/SouceInfo.h"
@@ -62,6 +63,12 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     // Downloads fly to the middle area.
     m_ballWd = new BallWd(this);
     m_ballWd->init(this);
+
+    // The downloaded library, built with the model so that it receives
+    // every finished download and removal.
+    m_downloadedWd = new DownloadedMainWd(this);
+    m_downloadedWd->setObjectName(QStringLiteral("main_downloadedwd"));
+    m_downloadedWd->hide();
 
     if (WebBridge *bridge = WebBridge::Instance())
         connect(bridge, &WebBridge::webJsNotify, this, &MainMidWidget::onWebJsNotify);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class BallWd;
+class DownloadedMainWd;
 class DataManage;
 class DownloadingWd;
 class MainMidWidget;
@@ -55,6 +56,10 @@ public:
     // Forwarded to the downloading list.
     void startAll();
     void pauseAll();
+
+    // The downloaded library ("main_downloadedwd"), which follows the
+    // download model's signals from the start.
+    DownloadedMainWd *downloadedWd() const { return m_downloadedWd; }
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
@@ -111,6 +116,7 @@ private:
     // model can be deleted on its own (DataManage::DeleteInstance).
     QPointer<DataManage> m_dataManage;
     BallWd *m_ballWd = nullptr;
+    DownloadedMainWd *m_downloadedWd = nullptr;
     DownloadingWd *mid_downloadingwd = nullptr;
     int m_currentPageId = 0;
     QVector<int> m_pageHistory;

@@ -235,6 +235,33 @@
     </message>
 </context>
 <context>
+    <name>DownloadedMainWd</name>
+    <message>
+        <location filename="../../downloads/DownloadedMainWd.cpp" line="+95"/>
+        <location line="+57"/>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-56"/>
+        <location line="+59"/>
+        <source>Music</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-58"/>
+        <location line="+61"/>
+        <source>Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-60"/>
+        <location line="+63"/>
+        <source>Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DownloadedMenu</name>
     <message>
         <location filename="../../downloads/DownloadedMenu.cpp" line="+14"/>
@@ -307,6 +334,44 @@
     <message>
         <location line="+36"/>
         <source>File does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DownloadedWd</name>
+    <message>
+        <location filename="../../downloads/DownloadedWd.ui" line="+14"/>
+        <source>DownloadedWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+143"/>
+        <source>Find local files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/DownloadedWd.cpp" line="+95"/>
+        <source>Delete All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+248"/>
+        <source>This song is already in your playlist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+120"/>
+        <source>Do you really want to delete the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>We couldn&apos;t find a match for </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -750,6 +815,29 @@
     <message>
         <location line="+11"/>
         <source>Click on the download button and then select format and quality.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ImageWd</name>
+    <message>
+        <location filename="../../downloads/ImageWd.cpp" line="+36"/>
+        <source>Delete All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+288"/>
+        <source>Do you really want to delete the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>We couldn&apos;t find a match for </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1750,6 +1838,14 @@ password is only used to request an access token.</source>
     </message>
 </context>
 <context>
+    <name>downloaded_main_wd</name>
+    <message>
+        <location filename="../../downloads/DownloadedMainWd.ui" line="+14"/>
+        <source>downloaded_widget</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>guid_wdClass</name>
     <message>
         <location filename="../../workspace/GuidWd.ui" line="+12"/>
@@ -1782,6 +1878,19 @@ password is only used to request an access token.</source>
     <message>
         <location line="+28"/>
         <source>123</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>image_wdClass</name>
+    <message>
+        <location filename="../../downloads/ImageWd.ui" line="+14"/>
+        <source>image_wd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+132"/>
+        <source>Find local files</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -7,6 +7,7 @@
 #include "account/LoginWindow.h"
 #include "account/SignupWindow.h"
 #include "core/Config.h"
+#include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadingMenu.h"
@@ -21,6 +22,7 @@
 #include "widgets/AboutDialog.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DiskFullDialog.h"
+#include "widgets/ImageButton.h"
 #include "widgets/StdMessageBox.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
@@ -28,12 +30,18 @@
 #include "workspace/player/VolumeWd.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QImage>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -243,6 +251,80 @@ QWidget *trayMenu(MainWindow &window)
     return window.trayMenu();
 }
 
+// A few finished downloads made in memory, their files in a temporary
+// folder, newest first.
+QVector<LibraryItemPtr> sampleLibrary()
+{
+    static QTemporaryDir folder;
+    struct Sample {
+        const char *title;
+        int kind;
+        const char *format;
+        int quality;
+        const char *duration;
+    };
+    const Sample samples[] = {
+        {"Harbour Lights - Evening Session", FILE_VIDEO, "mp4", 1080, "04:12"},
+        {"Morning Rain (Piano Cover)", FILE_MUSIC, "mp3", 320, "03:05"},
+        {"Mountain lake at dawn", FILE_PHOTO, "jpg", 0, ""},
+        {"City Lights Timelapse", FILE_VIDEO, "mp4", 720, "02:40"},
+        {"Old Road Blues", FILE_MUSIC, "m4a", 128, "05:31"},
+        {"Garden in bloom", FILE_PHOTO, "png", 0, ""},
+    };
+    QVector<LibraryItemPtr> items;
+    int id = 1700000100;
+    for (const Sample &sample : samples) {
+        LibraryItemPtr item(new LibraryItem);
+        item->fileId = id--;
+        item->title = QLatin1String(sample.title);
+        item->medialocation = sample.kind;
+        item->format = QLatin1String(sample.format);
+        item->quality = sample.quality;
+        item->duration = QLatin1String(sample.duration);
+        item->createtm = QStringLiteral("2026/12/0%1 10:30").arg(items.size() + 1);
+        item->filesize = 3100000 + 1700000 * items.size();
+        item->downloadedTotalSize = item->filesize;
+        item->state = items.size() < 2 ? FILE_STATE_NEW : FILE_STATE_SEEN;
+        item->show_snapshot = sample.kind == FILE_PHOTO ? 1 : 0;
+        item->filePath = folder.filePath(item->title + QLatin1Char('.') + item->format);
+        if (sample.kind == FILE_PHOTO) {
+            QImage picture(320, 180, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(120, 170, 210));
+            painter.fillRect(QRect(0, 110, 320, 70), QColor(70, 120, 80));
+            painter.setBrush(QColor(250, 220, 120));
+            painter.drawEllipse(QPoint(240, 50), 24, 24);
+            painter.end();
+            picture.save(item->filePath);
+        } else {
+            QFile file(item->filePath);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("media");
+        }
+        items << item;
+    }
+    return items;
+}
+
+// The middle area's downloaded library at a readable size, the sample
+// library loaded once, on the tab of that button, the search box cleared.
+QWidget *downloadedTab(MainWindow &window, const char *button)
+{
+    auto *library = named<DownloadedMainWd>(window, "main_downloadedwd");
+    if (!library)
+        return nullptr;
+    static bool loaded = false;
+    if (!loaded) {
+        library->resize(960, 560);
+        library->onAllLibraryData(sampleLibrary());
+        loaded = true;
+    }
+    for (auto *edit : library->findChildren<QLineEdit *>())
+        edit->clear();
+    emit library->findChild<ImageButton *>(QLatin1String(button))->sClicked();
+    return library;
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -256,6 +338,26 @@ const QVector<Screen> &screenTable()
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
+        {"downloaded_all", [](MainWindow &w) { return downloadedTab(w, "allButton"); }},
+        {"downloaded_music", [](MainWindow &w) { return downloadedTab(w, "musicBtn"); }},
+        {"downloaded_video", [](MainWindow &w) { return downloadedTab(w, "videoBtn"); }},
+        {"downloaded_image", [](MainWindow &w) { return downloadedTab(w, "imageBtn"); }},
+        {"downloaded_not_found",
+         [](MainWindow &w) -> QWidget * {
+             QWidget *library = downloadedTab(w, "allButton");
+             if (auto *edit = library ? library->findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit"))
+                                      : nullptr)
+                 edit->setText(QStringLiteral("<b>50%</b>"));
+             return library;
+         }},
+        {"downloaded_empty",
+         [](MainWindow &) -> QWidget * {
+             auto *library = new DownloadedMainWd;
+             library->setAttribute(Qt::WA_DeleteOnClose);
+             library->resize(960, 560);
+             library->onAllLibraryData({});
+             return library;
+         }},
         {"close_downloads_question", downloadsQuestion},
         {"close_reminder", [](MainWindow &w) { return dialog<CloseTipDialog>(&w); }},
         {"menu_application", [](MainWindow &w) { return barMenu(w, 0); }},
