@@ -38,6 +38,15 @@
     </message>
 </context>
 <context>
+    <name>ActivateAccountWindow</name>
+    <message>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Activate Your Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AddFileDialog</name>
     <message>
         <location filename="../../workspace/AddFileDialog.ui" line="+107"/>
@@ -136,6 +145,24 @@
     <message>
         <location filename="../../widgets/BubbleTipsWidget.cpp" line="+60"/>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangeDefaultPasswordWindow</name>
+    <message>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Change Default Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangePasswordWindow</name>
+    <message>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Change Password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -327,12 +354,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+167"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+48"/>
         <source>File does not exist</source>
         <translation type="unfinished"></translation>
     </message>
@@ -350,7 +377,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../downloads/DownloadedWd.cpp" line="+95"/>
+        <location filename="../../downloads/DownloadedWd.cpp" line="+94"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -360,7 +387,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+248"/>
+        <location line="+246"/>
         <source>This song is already in your playlist.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -425,12 +452,12 @@
     <name>DownloadingOperateWd</name>
     <message>
         <location filename="../../downloads/DownloadingOperateWd.cpp" line="+40"/>
-        <location line="+600"/>
+        <location line="+601"/>
         <source>Waiting in queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-599"/>
+        <location line="-600"/>
         <location line="+63"/>
         <source>Stop</source>
         <translation type="unfinished"></translation>
@@ -467,7 +494,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+295"/>
+        <location line="+296"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
@@ -533,31 +560,6 @@
         <location line="+168"/>
         <location filename="../../downloads/DownloadingWd.cpp" line="+1"/>
         <source>Boost Speed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../../downloads/DownloadingRules.cpp" line="+80"/>
-        <source>Waiting in queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Converting music ...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Merging video ...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Paused</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Stop</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -638,6 +640,31 @@
         <source>Change</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../downloads/DownloadingRules.cpp" line="+80"/>
+        <source>Waiting in queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Converting music ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Merging video ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Paused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FocusButton</name>
@@ -649,6 +676,25 @@
     <message>
         <location line="+1"/>
         <source>mid_user_frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ForgetpwdWindow</name>
+    <message>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Forgot Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> Return to Login</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -821,7 +867,7 @@
 <context>
     <name>ImageWd</name>
     <message>
-        <location filename="../../downloads/ImageWd.cpp" line="+36"/>
+        <location filename="../../downloads/ImageWd.cpp" line="+35"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -831,7 +877,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+288"/>
+        <location line="+284"/>
         <source>Do you really want to delete the list?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1066,6 +1112,30 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>LoginWindow</name>
+    <message>
+        <location filename="../../account/LoginWindow.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Log In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Forgot password &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>New here? Sign up  &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LyricsSearcher</name>
     <message>
         <location filename="../../lyrics/LyricsSearcher.cpp" line="+220"/>
@@ -1074,15 +1144,161 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>MainMidWidget</name>
+    <message>
+        <location filename="../../mainwindow/MainMidWidget.ui" line="+8"/>
+        <source>MainMidWidget</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainMidWidget.cpp" line="+49"/>
+        <source>Home</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Products</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Downloading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Erase Watermark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainTitleWd</name>
+    <message>
+        <location filename="../../mainwindow/MainTitleWd.cpp" line="+136"/>
+        <location line="+107"/>
+        <source>Paste URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-91"/>
+        <location line="+90"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-83"/>
+        <location line="+85"/>
+        <source>Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-75"/>
+        <location line="+76"/>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-59"/>
+        <location line="+60"/>
+        <source>Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+215"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+538"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowClose.cpp" line="+24"/>
+        <source>&lt;html&gt;&lt;p&gt;Download in progress.&lt;br/&gt;Are you sure you want to quit? Some files may fail to download or retrieve data.&lt;/p&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowMenus.cpp" line="+55"/>
+        <source>Downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Paste Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pause All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Check For Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Help Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>About %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1182,6 +1398,75 @@ and saved to your local files.</source>
     <message>
         <location line="+57"/>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicHomePage</name>
+    <message>
+        <location filename="../../mainwindow/MusicHomePage.ui" line="+7"/>
+        <source>Home</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>How to Download?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Search by keywords or paste URL here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>Popular Sites</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:8pt;&quot;&gt;View All&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>View All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>Get a quick start guide to Tonvero</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MusicHomePage.cpp" line="+433"/>
+        <source>Browse on YouTube</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Get a quick start guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicHomeSite</name>
+    <message>
+        <location filename="../../mainwindow/MusicHomeSite.ui" line="+26"/>
+        <source>HomeSite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+124"/>
+        <source>Title</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicHomeSitesBlockWd</name>
+    <message>
+        <location filename="../../mainwindow/MusicHomeSitesBlockWd.ui" line="+20"/>
+        <source>Home</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1517,7 +1802,7 @@ connection.</source>
 <context>
     <name>ReportAnIssue</name>
     <message>
-        <location filename="../../downloads/ReportAnIssue.cpp" line="+22"/>
+        <location filename="../../downloads/ReportAnIssue.cpp" line="+21"/>
         <source>Form</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1641,6 +1926,25 @@ connection.</source>
     <message>
         <location line="+1"/>
         <source>Notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SignupWindow</name>
+    <message>
+        <location filename="../../account/SignupWindow.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Sign Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Log in</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1799,6 +2103,55 @@ connection.</source>
     <message>
         <location line="+77"/>
         <source>Send Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UcNormal</name>
+    <message>
+        <location filename="../../account/UcNormal.cpp" line="+18"/>
+        <source>Change Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Log out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Upgrade10Dlg</name>
+    <message>
+        <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Update Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeChecking</name>
+    <message>
+        <location filename="../../settings/UpgradeChecking.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Check for Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeForce10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Update Required</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeProgress10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+15"/>
+        <location line="+1"/>
+        <source>Downloading Update</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
