@@ -1,7 +1,9 @@
 // Start-up to the event loop, in a fresh process with a new database each
 // time: once with the configuration server refusing the connection and once
 // with it silent (the fetch then waits out its 3000 ms limit). Also the
-// registration of the 21 start-up fonts on its own.
+// registration of the 21 start-up fonts on its own, and the main window's
+// construction (with the real lyrics workspace) and first show within a
+// start-up.
 //
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
@@ -24,6 +26,7 @@ namespace {
 const char *const kRefused = "refused";
 const char *const kSilent = "silent";
 const char *const kFonts = "fonts";
+const char *const kWindow = "window";
 
 void report(qint64 ms)
 {
@@ -57,6 +60,53 @@ int measureStartup(int argc, char **argv, bool silentServer)
     options.arguments = QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("-m")};
     options.runEventLoop = [&](MainWindow &) {
         report(elapsed.elapsed());
+        return 0;
+    };
+    return runStartup(options);
+}
+
+// Notes the time of the first event that reaches the main window: its
+// constructor's first child.
+class WindowBirthClock : public QObject
+{
+public:
+    explicit WindowBirthClock(const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~WindowBirthClock() override { qApp->removeEventFilter(this); }
+
+    qint64 bornAt = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        if (bornAt < 0 && watched->inherits("MainWindow"))
+            bornAt = m_clock.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+};
+
+// The main window, from its constructor's start until the event loop would
+// run (construction and first show), within a real start-up.
+int measureWindow(int argc, char **argv)
+{
+    TestEnvironment environment;
+    prepareDisplayScaling();
+    GlobalApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    WindowBirthClock birth(elapsed);
+    StartupOptions options;
+    options.arguments = QStringList{QCoreApplication::applicationFilePath()};
+    options.runEventLoop = [&](MainWindow &) {
+        report(birth.bornAt < 0 ? -1 : elapsed.elapsed() - birth.bornAt);
         return 0;
     };
     return runStartup(options);
@@ -120,6 +170,8 @@ int main(int argc, char **argv)
             return measureStartup(argc, argv, true);
         if (mode == kFonts)
             return measureFonts(argc, argv);
+        if (mode == kWindow)
+            return measureWindow(argc, argv);
         return 2;
     }
 
@@ -128,5 +180,6 @@ int main(int argc, char **argv)
     printSeries("start-up to event loop, configuration server refusing:", QLatin1String(kRefused), 5);
     printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
     printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
+    printSeries("main window with the lyrics workspace, built and shown:", QLatin1String(kWindow), 5);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QUrl>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -55,6 +56,14 @@ void WebBridge::changeLanguage(const QString &code)
         ids = m_pages.keys();
     }
     for (int id : qAsConst(ids))
+        runJs(id, script);
+}
+
+void WebBridge::hideAdult(bool hide)
+{
+    const QString script = QStringLiteral("window.hideAdult('%1');")
+                               .arg(hide ? QStringLiteral("true") : QStringLiteral("false"));
+    for (int id : pageIds())
         runJs(id, script);
 }
 
@@ -144,4 +153,99 @@ void WebBridge::closePage(int pageId)
 void WebBridge::setPageTranslucent(int pageId, bool translucent)
 {
     pageFor(pageId)->setBackgroundColor(translucent ? Qt::transparent : Qt::white);
+}
+
+void WebBridge::terminationAll()
+{
+    m_notifyWorker->stop();
+}
+
+QPair<QString, QString> WebBridge::gaEventGroupAndEvent(GA_EVENT_TYPE type, const QString &text)
+{
+    switch (type) {
+    case 8:
+        return {QStringLiteral("lib"), QStringLiteral("lib_downloading")};
+    case 11:
+        return {QStringLiteral("play"), QStringLiteral("play_video")};
+    case 12:
+        return {QStringLiteral("language"), text};
+    default:
+        return {};
+    }
+}
+
+void WebBridge::collectGaEvent(GA_EVENT_TYPE type, const QString &text)
+{
+    WebBridge *bridge = Instance();
+    if (!bridge)
+        return;
+    const QPair<QString, QString> groupAndEvent = gaEventGroupAndEvent(type, text);
+    bridge->runJs(kHomePageId, QStringLiteral("window.gtagClientEvent('%1', '%2', 'surface')")
+                                   .arg(groupAndEvent.second, groupAndEvent.first));
+}
+
+void WebBridge::setShowCurrentPageHistory(int pageId, bool show)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_currentPageId = pageId;
+        m_currentPageShown = show;
+    }
+    emit sShowCurrentPageHistory(pageId, show);
+}
+
+int WebBridge::currentPageId() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_currentPageId;
+}
+
+QWebEnginePage *WebBridge::existingPage(int pageId) const
+{
+    QMutexLocker locker(&m_mutex);
+    return qobject_cast<QWebEnginePage *>(m_pages.value(pageId).data());
+}
+
+void WebBridge::stepHistory(int pageId, bool forward)
+{
+    QWebEnginePage *page = existingPage(pageId);
+    if (!page)
+        return;
+    if (forward)
+        page->history()->forward();
+    else
+        page->history()->back();
+    bool shown = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        shown = m_currentPageId == pageId && m_currentPageShown;
+    }
+    emit sShowCurrentPageHistory(pageId, shown);
+}
+
+void WebBridge::back(int pageId)
+{
+    stepHistory(pageId, false);
+}
+
+void WebBridge::forward(int pageId)
+{
+    stepHistory(pageId, true);
+}
+
+bool WebBridge::canGoBack(int pageId) const
+{
+    QWebEnginePage *page = existingPage(pageId);
+    return page && page->history()->canGoBack();
+}
+
+bool WebBridge::canGoForward(int pageId) const
+{
+    QWebEnginePage *page = existingPage(pageId);
+    return page && page->history()->canGoForward();
+}
+
+void WebBridge::pageScrolled(int direction, int position)
+{
+    emit sPageScrolled(direction, position);
 }

@@ -208,7 +208,6 @@ int runStartup(const StartupOptions &options)
     int exitCode = 0;
     {
         MainWindow window;
-        qApp->installEventFilter(&window);
         if (startedOnBoot) {
             window.setAutoOpenApp(true);
             window.hide();
@@ -216,7 +215,6 @@ int runStartup(const StartupOptions &options)
             window.show();
         }
         exitCode = options.runEventLoop ? options.runEventLoop(window) : QApplication::exec();
-        qApp->removeEventFilter(&window);
     }
     quarrio.reset();
     // Library rows still queued are written before the process ends.

@@ -2,12 +2,18 @@
 
 #include "account/User.h"
 #include "browser/WebBridge.h"
+#include "core/AppUrl.h"
+#include "core/FileHelpers.h"
+#include "core/SouceInfo.h"
 #include "engine/DataManage.h"
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
+#include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/Pages.h"
+#include "settings/SettingDialog.h"
 #include "widgets/BallWd.h"
+#include "widgets/ModalAnswer.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -61,6 +67,8 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     connect(m_dataManage, &DataManage::sViewSourceLink, this, &MainMidWidget::onViewSourceLink);
     connect(m_dataManage, &DataManage::sAllLibraryData, this, &MainMidWidget::onAllLibraryData);
     connect(Pages::Instance(), &Pages::sBrowseUrl, this, &MainMidWidget::onViewSourceLink);
+    connect(Pages::Instance(), &Pages::sGotoHelp, this, &MainMidWidget::toHelp);
+    connect(Pages::Instance(), &Pages::sSearchPlaylistUrl, this, &MainMidWidget::updateSearchKeyWord);
 
     QTimer::singleShot(s_libraryLoadDelayMs, this, [this] {
         User::Instance()->init();
@@ -152,5 +160,69 @@ void MainMidWidget::onViewSourceLink(QString url, bool bNew)
 }
 
 void MainMidWidget::onAllTaskFinished()
+{
+}
+
+void MainMidWidget::onToPage(int pageId)
+{
+    onSwitchToPage(pageId, false);
+}
+
+void MainMidWidget::onSwitchPrePage()
+{
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->back(bridge->currentPageId());
+}
+
+void MainMidWidget::onSwitchNextPage()
+{
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->forward(bridge->currentPageId());
+}
+
+void MainMidWidget::onSettingPageShow()
+{
+    SettingDialog dialog(this);
+    const QSize windowSize = window()->size();
+    const QPoint local(windowSize.width() / 2 - dialog.width() / 2,
+                       windowSize.height() / 2 - dialog.height() / 2 - 50);
+    dialog.move(mapToGlobal(local));
+    dialog.toOneClickDownloadPage();
+    ModalAnswer::exec(&dialog);
+}
+
+void MainMidWidget::onKillSearchText()
+{
+}
+
+void MainMidWidget::toHelp()
+{
+    if (AppUrl::Instance()->useOemSitePage()) {
+        const QString url = AppUrl::Instance()->oemHelpCenterPage();
+        if (AppUrl::Instance()->useSysBrowseOemSitePage())
+            open_url(url);
+        else
+            Pages::Instance()->browseUrl(url, false);
+        return;
+    }
+    open_url(LRCUrlConfig::Instance()->helpUrl() + QStringLiteral("#h2-2"));
+}
+
+QString MainMidWidget::getSearchType() const
+{
+    QString checked;
+    SouceInfo::instance()->getKeywordSearchMap(1, checked);
+    return checked;
+}
+
+void MainMidWidget::deleteLaters()
+{
+}
+
+void MainMidWidget::startAll()
+{
+}
+
+void MainMidWidget::pauseAll()
 {
 }

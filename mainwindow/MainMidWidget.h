@@ -36,6 +36,20 @@ public:
     explicit MainMidWidget(QWidget *parent = nullptr);
     ~MainMidWidget() override;
 
+    // 0: the search flag shows the search start page; 1: the search result
+    // pages. The main window's search routing sets 1.
+    int m_searchMode = 0;
+
+    // The "key" of the home page's checked search type ("Videos" in this
+    // build); empty when none is checked.
+    QString getSearchType() const;
+
+    // Shutdown of the download client's page.
+    void deleteLaters();
+    // Forwarded to the downloading list.
+    void startAll();
+    void pauseAll();
+
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
     // The pages recorded for going back and forward, oldest first.
@@ -49,6 +63,18 @@ public slots:
     // Shows the middle-area page given by its page flag (0x1000 = the
     // downloaded list); with `insertQueue` the page enters the history.
     void onSwitchToPage(int pageId, bool insertQueue);
+    // The same without recording history.
+    void onToPage(int pageId);
+    // Back and forward in the current web page.
+    void onSwitchPrePage();
+    void onSwitchNextPage();
+    // Runs the settings dialog modally on its download page, 50 pixels above
+    // the centre of the main window's size.
+    void onSettingPageShow();
+    // The title bar's removal of a search text; does nothing.
+    void onKillSearchText();
+    // The help centre.
+    void toHelp();
 
     // The answer to a batch parse request (the download library's answer to
     // a link sent with a library row id). A failure is reported against the
@@ -64,6 +90,15 @@ public slots:
     void onViewSourceLink(QString url, bool bNew);
     // Every download is done.
     void onAllTaskFinished();
+
+signals:
+    // After a switch: the page has pages before it, after it in the history.
+    void hasPreQueue(bool has);
+    void hasBackQueue(bool has);
+    // A keyword searched on the middle area's own pages.
+    void searchKeyword(QString keyword);
+    // A text for the title bar's search box.
+    void updateSearchKeyWord(QString keyword);
 
 private:
     // The model is this widget's child; guarded all the same, since the

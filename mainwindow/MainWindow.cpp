@@ -1,94 +1,300 @@
 #include "mainwindow/MainWindow.h"
 
+#include "account/User.h"
+#include "browser/LinkWebBoard.h"
+#include "browser/WebBridge.h"
+#include "browser/WebCache.h"
 #include "core/AppColor.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
+#include "core/GAnalytics.h"
+#include "core/IPCClient.h"
 #include "core/InitSkin.h"
+#include "core/LinkHelpers.h"
 #include "engine/DataManage.h"
+#include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
+#include "mainwindow/MainTitleWd.h"
+#include "mainwindow/Pages.h"
+#include "search/page/SearchMusicHistoryList.h"
+#include "settings/Upgrade.h"
+#include "widgets/AutoCloseFloatTip.h"
+#include "widgets/CustomShadowEffect.h"
 #include "workspace/LRCMainWindow.h"
+#include "workspace/player/PlayerWidget.h"
+#include "workspace/player/PlaylistWd.h"
+#include "workspace/player/VolumeWd.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QFile>
 #include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <QSslSocket>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include <algorithm>
+
 QWidget *g_mainWindow = nullptr;
 
 namespace {
-// A window that must never dim the main window (the toasts) carries this
-// dynamic property set to true.
-const char *const kNoMaskProperty = "m_bNoUseMaskLayer";
 
-QWidget *namedPage(const char *name, QStackedWidget *stack)
+// A window that must never dim the main window carries this dynamic
+// property set to true.
+const char *const kNoMaskProperty = "m_bNoUseMaskLayer";
+const char *const kClearWebCacheKey = "cache/clear_web_cache_flag";
+// The version the start-up analytics event names.
+const char *const kProductVersion = "3.2.1";
+const int kTickMs = 500;
+const int kMinTokenLoginInterval = 10;
+const int kPlayerBarHeight = 60;
+
+std::function<qint64()> s_clock;
+int s_updateCheckDelayMs = 30000;
+int s_versionEventDelayMs = 5000;
+int s_tryLoginDelayMs = 10;
+
+QWidget *formWidget(const char *name, QWidget *parent)
 {
-    auto *page = new QWidget(stack);
-    page->setObjectName(QLatin1String(name));
-    stack->addWidget(page);
-    return page;
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
 }
+
+template <typename Layout>
+Layout *tightLayout(const char *name, QWidget *owner)
+{
+    auto *layout = new Layout(owner);
+    layout->setObjectName(QLatin1String(name));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+void MainWindow::setClock(std::function<qint64()> clock)
 {
-    g_mainWindow = this;
+    s_clock = std::move(clock);
+}
+
+void MainWindow::setStartupShotDelays(int updateCheckMs, int versionEventMs, int tryLoginMs)
+{
+    s_updateCheckDelayMs = updateCheckMs;
+    s_versionEventDelayMs = versionEventMs;
+    s_tryLoginDelayMs = tryLoginMs;
+}
+
+qint64 MainWindow::now()
+{
+    return s_clock ? s_clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : BaseDialog(parent, false)
+    , m_exitPage(this)
+{
+    m_exitPage.hide();
+    Config::Instance()->setConfigKeyValue(QLatin1String(kClearWebCacheKey), QStringLiteral("1"));
+
+    setupForm();
+    showCaption(false);
     setWindowTitle(AppInfo::Instance()->appName());
-    setMinimumSize(1260, 724);
+    baseMainFrame->setMinimumSize(1260, 724);
 
-    // The download client's page, an empty page and the lyrics page; the
-    // lyrics page is the one shown.
-    m_stackedWidget = new QStackedWidget(this);
-    m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    QWidget *downloaderPage = namedPage("downloader_page", m_stackedWidget);
-    namedPage("id3_page", m_stackedWidget);
-    QWidget *lrcPage = namedPage("lrc_page", m_stackedWidget);
+    QWidget *lrcPage = m_stackedWidget->findChild<QWidget *>(QStringLiteral("lrc_page"));
     m_stackedWidget->setCurrentWidget(lrcPage);
-    setCentralWidget(m_stackedWidget);
-
-    // Never shown, but live: the middle area owns the download model and
-    // receives the answers every download depends on.
-    auto *downloaderLayout = new QVBoxLayout(downloaderPage);
-    downloaderLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    downloaderLayout->setSpacing(0);
-    downloaderLayout->setContentsMargins(0, 0, 0, 0);
-    m_midWidget = new MainMidWidget(downloaderPage);
-    downloaderLayout->addWidget(m_midWidget);
-    connect(DataManage::Instance(), &DataManage::sShowLargeDownloadTip, this,
-            &MainWindow::onShowLargeDownloadTipWd);
-
     m_lrcMainWindow = new LRCMainWindow(lrcPage);
     auto *lrcLayout = new QHBoxLayout(lrcPage);
     lrcLayout->setSpacing(0);
     lrcLayout->setContentsMargins(0, 0, 0, 0);
     lrcLayout->addWidget(m_lrcMainWindow);
-    connect(m_lrcMainWindow, &LRCMainWindow::sSearchKeyword, this, &MainWindow::onSearchKeyword);
 
-    m_maskLayer = new QWidget(this);
-    m_maskLayer->setObjectName(QStringLiteral("maskLayer"));
-    m_maskLayer->setAttribute(Qt::WA_StyledBackground, true);
-    m_maskLayer->setStyleSheet(QStringLiteral("QWidget#maskLayer { background-color: rgba(0, 0, 0, 102); }"));
-    m_maskLayer->hide();
+    m_playlistWd = new PlaylistWd(this);
+    m_playlistWd->hide();
+    m_mainPlayerWd->hide();
+
+    g_mainWindow = this;
+
+    // The native frame and title bar.
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(AppInfo::Instance()->appName());
+
+    findChild<QWidget *>(QStringLiteral("mainTitleWd"))
+        ->setStyleSheet(QStringLiteral("QWidget#mainTitleWd { background:qlineargradient(spread:pad,x1:0,y1:0,x2:1,"
+                                       "y2:0,stop:0 %1,stop:1 %2); }")
+                            .arg(AppColor::Instance()->navGradientBegin(), AppColor::Instance()->navGradientEnd()));
+
+    m_volumeWd = new VolumeWd(this);
+    m_volumeWd->hide();
+    CustomShadowEffect::showShadow(m_playlistWd);
+
+    connectTable();
+    initSysMenu();
+
+    connect(Upgrade::Instance(), &Upgrade::sNeedUpgrade, this, &MainWindow::onNeedUpgrade); // 33
+    Upgrade::Instance()->m_dialogParent = this;
+
+    // The window is the context of its single shots: none runs once it is
+    // gone.
+    QTimer::singleShot(s_updateCheckDelayMs, Qt::CoarseTimer, this, &MainWindow::onCheckUpdate);
+    QTimer::singleShot(s_versionEventDelayMs, Qt::CoarseTimer, this, [] {
+        GAnalytics::instance()->sendEvent(QStringLiteral("product_version_%1").arg(QLatin1String(kProductVersion)));
+    });
+    QTimer::singleShot(s_tryLoginDelayMs, Qt::PreciseTimer, this, [] { User::Instance()->tryLogin(); });
+
+    m_lastLoginTime = now();
+
+    connect(User::Instance(), &User::sUserResetPwd, this, &MainWindow::onUserResetPwd);          // 34
+    connect(User::Instance(), &User::sUserChangePwd, this, &MainWindow::onUserChangePwd);        // 35
+    connect(User::Instance(), &User::sShowLoginWindow, this, &MainWindow::onLoginBtnClicked);    // 36
+    connect(DataManage::Instance(), &DataManage::sShowLargeDownloadTip, this,
+            &MainWindow::onShowLargeDownloadTipWd);                                             // 37
+    m_timer.start(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &MainWindow::on500Timeout);                        // 38
 
     initTrayIcon();
+
+    Config::Instance()->storeInstallTime();
+
+    qDebug() << "[QSslSocket::supportsSsl()]" << (QSslSocket::supportsSsl() ? "true" : "false");
+    qDebug() << "[QSslSocket::sslLibraryBuildVersionString()]" << QSslSocket::sslLibraryBuildVersionString();
+
+    installEventFilter(this);
+
+    IPCClient::instance()->connectToServer(QStringLiteral("Harlune"));
 }
 
 MainWindow::~MainWindow()
 {
-    if (g_mainWindow == this)
-        g_mainWindow = nullptr;
-    // The tray icon goes first, so that it never outlives the window's menu.
     delete m_trayIcon;
     m_trayIcon = nullptr;
+    m_timer.stop();
+    if (m_fullWebBoard) {
+        m_fullWebBoard->hide();
+        m_fullWebBoard->closeCurrentPage();
+    }
+    Config::Instance()->setConfigKeyValue(QLatin1String(kClearWebCacheKey), WebCache::needToClearWebCache()
+                                                                                   ? QStringLiteral("1")
+                                                                                   : QStringLiteral("0"));
+    // Dialogs and tips made after the window must not find it.
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+void MainWindow::setupForm()
+{
+    QFrame *frame = baseMainFrame;
+    frame->setObjectName(QStringLiteral("MainWindow"));
+    frame->resize(1024, 660);
+    frame->setMinimumSize(1024, 660);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    frame->setMouseTracking(true);
+    auto *rootLayout = tightLayout<QVBoxLayout>("verticalLayout", frame);
+
+    QWidget *titleBox = formWidget("mainTitleWd", frame);
+    titleBox->setMaximumHeight(48);
+    titleBox->setMouseTracking(true);
+    titleBox->setAttribute(Qt::WA_StyledBackground, true);
+    auto *titleLayout = tightLayout<QHBoxLayout>("horizontalLayout", titleBox);
+    m_titleWd = new MainTitleWd(titleBox);
+    m_titleWd->setObjectName(QStringLiteral("titlewd"));
+    m_titleWd->setMinimumHeight(48);
+    m_titleWd->setMaximumHeight(48);
+    m_titleWd->setMouseTracking(true);
+    titleLayout->addWidget(m_titleWd);
+    rootLayout->addWidget(titleBox);
+
+    m_stackedWidget = new QStackedWidget(frame);
+    m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    rootLayout->addWidget(m_stackedWidget);
+
+    QWidget *downloaderPage = formWidget("downloader_page", m_stackedWidget);
+    auto *downloaderLayout = tightLayout<QVBoxLayout>("verticalLayout_2", downloaderPage);
+    m_midWidget = new MainMidWidget(downloaderPage);
+    m_midWidget->setObjectName(QStringLiteral("mainMidWd"));
+    m_midWidget->setMinimumSize(0, 0);
+    m_midWidget->setMouseTracking(true);
+    downloaderLayout->addWidget(m_midWidget);
+    m_mainPlayerWd = formWidget("mainPlayerWd", downloaderPage);
+    m_mainPlayerWd->setFixedHeight(kPlayerBarHeight);
+    m_mainPlayerWd->setMouseTracking(true);
+    auto *playerLayout = tightLayout<QHBoxLayout>("horizontalLayout_4", m_mainPlayerWd);
+    m_playerWd = new PlayerWidget(m_mainPlayerWd);
+    m_playerWd->setObjectName(QStringLiteral("playerwd"));
+    m_playerWd->setMouseTracking(true);
+    playerLayout->addWidget(m_playerWd);
+    downloaderLayout->addWidget(m_mainPlayerWd);
+    m_stackedWidget->addWidget(downloaderPage);
+
+    m_stackedWidget->addWidget(formWidget("id3_page", m_stackedWidget));
+    m_stackedWidget->addWidget(formWidget("lrc_page", m_stackedWidget));
+}
+
+void MainWindow::connectTable()
+{
+    MainTitleWd *title = m_titleWd;
+    MainMidWidget *mid = m_midWidget;
+    Pages *pages = Pages::Instance();
+
+    connect(Playlist::Instance(), &Playlist::sShowPlayer, this, &MainWindow::onShowPlayer);          // 1
+    connect(this, &MainWindow::sOpenForgetPwdDialog, this, &MainWindow::onOpenForgetPwdDialog);     // 2
+    connect(this, &MainWindow::sOpenLoginDialog, this, &MainWindow::onOpenLoginDialog);             // 3
+    connect(this, &MainWindow::sOpenSignupDialog, this, &MainWindow::onOpenSignupDialog);           // 4
+    connect(title, &MainTitleWd::prePageClicked, mid, &MainMidWidget::onSwitchPrePage);             // 5
+    connect(title, &MainTitleWd::backPageCkciked, mid, &MainMidWidget::onSwitchNextPage);           // 6
+    connect(title, &MainTitleWd::sLoginBtnClicked, this, &MainWindow::onLoginBtnClicked);           // 7
+    connect(title, &MainTitleWd::sShowSettingPage, mid, &MainMidWidget::onSettingPageShow);         // 8
+    connect(DataManage::Instance(), &DataManage::sShowSettingPage, mid, &MainMidWidget::onSettingPageShow); // 9
+    connect(pages, &Pages::sShowSettingPage, mid, &MainMidWidget::onSettingPageShow);               // 10
+    connect(title, &MainTitleWd::sChangePwd, this, &MainWindow::onOpenChangePwdDialog);             // 11
+    connect(title, &MainTitleWd::sKillSearchText, mid, &MainMidWidget::onKillSearchText);           // 12
+    connect(mid, &MainMidWidget::hasPreQueue, title, &MainTitleWd::onPreBtnEnable);                 // 13
+    connect(mid, &MainMidWidget::hasBackQueue, title, &MainTitleWd::onBackBtnEnable);               // 14
+    connect(title, &MainTitleWd::searchKeyword, this, &MainWindow::onSearchKeyword);                // 15
+    connect(title, &MainTitleWd::showAssociate, this, &MainWindow::onShowAssociate);                // 16
+    connect(mid, &MainMidWidget::updateSearchKeyWord, title, &MainTitleWd::onOtherSearchTextChanged); // 17
+    connect(mid, &MainMidWidget::searchKeyword, this, &MainWindow::onSearchKeyword);                // 18
+    connect(m_lrcMainWindow, &LRCMainWindow::sSearchKeyword, this, &MainWindow::onSearchKeyword);   // 19
+
+    m_historyList = new SearchMusicHistoryList(this);
+    m_historyList->setFocusPolicy(Qt::NoFocus);
+    connect(m_historyList, &SearchMusicHistoryList::sSearchText, this, &MainWindow::onHistorySearchText); // 20
+    connect(m_historyList, &SearchMusicHistoryList::sSearchText, title,
+            &MainTitleWd::onOtherSearchTextChanged);                                                // 21
+    m_historyList->hide();
+
+    if (Quarrioutil *quarrio = Quarrioutil::Instance()) {
+        connect(quarrio, &Quarrioutil::sAssociate, this, &MainWindow::onAssociate);                 // 22
+        connect(quarrio, &Quarrioutil::sAssociateHistory, this, &MainWindow::onAssociateHistory);   // 23
+    }
+    connect(m_playerWd, &PlayerWidget::playlistShow, this, &MainWindow::onPlaylistShow);            // 24
+    connect(m_playerWd, &PlayerWidget::playlistHide, this, &MainWindow::onPlaylistHide);            // 25
+    connect(m_playerWd, &PlayerWidget::sVoiceCtrlClicked, this, &MainWindow::onVoiceCtrlClicked);   // 26
+    connect(m_volumeWd, &VolumeWd::changeCurrentVolume, m_playerWd, &PlayerWidget::onChangeCurrentVolume); // 27
+    connect(m_playerWd, &PlayerWidget::notifyHistoryVolume, m_volumeWd, &VolumeWd::onNotifyHistoryVolume); // 28
+    if (WebBridge *bridge = WebBridge::Instance())
+        connect(bridge, &WebBridge::webJsNotify, this, &MainWindow::onWebJsNotify);                 // 29
+    connect(pages, &Pages::sOpenFullWebviewUrl, this, &MainWindow::onOpenFullWebviewUrl);           // 30
+    connect(pages, &Pages::sSearchPlaylistUrl, this, &MainWindow::onSearchKeyword);                 // 31
+    connect(pages, &Pages::sOpenAboutDialog, this, &MainWindow::onOpenAboutDialog);                 // 32
+}
+
+void MainWindow::initSysMenu()
+{
 }
 
 void MainWindow::setAutoOpenApp(bool opened)
@@ -96,19 +302,255 @@ void MainWindow::setAutoOpenApp(bool opened)
     m_bAutoOpenApp = opened;
 }
 
+QRect MainWindow::getRect() const
+{
+    return BaseDialog::frameGeometry();
+}
+
+QPoint MainWindow::redBallAnimationEndPoint()
+{
+    const QRect geometry = g_mainWindow ? g_mainWindow->geometry() : this->geometry();
+    return QPoint(geometry.left() + 77, geometry.top() + 464);
+}
+
+void MainWindow::onShowPlayer(bool show)
+{
+    m_bShowPlayer = show;
+    m_mainPlayerWd->setVisible(show);
+    m_playerWd->setSnapshot(QPixmap());
+}
+
+int MainWindow::tokenLoginInterval(int retrySeconds)
+{
+    return std::max(retrySeconds, kMinTokenLoginInterval);
+}
+
+QPoint MainWindow::playlistPosition(const QSize &window, const QSize &popup, int primaryScreenWidth)
+{
+    const int margin = window.width() == primaryScreenWidth ? 0 : 20;
+    return QPoint(window.width() - popup.width() - margin,
+                  window.height() - popup.height() - kPlayerBarHeight - margin);
+}
+
+QPoint MainWindow::volumePosition(const QRect &windowGlobal, bool maximized)
+{
+    const int k = maximized ? 0 : 18;
+    return QPoint(windowGlobal.right() - 149 - k, windowGlobal.bottom() - 282 - k);
+}
+
+void MainWindow::movePlaylist()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : -1;
+    m_playlistWd->move(playlistPosition(size(), m_playlistWd->size(), screenWidth));
+}
+
+void MainWindow::onPlaylistShow()
+{
+    m_playlistWd->show();
+    movePlaylist();
+}
+
+void MainWindow::onPlaylistHide()
+{
+    m_playlistWd->hide();
+}
+
+void MainWindow::onVoiceCtrlClicked()
+{
+    m_volumeWd->show();
+    m_volumeWd->setFocus(Qt::OtherFocusReason);
+    m_volumeWd->move(volumePosition(geometry(), isMaximized()));
+    m_volumeWd->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::onShowLargeDownloadTipWd(bool visible)
+{
+    Q_UNUSED(visible)
+}
+
+void MainWindow::moveDownloadTipWd()
+{
+}
+
+void MainWindow::on500Timeout()
+{
+    m_titleWd->timeOut();
+    const int interval = tokenLoginInterval(AppInfo::Instance()->userTokenLoginRetrySecond());
+    const qint64 current = now();
+    if (current - m_lastLoginTime <= interval)
+        return;
+    if (User::Instance()->isLogin())
+        User::Instance()->tryLogin();
+    m_lastLoginTime = current;
+}
+
+void MainWindow::onLoginBtnClicked()
+{
+    onOpenLoginDialog(QString());
+}
+
+void MainWindow::onOpenLoginDialog(QString email)
+{
+    Q_UNUSED(email)
+}
+
+void MainWindow::onOpenSignupDialog()
+{
+}
+
+void MainWindow::onOpenForgetPwdDialog()
+{
+}
+
+void MainWindow::onOpenChangePwdDialog()
+{
+}
+
+void MainWindow::onUserResetPwd()
+{
+}
+
+void MainWindow::onUserChangePwd()
+{
+}
+
+void MainWindow::onOpenAboutDialog()
+{
+}
+
+void MainWindow::onNeedUpgrade()
+{
+}
+
+void MainWindow::onCheckUpdate()
+{
+}
+
+void MainWindow::onWebJsNotify(QString key, QJsonValue value)
+{
+    Q_UNUSED(key)
+    Q_UNUSED(value)
+}
+
+void MainWindow::onOpenFullWebviewUrl(QString url)
+{
+    Q_UNUSED(url)
+}
+
+void MainWindow::onSearchKeyword(QString text)
+{
+    // Every keyword searched in the application arrives here. The site
+    // search itself comes with the search routing; so far the usage events
+    // are sent, the middle area switches to its search page and the
+    // keyword enters the search history.
+    GAnalytics *analytics = GAnalytics::instance();
+    if (is_url(text)) {
+        analytics->sendEvent(text.contains(site_host(SiteHost::InstagramDomain)) ? QStringLiteral("search_ins")
+                                                                                 : QStringLiteral("search_url"));
+    } else {
+        analytics->sendEvent(QStringLiteral("search_keywords"));
+        const QString type = m_midWidget->getSearchType();
+        if (type == QLatin1String("Videos") || type == QLatin1String("Music") || type == QLatin1String("Shorts"))
+            analytics->sendEvent(QStringLiteral("search_keywords_YT_%1").arg(type));
+    }
+    if (text.isEmpty())
+        return;
+    m_midWidget->m_searchMode = 1;
+    m_midWidget->onToPage(2);
+    if (text.simplified().isEmpty())
+        return;
+    if (Quarrioutil *quarrio = Quarrioutil::Instance())
+        quarrio->SaveAssociateHistory(text);
+}
+
+void MainWindow::onShowAssociate(bool show)
+{
+    Q_UNUSED(show)
+}
+
+void MainWindow::onHistorySearchText(QString text)
+{
+    Q_UNUSED(text)
+}
+
+void MainWindow::onAssociate(int callbackId, QString arrayJson)
+{
+    Q_UNUSED(callbackId)
+    Q_UNUSED(arrayJson)
+}
+
+void MainWindow::onAssociateHistory(int callbackId, QString historyArrayJson)
+{
+    Q_UNUSED(callbackId)
+    Q_UNUSED(historyArrayJson)
+}
+
+void MainWindow::onDataReceived(QString message)
+{
+    Q_UNUSED(message)
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    return QWidget::event(event);
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowBlocked:
         if (isMaskWanted())
-            setMaskLayer(true);
+            setMaskLayer(true, false);
         return true;
     case QEvent::WindowUnblocked:
-        setMaskLayer(false);
+        setMaskLayer(false, false);
         return true;
     default:
-        return QMainWindow::eventFilter(watched, event);
+        return BaseDialog::eventFilter(watched, event);
     }
+}
+
+bool MainWindow::isMaskWanted()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<QFileDialog *>(window))
+            return false;
+        if (window->isVisible() && window->property(kNoMaskProperty).toBool())
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    BaseDialog::resizeEvent(event);
+    movePlaylist();
+    AutoCloseFloatTip::closeHowToDownloadToolTip();
+    AutoCloseFloatTip::closeBatchDownloadToolTip();
+    emit sMainWindowSizeChange(m_midWidget->geometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    switch (m_lrcMainWindow->closeByUnsave()) {
+    case 1:
+        event->accept();
+        return;
+    case 2:
+        event->ignore();
+        return;
+    default:
+        break;
+    }
+    if (m_lrcMainWindow->closeByMatching() == 2) {
+        event->ignore();
+        return;
+    }
+    // The download question and the close reminder come with the close
+    // sequence; until then the window closes.
+    event->accept();
 }
 
 QIcon MainWindow::trayIconPicture()
@@ -135,49 +577,6 @@ QIcon MainWindow::trayIconPicture()
     painter.drawText(pixmap.rect(), Qt::AlignCenter, AppInfo::Instance()->appName().left(1));
     painter.end();
     return QIcon(pixmap);
-}
-
-void MainWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    m_maskLayer->setGeometry(rect());
-    if (auto *page = findChild<QWidget *>(QStringLiteral("downloader_page")))
-        emit sMainWindowSizeChange(page->geometry());
-}
-
-void MainWindow::onSearchKeyword(const QString &text)
-{
-    // The download client's keyword search joins here with its page.
-    if (text.simplified().isEmpty())
-        return;
-    if (Quarrioutil *quarrio = Quarrioutil::Instance())
-        quarrio->SaveAssociateHistory(text);
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    switch (m_lrcMainWindow->closeByUnsave()) {
-    case 1:
-        event->accept();
-        return;
-    case 2:
-        event->ignore();
-        return;
-    default:
-        break;
-    }
-    if (m_lrcMainWindow->closeByMatching() == 2) {
-        event->ignore();
-        return;
-    }
-    // The download question and the close reminder come with the download
-    // client; until then the window closes.
-    event->accept();
-}
-
-void MainWindow::onShowLargeDownloadTipWd(bool visible)
-{
-    Q_UNUSED(visible)
 }
 
 void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)
@@ -218,27 +617,4 @@ void MainWindow::initTrayIcon()
     exit->setFont(menuFont);
     m_trayIcon->setContextMenu(m_trayMenu);
     m_trayIcon->show();
-}
-
-void MainWindow::setMaskLayer(bool on)
-{
-    if (on) {
-        m_maskLayer->setGeometry(rect());
-        m_maskLayer->raise();
-        m_maskLayer->show();
-    } else {
-        m_maskLayer->hide();
-    }
-}
-
-bool MainWindow::isMaskWanted()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (qobject_cast<QFileDialog *>(window))
-            return false;
-        if (window->isVisible() && window->property(kNoMaskProperty).toBool())
-            return false;
-    }
-    return true;
 }

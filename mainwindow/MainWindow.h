@@ -1,80 +1,158 @@
 #pragma once
 
-#include <QMainWindow>
+#include "widgets/BaseDialog.h"
+#include "widgets/OpenFrameWebviewClose.h"
+
+#include <QJsonValue>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <functional>
 
 class LRCMainWindow;
+class LinkWebBoard;
 class MainMidWidget;
+class MainTitleWd;
+class PlayerWidget;
+class PlaylistWd;
 class QMenu;
+class QPushButton;
 class QStackedWidget;
-class QWidget;
+class SearchMusicHistoryList;
+class VolumeWd;
 
-// The main window while it exists (set by its constructor, cleared by its
-// destructor), null otherwise. Float tips take it as their parent.
+// The main window (set by its constructor, never cleared). Dialogs, toasts
+// and tips use it as parent and for centring.
 extern QWidget *g_mainWindow;
 
-// The application's one top-level window. start-up constructs it after
-// every service exists, installs it as an event filter on the application
-// object (so it sees which windows a modal dialog blocks) and shows it, or,
-// for a start at log-in, leaves only its tray icon visible.
+// The application's one top-level window, built by start-up on its stack
+// and kept until the event loop ends. It hosts the title bar above a stack of
+// three pages: the download client's page (the middle area above a 60-pixel
+// player bar), an empty page and the lyrics page with the lyrics workspace,
+// which is current from construction on; nothing switches the stack, so the
+// download client's page is built and live but never shown.
 //
-// This first cut carries the page stack (the current lyrics page holds the
-// lyrics workspace; the hidden download client's page holds the middle area,
-// which owns the download model), the modal mask, the tray icon and the
-// workspace's two questions before closing. GUI thread.
-class MainWindow : public QMainWindow
+// Around the pages it owns the download page's play-queue and volume
+// pop-ups, the search suggestion drop-down, the tray icon, the hidden exit
+// web page, a repeating 500 ms tick (the title bar's clipboard watch and the
+// daily token log-in), three start-up single shots and the connections
+// between the title bar, the middle area, the workspace, the singletons and
+// its own slots. It dims itself while a modal window blocks it.
+//
+// The window is a frameless-capable dialog used with the native frame and
+// title bar. GUI thread.
+class MainWindow : public BaseDialog
 {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Marks the window as opened at log-in. Nothing else changes with it.
+    // Marks the window as opened at log-in. Nothing else reads it.
     void setAutoOpenApp(bool opened);
     bool isAutoOpenApp() const { return m_bAutoOpenApp; }
 
-    // The lyrics workspace in the "lrc_page" page.
-    LRCMainWindow *lrcMainWindow() const { return m_lrcMainWindow; }
-    // The download client's middle area in the hidden "downloader_page".
-    MainMidWidget *midWidget() const { return m_midWidget; }
+    // The content frame's rectangle on screen.
+    QRect getRect() const;
 
+    MainTitleWd *titleWidget() const { return m_titleWd; }
+    MainMidWidget *midWidget() const { return m_midWidget; }
+    PlayerWidget *playerWidget() const { return m_playerWd; }
+    LRCMainWindow *lrcMainWindow() const { return m_lrcMainWindow; }
+    PlaylistWd *playlistWd() const { return m_playlistWd; }
+    VolumeWd *volumeWd() const { return m_volumeWd; }
+    SearchMusicHistoryList *historyList() const { return m_historyList; }
+    OpenFrameWebviewClose *exitPage() { return &m_exitPage; }
     // Null when the desktop offers no system tray.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
-
-    // The layer that dims the window while a modal window blocks it.
-    QWidget *maskLayer() const { return m_maskLayer; }
-
-    // Dims the window when a modal window blocks it (unless the blocking
-    // window is a file dialog or a window that asks not to dim it) and
-    // clears it when the block ends. Both events are consumed.
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool isPlayerShown() const { return m_bShowPlayer; }
+    // Epoch seconds of the last token log-in attempt (construction at first).
+    qint64 lastLoginTime() const { return m_lastLoginTime; }
 
     // The tray icon's picture: the brand's logo when the resources carry
     // one, otherwise one drawn in the brand's theme colour.
     static QIcon trayIconPicture();
 
+    // The arithmetic of the window, for tests.
+    // Seconds between token log-ins: the brand's setting, at least 10.
+    static int tokenLoginInterval(int retrySeconds);
+    // Top-left of the play-queue pop-up in window coordinates: its right and
+    // bottom edges m pixels inside the window's, above the 60-pixel player
+    // bar; m is 0 when the window is as wide as the primary screen, else 20.
+    static QPoint playlistPosition(const QSize &window, const QSize &popup, int primaryScreenWidth);
+    // Global top-left of the volume pop-up from the window's global
+    // rectangle: 149 + k left of its right edge and 282 + k above its
+    // bottom edge, k being 0 when maximised, else 18.
+    static QPoint volumePosition(const QRect &windowGlobal, bool maximized);
+
+    // Test seams. The clock in epoch seconds (the system clock when unset).
+    static void setClock(std::function<qint64()> clock);
+    // The delays of the start-up single shots: the update check (30000 ms),
+    // the version event (5000 ms) and the first token log-in (10 ms).
+    static void setStartupShotDelays(int updateCheckMs, int versionEventMs, int tryLoginMs);
+
 signals:
-    // After every resize, with the geometry of the download client's page.
-    void sMainWindowSizeChange(const QRect &rect);
+    // After every resize, with the middle area's geometry in its page.
+    void sMainWindowSizeChange(QRect rect);
+    void sOpenLoginDialog(QString email);
+    void sOpenSignupDialog();
+    void sOpenForgetPwdDialog();
     // Declared for the full-frame web page dialog; nothing emits it yet.
     void sCloseGiftWindow();
 
 public slots:
-    // A keyword searched on the lyrics search page enters the shared search
-    // history when it holds more than white space.
-    void onSearchKeyword(const QString &text);
+    // Where the download fly-ball ends: the window's left + 77, top + 464.
+    QPoint redBallAnimationEndPoint();
+    // Shows or hides the download page's player bar and clears its
+    // thumbnail.
+    void onShowPlayer(bool show);
+    void onPlaylistShow();
+    void onPlaylistHide();
+    void onVoiceCtrlClicked();
+    // This build shows no large-download tip.
+    void onShowLargeDownloadTipWd(bool visible);
+    void moveDownloadTipWd();
+    // The 500 ms tick: the clipboard watch, then the daily token log-in.
+    void on500Timeout();
+
+    // Account, update, about and web-page dialogs.
+    void onLoginBtnClicked();
+    void onOpenLoginDialog(QString email = QString());
+    void onOpenSignupDialog();
+    void onOpenForgetPwdDialog();
+    void onOpenChangePwdDialog();
+    void onUserResetPwd();
+    void onUserChangePwd();
+    void onOpenAboutDialog();
+    void onNeedUpgrade();
+    // The automatic update check, once per run.
+    void onCheckUpdate();
+    void onWebJsNotify(QString key, QJsonValue value);
+    void onOpenFullWebviewUrl(QString url);
+
+    // Search routing and the suggestion list.
+    void onSearchKeyword(QString text);
+    void onShowAssociate(bool show);
+    void onHistorySearchText(QString text);
+    void onAssociate(int callbackId, QString arrayJson);
+    void onAssociateHistory(int callbackId, QString historyArrayJson);
+
+    // Local-socket messages.
+    void onDataReceived(QString message);
 
 protected:
+    bool event(QEvent *event) override;
+    // Dims the window when a modal window blocks it (unless a file dialog
+    // exists among the top-level widgets, or a visible one asks not to dim
+    // it) and clears it when the block ends. Both events are consumed.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Asks the workspace about unsaved lyrics, then about a running match;
     // either answer may keep the window open.
     void closeEvent(QCloseEvent *event) override;
-
-public slots:
-    // The download model asks for the large-download tip; this build shows
-    // none.
-    void onShowLargeDownloadTipWd(bool visible);
 
 private slots:
     void onTrayActived(QSystemTrayIcon::ActivationReason reason);
@@ -82,15 +160,36 @@ private slots:
     void onTrayClose();
 
 private:
+    void setupForm();
+    void connectTable();
+    void initSysMenu();
     void initTrayIcon();
-    void setMaskLayer(bool on);
+    void movePlaylist();
     static bool isMaskWanted();
+    static qint64 now();
 
+    MainTitleWd *m_titleWd = nullptr;
     QStackedWidget *m_stackedWidget = nullptr;
-    LRCMainWindow *m_lrcMainWindow = nullptr;
     MainMidWidget *m_midWidget = nullptr;
-    QWidget *m_maskLayer = nullptr;
+    QWidget *m_mainPlayerWd = nullptr;
+    PlayerWidget *m_playerWd = nullptr;
+    LRCMainWindow *m_lrcMainWindow = nullptr;
+    PlaylistWd *m_playlistWd = nullptr;
+    VolumeWd *m_volumeWd = nullptr;
+    SearchMusicHistoryList *m_historyList = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
+    QTimer m_timer;
+    OpenFrameWebviewClose m_exitPage;
+    LinkWebBoard *m_fullWebBoard = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    // 64-bit: epoch seconds outgrow 32 bits in 2038.
+    qint64 m_lastLoginTime = 0;
+    bool m_bUpdateChecked = false;
+    bool m_bDownloadAsked = false;
+    bool m_bTrayExit = false;
     bool m_bAutoOpenApp = false;
+    bool m_bShowPlayer = false;
+    bool m_bResetPwdOpen = false;
+    bool m_bChangePwdOpen = false;
 };

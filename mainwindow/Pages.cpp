@@ -11,7 +11,52 @@ Pages::Pages(QObject *parent)
 {
 }
 
-void Pages::browseUrl(const QString &url, bool inNewPage)
+void Pages::browseFirstPage()
+{
+    emit sBrowseFirstPage();
+}
+
+void Pages::openFrameUrl(QString url)
+{
+    emit sOpenFrameUrl(url);
+}
+
+void Pages::openFullWebviewUrl(QString url)
+{
+    emit sOpenFullWebviewUrl(url);
+}
+
+void Pages::gotoHome()
+{
+    emit sGotoHome();
+}
+
+void Pages::gotoDownloaded()
+{
+    emit sGotoDownloaded();
+}
+
+void Pages::gotoHelp()
+{
+    emit sGotoHelp();
+}
+
+void Pages::openAboutDialog()
+{
+    emit sOpenAboutDialog();
+}
+
+void Pages::openSettingDialog()
+{
+    emit sShowSettingPage();
+}
+
+void Pages::searchPlaylistUrl(QString url)
+{
+    emit sSearchPlaylistUrl(url);
+}
+
+void Pages::browseUrl(QString url, bool inNewPage)
 {
     emit sBrowseUrl(url, inNewPage);
 }

@@ -53,6 +53,8 @@ public:
     // Shows (or hides) a layer over the whole dialog that dims it, or with
     // `transparent` only catches the mouse.
     void setMaskLayer(bool show, bool transparent);
+    // The layer of setMaskLayer; null before its first use.
+    QWidget *maskLayer() const { return m_maskLayer; }
     // A soft black drop shadow on `widget`, its alpha opacity x 255.
     void setShadowEffect(QWidget *widget, double opacity);
 

@@ -17,7 +17,6 @@ OpenFrameWebviewClose::OpenFrameWebviewClose(QWidget *parent)
 {
     ui->setupUi(this);
     WebFrameSupport::makeFrameless(this);
-    WebFrameSupport::prepareView(ui->webView);
 
     connect(ui->closeBtn, &QPushButton::clicked, this, &OpenFrameWebviewClose::onCloseBtnClicked);
     if (WebBridge *bridge = WebBridge::Instance())
@@ -30,6 +29,20 @@ OpenFrameWebviewClose::~OpenFrameWebviewClose()
     delete ui;
 }
 
+LinkWebView *OpenFrameWebviewClose::ensureView()
+{
+    if (!m_webView) {
+        m_webView = new LinkWebView(ui->frame);
+        m_webView->setObjectName(QStringLiteral("webView"));
+        WebFrameSupport::prepareView(m_webView);
+        WebFrameSupport::fitToSize(size(), ui->frame, m_webView, ui->openFrameWebNav);
+        m_webView->show();
+        ui->openFrameWebNav->raise();
+        ui->closeBtn->raise();
+    }
+    return m_webView;
+}
+
 void OpenFrameWebviewClose::hideXButton()
 {
     ui->closeBtn->setVisible(false);
@@ -37,14 +50,15 @@ void OpenFrameWebviewClose::hideXButton()
 
 void OpenFrameWebviewClose::stopBrowse()
 {
-    WebFrameSupport::stopPage(ui->webView, m_pageType);
+    if (m_webView)
+        WebFrameSupport::stopPage(m_webView, m_pageType);
 }
 
 void OpenFrameWebviewClose::loadUrl(QString url, bool backgroundTrans, PAGE_TYPE pageType)
 {
     m_pageType = pageType;
     m_bBackgroundTrans = backgroundTrans;
-    WebFrameSupport::showPage(ui->webView, pageType, url, backgroundTrans);
+    WebFrameSupport::showPage(ensureView(), pageType, url, backgroundTrans);
     WebFrameSupport::applyCardStyle(this, backgroundTrans);
 }
 
@@ -80,7 +94,10 @@ void OpenFrameWebviewClose::mouseReleaseEvent(QMouseEvent *event)
 
 void OpenFrameWebviewClose::resizeEvent(QResizeEvent *event)
 {
-    WebFrameSupport::fitToSize(event->size(), ui->frame, ui->webView, ui->openFrameWebNav);
+    if (m_webView)
+        WebFrameSupport::fitToSize(event->size(), ui->frame, m_webView, ui->openFrameWebNav);
+    else
+        ui->frame->setGeometry(0, 0, event->size().width(), event->size().height());
     QPushButton *button = ui->closeBtn;
     button->move(event->size().width() - kCloseBtnRightGap - button->width(), button->y());
 }

@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QString>
 
+class LinkWebView;
+
 namespace Ui {
 class OpenFrameWebViewClose;
 }
@@ -17,7 +19,8 @@ class OpenFrameWebViewClose;
 // "hide-exit-ads-x" (from any page; keys compare exactly, values are not
 // used). The close button keeps 9 px from the right edge. Reused by its
 // owner: closing only hides it, and the page stays in the bridge until
-// stopBrowse(). GUI thread.
+// stopBrowse(). Its web view ("webView") is made on the first load, so a
+// page that is never loaded never starts the web engine. GUI thread.
 class OpenFrameWebviewClose : public QDialog
 {
     Q_OBJECT
@@ -44,7 +47,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    LinkWebView *ensureView();
+
     Ui::OpenFrameWebViewClose *ui;
+    LinkWebView *m_webView = nullptr;
     QPoint m_pressPos;
     bool m_bPressed = false;
     bool m_bBackgroundTrans = false;

@@ -2,11 +2,13 @@
 // a page of the web bridge loaded into it, and the page closed again.
 #include "browser/LinkWebView.h"
 #include "browser/WebBridge.h"
+#include "browser/WebCache.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QSignalSpy>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 class TestLinkWebView : public QObject
 {
@@ -17,6 +19,13 @@ private slots:
     {
         WebBridge::initWebBridge(nullptr);
         QVERIFY(WebBridge::Instance());
+    }
+
+    // The web cache measures the engine's own folders without starting it.
+    void webCacheFoldersAreTheEngines()
+    {
+        QCOMPARE(WebCache::cachePath(), QWebEngineProfile::defaultProfile()->cachePath());
+        QCOMPARE(WebCache::storagePath(), QWebEngineProfile::defaultProfile()->persistentStoragePath());
     }
 
     void pageLoadsIntoTheViewAndCloses()

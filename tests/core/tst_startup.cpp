@@ -114,14 +114,17 @@ LoopState runToLoop(const QStringList &arguments, const std::function<void(MainW
         state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
         state.wrapperAlive = Quarrioutil::Instance() != nullptr;
         state.clearWebCacheFlag = probe.seen ? probe.flagAtBirth : QStringLiteral("<no window>");
-        // The window watches every object for modal blocks.
+        // The window watches its own modal blocks, and only those.
+        auto masked = [&window] { return window.maskLayer() && window.maskLayer()->isVisibleTo(&window); };
         QWidget other;
         QEvent blocked(QEvent::WindowBlocked);
         QEvent unblocked(QEvent::WindowUnblocked);
         QCoreApplication::sendEvent(&other, &blocked);
-        const bool dimmed = !window.maskLayer()->isHidden();
-        QCoreApplication::sendEvent(&other, &unblocked);
-        state.maskFollowsBlocks = dimmed && window.maskLayer()->isHidden();
+        const bool dimmedByOther = masked();
+        QCoreApplication::sendEvent(&window, &blocked);
+        const bool dimmed = masked();
+        QCoreApplication::sendEvent(&window, &unblocked);
+        state.maskFollowsBlocks = !dimmedByOther && dimmed && !masked();
         if (inLoop)
             inLoop(window);
         return 7;

@@ -131,13 +131,13 @@ private slots:
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
         QVERIFY(stack->currentWidget() != page);
 
-        // The resize report carries the download page's geometry.
+        // The resize report carries the middle area's geometry in its page.
         QSignalSpy size(&window, &MainWindow::sMainWindowSizeChange);
         window.resize(1400, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!size.isEmpty());
-        QCOMPARE(size.last().at(0).toRect(), page->geometry());
+        QCOMPARE(size.last().at(0).toRect(), mid->geometry());
 
         // The large-download tip reaches the window's slot without harm.
         emit DataManage::Instance()->sShowLargeDownloadTip(true);

@@ -139,7 +139,6 @@ private slots:
     {
         QFETCH(bool, failure);
         MainWindow window;
-        qApp->installEventFilter(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -149,7 +148,7 @@ private slots:
         QTimer::singleShot(200, this, [&]() {
             checked = true;
             openWhileBlocking = AutoCloseFailedBox::isOpen;
-            maskHiddenWhileBlocking = window.maskLayer()->isHidden();
+            maskHiddenWhileBlocking = !window.maskLayer() || window.maskLayer()->isHidden();
         });
         QElapsedTimer clock;
         clock.start();
@@ -158,11 +157,10 @@ private slots:
         else
             AutoCloseMessageBox::show(QStringLiteral("Saved."), window.geometry(), &window, 0, 600, false, true);
         const qint64 blocked = clock.elapsed();
-        qApp->removeEventFilter(&window);
 
         QVERIFY(checked);
         QVERIFY(maskHiddenWhileBlocking);
-        QVERIFY(window.maskLayer()->isHidden());
+        QVERIFY(!window.maskLayer() || window.maskLayer()->isHidden());
         if (failure) {
             // Qt's coarse timers may fire up to 5 % early.
             QVERIFY2(blocked >= 2350, qPrintable(QString::number(blocked)));

@@ -1,0 +1,7 @@
+#include "browser/EraseWatermarkWd.h"
+
+EraseWatermarkWd::EraseWatermarkWd(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("EraseWatermarkWd"));
+}

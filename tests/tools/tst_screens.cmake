@@ -1,0 +1,3 @@
+# Runs the screens tool from the executables' folder and reads its table.
+add_dependencies(${target} songvane-screens)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/ScreenTable.cpp)

@@ -1,0 +1,39 @@
+// The screens tool: one non-empty picture per screen of its table.
+#include "tests/support/TestEnvironment.h"
+#include "tools/screengrab/ScreenTable.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+class TestScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesAPicturePerScreen()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString pictures = folder.filePath(QStringLiteral("pictures"));
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("songvane-screens")),
+                   {pictures});
+        QVERIFY(tool.waitForFinished(120000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+
+        QVERIFY(!screenTable().isEmpty());
+        for (const Screen &screen : screenTable()) {
+            const QString path = QDir(pictures).filePath(QLatin1String(screen.name) + QStringLiteral(".png"));
+            const QImage image(path);
+            QVERIFY2(!image.isNull(), qPrintable(path));
+            QVERIFY2(image.width() > 10 && image.height() > 10, qPrintable(path));
+        }
+    }
+};
+
+SONGVANE_TEST_MAIN(TestScreens)
+#include "tst_screens.moc"
