@@ -10,6 +10,7 @@
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/GAnalytics.h"
+#include "core/LinkHelpers.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
 #include "lyrics/LRCUrlConfig.h"
@@ -19,6 +20,7 @@
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "widgets/BaseDialog.h"
+#include "widgets/ModalAnswer.h"
 #include "widgets/TranslateHelpDialog.h"
 
 #include <QAction>
@@ -91,9 +93,9 @@ const Language &languageOf(void (MainTitleWd::*slot)())
 QString windowButtonStyle(const QString &objectName, const QString &image)
 {
     const QString folder = QStringLiteral(":/image/title_tool/%1/").arg(QStringLiteral("songvane"));
-    return QStringLiteral("QPushButton#%1{border-radius:4px;background:transparent;border-image:url(%2nav_%3@2x.png);}"
-                          "QPushButton#%1:hover{border-image:url(%2nav_%3_hover@2x.png);}"
-                          "QPushButton#%1:pressed{border-image:url(%2nav_%3_hover_main@2x.png);}")
+    return QStringLiteral("QPushButton#%1{border-radius:4px;background:transparent;border-image:url(\"%2nav_%3@2x.png\");}"
+                          "QPushButton#%1:hover{border-image:url(\"%2nav_%3_hover@2x.png\");}"
+                          "QPushButton#%1:pressed{border-image:url(\"%2nav_%3_hover_main@2x.png\");}")
         .arg(objectName, folder, image);
 }
 
@@ -243,7 +245,7 @@ void MainTitleWd::onHelpClicked()
 void MainTitleWd::onHelpTranslateDialog()
 {
     TranslateHelpDialog dialog(nullptr);
-    dialog.exec();
+    ModalAnswer::exec(&dialog);
 }
 
 void MainTitleWd::onMinBtnClicked()
@@ -406,12 +408,12 @@ void MainTitleWd::onOptCheckUpdate()
         if (UpgradeProgress10Dlg *progress = UpgradeProgress10Dlg::Instance()) {
             progress->goToFront();
             UpgradeChecking checking(1, nullptr);
-            checking.exec();
+            ModalAnswer::exec(&checking);
         }
         return;
     }
     UpgradeChecking checking(0, this);
-    checking.exec();
+    ModalAnswer::exec(&checking);
 }
 
 void MainTitleWd::onOptAbout()
@@ -557,7 +559,11 @@ void MainTitleWd::onSearchEditReturnPressed()
 
 void MainTitleWd::setSearchText(QString text)
 {
-    Q_UNUSED(text)
+    ui->title_searchedit->setText(text);
+    ui->title_clearbtn->setVisible(!text.isEmpty());
+    // A link is shown from its start.
+    if (is_url(text))
+        ui->title_searchedit->setCursorPosition(0);
 }
 
 void MainTitleWd::onClearSearchEdit()
@@ -566,7 +572,9 @@ void MainTitleWd::onClearSearchEdit()
 
 void MainTitleWd::onOtherSearchTextChanged(QString txt)
 {
-    Q_UNUSED(txt)
+    setSearchText(txt);
+    ui->title_clearbtn->setVisible(!txt.isEmpty());
+    ui->title_searchedit->clearFocus();
 }
 
 void MainTitleWd::focusSearchEditWd(bool focus)

@@ -20,6 +20,7 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/BaseDialog.h"
+#include "widgets/ModalAnswer.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -38,7 +39,6 @@
 
 #include <memory>
 
-using TestSupport::ModalAnswerer;
 using TestSupport::UrlCatcher;
 
 namespace {
@@ -76,6 +76,12 @@ QString clientConfigReply(const QJsonObject &config)
     const QString plain = QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact));
     return QString::fromUtf8(QJsonDocument(QJsonObject{{"data", ClientConfigCipher::encipher(plain)}})
                                  .toJson(QJsonDocument::Compact));
+}
+
+QStringList g_messages;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages << message;
 }
 
 QString languageFileContent()
@@ -160,6 +166,16 @@ private slots:
         QCOMPARE(child<QLabel>("appTitle")->text(), QStringLiteral("Songvane"));
         QCOMPARE(child<QLabel>("appVersion")->text(), AppInfo::Instance()->appVersion());
         QCOMPARE(m_bar->objectName(), QStringLiteral("TitleWd"));
+
+        // The brand styles of the five tool buttons parse.
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+        for (const char *name : {"title_optbtn", "title_minbtn", "title_maxbtn", "title_resbtn", "title_closebtn"})
+            button(name)->ensurePolished();
+        qInstallMessageHandler(previous);
+        QVERIFY2(g_messages.filter(QStringLiteral("Could not parse")).isEmpty(), qPrintable(g_messages.join('\n')));
+        QVERIFY(button("title_closebtn")->styleSheet().contains(
+            QLatin1String(":/image/title_tool/songvane/nav_close_hover_main@2x.png")));
         QCOMPARE(m_bar->maximumHeight(), 48);
 
         m_bar->setVersion(QStringLiteral("9.9.9"));
@@ -366,13 +382,15 @@ private slots:
             progress.reset(new UpgradeProgress10Dlg(nullptr));
         QList<QPair<int, QWidget *>> checks;
         bool progressInFront = false;
-        ModalAnswerer answerer([&](QWidget *modal) {
+        ModalAnswer::setAnswerer([&](QDialog *modal) {
             if (auto *checking = qobject_cast<UpgradeChecking *>(modal)) {
                 checks << qMakePair(checking->mode(), checking->parentWidget());
                 progressInFront = progress && progress->isVisible();
             }
+            modal->reject();
         });
         m_bar->onOptCheckUpdate();
+        ModalAnswer::setAnswerer(nullptr);
         QCOMPARE(checks.size(), 1);
         QCOMPARE(checks.first().first, mode);
         QCOMPARE(checks.first().second, downloading ? nullptr : static_cast<QWidget *>(m_bar));

@@ -1,5 +1,8 @@
 #include "tools/screengrab/ScreenTable.h"
 
+#include "account/UcNormal.h"
+#include "account/User.h"
+#include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
@@ -29,6 +32,26 @@ QWidget *playerPopup(MainWindow &window, const char *button)
     return window.lrcMainWindow()->findChild<Popup *>();
 }
 
+// The title bar's options menu, as a click on the options button opens it.
+QWidget *optionsMenu(MainWindow &window)
+{
+    MainTitleWd *title = window.titleWidget();
+    QTest::mouseClick(title->findChild<QAbstractButton *>(QStringLiteral("title_optbtn")), Qt::LeftButton);
+    QTest::qWait(200);
+    return title->optionMenu();
+}
+
+// The account pop-up of a signed-in user, as the account button opens it.
+QWidget *accountPopup(MainWindow &window)
+{
+    User::Instance()->updateUserInfo(2, QStringLiteral("Ada Lovelace"));
+    MainTitleWd *title = window.titleWidget();
+    QTest::mouseClick(title->findChild<QAbstractButton *>(QStringLiteral("title_userbtn")), Qt::LeftButton);
+    QTest::qWait(200);
+    const QList<UcNormal *> popups = title->findChildren<UcNormal *>();
+    return popups.isEmpty() ? nullptr : popups.last();
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -38,6 +61,8 @@ const QVector<Screen> &screenTable()
         {"download_client_page", [](MainWindow &w) -> QWidget * { return named(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
+        {"title_options_menu", optionsMenu},
+        {"title_account_popup", accountPopup},
     };
     return screens;
 }
