@@ -22,6 +22,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/AutoCloseFloatTip.h"
+#include "widgets/FocusLineEdit.h"
 #include "widgets/ModalAnswer.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerBackend.h"
@@ -56,7 +57,7 @@ bool masked(MainWindow &window)
 
 QString searchBoxText(MainWindow &window)
 {
-    return qobject_cast<QLineEdit *>(window.titleWidget()->searchEditWd())->text();
+    return window.titleWidget()->searchEditWd()->text();
 }
 
 // A sparse file of that size: the web cache counts sizes, not blocks.
@@ -172,6 +173,9 @@ private slots:
 
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.width() >= 1260 && w.height() >= 724);
+        // It cannot be shrunk below its content frame's minimum.
+        w.resize(800, 600);
         QVERIFY(w.width() >= 1260 && w.height() >= 724);
         QCOMPARE(w.getRect().size(), frame->size());
         QCOMPARE(w.redBallAnimationEndPoint(), w.geometry().topLeft() + QPoint(77, 464));
@@ -519,6 +523,9 @@ private slots:
         w.resize(1400, 800);
         QTRY_VERIFY(!sizes.isEmpty());
         QCOMPARE(sizes.last().at(0).toRect(), w.midWidget()->geometry());
+        // The hidden download client's page keeps the window's size; with
+        // the player bar hidden the middle area fills it.
+        QCOMPARE(w.midWidget()->size(), w.lrcMainWindow()->parentWidget()->size());
         const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
         QCOMPARE(w.playlistWd()->pos(), MainWindow::playlistPosition(w.size(), w.playlistWd()->size(), screenWidth));
         QVERIFY(tip.isNull() || !tip->isVisible());
