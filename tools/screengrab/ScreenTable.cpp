@@ -95,6 +95,8 @@ QWidget *accountPopup(MainWindow &window)
     QTest::qWait(200);
     const QList<UcNormal *> popups = title->findChildren<UcNormal *>();
     return popups.isEmpty() ? nullptr : popups.last();
+}
+
 // The middle area's downloading list, laid out at its form's size.
 DownloadingWd *downloadingList(MainWindow &window)
 {
