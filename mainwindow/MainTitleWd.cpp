@@ -1,284 +1,240 @@
 #include "mainwindow/MainTitleWd.h"
+#include "ui_MainTitleWd.h"
 
 #include "account/UcNormal.h"
 #include "account/User.h"
 #include "browser/WebBridge.h"
+#include "core/AppColor.h"
 #include "core/AppInfo.h"
+#include "core/AppUrl.h"
 #include "core/FileHelpers.h"
+#include "core/Formatting.h"
+#include "core/GAnalytics.h"
+#include "core/LinkHelpers.h"
+#include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/OptionLangStyle.h"
+#include "mainwindow/Pages.h"
+#include "settings/Upgrade.h"
+#include "settings/UpgradeChecking.h"
+#include "settings/UpgradeProgress10Dlg.h"
 #include "widgets/BaseDialog.h"
-#include "widgets/FocusLineEdit.h"
+#include "widgets/ModalAnswer.h"
+#include "widgets/TranslateHelpDialog.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QPainter>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
+#include <QDebug>
+#include <QDesktopWidget>
+#include <QMenu>
+#include <QPalette>
+#include <QResizeEvent>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
-QString richTooltip(const QString &text)
+// The bar's own texts share the form's translation context.
+const char *const kContext = "TitleWd";
+
+const char *const kLogin = QT_TRANSLATE_NOOP("TitleWd", "Login");
+const char *const kPasteUrl = QT_TRANSLATE_NOOP("TitleWd", "Paste URL");
+const char *const kMinimize = QT_TRANSLATE_NOOP("TitleWd", "Minimize");
+const char *const kMaximize = QT_TRANSLATE_NOOP("TitleWd", "Maximize");
+const char *const kRestore = QT_TRANSLATE_NOOP("TitleWd", "Restore");
+const char *const kClose = QT_TRANSLATE_NOOP("TitleWd", "Close");
+const char *const kLanguage = QT_TRANSLATE_NOOP("TitleWd", "Language");
+const char *const kSettings = QT_TRANSLATE_NOOP("TitleWd", "Settings");
+const char *const kHelpCenter = QT_TRANSLATE_NOOP("TitleWd", "Help Center");
+const char *const kCheckForUpdates = QT_TRANSLATE_NOOP("TitleWd", "Check for Updates");
+const char *const kAbout = QT_TRANSLATE_NOOP("TitleWd", "About");
+const char *const kAboutApp = QT_TRANSLATE_NOOP("TitleWd", "About %1");
+
+QString translated(const char *text)
 {
-    return QStringLiteral("<html><head/><body><p><span style=\" font-family:'Open Sans','Arial'; "
-                          "font-size:8pt; color:#333333;\">%1</span></p></body></html>")
-        .arg(text);
+    return QCoreApplication::translate(kContext, text);
 }
 
-QPushButton *toolButton(const char *name, QWidget *parent, int size)
+// The interface languages: menu text (shown untranslated), code, the slot
+// that applies it and the analytics label. The last two are not in the menu.
+struct Language
 {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFixedSize(size, size);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    const char *menuText;
+    const char *code;
+    void (MainTitleWd::*slot)();
+    const char *label;
+};
+
+const Language kLanguages[] = {
+    {"English", "en", &MainTitleWd::onMenuLangEng, "English"},
+    {"Italiano", "it", &MainTitleWd::onMenuLangIt, "Italian"},
+    {"Deutsch", "de", &MainTitleWd::onMenuLangDe, "German"},
+    {"Français", "fr", &MainTitleWd::onMenuLangFr, "French"},
+    {"Português", "pt", &MainTitleWd::onMenuLangPr, "Portuguese"},
+    {"Polski", "pl", &MainTitleWd::onMenuLangPo, "Polish"},
+    {"Español", "es", &MainTitleWd::onMenuLangEs, "Spanish"},
+    {"日本語", "ja", &MainTitleWd::onMenuLangJp, "Japanese"},
+    {"한국어", "ko", &MainTitleWd::onMenuLangKorean, "Korean"},
+    {"中文简体", "zh-cn", &MainTitleWd::onMenuLangSimplifiedChina, "Chinese_CN"},
+    {"中文繁鱧", "zh-tw", &MainTitleWd::onMenuLangTraditionalChina, "Chinese_TC"},
+    {nullptr, "sv", &MainTitleWd::onMenuLangSv, "Swiss"},
+    {nullptr, "nl", &MainTitleWd::onMenuLangNe, "Dutch"},
+};
+
+const Language &languageOf(void (MainTitleWd::*slot)())
+{
+    for (const Language &language : kLanguages) {
+        if (language.slot == slot)
+            return language;
+    }
+    Q_UNREACHABLE();
 }
 
-// The options button's picture where the brand has none: three bars.
-QIcon drawnMenuIcon()
+QString windowButtonStyle(const QString &objectName, const QString &image)
 {
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x60, 0x64, 0x6A), 4, Qt::SolidLine, Qt::RoundCap));
-    for (int y : {14, 24, 34})
-        painter.drawLine(12, y, 36, y);
-    return QIcon(pixmap);
-}
-
-QString toolStyle(const char *name, const char *image)
-{
-    const QString base = QStringLiteral(":/image/title_tool/songvane/nav_%1").arg(QLatin1String(image));
-    if (!QFile::exists(base + QStringLiteral("@2x.png")))
-        return QStringLiteral("QPushButton#%1 { border: none; border-radius: 4px; background: transparent; }"
-                              "QPushButton#%1:hover { background: #F0F0F0; }")
-            .arg(QLatin1String(name));
-    return QStringLiteral("QPushButton#%1 { border-radius: 4px; background: transparent; "
-                          "border-image: url(%2@2x.png); }"
-                          "QPushButton#%1:hover { border-image: url(%2_hover@2x.png); }"
-                          "QPushButton#%1:pressed { border-image: url(%2_hover_main@2x.png); }")
-        .arg(QLatin1String(name), base);
+    const QString folder = QStringLiteral(":/image/title_tool/%1/").arg(QStringLiteral("songvane"));
+    return QStringLiteral("QPushButton#%1{border-radius:4px;background:transparent;border-image:url(\"%2nav_%3@2x.png\");}"
+                          "QPushButton#%1:hover{border-image:url(\"%2nav_%3_hover@2x.png\");}"
+                          "QPushButton#%1:pressed{border-image:url(\"%2nav_%3_hover_main@2x.png\");}")
+        .arg(objectName, folder, image);
 }
 
 } // namespace
 
 MainTitleWd::MainTitleWd(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::TitleWd)
 {
-    setObjectName(QStringLiteral("TitleWd"));
-    setMinimumSize(1024, 48);
-    setMaximumHeight(48);
+    m_host = parent;
+    ui->setupUi(this);
     setMouseTracking(true);
 
-    auto *outer = new QHBoxLayout(this);
-    outer->setObjectName(QStringLiteral("horizontalLayout_8"));
-    outer->setSpacing(0);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("widget_3"));
-    bar->setMinimumWidth(1024);
-    bar->setFixedHeight(48);
-    bar->setMouseTracking(true);
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("QWidget#widget_3{\nborder-bottom: 1px solid #EFEFEF;}"));
-    outer->addWidget(bar);
-    auto *row = new QHBoxLayout(bar);
-    row->setObjectName(QStringLiteral("horizontalLayout_4"));
-    row->setSpacing(0);
-    row->setContentsMargins(16, 0, 16, 0);
+    ui->title_minbtn->hide();
+    ui->title_closebtn->hide();
+    ui->title_maxbtn->hide();
+    ui->title_resbtn->hide();
 
-    // Logo, name and version.
-    auto *brand = new QWidget(bar);
-    brand->setObjectName(QStringLiteral("widget_2"));
-    brand->setMinimumWidth(120);
-    brand->setFixedHeight(34);
-    auto *brandLayout = new QHBoxLayout(brand);
-    brandLayout->setSpacing(8);
-    brandLayout->setContentsMargins(0, 0, 0, 0);
-    auto *logo = new QLabel(brand);
-    logo->setObjectName(QStringLiteral("label_logo"));
-    logo->setFixedSize(32, 32);
-    logo->setScaledContents(true);
-    logo->setPixmap(QPixmap(QStringLiteral(":/image/logo@2x.png")));
-    brandLayout->addWidget(logo);
-    auto *texts = new QWidget(brand);
-    texts->setObjectName(QStringLiteral("widget"));
-    auto *textLayout = new QVBoxLayout(texts);
-    textLayout->setSpacing(0);
-    textLayout->setContentsMargins(0, 0, 0, 0);
-    m_appTitle = new QLabel(AppInfo::Instance()->appName(), texts);
-    m_appTitle->setObjectName(QStringLiteral("appTitle"));
-    m_appTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 460; color: #101417;"));
-    m_appVersion = new QLabel(AppInfo::Instance()->appVersion(), texts);
-    m_appVersion->setObjectName(QStringLiteral("appVersion"));
-    m_appVersion->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 400; color: #9C9C9C;"));
-    textLayout->addWidget(m_appTitle);
-    textLayout->addWidget(m_appVersion);
-    brandLayout->addWidget(texts);
-    row->addWidget(brand);
-    row->addSpacing(38);
-
-    m_searchEdit = new FocusLineEdit(bar);
-    m_searchEdit->setObjectName(QStringLiteral("title_searchedit"));
-    m_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    row->addWidget(m_searchEdit);
-    row->addSpacing(16);
-
-    m_pasteWidget = new QWidget(bar);
-    m_pasteWidget->setObjectName(QStringLiteral("title_pasteWidget"));
-    auto *pasteLayout = new QHBoxLayout(m_pasteWidget);
-    pasteLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    pasteLayout->setSpacing(16);
-    pasteLayout->setContentsMargins(0, 0, 0, 0);
-    m_pasteBtn = new QPushButton(tr("Paste URL"), m_pasteWidget);
-    m_pasteBtn->setObjectName(QStringLiteral("title_pasteBtn"));
-    m_pasteBtn->setMinimumSize(108, 30);
-    m_pasteBtn->setMaximumHeight(30);
-    pasteLayout->addWidget(m_pasteBtn);
-    row->addWidget(m_pasteWidget);
-    row->addStretch();
-    row->addSpacing(24);
-
-    // Account area and help.
-    m_userWd = new QWidget(bar);
-    m_userWd->setObjectName(QStringLiteral("title_userwd"));
-    auto *userLayout = new QHBoxLayout(m_userWd);
-    userLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    userLayout->setSpacing(0);
-    userLayout->setContentsMargins(0, 0, 0, 0);
-    m_loginBtn = new QPushButton(tr("Login"), m_userWd);
-    m_loginBtn->setObjectName(QStringLiteral("title_login2btn"));
-    m_loginBtn->setCursor(Qt::PointingHandCursor);
-    m_loginBtn->setStyleSheet(QStringLiteral("QPushButton#title_login2btn { border: none; background: transparent; "
-                                             "color: #999999; font-size: 14px; font-weight: 460; }"));
-    userLayout->addWidget(m_loginBtn);
-    m_userBtn = toolButton("title_userbtn", m_userWd, 28);
-    m_userBtn->setToolTip(richTooltip(tr("Account")));
-    m_userBtn->setStyleSheet(QStringLiteral("border: 0px;"));
-    userLayout->addWidget(m_userBtn);
-    auto *helpBox = new QWidget(m_userWd);
-    helpBox->setObjectName(QStringLiteral("widget_4"));
-    helpBox->setFixedWidth(40);
-    auto *helpLayout = new QHBoxLayout(helpBox);
-    helpLayout->setObjectName(QStringLiteral("horizontalLayout_7"));
-    helpLayout->setContentsMargins(16, 0, 0, 0);
-    m_questionBtn = toolButton("title_question_btn", helpBox, 24);
-    m_questionBtn->setToolTip(richTooltip(tr("Help")));
-    m_questionBtn->setStyleSheet(QStringLiteral("border:0px;"));
-    m_questionBtn->setIcon(QIcon(QStringLiteral(":/image/question.png")));
-    m_questionBtn->setIconSize(QSize(24, 24));
-    helpLayout->addWidget(m_questionBtn);
-    userLayout->addWidget(helpBox);
-    row->addWidget(m_userWd);
-    row->addSpacing(16);
-
-    // Options and window buttons.
-    auto *sys = new QWidget(bar);
-    sys->setObjectName(QStringLiteral("title_syswd"));
-    auto *sysLayout = new QHBoxLayout(sys);
-    sysLayout->setObjectName(QStringLiteral("horizontalLayout_5"));
-    sysLayout->setSpacing(10);
-    sysLayout->setContentsMargins(0, 0, 0, 0);
-    m_optBtn = toolButton("title_optbtn", sys, 24);
-    m_optBtn->setToolTip(richTooltip(tr("Menu")));
-    m_minBtn = toolButton("title_minbtn", sys, 24);
-    m_resBtn = toolButton("title_resbtn", sys, 24);
-    m_maxBtn = toolButton("title_maxbtn", sys, 24);
-    m_closeBtn = toolButton("title_closebtn", sys, 24);
-    const QList<QPair<QPushButton *, const char *>> styled = {
-        {m_optBtn, "option"}, {m_minBtn, "min"}, {m_resBtn, "restore"}, {m_maxBtn, "max"}, {m_closeBtn, "close"}};
-    for (const auto &button : styled) {
-        button.first->setStyleSheet(toolStyle(button.first->objectName().toLatin1().constData(), button.second));
-        sysLayout->addWidget(button.first);
-    }
-    if (!QFile::exists(QStringLiteral(":/image/title_tool/songvane/nav_option@2x.png"))) {
-        m_optBtn->setIcon(drawnMenuIcon());
-        m_optBtn->setIconSize(QSize(20, 20));
-    }
-    row->addWidget(sys);
-
-    m_minBtn->hide();
-    m_closeBtn->hide();
-    m_maxBtn->hide();
-    m_resBtn->hide();
+    initSkin();
     setCursor(Qt::ArrowCursor);
-    onUserInfoUpdate(0);
 
-    connect(m_pasteBtn, &QPushButton::clicked, this, &MainTitleWd::onPasteAndQuery);
-    connect(m_minBtn, &QPushButton::clicked, this, &MainTitleWd::onMinBtnClicked);
-    connect(m_maxBtn, &QPushButton::clicked, this, &MainTitleWd::onMaxBtnClicked);
-    connect(m_resBtn, &QPushButton::clicked, this, &MainTitleWd::onResBtnClicked);
-    connect(m_closeBtn, &QPushButton::clicked, this, &MainTitleWd::onCloseBtnClicked);
-    connect(m_questionBtn, &QPushButton::clicked, this, &MainTitleWd::onHelpClicked);
-    connect(m_loginBtn, &QPushButton::clicked, this, &MainTitleWd::sLoginBtnClicked);
-    connect(m_userBtn, &QPushButton::clicked, this, &MainTitleWd::onUserBtnClicked);
+    onUserInfoUpdate();
+
+    saveClipboardTextToPastedUrl();
+
+    ui->title_searchedit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = ui->title_searchedit->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(QStringLiteral("#9C9C9C")));
+    ui->title_searchedit->setPalette(palette);
+    const QPixmap paste(QStringLiteral(":/image/nav_paste.png"));
+    ui->title_pasteBtn->setNormalIcon(paste);
+    ui->title_pasteBtn->setClickedIcon(paste);
+    ui->title_pasteBtn->setHoverIcon(paste);
+    ui->title_pasteBtn->setDisableIcon(paste);
+    ui->title_pasteBtn->setIcon(QIcon(paste));
+    ui->appTitle->setText(AppInfo::Instance()->appName());
+    ui->label_logo->setPixmap(QPixmap(QStringLiteral(":/image/logo/%1/title_logo.png").arg(QStringLiteral("songvane"))));
+    ui->appVersion->setText(AppInfo::Instance()->appVersion());
+
+    connect(ui->title_pasteBtn, &QPushButton::clicked, this, &MainTitleWd::onPasteAndQuery);
+    connect(ui->title_optbtn, &QPushButton::clicked, this, &MainTitleWd::onOptBtnClicked);
+    connect(ui->title_minbtn, &QPushButton::clicked, this, &MainTitleWd::onMinBtnClicked);
+    connect(ui->title_maxbtn, &QPushButton::clicked, this, &MainTitleWd::onMaxBtnClicked);
+    connect(ui->title_resbtn, &QPushButton::clicked, this, &MainTitleWd::onResBtnClicked);
+    connect(ui->title_closebtn, &QPushButton::clicked, this, &MainTitleWd::onCloseBtnClicked);
+    connect(ui->title_question_btn, &QPushButton::clicked, this, &MainTitleWd::onHelpClicked);
+    connect(ui->title_login2btn, &QPushButton::clicked, this, &MainTitleWd::sLoginBtnClicked);
+    connect(ui->title_userbtn, &QPushButton::clicked, this, &MainTitleWd::onUserBtnClicked);
+
+    connect(ui->title_searchedit, &QLineEdit::textEdited, this, &MainTitleWd::onSearchKeyword);
+    connect(ui->title_searchedit, &QLineEdit::returnPressed, this, &MainTitleWd::onSearchEditReturnPressed);
+    connect(ui->title_searchedit, &FocusLineEdit::sFocus, this, &MainTitleWd::onSearchEditFocused);
+    connect(ui->title_searchedit, &FocusLineEdit::clicked, this, &MainTitleWd::onSearchEditFocused);
+    connect(ui->title_searchedit, &FocusLineEdit::sUnfocus, this, &MainTitleWd::onSearchEditUnfocused);
+    connect(ui->title_enterbtn, &QPushButton::clicked, this, &MainTitleWd::onSearchEditReturnPressed);
+    connect(ui->title_clearbtn, &QPushButton::clicked, this, &MainTitleWd::onClearSearchEdit);
+
     if (WebBridge *bridge = WebBridge::Instance()) {
         connect(bridge, &WebBridge::sShowCurrentPageHistory, this, &MainTitleWd::onShowCurrentPageHistory);
         connect(bridge, &WebBridge::pageActionChanged, this, &MainTitleWd::onPageActionChanged);
     }
     connect(User::Instance(), &User::sUserInfoUpdate, this, &MainTitleWd::onUserInfoUpdate);
-    if (auto *dialog = qobject_cast<BaseDialog *>(window()))
-        connect(dialog, &BaseDialog::windowShowState, this, &MainTitleWd::onWindowShowState);
 
-    m_pasteWidget->hide();
-    m_searchEdit->hide();
+    ui->title_clearbtn->hide();
+
+    if (auto *window = qobject_cast<BaseDialog *>(this->window()))
+        connect(window, &BaseDialog::windowShowState, this, &MainTitleWd::onWindowShowState);
+
+    onLanguageChangedNotify();
+
+    ui->title_pasteWidget->setStyleSheet(
+        ui->title_pasteWidget->styleSheet()
+        + QStringLiteral("QPushButton#title_pasteBtn { background: %1; color: %3;font-size:14px;font-weight:460;;}"
+                         "QPushButton#title_pasteBtn:hover { background: %2; }")
+              .arg(QStringLiteral("rgba(83, 170, 255, 1)"), QStringLiteral("rgba(83, 170, 255, 1)"),
+                   AppColor::Instance()->navPasteButtonText()));
+
+    ui->title_pasteWidget->hide();
+    ui->title_searchedit->hide();
 }
 
-FocusLineEdit *MainTitleWd::searchEditWd() const
+MainTitleWd::~MainTitleWd()
 {
-    return m_searchEdit;
+    delete ui;
+}
+
+void MainTitleWd::initSkin()
+{
+    ui->title_closebtn->setStyleSheet(windowButtonStyle(QStringLiteral("title_closebtn"), QStringLiteral("close")));
+    ui->title_maxbtn->setStyleSheet(windowButtonStyle(QStringLiteral("title_maxbtn"), QStringLiteral("max")));
+    ui->title_minbtn->setStyleSheet(windowButtonStyle(QStringLiteral("title_minbtn"), QStringLiteral("min")));
+    ui->title_optbtn->setStyleSheet(windowButtonStyle(QStringLiteral("title_optbtn"), QStringLiteral("option")));
+    ui->title_resbtn->setStyleSheet(windowButtonStyle(QStringLiteral("title_resbtn"), QStringLiteral("restore")));
 }
 
 void MainTitleWd::setVersion(const QString &version)
 {
-    m_appVersion->setText(version);
+    ui->appVersion->setText(version);
 }
 
-void MainTitleWd::onLanguageChangedNotify()
+FocusLineEdit *MainTitleWd::searchEditWd() const
 {
-    m_loginBtn->setText(tr("Login"));
-    m_pasteBtn->setText(tr("Paste URL"));
-    m_userBtn->setToolTip(richTooltip(tr("Account")));
-    m_questionBtn->setToolTip(richTooltip(tr("Help")));
-    m_optBtn->setToolTip(richTooltip(tr("Menu")));
+    return ui->title_searchedit;
 }
 
-void MainTitleWd::timeOut()
-{
-}
-
-void MainTitleWd::onPasteAndQuery()
-{
-}
+// ---- account area, help, window buttons ----
 
 void MainTitleWd::onUserInfoUpdate(int type)
 {
     Q_UNUSED(type)
     if (AppInfo::Instance()->hideUser()) {
-        m_loginBtn->hide();
-        m_userBtn->hide();
+        ui->title_login2btn->hide();
+        ui->title_userbtn->hide();
         return;
     }
-    const bool signedIn = User::Instance()->isLogin();
-    m_loginBtn->setVisible(!signedIn);
-    m_userBtn->setVisible(signedIn);
+    const int state = User::Instance()->accountState();
+    const bool signedIn = state == 1 || state == 2;
+    ui->title_login2btn->setVisible(!signedIn);
+    ui->title_userbtn->setVisible(signedIn);
+}
+
+QPoint MainTitleWd::accountPopupPos(const QPoint &buttonGlobal, int buttonHeight, int popupWidth, int availableWidth)
+{
+    QPoint pos(buttonGlobal.x() - 160, buttonGlobal.y() + buttonHeight + 10);
+    const int excess = pos.x() + popupWidth - 1 - availableWidth;
+    if (excess > 0)
+        pos.rx() -= excess;
+    return pos;
 }
 
 void MainTitleWd::onUserBtnClicked()
 {
-    const QPoint corner = m_userWd->mapToGlobal(m_userBtn->geometry().topLeft());
+    const QPoint global = ui->title_userwd->mapToGlobal(ui->title_userbtn->pos());
     auto *popup = new UcNormal(this);
     connect(popup, &UcNormal::sChangePwd, this, &MainTitleWd::sChangePwd);
-    popup->move(corner.x() - 160, corner.y() + m_userBtn->height() + 10);
+    popup->move(global.x() - 160, global.y() + ui->title_userbtn->height() + 10);
     popup->show();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int available = screen ? screen->availableGeometry().width() : 0;
-    const int excess = popup->x() + popup->width() - 1 - available;
-    if (excess > 0)
-        popup->move(popup->x() - excess, popup->y());
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().width();
+    popup->move(accountPopupPos(global, ui->title_userbtn->height(), popup->width(), available));
 }
 
 void MainTitleWd::onHelpClicked()
@@ -286,9 +242,66 @@ void MainTitleWd::onHelpClicked()
     open_url(LRCUrlConfig::Instance()->helpUrl() + QStringLiteral("#h2-2"));
 }
 
-void MainTitleWd::onOtherSearchTextChanged(QString text)
+void MainTitleWd::onHelpTranslateDialog()
 {
-    m_searchEdit->setText(text);
+    TranslateHelpDialog dialog(nullptr);
+    ModalAnswer::exec(&dialog);
+}
+
+void MainTitleWd::onMinBtnClicked()
+{
+    if (QWidget *window = this->window())
+        window->showMinimized();
+}
+
+void MainTitleWd::onMaxBtnClicked()
+{
+    ui->title_maxbtn->hide();
+    ui->title_resbtn->show();
+    if (auto *window = qobject_cast<BaseDialog *>(this->window()))
+        window->maximizedOrNormalWindow();
+}
+
+void MainTitleWd::onResBtnClicked()
+{
+    ui->title_maxbtn->show();
+    ui->title_resbtn->hide();
+    if (auto *window = qobject_cast<BaseDialog *>(this->window()))
+        window->maximizedOrNormalWindow();
+}
+
+void MainTitleWd::onCloseBtnClicked()
+{
+    if (QWidget *window = this->window())
+        window->close();
+}
+
+void MainTitleWd::onWindowShowState(bool showmax)
+{
+    ui->title_resbtn->setVisible(showmax);
+    ui->title_maxbtn->setVisible(!showmax);
+}
+
+void MainTitleWd::calcParent()
+{
+    if (m_host)
+        return;
+}
+
+void MainTitleWd::onShowCurrentPageHistory(int nPageId, bool bShow)
+{
+    Q_UNUSED(bShow)
+    // The bar has no back or forward buttons: the answers are not used.
+    if (WebBridge *bridge = WebBridge::Instance()) {
+        bridge->canGoBack(nPageId);
+        bridge->canGoForward(nPageId);
+    }
+}
+
+void MainTitleWd::onPageActionChanged(int pageId, int action)
+{
+    Q_UNUSED(pageId)
+    Q_UNUSED(action)
 }
 
 void MainTitleWd::onPreBtnEnable(bool enable)
@@ -305,49 +318,266 @@ void MainTitleWd::onReadClipboard()
 {
 }
 
-void MainTitleWd::onShowCurrentPageHistory(int nPageId, bool bShow)
+void MainTitleWd::resizeEvent(QResizeEvent *event)
 {
-    Q_UNUSED(bShow)
-    if (WebBridge *bridge = WebBridge::Instance()) {
-        bridge->canGoBack(nPageId);
-        bridge->canGoForward(nPageId);
+    onUseLang(StoragePath::getLang());
+    if (m_optionMenu && m_optionMenu->isVisible())
+        m_optionMenu->hide();
+    QWidget::resizeEvent(event);
+}
+
+// ---- options menu and interface language ----
+
+void MainTitleWd::onOptBtnClicked()
+{
+    qDebug() << "opt btn clicked\n";
+    QString stored = StoragePath::lan(QString());
+    if (stored.isEmpty())
+        stored = QStringLiteral("en");
+
+    m_optionMenu = new QMenu(this);
+    m_optionMenu->setObjectName(QStringLiteral("option_menu"));
+
+    // Built on every click as the bar offers it, but not part of the options
+    // menu; it and its style live until the application ends.
+    auto *langMenu = new QMenu(translated(kLanguage));
+    langMenu->setObjectName(QStringLiteral("option_menu_lang"));
+    langMenu->setIcon(QIcon(QStringLiteral(":/image/opt_lang@2x.png")));
+    langMenu->setStyle(new OptionLangStyle());
+    langMenu->setStyleSheet(
+        langMenu->styleSheet()
+        + QStringLiteral("QMenu#option_menu_lang::item:checked { height: 33px; background: %1; font-size: 14px; "
+                         "font-family: 'Open Sans'; font-weight: 400; color: %3; }"
+                         "QMenu#option_menu_lang::item:checked:hover { background: %2; }")
+              .arg(AppColor::Instance()->menuHelpTranslate(), AppColor::Instance()->menuHelpTranslateHover(),
+                   QStringLiteral("rgba(28, 141, 252, 1)")));
+    const Language *last = nullptr;
+    for (const Language &language : kLanguages) {
+        if (language.menuText)
+            last = &language;
     }
+    for (const Language &language : kLanguages) {
+        if (!language.menuText)
+            continue;
+        auto *action = new QAction(QString::fromUtf8(language.menuText), this);
+        if (stored == QLatin1String(language.code))
+            action->setIcon(QIcon(QStringLiteral(":/image/opt_lang_checked@2x.png")));
+        connect(action, &QAction::triggered, this, language.slot);
+        langMenu->addAction(action);
+        if (&language != last)
+            langMenu->addSeparator();
+    }
+
+    auto *settings = new QAction(QIcon(QStringLiteral(":/image/opt_settings@2x.png")), translated(kSettings), this);
+    connect(settings, &QAction::triggered, this, &MainTitleWd::onOpenSettingPage);
+    auto *help = new QAction(QIcon(QStringLiteral(":/image/opt_help@2x.png")), translated(kHelpCenter), this);
+    connect(help, &QAction::triggered, this, &MainTitleWd::onOpenHelpCenter);
+    auto *update = new QAction(QIcon(QStringLiteral(":/image/opt_update@2x.png")), translated(kCheckForUpdates), this);
+    connect(update, &QAction::triggered, this, &MainTitleWd::onOptCheckUpdate);
+    const QString aboutText = AppUrl::Instance()->useOemSitePage()
+                                  ? translated(kAboutApp).arg(AppInfo::Instance()->appName())
+                                  : translated(kAbout);
+    auto *about = new QAction(QIcon(QStringLiteral(":/image/opt_about@2x.png")), aboutText, this);
+    connect(about, &QAction::triggered, this, &MainTitleWd::onOptAbout);
+
+    m_optionMenu->addAction(settings);
+    m_optionMenu->addSeparator();
+    m_optionMenu->addAction(help);
+    m_optionMenu->addSeparator();
+    m_optionMenu->addAction(update);
+    m_optionMenu->addSeparator();
+    m_optionMenu->addAction(about);
+
+    const QRect button = ui->title_optbtn->geometry();
+    m_optionMenu->popup(ui->title_userwd->mapToGlobal(QPoint(button.x() - 140, button.bottom() + 30)));
 }
 
-void MainTitleWd::onPageActionChanged(int pageId, int action)
+void MainTitleWd::onOpenSettingPage()
 {
-    Q_UNUSED(pageId)
-    Q_UNUSED(action)
+    emit sShowSettingPage();
 }
 
-void MainTitleWd::onMinBtnClicked()
+void MainTitleWd::onOpenHelpCenter()
 {
-    window()->showMinimized();
+    Pages::Instance()->gotoHelp();
 }
 
-void MainTitleWd::onMaxBtnClicked()
+void MainTitleWd::onOptCheckUpdate()
 {
-    m_maxBtn->hide();
-    m_resBtn->show();
-    if (auto *dialog = qobject_cast<BaseDialog *>(window()))
-        dialog->maximizedOrNormalWindow();
+    if (Upgrade::isUpgrading()) {
+        if (UpgradeProgress10Dlg *progress = UpgradeProgress10Dlg::Instance()) {
+            progress->goToFront();
+            UpgradeChecking checking(1, nullptr);
+            ModalAnswer::exec(&checking);
+        }
+        return;
+    }
+    UpgradeChecking checking(0, this);
+    ModalAnswer::exec(&checking);
 }
 
-void MainTitleWd::onResBtnClicked()
+void MainTitleWd::onOptAbout()
 {
-    m_maxBtn->show();
-    m_resBtn->hide();
-    if (auto *dialog = qobject_cast<BaseDialog *>(window()))
-        dialog->maximizedOrNormalWindow();
+    Pages::Instance()->openAboutDialog();
 }
 
-void MainTitleWd::onCloseBtnClicked()
+void MainTitleWd::onUseLang(QString lan)
 {
-    window()->close();
+    if (lan.isEmpty())
+        lan = QStringLiteral("en");
+    const QString code = StoragePath::lan(lan);
+    LinkTranslatorManage::Instance()->changeLanguage(code);
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->changeLanguage(code);
+    WebBridge::collectGaEvent(12, code);
 }
 
-void MainTitleWd::onWindowShowState(bool showmax)
+void MainTitleWd::useLangFromMenu(void (MainTitleWd::*slot)())
 {
-    m_resBtn->setVisible(showmax);
-    m_maxBtn->setVisible(!showmax);
+    const Language &language = languageOf(slot);
+    onUseLang(QLatin1String(language.code));
+    GAnalytics::instance()->sendEvent(QStringLiteral("User"), QStringLiteral("set_language"),
+                                      QStringLiteral("language_id"), QLatin1String(language.label));
+}
+
+void MainTitleWd::onMenuLangEng()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangEng);
+}
+
+void MainTitleWd::onMenuLangIt()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangIt);
+}
+
+void MainTitleWd::onMenuLangDe()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangDe);
+}
+
+void MainTitleWd::onMenuLangFr()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangFr);
+}
+
+void MainTitleWd::onMenuLangPr()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangPr);
+}
+
+void MainTitleWd::onMenuLangPo()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangPo);
+}
+
+void MainTitleWd::onMenuLangEs()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangEs);
+}
+
+void MainTitleWd::onMenuLangJp()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangJp);
+}
+
+void MainTitleWd::onMenuLangKorean()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangKorean);
+}
+
+void MainTitleWd::onMenuLangSimplifiedChina()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangSimplifiedChina);
+}
+
+void MainTitleWd::onMenuLangTraditionalChina()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangTraditionalChina);
+}
+
+void MainTitleWd::onMenuLangSv()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangSv);
+}
+
+void MainTitleWd::onMenuLangNe()
+{
+    useLangFromMenu(&MainTitleWd::onMenuLangNe);
+}
+
+
+void MainTitleWd::onLanguageChangedNotify()
+{
+    ui->retranslateUi(this);
+    m_loginText = translated(kLogin);
+    if (!m_loginText.isEmpty())
+        ui->title_login2btn->setText(QCoreApplication::translate(kContext, m_loginText.toUtf8().constData()));
+    ui->title_pasteBtn->setToolTip(format_tooltip_text(translated(kPasteUrl)));
+    ui->title_minbtn->setToolTip(format_tooltip_text(translated(kMinimize)));
+    ui->title_maxbtn->setToolTip(format_tooltip_text(translated(kMaximize)));
+    ui->title_resbtn->setToolTip(format_tooltip_text(translated(kRestore)));
+    ui->title_closebtn->setToolTip(format_tooltip_text(translated(kClose)));
+}
+
+// ---- clipboard watch and paste-link hand-off ----
+
+void MainTitleWd::timeOut()
+{
+}
+
+void MainTitleWd::saveClipboardTextToPastedUrl()
+{
+}
+
+void MainTitleWd::onPasteAndQuery()
+{
+}
+
+void MainTitleWd::onSearchPlaylistUrl(QString url)
+{
+    Q_UNUSED(url)
+}
+
+// ---- search box ----
+
+void MainTitleWd::onSearchKeyword(QString txt)
+{
+    Q_UNUSED(txt)
+}
+
+void MainTitleWd::onSearchEditFocused()
+{
+}
+
+void MainTitleWd::onSearchEditUnfocused()
+{
+}
+
+void MainTitleWd::onSearchEditReturnPressed()
+{
+}
+
+void MainTitleWd::setSearchText(QString text)
+{
+    ui->title_searchedit->setText(text);
+    ui->title_clearbtn->setVisible(!text.isEmpty());
+    // A link is shown from its start.
+    if (is_url(text))
+        ui->title_searchedit->setCursorPosition(0);
+}
+
+void MainTitleWd::onClearSearchEdit()
+{
+}
+
+void MainTitleWd::onOtherSearchTextChanged(QString txt)
+{
+    setSearchText(txt);
+    ui->title_clearbtn->setVisible(!txt.isEmpty());
+    ui->title_searchedit->clearFocus();
+}
+
+void MainTitleWd::focusSearchEditWd(bool focus)
+{
+    Q_UNUSED(focus)
 }

@@ -2,57 +2,52 @@
 
 #include "core/LanguageNotify.h"
 
+#include <QPoint>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-class FocusLineEdit;
-class QLabel;
-class QPushButton;
+#include "widgets/FocusLineEdit.h"
+#include <QMenu>
 
-// The main window's title bar: logo, application name and version, the
-// (hidden) search box and paste button, the account area with the help
-// button, and the options and window buttons.
+namespace Ui {
+class TitleWd;
+}
+
+// The 48-pixel bar across the top of the main window: logo, application name
+// and version, the account area ("Login" or the account button), help and the
+// options menu. Its window buttons, search box and paste-link container are
+// built and stay hidden; the window keeps the system's own title bar.
 //
-// First cut: the form, the account area, the window buttons and the signals
-// and slots the main window connects; the clipboard watch (timeOut), the
-// paste-link hand-off, the search box and the options menu come with the
-// title bar's own work. GUI thread.
+// The main window's form places it in its container "mainTitleWd", which is
+// the bar's parent (its host): the paste-link dialog opens over the host and
+// the window buttons act on the host's top-level window. Every resize of the
+// bar re-applies the stored interface language. GUI thread.
 class MainTitleWd : public QWidget, public LanguageNotify
 {
     Q_OBJECT
 public:
     explicit MainTitleWd(QWidget *parent = nullptr);
+    ~MainTitleWd() override;
 
-    // The search box, to place the suggestion list under it and to test
-    // whether it has the focus.
-    FocusLineEdit *searchEditWd() const;
-    // Replaces the version text.
+    // Replaces the version shown under the application name.
     void setVersion(const QString &version);
+    // The search box, for the main window's suggestion list.
+    FocusLineEdit *searchEditWd() const;
 
+    // The options menu of the last click on the options button; null before.
+    QMenu *optionMenu() const { return m_optionMenu; }
+    // The text of the "Login" button as last translated.
+    QString loginText() const { return m_loginText; }
+
+    // Where the account pop-up goes: (gx - 160, gy + button height + 10),
+    // moved left by as much as its right edge passes the available width.
+    static QPoint accountPopupPos(const QPoint &buttonGlobal, int buttonHeight, int popupWidth,
+                                  int availableWidth);
+
+    // Re-translates the bar (run by the constructor and after every change
+    // of the interface language).
     void onLanguageChangedNotify() override;
-
-public slots:
-    // The clipboard watch, run on every tick of the main window.
-    void timeOut();
-    // The paste button.
-    void onPasteAndQuery();
-    // Shows the right button of the account area; the argument is ignored.
-    void onUserInfoUpdate(int type);
-    // Opens the account pop-up under the account button.
-    void onUserBtnClicked();
-    // Opens the help page in the system browser.
-    void onHelpClicked();
-    // Puts a search text given elsewhere into the search box.
-    void onOtherSearchTextChanged(QString text);
-    void onPreBtnEnable(bool enable);
-    void onBackBtnEnable(bool enable);
-    void onReadClipboard();
-    void onShowCurrentPageHistory(int nPageId, bool bShow);
-    void onPageActionChanged(int pageId, int action);
-    void onMinBtnClicked();
-    void onMaxBtnClicked();
-    void onResBtnClicked();
-    void onCloseBtnClicked();
-    void onWindowShowState(bool showmax);
 
 signals:
     void searchKeyword(QString keyword);
@@ -60,24 +55,92 @@ signals:
     void sLoginBtnClicked();
     void sShowSettingPage();
     void sChangePwd();
+    // Declared for the main window's and the middle area's handlers; the bar
+    // never emits them.
     void sUserBtnClicked();
     void prePageClicked();
     void backPageCkciked();
     void sKillSearchText();
 
+public slots:
+    // Account area: "Login" when signed out, the account button when signed
+    // in, neither for a brand that hides accounts. The argument is ignored.
+    void onUserInfoUpdate(int type = 0);
+    void onUserBtnClicked();
+    void onHelpClicked();
+    // The translation-help dialog, modal and parentless. Nothing connects it.
+    void onHelpTranslateDialog();
+
+    void onMinBtnClicked();
+    void onMaxBtnClicked();
+    void onResBtnClicked();
+    void onCloseBtnClicked();
+    // Restore button shown for a maximised window, maximise button otherwise.
+    void onWindowShowState(bool showmax);
+    void calcParent();
+
+    void onShowCurrentPageHistory(int nPageId, bool bShow);
+    void onPageActionChanged(int pageId, int action);
+    void onPreBtnEnable(bool enable);
+    void onBackBtnEnable(bool enable);
+    void onReadClipboard();
+
+    // Options menu: Settings, Help Center, Check for Updates, About, popped
+    // up under the options button. Each click also builds the language menu,
+    // which is not added to it.
+    void onOptBtnClicked();
+    void onOpenSettingPage();
+    void onOpenHelpCenter();
+    void onOptCheckUpdate();
+    void onOptAbout();
+
+    // Stores the language code ("en" for empty) and applies it to the whole
+    // application: translator, re-translation, web pages, analytics.
+    void onUseLang(QString lan);
+    void onMenuLangEng();
+    void onMenuLangIt();
+    void onMenuLangDe();
+    void onMenuLangFr();
+    void onMenuLangPr();
+    void onMenuLangPo();
+    void onMenuLangEs();
+    void onMenuLangJp();
+    void onMenuLangKorean();
+    void onMenuLangSimplifiedChina();
+    void onMenuLangTraditionalChina();
+    void onMenuLangSv();
+    void onMenuLangNe();
+
+    // Clipboard watch: one pass, run by the main window's 500 ms timer.
+    void timeOut();
+    // The clipboard's current links become the links already offered.
+    void saveClipboardTextToPastedUrl();
+    // Opens the paste-link dialog on demand with the clipboard's link.
+    void onPasteAndQuery();
+    // A link the paste-link dialog wants searched.
+    void onSearchPlaylistUrl(QString url);
+
+    // Search box.
+    void onSearchKeyword(QString txt);
+    void onSearchEditFocused();
+    void onSearchEditUnfocused();
+    void onSearchEditReturnPressed();
+    void setSearchText(QString text);
+    void onClearSearchEdit();
+    void onOtherSearchTextChanged(QString txt);
+    void focusSearchEditWd(bool focus);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    QLabel *m_appTitle = nullptr;
-    QLabel *m_appVersion = nullptr;
-    FocusLineEdit *m_searchEdit = nullptr;
-    QWidget *m_pasteWidget = nullptr;
-    QPushButton *m_pasteBtn = nullptr;
-    QWidget *m_userWd = nullptr;
-    QPushButton *m_loginBtn = nullptr;
-    QPushButton *m_userBtn = nullptr;
-    QPushButton *m_questionBtn = nullptr;
-    QPushButton *m_optBtn = nullptr;
-    QPushButton *m_minBtn = nullptr;
-    QPushButton *m_resBtn = nullptr;
-    QPushButton *m_maxBtn = nullptr;
-    QPushButton *m_closeBtn = nullptr;
+    void initSkin();
+    // Applies the language of a language slot, then records it.
+    void useLangFromMenu(void (MainTitleWd::*slot)());
+
+    Ui::TitleWd *ui;
+    QWidget *m_host = nullptr;
+    QString m_loginText;
+    QPointer<QMenu> m_optionMenu;
+    QString m_pastedUrls;
 };

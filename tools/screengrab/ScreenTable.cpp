@@ -6,6 +6,8 @@
 #include "account/ForgetpwdWindow.h"
 #include "account/LoginWindow.h"
 #include "account/SignupWindow.h"
+#include "account/UcNormal.h"
+#include "account/User.h"
 #include "core/Config.h"
 #include "mainwindow/HowToDownload10.h"
 #include "downloads/DownloadedMainWd.h"
@@ -16,6 +18,7 @@
 #include "downloads/DownloadingWd.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
+#include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
@@ -118,6 +121,26 @@ void suggestionsOpen(MainMidWidget &mid)
     emit Quarrioutil::Instance()->sAssociate(
         0, QStringLiteral(R"(["lofi beats", "lofi hip hop radio", "lofi study mix", "lofi rain"])"));
     QTest::qWait(100);
+}
+
+// The title bar's options menu, as a click on the options button opens it.
+QWidget *optionsMenu(MainWindow &window)
+{
+    MainTitleWd *title = window.titleWidget();
+    QTest::mouseClick(title->findChild<QAbstractButton *>(QStringLiteral("title_optbtn")), Qt::LeftButton);
+    QTest::qWait(200);
+    return title->optionMenu();
+}
+
+// The account pop-up of a signed-in user, as the account button opens it.
+QWidget *accountPopup(MainWindow &window)
+{
+    User::Instance()->updateUserInfo(2, QStringLiteral("Ada Lovelace"));
+    MainTitleWd *title = window.titleWidget();
+    QTest::mouseClick(title->findChild<QAbstractButton *>(QStringLiteral("title_userbtn")), Qt::LeftButton);
+    QTest::qWait(200);
+    const QList<UcNormal *> popups = title->findChildren<UcNormal *>();
+    return popups.isEmpty() ? nullptr : popups.last();
 }
 
 // The middle area's downloading list, laid out at its form's size.
@@ -432,6 +455,8 @@ const QVector<Screen> &screenTable()
         {"middle_area_settings", middleAreaSettings},
         {"middle_area_download_guide", middleAreaDownloadGuide},
         {"download_complete_tip", downloadCompleteTip},
+        {"title_options_menu", optionsMenu},
+        {"title_account_popup", accountPopup},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
