@@ -38,6 +38,15 @@
     </message>
 </context>
 <context>
+    <name>ActivateAccountWindow</name>
+    <message>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Activate Your Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AddFileDialog</name>
     <message>
         <location filename="../../workspace/AddFileDialog.ui" line="+107"/>
@@ -136,6 +145,24 @@
     <message>
         <location filename="../../widgets/BubbleTipsWidget.cpp" line="+60"/>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangeDefaultPasswordWindow</name>
+    <message>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Change Default Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangePasswordWindow</name>
+    <message>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
+        <location line="+1"/>
+        <source>Change Password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -332,7 +359,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+48"/>
         <source>File does not exist</source>
         <translation type="unfinished"></translation>
     </message>
@@ -350,7 +377,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../downloads/DownloadedWd.cpp" line="+95"/>
+        <location filename="../../downloads/DownloadedWd.cpp" line="+94"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -360,7 +387,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+248"/>
+        <location line="+246"/>
         <source>This song is already in your playlist.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -653,6 +680,25 @@
     </message>
 </context>
 <context>
+    <name>ForgetpwdWindow</name>
+    <message>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Forgot Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> Return to Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FullFrameWebview</name>
     <message>
         <location filename="../../widgets/FullFrameWebview.ui" line="+17"/>
@@ -821,7 +867,7 @@
 <context>
     <name>ImageWd</name>
     <message>
-        <location filename="../../downloads/ImageWd.cpp" line="+36"/>
+        <location filename="../../downloads/ImageWd.cpp" line="+35"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -831,7 +877,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+288"/>
+        <location line="+284"/>
         <source>Do you really want to delete the list?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1066,6 +1112,30 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>LoginWindow</name>
+    <message>
+        <location filename="../../account/LoginWindow.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Log In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Forgot password &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>New here? Sign up  &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LyricsSearcher</name>
     <message>
         <location filename="../../lyrics/LyricsSearcher.cpp" line="+220"/>
@@ -1076,13 +1146,83 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+215"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+538"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowClose.cpp" line="+24"/>
+        <source>&lt;html&gt;&lt;p&gt;Download in progress.&lt;br/&gt;Are you sure you want to quit? Some files may fail to download or retrieve data.&lt;/p&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowMenus.cpp" line="+55"/>
+        <source>Downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Paste Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pause All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Check For Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Help Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>About %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1517,7 +1657,7 @@ connection.</source>
 <context>
     <name>ReportAnIssue</name>
     <message>
-        <location filename="../../downloads/ReportAnIssue.cpp" line="+22"/>
+        <location filename="../../downloads/ReportAnIssue.cpp" line="+21"/>
         <source>Form</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1645,6 +1785,25 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>SignupWindow</name>
+    <message>
+        <location filename="../../account/SignupWindow.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Sign Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Log in</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>StartProjectionBtn</name>
     <message>
         <location filename="../../workspace/StartProjectionBtn.ui" line="+183"/>
@@ -1755,6 +1914,117 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>TitleWd</name>
+    <message>
+        <location filename="../../mainwindow/MainTitleWd.ui" line="+5"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Search or Paste URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Paste URL&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location filename="../../mainwindow/MainTitleWd.cpp" line="+41"/>
+        <source>Paste URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../mainwindow/MainTitleWd.cpp" line="-1"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Account&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Help&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Menu&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Minimize&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Maximize&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Close&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainTitleWd.cpp" line="+2"/>
+        <source>Minimize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Maximize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Restore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Help Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Check for Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>About %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TranslateHelpDialog</name>
     <message>
         <location filename="../../widgets/TranslateHelpDialog.ui" line="+14"/>
@@ -1799,6 +2069,55 @@ connection.</source>
     <message>
         <location line="+77"/>
         <source>Send Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UcNormal</name>
+    <message>
+        <location filename="../../account/UcNormal.cpp" line="+18"/>
+        <source>Change Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Log out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Upgrade10Dlg</name>
+    <message>
+        <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Update Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeChecking</name>
+    <message>
+        <location filename="../../settings/UpgradeChecking.cpp" line="+12"/>
+        <location line="+1"/>
+        <source>Check for Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeForce10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+11"/>
+        <location line="+1"/>
+        <source>Update Required</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeProgress10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+15"/>
+        <location line="+1"/>
+        <source>Downloading Update</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
