@@ -523,9 +523,28 @@ bool MainWindow::isMaskWanted()
     return true;
 }
 
+void MainWindow::syncHiddenPages()
+{
+    // The stack lays out only its current page; the hidden pages, the live
+    // download client's page among them, follow its size so that what they
+    // report and show fits the window.
+    QWidget *current = m_stackedWidget->currentWidget();
+    for (int i = 0; i < m_stackedWidget->count(); ++i) {
+        QWidget *page = m_stackedWidget->widget(i);
+        if (page == current || page->geometry() == current->geometry())
+            continue;
+        page->setGeometry(current->geometry());
+        if (QLayout *layout = page->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     BaseDialog::resizeEvent(event);
+    syncHiddenPages();
     movePlaylist();
     AutoCloseFloatTip::closeHowToDownloadToolTip();
     AutoCloseFloatTip::closeBatchDownloadToolTip();

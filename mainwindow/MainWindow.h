@@ -165,6 +165,7 @@ private:
     void initSysMenu();
     void initTrayIcon();
     void movePlaylist();
+    void syncHiddenPages();
     static bool isMaskWanted();
     static qint64 now();
 

@@ -40,6 +40,7 @@ private slots:
         m_scripts.clear();
         m_notifyThreads.clear();
         WebFunctions::setSearchPageReady(false);
+        WebFunctions::setSitesPageReady(false);
     }
 
     void cleanup()
@@ -146,6 +147,74 @@ private slots:
         WebFunctions::setDownloadSubtitlesLanguage(QStringLiteral("zh"));
         QCOMPARE(m_scripts, (QStringList{"2: window.downloadDefaultQuality(\"8640\");",
                                           "2: window.downloadSubtitles(\"zh\");"}));
+    }
+
+    // Scripts for the search and sites pages wait for them; the last one
+    // wins and runs once.
+    void heldBackScriptsRunOnceWhenTheirPageIsReady()
+    {
+        WebFunctions::searchKeyword(QStringLiteral("abc"));
+        WebFunctions::searchKeyword(QStringLiteral("xyz"));
+        WebFunctions::gaEvent(QStringLiteral("'a', 'b'"));
+        WebFunctions::setHideAdult(true);
+        WebFunctions::setUserReload();
+        QVERIFY(m_scripts.isEmpty());
+
+        WebFunctions::setSearchPageReady(true);
+        QCOMPARE(m_scripts, QStringList{"2: window.searchResult(\"xyz\");"});
+        WebFunctions::setSearchPageReady(true);
+        WebFunctions::setUserReload();
+        QCOMPARE(m_scripts.last(), QStringLiteral("16: window.userReload()"));
+
+        m_scripts.clear();
+        WebBridge::Instance()->registerPage(1, new QObject(this));
+        WebBridge::Instance()->registerPage(0x8000, new QObject(this));
+        WebFunctions::setSitesPageReady(true);
+        WebFunctions::setHideAdult(false);
+        QCOMPARE(m_scripts, (QStringList{"32768: window.gtagClientEvent('a', 'b')",
+                                          "1: window.hideAdult('false');",
+                                          "32768: window.hideAdult('false');"}));
+    }
+
+    void usageEventsGoToTheHomePage_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("8") << 8 << "1: window.gtagClientEvent('lib_downloading', 'lib', 'surface')";
+        QTest::newRow("11") << 11 << "1: window.gtagClientEvent('play_video', 'play', 'surface')";
+        QTest::newRow("12") << 12 << "1: window.gtagClientEvent('de', 'language', 'surface')";
+        QTest::newRow("9, not in the table") << 9 << "1: window.gtagClientEvent('', '', 'surface')";
+    }
+
+    void usageEventsGoToTheHomePage()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, script);
+        WebBridge::collectGaEvent(type, QStringLiteral("de"));
+        QCOMPARE(m_scripts, QStringList{script});
+    }
+
+    // The page in front is recorded; history steps need a page.
+    void currentPageAndHistory()
+    {
+        WebBridge *bridge = WebBridge::Instance();
+        QSignalSpy history(bridge, &WebBridge::sShowCurrentPageHistory);
+        bridge->setShowCurrentPageHistory(32, true);
+        QCOMPARE(bridge->currentPageId(), 32);
+        QCOMPARE(history.count(), 1);
+        QCOMPARE(history.at(0).at(0).toInt(), 32);
+        QCOMPARE(history.at(0).at(1).toBool(), true);
+
+        bridge->back(32);
+        bridge->forward(64);
+        QCOMPARE(history.count(), 1);
+        QVERIFY(!bridge->canGoBack(32));
+        QVERIFY(!bridge->canGoForward(32));
+
+        QSignalSpy scrolled(bridge, &WebBridge::sPageScrolled);
+        bridge->pageScrolled(1, 240);
+        QCOMPARE(scrolled.count(), 1);
+        QCOMPARE(scrolled.at(0).at(1).toInt(), 240);
     }
 };
 

@@ -519,6 +519,9 @@ private slots:
         w.resize(1400, 800);
         QTRY_VERIFY(!sizes.isEmpty());
         QCOMPARE(sizes.last().at(0).toRect(), w.midWidget()->geometry());
+        // The hidden download client's page keeps the window's size; with
+        // the player bar hidden the middle area fills it.
+        QCOMPARE(w.midWidget()->size(), w.lrcMainWindow()->parentWidget()->size());
         const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
         QCOMPARE(w.playlistWd()->pos(), MainWindow::playlistPosition(w.size(), w.playlistWd()->size(), screenWidth));
         QVERIFY(tip.isNull() || !tip->isVisible());

@@ -10,6 +10,7 @@
 #include "workspace/player/VolumeWd.h"
 
 #include <QAbstractButton>
+#include <QStackedWidget>
 #include <QtTest>
 
 namespace {
@@ -19,6 +20,16 @@ template <typename Widget = QWidget>
 Widget *named(MainWindow &window, const char *objectName)
 {
     return window.findChild<Widget *>(QLatin1String(objectName));
+}
+
+// A page of the main window's stack that is not shown, at its size in the
+// window.
+QWidget *hiddenPage(MainWindow &window, const char *objectName)
+{
+    QWidget *page = named(window, objectName);
+    if (auto *stack = qobject_cast<QStackedWidget *>(page ? page->parentWidget() : nullptr))
+        page->setGeometry(stack->currentWidget()->geometry());
+    return page;
 }
 
 // Clicks a button of the lyrics workspace's player bar and hands back the
@@ -58,7 +69,7 @@ const QVector<Screen> &screenTable()
 {
     static const QVector<Screen> screens = {
         {"main_window", [](MainWindow &w) -> QWidget * { return &w; }},
-        {"download_client_page", [](MainWindow &w) -> QWidget * { return named(w, "downloader_page"); }},
+        {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
         {"title_options_menu", optionsMenu},
