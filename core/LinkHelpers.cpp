@@ -57,6 +57,12 @@ QLatin1String site_host(SiteHost host)
         return QLatin1String("redtube.com");
     case SiteHost::RedTubeHost:
         return QLatin1String("www.redtube.com");
+    case SiteHost::FacebookDomain:
+        return QLatin1String("facebook.com");
+    case SiteHost::TwitchDomain:
+        return QLatin1String("twitch.tv");
+    case SiteHost::ChaturbateDomain:
+        return QLatin1String("chaturbate.com");
     }
     return QLatin1String("");
 }
@@ -383,4 +389,14 @@ bool is_channel(QString searchType)
            || searchType == QLatin1String("yt_channel_videos")
            || searchType == QLatin1String("yt_channel_shorts")
            || searchType == QLatin1String("yt_channel_streams");
+}
+
+bool is_live_stream_site_url(const QString &url)
+{
+    for (SiteHost site : {SiteHost::YouTubeDomain, SiteHost::FacebookDomain, SiteHost::TikTokDomain,
+                          SiteHost::TwitchDomain, SiteHost::ChaturbateDomain}) {
+        if (url.contains(site_host(site)))
+            return true;
+    }
+    return false;
 }

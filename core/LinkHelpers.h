@@ -74,6 +74,10 @@ enum class SiteHost {
     YouPornHost,      // "www.youporn.com"
     RedTubeDomain,    // "redtube.com"
     RedTubeHost,      // "www.redtube.com"
+    // The other live-streaming sites of the live-download test.
+    FacebookDomain,   // "facebook.com"
+    TwitchDomain,     // "twitch.tv"
+    ChaturbateDomain, // "chaturbate.com"
 };
 QLatin1String site_host(SiteHost host);
 
@@ -111,6 +115,10 @@ QString make_batch_parse_param_for_url(const QString &url, const QString &qualit
                                        const QString &type, const QString &subtitleLanguage);
 // The link without those parameters (everything before the first "\"quality").
 QString remove_batch_parse_param_in_url(const QString &url);
+
+// Whether the link names one of the live-streaming sites (YouTube,
+// Facebook, TikTok, Twitch, Chaturbate) by its domain, case-sensitively.
+bool is_live_stream_site_url(const QString &url);
 
 // Search types that stand for an account or a channel.
 bool is_account(QString searchType);

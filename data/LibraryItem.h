@@ -118,6 +118,18 @@ public:
     int loginWaitMark = -1;
     int httpCode = 200;
 
+    // Kept by the download views only, never stored.
+    int index = 0;    // position among unfinished tasks, 1 for the oldest
+    QString parseUrl; // the page link the task was parsed from
+    // 0-based positions in the downloaded tabs' lists, as last numbered
+    // (the image tab shares the video pair).
+    int allListIndex = 0;
+    int allSearchIndex = 0;
+    int musicListIndex = 0;
+    int musicSearchIndex = 0;
+    int videoListIndex = 0;
+    int videoSearchIndex = 0;
+
     bool isAutoRetryParsed() const { return autoRetryParsed; }
     void setAutoRetryParsed() { autoRetryParsed = true; }
 

@@ -12,32 +12,38 @@ CustomScrollBar::CustomScrollBar(QWidget *parent)
     connect(m_movingTimer, &QTimer::timeout, this, &CustomScrollBar::sSliderMoving);
 }
 
+bool CustomScrollBar::isActiveTimer() const
+{
+    return m_movingTimer->isActive();
+}
+
 void CustomScrollBar::mousePressEvent(QMouseEvent *event)
 {
+    // Any button, on the handle or the track: the press counts once the
+    // pointer moves vertically.
+    m_pressPoint = event->localPos().toPoint();
+    m_pressed = true;
     QScrollBar::mousePressEvent(event);
-    // The base handling puts the slider down only when the press hit the handle.
-    m_dragging = event->button() == Qt::LeftButton && isSliderDown();
-    m_pressY = event->pos().y();
 }
 
 void CustomScrollBar::mouseMoveEvent(QMouseEvent *event)
 {
-    QScrollBar::mouseMoveEvent(event);
-    if (m_dragging && event->pos().y() != m_pressY && !m_movingTimer->isActive())
+    if (m_pressed && event->localPos().toPoint().y() != m_pressPoint.y() && !m_movingTimer->isActive())
         m_movingTimer->start();
+    QScrollBar::mouseMoveEvent(event);
 }
 
 void CustomScrollBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    QScrollBar::mouseReleaseEvent(event);
-    m_dragging = false;
+    m_pressed = false;
     m_movingTimer->stop();
+    QScrollBar::mouseReleaseEvent(event);
 }
 
 void CustomScrollBar::showEvent(QShowEvent *event)
 {
-    QScrollBar::showEvent(event);
     emit visibilityChanged(true);
+    QScrollBar::showEvent(event);
 }
 
 void CustomScrollBar::hideEvent(QHideEvent *event)

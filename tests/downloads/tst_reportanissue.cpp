@@ -3,7 +3,10 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 const QString kIpInfoPath = QStringLiteral("/ipinfo/json");
@@ -58,6 +61,40 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(ReportAnIssue::m_city, QString());
         QCOMPARE(ReportAnIssue::m_country, QString());
+    }
+
+    // The failed task's values fill the report box; the place shows only
+    // when both halves are known.
+    void settersFillTheReportBox()
+    {
+        ReportAnIssue dialog;
+        auto *box = dialog.findChild<QLabel *>(QStringLiteral("label"));
+        QVERIFY(box->text().contains(QStringLiteral("\nErrorCode: 0\nUrl: \nFormat: \nQuality: 0")));
+        dialog.setErrCodeAndUrl(404, QStringLiteral("https://a.example/v?x=1&y=2"));
+        dialog.setFormat(QStringLiteral("mp4"));
+        dialog.setQuality(1080);
+        QCOMPARE(dialog.errorCode(), 404);
+        QVERIFY(box->text().contains(
+            QStringLiteral("\nErrorCode: 404\nUrl: https://a.example/v?x=1&y=2\nFormat: mp4\nQuality: 1080")));
+        QVERIFY(box->text().startsWith(QStringLiteral("Product: ")));
+        QVERIFY(!box->text().contains(QStringLiteral("Country")));
+
+        ReportAnIssue::m_country = QStringLiteral("US");
+        dialog.setQuality(-2);
+        QVERIFY(box->text().endsWith(QStringLiteral("Quality: -2")));
+        ReportAnIssue::m_city = QStringLiteral("Springfield");
+        dialog.setFormat(QString());
+        QVERIFY(box->text().endsWith(QStringLiteral("Quality: -2\nCountry: US\nCity: Springfield")));
+    }
+
+    void cancelEndsTheModalRun()
+    {
+        ReportAnIssue dialog;
+        QVERIFY(dialog.isModal());
+        QTimer::singleShot(0, &dialog, [&dialog]() {
+            dialog.findChild<QPushButton *>(QStringLiteral("cancelBtn"))->click();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     }
 };
 

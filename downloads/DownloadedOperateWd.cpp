@@ -1,0 +1,768 @@
+#include "downloads/DownloadedOperateWd.h"
+
+#include "core/AppInfo.h"
+#include "core/Endpoints.h"
+#include "core/FileHelpers.h"
+#include "core/Formatting.h"
+#include "core/GAnalytics.h"
+#include "core/IPCClient.h"
+#include "core/InitSkin.h"
+#include "core/LinkHelpers.h"
+#include "core/StoragePath.h"
+#include "downloads/DownloadedMenu.h"
+#include "downloads/HarluneMenu.h"
+#include "downloads/RowPopups.h"
+#include "engine/DataManage.h"
+#include "engine/Playlist.h"
+#include "engine/Quarrioutil.h"
+#include "mainwindow/MainWindow.h"
+#include "widgets/AutoCloseFailedBox.h"
+
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const char kGreyText[] = "font-family: Open Sans; font-size: 12px; font-weight: 400; color: rgba(121, 121, 121, 1);";
+
+QLabel *greyLabel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setStyleSheet(QString::fromLatin1(kGreyText));
+    return label;
+}
+
+QLabel *dataIcon(QWidget *parent, const QString &name, const QString &image)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFixedSize(16, 16);
+    label->setStyleSheet(QStringLiteral("border-image: url(:/image/download_list_widget/%1);").arg(image));
+    return label;
+}
+
+// A 24 x 24 button in a container of its own, as the form has them.
+QPushButton *sideButton(QWidget *parent, const QString &containerName, const QString &name, QWidget **container)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(containerName);
+    box->setMinimumWidth(24);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *button = new QPushButton(box);
+    button->setObjectName(name);
+    button->setFixedSize(24, 24);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(button);
+    *container = box;
+    return button;
+}
+
+// The promotion pages' "td" value per brand; empty for brands without them.
+QString promotionValue()
+{
+    const QString name = AppInfo::Instance()->appName();
+    if (name == QLatin1String("Tonvero"))
+        return QStringLiteral("music_more");
+    if (name == QLatin1String("Birrasol"))
+        return QStringLiteral("birrasol_more");
+    if (name == QLatin1String("Ralvest"))
+        return QStringLiteral("ralvest_more");
+    if (name == QLatin1String("Welbrisk"))
+        return QStringLiteral("welbrisk_more");
+    if (name == QLatin1String("Lupeko"))
+        return QStringLiteral("lupeko_more");
+    return QString();
+}
+
+void sendEvent(const char *name)
+{
+    GAnalytics::instance()->sendEvent(QString::fromLatin1(name));
+}
+} // namespace
+
+DownloadedOperateWd::DownloadedOperateWd(int fileId, QListWidgetItem *item, QWidget *parent)
+    : QWidget(parent)
+    , m_owner(parent)
+    , m_listItem(item)
+    , m_fileId(fileId)
+{
+    buildForm();
+    m_subtitleLabel->hide();
+    m_qualityLabel->hide();
+    m_statusLabel->hide();
+    m_playBtn->hide();
+    m_locationBtn->hide();
+    m_moreBtn->hide();
+    m_addBtn->hide();
+    m_snapshotLabel->setFixedSize(RowPopups::kSnapshotWidth, RowPopups::kSnapshotHeight);
+    m_locationBtn->setStyleSheet(
+        QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/open_folder_n.png); }"
+                       "QPushButton:hover { image: url(:/image/download_list_widget/open_folder_h_%1.png); }")
+            .arg(brandKey()));
+    m_moreBtn->setStyleSheet(QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/more_n.png); }"
+                                            "QPushButton:hover { image: url(:/image/download_list_widget/more_h_%1.png); }")
+                                 .arg(brandKey()));
+    m_addBtn->setStyleSheet(QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/harlune_add_n.png); }"
+                                           "QPushButton:hover { image: url(:/image/download_list_widget/harlune_add_h.png); }"));
+    retranslateTooltips();
+    m_durationLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_playBtn->raise();
+
+    connect(m_addBtn, &QPushButton::clicked, this, &DownloadedOperateWd::onHarluneMenuClicked);
+    connect(m_locationBtn, &QPushButton::clicked, this, &DownloadedOperateWd::onFileLocation);
+    connect(m_moreBtn, &QPushButton::clicked, this, &DownloadedOperateWd::onMoreBtnClicked);
+    connect(m_playBtn, &QPushButton::clicked, this, [this]() {
+        play();
+        sendEvent("file_play_click");
+    });
+    m_timer.setInterval(2000);
+    connect(&m_timer, &QTimer::timeout, this, &DownloadedOperateWd::onTimerShowTimeout);
+    if (Quarrioutil *library = Quarrioutil::Instance()) {
+        connect(library, &Quarrioutil::sDownloadDone, this, &DownloadedOperateWd::onDownloadDone);
+        connect(library, &Quarrioutil::sDownloadBegin, this,
+                [this](int callbackId, int httpCode, qlonglong totalSize, bool) {
+                    onDownloadBegin(callbackId, httpCode, int(totalSize));
+                });
+        connect(library, &Quarrioutil::sDownloadOperateState, this, &DownloadedOperateWd::onSDownloadOperateState);
+    }
+}
+
+DownloadedOperateWd::~DownloadedOperateWd()
+{
+    m_timer.stop();
+}
+
+void DownloadedOperateWd::buildForm()
+{
+    setObjectName(QStringLiteral("DownloadedOperateWd"));
+    setWindowTitle(QStringLiteral("DownloadedOperateWd"));
+    resize(936, 96);
+    setCursor(Qt::ArrowCursor);
+    setMouseTracking(true);
+    setStyleSheet(QStringLiteral("QLabel#downloadedSnapshot { border: 0; }"
+                                 "QLabel#downloadedIndex { font-size: 14px; font-family: Open Sans; font-weight: 600; "
+                                 "color: #9C9C9C; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setObjectName(QStringLiteral("horizontalLayout_4"));
+    row->setSpacing(0);
+    row->setContentsMargins(10, 11, 40, 11);
+
+    m_index = new QLabel(QStringLiteral("01"), this);
+    m_index->setObjectName(QStringLiteral("downloadedIndex"));
+    row->addWidget(m_index);
+    row->addSpacing(10);
+
+    m_snapshotLabel = new QLabel(this);
+    m_snapshotLabel->setObjectName(QStringLiteral("downloadedSnapshot"));
+    m_snapshotLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_picture.png")));
+    m_snapshotLabel->setScaledContents(true);
+    m_playBtn = new QPushButton(m_snapshotLabel);
+    m_playBtn->setObjectName(QStringLiteral("downloadedPlayBtn"));
+    m_playBtn->setGeometry(43, 15, 40, 40);
+    m_playBtn->setCursor(Qt::PointingHandCursor);
+    m_playBtn->setStyleSheet(QStringLiteral("border: 0"));
+    m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
+    m_playBtn->setIconSize(QSize(40, 40));
+    auto *corner = new QHBoxLayout(m_snapshotLabel);
+    corner->setObjectName(QStringLiteral("horizontalLayout_41"));
+    corner->setSpacing(6);
+    corner->setContentsMargins(0, 0, 0, 0);
+    corner->addStretch(1);
+    auto *cornerColumn = new QWidget(m_snapshotLabel);
+    cornerColumn->setObjectName(QStringLiteral("widget_7"));
+    cornerColumn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *column = new QVBoxLayout(cornerColumn);
+    column->setSpacing(6);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    m_durationLabel = new QLabel(QStringLiteral("00:00"), cornerColumn);
+    m_durationLabel->setObjectName(QStringLiteral("downloadedDuration"));
+    m_durationLabel->setMaximumHeight(14);
+    m_durationLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-family: Open Sans; "
+                                                  "background: rgba(0,0,0,0.5); border-bottom-right-radius: 4px; "
+                                                  "padding: 0 2px;"));
+    column->addWidget(m_durationLabel);
+    corner->addWidget(cornerColumn);
+    row->addWidget(m_snapshotLabel);
+    row->addSpacing(16);
+
+    auto *middle = new QWidget(this);
+    middle->setObjectName(QStringLiteral("widget_5"));
+    auto *lines = new QVBoxLayout(middle);
+    lines->setObjectName(QStringLiteral("verticalLayout_21"));
+    lines->setSpacing(0);
+    lines->setContentsMargins(0, 10, 0, 10);
+    auto *titleLine = new QWidget(middle);
+    titleLine->setObjectName(QStringLiteral("widget_4"));
+    titleLine->setFixedHeight(20);
+    auto *titleRow = new QHBoxLayout(titleLine);
+    titleRow->setSpacing(0);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    m_faviconLabel = new QLabel(titleLine);
+    m_faviconLabel->setObjectName(QStringLiteral("downloadedFavicon"));
+    m_faviconLabel->setFixedSize(16, 16);
+    m_faviconLabel->setScaledContents(true);
+    m_faviconLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_logo.png")));
+    m_titleLabel = new QLabel(QStringLiteral("TextLabel"), titleLine);
+    m_titleLabel->setObjectName(QStringLiteral("downloadedTitle"));
+    m_titleLabel->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 400; color: rgba(16, 20, 23, 1);"));
+    m_titleLabel->setMargin(0);
+    m_titleLabel->setIndent(5);
+    m_qualityLabel = new QLabel(QStringLiteral("1080P"), titleLine);
+    m_qualityLabel->setObjectName(QStringLiteral("downloadedQuality"));
+    m_qualityLabel->setMinimumSize(52, 20);
+    m_qualityLabel->setFixedHeight(20);
+    m_qualityLabel->setAlignment(Qt::AlignCenter);
+    m_qualityLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: rgba(246,72,72,1); "
+                                                 "border-radius: 4px; padding: 0 8px;"));
+    m_subtitleLabel = new QLabel(QStringLiteral("CC"), titleLine);
+    m_subtitleLabel->setObjectName(QStringLiteral("downloadedSubtitle"));
+    m_subtitleLabel->setFixedSize(30, 20);
+    m_subtitleLabel->setAlignment(Qt::AlignCenter);
+    m_subtitleLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: rgba(51,51,51,1); "
+                                                  "border-radius: 4px;"));
+    titleRow->addWidget(m_faviconLabel);
+    titleRow->addSpacing(5);
+    titleRow->addWidget(m_titleLabel);
+    titleRow->addSpacing(16);
+    titleRow->addWidget(m_qualityLabel);
+    titleRow->addSpacing(8);
+    titleRow->addWidget(m_subtitleLabel);
+    titleRow->addStretch(1);
+    lines->addWidget(titleLine);
+    lines->addStretch(1);
+
+    auto *dataLine = new QWidget(middle);
+    dataLine->setObjectName(QStringLiteral("widget_3"));
+    auto *dataOuter = new QHBoxLayout(dataLine);
+    dataOuter->setSpacing(0);
+    dataOuter->setContentsMargins(0, 0, 0, 0);
+    dataOuter->addSpacing(26);
+    m_dataLine = new QWidget(dataLine);
+    m_dataLine->setObjectName(QStringLiteral("downloadedData"));
+    auto *data = new QHBoxLayout(m_dataLine);
+    data->setSpacing(0);
+    data->setContentsMargins(0, 0, 0, 0);
+    data->addWidget(dataIcon(m_dataLine, QStringLiteral("label"), QStringLiteral("file_size.png")));
+    data->addSpacing(6);
+    m_sizeLabel = greyLabel(m_dataLine, QStringLiteral("downloadedSizeLabel"), QStringLiteral("1024.30GB"));
+    data->addWidget(m_sizeLabel);
+    data->addSpacing(20);
+    m_formatIcon = dataIcon(m_dataLine, QStringLiteral("label_4"), QStringLiteral("video.png"));
+    data->addWidget(m_formatIcon);
+    data->addSpacing(6);
+    m_formatLabel = greyLabel(m_dataLine, QStringLiteral("downloadedFormatLabel"), QStringLiteral("MP4"));
+    data->addWidget(m_formatLabel);
+    data->addSpacing(20);
+    data->addWidget(dataIcon(m_dataLine, QStringLiteral("label_6"), QStringLiteral("time.png")));
+    data->addSpacing(6);
+    m_dateLabel = greyLabel(m_dataLine, QStringLiteral("downloadedDateLabel"), QStringLiteral("2020/04/07"));
+    data->addWidget(m_dateLabel);
+    data->addStretch(1);
+    dataOuter->addWidget(m_dataLine, 1);
+    m_statusLabel = new QLabel(tr("status"), dataLine);
+    m_statusLabel->setObjectName(QStringLiteral("downloadedStatus"));
+    m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_statusLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-family: Open Sans; font-weight: 400; "
+                                                "color: #FF0000;"));
+    dataOuter->addWidget(m_statusLabel);
+    lines->addWidget(dataLine);
+    row->addWidget(middle, 1);
+
+    QWidget *container = nullptr;
+    m_addBtn = sideButton(this, QStringLiteral("widget_6"), QStringLiteral("addBtn"), &container);
+    row->addWidget(container);
+    row->addSpacing(23);
+    m_locationBtn = sideButton(this, QStringLiteral("widget"), QStringLiteral("downloadedLocationBtn"), &container);
+    row->addWidget(container);
+    row->addSpacing(16);
+    m_moreBtn = sideButton(this, QStringLiteral("widget_2"), QStringLiteral("downloadedMoreBtn"), &m_moreContainer);
+    row->addWidget(m_moreContainer);
+}
+
+void DownloadedOperateWd::retranslateTooltips()
+{
+    m_locationBtn->setToolTip(format_tooltip_text(tr("Open File Location")));
+    m_moreBtn->setToolTip(format_tooltip_text(tr("More")));
+}
+
+void DownloadedOperateWd::setLibraryItemPtr(LibraryItemPtr item)
+{
+    m_item = item;
+}
+
+void DownloadedOperateWd::setIsNew(bool isNew)
+{
+    m_index->setStyleSheet(isNew ? QStringLiteral("color: %1;").arg(QStringLiteral("rgba(28, 141, 252, 1)"))
+                                 : QString());
+}
+
+void DownloadedOperateWd::setDate(const QString &date)
+{
+    m_dateLabel->setText(date);
+}
+
+void DownloadedOperateWd::setSize(const QString &size)
+{
+    m_sizeLabel->setText(size);
+}
+
+void DownloadedOperateWd::setFormat(const QString &format)
+{
+    const QString upper = format.toUpper();
+    m_formatLabel->setText(upper);
+    QString icon = QStringLiteral("video.png");
+    if (upper == QLatin1String("MP3")) {
+        m_qualityLabel->setStyleSheet(m_qualityLabel->styleSheet()
+                                      + QStringLiteral("background:%1").arg(QStringLiteral("rgba(55, 157, 241, 1)")));
+        icon = QStringLiteral("audio.png");
+    } else if (upper == QLatin1String("JPG")) {
+        icon = QStringLiteral("image.png");
+        m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_photo@2x.png")));
+    }
+    m_formatIcon->setStyleSheet(QStringLiteral("border-image: url(:/image/download_list_widget/%1);").arg(icon));
+}
+
+void DownloadedOperateWd::setFileType(int type)
+{
+    m_fileType = type;
+}
+
+void DownloadedOperateWd::setIndex(int index)
+{
+    const int shown = index + 1;
+    m_index->setText(index <= 8 ? QStringLiteral("0%1").arg(shown) : QString::number(shown));
+}
+
+void DownloadedOperateWd::showQuality(bool show)
+{
+    m_showQuality = show;
+    m_qualityLabel->setVisible(show);
+}
+
+void DownloadedOperateWd::setQuality(const QString &quality)
+{
+    m_qualityLabel->setText(quality);
+}
+
+void DownloadedOperateWd::showCC(bool show)
+{
+    m_showCC = show;
+    m_subtitleLabel->setVisible(show);
+}
+
+void DownloadedOperateWd::setCCShowLrc()
+{
+    m_subtitleLabel->setText(QStringLiteral("LRC"));
+}
+
+void DownloadedOperateWd::setDuration(const QString &duration)
+{
+    m_durationLabel->setText(duration);
+    m_durationLabel->setVisible(!duration.isEmpty() && duration != QLatin1String("00:00"));
+}
+
+void DownloadedOperateWd::setSnapshot(const QString &source)
+{
+    if (!is_url(source)) {
+        if (QFile::exists(source))
+            setSnapshot(QPixmap(source));
+        return;
+    }
+    const QString cache = StoragePath::urlSnapshotPath(source);
+    if (QFile::exists(cache)) {
+        const QPixmap picture(cache);
+        if (!picture.isNull()) {
+            setSnapshot(picture);
+            return;
+        }
+    }
+    if (m_snapshot.pendingPath.isEmpty()) {
+        m_snapshot.url = source;
+        m_snapshot.pendingPath = cache;
+    }
+    if (!m_timer.isActive())
+        m_timer.start(2000);
+    if (Quarrioutil *library = Quarrioutil::Instance())
+        m_snapshot.callId = library->DownloadFile(m_snapshot.url, m_snapshot.pendingPath, QString(), false, 0, 0);
+}
+
+void DownloadedOperateWd::setSnapshot(const QPixmap &picture)
+{
+    const QPixmap canvas = RowPopups::letterboxed(picture);
+    if (!canvas.isNull())
+        m_snapshotLabel->setPixmap(canvas);
+}
+
+void DownloadedOperateWd::setFavicon(const QString &source)
+{
+    if (!is_url(source))
+        return;
+    const QString cache = StoragePath::urlSnapshotPath(source) + QStringLiteral(".ico");
+    if (QFile::exists(cache)) {
+        m_faviconLabel->setPixmap(QPixmap(cache));
+        return;
+    }
+    if (m_favicon.pendingPath.isEmpty()) {
+        m_favicon.url = source;
+        m_favicon.pendingPath = cache;
+    }
+    if (!m_timer.isActive())
+        m_timer.start(2000);
+    if (Quarrioutil *library = Quarrioutil::Instance())
+        m_favicon.callId = library->DownloadFile(m_favicon.url, m_favicon.pendingPath, QString(), false, 0, 0);
+}
+
+void DownloadedOperateWd::setTitle(const QString &title)
+{
+    m_title = title;
+    const QFontMetrics metrics(m_titleLabel->font());
+    m_titleWidth = metrics.horizontalAdvance(title);
+    const QWidget *host = parentWidget() ? parentWidget() : this;
+    int free = host->width() - 365;
+    if (m_showQuality)
+        free -= m_qualityLabel->width() + 11;
+    if (m_showCC)
+        free -= m_subtitleLabel->width() + 11;
+    if (free < m_titleWidth) {
+        m_titleShownWidth = free;
+        m_titleLabel->setText(metrics.elidedText(title, Qt::ElideRight, free - 20));
+    } else {
+        m_titleShownWidth = m_titleWidth;
+        m_titleLabel->setText(title);
+    }
+    m_titleLabel->setToolTip(format_tooltip_text(title));
+}
+
+QListWidget *DownloadedOperateWd::listWidget() const
+{
+    return m_listItem ? m_listItem->listWidget() : nullptr;
+}
+
+void DownloadedOperateWd::show(bool show)
+{
+    if (listWidget())
+        m_listItem->setHidden(!show);
+}
+
+bool DownloadedOperateWd::isShow() const
+{
+    if (!m_listItem)
+        return false;
+    if (!listWidget())
+        return true;
+    return !m_listItem->isHidden();
+}
+
+void DownloadedOperateWd::setStatusText(const QString &text, bool show)
+{
+    m_statusLabel->setText(text);
+    m_statusLabel->setVisible(show);
+    m_dataLine->setVisible(!show);
+    if (show)
+        m_statusLabel->setStyleSheet(QStringLiteral("color: #ff0000; font-size: 11px;"));
+}
+
+void DownloadedOperateWd::refreshOperateBtn(const QString &image)
+{
+    m_locationBtn->setStyleSheet(QStringLiteral("QPushButton { image: url(:/image/%1); background: transparent; }"
+                                                "QPushButton:hover { padding: -1px 0px 1px 0px; }"
+                                                "QPushButton:pressed { padding: 1px 0px -1px 0px; }")
+                                     .arg(image));
+    m_locationBtn->setToolTip(tr("Open file location"));
+}
+
+void DownloadedOperateWd::setCurOperate(PROGRESS_STATE operate)
+{
+    if (operate != m_curOperate)
+        m_curOperate = operate;
+}
+
+void DownloadedOperateWd::setFileId(int fileId)
+{
+    Q_UNUSED(fileId)
+}
+
+void DownloadedOperateWd::play()
+{
+    if (!m_item || !m_item->fileExists()) {
+        fileErrorTip();
+        return;
+    }
+    if (QListWidget *list = listWidget())
+        list->setCurrentItem(m_listItem);
+    setIsNew(false);
+    emit sPlayItem(m_fileId);
+}
+
+void DownloadedOperateWd::onPlay()
+{
+    play();
+}
+
+void DownloadedOperateWd::fileErrorTip()
+{
+    QRect area;
+    if (m_owner)
+        area = QRect(m_owner->mapToGlobal(QPoint(0, 0)), m_owner->size());
+    AutoCloseFailedBox::show(tr("File does not exist"), area, m_owner, true);
+}
+
+void DownloadedOperateWd::onMoreBtnClicked()
+{
+    sendEvent("file_more_click");
+    onMenu(RowPopups::shiftFromRightEdge(m_moreContainer->mapToGlobal(m_moreBtn->pos())));
+}
+
+void DownloadedOperateWd::onMenu(QPoint pt)
+{
+    auto *menu = new DownloadedMenu(this);
+    if (m_fileType != FILE_MUSIC)
+        menu->showAddPlaylistBtn(false);
+    if (m_fileType == FILE_PHOTO)
+        menu->showPlayBtn(false);
+    menu->showShareID3AndLrc(!promotionValue().isEmpty());
+    RowPopups::showMenuAt(menu, pt - QPoint(9, 9));
+    connect(menu, &DownloadedMenu::sPlay, this, [this]() {
+        play();
+        sendEvent("file_more_play_click");
+    });
+    connect(menu, &DownloadedMenu::sFileLocation, this, &DownloadedOperateWd::onFileLocation);
+    connect(menu, &DownloadedMenu::sCopyLink, this, &DownloadedOperateWd::onCopyLink);
+    connect(menu, &DownloadedMenu::sOpenLink, this, &DownloadedOperateWd::onOpenLinkInBrowser);
+    connect(menu, &DownloadedMenu::sDelete, this, &DownloadedOperateWd::onDelete);
+    connect(menu, &DownloadedMenu::sClose, this, &DownloadedOperateWd::onMenuClose);
+    connect(menu, &DownloadedMenu::sAddPlaylist, this, &DownloadedOperateWd::onAddPlaylist);
+    connect(menu, &DownloadedMenu::sOpenLinkID3, this, &DownloadedOperateWd::onOpenID3Link);
+    connect(menu, &DownloadedMenu::sOpenLinkLrc, this, &DownloadedOperateWd::onOpenLrcLink);
+    RowPopups::highlightSelectionLater(this, m_owner, true);
+}
+
+void DownloadedOperateWd::onFileLocation()
+{
+    sendEvent("file_location_click");
+    if (!m_item || !m_item->fileExists()) {
+        fileErrorTip();
+        return;
+    }
+    setIsNew(false);
+    emit sOpenFileLocation(m_fileId);
+}
+
+void DownloadedOperateWd::onCopyLink()
+{
+    sendEvent("file_more_copy_click");
+    setIsNew(false);
+    emit sCopyLink(m_fileId);
+}
+
+void DownloadedOperateWd::onOpenLinkInBrowser()
+{
+    sendEvent("file_more_browse_click");
+    setIsNew(false);
+    emit sOpenLinkInBrowser(m_fileId);
+}
+
+void DownloadedOperateWd::onDelete()
+{
+    sendEvent("file_more_delete_click");
+    emit sRemoveItem(m_fileId);
+}
+
+void DownloadedOperateWd::onAddPlaylist()
+{
+    sendEvent("file_more_playlist_click");
+    if (!m_item || !m_item->fileExists()) {
+        fileErrorTip();
+        return;
+    }
+    if (Playlist::Instance()->addMusic(m_fileId, 1))
+        emit sAddPlaylist(m_fileId);
+}
+
+void DownloadedOperateWd::onOpenLrcLink()
+{
+    sendEvent("ad_click_more_ID3");
+    const QString value = promotionValue();
+    if (!value.isEmpty())
+        open_url(Endpoints::origin(Endpoints::ProductSite) + QStringLiteral("/lyric-finder/?td=") + value);
+}
+
+void DownloadedOperateWd::onOpenID3Link()
+{
+    sendEvent("ad_click_more_Lyric");
+    const QString value = promotionValue();
+    if (!value.isEmpty())
+        open_url(Endpoints::origin(Endpoints::ProductSite) + QStringLiteral("/tagsmith/?td=") + value);
+}
+
+void DownloadedOperateWd::onMenuClose()
+{
+}
+
+void DownloadedOperateWd::onStateChange(int fileId)
+{
+    if (fileId != m_fileId)
+        return;
+    if (const LibraryItemPtr item = DataManage::Instance()->getLibraryItemPtr(fileId, false))
+        setIsNew(item->isNewFile());
+}
+
+void DownloadedOperateWd::reRequest(int callbackId, bool snapshot)
+{
+    RowPicture &picture = snapshot ? m_snapshot : m_favicon;
+    if (!picture.takeFailure(callbackId))
+        return;
+    if (snapshot)
+        setSnapshot(picture.url);
+    else
+        setFavicon(picture.url);
+}
+
+void DownloadedOperateWd::onDownloadDone(int callbackId, int threadIdx)
+{
+    if (threadIdx != -1)
+        return;
+    if (m_snapshot.isOwn(callbackId)) {
+        setSnapshot(QPixmap(m_snapshot.pendingPath));
+        m_snapshot.readyPath = m_snapshot.pendingPath;
+        m_snapshot.pendingPath.clear();
+    } else if (m_favicon.isOwn(callbackId)) {
+        m_faviconLabel->setPixmap(QPixmap(m_favicon.pendingPath));
+        m_favicon.readyPath = m_favicon.pendingPath;
+        m_favicon.pendingPath.clear();
+    }
+}
+
+void DownloadedOperateWd::onDownloadBegin(int callbackId, int httpCode, int totoalSize)
+{
+    Q_UNUSED(totoalSize)
+    if (httpCode == 200 || httpCode > 399)
+        return;
+    if (m_snapshot.isOwn(callbackId))
+        reRequest(callbackId, true);
+    else if (m_favicon.isOwn(callbackId))
+        reRequest(callbackId, false);
+}
+
+void DownloadedOperateWd::onSDownloadOperateState(int callbackId, int operatecode)
+{
+    if (operatecode != PROGRESS_FAILED)
+        return;
+    if (m_snapshot.isOwn(callbackId))
+        reRequest(callbackId, true);
+    else if (m_favicon.isOwn(callbackId))
+        reRequest(callbackId, false);
+}
+
+void DownloadedOperateWd::onTimerShowTimeout()
+{
+    // Shared by every downloaded row, never reset.
+    static int snapshotReloads = 0;
+    static int faviconReloads = 0;
+    if (!m_snapshot.readyPath.isEmpty()) {
+        setSnapshot(QPixmap(m_snapshot.readyPath));
+        ++snapshotReloads;
+    }
+    if (!m_favicon.readyPath.isEmpty()) {
+        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
+        ++faviconReloads;
+    }
+    if (snapshotReloads >= 4 && faviconReloads >= 4)
+        m_timer.stop();
+}
+
+void DownloadedOperateWd::onHarluneMenuClicked()
+{
+    onHarluneMenu(RowPopups::shiftFromRightEdge(m_moreContainer->mapToGlobal(m_addBtn->pos())));
+}
+
+void DownloadedOperateWd::onHarluneMenu(QPoint pt)
+{
+    auto *menu = new HarluneMenu(this);
+    connect(menu, &HarluneMenu::sAddConverter, this, QOverload<int>::of(&DownloadedOperateWd::onHarluneMenu));
+    if (m_fileType == FILE_MUSIC)
+        menu->showMergerBtn(false);
+    RowPopups::showMenuAt(menu, pt - QPoint(85, 9));
+    RowPopups::highlightSelectionLater(this, m_owner, true);
+}
+
+void DownloadedOperateWd::onHarluneMenu(int index)
+{
+    if (!m_item || !m_item->fileExists()) {
+        fileErrorTip();
+        return;
+    }
+    if (QListWidget *list = listWidget())
+        list->setCurrentItem(m_listItem);
+    setIsNew(false);
+    static const char *const kTypes[] = {"video_converter", "video_compressor", "video_trimmer", "video_merger"};
+    const QString type = index >= 0 && index < 4 ? QString::fromLatin1(kTypes[index]) : QString();
+    IPCClient::instance()->sendData(QJsonObject{{QStringLiteral("type"), type},
+                                                {QStringLiteral("filePath"), m_item->filePath}});
+    if (g_mainWindow)
+        g_mainWindow->hide();
+}
+
+void DownloadedOperateWd::mousePressEvent(QMouseEvent *event)
+{
+    setIsNew(false);
+    emit sClickedItem(m_fileId);
+    QWidget::mousePressEvent(event);
+}
+
+void DownloadedOperateWd::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    play();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void DownloadedOperateWd::contextMenuEvent(QContextMenuEvent *event)
+{
+    QWidget::contextMenuEvent(event);
+    setIsNew(false);
+    emit sRightClickedItem(m_fileId);
+    onMenu(RowPopups::shiftFromRightEdge(event->globalPos()));
+}
+
+void DownloadedOperateWd::enterEvent(QEvent *event)
+{
+    m_playBtn->show();
+    m_locationBtn->show();
+    m_moreBtn->show();
+    QWidget::enterEvent(event);
+}
+
+void DownloadedOperateWd::leaveEvent(QEvent *event)
+{
+    m_playBtn->hide();
+    m_locationBtn->hide();
+    m_moreBtn->hide();
+    m_addBtn->hide();
+    QWidget::leaveEvent(event);
+}
+
+void DownloadedOperateWd::resizeEvent(QResizeEvent *event)
+{
+    setTitle(m_title);
+    QWidget::resizeEvent(event);
+}
+
+void DownloadedOperateWd::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateTooltips();
+        return;
+    }
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,100 @@
+#include "downloads/RowPopups.h"
+
+#include "widgets/BaseDialog.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDesktopWidget>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace RowPopups {
+
+namespace {
+const char kSelectedRule[] = "QListWidget::item:selected { background: #f7f7f7; }";
+} // namespace
+
+QPoint shiftFromRightEdge(const QPoint &anchor)
+{
+    QPoint point = anchor;
+    if (point.x() > QApplication::desktop()->geometry().right() - kMenuWidth)
+        point.rx() -= kMenuWidth;
+    return point;
+}
+
+QPoint keepInside(const QPoint &topLeft, const QSize &size, const QRect &available)
+{
+    QPoint point = topLeft;
+    if (point.x() + size.width() > available.right())
+        point.setX(available.right() - size.width());
+    if (point.y() + size.height() > available.bottom())
+        point.setY(available.bottom() - size.height());
+    return point;
+}
+
+QRect availableArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void showMenuAt(BaseDialog *menu, const QPoint &topLeft)
+{
+    const QRect card = menu->frameGeometry();
+    const QPoint margin = card.topLeft() - menu->pos();
+    const QPoint placed = keepInside(topLeft, card.size(), availableArea());
+    menu->move(placed - margin);
+    menu->show();
+    menu->setFocus();
+}
+
+void setMenuCardSize(BaseDialog *menu, QWidget *card, int width, int height)
+{
+    // The shadow border is as wide on every side.
+    const QPoint margin = menu->frameGeometry().topLeft() - menu->pos();
+    card->setFixedSize(width, height);
+    menu->setFixedSize(width + 2 * margin.x(), height + 2 * margin.y());
+}
+
+QPushButton *addEntry(QBoxLayout *layout, QWidget *parent, const QString &objectName)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(button);
+    return button;
+}
+
+QPixmap letterboxed(const QPixmap &picture)
+{
+    if (picture.height() == 0)
+        return QPixmap();
+    const int width = picture.width() * kSnapshotHeight / picture.height();
+    const QPixmap scaled =
+        picture.scaled(width, kSnapshotHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap canvas(kSnapshotWidth, kSnapshotHeight);
+    canvas.fill(QColor(QStringLiteral("#F7F7F7")));
+    QPainter painter(&canvas);
+    painter.drawPixmap((kSnapshotWidth - width) / 2, 0, scaled);
+    return canvas;
+}
+
+void highlightSelectionLater(QWidget *row, QWidget *owner, bool append)
+{
+    QPointer<QWidget> target = owner;
+    QTimer::singleShot(20, row, [target, append]() {
+        if (!target)
+            return;
+        const QString rule = QString::fromLatin1(kSelectedRule);
+        target->setStyleSheet(append ? target->styleSheet() + rule : rule);
+    });
+}
+
+} // namespace RowPopups

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class BaseDialog;
+class QBoxLayout;
+class QPixmap;
+class QPushButton;
+class QWidget;
+
+// What the download rows share for their pop-up menus and pictures. GUI
+// thread.
+namespace RowPopups {
+
+// Width of the row menus, by which an anchor near the desktop's right edge
+// moves left.
+constexpr int kMenuWidth = 186;
+// The thumbnail's canvas.
+constexpr int kSnapshotWidth = 124;
+constexpr int kSnapshotHeight = 70;
+
+// An anchor further right than the desktop's right edge - 186 moves 186 px
+// to the left.
+QPoint shiftFromRightEdge(const QPoint &anchor);
+
+// The top-left of a rectangle of `size` at `topLeft`, moved left and up
+// just enough to end inside `available` (whose right and bottom edges are
+// its last pixel column and row).
+QPoint keepInside(const QPoint &topLeft, const QSize &size, const QRect &available);
+
+// The available area of the primary screen.
+QRect availableArea();
+
+// Moves a menu so that its visible card sits at `topLeft`, kept inside the
+// available area, then shows it and gives it the focus.
+void showMenuAt(BaseDialog *menu, const QPoint &topLeft);
+
+// Gives a menu's visible card a fixed size; the dialog follows.
+void setMenuCardSize(BaseDialog *menu, QWidget *card, int width, int height);
+
+// A menu entry: a push button without focus, with the pointing hand.
+QPushButton *addEntry(QBoxLayout *layout, QWidget *parent, const QString &objectName);
+
+// The picture scaled to 70 px high and centred on a 124 x 70 canvas of
+// #F7F7F7: narrow pictures between grey bars, wide ones cut equally on both
+// sides. A picture of height 0 gives a null pixmap.
+QPixmap letterboxed(const QPixmap &picture);
+
+// 20 ms later, unless `row` or `owner` is gone by then, runs the selection
+// style step on the owner: `append` adds the rule to its style sheet,
+// otherwise the rule replaces it.
+void highlightSelectionLater(QWidget *row, QWidget *owner, bool append);
+
+} // namespace RowPopups
