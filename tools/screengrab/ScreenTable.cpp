@@ -2,6 +2,8 @@
 
 #include "account/UcNormal.h"
 #include "account/User.h"
+#include "downloads/PasteUrlDialog.h"
+#include "search/page/SearchMusicHistoryList.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
 #include "workspace/LRCMainWindow.h"
@@ -10,6 +12,9 @@
 #include "workspace/player/VolumeWd.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -63,6 +68,39 @@ QWidget *accountPopup(MainWindow &window)
     return popups.isEmpty() ? nullptr : popups.last();
 }
 
+// The paste-link dialog as the paste button builds it, with a link on the
+// clipboard; shown without running it.
+QWidget *pasteUrlDialog(MainWindow &window)
+{
+    MainTitleWd *title = window.titleWidget();
+    QWidget *host = title->parentWidget();
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://www.youtube.com/watch?v=example"));
+    auto *dialog = new PasteUrlDialog(host);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAnimationStartPos(title->findChild<QWidget *>(QStringLiteral("title_pasteBtn"))->mapToGlobal(QPoint(50, 15)));
+    dialog->setUrls(QGuiApplication::clipboard()->text().trimmed());
+    dialog->adjustSize();
+    dialog->move(host->mapToGlobal(QPoint(host->width() / 2 - dialog->width() / 2, 315 - dialog->height() / 2)));
+    dialog->show();
+    return dialog;
+}
+
+// The search history drop-down under the title bar's search box, as the
+// box shows it when it takes the focus (the box itself is hidden in this
+// build and shown here for the picture).
+QWidget *searchDropDown(MainWindow &window)
+{
+    QWidget *box = window.titleWidget()->searchEditWd();
+    box->show();
+    window.activateWindow();
+    box->setFocus();
+    QTest::qWait(100);
+    window.onAssociateHistory(0, QStringLiteral("[\"Amazing Grace\", \"Scarborough Fair\", \"Greensleeves\"]"));
+    QTest::qWait(100);
+    SearchMusicHistoryList *list = window.historyList();
+    return list->isHidden() ? nullptr : list;
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -74,6 +112,8 @@ const QVector<Screen> &screenTable()
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
+        {"paste_url_dialog", pasteUrlDialog},
+        {"search_history_dropdown", searchDropDown},
     };
     return screens;
 }
