@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QUrl>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 
 #include <mutex>
 
@@ -149,4 +151,24 @@ void CookiesManage::onSitesLoginUrlInfo(QString json)
         if (value.isArray() && pair.size() == 2)
             m_siteLoginUrls.insert(pair.at(0).toVariant().toString(), pair.at(1).toVariant().toString());
     }
+}
+
+void CookiesManage::loadAllCookies()
+{
+    if (m_storeConnected)
+        return;
+    m_storeConnected = true;
+    QWebEngineCookieStore *store = QWebEngineProfile::defaultProfile()->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, &CookiesManage::onCookieAdded);
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &CookiesManage::onCookieRemoved);
+}
+
+void CookiesManage::onCookieAdded(const QNetworkCookie &cookie)
+{
+    getCookieInfo(cookie.domain())->pushCookies(QString::fromUtf8(cookie.name()), QString::fromUtf8(cookie.value()));
+}
+
+void CookiesManage::onCookieRemoved(const QNetworkCookie &cookie)
+{
+    getCookieInfo(cookie.domain())->removeCookies(QString::fromUtf8(cookie.name()));
 }

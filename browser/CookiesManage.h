@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -11,8 +12,8 @@
 // that waits for a site log-in to be repeated.
 //
 // Sites are filed under their last two host labels ("a.b.c" -> "b.c").
-// For now the store holds only the cookies handed to it in memory (through
-// getCookieInfo()->pushCookies); the web engine's cookies come later.
+// The store holds the cookies handed to it (getCookieInfo()->pushCookies)
+// and, once loadAllCookies() ran, follows the web engine's cookie store.
 //
 // Threads: lives in the GUI thread; checkCookies, isLogin and getCookieInfo
 // are also called from worker threads.
@@ -73,6 +74,11 @@ public:
     void openWebLogin(const QString &loginUrl, const QString &webUrl, const QString &param,
                       QuarrioOperate op, int oldCallbackId);
 
+    // On the first call starts following the default web profile's cookie
+    // store (cookies added and removed); later calls do nothing. Starts the
+    // web engine.
+    void loadAllCookies();
+
     // Append one field to a ";"-separated parameter list; return the list.
     static QString serail(int n, QString &list);
     static QString serialStr(const QString &text, QString &list);
@@ -86,9 +92,17 @@ public slots:
 
 signals:
     void toWebLogin(QString url);
+    // The middle area's page to show after a replay.
+    void toPage(int page);
+    // Show the download list after a re-parse was replayed.
+    void toDownloadingWindow(QString sourceUrl);
     // Repeat a pending operation with the site's fresh cookies.
     void toQuarrioOpearate(QString webUrl, QString cookies, CookiesManage::QuarrioOperate op, QString param,
                            int oldCallbackId);
+
+private slots:
+    void onCookieAdded(const QNetworkCookie &cookie);
+    void onCookieRemoved(const QNetworkCookie &cookie);
 
 private:
     CookiesManage();
@@ -97,6 +111,7 @@ private:
     mutable QMutex m_mutex;
     QMap<QString, QSharedPointer<DomaionInfo>> m_siteInfos;
     QMap<QString, QString> m_siteLoginUrls;
+    bool m_storeConnected = false;
 };
 
 Q_DECLARE_METATYPE(CookiesManage::QuarrioOperate)

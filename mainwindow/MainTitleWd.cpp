@@ -200,7 +200,7 @@ void MainTitleWd::setVersion(const QString &version)
     ui->appVersion->setText(version);
 }
 
-QWidget *MainTitleWd::searchEditWd() const
+FocusLineEdit *MainTitleWd::searchEditWd() const
 {
     return ui->title_searchedit;
 }

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class QLineEdit;
+#include "widgets/FocusLineEdit.h"
 #include <QMenu>
 
 namespace Ui {
@@ -34,7 +34,7 @@ public:
     // Replaces the version shown under the application name.
     void setVersion(const QString &version);
     // The search box, for the main window's suggestion list.
-    QWidget *searchEditWd() const;
+    FocusLineEdit *searchEditWd() const;
 
     // The options menu of the last click on the options button; null before.
     QMenu *optionMenu() const { return m_optionMenu; }

@@ -1,11 +1,14 @@
 // The cookie store over its in-memory cookies: site keys, the cookie header
-// of a logged-in site, and the parameter lists of pending operations.
+// of a logged-in site, the web engine's cookie reports, and the parameter
+// lists of pending operations.
 #include "browser/CookiesManage.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 
 class TestCookiesManage : public QObject
 {
@@ -68,6 +71,23 @@ private slots:
         site->removeCookies("SID");
         QVERIFY(!store->isLogin("https://www.video.example/"));
         QVERIFY(!store->isLogin("https://never.seen.example/"));
+    }
+
+    // Once following the web engine's store, its cookies reach the sites.
+    void followsTheWebEnginesCookies()
+    {
+        CookiesManage *store = CookiesManage::Instance();
+        store->loadAllCookies();
+        store->loadAllCookies();
+        QNetworkCookie cookie("SID", "xyz");
+        cookie.setDomain(QStringLiteral(".engine.example"));
+        cookie.setPath(QStringLiteral("/"));
+        // The store reports what its pages set and drop.
+        QWebEngineCookieStore *engineStore = QWebEngineProfile::defaultProfile()->cookieStore();
+        emit engineStore->cookieAdded(cookie);
+        QVERIFY(store->isLogin(QStringLiteral("https://www.engine.example/")));
+        emit engineStore->cookieRemoved(cookie);
+        QVERIFY(!store->isLogin(QStringLiteral("https://www.engine.example/")));
     }
 
     void pendingOperationOnBothSites()

@@ -22,6 +22,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/AutoCloseFloatTip.h"
+#include "widgets/FocusLineEdit.h"
 #include "widgets/ModalAnswer.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerBackend.h"
@@ -56,7 +57,7 @@ bool masked(MainWindow &window)
 
 QString searchBoxText(MainWindow &window)
 {
-    return qobject_cast<QLineEdit *>(window.titleWidget()->searchEditWd())->text();
+    return window.titleWidget()->searchEditWd()->text();
 }
 
 // A sparse file of that size: the web cache counts sizes, not blocks.

@@ -31,6 +31,9 @@ TestEnvironment::TestEnvironment()
     setVariable("XDG_CACHE_HOME", home + "/.cache");
     setVariable("XDG_RUNTIME_DIR", home + "/runtime");
     setVariable("XDG_DOWNLOAD_DIR", home + "/Downloads");
+    // The web engine refuses to start as root with its sandbox; the
+    // machines that run the tests run them as root.
+    setVariable("QTWEBENGINE_DISABLE_SANDBOX", "1");
     setVariable("LANG", "C.UTF-8");
     setVariable("LC_ALL", "C.UTF-8");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
