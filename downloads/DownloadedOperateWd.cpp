@@ -29,22 +29,47 @@
 #include <QVBoxLayout>
 
 namespace {
-const char kGreyText[] = "font-family: Open Sans; font-size: 12px; font-weight: 400; color: rgba(121, 121, 121, 1);";
+// Rows are built often, and a style sheet on the row would make every one
+// of its children go through the style-sheet machinery. So only the few
+// widgets that need a sheet (rounded badges, hover images) carry one of
+// their own; plain texts take a font and a colour.
+void setText(QLabel *label, int pixelSize, int weight, const QColor &colour)
+{
+    QFont font = label->font();
+    font.setFamily(QStringLiteral("Open Sans"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
 
-QLabel *greyLabel(QWidget *parent, const QString &name, const QString &text)
+// Weights of the form on Qt's scale.
+constexpr int kRegular = QFont::Normal;
+constexpr int kSemiBold = QFont::DemiBold;
+
+QString hoverButtonSheet(const QString &normal, const QString &hover)
+{
+    return QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/%1); }"
+                          "QPushButton:hover { image: url(:/image/download_list_widget/%2); }")
+        .arg(normal, hover);
+}
+
+QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text = QString())
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setStyleSheet(QString::fromLatin1(kGreyText));
     return label;
 }
 
-QLabel *dataIcon(QWidget *parent, const QString &name, const QString &image)
+QLabel *dataIcon(QWidget *parent, const QString &name, const QString &image = QString())
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
+    QLabel *label = namedLabel(parent, name);
     label->setFixedSize(16, 16);
-    label->setStyleSheet(QStringLiteral("border-image: url(:/image/download_list_widget/%1);").arg(image));
+    label->setScaledContents(true);
+    if (!image.isEmpty())
+        label->setPixmap(QPixmap(QStringLiteral(":/image/download_list_widget/") + image));
     return label;
 }
 
@@ -106,14 +131,10 @@ DownloadedOperateWd::DownloadedOperateWd(int fileId, QListWidgetItem *item, QWid
     m_addBtn->hide();
     m_snapshotLabel->setFixedSize(RowPopups::kSnapshotWidth, RowPopups::kSnapshotHeight);
     m_locationBtn->setStyleSheet(
-        QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/open_folder_n.png); }"
-                       "QPushButton:hover { image: url(:/image/download_list_widget/open_folder_h_%1.png); }")
-            .arg(brandKey()));
-    m_moreBtn->setStyleSheet(QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/more_n.png); }"
-                                            "QPushButton:hover { image: url(:/image/download_list_widget/more_h_%1.png); }")
-                                 .arg(brandKey()));
-    m_addBtn->setStyleSheet(QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/harlune_add_n.png); }"
-                                           "QPushButton:hover { image: url(:/image/download_list_widget/harlune_add_h.png); }"));
+        hoverButtonSheet(QStringLiteral("open_folder_n.png"), QStringLiteral("open_folder_h_%1.png").arg(brandKey())));
+    m_moreBtn->setStyleSheet(
+        hoverButtonSheet(QStringLiteral("more_n.png"), QStringLiteral("more_h_%1.png").arg(brandKey())));
+    m_addBtn->setStyleSheet(hoverButtonSheet(QStringLiteral("harlune_add_n.png"), QStringLiteral("harlune_add_h.png")));
     retranslateTooltips();
     m_durationLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_playBtn->raise();
@@ -149,9 +170,6 @@ void DownloadedOperateWd::buildForm()
     resize(936, 96);
     setCursor(Qt::ArrowCursor);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QLabel#downloadedSnapshot { border: 0; }"
-                                 "QLabel#downloadedIndex { font-size: 14px; font-family: Open Sans; font-weight: 600; "
-                                 "color: #9C9C9C; }"));
     auto *row = new QHBoxLayout(this);
     row->setObjectName(QStringLiteral("horizontalLayout_4"));
     row->setSpacing(0);
@@ -159,6 +177,7 @@ void DownloadedOperateWd::buildForm()
 
     m_index = new QLabel(QStringLiteral("01"), this);
     m_index->setObjectName(QStringLiteral("downloadedIndex"));
+    setText(m_index, 14, kSemiBold, QColor(QStringLiteral("#9C9C9C")));
     row->addWidget(m_index);
     row->addSpacing(10);
 
@@ -215,7 +234,7 @@ void DownloadedOperateWd::buildForm()
     m_faviconLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_logo.png")));
     m_titleLabel = new QLabel(QStringLiteral("TextLabel"), titleLine);
     m_titleLabel->setObjectName(QStringLiteral("downloadedTitle"));
-    m_titleLabel->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 400; color: rgba(16, 20, 23, 1);"));
+    setText(m_titleLabel, 14, kRegular, QColor(16, 20, 23));
     m_titleLabel->setMargin(0);
     m_titleLabel->setIndent(5);
     m_qualityLabel = new QLabel(QStringLiteral("1080P"), titleLine);
@@ -255,26 +274,28 @@ void DownloadedOperateWd::buildForm()
     data->setContentsMargins(0, 0, 0, 0);
     data->addWidget(dataIcon(m_dataLine, QStringLiteral("label"), QStringLiteral("file_size.png")));
     data->addSpacing(6);
-    m_sizeLabel = greyLabel(m_dataLine, QStringLiteral("downloadedSizeLabel"), QStringLiteral("1024.30GB"));
+    m_sizeLabel = namedLabel(m_dataLine, QStringLiteral("downloadedSizeLabel"), QStringLiteral("1024.30GB"));
     data->addWidget(m_sizeLabel);
     data->addSpacing(20);
-    m_formatIcon = dataIcon(m_dataLine, QStringLiteral("label_4"), QStringLiteral("video.png"));
+    m_formatIcon = dataIcon(m_dataLine, QStringLiteral("label_4"));
+    m_formatIcon->setStyleSheet(QStringLiteral("border-image: url(:/image/download_list_widget/video.png);"));
     data->addWidget(m_formatIcon);
     data->addSpacing(6);
-    m_formatLabel = greyLabel(m_dataLine, QStringLiteral("downloadedFormatLabel"), QStringLiteral("MP4"));
+    m_formatLabel = namedLabel(m_dataLine, QStringLiteral("downloadedFormatLabel"), QStringLiteral("MP4"));
     data->addWidget(m_formatLabel);
     data->addSpacing(20);
     data->addWidget(dataIcon(m_dataLine, QStringLiteral("label_6"), QStringLiteral("time.png")));
     data->addSpacing(6);
-    m_dateLabel = greyLabel(m_dataLine, QStringLiteral("downloadedDateLabel"), QStringLiteral("2020/04/07"));
+    m_dateLabel = namedLabel(m_dataLine, QStringLiteral("downloadedDateLabel"), QStringLiteral("2020/04/07"));
+    for (QLabel *grey : {m_sizeLabel, m_formatLabel, m_dateLabel})
+        setText(grey, 12, kRegular, QColor(121, 121, 121));
     data->addWidget(m_dateLabel);
     data->addStretch(1);
     dataOuter->addWidget(m_dataLine, 1);
     m_statusLabel = new QLabel(tr("status"), dataLine);
     m_statusLabel->setObjectName(QStringLiteral("downloadedStatus"));
     m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_statusLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-family: Open Sans; font-weight: 400; "
-                                                "color: #FF0000;"));
+    setText(m_statusLabel, 12, kRegular, QColor(0xFF, 0, 0));
     dataOuter->addWidget(m_statusLabel);
     lines->addWidget(dataLine);
     row->addWidget(middle, 1);
@@ -387,14 +408,7 @@ void DownloadedOperateWd::setSnapshot(const QString &source)
             return;
         }
     }
-    if (m_snapshot.pendingPath.isEmpty()) {
-        m_snapshot.url = source;
-        m_snapshot.pendingPath = cache;
-    }
-    if (!m_timer.isActive())
-        m_timer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_snapshot.callId = library->DownloadFile(m_snapshot.url, m_snapshot.pendingPath, QString(), false, 0, 0);
+    m_snapshot.request(source, cache, 0, &m_timer);
 }
 
 void DownloadedOperateWd::setSnapshot(const QPixmap &picture)
@@ -413,14 +427,7 @@ void DownloadedOperateWd::setFavicon(const QString &source)
         m_faviconLabel->setPixmap(QPixmap(cache));
         return;
     }
-    if (m_favicon.pendingPath.isEmpty()) {
-        m_favicon.url = source;
-        m_favicon.pendingPath = cache;
-    }
-    if (!m_timer.isActive())
-        m_timer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_favicon.callId = library->DownloadFile(m_favicon.url, m_favicon.pendingPath, QString(), false, 0, 0);
+    m_favicon.request(source, cache, 0, &m_timer);
 }
 
 void DownloadedOperateWd::setTitle(const QString &title)
@@ -633,15 +640,10 @@ void DownloadedOperateWd::onDownloadDone(int callbackId, int threadIdx)
 {
     if (threadIdx != -1)
         return;
-    if (m_snapshot.isOwn(callbackId)) {
-        setSnapshot(QPixmap(m_snapshot.pendingPath));
-        m_snapshot.readyPath = m_snapshot.pendingPath;
-        m_snapshot.pendingPath.clear();
-    } else if (m_favicon.isOwn(callbackId)) {
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.pendingPath));
-        m_favicon.readyPath = m_favicon.pendingPath;
-        m_favicon.pendingPath.clear();
-    }
+    if (m_snapshot.finish(callbackId))
+        setSnapshot(QPixmap(m_snapshot.readyPath));
+    else if (m_favicon.finish(callbackId))
+        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
 }
 
 void DownloadedOperateWd::onDownloadBegin(int callbackId, int httpCode, int totoalSize)

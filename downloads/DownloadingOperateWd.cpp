@@ -150,8 +150,6 @@ void DownloadingOperateWd::buildForm()
     resize(978, 96);
     setCursor(Qt::ArrowCursor);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QLabel#downloadingIndex { font-size: 14px; font-family: Open Sans; font-weight: 600; "
-                                 "color: #9C9C9C; }"));
     auto *row = new QHBoxLayout(this);
     row->setObjectName(QStringLiteral("horizontalLayout_4"));
     row->setSpacing(0);
@@ -159,6 +157,16 @@ void DownloadingOperateWd::buildForm()
 
     m_index = new QLabel(this);
     m_index->setObjectName(QStringLiteral("downloadingIndex"));
+    // A font and a colour rather than a sheet on the row, which would send
+    // every child of every row through the style-sheet machinery.
+    QFont indexFont = m_index->font();
+    indexFont.setFamily(QStringLiteral("Open Sans"));
+    indexFont.setPixelSize(14);
+    indexFont.setWeight(QFont::DemiBold);
+    m_index->setFont(indexFont);
+    QPalette indexPalette = m_index->palette();
+    indexPalette.setColor(QPalette::WindowText, QColor(QStringLiteral("#9C9C9C")));
+    m_index->setPalette(indexPalette);
     row->addWidget(m_index);
     row->addSpacing(8);
 
@@ -468,14 +476,7 @@ void DownloadingOperateWd::setSnapshot(const QString &url)
             m_snapshotDone = true;
         return;
     }
-    if (m_snapshot.pendingPath.isEmpty()) {
-        m_snapshot.url = url;
-        m_snapshot.pendingPath = path;
-    }
-    if (!m_imageTimer.isActive())
-        m_imageTimer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_snapshot.callId = library->DownloadFile(m_snapshot.url, m_snapshot.pendingPath, QString(), false, 0, 0);
+    m_snapshot.request(url, path, 0, &m_imageTimer);
 }
 
 void DownloadingOperateWd::setSnapshot(const QPixmap &picture)
@@ -503,14 +504,8 @@ void DownloadingOperateWd::setFavicon(const QString &url)
         }
         QFile::remove(path);
     }
-    if (m_favicon.pendingPath.isEmpty()) {
-        m_favicon.url = url;
-        m_favicon.pendingPath = path;
-    }
-    if (!m_imageTimer.isActive())
-        m_imageTimer.start(2000);
-    if (Quarrioutil *library = Quarrioutil::Instance())
-        m_favicon.callId = library->DownloadFile(m_favicon.url, m_favicon.pendingPath, QString(), false, 0, -2);
+    // -2: rows of one site share one favicon download.
+    m_favicon.request(url, path, -2, &m_imageTimer);
 }
 
 void DownloadingOperateWd::setStatusText(const QString &text, bool isError)
@@ -763,15 +758,10 @@ void DownloadingOperateWd::onDownloadDone(int callbackId, int threadIdx)
 {
     if (threadIdx != -1)
         return;
-    if (m_snapshot.isOwn(callbackId)) {
-        setPixmap(m_snapshot.pendingPath);
-        m_snapshot.readyPath = m_snapshot.pendingPath;
-        m_snapshot.pendingPath.clear();
-    } else if (m_favicon.isOwn(callbackId)) {
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.pendingPath));
-        m_favicon.readyPath = m_favicon.pendingPath;
-        m_favicon.pendingPath.clear();
-    }
+    if (m_snapshot.finish(callbackId))
+        setPixmap(m_snapshot.readyPath);
+    else if (m_favicon.finish(callbackId))
+        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
 }
 
 void DownloadingOperateWd::onDownloadBegin(int callbackId, int httpCode, qlonglong totoalSize, bool isHttpLive)

@@ -3,6 +3,7 @@
 #include "core/IPCClient.h"
 #include "core/cjson.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -31,7 +32,7 @@ ParseUrlGuid::ParseUrlGuid(QWidget *parent)
     picture->setPixmap(QPixmap(QStringLiteral(":/image/download_list_widget/parse_add.png")));
     picture->setScaledContents(true);
     inner->addWidget(picture, 0, Qt::AlignHCenter);
-    auto *caption = new QLabel(tr("Click to paste URL(s)"), card);
+    auto *caption = new QLabel(QCoreApplication::translate("parse_url_guidClass", "Click to paste URL(s)"), card);
     caption->setObjectName(QStringLiteral("label_2"));
     caption->setMinimumHeight(22);
     caption->setAlignment(Qt::AlignCenter);

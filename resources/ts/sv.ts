@@ -38,15 +38,6 @@
     </message>
 </context>
 <context>
-    <name>ActivateAccountWindow</name>
-    <message>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
-        <location line="+1"/>
-        <source>Activate Your Account</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>AddFileDialog</name>
     <message>
         <location filename="../../workspace/AddFileDialog.ui" line="+107"/>
@@ -149,24 +140,6 @@
     </message>
 </context>
 <context>
-    <name>ChangeDefaultPasswordWindow</name>
-    <message>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
-        <location line="+1"/>
-        <source>Change Default Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ChangePasswordWindow</name>
-    <message>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
-        <location line="+1"/>
-        <source>Change Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>CloseTipDialog</name>
     <message>
         <location filename="../../widgets/CloseTipDialog.ui" line="+124"/>
@@ -262,6 +235,205 @@
     </message>
 </context>
 <context>
+    <name>DownloadedMenu</name>
+    <message>
+        <location filename="../../downloads/DownloadedMenu.cpp" line="+14"/>
+        <source>Downloaded Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add to Playlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open Link in Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Copy Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Auto-Fix MP3 Tags✨</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Find Song Lyrics✨</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DownloadedOperateWd</name>
+    <message>
+        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+295"/>
+        <source>status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>More</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+172"/>
+        <source>Open file location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>File does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DownloadingMenu</name>
+    <message>
+        <location filename="../../downloads/DownloadingMenu.cpp" line="+15"/>
+        <source>Downloading Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>End Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open Link in Browse</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Copy Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DownloadingMoreWd</name>
+    <message>
+        <location filename="../../downloads/DownloadingMoreWd.cpp" line="+40"/>
+        <source>End Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open link in Browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Copy Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DownloadingOperateWd</name>
+    <message>
+        <location filename="../../downloads/DownloadingOperateWd.cpp" line="+40"/>
+        <location line="+600"/>
+        <source>Waiting in queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-599"/>
+        <location line="+63"/>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-62"/>
+        <location line="+59"/>
+        <source>Paused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-58"/>
+        <source>Download requires login to the source site.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>This is a private video.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No access to this content.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+84"/>
+        <source>End Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+110"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+295"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <location line="+120"/>
+        <source>Report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-37"/>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Converting music</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Mergeing video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FocusButton</name>
     <message>
         <location filename="../../widgets/FocusButton.cpp" line="+21"/>
@@ -275,29 +447,33 @@
     </message>
 </context>
 <context>
-    <name>ForgetpwdWindow</name>
-    <message>
-        <location filename="../../account/ForgetpwdWindow.cpp" line="+11"/>
-        <location line="+1"/>
-        <source>Forgot Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source> Return to Login</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>FullFrameWebview</name>
     <message>
         <location filename="../../widgets/FullFrameWebview.ui" line="+17"/>
         <source>FullFrameWebview</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HarluneMenu</name>
+    <message>
+        <location filename="../../downloads/HarluneMenu.cpp" line="+28"/>
+        <source>Add to Converter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add to Compressor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add to Trimmer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add to Merger</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -661,30 +837,6 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
-    <name>LoginWindow</name>
-    <message>
-        <location filename="../../account/LoginWindow.cpp" line="+12"/>
-        <location line="+1"/>
-        <source>Log In</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Forgot password &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>New here? Sign up  &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>LyricsSearcher</name>
     <message>
         <location filename="../../lyrics/LyricsSearcher.cpp" line="+220"/>
@@ -695,7 +847,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+614"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+215"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
@@ -837,6 +989,25 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>NoFilesYet</name>
+    <message>
+        <location filename="../../downloads/NoFilesYet.cpp" line="+68"/>
+        <location line="+33"/>
+        <source>No files yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Please try to search keywords or paste URL from &lt;span style=&quot;text-decoration: underline; color:%1;&quot;&gt;Home&lt;/span&gt; to download files.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p style=&quot;font-family: &apos;Poppins&apos;, &apos;Microsoft YaHei&apos;; font-size: 14px;&quot;&gt;If you can&apos;t find the downloaded file, you can check on &lt;span style=&quot;text-decoration: underline; color:%1; font-family: &apos;Poppins&apos;, &apos;Microsoft YaHei&apos;; font-size: 16px;&quot;&gt;Downloaded&lt;/span&gt;.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NoValidUrlDetected</name>
     <message>
         <location filename="../../widgets/NoValidUrlDetected.ui" line="+17"/>
@@ -880,6 +1051,29 @@ connection.</source>
     <message>
         <location line="+15"/>
         <source>Copy a music or video link, and click &quot;+&quot; to paste.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PasteUrlDialog</name>
+    <message>
+        <location filename="../../downloads/PasteUrlDialog.cpp" line="+22"/>
+        <source>Parse URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Paste the URL to Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Paste URLs one per line. And press Enter to add more URLs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Auto-detect URL on clipboard  </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -946,6 +1140,29 @@ connection.</source>
     <message>
         <location line="+1"/>
         <source>Playlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PlaylistBox</name>
+    <message>
+        <location filename="../../downloads/PlaylistBox.cpp" line="+53"/>
+        <source>This video is a part of a playlist. Would you like to show the whole playlist or only the clip?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Download Playlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Download Clip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Some links are individual videos within a playlist. Would yould you like to download the whole playlist or only the clip?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1069,6 +1286,24 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>ReportAnIssue</name>
+    <message>
+        <location filename="../../downloads/ReportAnIssue.cpp" line="+22"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Report an issue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchMusicHistoryList</name>
     <message>
         <location filename="../../search/page/SearchMusicHistoryList.cpp" line="+53"/>
@@ -1181,25 +1416,6 @@ connection.</source>
     </message>
 </context>
 <context>
-    <name>SignupWindow</name>
-    <message>
-        <location filename="../../account/SignupWindow.cpp" line="+12"/>
-        <location line="+1"/>
-        <source>Sign Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Log in</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>StartProjectionBtn</name>
     <message>
         <location filename="../../workspace/StartProjectionBtn.ui" line="+183"/>
@@ -1287,113 +1503,25 @@ connection.</source>
     </message>
 </context>
 <context>
-    <name>TitleWd</name>
+    <name>StopDownloadMessageBox</name>
     <message>
-        <location filename="../../mainwindow/MainTitleWd.ui" line="+5"/>
-        <source>Form</source>
+        <location filename="../../downloads/StopDownloadMessageBox.cpp" line="+31"/>
+        <source>End the live stream download?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
-        <source>Search or Paste URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+12"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Paste URL&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <location filename="../../mainwindow/MainTitleWd.cpp" line="+41"/>
-        <source>Paste URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <location filename="../../mainwindow/MainTitleWd.cpp" line="-1"/>
-        <source>Login</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Account&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <location line="+5"/>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Help&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <source>Confirm</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Menu&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Minimize&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <location line="+1"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Maximize&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Close&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/MainTitleWd.cpp" line="+2"/>
-        <source>Minimize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Maximize</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Restore</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Help Center</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Check for Updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>About</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>About %1</source>
+        <location line="+12"/>
+        <source>Don&apos;t remind me again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1442,55 +1570,6 @@ connection.</source>
     <message>
         <location line="+77"/>
         <source>Send Email</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>UcNormal</name>
-    <message>
-        <location filename="../../account/UcNormal.cpp" line="+18"/>
-        <source>Change Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Log out</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>Upgrade10Dlg</name>
-    <message>
-        <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
-        <location line="+1"/>
-        <source>Update Available</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>UpgradeChecking</name>
-    <message>
-        <location filename="../../settings/UpgradeChecking.cpp" line="+12"/>
-        <location line="+1"/>
-        <source>Check for Updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>UpgradeForce10Dlg</name>
-    <message>
-        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+11"/>
-        <location line="+1"/>
-        <source>Update Required</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>UpgradeProgress10Dlg</name>
-    <message>
-        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+15"/>
-        <location line="+1"/>
-        <source>Downloading Update</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1570,6 +1649,14 @@ password is only used to request an access token.</source>
     <message>
         <location filename="../../workspace/ID3HowToUse.ui" line="+9"/>
         <source>id3_how_to_use</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parse_url_guidClass</name>
+    <message>
+        <location filename="../../downloads/ParseUrlGuid.cpp" line="+35"/>
+        <source>Click to paste URL(s)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,10 +2,14 @@
 
 #include "account/UcNormal.h"
 #include "account/User.h"
+#include "downloads/DownloadedMenu.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadingMenu.h"
+#include "downloads/DownloadingOperateWd.h"
 #include "downloads/PasteUrlDialog.h"
-#include "search/page/SearchMusicHistoryList.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
+#include "search/page/SearchMusicHistoryList.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/PlaylistWd.h"
@@ -14,7 +18,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -99,6 +105,58 @@ QWidget *searchDropDown(MainWindow &window)
     QTest::qWait(100);
     SearchMusicHistoryList *list = window.historyList();
     return list->isHidden() ? nullptr : list;
+// A list of one row, shown over the main window for the picture, right
+// clicked as a user would; hands back the menu the row opens. The list goes
+// when the menu is closed.
+template <typename Menu>
+QWidget *rowMenu(MainWindow &window, const std::function<QWidget *(QListWidget *, QListWidgetItem *)> &makeRow)
+{
+    auto *list = new QListWidget;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(980, 120);
+    list->move(window.geometry().topLeft() + QPoint(40, 200));
+    auto *item = new QListWidgetItem(list);
+    item->setSizeHint(QSize(0, 100));
+    QWidget *row = makeRow(list, item);
+    list->setItemWidget(item, row);
+    list->show();
+    QTest::qWait(50);
+    const QPoint click(420, 50);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, click, row->mapToGlobal(click));
+    QApplication::sendEvent(row, &event);
+    auto *menu = row->findChild<Menu *>();
+    if (!menu) {
+        list->close();
+        return nullptr;
+    }
+    QObject::connect(menu, &QDialog::finished, list, &QWidget::close);
+    return menu;
+}
+
+QWidget *downloadingRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadingMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        LibraryItemPtr record(new LibraryItem);
+        record->fileId = 1;
+        auto *row = new DownloadingOperateWd(1, PROGRESS_DOWNLOADING, item, record, list);
+        row->setIndex(1);
+        row->setTitle(QStringLiteral("A live concert"));
+        row->setSourceUrl(QStringLiteral("https://www.twitch.tv/a-channel"));
+        row->setHttpLive(true);
+        return row;
+    });
+}
+
+QWidget *downloadedRowMenu(MainWindow &window)
+{
+    return rowMenu<DownloadedMenu>(window, [](QListWidget *list, QListWidgetItem *item) {
+        auto *row = new DownloadedOperateWd(2, item, list);
+        row->setIndex(0);
+        row->setFileType(FILE_MUSIC);
+        row->setFormat(QStringLiteral("mp3"));
+        row->setTitle(QStringLiteral("A downloaded song"));
+        return row;
+    });
 }
 
 } // namespace
@@ -114,6 +172,8 @@ const QVector<Screen> &screenTable()
         {"title_account_popup", accountPopup},
         {"paste_url_dialog", pasteUrlDialog},
         {"search_history_dropdown", searchDropDown},
+        {"downloading_row_menu", downloadingRowMenu},
+        {"downloaded_row_menu", downloadedRowMenu},
     };
     return screens;
 }

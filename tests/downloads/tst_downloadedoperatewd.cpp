@@ -1,0 +1,312 @@
+// The downloaded row: its setters, the menu entries by file type, the
+// missing-file path and the actions' signals.
+#include "core/InitSkin.h"
+#include "downloads/DownloadedMenu.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "tests/support/AnalyticsEvents.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+QLabel *child(QWidget *row, const char *name)
+{
+    return row->findChild<QLabel *>(QString::fromLatin1(name));
+}
+
+struct Row
+{
+    QListWidget owner;
+    QListWidgetItem *item = nullptr;
+    DownloadedOperateWd *row = nullptr;
+
+    Row()
+    {
+        owner.resize(1000, 400);
+        item = new QListWidgetItem(&owner);
+        row = new DownloadedOperateWd(5, item, &owner);
+        row->resize(936, 96);
+    }
+
+    // The menu the row opened last.
+    DownloadedMenu *openMenu()
+    {
+        row->onMenu(QPoint(100, 100));
+        const QList<DownloadedMenu *> menus = row->findChildren<DownloadedMenu *>();
+        return menus.isEmpty() ? nullptr : menus.last();
+    }
+};
+} // namespace
+
+class TestDownloadedOperateWd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(InitSkin()); }
+
+    void setIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0") << 0 << "01";
+        QTest::newRow("8") << 8 << "09";
+        QTest::newRow("9") << 9 << "10";
+        QTest::newRow("99") << 99 << "100";
+    }
+
+    void setIndex()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, shown);
+        Row r;
+        r.row->setIndex(index);
+        QCOMPARE(child(r.row, "downloadedIndex")->text(), shown);
+    }
+
+    void duration_data()
+    {
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("zero") << "00:00" << false;
+        QTest::newRow("short") << "03:15" << true;
+        QTest::newRow("hours") << "1:02:03" << true;
+    }
+
+    void duration()
+    {
+        QFETCH(QString, duration);
+        QFETCH(bool, shown);
+        Row r;
+        r.row->setDuration(duration);
+        QCOMPARE(!child(r.row, "downloadedDuration")->isHidden(), shown);
+    }
+
+    void format_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("blueBadge");
+        QTest::addColumn<bool>("photoPlay");
+        QTest::newRow("mp3") << "mp3" << "MP3" << "audio.png" << true << false;
+        QTest::newRow("jpg") << "jpg" << "JPG" << "image.png" << false << true;
+        QTest::newRow("m4a") << "m4a" << "M4A" << "video.png" << false << false;
+        QTest::newRow("mp4") << "Mp4" << "MP4" << "video.png" << false << false;
+    }
+
+    void format()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        QFETCH(QString, icon);
+        QFETCH(bool, blueBadge);
+        QFETCH(bool, photoPlay);
+        Row r;
+        auto *play = r.row->findChild<QPushButton *>(QStringLiteral("downloadedPlayBtn"));
+        const QImage playIcon = play->icon().pixmap(40, 40).toImage();
+        r.row->setFormat(format);
+        QCOMPARE(child(r.row, "downloadedFormatLabel")->text(), shown);
+        QCOMPARE(child(r.row, "label_4")->styleSheet(),
+                 QStringLiteral("border-image: url(:/image/download_list_widget/%1);").arg(icon));
+        QCOMPARE(child(r.row, "downloadedQuality")->styleSheet().contains(QStringLiteral("rgba(55, 157, 241, 1)")),
+                 blueBadge);
+        QCOMPARE(play->icon().pixmap(40, 40).toImage() != playIcon, photoPlay);
+    }
+
+    void titleFitsTheFreeWidth_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("quality");
+        QTest::addColumn<bool>("cc");
+        QTest::newRow("empty") << 0 << false << false;
+        QTest::newRow("fits") << 8 << true << true;
+        QTest::newRow("long") << 150 << false << false;
+        QTest::newRow("long, quality badge") << 150 << true << false;
+        QTest::newRow("long, both badges") << 150 << true << true;
+        QTest::newRow("10,000 characters") << 10000 << false << true;
+    }
+
+    void titleFitsTheFreeWidth()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, quality);
+        QFETCH(bool, cc);
+        Row r;
+        const QString title = QString(length, QLatin1Char('m'));
+        r.row->showQuality(quality);
+        r.row->showCC(cc);
+        r.row->setTitle(title);
+        auto *label = child(r.row, "downloadedTitle");
+        const QFontMetrics metrics(label->font());
+        // Not yet in the list: the owner's width counts.
+        int free = r.owner.width() - 365;
+        if (quality)
+            free -= child(r.row, "downloadedQuality")->width() + 11;
+        if (cc)
+            free -= child(r.row, "downloadedSubtitle")->width() + 11;
+        const QString expected =
+            metrics.horizontalAdvance(title) > free ? metrics.elidedText(title, Qt::ElideRight, free - 20) : title;
+        QCOMPARE(label->text(), expected);
+        QVERIFY(label->toolTip().contains(title));
+        // Widening the owner fits it again on the next resize.
+        r.owner.show();
+        r.owner.resize(5000, 400);
+        r.row->resize(937, 96);
+        QCoreApplication::processEvents();
+        if (length == 150)
+            QCOMPARE(label->text(), title);
+    }
+
+    void menuEntriesByFileType_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<bool>("play");
+        QTest::addColumn<bool>("playlist");
+        QTest::newRow("music") << int(FILE_MUSIC) << true << true;
+        QTest::newRow("video") << int(FILE_VIDEO) << true << false;
+        QTest::newRow("image") << int(FILE_PHOTO) << false << false;
+        QTest::newRow("unset") << 0 << true << false;
+    }
+
+    void menuEntriesByFileType()
+    {
+        QFETCH(int, fileType);
+        QFETCH(bool, play);
+        QFETCH(bool, playlist);
+        Row r;
+        r.row->setFileType(fileType);
+        DownloadedMenu *menu = r.openMenu();
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        auto entry = [menu](const char *name) {
+            return !menu->findChild<QPushButton *>(QString::fromLatin1(name))->isHidden();
+        };
+        QCOMPARE(entry("downloadedMenuPlayBtn"), play);
+        QCOMPARE(entry("downloadedMenuAddPlaylistBtn"), playlist);
+        // No promotion entries for this brand.
+        QVERIFY(!entry("downloadedMenuID3Btn"));
+        QVERIFY(!entry("downloadedMenuCopyLrcBtn"));
+        QVERIFY(entry("downloadedMenuDeleteBtn"));
+        QCOMPARE(menu->frameGeometry().height(), 260);
+    }
+
+    void missingFileStopsPlay()
+    {
+        Row r;
+        LibraryItemPtr item(new LibraryItem);
+        item->fileId = 5;
+        item->filePath = QStringLiteral("/nonexistent/gone.mp3");
+        r.row->setLibraryItemPtr(item);
+        QSignalSpy plays(r.row, &DownloadedOperateWd::sPlayItem);
+        QSignalSpy locations(r.row, &DownloadedOperateWd::sOpenFileLocation);
+        TestSupport::ModalAnswerer answerer;
+        const int before = analyticsEvents().count(QStringLiteral("file_play_click"));
+        r.row->findChild<QPushButton *>(QStringLiteral("downloadedPlayBtn"))->click();
+        QCOMPARE(plays.count(), 0);
+        QCOMPARE(answerer.seen, QStringList(QStringLiteral("AutoCloseFailedBox")));
+        QCOMPARE(answerer.texts.value(0).contains(QStringLiteral("File does not exist")), true);
+        QTRY_COMPARE(analyticsEvents().count(QStringLiteral("file_play_click")), before + 1);
+        r.row->onFileLocation();
+        QCOMPARE(locations.count(), 0);
+        QCOMPARE(answerer.seen.size(), 2);
+    }
+
+    void presentFilePlays()
+    {
+        QTemporaryDir dir;
+        Row r;
+        LibraryItemPtr item(new LibraryItem);
+        item->fileId = 5;
+        item->filePath = dir.filePath(QStringLiteral("song.mp3"));
+        QFile file(item->filePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        r.row->setLibraryItemPtr(item);
+        r.row->setIsNew(true);
+        QSignalSpy plays(r.row, &DownloadedOperateWd::sPlayItem);
+        QTest::mouseDClick(r.row, Qt::LeftButton);
+        QCOMPARE(plays.count(), 1);
+        QCOMPARE(plays.first().first().toInt(), 5);
+        QCOMPARE(r.owner.currentItem(), r.item);
+        QCOMPARE(child(r.row, "downloadedIndex")->styleSheet(), QString());
+    }
+
+    void menuActionsCarryTheFileId_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("delete") << "downloadedMenuDeleteBtn" << QByteArray(SIGNAL(sRemoveItem(int)));
+        QTest::newRow("copy link") << "downloadedMenuCopyLinkBtn" << QByteArray(SIGNAL(sCopyLink(int)));
+        QTest::newRow("open link") << "downloadedMenuOpenLinkBtn" << QByteArray(SIGNAL(sOpenLinkInBrowser(int)));
+    }
+
+    // No question and no file test: the signal comes at once.
+    void menuActionsCarryTheFileId()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, signal);
+        Row r;
+        QSignalSpy spy(r.row, signal.constData());
+        r.openMenu()->findChild<QPushButton *>(entry)->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toInt(), 5);
+    }
+
+    void pressAndContextMenuClearTheNewMark()
+    {
+        Row r;
+        r.row->setIsNew(true);
+        QVERIFY(child(r.row, "downloadedIndex")->styleSheet().contains(QStringLiteral("rgba(28, 141, 252, 1)")));
+        QSignalSpy clicked(r.row, &DownloadedOperateWd::sClickedItem);
+        QSignalSpy rightClicked(r.row, &DownloadedOperateWd::sRightClickedItem);
+        QTest::mousePress(r.row, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(child(r.row, "downloadedIndex")->styleSheet(), QString());
+        r.row->setIsNew(true);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), r.row->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(r.row, &event);
+        QCOMPARE(rightClicked.count(), 1);
+        QCOMPARE(child(r.row, "downloadedIndex")->styleSheet(), QString());
+        QVERIFY(r.row->findChild<DownloadedMenu *>());
+        // Every opening appends the selection rule once more.
+        QTRY_COMPARE(r.owner.styleSheet().count(QStringLiteral("QListWidget::item:selected")), 1);
+        r.openMenu();
+        QTRY_COMPARE(r.owner.styleSheet().count(QStringLiteral("QListWidget::item:selected")), 2);
+    }
+
+    void hoverShowsTheButtons()
+    {
+        Row r;
+        auto *more = r.row->findChild<QPushButton *>(QStringLiteral("downloadedMoreBtn"));
+        QVERIFY(more->isHidden());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(r.row, &enter);
+        QVERIFY(!more->isHidden());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(r.row, &leave);
+        QVERIFY(more->isHidden());
+        QVERIFY(r.row->findChild<QPushButton *>(QStringLiteral("addBtn"))->isHidden());
+    }
+
+    // The deferred highlight never reaches a row that went.
+    void highlightAfterTheRowWent()
+    {
+        QListWidget owner;
+        auto *row = new DownloadedOperateWd(3, nullptr, &owner);
+        row->onMenu(QPoint(10, 10));
+        delete row;
+        QTest::qWait(40);
+        QCOMPARE(owner.styleSheet(), QString());
+    }
+};
+
+SONGVANE_TEST_MAIN(TestDownloadedOperateWd)
+#include "tst_downloadedoperatewd.moc"
