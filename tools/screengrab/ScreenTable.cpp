@@ -105,6 +105,8 @@ QWidget *searchDropDown(MainWindow &window)
     QTest::qWait(100);
     SearchMusicHistoryList *list = window.historyList();
     return list->isHidden() ? nullptr : list;
+}
+
 // A list of one row, shown over the main window for the picture, right
 // clicked as a user would; hands back the menu the row opens. The list goes
 // when the menu is closed.
