@@ -196,6 +196,16 @@ private slots:
         QVERIFY(savedHistory().isEmpty());
     }
 
+    void longKeywordPassesUnchanged()
+    {
+        MainWindow &w = window();
+        QSignalSpy begun(Search::Instance(), &Search::sSearchKeyword);
+        QString keyword = QStringLiteral("line one\nline two ") + QString(10000, QLatin1Char('x'));
+        w.onSearchKeyword(keyword);
+        QCOMPARE(begun.first().first().toString(), keyword);
+        QCOMPARE(savedHistory(), QStringList{keyword});
+    }
+
     void playlistQuestion_data()
     {
         QTest::addColumn<QString>("link");
