@@ -75,6 +75,8 @@ QString WebBridge::lan() const
 
 void WebBridge::runJs(int pageId, const QString &script)
 {
+    if (pageId == -1)
+        return;
     emit toRunJs(pageId, script);
 }
 

@@ -51,7 +51,8 @@ public:
     // The language the pages were last given; "en" before changeLanguage.
     QString lan() const;
 
-    // Runs the script in the page with that id, in the GUI thread.
+    // Runs the script in the page with that id, in the GUI thread; nothing
+    // for -1, the id of no page.
     void runJs(int pageId, const QString &script);
 
     // Shows the page of the id in the view (making the page, with the web

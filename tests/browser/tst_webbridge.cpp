@@ -209,6 +209,8 @@ private slots:
         bridge->forward(64);
         QCOMPARE(history.count(), 1);
         QVERIFY(!bridge->canGoBack(32));
+        bridge->runJs(-1, QStringLiteral("window.nothing();"));
+        QVERIFY(m_scripts.isEmpty());
         QVERIFY(!bridge->canGoForward(32));
 
         QSignalSpy scrolled(bridge, &WebBridge::sPageScrolled);

@@ -174,6 +174,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.width() >= 1260 && w.height() >= 724);
+        // It cannot be shrunk below its content frame's minimum.
+        w.resize(800, 600);
+        QVERIFY(w.width() >= 1260 && w.height() >= 724);
         QCOMPARE(w.getRect().size(), frame->size());
         QCOMPARE(w.redBallAnimationEndPoint(), w.geometry().topLeft() + QPoint(77, 464));
     }
