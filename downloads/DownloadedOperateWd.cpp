@@ -500,16 +500,28 @@ void DownloadedOperateWd::setFileId(int fileId)
     Q_UNUSED(fileId)
 }
 
-void DownloadedOperateWd::play()
+bool DownloadedOperateWd::fileOrTip()
 {
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
-        return;
-    }
+    if (m_item && m_item->fileExists())
+        return true;
+    fileErrorTip();
+    return false;
+}
+
+bool DownloadedOperateWd::selectPresentFile()
+{
+    if (!fileOrTip())
+        return false;
     if (QListWidget *list = listWidget())
         list->setCurrentItem(m_listItem);
     setIsNew(false);
-    emit sPlayItem(m_fileId);
+    return true;
+}
+
+void DownloadedOperateWd::play()
+{
+    if (selectPresentFile())
+        emit sPlayItem(m_fileId);
 }
 
 void DownloadedOperateWd::onPlay()
@@ -558,10 +570,8 @@ void DownloadedOperateWd::onMenu(QPoint pt)
 void DownloadedOperateWd::onFileLocation()
 {
     sendEvent("file_location_click");
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
+    if (!fileOrTip())
         return;
-    }
     setIsNew(false);
     emit sOpenFileLocation(m_fileId);
 }
@@ -589,10 +599,8 @@ void DownloadedOperateWd::onDelete()
 void DownloadedOperateWd::onAddPlaylist()
 {
     sendEvent("file_more_playlist_click");
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
+    if (!fileOrTip())
         return;
-    }
     if (Playlist::Instance()->addMusic(m_fileId, 1))
         emit sAddPlaylist(m_fileId);
 }
@@ -701,13 +709,8 @@ void DownloadedOperateWd::onHarluneMenu(QPoint pt)
 
 void DownloadedOperateWd::onHarluneMenu(int index)
 {
-    if (!m_item || !m_item->fileExists()) {
-        fileErrorTip();
+    if (!selectPresentFile())
         return;
-    }
-    if (QListWidget *list = listWidget())
-        list->setCurrentItem(m_listItem);
-    setIsNew(false);
     static const char *const kTypes[] = {"video_converter", "video_compressor", "video_trimmer", "video_merger"};
     const QString type = index >= 0 && index < 4 ? QString::fromLatin1(kTypes[index]) : QString();
     IPCClient::instance()->sendData(QJsonObject{{QStringLiteral("type"), type},

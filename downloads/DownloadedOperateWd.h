@@ -29,6 +29,7 @@ public:
 
     int fileId() const { return m_fileId; }
     int fileType() const { return m_fileType; }
+    QListWidgetItem *listItem() const { return m_listItem; }
 
     void setLibraryItemPtr(LibraryItemPtr item);
     void setIsNew(bool isNew);
@@ -109,8 +110,11 @@ protected:
 private:
     void buildForm();
     void retranslateTooltips();
-    // With the file present: the line becomes current, the new mark goes
-    // and sPlayItem; without it the failure toast.
+    // Whether the file is there; the failure toast when it is not.
+    bool fileOrTip();
+    // With the file present the line becomes current and the new mark goes.
+    bool selectPresentFile();
+    // sPlayItem for a present file.
     void play();
     // Requests the picture again after a failure report of `callbackId`,
     // within the bound.

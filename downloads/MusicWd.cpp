@@ -1,11 +1,21 @@
 #include "downloads/MusicWd.h"
 
+#include "downloads/DownloadBaseListWidget.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
+
+#include <QVBoxLayout>
 
 MusicWd::MusicWd(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("MusicWd"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(36, 16, 10, 10);
+    m_list = new DownloadBaseListWidget(this);
+    m_list->setObjectName(QStringLiteral("music_tab"));
+    layout->addWidget(m_list);
     m_noFilesYet = new NoFilesYet(this);
     m_noFilesYet->initGoHome();
     m_noFilesYet->hide();
@@ -15,6 +25,8 @@ void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 {
     m_libraryItemVec = records;
     resetLibraryItemVecIndex();
+    for (int i = 0; i < m_nShowCount && i < m_libraryItemVec.size(); ++i)
+        insertLibraryItem(m_libraryItemVec.at(i), false);
     updateCount();
 }
 
@@ -24,21 +36,46 @@ void MusicWd::onArchivesLibraryItem(LibraryItemPtr item)
         return;
     m_libraryItemVec.prepend(item);
     updateCount();
+    if (m_list->count() < m_nShowCount) {
+        if (const LibraryItemPtr shown = DownloadedRows::neighbour(m_list, m_libraryItemVec, true))
+            insertLibraryItem(shown, true);
+    }
     resetLibraryItemVecIndex();
 }
 
 void MusicWd::onNotNewFile(LibraryItem *item)
 {
-    if (!item || !item->isMusic())
-        return;
-    // The rows that show the mark come with the list; the records share the
-    // caller's state already.
+    if (item && item->isMusic())
+        DownloadedRows::clearNewMark(m_list, item->fileId);
+}
+
+void MusicWd::insertLibraryItem(const LibraryItemPtr &item, bool atTop)
+{
+    DownloadedOperateWd *row = DownloadedRows::insert(m_list, item->fileId, atTop, m_nShowCount);
+    row->setLibraryItemPtr(item);
+    row->setIsNew(item->isNewFile());
+    row->setDate(item->createtm);
+    row->setSize(item->getFormatFileSize());
+    row->setFormat(item->format);
+    row->setFileType(item->medialocation);
+    row->showQuality(item->quality > 0);
+    row->setQuality(QString::number(item->quality) + QStringLiteral("K"));
+    row->setIndex(item->musicListIndex);
+    row->showCC(item->has_cc == 1);
+    row->setDuration(item->duration);
+    if (item->show_snapshot == 1)
+        row->setSnapshot(item->snapshot);
+    row->setFavicon(item->favicon);
+    row->setCCShowLrc();
+    row->setTitle(item->title);
+    DownloadedRows::place(m_list, row);
 }
 
 void MusicWd::resetLibraryItemVecIndex()
 {
     for (int i = 0; i < m_libraryItemVec.size(); ++i)
         m_libraryItemVec[i]->musicListIndex = i;
+    DownloadedRows::showPositions(m_list, m_libraryItemVec, &LibraryItem::musicListIndex);
 }
 
 void MusicWd::updateCount()
