@@ -220,7 +220,11 @@ void Ad::getHttpAdData()
         return;
     m_manager.clearAccessCache();
     m_manager.clearConnectionCache();
-    m_manager.get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    // A server that accepts and never answers must not end the refreshes:
+    // the abort finishes the reply as an error, which schedules the retry.
+    request.setTransferTimeout(m_requestTimeoutMs);
+    m_manager.get(request);
 }
 
 void Ad::handleError()

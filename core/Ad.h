@@ -43,8 +43,9 @@ public:
     // The ready item of the key, or an empty pointer.
     std::shared_ptr<AdItem> getAdByType(QString type);
 
-    // Asks the backend for the advertisement data. Failures are retried
-    // every 3000 ms; an answer whose result code is not "00000" and an
+    // Asks the backend for the advertisement data. A request that has not
+    // finished after 10000 ms is aborted and counts as failed. Failures are
+    // retried every 3000 ms; an answer whose result code is not "00000" and an
     // unusable address end the attempts.
     void getHttpAdData();
     // The brand's advertisement address.
@@ -71,6 +72,8 @@ public:
     // Test seams for the retry delay (3000 ms).
     void setRetryDelayMs(int ms) { m_retryTimer.setInterval(ms); }
     bool isRetryPending() const { return m_retryTimer.isActive(); }
+    // Test seam for the request's time limit (10000 ms).
+    void setRequestTimeoutMs(int ms) { m_requestTimeoutMs = ms; }
 
 signals:
     void sAdInfoUpdate();
@@ -94,6 +97,7 @@ private:
 
     QNetworkAccessManager m_manager{this};
     QTimer m_retryTimer;
+    int m_requestTimeoutMs = 10000;
     // The items of the last parsed array, by key (text order).
     QMap<QString, std::shared_ptr<AdItem>> m_allItems;
     // Items whose picture download runs, by call id.

@@ -14,6 +14,7 @@
 #include "downloads/ReportAnIssue.h"
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
+#include "lyrics/ID3DataManage.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
 
@@ -23,6 +24,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QSharedPointer>
+#include <QSystemTrayIcon>
 #include <QUuid>
 
 // Lifetimes of what start-up brings into being, in order of creation. Every
@@ -46,10 +48,13 @@
 //                           with it
 //
 // Tear-down after the event loop, in this order: the main window (with it
-// the middle area and the download model, which stops its threads), the
-// wrapper of the download library, the drain of library rows still queued
-// for the database, the application object. The other singletons are not
-// freed; the process ends with them.
+// the middle area and the download model, which stops its threads, and the
+// thumbnail loader), the download library's tasks (ended whichever way the
+// loop ended: a library thread may hold the wrapper), the lyrics store's
+// dispatcher and writer pool, the wrapper of the download library, the drain
+// of library rows still queued for the database, the application object.
+// The other singletons are not freed; the process ends with them. No thread
+// that waits on another is left to the static destructors.
 
 namespace {
 
@@ -140,6 +145,12 @@ void setUpAnalytics()
 
 } // namespace
 
+void endBackgroundWork(Quarrioutil &library)
+{
+    library.TerminationAll();
+    ID3DataManage::stopThreads();
+}
+
 QStringList startupFontFiles()
 {
     QStringList files;
@@ -210,12 +221,18 @@ int runStartup(const StartupOptions &options)
         MainWindow window;
         if (startedOnBoot) {
             window.setAutoOpenApp(true);
-            window.hide();
+            // Only the tray icon shows; without a tray to show it the window
+            // starts minimised, so that the application stays reachable.
+            if (QSystemTrayIcon::isSystemTrayAvailable())
+                window.hide();
+            else
+                window.showMinimized();
         } else {
             window.show();
         }
         exitCode = options.runEventLoop ? options.runEventLoop(window) : QApplication::exec();
     }
+    endBackgroundWork(*quarrio);
     quarrio.reset();
     // Library rows still queued are written before the process ends.
     Database::Instance()->flush(kDatabaseDrainMs);

@@ -18,6 +18,14 @@ void prepareDisplayScaling();
 // GUI thread; needs a QApplication.
 int runStartup(const StartupOptions &options = StartupOptions());
 
+class Quarrioutil;
+
+// The tear-down's first steps after the main window is gone, whichever way
+// the event loop ended: the download library ends all of its tasks (its
+// threads are joined, so none still holds the wrapper when it is deleted),
+// and the lyrics store's dispatcher and writer pool stop.
+void endBackgroundWork(Quarrioutil &library);
+
 // True when one argument is exactly "-m": the application was started at
 // log-in and keeps its window hidden.
 bool isStartedOnBoot(const QStringList &arguments);

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QOperatingSystemVersion>
 #include <QPainter>
 #include <QPainterPath>
@@ -240,17 +241,49 @@ QColor rgba_to_qcolor(const QString &text)
     return QColor(r, g, b, alpha);
 }
 
+namespace {
+QUrl cityInfoUrl()
+{
+    return QUrl(Endpoints::origin(Endpoints::IpInfo) + QStringLiteral("/json"));
+}
+
+void readCityInfo(const QByteArray &body, QString &city, QString &country)
+{
+    const QJsonObject info = QJsonDocument::fromJson(body).object();
+    city = info.value(QStringLiteral("city")).toString();
+    country = info.value(QStringLiteral("country")).toString();
+}
+} // namespace
+
 void geCityInfo(QString &city, QString &country)
 {
-    const FetchResult result = fetchWaiting(QUrl(Endpoints::origin(Endpoints::IpInfo) + QStringLiteral("/json")),
-                                            cityLookupTimeoutMs);
+    const FetchResult result = fetchWaiting(cityInfoUrl(), cityLookupTimeoutMs);
     if (result.error != QNetworkReply::NoError) {
         qDebug() << "Network error:" << result.errorString;
         return;
     }
-    const QJsonObject info = QJsonDocument::fromJson(result.body).object();
-    city = info.value(QStringLiteral("city")).toString();
-    country = info.value(QStringLiteral("country")).toString();
+    readCityInfo(result.body, city, country);
+}
+
+void requestCityInfo(QObject *context, std::function<void(const QString &city, const QString &country)> done)
+{
+    // The manager is the context's child: when the context goes (the
+    // application object at exit), the manager goes and aborts the request.
+    auto *manager = new QNetworkAccessManager(context);
+    QNetworkRequest request(cityInfoUrl());
+    request.setTransferTimeout(cityLookupTimeoutMs);
+    QNetworkReply *reply = manager->get(request);
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, done = std::move(done)] {
+        manager->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            qDebug() << "Network error:" << reply->errorString();
+            return;
+        }
+        QString city;
+        QString country;
+        readCityInfo(reply->readAll(), city, country);
+        done(city, country);
+    });
 }
 
 QString getTranslate(QString key)

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
+
 class QUrl;
 
 // Small platform and data chores shared by every subsystem. They keep no
@@ -54,6 +56,13 @@ QColor rgba_to_qcolor(const QString &text);
 // service. Leaves both unchanged on a network error or when the time limit
 // (10000 ms) runs out. Meant for a pool thread; blocks until done.
 void geCityInfo(QString &city, QString &country);
+
+// The same look-up without blocking: the request runs in the calling thread
+// (which needs an event loop; the GUI thread) with the same time limit, and
+// `done` is called there with the answer's city and country. `done` is never
+// called on a network error, a time-out, or once `context` is gone; the
+// request then simply ends with its context, so a quit never waits for it.
+void requestCityInfo(QObject *context, std::function<void(const QString &city, const QString &country)> done);
 
 // "Lang/<key>" of "<application folder>/locale/<current language>.ini".
 QString getTranslate(QString key);

@@ -1,48 +1,110 @@
 #include "downloads/DownloadedRows.h"
 
+#include "browser/WebBridge.h"
+#include "core/InitSkin.h"
 #include "downloads/DownloadedOperateWd.h"
+#include "core/FileHelpers.h"
+#include "engine/DataManage.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QListWidget>
+#include <QListWidgetItem>
+#include <QWidget>
 
 namespace DownloadedRows {
 
-namespace {
-int rowId(const QListWidget *list, int row)
+QString highlightColor()
 {
-    const auto *widget = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(row)));
+    return QStringLiteral("rgba(28, 141, 252, 1)");
+}
+
+QListWidgetItem *insertListItem(QListWidget *list, bool atTop)
+{
+    auto *item = new QListWidgetItem;
+    item->setSizeHint(QSize(0, kRowHeight));
+    if (atTop)
+        list->insertItem(0, item);
+    else
+        list->addItem(item);
+    return item;
+}
+
+DownloadedOperateWd *rowWidget(const QListWidget *list, int row)
+{
+    QListWidgetItem *item = list->item(row);
+    return item ? qobject_cast<DownloadedOperateWd *>(list->itemWidget(item)) : nullptr;
+}
+
+int fileIdOfRow(const QListWidget *list, int row)
+{
+    const DownloadedOperateWd *widget = rowWidget(list, row);
     return widget ? widget->fileId() : -1;
 }
-} // namespace
 
-LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool top)
+void removeRow(QListWidget *list, int row)
 {
+    QListWidgetItem *item = list->item(row);
+    if (!item)
+        return;
+    if (QWidget *widget = list->itemWidget(item)) {
+        list->removeItemWidget(item);
+        widget->hide();
+        widget->deleteLater();
+    }
+    delete list->takeItem(row);
+}
+
+void clearRows(QListWidget *list)
+{
+    for (int row = list->count() - 1; row >= 0; --row)
+        removeRow(list, row);
+}
+
+bool removeLastRowOf(QListWidget *list, int fileId)
+{
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (fileIdOfRow(list, row) == fileId) {
+            removeRow(list, row);
+            return true;
+        }
+    }
+    return false;
+}
+
+LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,
+                         int *endRowFileId)
+{
+    if (endRowFileId)
+        *endRowFileId = -1;
     if (list->count() == 0)
         return records.isEmpty() ? LibraryItemPtr() : records.first();
-    const int id = rowId(list, top ? 0 : list->count() - 1);
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i)->fileId != id)
-            continue;
-        const int next = top ? i - 1 : i + 1;
-        return next >= 0 && next < records.size() ? records.at(next) : LibraryItemPtr();
+    const int id = fileIdOfRow(list, atTop ? 0 : list->count() - 1);
+    if (endRowFileId)
+        *endRowFileId = id;
+    if (id == -1)
+        return LibraryItemPtr();
+    // With a file id listed twice, the first copy is the top end of the run
+    // and the last copy its bottom end, so each end signal moves on.
+    if (atTop) {
+        for (int i = 0; i < records.size(); ++i) {
+            if (records.at(i)->fileId == id)
+                return i > 0 ? records.at(i - 1) : LibraryItemPtr();
+        }
+    } else {
+        for (int i = records.size() - 1; i >= 0; --i) {
+            if (records.at(i)->fileId == id)
+                return i + 1 < records.size() ? records.at(i + 1) : LibraryItemPtr();
+        }
     }
     return LibraryItemPtr();
 }
 
 DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window)
 {
-    if (list->count() >= window) {
-        QListWidgetItem *leaving = list->item(atTop ? list->count() - 1 : 0);
-        if (QWidget *widget = list->itemWidget(leaving)) {
-            list->removeItemWidget(leaving);
-            widget->deleteLater();
-        }
-        delete leaving;
-    }
-    auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(0, 100));
-    list->insertItem(atTop ? 0 : list->count(), item);
-    return new DownloadedOperateWd(fileId, item, list);
+    if (list->count() >= window)
+        removeRow(list, atTop ? list->count() - 1 : 0);
+    return new DownloadedOperateWd(fileId, insertListItem(list, atTop), list);
 }
 
 void place(QListWidget *list, DownloadedOperateWd *row)
@@ -50,24 +112,170 @@ void place(QListWidget *list, DownloadedOperateWd *row)
     list->setItemWidget(row->listItem(), row);
 }
 
-void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records, int LibraryItem::*position)
+QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text)
+{
+    QList<LibraryItemPtr> found;
+    for (const LibraryItemPtr &record : records) {
+        if (record->title.contains(text, Qt::CaseInsensitive))
+            found.append(record);
+    }
+    return found;
+}
+
+bool removeFirstRecord(QList<LibraryItemPtr> &records, int fileId)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i)->fileId == fileId) {
+            records.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString notFoundText(const QString &prefix, const QString &searchText)
+{
+    return QStringLiteral("%1<font style='color:%2'>\"%3\"</font>")
+        .arg(prefix.toHtmlEscaped(), highlightColor(), searchText.toHtmlEscaped());
+}
+
+QPoint centred(const QSize &area, const QSize &own)
+{
+    return QPoint(area.width() / 2 - own.width() / 2, area.height() / 2 - own.height() / 2);
+}
+
+QString topBarButtonStyle(const QString &name)
+{
+    const QString base = QStringLiteral(":/image/download_list_widget/") + name;
+    return QStringLiteral("QPushButton{border:none;border-image:url(%1_n.png);}"
+                          "QPushButton:hover{border-image:url(%1_h_%2.png);}"
+                          "QPushButton:pressed{border-image:url(%1_h_%2.png);}"
+                          "QPushButton:disabled{border-image:url(%1_d.png);}")
+        .arg(base, brandKey());
+}
+
+QString qualityText(const LibraryItem &record)
+{
+    if (record.isVideo())
+        return QString::number(record.quality) + QLatin1Char('P');
+    if (record.isMusic())
+        return QString::number(record.quality) + QLatin1Char('K');
+    return QString();
+}
+
+void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
+                   int LibraryItem::*position)
 {
     QHash<int, int> positions;
-    for (const LibraryItemPtr &record : records)
-        positions.insert(record->fileId, (*record).*position);
-    for (int i = 0; i < list->count(); ++i) {
-        auto *row = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(i)));
-        if (row && positions.contains(row->fileId()))
-            row->setIndex(positions.value(row->fileId()));
+    for (const LibraryItemPtr &record : records) {
+        if (!positions.contains(record->fileId))
+            positions.insert(record->fileId, (*record).*position);
+    }
+    for (int row = 0; row < list->count(); ++row) {
+        DownloadedOperateWd *widget = rowWidget(list, row);
+        const auto found = widget ? positions.constFind(widget->fileId()) : positions.constEnd();
+        if (found != positions.constEnd())
+            widget->setIndex(found.value());
     }
 }
 
 void clearNewMark(const QListWidget *list, int fileId)
 {
-    for (int i = 0; i < list->count(); ++i) {
-        if (rowId(list, i) == fileId)
-            qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(i)))->setIsNew(false);
+    for (int row = 0; row < list->count(); ++row) {
+        DownloadedOperateWd *widget = rowWidget(list, row);
+        if (widget && widget->fileId() == fileId)
+            widget->setIsNew(false);
     }
+}
+
+bool noRowVisible(const QListWidget *list)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget *widget = list->itemWidget(list->item(row));
+        if (widget && widget->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void connectRow(QWidget *row, QObject *view, bool withAddPlaylist)
+{
+    QObject::connect(row, SIGNAL(sPlayItem(int)), view, SLOT(onPlayItem(int)));
+    QObject::connect(row, SIGNAL(sOpenFileLocation(int)), view, SLOT(onOpenFileLocation(int)));
+    QObject::connect(row, SIGNAL(sCopyLink(int)), view, SLOT(onCopyLink(int)));
+    QObject::connect(row, SIGNAL(sOpenLinkInBrowser(int)), view, SLOT(onOpenLinkInBrowser(int)));
+    QObject::connect(row, SIGNAL(sRemoveItem(int)), view, SLOT(onOperateWdRemoveItem(int)));
+    QObject::connect(row, SIGNAL(sClickedItem(int)), view, SLOT(onClickedItem(int)));
+    QObject::connect(row, SIGNAL(sRightClickedItem(int)), view, SLOT(onRightClickedItem(int)));
+    if (withAddPlaylist)
+        QObject::connect(row, SIGNAL(sAddPlaylist(int)), view, SLOT(onAddPlaylist(int)));
+}
+
+LibraryItemPtr seenRecord(int fileId)
+{
+    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
+    if (record)
+        record->setNotNewFile();
+    return record;
+}
+
+void openFileLocation(int fileId)
+{
+    if (const LibraryItemPtr record = seenRecord(fileId))
+        open_file_folder_and_select_file(record->filePath);
+}
+
+void copyLink(int fileId)
+{
+    if (seenRecord(fileId))
+        DataManage::Instance()->copySourceLink(fileId);
+}
+
+void openLinkInBrowser(int fileId)
+{
+    if (!seenRecord(fileId))
+        return;
+    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    DataManage::Instance()->viewSourceLink(fileId);
+}
+
+bool removeRecord(int fileId)
+{
+    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
+    if (!record)
+        return false;
+    DataManage::Instance()->removeLibrary(record);
+    return true;
+}
+
+void showNotFound(QLabel *label, const QWidget *area, bool show, const QString &prefix,
+                  const QString &searchText)
+{
+    label->setVisible(show);
+    if (!show)
+        return;
+    label->setText(notFoundText(prefix, searchText));
+    label->adjustSize();
+    label->move(centred(area->size(), label->size()));
+}
+
+void centreOn(const QWidget *area, const QList<QWidget *> &widgets)
+{
+    for (QWidget *widget : widgets)
+        widget->move(centred(area->size(), widget->size()));
+}
+
+void showSearchButtons(QWidget *clearButton, QWidget *searchIcon, QWidget *deleteAll, bool searching)
+{
+    clearButton->setVisible(searching);
+    searchIcon->setVisible(!searching);
+    deleteAll->setVisible(!searching);
+}
+
+void reportPlayEvent()
+{
+    // Event type 11: "play" / "play_video".
+    WebBridge::collectGaEvent(11, QString());
 }
 
 } // namespace DownloadedRows

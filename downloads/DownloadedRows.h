@@ -3,19 +3,57 @@
 #include "data/LibraryItem.h"
 
 #include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
 
 class DownloadedOperateWd;
+class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QWidget;
 
-// The window of downloaded rows that the downloaded tabs show of their
-// records: at most `window` rows, each a DownloadedOperateWd found by its
-// record's id. GUI thread.
+// What the downloaded-library tabs share: their rows are list items that
+// carry a DownloadedOperateWd, found by its record's file id, over a record
+// list of the tab's own of which each list widget shows a contiguous run.
+// GUI thread.
 namespace DownloadedRows {
 
-// The record next to the window in `records`: before its first row with
-// `top`, after its last row otherwise; the first record when the list is
-// empty; null when there is none.
-LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool top);
+// Height of every row.
+constexpr int kRowHeight = 100;
+
+// The colour of the searched text in the not-found line and of the new mark.
+QString highlightColor();
+
+// A new list item for a row, inserted first (atTop) or last.
+QListWidgetItem *insertListItem(QListWidget *list, bool atTop);
+
+// The row widget at `row`; null when there is none.
+DownloadedOperateWd *rowWidget(const QListWidget *list, int row);
+// The file id of the row at `row`; -1 when the row has no row widget.
+int fileIdOfRow(const QListWidget *list, int row);
+
+// Takes the row out of its list widget and frees it. The row widget is only
+// hidden and handed to deferred deletion, so a removal that runs inside the
+// row's own signal, or inside a model signal sent back during the same
+// call, never frees a widget whose code is still on the stack.
+void removeRow(QListWidget *list, int row);
+// Removes every row.
+void clearRows(QListWidget *list);
+// Removes the first row with that file id, scanning from the last row
+// upwards; false when there is none.
+bool removeLastRowOf(QListWidget *list, int fileId);
+
+// The record next to the run of `records` that `list` shows: the first
+// record when the list is empty, else the record before its first row
+// (atTop) or after its last row. Null when the run already reaches that end,
+// when the end row has no row widget or when its record is not in the list.
+// A file id listed twice counts at its first place for the top end and at
+// its last place for the bottom end.
+// `endRowFileId` receives the end row's file id (-1 without a row widget or
+// for an empty list).
+LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,
+                         int *endRowFileId = nullptr);
 
 // A new row for `fileId` at the top or the bottom of the list; when the
 // list holds `window` rows already, the row at the other end goes first.
@@ -23,10 +61,72 @@ LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &r
 DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window);
 void place(QListWidget *list, DownloadedOperateWd *row);
 
-// Every row shows the position of its record again, read from `position`.
-void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records, int LibraryItem::*position);
+// The records whose title contains `text`, compared without regard to case,
+// in list order.
+QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text);
 
-// Clears the new mark of the rows of that record.
+// Removes the first record with that file id; false when there is none.
+bool removeFirstRecord(QList<LibraryItemPtr> &records, int fileId);
+
+// The not-found line: `prefix` (already translated) and the searched text
+// in straight double quotes, escaped and coloured. Filled in one pass, so a
+// search for "%1" or for markup is shown as typed.
+QString notFoundText(const QString &prefix, const QString &searchText);
+
+// The top-left point that centres a widget of size `own` in an area of
+// size `area` (each half truncated).
+QPoint centred(const QSize &area, const QSize &own);
+
+// The style sheet of a top-bar button with the images "<name>_n.png",
+// "<name>_h_<brand>.png" (hover and pressed) and "<name>_d.png" (disabled)
+// of ":/image/download_list_widget/".
+QString topBarButtonStyle(const QString &name);
+
+// The quality badge text of a record: "<n>P" for a video, "<n>K" for
+// music, empty for any other kind.
+QString qualityText(const LibraryItem &record);
+
+// Every row shows the position of its record again, read from `position`
+// of the record with the row's file id in `records` (rows of other ids keep
+// theirs).
+void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
+                   int LibraryItem::*position);
+// Clears the new mark of every row with that file id.
 void clearNewMark(const QListWidget *list, int fileId);
+// True when no row widget is visible (also for an empty list).
+bool noRowVisible(const QListWidget *list);
+// Connects a row's requests to the list view's slots of the same names;
+// `withAddPlaylist` adds the add-to-playlist report.
+void connectRow(QWidget *row, QObject *view, bool withAddPlaylist);
+
+// The library record of a row action, marked seen; null when the library
+// has no such record (the action then does nothing).
+LibraryItemPtr seenRecord(int fileId);
+
+// Row actions both lists carry out alike; each does nothing when the
+// library has no record of the id, and marks the record seen first.
+// The folder of the record's file opens.
+void openFileLocation(int fileId);
+// The record's source link goes to the clipboard.
+void copyLink(int fileId);
+// The record's source link opens in the application's browser.
+void openLinkInBrowser(int fileId);
+// The model removes the record and deletes its file (its removal signal
+// comes back at once); false when there is no record. Not marked seen.
+bool removeRecord(int fileId);
+
+// The not-found line `label`: hidden, or shown with notFoundText() and
+// centred on `area`.
+void showNotFound(QLabel *label, const QWidget *area, bool show, const QString &prefix,
+                  const QString &searchText);
+// Centres each widget on `area` (in the coordinates of the widgets' parent).
+void centreOn(const QWidget *area, const QList<QWidget *> &widgets);
+// While searching the clear button shows in place of the search icon and
+// Delete All; otherwise the reverse.
+void showSearchButtons(QWidget *clearButton, QWidget *searchIcon, QWidget *deleteAll, bool searching);
+
+// Reports the analytics event of a played file (category "play", action
+// "play_video").
+void reportPlayEvent();
 
 } // namespace DownloadedRows

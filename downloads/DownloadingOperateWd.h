@@ -61,6 +61,9 @@ public:
     void setSnapshot(const QPixmap &picture);
     void setFavicon(const QString &url);
     void setStatusText(const QString &text, bool isError);
+    // The untranslated text of the status line, translated again on a
+    // language change (the list sets it after setStatusText).
+    void setStatusSourceText(const QString &text) { m_statusSource = text; }
     // The status line (true) or the data line.
     void showStatusText(bool show);
     void setLibraryItemPtr(LibraryItemPtr record);

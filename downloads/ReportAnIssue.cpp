@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QSysInfo>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 QString ReportAnIssue::m_city;
@@ -94,20 +93,16 @@ void ReportAnIssue::onCloseBtnClicked()
 
 void ReportAnIssue::getCityInfos()
 {
-    QThreadPool::globalInstance()->start([] {
-        QString city;
-        QString country;
-        geCityInfo(city, country);
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // In the GUI thread rather than on a pool thread waiting for the answer:
+    // the application's end waits for pool threads, and a server that never
+    // answers would hold the quit.
+    requestCityInfo(application, [](const QString &city, const QString &country) {
         if (city.isEmpty() && country.isEmpty())
             return;
-        // The strings belong to the GUI thread, which reads them for every
-        // report; the answer is handed over there instead of written here.
-        QCoreApplication *application = QCoreApplication::instance();
-        if (!application)
-            return;
-        QMetaObject::invokeMethod(application, [city, country] {
-            m_city = city;
-            m_country = country;
-        }, Qt::QueuedConnection);
+        m_city = city;
+        m_country = country;
     });
 }

@@ -29,9 +29,9 @@ public:
     // The report box's text, one "Name: value" line each.
     QString reportData() const;
 
-    // Starts the look-up on the global thread pool and returns at once. The
-    // answer is handed to the GUI thread, which alone reads and writes the
-    // two strings; they stay empty until it arrives.
+    // Starts the look-up and returns at once. The request runs in the GUI
+    // thread, which alone reads and writes the two strings; they stay empty
+    // until the answer arrives. A quit does not wait for it.
     static void getCityInfos();
 
     static QString m_city;

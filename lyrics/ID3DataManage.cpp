@@ -14,10 +14,27 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <atomic>
+
+namespace {
+// Set once the store exists, so that the tear-down does not make one.
+std::atomic<ID3DataManage *> s_store{nullptr};
+} // namespace
+
 ID3DataManage *ID3DataManage::instance()
 {
     static ID3DataManage store;
     return &store;
+}
+
+void ID3DataManage::stopThreads()
+{
+    ID3DataManage *store = s_store.load();
+    if (!store)
+        return;
+    store->m_worker->stop();
+    store->m_pool->stopAll();
+    store->m_worker->wait();
 }
 
 ID3DataManage::ID3DataManage()
@@ -26,12 +43,15 @@ ID3DataManage::ID3DataManage()
     , m_pool(new ID3TaskPool())
 {
     registerID3InfoMetaType();
+    s_store = this;
     qDebug() << "Current thread ID:" << QThread::currentThreadId();
 }
 
 ID3DataManage::~ID3DataManage()
 {
-    // Records still stored are left to the process's end.
+    // Records still stored are left to the process's end. The threads have
+    // normally been stopped already: this runs among the static destructors.
+    s_store = nullptr;
     m_worker->stop();
     m_pool->stopAll();
     m_worker->wait();

@@ -28,6 +28,13 @@ public:
     static ID3DataManage *instance();
     ~ID3DataManage() override;
 
+    // Ends the store's threads before the application object goes: the
+    // dispatcher drops its queue and stops, writes not yet begun are
+    // cancelled and running ones are waited for. Later matches and writes are
+    // not carried out. Does nothing when the store was never made; a second
+    // call does nothing either.
+    static void stopThreads();
+
     // Start-up: the tag cache table and its load, then the Spotify token.
     void initID3();
     // Replaces the path cache with the tag cache table's records.

@@ -2,9 +2,11 @@
 
 #include "account/User.h"
 #include "browser/WebBridge.h"
+#include "downloads/DownloadedMainWd.h"
 #include "core/AppUrl.h"
 #include "core/FileHelpers.h"
 #include "core/SouceInfo.h"
+#include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
@@ -53,9 +55,20 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     m_dataManage = DataManage::Instance(this);
     m_dataManage->setMainWin(window());
 
+    // The downloading list follows the model from here on.
+    mid_downloadingwd = new DownloadingWd(this);
+    mid_downloadingwd->setObjectName(QStringLiteral("mid_downloadingwd"));
+    mid_downloadingwd->hide();
+
     // Downloads fly to the middle area.
     m_ballWd = new BallWd(this);
     m_ballWd->init(this);
+
+    // The downloaded library, built with the model so that it receives
+    // every finished download and removal.
+    m_downloadedWd = new DownloadedMainWd(this);
+    m_downloadedWd->setObjectName(QStringLiteral("main_downloadedwd"));
+    m_downloadedWd->hide();
 
     if (WebBridge *bridge = WebBridge::Instance())
         connect(bridge, &WebBridge::webJsNotify, this, &MainMidWidget::onWebJsNotify);
@@ -85,6 +98,16 @@ MainMidWidget::~MainMidWidget()
         g_midWindow = nullptr;
     // The thumbnail loader ends with the download client's page.
     Search::Instance()->stop();
+}
+
+void MainMidWidget::deleteLaters()
+{
+    Search::Instance()->stop();
+    if (WebBridge *bridge = WebBridge::Instance()) {
+        bridge->terminationAll();
+        bridge->deleteLaters();
+    }
+    deleteLater();
 }
 
 void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
@@ -215,14 +238,12 @@ QString MainMidWidget::getSearchType() const
     return checked;
 }
 
-void MainMidWidget::deleteLaters()
-{
-}
-
 void MainMidWidget::startAll()
 {
+    mid_downloadingwd->onStartall();
 }
 
 void MainMidWidget::pauseAll()
 {
+    mid_downloadingwd->onPauseAll();
 }

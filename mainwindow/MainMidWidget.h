@@ -10,7 +10,9 @@
 #include <QWidget>
 
 class BallWd;
+class DownloadedMainWd;
 class DataManage;
+class DownloadingWd;
 class MainMidWidget;
 
 // The download client's middle area while it exists (set by its constructor,
@@ -36,6 +38,10 @@ public:
     explicit MainMidWidget(QWidget *parent = nullptr);
     ~MainMidWidget() override;
 
+    // The downloading list, kept on the hidden page; it follows the download
+    // model's signals from the start.
+    DownloadingWd *downloadingWd() const { return mid_downloadingwd; }
+
     // 0: the search flag shows the search start page; 1: the search result
     // pages. The main window's search routing sets 1.
     int m_searchMode = 0;
@@ -44,11 +50,16 @@ public:
     // build); empty when none is checked.
     QString getSearchType() const;
 
-    // Shutdown of the download client's page.
+    // Shutdown, from the main window's close sequence: the thumbnail loader
+    // stops, the web pages end, and the area is deleted later.
     void deleteLaters();
     // Forwarded to the downloading list.
     void startAll();
     void pauseAll();
+
+    // The downloaded library ("main_downloadedwd"), which follows the
+    // download model's signals from the start.
+    DownloadedMainWd *downloadedWd() const { return m_downloadedWd; }
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
@@ -105,6 +116,8 @@ private:
     // model can be deleted on its own (DataManage::DeleteInstance).
     QPointer<DataManage> m_dataManage;
     BallWd *m_ballWd = nullptr;
+    DownloadedMainWd *m_downloadedWd = nullptr;
+    DownloadingWd *mid_downloadingwd = nullptr;
     int m_currentPageId = 0;
     QVector<int> m_pageHistory;
 };

@@ -20,6 +20,7 @@
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/Pages.h"
+#include "mainwindow/ShutdownSequence.h"
 #include "search/page/SearchMusicHistoryList.h"
 #include "settings/Upgrade.h"
 #include "widgets/AutoCloseFloatTip.h"
@@ -155,7 +156,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The window is the context of its single shots: none runs once it is
     // gone.
-    QTimer::singleShot(s_updateCheckDelayMs, Qt::CoarseTimer, this, &MainWindow::onCheckUpdate);
+    QTimer::singleShot(s_updateCheckDelayMs, Qt::CoarseTimer, this, &MainWindow::runAutomaticUpdateCheck);
     QTimer::singleShot(s_versionEventDelayMs, Qt::CoarseTimer, this, [] {
         GAnalytics::instance()->sendEvent(QStringLiteral("product_version_%1").arg(QLatin1String(kProductVersion)));
     });
@@ -172,6 +173,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&m_timer, &QTimer::timeout, this, &MainWindow::on500Timeout);                        // 38
 
     initTrayIcon();
+    initShutdown();
 
     Config::Instance()->storeInstallTime();
 
@@ -180,11 +182,16 @@ MainWindow::MainWindow(QWidget *parent)
 
     installEventFilter(this);
 
+    connect(IPCClient::instance(), &IPCClient::sDataReceived, this, &MainWindow::onDataReceived); // 41
     IPCClient::instance()->connectToServer(QStringLiteral("Harlune"));
 }
 
 MainWindow::~MainWindow()
 {
+    // A shutdown task still waiting on its pool thread (the loop ended some
+    // other way) reads the download model: it ends before the model goes.
+    delete m_shutdown;
+    m_shutdown = nullptr;
     delete m_trayIcon;
     m_trayIcon = nullptr;
     m_timer.stop();
@@ -299,10 +306,6 @@ void MainWindow::connectTable()
     connect(pages, &Pages::sOpenAboutDialog, this, &MainWindow::onOpenAboutDialog);                 // 32
 }
 
-void MainWindow::initSysMenu()
-{
-}
-
 void MainWindow::setAutoOpenApp(bool opened)
 {
     m_bAutoOpenApp = opened;
@@ -389,59 +392,6 @@ void MainWindow::on500Timeout()
     if (User::Instance()->isLogin())
         User::Instance()->tryLogin();
     m_lastLoginTime = current;
-}
-
-void MainWindow::onLoginBtnClicked()
-{
-    onOpenLoginDialog(QString());
-}
-
-void MainWindow::onOpenLoginDialog(QString email)
-{
-    Q_UNUSED(email)
-}
-
-void MainWindow::onOpenSignupDialog()
-{
-}
-
-void MainWindow::onOpenForgetPwdDialog()
-{
-}
-
-void MainWindow::onOpenChangePwdDialog()
-{
-}
-
-void MainWindow::onUserResetPwd()
-{
-}
-
-void MainWindow::onUserChangePwd()
-{
-}
-
-void MainWindow::onOpenAboutDialog()
-{
-}
-
-void MainWindow::onNeedUpgrade()
-{
-}
-
-void MainWindow::onCheckUpdate()
-{
-}
-
-void MainWindow::onWebJsNotify(QString key, QJsonValue value)
-{
-    Q_UNUSED(key)
-    Q_UNUSED(value)
-}
-
-void MainWindow::onOpenFullWebviewUrl(QString url)
-{
-    Q_UNUSED(url)
 }
 
 Search::SiteType MainWindow::getSourceSite(QString link)
@@ -566,11 +516,6 @@ void MainWindow::onHistorySearchText(QString text)
     m_historyList->hide();
 }
 
-void MainWindow::onDataReceived(QString message)
-{
-    Q_UNUSED(message)
-}
-
 bool MainWindow::event(QEvent *event)
 {
     return QWidget::event(event);
@@ -631,27 +576,6 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     emit sMainWindowSizeChange(m_midWidget->geometry());
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    switch (m_lrcMainWindow->closeByUnsave()) {
-    case 1:
-        event->accept();
-        return;
-    case 2:
-        event->ignore();
-        return;
-    default:
-        break;
-    }
-    if (m_lrcMainWindow->closeByMatching() == 2) {
-        event->ignore();
-        return;
-    }
-    // The download question and the close reminder come with the close
-    // sequence; until then the window closes.
-    event->accept();
-}
-
 QIcon MainWindow::trayIconPicture()
 {
     const QString logo = QStringLiteral(":/image/logo/%1/logo_2x.png").arg(brandKey());
@@ -678,29 +602,10 @@ QIcon MainWindow::trayIconPicture()
     return QIcon(pixmap);
 }
 
-void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::DoubleClick)
-        onShowTrayWindow();
-}
-
-void MainWindow::onShowTrayWindow()
-{
-    showNormal();
-    raise();
-    activateWindow();
-}
-
-void MainWindow::onTrayClose()
-{
-    Config::Instance()->killApp();
-}
-
 void MainWindow::initTrayIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-
+    // Built whether or not the desktop shows a tray: a tray may come later,
+    // and the application never quits only because its last window closed.
     m_trayIcon = new QSystemTrayIcon(trayIconPicture(), this);
     m_trayIcon->setToolTip(AppInfo::Instance()->appName());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::onTrayActived);
@@ -716,4 +621,5 @@ void MainWindow::initTrayIcon()
     exit->setFont(menuFont);
     m_trayIcon->setContextMenu(m_trayMenu);
     m_trayIcon->show();
+    QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Search.h"
+#include "mainwindow/CloseDecision.h"
 #include "widgets/BaseDialog.h"
 #include "widgets/OpenFrameWebviewClose.h"
 
@@ -20,6 +21,8 @@ class MainTitleWd;
 class PlayerWidget;
 class PlaylistWd;
 class QMenu;
+class QMenuBar;
+class ShutdownSequence;
 class QPushButton;
 class QStackedWidget;
 class SearchMusicHistoryList;
@@ -67,7 +70,7 @@ public:
     VolumeWd *volumeWd() const { return m_volumeWd; }
     SearchMusicHistoryList *historyList() const { return m_historyList; }
     OpenFrameWebviewClose *exitPage() { return &m_exitPage; }
-    // Null when the desktop offers no system tray.
+    // Built whether or not the desktop shows a tray.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     bool isPlayerShown() const { return m_bShowPlayer; }
     // Epoch seconds of the last token log-in attempt (construction at first).
@@ -99,6 +102,34 @@ public:
     // The delays of the start-up single shots: the update check (30000 ms),
     // the version event (5000 ms) and the first token log-in (10 ms).
     static void setStartupShotDelays(int updateCheckMs, int versionEventMs, int tryLoginMs);
+
+    // --- closing -------------------------------------------------------------
+    // The downloads question of the close sequence: true means closing goes
+    // on. Without `force` a question already put counts as "Yes".
+    bool showDownloadingTips(bool force);
+    // Starts the shutdown (at most once per process) and returns at once;
+    // the event, when there is one, is left accepted so the window closes.
+    void processClose(QCloseEvent *event);
+    // The shutdown of this window; tests replace its steps.
+    ShutdownSequence *shutdownSequence() const { return m_shutdown; }
+    // A close question is being put (a further close is ignored meanwhile).
+    bool isAskingToClose() const { return m_bClosing; }
+    bool isTrayExit() const { return m_bTrayExit; }
+    // The click address of the "Exit" advertisement, empty when there is
+    // none: the page shown while the application quits.
+    static QString exitPageUrl();
+
+    // --- menu bar, tray and local-socket messages --------------------------
+    QMenuBar *sysMenuBar() const { return m_menuBar; }
+    QMenu *trayMenu() const { return m_trayMenu; }
+    // Test seam: the wait before a window shown by a "show" message is
+    // raised (1000 ms).
+    static void setShowRaiseDelayMs(int ms);
+
+    // --- dialogs ---------------------------------------------------------------
+    // Test seam: whether a folder's volume has at least 10 % free (the
+    // system's answer when unset).
+    static void setFreeSpaceCheck(std::function<bool(const QString &path)> check);
 
 signals:
     // After every resize, with the middle area's geometry in its page.
@@ -136,8 +167,20 @@ public slots:
     void onNeedUpgrade();
     // The automatic update check, once per run.
     void onCheckUpdate();
+    // The interactive update check of the menu.
+    void onShowUpgradeChecking();
     void onWebJsNotify(QString key, QJsonValue value);
     void onOpenFullWebviewUrl(QString url);
+    // A web page over the whole window, run modally until it is closed.
+    void showFullWindowWebViewAndLoadUrl(QString url);
+    // Hides the full-window web board and closes its page (there is none in
+    // this build).
+    void hideFullWindowWebView();
+    // A close button for the full-window web board.
+    QPushButton *newCloseButton();
+    // The low-disk warning, when the download folder's volume has less than
+    // 10 % free and the user has not turned it off.
+    void showNoFreeDiskTips();
 
     // Search routing and the suggestion list. Every keyword or link
     // searched in the application: usage events, the middle area's search
@@ -152,8 +195,33 @@ public slots:
     // there, while the box has the focus.
     void showAssociate(QString jsonString, bool isSearchHistory);
 
-    // Local-socket messages.
+    // A JSON message of the sister application: "show", "close" or
+    // "showParsePage"; anything else is ignored.
     void onDataReceived(QString message);
+
+    void onTrayActived(QSystemTrayIcon::ActivationReason reason);
+    void onShowTrayWindow();
+    // Tray "Exit": closes the window as the user's explicit wish to quit.
+    void onTrayClose();
+    // Shows the tray icon and minimises the window.
+    void onShowTrayIcon();
+
+    // Menu entries and links.
+    void onHelpCenter();
+    void onEmail();
+    void onPasteLink();
+    void onPauseAll();
+    void onStartAll();
+    void onOpenFileLocation();
+    void onAbout();
+    void onTwitter();
+    void onFacebook();
+    void onYoutube();
+    void onCheckForUpdates();
+    // Refreshes the script version shown in the title bar from the data
+    // folder's ".link/version3.json", at once and six times more, 5000 ms
+    // apart.
+    void updatePyVersion();
 
 protected:
     bool event(QEvent *event) override;
@@ -162,20 +230,30 @@ protected:
     // it) and clears it when the block ends. Both events are consumed.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    // Asks the workspace about unsaved lyrics, then about a running match;
-    // either answer may keep the window open.
+    // The close sequence: the workspace's unsaved edits and running match,
+    // a running batch download, running downloads and the close reminder
+    // decide between staying open, the tray and quitting.
     void closeEvent(QCloseEvent *event) override;
-
-private slots:
-    void onTrayActived(QSystemTrayIcon::ActivationReason reason);
-    void onShowTrayWindow();
-    void onTrayClose();
 
 private:
     void setupForm();
     void connectTable();
     void initSysMenu();
     void initTrayIcon();
+    void initShutdown();
+    // The answers the close sequence works from, asked of this window.
+    CloseDecision::Answers closeAnswers();
+    // The finishing step's first part: the exit page over the window, when
+    // the advertisement data has one and it can be shown.
+    void runExitPage();
+    bool readPyVersion();
+    // The 30000 ms shot: the automatic check, then the version event.
+    void runAutomaticUpdateCheck();
+    // Moves a dialog so that it is centred over the window.
+    void centreOver(QWidget *dialog) const;
+    // Runs the dialog centred over the window unless `open` says one runs.
+    template <typename Dialog>
+    void runCentredOnce(bool &open);
     void movePlaylist();
     void syncHiddenPages();
     static bool isMaskWanted();
@@ -192,6 +270,8 @@ private:
     SearchMusicHistoryList *m_historyList = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    ShutdownSequence *m_shutdown = nullptr;
     QTimer m_timer;
     OpenFrameWebviewClose m_exitPage;
     LinkWebBoard *m_fullWebBoard = nullptr;
@@ -201,6 +281,8 @@ private:
     bool m_bUpdateChecked = false;
     bool m_bDownloadAsked = false;
     bool m_bTrayExit = false;
+    // A close question is up.
+    bool m_bClosing = false;
     bool m_bAutoOpenApp = false;
     bool m_bShowPlayer = false;
     bool m_bResetPwdOpen = false;

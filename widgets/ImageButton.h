@@ -26,6 +26,7 @@ public:
     void setMargin(int left, int top, int right, int bottom);
     void setIconSize(int width, int height);
     void setChecked(bool checked);
+    bool isChecked() const { return m_checked; }
 
 signals:
     void sClicked();

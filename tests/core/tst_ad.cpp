@@ -633,6 +633,11 @@ private slots:
         HttpResponse dropped;
         dropped.dropConnection = true;
         QTest::newRow("connection dropped") << dropped << true;
+        // A server that accepts and never answers: the request's time limit
+        // ends it, and the refresh goes on.
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        QTest::newRow("never answers") << silent << true;
     }
 
     void fetchOutcome()
@@ -642,6 +647,7 @@ private slots:
 
         m_server.route("GET", QStringLiteral("/backend"), response);
         Ad *ad = freshAd();
+        ad->setRequestTimeoutMs(200);
         ad->getHttpAdData();
         if (retried) {
             QVERIFY(m_server.waitForRequests(QStringLiteral("/backend"), 3));
@@ -724,6 +730,28 @@ private slots:
         fake.done(100, -1);
         deliver();
         QVERIFY(ad->getAdByType(QStringLiteral("Home")));
+        QVERIFY(!ad->getAdByType(QStringLiteral("Exit")));
+        Endpoints::setAllOrigins(m_server.url());
+    }
+
+    // With its option the development server adds an "Exit" item, ready at
+    // once, whose click address is a page it serves.
+    void developmentServerExitItem()
+    {
+        TestHttpServer server;
+        DevServerOptions options;
+        options.exitAdvertisement = true;
+        installDevServerRoutes(server, options);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        Ad *ad = freshAd();
+        ad->getHttpAdData();
+        QTRY_VERIFY(ad->getAdByType(QStringLiteral("Exit")));
+        const std::shared_ptr<AdItem> exit = ad->getAdByType(QStringLiteral("Exit"));
+        QCOMPARE(exit->clickUrl, server.url() + QStringLiteral("/backend/ad/exit.html"));
+        const FetchResult page = fetchWaiting(QUrl(exit->clickUrl), 10000);
+        QCOMPARE(page.error, QNetworkReply::NoError);
+        QVERIFY(page.body.contains("<html>"));
         Endpoints::setAllOrigins(m_server.url());
     }
 };

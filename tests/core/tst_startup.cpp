@@ -11,6 +11,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/core/BrandFolder.h"
+#include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
@@ -89,6 +90,7 @@ struct LoopState
     bool reached = false;
     qint64 msToLoop = -1;
     bool windowVisible = false;
+    bool windowMinimized = false;
     bool autoOpen = false;
     bool trayShown = false;
     bool maskFollowsBlocks = false;
@@ -110,6 +112,7 @@ LoopState runToLoop(const QStringList &arguments, const std::function<void(MainW
         state.reached = true;
         state.msToLoop = elapsed.elapsed();
         state.windowVisible = window.isVisible();
+        state.windowMinimized = window.isMinimized();
         state.autoOpen = window.isAutoOpenApp();
         state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
         state.wrapperAlive = Quarrioutil::Instance() != nullptr;
@@ -227,8 +230,8 @@ private slots:
         QCOMPARE(::isStartedOnBoot(arguments), onBoot);
     }
 
-    // A start at log-in leaves only the tray icon; any other start shows
-    // the window. Both reach the loop with every service up.
+    // A start at log-in leaves only the tray icon (the window minimised
+    // where no tray shows it); any other start shows the window. Both reach the loop with every service up.
     void windowByArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -253,7 +256,9 @@ private slots:
 
         const LoopState state = runToLoop(arguments);
         QVERIFY(state.reached);
-        QCOMPARE(state.windowVisible, !atLogin);
+        const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+        QCOMPARE(state.windowVisible, !atLogin || !tray);
+        QCOMPARE(state.windowMinimized, atLogin && !tray);
         QCOMPARE(state.autoOpen, atLogin);
         QCOMPARE(state.clearWebCacheFlag, atLogin ? QStringLiteral("0") : QStringLiteral("1"));
         if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -340,6 +345,28 @@ private slots:
         // The next start uses the same id.
         QVERIFY(runToLoop({QStringLiteral("/app/Songvane")}).reached);
         QCOMPARE(Config::Instance()->getGAClientId(), id);
+    }
+
+    // The loop may end without the application's own quit (the last window
+    // closed, the session ends): the download library still ends its tasks
+    // while its wrapper exists, since a library thread may hold the wrapper.
+    void libraryEndsItsTasksBeforeTheWrapperGoes()
+    {
+        static int terminations = 0;
+        static bool wrapperAlive = false;
+        FakeQuarrioLibrary::instance().reset();
+        QuarrioFunctions table = FakeQuarrioLibrary::instance().table();
+        table.terminationAll = [] {
+            ++terminations;
+            wrapperAlive = Quarrioutil::Instance() != nullptr;
+        };
+        Quarrioutil::setLibraryFunctions(&table);
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")});
+        Quarrioutil::setLibraryFunctions(nullptr);
+        QVERIFY(state.reached);
+        QCOMPARE(terminations, 1);
+        QVERIFY(wrapperAlive);
+        QVERIFY(!Quarrioutil::Instance());
     }
 
     // A configuration server that never answers holds start-up for the

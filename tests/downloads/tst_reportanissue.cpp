@@ -1,15 +1,24 @@
 #include "core/Endpoints.h"
 #include "downloads/ReportAnIssue.h"
 #include "tests/support/TestEnvironment.h"
+#include "core/SystemHelpers.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
 
 namespace {
 const QString kIpInfoPath = QStringLiteral("/ipinfo/json");
+
+// The look-up's network manager lives under the application object until
+// its answer (or failure) has been handled.
+bool lookUpRunning()
+{
+    return !qApp->findChildren<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+}
 } // namespace
 
 class TestReportAnIssue : public QObject
@@ -23,8 +32,8 @@ private slots:
         ReportAnIssue::m_country.clear();
     }
 
-    // The look-up runs on the pool; the caller is not held up and the two
-    // strings fill in once the answer is back in the GUI thread.
+    // The caller is not held up and the two strings fill in once the answer
+    // is back in the GUI thread.
     void cityLookedUpInTheBackground()
     {
         TestHttpServer server;
@@ -57,8 +66,7 @@ private slots:
         Endpoints::setAllOrigins(status ? server.url() : QStringLiteral("http://127.0.0.1:1"));
 
         ReportAnIssue::getCityInfos();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(15000));
-        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!lookUpRunning(), 15000);
         QCOMPARE(ReportAnIssue::m_city, QString());
         QCOMPARE(ReportAnIssue::m_country, QString());
     }
@@ -95,6 +103,36 @@ private slots:
             dialog.findChild<QPushButton *>(QStringLiteral("cancelBtn"))->click();
         });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    }
+
+    // A server that accepts and never answers: the look-up occupies no pool
+    // thread (the application's end waits for those), and it ends, without
+    // an answer, when its owner goes as the application object does at exit.
+    void silentServerHoldsNothingAtQuit()
+    {
+        TestHttpServer server;
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        server.route("GET", kIpInfoPath, silent);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+
+        ReportAnIssue::getCityInfos();
+        QVERIFY(server.waitForRequests(kIpInfoPath, 1, 10000));
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QVERIFY(lookUpRunning());
+
+        auto *owner = new QObject;
+        bool answered = false;
+        requestCityInfo(owner, [&answered](const QString &, const QString &) { answered = true; });
+        QVERIFY(server.waitForRequests(kIpInfoPath, 2, 10000));
+        QElapsedTimer clock;
+        clock.start();
+        delete owner;
+        QVERIFY(clock.elapsed() < 1000);
+        QTest::qWait(50);
+        QVERIFY(!answered);
+        QCOMPARE(ReportAnIssue::m_city, QString());
     }
 };
 

@@ -2,6 +2,7 @@
 // middle area: batch requests become tasks that are counted, announced and
 // sent to the batch parser a pause apart, and a stop or a quit drops only
 // what the batch made.
+#include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
 #include "core/InitSkin.h"
@@ -118,6 +119,9 @@ private slots:
         Endpoints::setOrigin(Endpoints::Statistics, m_server.url());
         MainMidWidget::setStartDelays(0, 0);
         DataManage::setBatchPauseMs(2);
+        // The downloading list's one-time hint about the save folder is not
+        // part of these tests.
+        Config::Instance()->setTipChangeSavePath(true);
     }
 
     void init()
@@ -284,8 +288,15 @@ private slots:
             {"downloadUrl", kPage + "b"},
             {"downloadInfo", QJsonObject{{"bit", 2}, {"video", QJsonObject{{"link", "https://cdn.example/v.mp4"}, {"quality", 720}}}}}};
         fake.fireRemote(task->parseCallbackId, 200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
-        QTRY_COMPARE(fake.count("downloadFile"), 1);
-        QCOMPARE(fake.calls("downloadFile").at(0).text(0), QByteArray("https://cdn.example/v.mp4"));
+        // The downloading list's row may fetch its pictures too; the media
+        // download is the one of the stream link.
+        const auto mediaDownloads = [this] {
+            int n = 0;
+            for (const FakeQuarrioCall &call : fake.calls("downloadFile"))
+                n += call.text(0) == QByteArray("https://cdn.example/v.mp4") ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE(mediaDownloads(), 1);
         QCOMPARE(task->title, QStringLiteral("Parsed"));
     }
 

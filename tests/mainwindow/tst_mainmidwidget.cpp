@@ -1,6 +1,7 @@
 // The download client's middle area with the scriptable fake library: it
 // owns the download model, loads the library at start, flies the ball, and
 // turns the answers to batch parse requests into failures or downloads.
+#include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
@@ -8,6 +9,7 @@
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
+#include "downloads/DownloadingWd.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/engine/FakeLibraryModel.h"
@@ -62,6 +64,9 @@ private slots:
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
         MainMidWidget::setStartDelays(0, 0);
+        // The downloading list's one-time hint about the save folder is not
+        // part of these tests.
+        Config::Instance()->setTipChangeSavePath(true);
     }
 
     void init()
@@ -115,6 +120,23 @@ private slots:
         QVERIFY(search->QThread::isRunning());
         m_mid.reset();
         QVERIFY(search->isFinished());
+    }
+
+    // The downloading list lives on the hidden page and follows the model.
+    void downloadingListFollowsTheModel()
+    {
+        auto *list = m_mid->findChild<DownloadingWd *>(QStringLiteral("mid_downloadingwd"));
+        QVERIFY(list);
+        QCOMPARE(m_mid->downloadingWd(), list);
+        QVERIFY(list->isHidden());
+        QSignalSpy counted(list, &DownloadingWd::sDownloadingCountChanged);
+        const LibraryItemPtr task = m_model->insertLibraryWithSnapshot(
+            QString(), QString(), 720, 0, 0, QStringLiteral("pasted"), 0, QString(), QString(), kPage,
+            QStringLiteral("mp4"), QString(), FILE_DOWNLOADING_VIDEO, 0, QString(), false, QString());
+        emit m_model->sInsertLibraryItem(task);
+        QCOMPARE(list->recordCount(), 1);
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(counted.first().at(0).toInt(), 1);
     }
 
     void liveInTheMainWindowsHiddenPage()
@@ -228,10 +250,17 @@ private slots:
             {"downloadUrl", kPage},
             {"downloadInfo", QJsonObject{{"bit", 2}, {"video", QJsonObject{{"link", "V"}, {"quality", 720}}}}}};
         fake.fireRemote(task->parseCallbackId, 200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
-        QTRY_COMPARE(fake.count("downloadFile"), 1);
+        // The downloading list's row may fetch its pictures too; the media
+        // download is the one of the stream link.
+        const auto mediaDownloads = [this] {
+            int n = 0;
+            for (const FakeQuarrioCall &call : fake.calls("downloadFile"))
+                n += call.text(0) == QByteArray("V") ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE(mediaDownloads(), 1);
         QCOMPARE(task->title, QStringLiteral("Parsed"));
         QCOMPARE(task->downloadUrl, QStringLiteral("V"));
-        QCOMPARE(fake.calls("downloadFile").at(0).text(0), QByteArray("V"));
     }
 
     // A model deleted on its own leaves the middle area answering nothing.

@@ -12,6 +12,7 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ShutdownSequence.h"
 #include "tests/lyrics/MatchReports.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -656,6 +657,9 @@ private slots:
         }
 
         Answers answers(button);
+        // The questions are what is tried here: a close that goes through
+        // leaves the application running for the next rows.
+        window.shutdownSequence()->setSteps(ShutdownSequence::Steps());
         window.close();
         QCOMPARE(answers.asked.size(), 1);
         if (situation.startsWith(QLatin1String("matching"))) {

@@ -122,35 +122,58 @@ HttpResponse catalogueToken(const HttpRequest &request)
     return HttpResponse::json(R"({"access_token":"devserver-access-token","token_type":"Bearer","expires_in":3600})");
 }
 
-// The advertisement data: one home-page item whose picture this server
-// serves as well, at the address the request came to.
-QByteArray advertisement(const HttpRequest &request)
+// One element of the advertisement data.
+QJsonObject advertisementItem(const QString &bar, const QString &picture, const QString &clickUrl,
+                              const QString &height)
 {
-    const QString picture = QStringLiteral("http://%1/backend/ad/home.png")
-                                .arg(QString::fromLatin1(request.header("host")));
-    const QJsonObject item{
+    return QJsonObject{
         {QStringLiteral("Broadcasts"),
          QJsonArray{QJsonObject{
              {QStringLiteral("Picture"), picture},
              {QStringLiteral("Text"), QStringLiteral("Songvane")},
              {QStringLiteral("Behavior"), QJsonObject{{QStringLiteral("ClickType"), QStringLiteral("explorer")},
-                                                     {QStringLiteral("Url"), QStringLiteral("http://127.0.0.1/")}}},
+                                                     {QStringLiteral("Url"), clickUrl}}},
          }}},
         {QStringLiteral("BroadcastRect"),
-         QJsonObject{{QStringLiteral("Bar"), QStringLiteral("Home")},
+         QJsonObject{{QStringLiteral("Bar"), bar},
                      {QStringLiteral("Width"), QStringLiteral("match-parent")},
-                     {QStringLiteral("Height"), QStringLiteral("60")},
+                     {QStringLiteral("Height"), height},
                      {QStringLiteral("Pos"),
                       QJsonObject{{QStringLiteral("Direction"), QStringLiteral("LeftBottom")},
                                   {QStringLiteral("Point"), QJsonObject{{QStringLiteral("X"), 0}, {QStringLiteral("Y"), 0}}}}}}},
     };
+}
+
+// The advertisement data: one home-page item whose picture this server
+// serves as well, at the address the request came to; with the option, an
+// "Exit" item whose click address is this server's exit page.
+QByteArray advertisement(const HttpRequest &request, const DevServerOptions &options)
+{
+    const QString base = QStringLiteral("http://%1").arg(QString::fromLatin1(request.header("host")));
+    QJsonArray items{advertisementItem(QStringLiteral("Home"), base + QStringLiteral("/backend/ad/home.png"),
+                                       QStringLiteral("http://127.0.0.1/"), QStringLiteral("60"))};
+    if (options.exitAdvertisement)
+        items.append(advertisementItem(QStringLiteral("Exit"), QString(), base + QStringLiteral("/backend/ad/exit.html"),
+                                       QStringLiteral("match-parent")));
     const QJsonObject reply{
         {QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), QStringLiteral("00000")},
                                              {QStringLiteral("msg"), QStringLiteral("success")}}},
-        {QStringLiteral("data"), QJsonArray{item}},
+        {QStringLiteral("data"), items},
     };
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
+
+// The page behind the "Exit" item: shown over the window while the
+// application quits, closed with the frame's close button.
+const char kExitPage[] = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Songvane</title>
+<style>body{margin:0;height:100vh;display:flex;align-items:center;justify-content:center;
+background:rgba(0,0,0,0.55);font-family:sans-serif}
+div{background:#fff;border-radius:8px;padding:32px 48px;text-align:center}
+h1{font-size:22px;margin:0 0 12px}p{color:#555;margin:0}</style></head>
+<body><div><h1>Thanks for using Songvane</h1>
+<p>The development server's exit page. Close it with the button at the top right.</p></div></body></html>
+)";
 
 // The lyrics server's reply envelope.
 HttpResponse lyricsReply(const QJsonValue &data, int code = 200, const QString &message = QStringLiteral("success"))
@@ -339,7 +362,7 @@ QJsonArray devServerLyricsCatalogue()
     return QJsonDocument::fromJson(file.readAll()).array();
 }
 
-void installDevServerRoutes(TestHttpServer &server)
+void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &options)
 {
     server.route("POST", QStringLiteral("/api/cliconf/songvane"),
                  [](const HttpRequest &request) { return HttpResponse::json(clientConfiguration(request)); });
@@ -350,12 +373,15 @@ void installDevServerRoutes(TestHttpServer &server)
 
     // Advertisement data: the brand's address is the backend base itself.
     server.route("GET", QStringLiteral("/backend"),
-                 [](const HttpRequest &request) { return HttpResponse::json(advertisement(request)); });
+                 [options](const HttpRequest &request) { return HttpResponse::json(advertisement(request, options)); });
     // The backend base also takes the download record and the search log of
     // pasted links: this brand names no paths of their own for them.
     server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
+    if (options.exitAdvertisement)
+        server.route("GET", QStringLiteral("/backend/ad/exit.html"),
+                     HttpResponse::text(200, QByteArray(kExitPage), "text/html; charset=utf-8"));
 
     // Download statistics of batch downloads: takes the JSON record.
     server.route("POST", QStringLiteral("/statistics/batchDownloadRecord"), HttpResponse::json("{}"));

@@ -4,10 +4,19 @@
 
 class TestHttpServer;
 
+// What the development server adds on request; each is off by default.
+struct DevServerOptions
+{
+    // The advertisement answer also carries an "Exit" item whose click
+    // address is a small page this server serves, so that the page shown
+    // while the application quits can be tried.
+    bool exitAdvertisement = false;
+};
+
 // Installs what the development server answers for each server the
 // application talks to. Paths carry the server's prefix ("/api/...",
 // "/analytics/..."), as the default endpoints do.
-void installDevServerRoutes(TestHttpServer &server);
+void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &options = DevServerOptions());
 
 // The songs the development server's lyrics routes answer from, read from
 // tools/devserver/lyrics_catalogue.json: per song "song_info", "id", "title",

@@ -16,10 +16,16 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."),
                                   QStringLiteral("port"), QString::number(Endpoints::devServerPort()));
     parser.addOption(portOption);
+    QCommandLineOption exitAdOption(QStringLiteral("exit-ad"),
+                                    QStringLiteral("Add an \"Exit\" item to the advertisement answer, whose page "
+                                                   "shows while the application quits."));
+    parser.addOption(exitAdOption);
     parser.process(app);
 
+    DevServerOptions options;
+    options.exitAdvertisement = parser.isSet(exitAdOption);
     TestHttpServer server;
-    installDevServerRoutes(server);
+    installDevServerRoutes(server, options);
     QObject::connect(&server, &TestHttpServer::requestReceived, [](const HttpRequest &request) {
         qDebug().noquote() << "[devserver]" << request.method << request.target;
     });

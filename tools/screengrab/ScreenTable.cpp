@@ -1,15 +1,34 @@
 #include "tools/screengrab/ScreenTable.h"
 
+#include "account/ActivateAccountWindow.h"
+#include "account/ChangeDefaultPasswordWindow.h"
+#include "account/ChangePasswordWindow.h"
+#include "account/ForgetpwdWindow.h"
+#include "account/LoginWindow.h"
+#include "account/SignupWindow.h"
 #include "account/UcNormal.h"
 #include "account/User.h"
+#include "core/Config.h"
+#include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
+#include "downloads/DownloadingWd.h"
 #include "downloads/PasteUrlDialog.h"
+#include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
 #include "search/page/SearchMusicHistoryList.h"
+#include "settings/Upgrade10Dlg.h"
+#include "settings/UpgradeChecking.h"
+#include "settings/UpgradeForce10Dlg.h"
+#include "settings/UpgradeProgress10Dlg.h"
+#include "widgets/AboutDialog.h"
+#include "widgets/CloseTipDialog.h"
+#include "widgets/DiskFullDialog.h"
+#include "widgets/ImageButton.h"
+#include "widgets/StdMessageBox.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/PlaylistWd.h"
@@ -18,10 +37,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -105,6 +132,88 @@ QWidget *searchDropDown(MainWindow &window)
     QTest::qWait(100);
     SearchMusicHistoryList *list = window.historyList();
     return list->isHidden() ? nullptr : list;
+// The middle area's downloading list, laid out at its form's size.
+DownloadingWd *downloadingList(MainWindow &window)
+{
+    DownloadingWd *list = window.midWidget() ? window.midWidget()->downloadingWd() : nullptr;
+    if (!list)
+        return nullptr;
+    list->resize(1040, 600);
+    list->layout()->activate();
+    return list;
+}
+
+// The downloading list with no task: its empty state.
+QWidget *emptyDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (list)
+        list->loadAllDbLibraryItemVec({});
+    return list;
+}
+
+// A task made in memory, as the download model announces it.
+LibraryItemPtr memoryTask(int fileId, const QString &title, int kind, const QString &format, int quality)
+{
+    LibraryItemPtr task(new LibraryItem);
+    task->fileId = fileId;
+    task->title = title;
+    task->medialocation = kind;
+    task->format = format;
+    task->quality = quality;
+    task->spec_quality = quality;
+    task->duration = QStringLiteral("03:45");
+    task->sourceUrl = QStringLiteral("https://video.example/watch?v=%1").arg(fileId);
+    task->filesize = 104857600;
+    task->downloadedTotalSize = task->filesize;
+    return task;
+}
+
+// The downloading list with a running, a paused, a failed (with Retry) and
+// a live task.
+QWidget *filledDownloadingList(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (!list)
+        return nullptr;
+    // The one-time save-folder hint would stop the pictures.
+    Config::Instance()->setTipChangeSavePath(true);
+
+    LibraryItemPtr running = memoryTask(1001, QStringLiteral("Morning Walk in the Park"), FILE_DOWNLOADING_VIDEO,
+                                        QStringLiteral("mp4"), 1080);
+    running->progressState = PROGRESS_DOWNLOADING;
+    running->downloadedSize = 44040192;
+    running->downloadSpeed = 1572864;
+
+    LibraryItemPtr paused = memoryTask(1002, QStringLiteral("Evening Piano Practice"), FILE_DOWNLOADING_MUSIC,
+                                       QStringLiteral("mp3"), 320);
+    paused->progressState = PROGRESS_PAUSED;
+    paused->downloadedSize = 73400320;
+
+    LibraryItemPtr failed = memoryTask(1003, QStringLiteral("Harbour Timelapse"), FILE_DOWNLOADING_VIDEO,
+                                       QStringLiteral("mp4"), 720);
+    failed->progressState = PROGRESS_FAILED;
+    failed->httpCode = 35;
+    failed->downloadedSize = 10485760;
+
+    LibraryItemPtr live = memoryTask(1004, QStringLiteral("City Council Live Stream"), FILE_DOWNLOADING_VIDEO,
+                                     QStringLiteral("mp4"), 720);
+    live->progressState = PROGRESS_DOWNLOADING;
+    live->isLive = true;
+    // Recorded so far; a live task with a duration shows as live on any site.
+    live->duration = QStringLiteral("12:30");
+    live->filesize = 0;
+    live->downloadedTotalSize = 0;
+    live->downloadedSize = 26214400;
+    live->downloadSpeed = 524288;
+
+    for (const LibraryItemPtr &task : {running, paused, failed, live}) {
+        list->onInsertLibraryItem(task);
+        list->onUpdateLibraryItem(task);
+    }
+    list->layout()->activate();
+    QTest::qWait(100);
+    return list;
 }
 
 // A list of one row, shown over the main window for the picture, right
@@ -161,6 +270,119 @@ QWidget *downloadedRowMenu(MainWindow &window)
     });
 }
 
+// A dialog as its opener builds it, shown without running it.
+template <typename Dialog, typename... Args>
+QWidget *dialog(Args... args)
+{
+    auto *shown = new Dialog(args...);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->show();
+    return shown;
+}
+
+// The downloads question of the close sequence.
+QWidget *downloadsQuestion(MainWindow &window)
+{
+    auto *box = new StdMessageBox(&window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setMsgText(QCoreApplication::translate(
+        "MainWindow", "<html><p>Download in progress.<br/>Are you sure you want to quit? Some files may fail "
+                      "to download or retrieve data.</p></html>"));
+    box->setDeleteBtnText(QCoreApplication::translate("MainWindow", "Yes"));
+    box->setCancelBtnText(QCoreApplication::translate("MainWindow", "No"));
+    box->show();
+    return box;
+}
+
+// One menu of the window's menu bar, opened below the bar.
+QWidget *barMenu(MainWindow &window, int index)
+{
+    QMenuBar *bar = window.sysMenuBar();
+    QMenu *menu = bar->actions().value(index)->menu();
+    menu->popup(bar->mapToGlobal(bar->actionGeometry(bar->actions().value(index)).bottomLeft()));
+    return menu;
+}
+
+QWidget *trayMenu(MainWindow &window)
+{
+    window.trayMenu()->popup(window.mapToGlobal(QPoint(40, 40)));
+    return window.trayMenu();
+}
+
+// A few finished downloads made in memory, their files in a temporary
+// folder, newest first.
+QVector<LibraryItemPtr> sampleLibrary()
+{
+    static QTemporaryDir folder;
+    struct Sample {
+        const char *title;
+        int kind;
+        const char *format;
+        int quality;
+        const char *duration;
+    };
+    const Sample samples[] = {
+        {"Harbour Lights - Evening Session", FILE_VIDEO, "mp4", 1080, "04:12"},
+        {"Morning Rain (Piano Cover)", FILE_MUSIC, "mp3", 320, "03:05"},
+        {"Mountain lake at dawn", FILE_PHOTO, "jpg", 0, ""},
+        {"City Lights Timelapse", FILE_VIDEO, "mp4", 720, "02:40"},
+        {"Old Road Blues", FILE_MUSIC, "m4a", 128, "05:31"},
+        {"Garden in bloom", FILE_PHOTO, "png", 0, ""},
+    };
+    QVector<LibraryItemPtr> items;
+    int id = 1700000100;
+    for (const Sample &sample : samples) {
+        LibraryItemPtr item(new LibraryItem);
+        item->fileId = id--;
+        item->title = QLatin1String(sample.title);
+        item->medialocation = sample.kind;
+        item->format = QLatin1String(sample.format);
+        item->quality = sample.quality;
+        item->duration = QLatin1String(sample.duration);
+        item->createtm = QStringLiteral("2026/12/0%1 10:30").arg(items.size() + 1);
+        item->filesize = 3100000 + 1700000 * items.size();
+        item->downloadedTotalSize = item->filesize;
+        item->state = items.size() < 2 ? FILE_STATE_NEW : FILE_STATE_SEEN;
+        item->show_snapshot = sample.kind == FILE_PHOTO ? 1 : 0;
+        item->filePath = folder.filePath(item->title + QLatin1Char('.') + item->format);
+        if (sample.kind == FILE_PHOTO) {
+            QImage picture(320, 180, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(120, 170, 210));
+            painter.fillRect(QRect(0, 110, 320, 70), QColor(70, 120, 80));
+            painter.setBrush(QColor(250, 220, 120));
+            painter.drawEllipse(QPoint(240, 50), 24, 24);
+            painter.end();
+            picture.save(item->filePath);
+        } else {
+            QFile file(item->filePath);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("media");
+        }
+        items << item;
+    }
+    return items;
+}
+
+// The middle area's downloaded library at a readable size, the sample
+// library loaded once, on the tab of that button, the search box cleared.
+QWidget *downloadedTab(MainWindow &window, const char *button)
+{
+    auto *library = named<DownloadedMainWd>(window, "main_downloadedwd");
+    if (!library)
+        return nullptr;
+    static bool loaded = false;
+    if (!loaded) {
+        library->resize(960, 560);
+        library->onAllLibraryData(sampleLibrary());
+        loaded = true;
+    }
+    for (auto *edit : library->findChildren<QLineEdit *>())
+        edit->clear();
+    emit library->findChild<ImageButton *>(QLatin1String(button))->sClicked();
+    return library;
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -174,8 +396,48 @@ const QVector<Screen> &screenTable()
         {"title_account_popup", accountPopup},
         {"paste_url_dialog", pasteUrlDialog},
         {"search_history_dropdown", searchDropDown},
+        {"downloading_list_empty", emptyDownloadingList},
+        {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
+        {"downloaded_all", [](MainWindow &w) { return downloadedTab(w, "allButton"); }},
+        {"downloaded_music", [](MainWindow &w) { return downloadedTab(w, "musicBtn"); }},
+        {"downloaded_video", [](MainWindow &w) { return downloadedTab(w, "videoBtn"); }},
+        {"downloaded_image", [](MainWindow &w) { return downloadedTab(w, "imageBtn"); }},
+        {"downloaded_not_found",
+         [](MainWindow &w) -> QWidget * {
+             QWidget *library = downloadedTab(w, "allButton");
+             if (auto *edit = library ? library->findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit"))
+                                      : nullptr)
+                 edit->setText(QStringLiteral("<b>50%</b>"));
+             return library;
+         }},
+        {"downloaded_empty",
+         [](MainWindow &) -> QWidget * {
+             auto *library = new DownloadedMainWd;
+             library->setAttribute(Qt::WA_DeleteOnClose);
+             library->resize(960, 560);
+             library->onAllLibraryData({});
+             return library;
+         }},
+        {"close_downloads_question", downloadsQuestion},
+        {"close_reminder", [](MainWindow &w) { return dialog<CloseTipDialog>(&w); }},
+        {"menu_application", [](MainWindow &w) { return barMenu(w, 0); }},
+        {"menu_tools", [](MainWindow &w) { return barMenu(w, 1); }},
+        {"menu_help", [](MainWindow &w) { return barMenu(w, 2); }},
+        {"tray_menu", trayMenu},
+        {"about_box", [](MainWindow &) { return dialog<AboutDialog>(g_mainWindow); }},
+        {"low_disk_warning", [](MainWindow &) { return dialog<DiskFullDialog>(nullptr); }},
+        {"account_login", [](MainWindow &w) { return dialog<LoginWindow>(&w); }},
+        {"account_signup", [](MainWindow &w) { return dialog<SignupWindow>(&w); }},
+        {"account_forgot_password", [](MainWindow &w) { return dialog<ForgetpwdWindow>(&w); }},
+        {"account_change_password", [](MainWindow &w) { return dialog<ChangePasswordWindow>(&w); }},
+        {"account_set_password", [](MainWindow &w) { return dialog<ActivateAccountWindow>(&w); }},
+        {"account_replace_default_password", [](MainWindow &w) { return dialog<ChangeDefaultPasswordWindow>(&w); }},
+        {"update_offer", [](MainWindow &) { return dialog<Upgrade10Dlg>(g_mainWindow); }},
+        {"update_forced", [](MainWindow &) { return dialog<UpgradeForce10Dlg>(nullptr); }},
+        {"update_checking", [](MainWindow &w) { return dialog<UpgradeChecking>(0, &w); }},
+        {"update_download", [](MainWindow &) { return dialog<UpgradeProgress10Dlg>(nullptr); }},
     };
     return screens;
 }

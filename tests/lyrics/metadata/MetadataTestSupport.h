@@ -9,6 +9,7 @@
 #include "core/GAnalytics.h"
 #include "lyrics/metadata/ISearchImpl.h"
 #include "tests/lyrics/MatchReports.h"
+#include "tests/support/AnalyticsQueue.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QFile>
@@ -29,6 +30,17 @@ public:
         Endpoints::setAllOrigins(server->url());
         server->route("POST", QStringLiteral("/analytics/mp/collect"), HttpResponse::text(204, QByteArray()));
     }
+
+    // An event is taken off the analytics queue only once the collector has
+    // answered; a server torn down between counting a post and answering it
+    // would get the event again in the next test's server. Let the queue drain.
+    ~CatalogueServer()
+    {
+        if (GAnalytics::instance()->isEnabled())
+            QTest::qWaitFor([] { return queuedAnalyticsEvents().isEmpty(); }, 5000);
+    }
+    CatalogueServer(const CatalogueServer &) = delete;
+    CatalogueServer &operator=(const CatalogueServer &) = delete;
 
     // Every request of the source goes through the server as a proxy: an
     // address that lost its port (a rebuilt redirect) still reaches it.

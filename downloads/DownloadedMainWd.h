@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/LibraryItem.h"
+
+#include <QVector>
+#include <QWidget>
+
+class DownloadedWd;
+class ImageButton;
+class ImageWd;
+class MusicWd;
+class VideoWd;
+
+namespace Ui {
+class downloaded_main_wd;
+}
+
+// The Downloaded page of the download client's middle area: four tab
+// buttons (All, Music, Video, Image), each with its item count, over the
+// four list views of the download library. It owns the views, hands them the
+// library once it has been read, relays "seen" marks between the All view
+// and the three kind views, and shows each view's count on its tab.
+// GUI thread.
+class DownloadedMainWd : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DownloadedMainWd(QWidget *parent = nullptr);
+    ~DownloadedMainWd() override;
+
+    // Drops the library entries whose files are gone (the All view's check).
+    void CheckInvalidFiles();
+
+    DownloadedWd *allPage() const { return m_allPage; }
+    MusicWd *musicPage() const { return m_musicPage; }
+    VideoWd *videoPage() const { return m_videoPage; }
+    ImageWd *imagePage() const { return m_imagePage; }
+
+signals:
+    // Declared for the middle area; nothing sends it.
+    void sUpdateRepeatDownState();
+
+public slots:
+    void onClickTabbar();
+    void onUpdateTableWidgetCount(int fileType, int cnt);
+    // Hands the library (newest first) to the four views: every entry that
+    // is not downloading goes to All and to the one kind view it belongs to.
+    void onAllLibraryData(QVector<LibraryItemPtr> allItems);
+    void onArchivesLibraryItem(LibraryItemPtr item);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void initTabbarUi();
+    QList<ImageButton *> tabButtons() const;
+
+    Ui::downloaded_main_wd *ui;
+    DownloadedWd *m_allPage = nullptr;
+    MusicWd *m_musicPage = nullptr;
+    VideoWd *m_videoPage = nullptr;
+    ImageWd *m_imagePage = nullptr;
+};

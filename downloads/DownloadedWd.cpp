@@ -1,0 +1,582 @@
+#include "downloads/DownloadedWd.h"
+
+#include "ui_DownloadedWd.h"
+
+#include "core/FileHelpers.h"
+#include "core/Formatting.h"
+#include "core/StoragePath.h"
+#include "downloads/DownloadBaseListWidget.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadedRows.h"
+#include "downloads/NoFilesYet.h"
+#include "engine/DataManage.h"
+#include "engine/Playlist.h"
+#include "widgets/AutoCloseMessageBox.h"
+#include "widgets/BallWd.h"
+#include "widgets/DeleteMessageBox.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QThread>
+
+namespace {
+
+int s_invalidFilePauseMs = 50;
+
+} // namespace
+
+void DownloadedWd::setInvalidFilePauseMs(int ms)
+{
+    s_invalidFilePauseMs = ms;
+}
+
+DownloadedWd::DownloadedWd(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::DownloadedWd)
+{
+    ui->setupUi(this);
+    // The style sheets' white background is painted by the view itself.
+    setAttribute(Qt::WA_StyledBackground, true);
+
+    m_notFoundLabel = new QLabel(this);
+    m_notFoundLabel->setObjectName(QStringLiteral("notFoundLabel"));
+    m_notFoundLabel->setTextFormat(Qt::RichText);
+    m_notFoundLabel->hide();
+    m_noFilesYet = new NoFilesYet(this);
+    m_noFilesYet->hide();
+    m_noFilesYet->initGoHome();
+
+    ui->downloaded_emptyallBtn->setStyleSheet(DownloadedRows::topBarButtonStyle(QStringLiteral("delete")));
+    ui->downloaded_openfolderBtn->setStyleSheet(
+        DownloadedRows::topBarButtonStyle(QStringLiteral("open_folder")));
+    setTooltips();
+
+    ui->downloaded_tab->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui->downloaded_tab->verticalScrollBar()->setSingleStep(12);
+    ui->downloaded_tab->setStyleSheet(ui->downloaded_tab->styleSheet()
+                                      + QStringLiteral("QListWidget::item{ margin-right: 20px;}"));
+    ui->downloaded_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    showClearSearchBtn(false);
+
+    for (DownloadBaseListWidget *list : {ui->downloaded_tab, ui->downloaded_search_tab}) {
+        connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &DownloadedWd::onScrollBarMax);
+        connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &DownloadedWd::onScrollBarMin);
+    }
+    connect(ui->downloaded_openfolderBtn, &QPushButton::clicked, this, &DownloadedWd::onOpenfolderClicked);
+    connect(ui->downloaded_emptyallBtn, &QPushButton::clicked, this, &DownloadedWd::onEmptyallClicked);
+    connect(ui->downloaded_searchEdit, &QLineEdit::textChanged, this, &DownloadedWd::onSearchEditChanged);
+    connect(ui->downloaded_searchEdit, &QLineEdit::textChanged, this, &DownloadedWd::sSearchTextChanged);
+    connect(ui->downloaded_clearSearchBtn, &QPushButton::clicked, this,
+            &DownloadedWd::onClearSearchBtnClicked);
+
+    DataManage *model = DataManage::Instance();
+    connect(model, &DataManage::sArchivesLibraryItem, this, &DownloadedWd::onArchivesLibraryItem);
+    connect(model, &DataManage::sRemoveLibraryItem, this, &DownloadedWd::onDbRemoveLibraryItem);
+    connect(model, &DataManage::sRemoveLibraryItems, this, &DownloadedWd::onRemoveLibraryItems);
+    connect(model, &DataManage::sChangeFileState, this, &DownloadedWd::onChangeFileState);
+    connect(model, &DataManage::sPlayMusic, this, &DownloadedWd::onPlayMusic);
+    connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &DownloadedWd::onUseLocation);
+    connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &DownloadedWd::onAlreadyInPlaylist);
+
+    updateDownloadedCount();
+}
+
+DownloadedWd::~DownloadedWd()
+{
+    delete ui;
+}
+
+void DownloadedWd::setTooltips()
+{
+    ui->downloaded_emptyallBtn->setToolTip(format_tooltip_text(format_tooltip_text(tr("Delete All"))));
+    ui->downloaded_openfolderBtn->setToolTip(
+        format_tooltip_text(format_tooltip_text(tr("Open File Location"))));
+}
+
+// ---------------------------------------------------------------------------
+// Records and rows
+
+void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+{
+    QList<LibraryItemPtr> window;
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        if (&records != &m_libraryItems)
+            m_libraryItems = records;
+        // Null entries would have no row and no id.
+        m_libraryItems.removeAll(LibraryItemPtr());
+    }
+    resetLibraryItemVecIndex();
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        window = m_libraryItems.mid(0, m_windowSize);
+    }
+    for (const LibraryItemPtr &record : qAsConst(window))
+        insertLibraryItem(record, false, false, false);
+    updateDownloadedCount();
+}
+
+QList<LibraryItemPtr> DownloadedWd::getDownloadedItems()
+{
+    QMutexLocker locker(&m_libraryMutex);
+    return m_libraryItems;
+}
+
+LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
+{
+    QList<LibraryItemPtr> records;
+    DownloadBaseListWidget *list = inSearch ? ui->downloaded_search_tab : ui->downloaded_tab;
+    if (inSearch) {
+        QMutexLocker locker(&m_searchMutex);
+        records = m_searchItems;
+    } else {
+        QMutexLocker locker(&m_libraryMutex);
+        records = m_libraryItems;
+    }
+    const bool empty = list->count() == 0;
+    int endId = -1;
+    const LibraryItemPtr next = DownloadedRows::neighbour(list, records, atTop, &endId);
+    if (!empty) {
+        qDebug() << "---------------";
+        qDebug() << "cur id:" << endId;
+    }
+    if (next) {
+        qDebug() << "next id:" << next->fileId;
+        qDebug() << "---------------";
+    }
+    return next;
+}
+
+void DownloadedWd::insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo)
+{
+    if (!record)
+        return;
+    DownloadBaseListWidget *list = inSearch ? ui->downloaded_search_tab : ui->downloaded_tab;
+    QListWidgetItem *listItem = DownloadedRows::insertListItem(list, atTop);
+
+    auto *row = new DownloadedOperateWd(record->fileId, listItem, this);
+    row->setLibraryItemPtr(record);
+    row->setIsNew(record->isNewFile());
+    row->setDate(record->createtm);
+    row->setSize(record->getFormatFileSize());
+    row->setFormat(record->format);
+    row->setFileType(record->medialocation);
+    row->setIndex(inSearch ? record->allSearchIndex : record->allListIndex);
+    row->showQuality(record->quality > 0);
+    if (record->isImage() && !record->isVideo() && !record->isMusic())
+        row->showQuality(false);
+    else if (record->isVideo() || record->isMusic())
+        row->setQuality(DownloadedRows::qualityText(*record));
+    row->showCC(record->has_cc == 1);
+    row->setDuration(record->duration);
+    if (record->show_snapshot == 1)
+        row->setSnapshot(record->medialocation == FILE_PHOTO ? record->filePath : record->snapshot);
+    row->setFavicon(record->favicon);
+    if (record->isMusic())
+        row->setCCShowLrc();
+    row->setTitle(record->title);
+
+    list->setItemWidget(listItem, row);
+
+    DownloadedRows::connectRow(row, this, true);
+
+    m_notFoundLabel->hide();
+    if (scrollTo)
+        list->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
+}
+
+void DownloadedWd::onScrollEnd(bool atTop)
+{
+    const bool inSearch = sender() == ui->downloaded_search_tab;
+    const LibraryItemPtr record = getFreeLibraryItem(atTop, inSearch);
+    if (record)
+        insertLibraryItem(record, inSearch, atTop, true);
+}
+
+void DownloadedWd::onScrollBarMax()
+{
+    onScrollEnd(false);
+}
+
+void DownloadedWd::onScrollBarMin()
+{
+    onScrollEnd(true);
+}
+
+void DownloadedWd::addFreeItem()
+{
+    const bool inSearch = ui->stackedWidget->currentIndex() == 1;
+    LibraryItemPtr record = getFreeLibraryItem(false, inSearch);
+    if (record) {
+        insertLibraryItem(record, inSearch, false, false);
+        return;
+    }
+    record = getFreeLibraryItem(true, inSearch);
+    if (record)
+        insertLibraryItem(record, inSearch, true, false);
+}
+
+void DownloadedWd::resetLibraryItemVecIndex()
+{
+    QList<LibraryItemPtr> records;
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        for (int i = 0; i < m_libraryItems.size(); ++i)
+            m_libraryItems.at(i)->allListIndex = i;
+        records = m_libraryItems;
+    }
+    DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
+}
+
+void DownloadedWd::removeLibraryItemInVec(int fileId)
+{
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
+    }
+    QMutexLocker locker(&m_searchMutex);
+    DownloadedRows::removeFirstRecord(m_searchItems, fileId);
+}
+
+void DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch)
+{
+    Q_UNUSED(inSearch)
+    qDebug() << "removeListItemFunc:" << list->count();
+    DownloadedRows::removeLastRowOf(list, fileId);
+    removeLibraryItemInVec(fileId);
+}
+
+void DownloadedWd::deleteListItem(int row, bool inSearch)
+{
+    DownloadedRows::removeRow(inSearch ? ui->downloaded_search_tab : ui->downloaded_tab, row);
+}
+
+bool DownloadedWd::isAllDownloadedItemHidden() const
+{
+    return DownloadedRows::noRowVisible(ui->downloaded_tab);
+}
+
+// ---------------------------------------------------------------------------
+// The model's signals
+
+void DownloadedWd::onArchivesLibraryItem(LibraryItemPtr item)
+{
+    if (!item || item->isDownloading() || !(item->isVideo() || item->isMusic() || item->isImage()))
+        return;
+    DataManage *model = DataManage::Instance();
+    model->insertDownloadedItem(item);
+    emit model->sUpdateRepeatDownState();
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        m_libraryItems.prepend(item);
+    }
+    updateDownloadedCount();
+    if (ui->downloaded_tab->count() < m_windowSize) {
+        const LibraryItemPtr record = getFreeLibraryItem(true, false);
+        if (record)
+            insertLibraryItem(record, false, true, false);
+    }
+    resetLibraryItemVecIndex();
+}
+
+void DownloadedWd::onDbRemoveLibraryItem(LibraryItemPtr item)
+{
+    if (!item)
+        return;
+    DataManage *model = DataManage::Instance();
+    model->removeDownloadedItem(item);
+    emit model->sUpdateRepeatDownState();
+    removeLibraryItemInVec(item->fileId);
+    if (DownloadedRows::removeLastRowOf(ui->downloaded_search_tab, item->fileId))
+        addFreeItem();
+    if (DownloadedRows::removeLastRowOf(ui->downloaded_tab, item->fileId))
+        addFreeItem();
+    resetLibraryItemVecIndex();
+    updateDownloadedCount();
+    if (m_isSearching && ui->downloaded_search_tab->count() == 0)
+        showCouldNotFindText(true, m_searchText);
+}
+
+void DownloadedWd::onRemoveLibraryItems(QVector<int> fileIds)
+{
+    DataManage *model = DataManage::Instance();
+    for (int fileId : qAsConst(fileIds)) {
+        removeListItemFunc(ui->downloaded_tab, fileId, false);
+        removeListItemFunc(ui->downloaded_search_tab, fileId, true);
+        model->removeDownloadedItem(fileId);
+    }
+    emit model->sUpdateRepeatDownState();
+    resetLibraryItemVecIndex();
+    updateDownloadedCount();
+}
+
+void DownloadedWd::onChangeFileState(int fileId, FILE_STATE fileState)
+{
+    Q_UNUSED(fileState)
+    for (int row = 0; row < ui->downloaded_tab->count(); ++row) {
+        if (DownloadedRows::fileIdOfRow(ui->downloaded_tab, row) != fileId)
+            continue;
+        if (DownloadedOperateWd *rowWidget = DownloadedRows::rowWidget(ui->downloaded_tab, row))
+            rowWidget->onStateChange(fileId);
+    }
+}
+
+void DownloadedWd::onPlayMusic(int fileId)
+{
+    for (int row = ui->downloaded_tab->count() - 1; row >= 0; --row) {
+        if (DownloadedRows::fileIdOfRow(ui->downloaded_tab, row) == fileId) {
+            ui->downloaded_tab->setCurrentRow(row);
+            return;
+        }
+    }
+}
+
+void DownloadedWd::onAlreadyInPlaylist(int fileId)
+{
+    Q_UNUSED(fileId)
+    if (!isVisible())
+        return;
+    AutoCloseMessageBox::show(tr("This song is already in your playlist."),
+                              QRect(mapToGlobal(pos()), size()), this, 0, 0, false, true);
+}
+
+void DownloadedWd::onUseLocation(int locationId, QString location)
+{
+    Q_UNUSED(locationId)
+    m_location = location;
+}
+
+// ---------------------------------------------------------------------------
+// Row actions
+
+void DownloadedWd::onPlayItem(int fileId)
+{
+    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
+    if (!record)
+        return;
+    DownloadedRows::reportPlayEvent();
+    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    if (record->isMusic())
+        Playlist::Instance()->playMusic(fileId, 1);
+    else
+        open_file(record->filePath);
+}
+
+void DownloadedWd::onOpenFileLocation(int fileId)
+{
+    DownloadedRows::openFileLocation(fileId);
+}
+
+void DownloadedWd::onCopyLink(int fileId)
+{
+    DownloadedRows::copyLink(fileId);
+}
+
+void DownloadedWd::onOpenLinkInBrowser(int fileId)
+{
+    DownloadedRows::openLinkInBrowser(fileId);
+}
+
+void DownloadedWd::onOperateWdRemoveItem(int fileId)
+{
+    if (DownloadedRows::removeRecord(fileId))
+        addFreeItem();
+}
+
+void DownloadedWd::onClickedItem(int fileId)
+{
+    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
+    if (!record)
+        return;
+    LibraryItemPtr listed;
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        for (const LibraryItemPtr &candidate : qAsConst(m_libraryItems)) {
+            if (candidate->fileId == fileId) {
+                listed = candidate;
+                break;
+            }
+        }
+    }
+    if (listed)
+        listed->setNotNewFile();
+    LibraryItemPtr found;
+    {
+        QMutexLocker locker(&m_searchMutex);
+        for (const LibraryItemPtr &candidate : qAsConst(m_searchItems)) {
+            if (candidate->fileId == fileId) {
+                found = candidate;
+                break;
+            }
+        }
+    }
+    if (found)
+        found->setNotNewFile();
+    emit sNotNewFile(record.data());
+}
+
+void DownloadedWd::onRightClickedItem(int fileId)
+{
+    DownloadedRows::seenRecord(fileId);
+}
+
+void DownloadedWd::onAddPlaylist(int fileId)
+{
+    if (!DataManage::Instance()->getLibraryItemPtr(fileId, false))
+        return;
+    const QRect area = rect();
+    BallWd::showAnimation(mapToGlobal(QPoint(area.right() - 50, area.bottom() + 30)), this);
+}
+
+void DownloadedWd::onPlayVideo(int fileId)
+{
+    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
+    if (record)
+        open_file(record->filePath);
+}
+
+void DownloadedWd::onNotNewFile(LibraryItem *_item)
+{
+    if (_item)
+        DownloadedRows::clearNewMark(ui->downloaded_tab, _item->fileId);
+}
+
+// ---------------------------------------------------------------------------
+// Top bar: Delete All, the folder, the search
+
+void DownloadedWd::onOpenfolderClicked()
+{
+    StoragePath::openFileFolder(FILE_DOWNLOADING);
+}
+
+void DownloadedWd::onEmptyallClicked()
+{
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        if (m_libraryItems.isEmpty())
+            return;
+    }
+    if (!DeleteMessageBox::show(tr("Do you really want to delete the list?"), this))
+        return;
+    QVector<int> fileIds;
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        fileIds.reserve(m_libraryItems.size());
+        for (const LibraryItemPtr &record : qAsConst(m_libraryItems))
+            fileIds.append(record->fileId);
+    }
+    DownloadedRows::clearRows(ui->downloaded_tab);
+    // The model's sRemoveLibraryItems empties the record lists before the
+    // call returns.
+    DataManage::Instance()->removeLibraryItems(fileIds, false);
+    updateDownloadedCount();
+}
+
+void DownloadedWd::CheckInvalidFiles()
+{
+    const QList<LibraryItemPtr> records = getDownloadedItems();
+    for (const LibraryItemPtr &record : records) {
+        if (record->fileExists())
+            continue;
+        const int kind = record->medialocation;
+        if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES && kind != FILE_PHOTO)
+            continue;
+        DataManage::Instance()->removeLibrary(record);
+        QThread::msleep(static_cast<unsigned long>(qMax(0, s_invalidFilePauseMs)));
+    }
+}
+
+void DownloadedWd::showClearSearchBtn(bool show)
+{
+    DownloadedRows::showSearchButtons(ui->downloaded_clearSearchBtn, ui->downloaded_searchBtn,
+                                      ui->downloaded_emptyallBtn, show);
+}
+
+void DownloadedWd::onSearchEditChanged(QString text)
+{
+    m_notFoundLabel->hide();
+    m_searchText = text;
+    showClearSearchBtn(!text.isEmpty());
+    searchText(text);
+}
+
+void DownloadedWd::searchText(QString text)
+{
+    m_isSearching = !text.isEmpty();
+    ui->stackedWidget->setCurrentIndex(m_isSearching ? 1 : 0);
+    if (m_isSearching) {
+        DownloadedRows::clearRows(ui->downloaded_search_tab);
+        ui->downloaded_search_tab->clear();
+        const QList<LibraryItemPtr> matches = DownloadedRows::titleMatches(getDownloadedItems(), text);
+        for (int i = 0; i < matches.size(); ++i)
+            matches.at(i)->allSearchIndex = i;
+        {
+            QMutexLocker locker(&m_searchMutex);
+            m_searchItems = matches;
+        }
+        for (const LibraryItemPtr &record : matches.mid(0, m_windowSize))
+            insertLibraryItem(record, true, false, false);
+        if (matches.isEmpty())
+            showCouldNotFindText(true, text);
+    }
+    updateDownloadedCount();
+}
+
+void DownloadedWd::onClearSearchBtnClicked()
+{
+    m_searchText.clear();
+    ui->downloaded_searchEdit->setText(QString());
+    showClearSearchBtn(false);
+    searchText(QString());
+}
+
+void DownloadedWd::showCouldNotFindText(bool show, QString text)
+{
+    DownloadedRows::showNotFound(m_notFoundLabel, ui->widget_2, show,
+                                 tr("We couldn't find a match for "), text);
+}
+
+void DownloadedWd::updateDownloadedCount()
+{
+    if (m_isSearching) {
+        QMutexLocker locker(&m_searchMutex);
+        m_count = m_searchItems.size();
+    } else {
+        QMutexLocker locker(&m_libraryMutex);
+        m_count = m_libraryItems.size();
+    }
+    if (!m_isSearching) {
+        m_noFilesYet->setVisible(m_count == 0);
+        ui->widget->setEnabled(m_count != 0);
+    }
+    emit sUpdateTableWidgetCount(0, m_count);
+    emit sDownloadedCountChange(m_count);
+}
+
+// ---------------------------------------------------------------------------
+// Placement and language
+
+void DownloadedWd::resizeEvent(QResizeEvent *event)
+{
+    DownloadedRows::centreOn(ui->widget_2, {m_notFoundLabel, m_noFilesYet});
+    QWidget::resizeEvent(event);
+}
+
+void DownloadedWd::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setTooltips();
+        updateDownloadedCount();
+        return;
+    }
+    QWidget::changeEvent(event);
+}
+
+void DownloadedWd::onLanguageChangedNotify()
+{
+    ui->retranslateUi(this);
+}

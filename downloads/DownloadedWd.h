@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/LanguageNotify.h"
+#include "data/LibraryItem.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class DownloadBaseListWidget;
+class NoFilesYet;
+class QLabel;
+
+namespace Ui {
+class DownloadedWd;
+}
+
+// The "All" tab of the downloaded library: every finished download, newest
+// first, as downloaded rows over a record list of its own. Rows are made
+// lazily (20 at load and per search, then one per end signal of a list
+// widget); the main list widget grows as the user scrolls, rows leave only
+// with their records. Follows the download model: finished downloads join,
+// removed records go, state changes and the player's current track show in
+// the rows. Above the list: Delete All, the download folder and a search over
+// the titles; an empty-state panel when nothing is listed and a not-found
+// line when a search matches nothing.
+//
+// GUI thread. The two record lists have a lock each, taken alone and only
+// around reading, copying or changing the list: never while rows are made or
+// while the model is called, whose signals come back here in the same call.
+class DownloadedWd : public QWidget, public LanguageNotify
+{
+    Q_OBJECT
+
+public:
+    explicit DownloadedWd(QWidget *parent = nullptr);
+    ~DownloadedWd() override;
+
+    // Replaces the records with the tab's library (newest first) and makes
+    // rows for the first window of them.
+    void loadDbLibraryItemVec(const QList<LibraryItemPtr> &records);
+    // Removes the records of songs, videos, subtitles and pictures whose file
+    // is gone, pausing after each removal (50 ms) in this thread.
+    void CheckInvalidFiles();
+
+    // A copy of the records.
+    QList<LibraryItemPtr> getDownloadedItems();
+    // True when no row widget of the main list widget is visible.
+    bool isAllDownloadedItemHidden() const;
+    // Shows the clear button and hides the search icon and Delete All (false:
+    // the reverse).
+    void showClearSearchBtn(bool show);
+    // Removes the row at `row` of the search (inSearch) or main list widget.
+    void deleteListItem(int row, bool inSearch);
+
+    void onLanguageChangedNotify() override;
+
+    // Test seam: the pause after each removal of CheckInvalidFiles (50 ms),
+    // for every view.
+    static void setInvalidFilePauseMs(int ms);
+
+signals:
+    void sSearchTextChanged(QString text);
+    void sDownloadedCountChange(int count);
+    void sUpdateTableWidgetCount(int fileType, int cnt);
+    void sNotNewFile(LibraryItem *item);
+
+public slots:
+    void onScrollBarMax();
+    void onScrollBarMin();
+    void onOpenfolderClicked();
+    void onEmptyallClicked();
+    void onSearchEditChanged(QString text);
+    void onClearSearchBtnClicked();
+
+    void onArchivesLibraryItem(LibraryItemPtr item);
+    void onDbRemoveLibraryItem(LibraryItemPtr item);
+    void onRemoveLibraryItems(QVector<int> fileIds);
+    void onChangeFileState(int fileId, FILE_STATE fileState);
+    void onPlayMusic(int fileId);
+    void onAlreadyInPlaylist(int fileId);
+    void onUseLocation(int locationId, QString location);
+
+    void onPlayItem(int fileId);
+    void onOpenFileLocation(int fileId);
+    void onCopyLink(int fileId);
+    void onOpenLinkInBrowser(int fileId);
+    void onOperateWdRemoveItem(int fileId);
+    void onClickedItem(int fileId);
+    void onRightClickedItem(int fileId);
+    void onAddPlaylist(int fileId);
+    void onPlayVideo(int fileId);
+
+    void onNotNewFile(LibraryItem *_item);
+    void updateDownloadedCount();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
+    void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
+    void addFreeItem();
+    void resetLibraryItemVecIndex();
+    void removeLibraryItemInVec(int fileId);
+    void removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);
+    void searchText(QString text);
+    void showCouldNotFindText(bool show, QString text);
+    void setTooltips();
+    void onScrollEnd(bool atTop);
+
+    Ui::DownloadedWd *ui;
+    int m_count = 0;
+    QString m_searchText;
+    QLabel *m_notFoundLabel = nullptr;
+    NoFilesYet *m_noFilesYet = nullptr;
+    int m_windowSize = 20;
+    QMutex m_libraryMutex;
+    QMutex m_searchMutex;
+    QList<LibraryItemPtr> m_libraryItems;
+    QList<LibraryItemPtr> m_searchItems;
+    bool m_isSearching = false;
+    QString m_location;
+};

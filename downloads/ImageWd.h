@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/LanguageNotify.h"
+#include "data/LibraryItem.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class DownloadBaseListWidget;
+class NoFilesYet;
+class QLabel;
+
+namespace Ui {
+class image_wdClass;
+}
+
+// The "Image" tab of the downloaded library: the finished pictures, newest
+// first, as downloaded rows. Unlike the All tab each list widget holds a
+// sliding window of at most 10 rows: an end signal adds the row of the next
+// record and drops the row at the far end. The count (file type 8) is
+// published after every change; the model's downloaded cache is left alone.
+// GUI thread only; the record lists have no lock.
+class ImageWd : public QWidget, public LanguageNotify
+{
+    Q_OBJECT
+
+public:
+    explicit ImageWd(QWidget *parent = nullptr);
+    ~ImageWd() override;
+
+    // Replaces the records with the tab's pictures (newest first) and makes
+    // rows for the first window of them.
+    void loadDbLibraryItemVec(const QList<LibraryItemPtr> &records);
+
+    // True when no row widget of the main list widget is visible.
+    bool isAllVideoItemHidden() const;
+    void showClearSearchBtn(bool show);
+    void deleteListItem(int row, bool inSearch);
+
+    void onLanguageChangedNotify() override;
+
+signals:
+    void sSearchTextChanged(QString text);
+    void sNotNewFile(LibraryItem *item);
+    void sUpdateTableWidgetCount(int fileType, int cnt);
+
+public slots:
+    void onScrollBarMax();
+    void onScrollBarMin();
+    void onOpenfolderClicked();
+    void onEmptyallClicked();
+    void onSearchEditChanged(QString text);
+    void onClearSearchBtnClicked();
+
+    void onArchivesLibraryItem(LibraryItemPtr item);
+    void onDbRemoveLibraryItem(LibraryItemPtr item);
+    void onRemoveLibraryItems(QVector<int> fileIds);
+    void onChangeFileState(int fileId, FILE_STATE fileState);
+    void onUseLocation(int locationId, QString location);
+
+    void onPlayItem(int fileId);
+    void onOpenFileLocation(int fileId);
+    void onCopyLink(int fileId);
+    void onOpenLinkInBrowser(int fileId);
+    void onOperateWdRemoveItem(int fileId);
+    void onOperateWdRemoveItem(int fileId, int row);
+    void onClickedItem(int fileId);
+    void onRightClickedItem(int fileId);
+    void onPlayVideo(int fileId);
+
+    void onNotNewFile(LibraryItem *item);
+    void onVideoCountChange();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
+    void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
+    void addFreeItem();
+    void resetLibraryItemVecIndex();
+    void removeLibraryItemInVec(int fileId);
+    void searchText(QString text);
+    void showCouldNotFindText(bool show, QString text);
+    void onScrollEnd(bool atTop);
+
+    Ui::image_wdClass *ui;
+    QString m_searchText;
+    QLabel *m_notFoundLabel = nullptr;
+    NoFilesYet *m_noFilesYet = nullptr;
+    int m_windowSize = 10;
+    QList<LibraryItemPtr> m_libraryItems;
+    QList<LibraryItemPtr> m_searchItems;
+    bool m_isSearching = false;
+};

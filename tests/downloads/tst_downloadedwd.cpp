@@ -1,0 +1,555 @@
+// The All tab of the downloaded library over the real download model,
+// database and play queue: lazily made rows, finished downloads, removals,
+// Delete All, the search and its not-found line, the check for missing files
+// and the row actions, with real files in a temporary save folder.
+#include "downloads/DownloadBaseListWidget.h"
+#include "downloads/DownloadedMenu.h"
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadedRows.h"
+#include "downloads/DownloadedWd.h"
+#include "downloads/NoFilesYet.h"
+#include "engine/Playlist.h"
+#include "tests/downloads/DownloadedLibraryFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTextDocument>
+
+namespace {
+
+QList<int> idsOf(const QList<LibraryItemPtr> &records)
+{
+    QList<int> ids;
+    for (const LibraryItemPtr &record : records)
+        ids << record->fileId;
+    return ids;
+}
+
+QString plainText(const QLabel *label)
+{
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+void settleDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestDownloadedWd : public QObject
+{
+    Q_OBJECT
+
+private:
+    DownloadedLibraryFixture f;
+    std::unique_ptr<DownloadedWd> m_view;
+
+    DownloadedWd *view()
+    {
+        if (!m_view)
+            m_view = std::make_unique<DownloadedWd>();
+        return m_view.get();
+    }
+    QListWidget *mainList() { return view()->findChild<QListWidget *>(QStringLiteral("downloaded_tab")); }
+    QListWidget *searchList()
+    {
+        return view()->findChild<QListWidget *>(QStringLiteral("downloaded_search_tab"));
+    }
+    DownloadBaseListWidget *baseList(bool inSearch)
+    {
+        return static_cast<DownloadBaseListWidget *>(inSearch ? searchList() : mainList());
+    }
+    QLineEdit *searchEdit() { return view()->findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit")); }
+    QLabel *notFound() { return view()->findChild<QLabel *>(QStringLiteral("notFoundLabel")); }
+    QWidget *child(const char *name) { return view()->findChild<QWidget *>(QLatin1String(name)); }
+    NoFilesYet *panel() { return view()->findChild<NoFilesYet *>(); }
+
+    void load()
+    {
+        view()->loadDbLibraryItemVec(DownloadedLibraryFixture::library());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        f.start();
+        DownloadedWd::setInvalidFilePauseMs(0);
+    }
+    void init() { QVERIFY(f.begin()); }
+    void cleanup()
+    {
+        m_view.reset();
+        settleDeletions();
+        f.end();
+    }
+    void cleanupTestCase() { f.stop(); }
+
+    void emptyViewShowsItsPanel()
+    {
+        QVERIFY(!panel()->isHidden());
+        QVERIFY(!child("widget")->isEnabled());
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        QSignalSpy changes(view(), &DownloadedWd::sDownloadedCountChange);
+        load();
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(counts.first(), (QVariantList{0, 0}));
+        QCOMPARE(changes.first().first().toInt(), 0);
+        QVERIFY(!panel()->isHidden());
+    }
+
+    void rowsAreMadeLazily()
+    {
+        f.addMany(25, FILE_MUSIC, QStringLiteral("Song"));
+        const QList<LibraryItemPtr> records = DownloadedLibraryFixture::library();
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        load();
+        QCOMPARE(rowIds(mainList()), idsOf(records.mid(0, 20)));
+        QCOMPARE(counts.last(), (QVariantList{0, 25}));
+        QVERIFY(panel()->isHidden());
+        QVERIFY(child("widget")->isEnabled());
+        QCOMPARE(numberOf(mainList(), 0), QStringLiteral("01"));
+        QCOMPARE(numberOf(mainList(), 19), QStringLiteral("20"));
+
+        // The newest record is shown first: nothing above it.
+        emit baseList(false)->sScrollBarMin();
+        QCOMPARE(mainList()->count(), 20);
+        for (int i = 20; i < 25; ++i) {
+            emit baseList(false)->sScrollBarMax();
+            QCOMPARE(mainList()->count(), i + 1);
+        }
+        emit baseList(false)->sScrollBarMax();
+        QCOMPARE(rowIds(mainList()), idsOf(records));
+    }
+
+    void finishedDownloads_data()
+    {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<bool>("rowAtOnce");
+        QTest::newRow("5 rows") << 5 << true;
+        QTest::newRow("20 rows") << 25 << false;
+    }
+
+    void finishedDownloads()
+    {
+        QFETCH(int, listed);
+        QFETCH(bool, rowAtOnce);
+        f.addMany(listed, FILE_VIDEO, QStringLiteral("Clip"));
+        load();
+        const int shown = mainList()->count();
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+
+        const int id = f.add(QStringLiteral("New"), FILE_VIDEO);
+        const LibraryItemPtr item = f.model->getLibraryItemPtr(id, false);
+        emit f.model->sArchivesLibraryItem(item);
+
+        QCOMPARE(counts.last(), (QVariantList{0, listed + 1}));
+        QCOMPARE(view()->getDownloadedItems().first(), item);
+        QVERIFY(f.model->getDownloadedItems(true).contains(id));
+        if (rowAtOnce) {
+            QCOMPARE(mainList()->count(), shown + 1);
+            QCOMPARE(DownloadedRows::fileIdOfRow(mainList(), 0), id);
+            QCOMPARE(numberOf(mainList(), 0), QStringLiteral("01"));
+            QCOMPARE(numberOf(mainList(), shown), QString::number(shown + 1).rightJustified(2, '0'));
+        } else {
+            QCOMPARE(mainList()->count(), shown);
+            QVERIFY(DownloadedRows::fileIdOfRow(mainList(), 0) != id);
+            emit baseList(false)->sScrollBarMin();
+            QCOMPARE(DownloadedRows::fileIdOfRow(mainList(), 0), id);
+        }
+    }
+
+    void ignoredDownloads_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("subtitle") << int(FILE_SUBTITLES);
+        QTest::newRow("still downloading") << int(FILE_DOWNLOADING_VIDEO);
+    }
+
+    void ignoredDownloads()
+    {
+        QFETCH(int, kind);
+        f.add(QStringLiteral("Old"), FILE_MUSIC);
+        load();
+        const int id = f.add(QStringLiteral("Other"), kind);
+        emit f.model->sArchivesLibraryItem(f.model->getLibraryItemPtr(id, false));
+        QCOMPARE(view()->getDownloadedItems().size(), 1);
+        QCOMPARE(mainList()->count(), 1);
+    }
+
+    void engineRemovalDropsRowsAndRefills_data()
+    {
+        QTest::addColumn<bool>("searchShown");
+        QTest::addColumn<int>("mainRows");
+        // Every refill goes to the list widget of the page shown, once per
+        // list widget that lost a row.
+        QTest::newRow("search page") << true << 19;
+        QTest::newRow("library page") << false << 21;
+    }
+
+    void engineRemovalDropsRowsAndRefills()
+    {
+        QFETCH(bool, searchShown);
+        QFETCH(int, mainRows);
+        const QList<int> ids = f.addMany(25, FILE_MUSIC, QStringLiteral("Song"));
+        load();
+        searchEdit()->setText(QStringLiteral("Song 2"));
+        // "Song 25" .. "Song 20" and "Song 2".
+        QCOMPARE(searchList()->count(), 7);
+        if (!searchShown)
+            searchEdit()->clear();
+        const int victim = ids.at(23); // "Song 24", in both list widgets
+        QVERIFY(rowIds(mainList()).contains(victim));
+        QVERIFY(rowIds(searchList()).contains(victim));
+        QSignalSpy repeat(f.model, &DataManage::sUpdateRepeatDownState);
+
+        f.model->removeLibrary(f.model->getLibraryItemPtr(victim, false));
+
+        QVERIFY(!rowIds(mainList()).contains(victim));
+        QVERIFY(!rowIds(searchList()).contains(victim));
+        QCOMPARE(view()->getDownloadedItems().size(), 24);
+        QCOMPARE(searchList()->count(), 6);
+        QCOMPARE(mainList()->count(), mainRows);
+        QCOMPARE(repeat.count(), 1);
+        QVERIFY(!f.present(victim));
+        QVERIFY(!f.model->getDownloadedItems(true).contains(victim));
+        // The rows still follow the record list.
+        const QList<int> records = idsOf(view()->getDownloadedItems());
+        QCOMPARE(rowIds(mainList()), records.mid(0, mainList()->count()));
+    }
+
+    void removingTheLastMatchShowsNotFound()
+    {
+        f.add(QStringLiteral("Alpha"), FILE_MUSIC);
+        const int beta = f.add(QStringLiteral("Beta"), FILE_VIDEO);
+        load();
+        searchEdit()->setText(QStringLiteral("bet"));
+        QCOMPARE(searchList()->count(), 1);
+        QVERIFY(notFound()->isHidden());
+        f.model->removeLibrary(beta);
+        QCOMPARE(searchList()->count(), 0);
+        QVERIFY(!notFound()->isHidden());
+        QCOMPARE(plainText(notFound()), QStringLiteral("We couldn't find a match for \"bet\""));
+    }
+
+    void deleteAll()
+    {
+        const QList<int> ids = f.addMany(3, FILE_MUSIC, QStringLiteral("Song"));
+        QStringList files;
+        for (const LibraryItemPtr &record : DownloadedLibraryFixture::library())
+            files << record->filePath;
+        load();
+        QSignalSpy removed(f.model, &DataManage::sRemoveLibraryItems);
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        QPointer<QWidget> firstRow = mainList()->itemWidget(mainList()->item(0));
+        {
+            TestSupport::ModalAnswerer answer([](QWidget *box) {
+                box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn"))->click();
+            });
+            QMetaObject::invokeMethod(child("downloaded_emptyallBtn"), "click");
+            QCOMPARE(answer.seen, QStringList{QStringLiteral("DeleteMessageBox")});
+        }
+        QCOMPARE(removed.count(), 1);
+        QVector<int> expected;
+        for (int i = ids.size() - 1; i >= 0; --i)
+            expected << ids.at(i);
+        QCOMPARE(removed.first().first().value<QVector<int>>(), expected);
+        for (const QString &file : files)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QCOMPARE(mainList()->count(), 0);
+        QCOMPARE(searchList()->count(), 0);
+        QVERIFY(view()->getDownloadedItems().isEmpty());
+        QVERIFY(!panel()->isHidden());
+        QCOMPARE(counts.last(), (QVariantList{0, 0}));
+        settleDeletions();
+        QVERIFY(firstRow.isNull());
+
+        // An empty tab asks nothing.
+        TestSupport::ModalAnswerer second;
+        view()->onEmptyallClicked();
+        QTest::qWait(30);
+        QVERIFY(second.seen.isEmpty());
+    }
+
+    void declinedDeleteAllKeepsEverything()
+    {
+        f.addMany(2, FILE_MUSIC, QStringLiteral("Song"));
+        load();
+        {
+            TestSupport::ModalAnswerer answer([](QWidget *box) {
+                box->findChild<QPushButton *>(QStringLiteral("cancelBtn"))->click();
+            });
+            view()->onEmptyallClicked();
+            QCOMPARE(answer.seen.size(), 1);
+        }
+        QCOMPARE(mainList()->count(), 2);
+        QCOMPARE(DownloadedLibraryFixture::library().size(), 2);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found"); // newest first
+        QTest::newRow("any case, inside a title")
+            << QStringList{"ABC", "nothing", "xAbCx"} << "abc" << QStringList{"xAbCx", "ABC"};
+        QTest::newRow("no match") << QStringList{"ABC"} << "zzz" << QStringList{};
+        QTest::newRow("placeholder as typed") << QStringList{"ABC"} << "%1" << QStringList{};
+        QTest::newRow("markup as typed") << QStringList{"ABC"} << "<b>x</b>" << QStringList{};
+        QTest::newRow("blank is not trimmed") << QStringList{"a b", "ab"} << " b" << QStringList{"a b"};
+        QTest::newRow("empty titles") << QStringList{"", "A"} << "a" << QStringList{"A"};
+        QTest::newRow("50 characters") << QStringList{QString(50, 'q')} << QString(50, 'Q')
+                                       << QStringList{QString(50, 'q')};
+    }
+
+    void search()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        for (const QString &title : titles)
+            f.add(title, FILE_MUSIC);
+        load();
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        QSignalSpy texts(view(), &DownloadedWd::sSearchTextChanged);
+        searchEdit()->setText(text);
+
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(child("stackedWidget")->property("currentIndex").toInt(), 1);
+        QStringList shown;
+        for (const LibraryItemPtr &record : DownloadedLibraryFixture::library()) {
+            if (rowIds(searchList()).contains(record->fileId))
+                shown << record->title;
+        }
+        QCOMPARE(shown, found);
+        QCOMPARE(counts.last(), (QVariantList{0, found.size()}));
+        QVERIFY(child("downloaded_emptyallBtn")->isHidden());
+        QVERIFY(!child("downloaded_clearSearchBtn")->isHidden());
+        QCOMPARE(notFound()->isHidden(), !found.isEmpty());
+        if (found.isEmpty()) {
+            QCOMPARE(plainText(notFound()), QStringLiteral("We couldn't find a match for \"%1\"").arg(text));
+            QVERIFY(notFound()->text().contains(QStringLiteral("color:rgba(28, 141, 252, 1)")));
+        }
+    }
+
+    void searchMakesAWindowOfRows()
+    {
+        f.addMany(30, FILE_VIDEO, QStringLiteral("Clip"));
+        f.add(QStringLiteral("Other"), FILE_MUSIC);
+        load();
+        searchEdit()->setText(QStringLiteral("clip"));
+        QCOMPARE(searchList()->count(), 20);
+        QCOMPARE(numberOf(searchList(), 0), QStringLiteral("01"));
+        emit baseList(true)->sScrollBarMax();
+        QCOMPARE(searchList()->count(), 21);
+        QCOMPARE(mainList()->count(), 20);
+
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        view()->findChild<QPushButton *>(QStringLiteral("downloaded_clearSearchBtn"))->click();
+        QCOMPARE(searchEdit()->text(), QString());
+        QCOMPARE(child("stackedWidget")->property("currentIndex").toInt(), 0);
+        QCOMPARE(counts.last(), (QVariantList{0, 31}));
+        QVERIFY(!child("downloaded_emptyallBtn")->isHidden());
+        QVERIFY(child("downloaded_clearSearchBtn")->isHidden());
+        // The search rows stay until the next search.
+        QCOMPARE(searchList()->count(), 21);
+    }
+
+    void missingFiles()
+    {
+        const int keptStream = f.add(QStringLiteral("Stream"), FILE_VIDEO | FILE_M3U8, QString(), false);
+        const int gone = f.add(QStringLiteral("Gone"), FILE_VIDEO, QString(), false);
+        const int goneImage = f.add(QStringLiteral("Picture"), FILE_PHOTO, QString(), false);
+        const int here = f.add(QStringLiteral("Here"), FILE_MUSIC);
+        load();
+        view()->CheckInvalidFiles();
+        QCOMPARE(idsOf(view()->getDownloadedItems()), (QList<int>{here, keptStream}));
+        QCOMPARE(rowIds(mainList()), (QList<int>{here, keptStream}));
+        QVERIFY(f.present(keptStream));
+        QVERIFY(!f.present(gone));
+        QVERIFY(!f.present(goneImage));
+    }
+
+    void playMusic()
+    {
+        const int id = f.add(QStringLiteral("Song"), FILE_MUSIC);
+        load();
+        QSignalSpy states(f.model, &DataManage::sChangeFileState);
+        QSignalSpy current(Playlist::Instance(), &Playlist::sCurrentMediaChanged);
+        view()->onPlayItem(id);
+        QCOMPARE(f.model->getLibraryItemPtr(id, false)->state, int(FILE_STATE_SEEN));
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.first().first().toInt(), id);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.first().first().toInt(), id);
+        QVERIFY(f.opened.urls.isEmpty());
+    }
+
+    void playOpensTheFile_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("hash") << "videos/a#b.mp4";
+        QTest::newRow("question mark and percent") << "videos/what?100%.mp4";
+        QTest::newRow("blank and non-ASCII") << "vidéos/Ünïcode clip 日本.mp4";
+    }
+
+    void playOpensTheFile()
+    {
+        QFETCH(QString, relative);
+        const int id = f.add(QStringLiteral("Clip"), FILE_VIDEO, relative);
+        f.add(QStringLiteral("Other"), FILE_VIDEO, QStringLiteral("videos/a.mp4"));
+        load();
+        view()->onPlayItem(id);
+        QCOMPARE(f.opened.urls.size(), 1);
+        QCOMPARE(f.opened.urls.first().toLocalFile(), f.save + relative);
+        QVERIFY(QFile::exists(f.opened.urls.first().toLocalFile()));
+    }
+
+    void otherActions()
+    {
+        const int id = f.add(QStringLiteral("Clip"), FILE_VIDEO, QStringLiteral("videos/a#1.mp4"));
+        load();
+        QGuiApplication::clipboard()->clear();
+        view()->onCopyLink(id);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 f.model->getLibraryItemPtr(id, false)->sourceUrl);
+        QCOMPARE(f.model->getLibraryItemPtr(id, false)->state, int(FILE_STATE_SEEN));
+
+        view()->onOpenFileLocation(id);
+        QCOMPARE(f.opened.urls.size(), 1);
+        QCOMPARE(f.opened.urls.first().toLocalFile(), f.save + QStringLiteral("videos"));
+
+        QSignalSpy browse(f.model, &DataManage::sViewSourceLink);
+        view()->onOpenLinkInBrowser(id);
+        QCOMPARE(browse.count(), 1);
+    }
+
+    void goneRecordDoesNothing()
+    {
+        const int id = f.add(QStringLiteral("Clip"), FILE_VIDEO);
+        const int other = f.add(QStringLiteral("Other"), FILE_MUSIC);
+        load();
+        Database::Instance()->libraryRemoveFile(id);
+        QSignalSpy states(f.model, &DataManage::sChangeFileState);
+        QSignalSpy removed(f.model, &DataManage::sRemoveLibraryItem);
+        QSignalSpy seen(view(), &DownloadedWd::sNotNewFile);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        view()->onPlayItem(id);
+        view()->onCopyLink(id);
+        view()->onOpenFileLocation(id);
+        view()->onOpenLinkInBrowser(id);
+        view()->onClickedItem(id);
+        view()->onOperateWdRemoveItem(id);
+        view()->onPlayItem(987654);
+        QVERIFY(f.opened.urls.isEmpty());
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(seen.count(), 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(mainList()->count(), 2);
+        QVERIFY(f.present(other));
+    }
+
+    void alreadyInPlaylistOnlyWhileVisible()
+    {
+        const int id = f.add(QStringLiteral("Song"), FILE_MUSIC);
+        load();
+        QVERIFY(Playlist::Instance()->addMusic(id, 1));
+        {
+            TestSupport::ModalAnswerer hidden;
+            Playlist::Instance()->addMusic(f.model->getLibraryItemPtr(id, false), 1, true);
+            QTest::qWait(30);
+            QVERIFY(hidden.seen.isEmpty());
+        }
+        view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view()));
+        TestSupport::ModalAnswerer shown;
+        Playlist::Instance()->addMusic(f.model->getLibraryItemPtr(id, false), 1, true);
+        QCOMPARE(shown.seen, QStringList{QStringLiteral("AutoCloseMessageBox")});
+    }
+
+    void clickedRowMarksItsRecords()
+    {
+        const int id = f.add(QStringLiteral("Song"), FILE_MUSIC);
+        load();
+        searchEdit()->setText(QStringLiteral("so"));
+        // The item lives only while the signal is sent.
+        QList<int> seen;
+        connect(view(), &DownloadedWd::sNotNewFile, this, [&seen](LibraryItem *item) { seen << item->fileId; });
+        view()->onClickedItem(id);
+        QCOMPARE(seen, QList<int>{id});
+        QVERIFY(!view()->getDownloadedItems().first()->isNewFile());
+        QCOMPARE(f.model->getLibraryItemPtr(id, false)->state, int(FILE_STATE_SEEN));
+    }
+
+    void rowDeletedFromItsOwnSignal_data()
+    {
+        QTest::addColumn<bool>("inSearch");
+        QTest::addColumn<bool>("throughMenu");
+        QTest::newRow("library") << false << false;
+        QTest::newRow("search") << true << false;
+        QTest::newRow("library, row menu") << false << true;
+        QTest::newRow("search, row menu") << true << true;
+    }
+
+    void rowDeletedFromItsOwnSignal()
+    {
+        QFETCH(bool, inSearch);
+        QFETCH(bool, throughMenu);
+        const QList<int> ids = f.addMany(3, FILE_VIDEO, QStringLiteral("Clip"));
+        load();
+        if (inSearch)
+            searchEdit()->setText(QStringLiteral("clip"));
+        QListWidget *list = inSearch ? searchList() : mainList();
+        QPointer<QWidget> row = list->itemWidget(list->item(1));
+        QVERIFY(row);
+        const QString file = f.model->getLibraryItemPtr(ids.at(1), false)->filePath;
+
+        // The row asks for its own removal; the model's removal signal comes
+        // back into the view while the row's signal is still being sent (and,
+        // from the menu, while the menu, a child of the row, is sending its
+        // own and then closes itself).
+        if (throughMenu) {
+            QVERIFY(QMetaObject::invokeMethod(row, "onMenu", Q_ARG(QPoint, QPoint(100, 100))));
+            auto *menu = row->findChild<DownloadedMenu *>();
+            QVERIFY(menu);
+            menu->findChild<QPushButton *>(QStringLiteral("downloadedMenuDeleteBtn"))->click();
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(row, "sRemoveItem", Q_ARG(int, ids.at(1))));
+        }
+        QVERIFY(row);
+        QVERIFY(row->isHidden());
+        QVERIFY(!rowIds(list).contains(ids.at(1)));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!f.present(ids.at(1)));
+        settleDeletions();
+        QVERIFY(row.isNull());
+        QCOMPARE(view()->getDownloadedItems().size(), 2);
+    }
+
+    void duplicateIdsStillScroll()
+    {
+        f.addMany(22, FILE_MUSIC, QStringLiteral("Song"));
+        QList<LibraryItemPtr> records = DownloadedLibraryFixture::library();
+        records.insert(20, records.at(19));
+        view()->loadDbLibraryItemVec(records);
+        QCOMPARE(mainList()->count(), 20);
+        for (int i = 0; i < 5; ++i)
+            emit baseList(false)->sScrollBarMax();
+        // Past the doubled record, to the oldest.
+        QCOMPARE(DownloadedRows::fileIdOfRow(mainList(), mainList()->count() - 1), records.last()->fileId);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestDownloadedWd)
+#include "tst_downloadedwd.moc"

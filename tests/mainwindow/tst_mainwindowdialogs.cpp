@@ -1,0 +1,257 @@
+#include "account/ForgetpwdWindow.h"
+#include "account/LoginWindow.h"
+#include "account/SignupWindow.h"
+#include "account/User.h"
+#include "browser/WebBridge.h"
+#include "core/Config.h"
+#include "core/InitSkin.h"
+#include "mainwindow/MainWindow.h"
+#include "settings/Upgrade.h"
+#include "settings/UpgradeChecking.h"
+#include "settings/UpgradeProgress10Dlg.h"
+#include "tests/support/AnalyticsEvents.h"
+#include "tests/support/TestEnvironment.h"
+#include "widgets/AboutDialog.h"
+#include "widgets/DiskFullDialog.h"
+#include "widgets/ModalAnswer.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// Answers every dialog with a script: per class name, what to do before it
+// is closed. Every dialog's class name is kept in order.
+struct Script
+{
+    QStringList seen;
+    QMap<QString, std::function<void(QDialog *)>> actions;
+
+    Script()
+    {
+        ModalAnswer::setAnswerer([this](QDialog *dialog) {
+            const QString name = QString::fromLatin1(dialog->metaObject()->className());
+            seen << name;
+            if (actions.contains(name))
+                actions.value(name)(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    }
+    ~Script() { ModalAnswer::setAnswerer({}); }
+};
+
+void signIn(bool in)
+{
+    User::Instance()->updateUserInfo(in ? 1 : 0, in ? QStringLiteral("someone") : QString());
+}
+} // namespace
+
+class TestMainWindowDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(InitSkin()); }
+
+    void init() { signIn(false); }
+
+    void accountRouting_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<QString>("emailAtLastLogin");
+
+        QTest::newRow("signed in: nothing") << "signed in" << QStringList() << "";
+        QTest::newRow("log-in, forgot, back") << "forgot"
+                                              << QStringList({"LoginWindow", "ForgetpwdWindow", "LoginWindow"})
+                                              << "";
+        QTest::newRow("log-in, sign-up, back") << "signup"
+                                               << QStringList({"LoginWindow", "SignupWindow", "LoginWindow"})
+                                               << "typed@example.org";
+    }
+
+    // Each account dialog opens the next one the user asked for.
+    void accountRouting()
+    {
+        QFETCH(QString, route);
+        QFETCH(QStringList, dialogs);
+        QFETCH(QString, emailAtLastLogin);
+        MainWindow window;
+        signIn(route == QLatin1String("signed in"));
+        Script script;
+        int logins = 0;
+        QString lastEmail = QStringLiteral("<none>");
+        script.actions.insert(QStringLiteral("LoginWindow"), [&](QDialog *dialog) {
+            auto *login = static_cast<LoginWindow *>(dialog);
+            lastEmail = login->email();
+            if (++logins == 1) {
+                login->m_bToForgetPwd = route == QLatin1String("forgot");
+                login->m_bToSignup = route == QLatin1String("signup");
+            }
+        });
+        script.actions.insert(QStringLiteral("ForgetpwdWindow"), [](QDialog *dialog) {
+            static_cast<ForgetpwdWindow *>(dialog)->m_bToLogin = true;
+        });
+        script.actions.insert(QStringLiteral("SignupWindow"), [](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("typed@example.org"));
+            static_cast<SignupWindow *>(dialog)->m_bToLogin = true;
+        });
+        window.onLoginBtnClicked();
+        QCOMPARE(script.seen, dialogs);
+        if (!dialogs.isEmpty())
+            QCOMPARE(lastEmail, emailAtLastLogin);
+    }
+
+    // A second request to set a password while its dialog is up opens none.
+    void resetPasswordOnce()
+    {
+        MainWindow window;
+        Script script;
+        script.actions.insert(QStringLiteral("ActivateAccountWindow"), [&](QDialog *) {
+            emit User::Instance()->sUserResetPwd();
+            window.onUserResetPwd();
+        });
+        emit User::Instance()->sUserResetPwd();
+        QCOMPARE(script.seen, QStringList({"ActivateAccountWindow"}));
+        window.onUserResetPwd();
+        QCOMPARE(script.seen.size(), 2);
+    }
+
+    // "Check for Updates" in the about box: a running installer download
+    // comes forward instead of a new check.
+    void aboutBoxUpdateCheck_data()
+    {
+        QTest::addColumn<bool>("installerRunning");
+        QTest::newRow("no installer download") << false;
+        QTest::newRow("installer download running") << true;
+    }
+
+    void aboutBoxUpdateCheck()
+    {
+        QFETCH(bool, installerRunning);
+        MainWindow window;
+        QScopedPointer<UpgradeProgress10Dlg> installer(installerRunning ? new UpgradeProgress10Dlg : nullptr);
+        QCOMPARE(Upgrade::isUpgrading(), installerRunning);
+        Script script;
+        script.actions.insert(QStringLiteral("AboutDialog"), [](QDialog *dialog) {
+            static_cast<AboutDialog *>(dialog)->m_bCheckUpdate = true;
+        });
+        const int checks = Upgrade::Instance()->checkCount();
+        window.onOpenAboutDialog();
+        QCOMPARE(script.seen, installerRunning ? QStringList({"AboutDialog"})
+                                               : QStringList({"AboutDialog", "UpgradeChecking"}));
+        if (installerRunning)
+            QVERIFY(installer->isVisible());
+        QCOMPARE(Upgrade::Instance()->checkCount(), checks);
+    }
+
+    // A forced update gets the forced prompt; any other the optional one.
+    // (The first cut of the checker always finds the system recent enough.)
+    void updatePrompt_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("forced") << true << "UpgradeForce10Dlg";
+        QTest::newRow("optional") << false << "Upgrade10Dlg";
+    }
+
+    void updatePrompt()
+    {
+        QFETCH(bool, forced);
+        QFETCH(QString, dialog);
+        MainWindow window;
+        Script script;
+        Upgrade::Instance()->m_bForceUpdate = forced;
+        emit Upgrade::Instance()->sNeedUpgrade();
+        Upgrade::Instance()->m_bForceUpdate = false;
+        QCOMPARE(script.seen, QStringList({dialog}));
+    }
+
+    // The automatic check runs at most once, never while an installer
+    // download runs; the shot sends the version event either way.
+    void automaticCheck_data()
+    {
+        QTest::addColumn<bool>("installerRunning");
+        QTest::newRow("nothing running") << false;
+        QTest::newRow("installer download running") << true;
+    }
+
+    void automaticCheck()
+    {
+        QFETCH(bool, installerRunning);
+        MainWindow::setStartupShotDelays(0, 3600000, 3600000);
+        MainWindow window;
+        MainWindow::setStartupShotDelays(30000, 5000, 10);
+        QScopedPointer<UpgradeProgress10Dlg> installer(installerRunning ? new UpgradeProgress10Dlg : nullptr);
+        const int checks = Upgrade::Instance()->checkCount();
+        const int events = analyticsEvents().count(QStringLiteral("product_version_3.2.1"));
+        QTRY_COMPARE(analyticsEvents().count(QStringLiteral("product_version_3.2.1")), events + 1);
+        window.onCheckUpdate();
+        QCOMPARE(Upgrade::Instance()->checkCount(), checks + (installerRunning ? 0 : 1));
+        if (!installerRunning)
+            QVERIFY(!Upgrade::Instance()->lastCheckShown());
+    }
+
+    void lowDiskWarning_data()
+    {
+        QTest::addColumn<bool>("lowSpace");
+        QTest::addColumn<bool>("alreadyOpen");
+        QTest::addColumn<bool>("neverShow");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("dialogs");
+
+        QTest::newRow("enough space") << false << false << false << true << QStringList();
+        QTest::newRow("low, accepted") << true << false << false << true
+                                       << QStringList({"DiskFullDialog", "SettingDialog"});
+        QTest::newRow("low, declined") << true << false << false << false << QStringList({"DiskFullDialog"});
+        QTest::newRow("low, one already open") << true << true << false << true << QStringList();
+        QTest::newRow("low, never show") << true << false << true << true << QStringList();
+    }
+
+    // The low-disk warning only below 10 % free, when none is open and the
+    // user has not turned it off; accepting it opens the settings.
+    void lowDiskWarning()
+    {
+        QFETCH(bool, lowSpace);
+        QFETCH(bool, alreadyOpen);
+        QFETCH(bool, neverShow);
+        QFETCH(bool, accept);
+        QFETCH(QStringList, dialogs);
+        MainWindow window;
+        QString asked;
+        MainWindow::setFreeSpaceCheck([&](const QString &path) {
+            asked = path;
+            return !lowSpace;
+        });
+        Config::Instance()->setDiskFullNeverShow(neverShow);
+        DiskFullDialog::m_bOpened = alreadyOpen;
+        Script script;
+        script.actions.insert(QStringLiteral("DiskFullDialog"), [accept](QDialog *dialog) {
+            if (accept)
+                dialog->accept();
+        });
+        window.showNoFreeDiskTips();
+        MainWindow::setFreeSpaceCheck({});
+        DiskFullDialog::m_bOpened = false;
+        Config::Instance()->setDiskFullNeverShow(false);
+        QCOMPARE(script.seen, dialogs);
+        QVERIFY(!asked.isEmpty());
+    }
+
+    // The full-window board is never made here: its close button and hiding
+    // it do nothing harmful.
+    void fullWindowBoardAbsent()
+    {
+        MainWindow window;
+        window.resize(1300, 800);
+        QPushButton *button = window.newCloseButton();
+        QVERIFY(button);
+        QCOMPARE(button->geometry(), QRect(QPoint(1300 - 37, 15), QPoint(1300 - 10, 42)));
+        button->click();
+        window.hideFullWindowWebView();
+        delete button;
+    }
+};
+
+SONGVANE_TEST_MAIN(TestMainWindowDialogs)
+#include "tst_mainwindowdialogs.moc"
