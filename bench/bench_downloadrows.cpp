@@ -143,6 +143,7 @@ int main(int argc, char *argv[])
     }
     std::printf("downloaded row with cached pictures: median %.3f ms, worst %.3f ms over %zu rows (target < 2 ms)\n",
                 median(builds), *std::max_element(builds.begin(), builds.end()), builds.size());
+    std::printf("  the first of them, its pictures not yet drawn in this run: %.3f ms\n", builds.front());
     std::printf("  picture downloads started: %d\n", FakeQuarrioLibrary::instance().count("downloadFile"));
     owner.clear();
 

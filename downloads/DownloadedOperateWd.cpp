@@ -395,20 +395,15 @@ void DownloadedOperateWd::setDuration(const QString &duration)
 
 void DownloadedOperateWd::setSnapshot(const QString &source)
 {
-    if (!is_url(source)) {
-        if (QFile::exists(source))
-            setSnapshot(QPixmap(source));
-        return;
-    }
-    const QString cache = StoragePath::urlSnapshotPath(source);
-    if (QFile::exists(cache)) {
-        const QPixmap picture(cache);
-        if (!picture.isNull()) {
-            setSnapshot(picture);
-            return;
-        }
-    }
-    m_snapshot.request(source, cache, 0, &m_timer);
+    // A local file, or the cached file of a link; a file that does not
+    // load leaves the placeholder (a link's is downloaded again).
+    const bool link = is_url(source);
+    const QString path = link ? StoragePath::urlSnapshotPath(source) : source;
+    const QPixmap canvas = RowPopups::letterboxedFile(path);
+    if (!canvas.isNull())
+        m_snapshotLabel->setPixmap(canvas);
+    else if (link)
+        m_snapshot.request(source, path, 0, &m_timer);
 }
 
 void DownloadedOperateWd::setSnapshot(const QPixmap &picture)

@@ -470,8 +470,9 @@ void DownloadingOperateWd::setSnapshot(const QString &url)
     if (m_snapshotDone || !is_url(url))
         return;
     const QString path = StoragePath::urlSnapshotPath(url);
-    if (QFile::exists(path) && !QPixmap(path).isNull()) {
-        setPixmap(path);
+    const QPixmap cached = RowPopups::letterboxedFile(path);
+    if (!cached.isNull()) {
+        m_snapshotLabel->setPixmap(cached);
         if (m_fileType != 0)
             m_snapshotDone = true;
         return;
@@ -486,7 +487,7 @@ void DownloadingOperateWd::setSnapshot(const QPixmap &picture)
 
 void DownloadingOperateWd::setPixmap(const QString &path)
 {
-    const QPixmap canvas = RowPopups::letterboxed(QPixmap(path));
+    const QPixmap canvas = RowPopups::letterboxedFile(path);
     if (!canvas.isNull())
         m_snapshotLabel->setPixmap(canvas);
 }

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QDesktopWidget>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -83,6 +86,24 @@ QPixmap letterboxed(const QPixmap &picture)
     canvas.fill(QColor(QStringLiteral("#F7F7F7")));
     QPainter painter(&canvas);
     painter.drawPixmap((kSnapshotWidth - width) / 2, 0, scaled);
+    return canvas;
+}
+
+QPixmap letterboxedFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QPixmap();
+    const QString key = QStringLiteral("row-letterbox:%1:%2:%3")
+                            .arg(path)
+                            .arg(file.lastModified().toMSecsSinceEpoch())
+                            .arg(file.size());
+    QPixmap canvas;
+    if (QPixmapCache::find(key, &canvas))
+        return canvas;
+    canvas = letterboxed(QPixmap(path));
+    if (!canvas.isNull())
+        QPixmapCache::insert(key, canvas);
     return canvas;
 }
 

@@ -48,6 +48,9 @@ QPushButton *addEntry(QBoxLayout *layout, QWidget *parent, const QString &object
 // #F7F7F7: narrow pictures between grey bars, wide ones cut equally on both
 // sides. A picture of height 0 gives a null pixmap.
 QPixmap letterboxed(const QPixmap &picture);
+// The same for a picture file; a file drawn before is not scaled again
+// while it is unchanged. Null when the file does not load.
+QPixmap letterboxedFile(const QString &path);
 
 // 20 ms later, unless `row` or `owner` is gone by then, runs the selection
 // style step on the owner: `append` adds the rule to its style sheet,
