@@ -132,6 +132,8 @@ QWidget *searchDropDown(MainWindow &window)
     QTest::qWait(100);
     SearchMusicHistoryList *list = window.historyList();
     return list->isHidden() ? nullptr : list;
+}
+
 // The middle area's downloading list, laid out at its form's size.
 DownloadingWd *downloadingList(MainWindow &window)
 {
