@@ -354,12 +354,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+172"/>
+        <location line="+167"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+48"/>
         <source>File does not exist</source>
         <translation type="unfinished"></translation>
     </message>
@@ -377,7 +377,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../downloads/DownloadedWd.cpp" line="+95"/>
+        <location filename="../../downloads/DownloadedWd.cpp" line="+94"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -387,7 +387,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+248"/>
+        <location line="+246"/>
         <source>This song is already in your playlist.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -452,12 +452,12 @@
     <name>DownloadingOperateWd</name>
     <message>
         <location filename="../../downloads/DownloadingOperateWd.cpp" line="+40"/>
-        <location line="+600"/>
+        <location line="+601"/>
         <source>Waiting in queue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-599"/>
+        <location line="-600"/>
         <location line="+63"/>
         <source>Stop</source>
         <translation type="unfinished"></translation>
@@ -494,7 +494,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+295"/>
+        <location line="+296"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
@@ -867,7 +867,7 @@
 <context>
     <name>ImageWd</name>
     <message>
-        <location filename="../../downloads/ImageWd.cpp" line="+36"/>
+        <location filename="../../downloads/ImageWd.cpp" line="+35"/>
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
@@ -877,7 +877,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+288"/>
+        <location line="+284"/>
         <source>Do you really want to delete the list?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1146,13 +1146,83 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+713"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+618"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowClose.cpp" line="+24"/>
+        <source>&lt;html&gt;&lt;p&gt;Download in progress.&lt;br/&gt;Are you sure you want to quit? Some files may fail to download or retrieve data.&lt;/p&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MainWindowMenus.cpp" line="+55"/>
+        <source>Downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Paste Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Pause All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Check For Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Help Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>About %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1587,7 +1657,7 @@ connection.</source>
 <context>
     <name>ReportAnIssue</name>
     <message>
-        <location filename="../../downloads/ReportAnIssue.cpp" line="+22"/>
+        <location filename="../../downloads/ReportAnIssue.cpp" line="+21"/>
         <source>Form</source>
         <translation type="unfinished"></translation>
     </message>
