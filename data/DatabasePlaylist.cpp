@@ -29,7 +29,7 @@ const int kInsertEntriesColumns = 6;
 // the inner joins leave out entries whose row or save folder is gone.
 const char *const kSelectEntries =
     "SELECT pl.id, lib.insert_time, lib.title, lib.duration, ld.path AS location, "
-    "lib.relativepath FROM library lib INNER JOIN location ld ON lib.locationId = ld.id "
+    "lib.relativepath, lib.medialocation, lib.sourceUrl FROM library lib INNER JOIN location ld ON lib.locationId = ld.id "
     "INNER JOIN playlist pl ON pl.fileId = lib.insert_time ";
 
 PlaylistItemPtr entryFromRow(const QSqlRecord &row)
@@ -41,8 +41,10 @@ PlaylistItemPtr entryFromRow(const QSqlRecord &row)
     item->duration = row.value(QStringLiteral("duration")).toString();
     // The player opens the path as a local file, so it is the full path:
     // the save folder joined with the path below it.
-    item->path = format_dir_path(row.value(QStringLiteral("location")).toString())
-        + row.value(QStringLiteral("relativepath")).toString();
+    item->path = LibraryItem::playablePath(format_dir_path(row.value(QStringLiteral("location")).toString())
+                                               + row.value(QStringLiteral("relativepath")).toString(),
+                                           row.value(QStringLiteral("medialocation")).toInt(),
+                                           row.value(QStringLiteral("sourceUrl")).toString());
     return item;
 }
 

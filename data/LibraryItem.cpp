@@ -7,6 +7,7 @@
 #include "data/PlaylistItem.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -144,6 +145,16 @@ QString LibraryItem::getDownloadErrorString() const
 bool LibraryItem::fileExists() const
 {
     return file_exists(filePath);
+}
+
+QString LibraryItem::playablePath(const QString &filePath, int medialocation, const QString &sourceUrl)
+{
+    if ((medialocation & FILE_DOWNLOADING_MUSIC) == FILE_DOWNLOADING_MUSIC && !QFileInfo::exists(filePath)) {
+        const QFileInfo source(sourceUrl);
+        if (!sourceUrl.isEmpty() && source.isAbsolute() && source.isFile())
+            return source.absoluteFilePath();
+    }
+    return filePath;
 }
 
 QSharedPointer<PlaylistItem> LibraryItem::playListItemPtr() const

@@ -207,6 +207,13 @@ public:
 
     bool fileExists() const;
 
+    // The file the player opens for this row: `filePath`, except for a song
+    // of the lyrics workspace, which enters the library as music being
+    // downloaded with its own local file as the source link; its temporary
+    // file never exists, so it plays the source file.
+    QString playablePath() const { return playablePath(filePath, medialocation, sourceUrl); }
+    static QString playablePath(const QString &filePath, int medialocation, const QString &sourceUrl);
+
     // A new play-queue entry for this file (not stored): row id, full path,
     // title and duration.
     QSharedPointer<PlaylistItem> playListItemPtr() const;

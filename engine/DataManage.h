@@ -60,6 +60,7 @@ public:
 
     // The top-level window, not owned.
     void setMainWin(QWidget *win) { m_mainWin = win; }
+    QWidget *mainWin() const { return m_mainWin; }
 
     // The batch worker's body; runs on the batch worker thread. Takes the
     // queued batch requests one at a time: creates a task per checked item,

@@ -55,7 +55,7 @@ void Playlist::playMusic(int fileId, int categoryId)
     if (!item)
         return;
     addMusic(item, categoryId, false);
-    emit sCurrentMediaChanged(fileId, item->title, item->filePath);
+    emit sCurrentMediaChanged(fileId, item->title, item->playablePath());
 }
 
 bool Playlist::addMusic(LibraryItemPtr item, int categoryId, bool notifyWhenPresent)
@@ -64,7 +64,7 @@ bool Playlist::addMusic(LibraryItemPtr item, int categoryId, bool notifyWhenPres
         return false;
     emit sShowPlayer(true);
     if (m_db->playlistGetIdByFileIdAndCategoryId(item->fileId, categoryId) < 0) {
-        const int entryId = m_db->playlistInsert(item->fileId, categoryId, item->filePath,
+        const int entryId = m_db->playlistInsert(item->fileId, categoryId, item->playablePath(),
                                                  item->title, item->duration);
         emit sAddMusic(item->fileId, entryId);
         return true;

@@ -149,6 +149,18 @@ void readTags(ID3Info &record, const AVFormatContext *input)
         readDictionary(record, input->streams[i]->metadata);
 }
 
+// Whether a probed file holds sound at all: FFmpeg takes a 0-byte or junk
+// ".flac" for a FLAC stream without channels, which is no song.
+bool hasSound(const AVFormatContext *input)
+{
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters *parameters = input->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->ch_layout.nb_channels > 0)
+            return true;
+    }
+    return false;
+}
+
 QString importedTags(const ID3Info &record)
 {
     const QJsonObject tags{
@@ -373,7 +385,7 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
 {
     initNetworkOnce();
     InputPtr input = openInput(path);
-    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0 || !hasSound(input.get()))
         return;
 
     std::unique_ptr<ID3Info> record(new ID3Info);

@@ -195,6 +195,8 @@ int ID3Task::write(bool mp3, const QString &path, const QString &cover, const QS
         return -1;
     }
     removeWorkingCopies({stripped});
+    if (QFileInfo(path).suffix().compare(QLatin1String("m4a"), Qt::CaseInsensitive) == 0)
+        writeM4aLyricsPath(output, lyricPath);
 
     const QString lyrics = !m_info.srtLyrics.isEmpty()  ? m_info.srtLyrics
         : !m_info.syncedLyrics.isEmpty()                ? m_info.syncedLyrics

@@ -1,46 +1,78 @@
 #pragma once
 
+#include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
 
+#include <QButtonGroup>
 #include <QJsonValue>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
 class BallWd;
-class DownloadedMainWd;
 class DataManage;
+class DownloadedMainWd;
 class DownloadingWd;
 class MainMidWidget;
+class MenuButton;
+class OpenFrameWebview;
+class Quarrioutil;
+
+namespace Ui {
+class MainMidWidget;
+}
 
 // The download client's middle area while it exists (set by its constructor,
 // cleared by its destructor), null otherwise.
 extern MainMidWidget *g_midWindow;
 
 // The download client's middle area, placed in the main window's
-// "downloader_page". Its page is never shown in this build, but it is a live
-// widget: it owns the download model (made by its constructor as its child,
-// so the model dies with it), loads the download library at start, and is the
-// only receiver of the answers to batch parse requests, through which every
-// batch download and every pasted link reaches DataManage::download. Of
-// its pages it keeps so far only which one it was asked to show and the page
-// history.
-// GUI thread.
-class MainMidWidget : public QWidget
+// "downloader_page": a left column of menu buttons and a right area showing
+// one page at a time (home page, search start page or result pages, site
+// browser, downloading list, downloaded library, a board for links that web
+// pages open and a board for the products page). Every switch goes through
+// onSwitchToPage, whose page flags are also web-bridge page ids, so a switch
+// tells the bridge which page is current; switches asked for by the user are
+// recorded in a page list, and the title bar learns whether an earlier or a
+// later entry exists.
+//
+// Its page is never shown in this build, but it is a live widget: it owns
+// the download model (made by its constructor as its child, so the model
+// dies with it), loads the download library at start, and is the only
+// receiver of the answers to batch parse requests, through which every
+// batch download and every pasted link reaches DataManage::download.
+//
+// Its start-up single shots (the products page after 5000 ms, the account
+// and the library after 500 ms) are children of the widget and never fire
+// on a destroyed one; tests find them by name. GUI thread.
+class MainMidWidget : public QWidget, public LanguageNotify
 {
     Q_OBJECT
 public:
-    // Page flags of the middle area's pages.
-    enum PageId { DownloadedPage = 0x1000 };
+    // Page flags; the values are also page ids of the web bridge.
+    enum MidPage {
+        Home = 0x1,
+        Search = 0x2,
+        Sites = 0x4,
+        Downloading = 0x80,
+        WebFrame = 0x100,
+        Downloaded = 0x1000,
+        Products = 0x2000,
+        SearchAssociate = 0x10000,
+        SearchHistory = 0x20000,
+    };
+    Q_ENUM(MidPage)
+    // A switch to this value only closes the two float tips.
+    static const int kTipsOnly = 0x10;
+    // The user web page, told the country at start.
+    static const int kUserPageId = 16;
 
     explicit MainMidWidget(QWidget *parent = nullptr);
     ~MainMidWidget() override;
-
-    // The downloading list, kept on the hidden page; it follows the download
-    // model's signals from the start.
-    DownloadingWd *downloadingWd() const { return mid_downloadingwd; }
 
     // 0: the search flag shows the search start page; 1: the search result
     // pages. The main window's search routing sets 1.
@@ -50,35 +82,57 @@ public:
     // build); empty when none is checked.
     QString getSearchType() const;
 
-    // Shutdown, from the main window's close sequence: the thumbnail loader
-    // stops, the web pages end, and the area is deleted later.
+    // Shutdown of the download client's page: stops the search controller,
+    // has the site browser drop its tabs, ends the web pages and schedules
+    // this widget's deletion.
     void deleteLaters();
     // Forwarded to the downloading list.
     void startAll();
     void pauseAll();
+    void reParseLogin();
+    // Does nothing; nothing calls it.
+    void initDownloadPlugunLayout();
 
+    // The downloading list ("mid_downloadingwd"), which follows the
+    // download model's signals from the start.
+    DownloadingWd *downloadingWd() const;
     // The downloaded library ("main_downloadedwd"), which follows the
     // download model's signals from the start.
-    DownloadedMainWd *downloadedWd() const { return m_downloadedWd; }
+    DownloadedMainWd *downloadedWd() const;
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
-    // The pages recorded for going back and forward, oldest first.
-    QVector<int> pageHistory() const { return m_pageHistory; }
+    // The recorded pages, each once, in the order of their latest visit.
+    QVector<int> pageHistory() const { return m_pageQueue; }
+    // How often the sites guide was asked for.
+    int helpGuideRequests() const { return m_helpGuideRequests; }
+    const QTimer &checkTimer() const { return m_checkTimer; }
 
     // Test seams: the delay before the library is loaded at start (500 ms)
     // and before a loaded library is checked for missing files (1000 ms).
     static void setStartDelays(int loadMs, int checkMs);
 
+    void onLanguageChangedNotify() override;
+
 public slots:
-    // Shows the middle-area page given by its page flag (0x1000 = the
-    // downloaded list); with `insertQueue` the page enters the history.
-    void onSwitchToPage(int pageId, bool insertQueue);
-    // The same without recording history.
+    // Shows the page of the flag; with `insertQueue` the visit is recorded.
+    // (The meta-object offers it with one argument too.)
+    void onSwitchToPage(int pageId, bool insertQueue = false);
+    // The same without recording.
     void onToPage(int pageId);
+    void onSwitchBtnClicked();
+    void onSitesBtnClicked();
+    void onProductsBtnClicked();
+    void onSwitchToHome();
+    void onSwitchToDownloadView();
+    void onSwitchToSitePage();
+    void onGotoHome();
+    void onGotoDownloading();
+    void onGotoDownloaded();
     // Back and forward in the current web page.
     void onSwitchPrePage();
     void onSwitchNextPage();
+
     // Runs the settings dialog modally on its download page, 50 pixels above
     // the centre of the main window's size.
     void onSettingPageShow();
@@ -86,11 +140,22 @@ public slots:
     void onKillSearchText();
     // The help centre.
     void toHelp();
+    // The sites guide.
+    void onHelpBtnClicked();
+    // The how-to-download guide.
+    void onShowHowToDownload();
+    void onOpenFrameUrl(QString url);
+    void resizeOpenFrame();
+    // The products page did not load; nothing to do.
+    void onProductsPageLoadFailed();
+    void onUserInfoUpdate(int type);
 
     // The answer to a batch parse request (the download library's answer to
     // a link sent with a library row id). A failure is reported against the
     // task; a parsed answer is the download request for that row.
     void onRequestFromRemoteWwebServer(int callbackId, int httperror, QString response);
+    // The answer to a parse request of a web page.
+    void onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx);
     // The download library, read once at start.
     void onAllLibraryData(QVector<LibraryItemPtr> vec);
     // Flies the ball: from the cursor for a null point, else from `point`.
@@ -99,25 +164,54 @@ public slots:
     void onWebJsNotify(QString key, QJsonValue value);
     // Opens a link in the built-in site browser.
     void onViewSourceLink(QString url, bool bNew);
+    void onViewBrowserFirstPage();
+    void onSearchKeyword(QString keyword);
+    void onToWebLogin(QString url);
     // Every download is done.
     void onAllTaskFinished();
+    // The count of unfinished downloads changed.
+    void onDownloadingCountChanged(int count);
+    // Drops library entries whose files vanished, while nothing downloads.
+    void onCheckInvalidFiles();
 
 signals:
-    // After a switch: the page has pages before it, after it in the history.
+    // After a switch: the page has pages before it, after it in the list.
     void hasPreQueue(bool has);
     void hasBackQueue(bool has);
-    // A keyword searched on the middle area's own pages.
+    // A keyword or link searched from the home page.
     void searchKeyword(QString keyword);
     // A text for the title bar's search box.
     void updateSearchKeyWord(QString keyword);
+    void searchTextUpdate(QString text);
+    void changeLoginText(QString txt, int membertype);
+    void sMidViewBallAnimation();
+    void sChangeSearchText(QString text);
+    void showAssociate(bool show, QString keyword, void *item, QRect rc);
+    void sUpgradeActionVisible(bool visible);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Titles and icons of the menu buttons; with `first` also the group,
+    // the badge's place and the initial check.
+    void initMenuButtons(bool first);
+    // Checks `button` alone; none for null.
+    void checkMenuButton(MenuButton *button);
+
+    Ui::MainMidWidget *ui;
     // The model is this widget's child; guarded all the same, since the
     // model can be deleted on its own (DataManage::DeleteInstance).
     QPointer<DataManage> m_dataManage;
+    Quarrioutil *m_quarrio = nullptr;
     BallWd *m_ballWd = nullptr;
-    DownloadedMainWd *m_downloadedWd = nullptr;
-    DownloadingWd *mid_downloadingwd = nullptr;
+    OpenFrameWebview *m_openFrame = nullptr;
+    QButtonGroup m_menuGroup;
+    QVector<int> m_pageQueue;
+    QString m_searchText;
+    int m_downloadingCount = 0;
+    int m_downloadIndex = -1;
+    QTimer m_checkTimer;
     int m_currentPageId = 0;
-    QVector<int> m_pageHistory;
+    int m_helpGuideRequests = 0;
 };

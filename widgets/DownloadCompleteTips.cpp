@@ -53,6 +53,6 @@ void DownloadCompleteTips::onCheckClicked()
         g_mainWindow->show();
     }
     if (g_midWindow)
-        g_midWindow->onSwitchToPage(MainMidWidget::DownloadedPage, true);
+        g_midWindow->onSwitchToPage(MainMidWidget::Downloaded, true);
     close();
 }

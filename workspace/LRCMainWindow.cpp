@@ -893,8 +893,13 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
                 showFailedToast(tr("Save failed."));
                 return;
             }
+            m_closeSaveWritten = true;
             if (g_mainWindow)
                 g_mainWindow->close();
+            // Should the window stay (hidden to the tray), a later close asks
+            // afresh.
+            m_closeAfterSave = false;
+            m_closeSaveWritten = false;
             return;
         }
         if (m_state == BtnWaitMatch || m_state == BtnNothing)
@@ -977,8 +982,11 @@ void LRCMainWindow::playOrQueue(ID3Info *id3, bool play)
 
 int LRCMainWindow::closeByUnsave()
 {
+    // A close asked again while the save chosen before quitting is on its
+    // way waits for it without a question: quitting now would drop the
+    // queued write with the match store. Once written, the window closes.
     if (m_closeAfterSave)
-        return 1;
+        return m_closeSaveWritten ? 1 : 2;
     if (!m_rightWd->getIsChange())
         return 0;
     if (!ask(tr(kUnsavedText), tr("Yes"), tr("Exit Program")))

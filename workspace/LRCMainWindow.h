@@ -156,6 +156,7 @@ private:
     PlaylistWd *m_playlistWd = nullptr;
     VolumeWd *m_volumeWd = nullptr;
     bool m_closeAfterSave = false;
+    bool m_closeSaveWritten = false; // the save asked for before quitting has been written
     int m_importCount = 0;
     int m_questionDepth = 0;
 };

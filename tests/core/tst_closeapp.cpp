@@ -109,7 +109,9 @@ private slots:
         sinceClose.start();
         QVERIFY2(output.contains(kClosingMarker), child.readAllStandardError().right(2000).constData());
 
-        const bool ended = child.waitForFinished(8000);
+        // A child that ended while the marker was being awaited is already
+        // finished, and waitForFinished() then answers false.
+        const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(8000);
         const qint64 msToEnd = sinceClose.elapsed();
         if (!ended) {
             child.kill();

@@ -253,9 +253,12 @@ private slots:
     {
         // The workspace registers a local song as a library item of kind
         // 0x11, its path as the source link, and queues or plays it by its
-        // row id once the row is stored.
+        // row id once the row is stored. The song plays from its own file.
         DataManage *model = DataManage::Instance(this);
         const QString song = m_save.filePath(QStringLiteral("Local.flac"));
+        QFile songFile(song);
+        QVERIFY(songFile.open(QIODevice::WriteOnly));
+        songFile.close();
         const LibraryItemPtr item = model->insertLibraryWithSnapshot(
             QString(), QString(), 0, 0, 0, QStringLiteral("Local"), 0, QStringLiteral("00:05"),
             QString(), song, QStringLiteral("mp3"), StoragePath::Instance()->path(false),
@@ -270,7 +273,8 @@ private slots:
         QCOMPARE(queued(1), QList<int>{item->fileId});
         QCOMPARE(m_db->libraryGetBySourceUrl(song)->fileId, item->fileId);
         QCOMPARE(log.lines.value(1), QStringLiteral("add %1").arg(item->fileId));
-        QVERIFY(log.lines.value(2).startsWith(QStringLiteral("current %1 Local ").arg(item->fileId)));
+        QCOMPARE(log.lines.value(2), QStringLiteral("current %1 Local %2").arg(item->fileId).arg(song));
+        QCOMPARE(m_model->getCategoryItems(1).first()->path, song);
         QCOMPARE(log.lines.last(), QStringLiteral("already %1").arg(item->fileId));
         // Not a finished song: "Play All" leaves it out.
         QVERIFY(m_model->getAllLibraryMusic().isEmpty());

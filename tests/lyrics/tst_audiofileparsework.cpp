@@ -667,11 +667,13 @@ private slots:
         QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Big cover").attachedCover(bigCover),
                      "F/big cover.mp3"));
         QVERIFY(QDir().mkpath(path("F")));
-        // Text under an audio name: FFmpeg refuses it as M4A; as FLAC it takes
-        // it for a stream it knows nothing about, which is read like any file.
+        // Text under an audio name: FFmpeg refuses it as M4A; as FLAC (and a
+        // 0-byte ".flac" too) it takes it for a stream without channels, which
+        // is no song either.
         QVERIFY(writeText(path("F/text.m4a"), QByteArray("This is not audio at all.\n").repeated(40)));
         QVERIFY(writeText(path("F/text.flac"), QByteArray("This is not audio at all.\n").repeated(40)));
         QVERIFY(AudioFixture::writeEmptyFile(path("F/empty.m4a")));
+        QVERIFY(AudioFixture::writeEmptyFile(path("F/empty.flac")));
 
         // A truncated file: the first kilobyte of a real one.
         QVERIFY(make(AudioFixture(AudioFixture::Flac).seconds(2), "whole.flac"));
@@ -714,6 +716,8 @@ private slots:
 
         QVERIFY(!import.byName("text.m4a"));
         QVERIFY(!import.byName("empty.m4a"));
+        QVERIFY(!import.byName("text.flac"));
+        QVERIFY(!import.byName("empty.flac"));
         const ID3Info *goodRecord = import.byName(QFileInfo(path(good)).fileName());
         QVERIFY(goodRecord);
         QCOMPARE(goodRecord->title, QStringLiteral("Good"));

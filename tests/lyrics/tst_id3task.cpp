@@ -4,6 +4,7 @@
 // failure ever costs the user the audio file.
 #include "core/Config.h"
 #include "core/FfmpegRunner.h"
+#include "lyrics/AudioFileParseWork.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Task.h"
 #include "lyrics/LyricTextFormats.h"
@@ -28,6 +29,8 @@
 #include <xiphcomment.h>
 
 #include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -409,6 +412,15 @@ private slots:
         QCOMPARE(audioStreamHash(audio), audioBefore);
         QCOMPARE(readWholeFile(path(QStringLiteral("song.txt"))), kBom + kSynced.toUtf8());
         QCOMPARE(stored(info.id).lyricsPath, path(QStringLiteral("song.txt")));
+
+        // A later import finds the lyric file through the file's "PATH" tag.
+        AudioFileParseWork importer;
+        QSignalSpy imported(&importer, &AudioFileParseWork::sFileAdded);
+        importer.getID3Metadata(audio, 1);
+        QCOMPARE(imported.size(), 1);
+        std::unique_ptr<ID3Info> reread(imported.first().at(0).value<ID3Info *>());
+        QCOMPARE(reread->lyricsPath, path(QStringLiteral("song.txt")));
+        QCOMPARE(reread->state, StateHandled);
     }
 
     // What the lyric file holds, and which file it is, by the format and the

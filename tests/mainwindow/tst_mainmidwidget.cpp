@@ -165,7 +165,7 @@ private slots:
         emit DataManage::Instance()->sShowLargeDownloadTip(true);
     }
 
-    void ballFliesToTheMiddleArea()
+    void ballFliesToTheDownloadingButton()
     {
         m_mid->resize(400, 300);
         m_mid->show();
@@ -178,7 +178,8 @@ private slots:
         emit m_model->sShowBallAnimation(from);
         QVERIFY(ball->isVisible());
         QCOMPARE(ball->geometryAnimation()->startValue().toRect(), QRect(QPoint(50, 60), QSize(20, 20)));
-        QCOMPARE(ball->geometryAnimation()->endValue().toRect().topLeft(), QPoint(10, 10));
+        auto *target = m_mid->findChild<QWidget *>(QStringLiteral("mid_downloadingbtn"));
+        QCOMPARE(ball->geometryAnimation()->endValue().toRect().topLeft(), target->mapTo(m_mid.get(), QPoint(10, 10)));
 
         // A null point: from the cursor.
         QCursor::setPos(m_mid->mapToGlobal(QPoint(30, 40)));

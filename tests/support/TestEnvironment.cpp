@@ -36,6 +36,9 @@ TestEnvironment::TestEnvironment()
     setVariable("QTWEBENGINE_DISABLE_SANDBOX", "1");
     setVariable("LANG", "C.UTF-8");
     setVariable("LC_ALL", "C.UTF-8");
+    // Web views (the middle area's boards load a few seconds after start)
+    // meet the web engine's sandbox, which refuses to run for root.
+    setVariable("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setVariable("QT_QPA_PLATFORM", "offscreen");
     // Never reach a proxy or a real server from a test.

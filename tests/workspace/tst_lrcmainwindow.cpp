@@ -26,17 +26,23 @@
 #include "workspace/MakeLrcWd.h"
 #include "workspace/StartWd.h"
 #include "workspace/TableWidget.h"
+#include "workspace/player/LPlayerList.h"
+#include "workspace/player/PlayerWidget.h"
+#include "workspace/player/PlaylistWd.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <asffile.h>
@@ -124,6 +130,28 @@ void drop(LRCMainWindow &view, const QStringList &paths)
     view.onFileDropped(&event);
 }
 
+// Shows the main window and imports the songs of `folder` on its workspace's
+// match tab. A close that goes through leaves the application running for
+// the next tests.
+LRCMainWindow *importInMainWindow(MainWindow &window, const QString &folder)
+{
+    window.shutdownSequence()->setSteps(ShutdownSequence::Steps());
+    window.show();
+    LRCMainWindow *view = window.lrcMainWindow();
+    tabButton(*view, "matchBtn")->click();
+    drop(*view, {folder});
+    return view;
+}
+
+// Types `lyrics` into the editor pane, as unsaved edits.
+MakeLrcWd *editLyrics(LRCMainWindow &view, const QString &lyrics)
+{
+    auto *editor = child<MakeLrcWd>(&view, "rightWd");
+    child<QPushButton>(editor, "editBtn")->click();
+    child<QTextEdit>(editor, "textEdit")->setPlainText(lyrics);
+    return editor;
+}
+
 QString text(const TagLib::String &value)
 {
     return QString::fromStdWString(value.toWString());
@@ -158,6 +186,27 @@ private:
             fixture.tag(QStringLiteral("PATH"), lyricFile);
         const QString path = dir.filePath(name);
         return fixture.writeTo(path) ? path : QString();
+    }
+
+    // `count` copies of one very short FLAC file in `folder`, named 0000.flac
+    // and up; their paths, or fewer when a copy failed.
+    static QStringList copies(const QString &folder, int count)
+    {
+        QTemporaryDir scratch;
+        const QString original = scratch.filePath(QStringLiteral("original.flac"));
+        QFile source(original);
+        if (!AudioFixture(AudioFixture::Flac).seconds(0.05).writeTo(original) || !source.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = source.readAll();
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("%1/%2.flac").arg(folder).arg(i, 4, 10, QLatin1Char('0'));
+            QFile copy(path);
+            if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+                break;
+            paths << path;
+        }
+        return paths;
     }
 
     static void waitForMatching(LRCMainWindow &view)
@@ -390,10 +439,14 @@ private slots:
         QTemporaryDir dir;
         QStringList paths{dir.path()};
         if (kind == QLatin1String("corrupt")) {
-            QVERIFY(AudioFixture::writeEmptyFile(dir.filePath(QStringLiteral("empty.mp3"))));
-            QFile notAudio(dir.filePath(QStringLiteral("notes.txt")));
-            QVERIFY(notAudio.open(QIODevice::WriteOnly));
-            notAudio.write("not a song");
+            // FFmpeg takes the two ".flac" files for FLAC without channels.
+            for (const char *name : {"empty.mp3", "empty.flac"})
+                QVERIFY(AudioFixture::writeEmptyFile(dir.filePath(QLatin1String(name))));
+            for (const char *name : {"notes.txt", "junk.flac"}) {
+                QFile notAudio(dir.filePath(QLatin1String(name)));
+                QVERIFY(notAudio.open(QIODevice::WriteOnly));
+                notAudio.write("not a song");
+            }
         } else if (kind == QLatin1String("url")) {
             paths = QStringList{QStringLiteral("https://example.invalid/song.mp3")};
         } else {
@@ -424,6 +477,33 @@ private slots:
         QTest::qWait(2700); // the toast closes itself
     }
 
+    // The store takes 5,001 records: of 5,002 files the last is left out of
+    // the rows, the counters and the import log.
+    void importBeyondTheLimit()
+    {
+        const int files = 5002;
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QStringList paths = copies(folder, files);
+        QCOMPARE(paths.size(), files);
+
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {folder});
+        ID3DataManage *store = ID3DataManage::instance();
+        QCOMPARE(store->size(), files - 1);
+        QCOMPARE(child<TableWidget>(&view, "tableWidget")->tableCount(), files - 1);
+        QSet<QString> stored;
+        for (ID3Info *record : store->getID3Map())
+            stored.insert(record->path);
+        QVERIFY(!stored.contains(paths.last()));
+        QCOMPARE(stored.size(), files - 1);
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("5001 Songs    0 Finished    0 Failed"));
+        QVERIFY(m_server->waitForRequests(kImportLog));
+        const QJsonArray logged =
+            QJsonDocument::fromJson(m_server->requests(kImportLog).first().body).object().value("files").toArray();
+        QCOMPARE(logged.size(), files - 1);
+    }
+
     // An import stopped from its dialog: the records that arrived before the
     // stop get their rows, counters and selection, and no import log is sent.
     void stoppedImport()
@@ -448,6 +528,38 @@ private slots:
         QVERIFY(child<QPushButton>(&view, "autoMatchBtn")->isEnabled());
         QTest::qWait(100);
         QCOMPARE(m_server->requestCount(kImportLog), 0);
+    }
+
+    // An import cancelled the moment its dialog shows: whatever arrived is
+    // shown, nothing arrives later, and the next import runs normally.
+    void importCancelledAtOnce()
+    {
+        QTemporaryDir dir;
+        const int files = 500; // enough to be read for longer than the dialog takes to show
+        QCOMPARE(copies(dir.path(), files).size(), files);
+        LRCMainWindow view;
+        bool cancelled = false;
+        QTimer::singleShot(0, &view, [&]() {
+            if (auto *dialog = view.findChild<AddFileDialog *>()) {
+                if (auto *close = dialog->findChild<QPushButton *>(QStringLiteral("btnClose"))) {
+                    close->click();
+                    cancelled = true;
+                }
+            }
+        });
+        showMatchTabAndDrop(view, {dir.path()});
+        QVERIFY(cancelled);
+        ID3DataManage *store = ID3DataManage::instance();
+        auto *table = child<TableWidget>(&view, "tableWidget");
+        QTest::qWait(300);
+        const int received = store->size();
+        QVERIFY(received < files);
+        QCOMPARE(table->tableCount(), received);
+        QCOMPARE(currentPage(view), received > 0 ? QStringLiteral("pageTableWidget") : QStringLiteral("pageLocal"));
+
+        drop(view, {dir.path()});
+        QCOMPARE(store->size(), files);
+        QCOMPARE(table->tableCount(), files);
     }
 
     // A new import while matching asks first.
@@ -564,9 +676,7 @@ private slots:
         ID3Info *second = store->getNextItem(first->id);
         QVERIFY(second);
 
-        auto *editor = child<MakeLrcWd>(&view, "rightWd");
-        child<QPushButton>(editor, "editBtn")->click();
-        child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]my own words"));
+        MakeLrcWd *editor = editLyrics(view, QStringLiteral("[00:01.00]my own words"));
         QVERIFY(editor->getIsChange());
 
         ID3Info report = *first;
@@ -633,12 +743,9 @@ private slots:
         QVERIFY(!audio.isEmpty());
 
         MainWindow window;
-        window.show();
-        LRCMainWindow *view = window.lrcMainWindow();
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
         QVERIFY(view);
         QCOMPARE(view->parentWidget()->objectName(), QStringLiteral("lrc_page"));
-        tabButton(*view, "matchBtn")->click();
-        drop(*view, {dir.path()});
         QVERIFY(view->currentFile());
 
         QString button = QStringLiteral("tryBtn");
@@ -647,9 +754,7 @@ private slots:
             if (situation.endsWith(QLatin1String("cancel")))
                 button = QStringLiteral("cancelBtn");
         } else {
-            auto *editor = child<MakeLrcWd>(view, "rightWd");
-            child<QPushButton>(editor, "editBtn")->click();
-            child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("[00:01.00]mine"));
+            editLyrics(*view, QStringLiteral("[00:01.00]mine"));
             if (situation == QLatin1String("exit"))
                 button = QStringLiteral("cancelBtn");
             if (situation == QLatin1String("save fails"))
@@ -657,9 +762,6 @@ private slots:
         }
 
         Answers answers(button);
-        // The questions are what is tried here: a close that goes through
-        // leaves the application running for the next rows.
-        window.shutdownSequence()->setSteps(ShutdownSequence::Steps());
         window.close();
         QCOMPARE(answers.asked.size(), 1);
         if (situation.startsWith(QLatin1String("matching"))) {
@@ -685,6 +787,81 @@ private slots:
         }
         if (view->btnState() == LRCMainWindow::BtnMatching)
             waitForMatching(*view);
+    }
+
+    // A second close while the save chosen before quitting is on its way
+    // asks nothing and waits: the window closes once, after the write, and
+    // the edits are in the file.
+    void secondCloseWhileSaving()
+    {
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        MainWindow window;
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
+        QVERIFY(view->currentFile());
+        editLyrics(*view, QStringLiteral("[00:01.00]my last words"));
+
+        int hides = 0;
+        struct HideCounter : QObject
+        {
+            int *hides;
+            explicit HideCounter(int *count) : hides(count) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Hide)
+                    ++*hides;
+                return false;
+            }
+        } counter(&hides);
+        window.installEventFilter(&counter);
+
+        Answers answers;
+        window.close();
+        window.close(); // the write cannot have reported yet: its report is queued
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(hides, 1);
+        QCOMPARE(answers.asked.size(), 1);
+        window.removeEventFilter(&counter);
+
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData());
+        QVERIFY(file.isValid() && file.xiphComment());
+        const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
+        QVERIFY(!fields["LYRICS"].isEmpty());
+        QVERIFY(text(fields["LYRICS"].front()).contains(QStringLiteral("my last words")));
+    }
+
+    // Both player bars of the main window exist before anything connects to
+    // the play queue's signals: the workspace's bar, built last, follows the
+    // queue, and so does its play-queue pop-up.
+    void workspaceBarFollowsThePlayQueue()
+    {
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        MainWindow window;
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
+        QVERIFY(view->currentFile());
+        auto *bar = child<PlayerWidget>(view, "playWd");
+        QVERIFY(bar);
+        auto *queueList = child<QListWidget>(view->findChild<PlaylistWd *>(), "playlist_listwd");
+        QVERIFY(queueList);
+
+        view->onDoubleClickedTableItem(view->currentFile());
+        QCOMPARE(bar->playList()->mediaCount(), 1);
+        // The song plays from its own file.
+        QVERIFY(bar->playList()->currentMedia());
+        QCOMPARE(bar->playList()->currentMedia()->path, audio);
+        QTRY_COMPARE(queueList->count(), 1);
+        for (PlayerWidget *other : window.findChildren<PlayerWidget *>()) {
+            if (other != bar)
+                QCOMPARE(other->playList()->mediaCount(), 0);
+        }
+        Playlist::Instance()->clearAllMusics(1);
+        QCOMPARE(bar->playList()->mediaCount(), 0);
     }
 
     // Play makes one library row for a file and plays it; later plays find

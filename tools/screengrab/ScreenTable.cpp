@@ -16,6 +16,7 @@
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
 #include "downloads/PasteUrlDialog.h"
+#include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
@@ -41,6 +42,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +81,45 @@ QWidget *playerPopup(MainWindow &window, const char *button)
     QTest::mouseClick(player->findChild<QAbstractButton *>(QLatin1String(button)), Qt::LeftButton);
     QTest::qWait(200);
     return window.lrcMainWindow()->findChild<Popup *>();
+}
+
+// The download client's middle area on one of its pages. Its page of the
+// main window is never shown, so it is brought to the front for the picture
+// only; the picture comes back as a window of its own and the main window
+// returns to the page it showed. `prepare` runs once the page is in front.
+QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainMidWidget &)> &prepare = {})
+{
+    auto *stack = named<QStackedWidget>(window, "stackedWidget");
+    MainMidWidget *mid = window.midWidget();
+    QWidget *before = stack->currentWidget();
+    stack->setCurrentWidget(named(window, "downloader_page"));
+    mid->onSwitchToPage(page, true);
+    QTest::qWait(200);
+    if (prepare)
+        prepare(*mid);
+    const QPixmap picture = mid->grab();
+    stack->setCurrentWidget(before);
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->resize(mid->size());
+    shown->show();
+    return shown;
+}
+
+// The home page's search box with its suggestions open.
+void suggestionsOpen(MainMidWidget &mid)
+{
+    mid.window()->activateWindow();
+    QApplication::setActiveWindow(mid.window());
+    auto *box = mid.findChild<QLineEdit *>(QStringLiteral("homeSearchEdit"));
+    box->setFocus();
+    box->setText(QStringLiteral("lofi"));
+    QTest::qWait(50);
+    emit Quarrioutil::Instance()->sAssociate(
+        0, QStringLiteral(R"(["lofi beats", "lofi hip hop radio", "lofi study mix", "lofi rain"])"));
+    QTest::qWait(100);
 }
 
 // The title bar's options menu, as a click on the options button opens it.
@@ -394,6 +435,12 @@ const QVector<Screen> &screenTable()
         {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
+        {"middle_area_home", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home); }},
+        {"middle_area_search_start", [](MainWindow &w) { return middleArea(w, MainMidWidget::Search); }},
+        {"middle_area_browse", [](MainWindow &w) { return middleArea(w, MainMidWidget::Sites); }},
+        {"middle_area_downloading", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloading); }},
+        {"middle_area_downloaded", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloaded); }},
+        {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
         {"paste_url_dialog", pasteUrlDialog},

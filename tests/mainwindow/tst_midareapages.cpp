@@ -1,0 +1,385 @@
+// The middle area's pages: which page and menu button each flag shows, the
+// list of recorded visits and the title bar's back and forward hints, the
+// sites guide on the first visit, the menu, the start-up steps and timers,
+// the geometry of its two columns and the shutdown.
+#include "browser/WebBridge.h"
+#include "core/Config.h"
+#include "core/FileHelpers.h"
+#include "core/InitSkin.h"
+#include "engine/Search.h"
+#include "mainwindow/MainMidWidget.h"
+#include "mainwindow/MusicHomePage.h"
+#include "mainwindow/Pages.h"
+#include "tests/engine/FakeLibraryModel.h"
+#include "tests/support/AnalyticsEvents.h"
+#include "tests/support/TestEnvironment.h"
+#include "widgets/AutoCloseFloatTip.h"
+#include "widgets/MenuButton.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using Switches = QVector<QPair<int, bool>>;
+
+const char *const kPages[] = {"mid_home_page",     "mid_search_home",       "mid_search_page",
+                              "mid_siteswd",       "mid_downloadingwd",     "main_downloadedwd",
+                              "mid_topage_wd",     "mid_products_page_wd",  "mid_erase_watermark_page"};
+const char *const kButtons[] = {"mid_homebtn",        "mid_searchbtn",     "mid_sitesbtn",     "mid_prodsbtn",
+                                "mid_downloadingbtn", "mid_downloadedbtn", "mid_eraserbtn"};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Switches)
+
+class TestMidAreaPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeLibraryModel m_world;
+    std::unique_ptr<MainMidWidget> m_mid;
+
+    QWidget *child(const char *name) const { return m_mid->findChild<QWidget *>(QLatin1String(name)); }
+
+    // The pages shown in the right area.
+    QStringList shownPages() const
+    {
+        QStringList shown;
+        for (const char *name : kPages) {
+            if (child(name)->isVisibleTo(m_mid.get()))
+                shown << QLatin1String(name);
+        }
+        return shown;
+    }
+    QStringList checkedButtons() const
+    {
+        QStringList checked;
+        for (const char *name : kButtons) {
+            if (qobject_cast<QAbstractButton *>(child(name))->isChecked())
+                checked << QLatin1String(name);
+        }
+        return checked;
+    }
+    static int bridgePage() { return WebBridge::Instance()->currentPageId(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        m_world.startWrapper();
+        WebBridge::initWebBridge(nullptr);
+        MainMidWidget::setStartDelays(0, 0);
+    }
+
+    void init()
+    {
+        Config::Instance()->setShowSitesDownloadTip(false);
+        m_mid = std::make_unique<MainMidWidget>();
+    }
+
+    void cleanup()
+    {
+        m_world.fake.waitIdle();
+        m_mid.reset();
+        DataManage::DeleteInstance();
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(m_world.stopWrapper());
+    }
+
+    void history_data()
+    {
+        QTest::addColumn<Switches>("switches");
+        QTest::addColumn<QVector<int>>("queue");
+        // The hints of the last switch; empty when none was sent.
+        QTest::addColumn<QVariantList>("hints");
+        const int home = MainMidWidget::Home, sites = MainMidWidget::Sites, down = MainMidWidget::Downloading;
+        QTest::newRow("home, sites, home recorded")
+            << Switches{{home, true}, {sites, true}, {home, true}} << QVector<int>{sites, home}
+            << QVariantList{true, false};
+        QTest::newRow("unrecorded to the first of two")
+            << Switches{{home, true}, {sites, true}, {home, false}} << QVector<int>{home, sites}
+            << QVariantList{false, true};
+        QTest::newRow("unrecorded to the last of two")
+            << Switches{{home, true}, {sites, true}, {sites, false}} << QVector<int>{home, sites}
+            << QVariantList{true, false};
+        QTest::newRow("unrecorded to a page not in the list")
+            << Switches{{home, true}, {sites, true}, {down, false}} << QVector<int>{home, sites} << QVariantList{};
+        QTest::newRow("the same page twice") << Switches{{down, true}, {down, true}} << QVector<int>{down}
+                                             << QVariantList{false, false};
+        QTest::newRow("a middle page again")
+            << Switches{{home, true}, {sites, true}, {down, true}, {sites, true}}
+            << QVector<int>{home, down, sites} << QVariantList{true, false};
+        QTest::newRow("float tips only") << Switches{{home, true}, {0x10, true}} << QVector<int>{home}
+                                         << QVariantList{};
+    }
+
+    void history()
+    {
+        QFETCH(Switches, switches);
+        QFETCH(QVector<int>, queue);
+        QFETCH(QVariantList, hints);
+        // Construction's switch is not recorded.
+        QVERIFY(m_mid->pageHistory().isEmpty());
+        QSignalSpy pre(m_mid.get(), &MainMidWidget::hasPreQueue);
+        QSignalSpy back(m_mid.get(), &MainMidWidget::hasBackQueue);
+        for (const QPair<int, bool> &step : switches) {
+            pre.clear();
+            back.clear();
+            m_mid->onSwitchToPage(step.first, step.second);
+        }
+        QCOMPARE(m_mid->pageHistory(), queue);
+        if (hints.isEmpty()) {
+            QVERIFY(pre.isEmpty());
+            QVERIFY(back.isEmpty());
+        } else {
+            QCOMPARE(pre.size(), 1);
+            QCOMPARE(back.size(), 1);
+            QCOMPARE((QVariantList{pre.first().first(), back.first().first()}), hints);
+        }
+    }
+
+    void pagesAndButtons_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("searchMode");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("Home") << 0x1 << 0 << QStringList{"mid_home_page"} << QStringList{"mid_homebtn"};
+        QTest::newRow("Search, start page") << 0x2 << 0 << QStringList{"mid_search_home"}
+                                            << QStringList{"mid_searchbtn"};
+        QTest::newRow("Search, results") << 0x2 << 1 << QStringList{"mid_search_page"}
+                                         << QStringList{"mid_searchbtn"};
+        QTest::newRow("Sites") << 0x4 << 0 << QStringList{"mid_siteswd"} << QStringList{"mid_sitesbtn"};
+        QTest::newRow("Downloading") << 0x80 << 0 << QStringList{"mid_downloadingwd"}
+                                     << QStringList{"mid_downloadingbtn"};
+        QTest::newRow("WebFrame") << 0x100 << 0 << QStringList{"mid_topage_wd"} << QStringList{"mid_searchbtn"};
+        QTest::newRow("Downloaded") << 0x1000 << 0 << QStringList{"main_downloadedwd"}
+                                    << QStringList{"mid_downloadedbtn"};
+        QTest::newRow("Products") << 0x2000 << 0 << QStringList{"mid_products_page_wd"}
+                                  << QStringList{"mid_prodsbtn"};
+        QTest::newRow("Products with another bit") << 0x2080 << 0 << QStringList{"mid_downloadingwd"}
+                                                   << QStringList{"mid_downloadingbtn"};
+        QTest::newRow("SearchAssociate") << 0x10000 << 0 << QStringList{} << QStringList{};
+        QTest::newRow("an unknown flag") << 0x400 << 1 << QStringList{} << QStringList{};
+    }
+
+    void pagesAndButtons()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, searchMode);
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, buttons);
+        m_mid->m_searchMode = searchMode;
+        m_mid->onSwitchToPage(flag, true);
+        QCOMPARE(shownPages(), pages);
+        QCOMPARE(checkedButtons(), buttons);
+        QCOMPARE(m_mid->currentPageId(), flag);
+        // Every flag but the two search drop-downs names the bridge's page.
+        QCOMPARE(bridgePage(), flag == 0x10000 ? MainMidWidget::Home : flag);
+    }
+
+    void searchHistoryAndTipsOnlyLeaveTheBridge()
+    {
+        m_mid->onSwitchToPage(MainMidWidget::Downloaded, true);
+        QCOMPARE(bridgePage(), int(MainMidWidget::Downloaded));
+
+        // 0x10 changes nothing at all.
+        QSignalSpy pre(m_mid.get(), &MainMidWidget::hasPreQueue);
+        m_mid->onSwitchToPage(0x10, true);
+        QCOMPARE(shownPages(), QStringList{"main_downloadedwd"});
+        QCOMPARE(checkedButtons(), QStringList{"mid_downloadedbtn"});
+        QCOMPARE(bridgePage(), int(MainMidWidget::Downloaded));
+        QVERIFY(pre.isEmpty());
+
+        // The search history hides every page and unchecks every button.
+        m_mid->onSwitchToPage(MainMidWidget::SearchHistory, false);
+        QCOMPARE(shownPages(), QStringList{});
+        QCOMPARE(checkedButtons(), QStringList{});
+        QCOMPARE(bridgePage(), int(MainMidWidget::Downloaded));
+    }
+
+    void floatTipsCloseOnEverySwitch()
+    {
+        Config::Instance()->setFirstShowHowtoDownloadTooltip(0);
+        Config::Instance()->setFirstShowBatchDownloadTooltip(0);
+        AutoCloseFloatTip::showHowToDownloadToolTip(QPoint(10, 10));
+        AutoCloseFloatTip::showBatchDownloadToolTip(QPoint(10, 10));
+        QVERIFY(AutoCloseFloatTip::msgBoxHowToDownloadTooltip);
+        QVERIFY(AutoCloseFloatTip::msgBoxBatchDownloadTooltip);
+        m_mid->onSwitchToPage(0x10, false);
+        QVERIFY(!AutoCloseFloatTip::msgBoxHowToDownloadTooltip);
+        QVERIFY(!AutoCloseFloatTip::msgBoxBatchDownloadTooltip);
+    }
+
+    void sitesGuideOnTheFirstVisit()
+    {
+        Config::Instance()->setShowSitesDownloadTip(true);
+        Config::Instance()->setFirstShowHowtoDownloadTooltip(0);
+        m_mid->resize(900, 600);
+        m_mid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_mid.get()));
+
+        m_mid->onSwitchToPage(MainMidWidget::Sites, false);
+        QCOMPARE(Config::Instance()->getShowSitesDownloadTip(), false);
+        QCOMPARE(m_mid->helpGuideRequests(), 1);
+        // The how-to tip points at the middle area's top right corner.
+        AutoCloseFloatTip *tip = AutoCloseFloatTip::msgBoxHowToDownloadTooltip;
+        QVERIFY(tip);
+        QWidget *pointer = tip->findChild<QWidget *>(QStringLiteral("triWidgetMid"));
+        QVERIFY(pointer);
+        QCOMPARE(tip->pos() + QPoint(pointer->x() + 20, 0), m_mid->mapToGlobal(QPoint(900 - 8, 0)));
+
+        m_mid->onSwitchToPage(MainMidWidget::Home, true);
+        m_mid->onSwitchToPage(MainMidWidget::Sites, true);
+        QCOMPARE(m_mid->helpGuideRequests(), 1);
+    }
+
+    void menu()
+    {
+        const QStringList titles{"Home", "Search", "Browse", "Products", "Erase Watermark", "Downloading",
+                                 "Downloaded"};
+        QStringList shown;
+        for (const char *name : {"mid_homebtn", "mid_searchbtn", "mid_sitesbtn", "mid_prodsbtn", "mid_eraserbtn",
+                                 "mid_downloadingbtn", "mid_downloadedbtn"})
+            shown << child(name)->findChild<QLabel *>(QStringLiteral("title"))->text();
+        QCOMPARE(shown, titles);
+        QVERIFY(child("mid_eraserbtn")->isHidden());
+        QVERIFY(child("mid_download_number")->isHidden());
+        QVERIFY(!qobject_cast<QLabel *>(child("ai_label"))->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(checkedButtons(), QStringList{"mid_homebtn"});
+
+        const int events = analyticsEvents().size();
+        qobject_cast<QAbstractButton *>(child("mid_sitesbtn"))->click();
+        qobject_cast<QAbstractButton *>(child("mid_prodsbtn"))->click();
+        qobject_cast<QAbstractButton *>(child("mid_downloadingbtn"))->click();
+        qobject_cast<QAbstractButton *>(child("mid_eraserbtn"))->click();
+        qobject_cast<QAbstractButton *>(child("mid_searchbtn"))->click();
+        QCOMPARE(analyticsEvents().mid(events), (QStringList{"browse_view", "product_view"}));
+        QCOMPARE(m_mid->pageHistory(), (QVector<int>{0x4, 0x2000, 0x80, 0x2}));
+        QCOMPARE(shownPages(), QStringList{"mid_search_home"});
+    }
+
+    void relaysAndSearchType()
+    {
+        auto *home = m_mid->findChild<MusicHomePage *>(QStringLiteral("mid_home_page"));
+        QSignalSpy keyword(m_mid.get(), &MainMidWidget::searchKeyword);
+        QSignalSpy update(m_mid.get(), &MainMidWidget::updateSearchKeyWord);
+        emit home->searchKeywordOrUrl(QStringLiteral("song"));
+        emit home->updateSearchKeyWord(QStringLiteral("song"));
+        Pages::Instance()->searchPlaylistUrl(QStringLiteral("https://list.example/1"));
+        QCOMPARE(keyword.size(), 1);
+        QCOMPARE(keyword.first().first().toString(), QStringLiteral("song"));
+        QCOMPARE(update.size(), 2);
+        QCOMPARE(update.last().first().toString(), QStringLiteral("https://list.example/1"));
+
+        QCOMPARE(m_mid->getSearchType(), QStringLiteral("Videos"));
+        home->typeButtons().first()->click();
+        QCOMPARE(m_mid->getSearchType(), QStringLiteral("Music"));
+
+        // Switches asked for elsewhere.
+        Pages::Instance()->gotoDownloaded();
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Downloaded));
+        Pages::Instance()->gotoHome();
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Home));
+        emit CookiesManage::Instance()->toPage(MainMidWidget::Sites);
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Sites));
+        QVERIFY(m_mid->pageHistory().isEmpty());
+    }
+
+    void construction()
+    {
+        m_mid.reset();
+        DataManage::DeleteInstance();
+        MainMidWidget::setStartDelays(500, 0);
+        QSignalSpy scripts(WebBridge::Instance(), &WebBridge::toRunJs);
+        m_mid = std::make_unique<MainMidWidget>();
+        MainMidWidget::setStartDelays(0, 0);
+
+        QCOMPARE(g_midWindow, m_mid.get());
+        QCOMPARE(DataManage::Instance()->mainWin(), m_mid->window());
+        QVERIFY(scripts.contains(QVariantList{16, QStringLiteral("window.countryInfo('%1');").arg(country_code())}));
+        QCOMPARE(bridgePage(), int(MainMidWidget::Home));
+        QCOMPARE(shownPages(), QStringList{"mid_home_page"});
+
+        QTimer *products = m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer"));
+        QVERIFY(products && products->isActive() && products->isSingleShot());
+        QCOMPARE(products->interval(), 5000);
+        QVERIFY(m_mid->checkTimer().isActive());
+        QVERIFY(!m_mid->checkTimer().isSingleShot());
+        QCOMPARE(m_mid->checkTimer().interval(), 60000);
+
+        // The account and then the library, half a second after start.
+        QTimer *library = m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer"));
+        QVERIFY(library && library->isActive());
+        QCOMPARE(library->interval(), 500);
+        QSignalSpy loaded(DataManage::Instance(), &DataManage::sAllLibraryData);
+        library->start(0);
+        QVERIFY(loaded.wait(10000));
+
+        // The single shots go with the widget.
+        QPointer<QTimer> pending(products);
+        m_mid.reset();
+        QVERIFY(pending.isNull());
+    }
+
+    void geometry_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("form size") << QSize(693, 487);
+        QTest::newRow("large") << QSize(1400, 900);
+        QTest::newRow("small") << QSize(400, 300);
+    }
+
+    void geometry()
+    {
+        QFETCH(QSize, size);
+        m_mid->resize(size);
+        m_mid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_mid.get()));
+        const QRect left = child("mid_leftwd")->geometry();
+        const QRect right = child("mid_rightwd")->geometry();
+        QCOMPARE(left.topLeft(), QPoint(0, 0));
+        QCOMPARE(left.bottom(), size.height() - 1);
+        QCOMPARE(right.left(), left.right() + 1);
+        QCOMPARE(right.right(), size.width() - 2);
+        QCOMPARE(right.bottom(), size.height() - 1);
+        for (const char *name : kPages)
+            QCOMPARE(child(name)->geometry(), QRect(QPoint(0, 0), right.size()));
+    }
+
+    void shutdown()
+    {
+        Search::Instance()->downloadThumbnail(QString());
+        QVERIFY(Search::Instance()->QThread::isRunning());
+        WebBridge::Instance()->registerPage(77, new QObject);
+        QPointer<MainMidWidget> mid(m_mid.release());
+        mid->deleteLaters();
+        QVERIFY(Search::Instance()->isFinished());
+        QVERIFY(WebBridge::Instance()->pageIds().isEmpty());
+        QVERIFY(mid);
+        QTRY_VERIFY(mid.isNull());
+        QCOMPARE(g_midWindow, nullptr);
+    }
+
+    void backAndForwardWithoutAPage()
+    {
+        m_mid->onSwitchToPage(MainMidWidget::Downloaded, true);
+        const QVector<int> queue = m_mid->pageHistory();
+        m_mid->onSwitchPrePage();
+        m_mid->onSwitchNextPage();
+        QCOMPARE(m_mid->pageHistory(), queue);
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Downloaded));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestMidAreaPages)
+#include "tst_midareapages.moc"
