@@ -340,6 +340,14 @@ QString youtube_short_link_to_main_host(const QString &url)
     return rewritten;
 }
 
+QString youtube_short_link_to_watch_url(const QString &url)
+{
+    QString rewritten = url;
+    rewritten.replace(QString(kYouTubeShortHost) + QLatin1Char('/'), QString(kYouTubeHost) + QLatin1String("/watch?v="),
+                      Qt::CaseSensitive);
+    return rewritten;
+}
+
 bool is_url_can_parse_local(QString url)
 {
     if (url.contains(kYouTubeDomain + QLatin1String("/results"), Qt::CaseInsensitive)

@@ -99,6 +99,9 @@ bool is_youtube_url(const QString &url);
 // A copy of the link with every YouTube short-link host ("youtu.be")
 // replaced by YouTube's main host, case-sensitively.
 QString youtube_short_link_to_main_host(const QString &url);
+// A copy of the link with every "youtu.be/" replaced by YouTube's watch page
+// on its main host ("www.youtube.com/watch?v="), case-sensitively.
+QString youtube_short_link_to_watch_url(const QString &url);
 
 // False for pages not worth handing to the parser: a site's home page, a
 // language or region root, a site section, and search results filtered with

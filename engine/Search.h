@@ -90,6 +90,10 @@ public:
     int beginSearchUrl(const QString &url, bool isNextPage, bool isSearchKeyword, bool isFromFilter,
                        Search::SiteType site, QString searchType, bool isLoop);
 
+    // The site a link belongs to, by its domain: the first of the site
+    // table whose domain the link holds; SiteNone for any other.
+    static SiteType detectSite(const QString &url);
+
     QSharedPointer<SearchInfo> getSearchRecord(int site);
     void clearSearchRecord();
 
@@ -172,8 +176,6 @@ private slots:
 private:
     Search();
 
-    // The site a link belongs to, by its domain; SiteNone for any other.
-    static SiteType detectSite(const QString &url);
     void removeSearchRecord(int site);
     // Loads the picture file and announces it under the request's id.
     void deliverThumbnail(int callbackId, const QString &path);

@@ -7,12 +7,15 @@
 #include "core/AppColor.h"
 #include "core/AppInfo.h"
 #include "core/AppUrl.h"
+#include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/GAnalytics.h"
 #include "core/LinkHelpers.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
+#include "downloads/PasteUrlDialog.h"
+#include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/OptionLangStyle.h"
 #include "mainwindow/Pages.h"
@@ -31,6 +34,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -521,53 +525,140 @@ void MainTitleWd::onLanguageChangedNotify()
 
 // ---- clipboard watch and paste-link hand-off ----
 
+namespace {
+const QRect kBadgeRect(19, 4, 8, 8);
+} // namespace
+
+const MainTitleWd::WatchedClipboard &MainTitleWd::readClipboard()
+{
+    const QString text = clipboard_text();
+    if (text != m_watched.text) {
+        m_watched.text = text;
+        m_watched.links = format_urls_text_keepall(text.trimmed());
+        m_watched.joined.clear();
+        for (const QString &link : qAsConst(m_watched.links))
+            m_watched.joined += link + QLatin1Char('\n');
+        m_watched.supported = -1;
+    }
+    return m_watched;
+}
+
 void MainTitleWd::timeOut()
 {
+    readClipboard();
+    if (m_watched.joined.isEmpty() || m_watched.joined == m_pastedUrls || PasteUrlDialog::_bOpen) {
+        ui->title_pasteBtn->showRedPoint(false, kBadgeRect);
+        return;
+    }
+    // The site answers for an unchanged clipboard are kept: a large text of
+    // unsupported links is asked about once, not twice a second.
+    if (m_watched.supported < 0) {
+        Quarrioutil *wrapper = Quarrioutil::Instance();
+        m_watched.supported = 0;
+        for (const QString &link : qAsConst(m_watched.links)) {
+            if (wrapper && wrapper->IsUrlInSupportedSites(link)) {
+                m_watched.supported = 1;
+                break;
+            }
+        }
+    }
+    if (m_watched.supported == 0)
+        return;
+    ui->title_pasteBtn->showRedPoint(true, kBadgeRect);
+    if (Config::Instance()->getPasteUrlNoAutoClipboard())
+        return;
+    {
+        PasteUrlDialog dialog(m_host);
+        dialog.setUrls(m_watched.text.trimmed());
+        connect(&dialog, &PasteUrlDialog::sSearchUrl, this, &MainTitleWd::onSearchPlaylistUrl);
+        ModalAnswer::exec(&dialog);
+    }
+    GAnalytics::instance()->sendEvent(QStringLiteral("User"), QStringLiteral("paste_url_popup"),
+                                      QStringLiteral("auto_popup"), QStringLiteral("1"));
+    saveClipboardTextToPastedUrl();
 }
 
 void MainTitleWd::saveClipboardTextToPastedUrl()
 {
+    m_pastedUrls = readClipboard().joined;
 }
 
 void MainTitleWd::onPasteAndQuery()
 {
+    GAnalytics::instance()->sendEvent(QStringLiteral("paste_url_button"));
+    const QString text = clipboard_text().trimmed();
+    {
+        PasteUrlDialog dialog(m_host);
+        dialog.setAnimationStartPos(ui->title_pasteBtn->mapToGlobal(QPoint(50, 15)));
+        if (contains_url(text))
+            dialog.setUrls(text);
+        connect(&dialog, &PasteUrlDialog::sSearchUrl, this, &MainTitleWd::onSearchPlaylistUrl);
+        connect(&dialog, &PasteUrlDialog::sShowSettingPage, this, &MainTitleWd::sShowSettingPage);
+        dialog.adjustSize();
+        const QWidget *host = m_host ? m_host : this;
+        dialog.move(host->mapToGlobal(QPoint(host->width() / 2 - dialog.width() / 2, 315 - dialog.height() / 2)));
+        ModalAnswer::exec(&dialog);
+    }
+    saveClipboardTextToPastedUrl();
 }
 
 void MainTitleWd::onSearchPlaylistUrl(QString url)
 {
-    Q_UNUSED(url)
+    emit searchKeyword(url);
+    setSearchText(url);
 }
 
 // ---- search box ----
 
 void MainTitleWd::onSearchKeyword(QString txt)
 {
-    Q_UNUSED(txt)
+    ui->title_clearbtn->setVisible(!txt.trimmed().isEmpty());
+    if (!txt.isEmpty()) {
+        if (AppInfo::Instance()->appName() != QLatin1String("Nuvotta") && Quarrioutil::Instance())
+            Quarrioutil::Instance()->Associate(txt);
+    } else {
+        emit showAssociate(false);
+    }
 }
 
 void MainTitleWd::onSearchEditFocused()
 {
+    focusSearchEditWd(true);
+    if (Quarrioutil::Instance())
+        Quarrioutil::Instance()->AssociateHistory();
 }
 
 void MainTitleWd::onSearchEditUnfocused()
 {
+    QTimer::singleShot(200, this, [this]() { emit showAssociate(false); });
+    focusSearchEditWd(false);
 }
 
 void MainTitleWd::onSearchEditReturnPressed()
 {
+    onSearchEditUnfocused();
+    const QString text = ui->title_searchedit->text().simplified();
+    if (text.isEmpty())
+        return;
+    GAnalytics::instance()->sendEvent(QStringLiteral("User"), QStringLiteral("search"), QStringLiteral("search_type"),
+                                      is_url(text) ? QStringLiteral("url") : QStringLiteral("keywords"));
+    GAnalytics::instance()->sendEvent(QStringLiteral("User"), QStringLiteral("search"), QStringLiteral("search_id"),
+                                      QStringLiteral("header"));
+    emit searchKeyword(text);
 }
 
 void MainTitleWd::setSearchText(QString text)
 {
     ui->title_searchedit->setText(text);
     ui->title_clearbtn->setVisible(!text.isEmpty());
-    // A link is shown from its start.
     if (is_url(text))
         ui->title_searchedit->setCursorPosition(0);
 }
 
 void MainTitleWd::onClearSearchEdit()
 {
+    ui->title_searchedit->clear();
+    ui->title_clearbtn->hide();
 }
 
 void MainTitleWd::onOtherSearchTextChanged(QString txt)
@@ -579,5 +670,9 @@ void MainTitleWd::onOtherSearchTextChanged(QString txt)
 
 void MainTitleWd::focusSearchEditWd(bool focus)
 {
-    Q_UNUSED(focus)
+    ui->title_pasteWidget->setVisible(!focus);
+    ui->title_searchedit->setFixedWidth(focus ? 420 : 240);
+    const Qt::FocusPolicy policy = focus ? Qt::NoFocus : Qt::StrongFocus;
+    ui->title_clearbtn->setFocusPolicy(policy);
+    ui->title_enterbtn->setFocusPolicy(policy);
 }

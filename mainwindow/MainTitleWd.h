@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "widgets/FocusLineEdit.h"
@@ -138,9 +139,23 @@ private:
     // Applies the language of a language slot, then records it.
     void useLangFromMenu(void (MainTitleWd::*slot)());
 
+    // The clipboard text the watch read last, its link list, the list's
+    // joined form (each link and a line feed) and whether a supported site
+    // accepts one of the links (-1: not asked yet).
+    struct WatchedClipboard
+    {
+        QString text;
+        QStringList links;
+        QString joined;
+        int supported = -1;
+    };
+    // Reads the clipboard; splits the text only when it changed.
+    const WatchedClipboard &readClipboard();
+
     Ui::TitleWd *ui;
     QWidget *m_host = nullptr;
     QString m_loginText;
     QPointer<QMenu> m_optionMenu;
     QString m_pastedUrls;
+    WatchedClipboard m_watched;
 };

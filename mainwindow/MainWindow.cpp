@@ -11,9 +11,12 @@
 #include "core/IPCClient.h"
 #include "core/InitSkin.h"
 #include "core/LinkHelpers.h"
+#include "core/SystemHelpers.h"
+#include "downloads/PlaylistBox.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
+#include "engine/Search.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/Pages.h"
@@ -22,6 +25,7 @@
 #include "settings/Upgrade.h"
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/CustomShadowEffect.h"
+#include "widgets/ModalAnswer.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/PlaylistWd.h"
@@ -37,6 +41,8 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -388,52 +394,126 @@ void MainWindow::on500Timeout()
     m_lastLoginTime = current;
 }
 
-void MainWindow::onSearchKeyword(QString text)
+Search::SiteType MainWindow::getSourceSite(QString link)
 {
-    // Every keyword searched in the application arrives here. The site
-    // search itself comes with the search routing; so far the usage events
-    // are sent, the middle area switches to its search page and the
-    // keyword enters the search history.
+    return Search::detectSite(link);
+}
+
+bool MainWindow::isPlaylistOrChannel(QString type)
+{
+    return type == QLatin1String("playlist") || type == QLatin1String("yt_channel_videos")
+           || type == QLatin1String("yt_channel_shorts") || type == QLatin1String("yt_channel_streams");
+}
+
+void MainWindow::onSearchKeyword(QString keyword)
+{
+    const QString text = youtube_short_link_to_watch_url(keyword);
+    const QString appName = AppInfo::Instance()->appName();
     GAnalytics *analytics = GAnalytics::instance();
+    const QString searchType = m_midWidget ? m_midWidget->getSearchType() : QString();
     if (is_url(text)) {
         analytics->sendEvent(text.contains(site_host(SiteHost::InstagramDomain)) ? QStringLiteral("search_ins")
                                                                                  : QStringLiteral("search_url"));
     } else {
         analytics->sendEvent(QStringLiteral("search_keywords"));
-        const QString type = m_midWidget->getSearchType();
-        if (type == QLatin1String("Videos") || type == QLatin1String("Music") || type == QLatin1String("Shorts"))
-            analytics->sendEvent(QStringLiteral("search_keywords_YT_%1").arg(type));
+        if (appName == QLatin1String("Nuvotta"))
+            analytics->sendEvent(QStringLiteral("search_keywords_TT_Videos"));
+        else if (searchType == QLatin1String("Videos") || searchType == QLatin1String("Music")
+                 || searchType == QLatin1String("Shorts"))
+            analytics->sendEvent(QStringLiteral("search_keywords_YT_%1").arg(searchType));
     }
     if (text.isEmpty())
         return;
-    m_midWidget->m_searchMode = 1;
-    m_midWidget->onToPage(2);
-    if (text.simplified().isEmpty())
+
+    if (m_midWidget) {
+        m_midWidget->m_searchMode = 1;
+        m_midWidget->onToPage(2);
+    }
+
+    QString link = text;
+    if (is_playlist_video_url(link) && !link.contains(QLatin1String("CorvantisList=1"))) {
+        PlaylistBox box(nullptr);
+        box.setUrl(link);
+        if (ModalAnswer::exec(&box) == QDialog::Accepted)
+            link += QStringLiteral("&CorvantisList=1");
+    }
+    const bool isLink = is_url(link);
+    if (!isLink)
+        analytics->sendEvent(QStringLiteral("User"), QStringLiteral("search_source"), QStringLiteral("search_type"),
+                             QStringLiteral("youtube"));
+    analytics->sendEvent(QStringLiteral("User"), QStringLiteral("search_os"), QStringLiteral("os_type"), os_version());
+    analytics->sendEvent(QStringLiteral("User"), QStringLiteral("search_os"), QStringLiteral("app_version"),
+                         AppInfo::Instance()->appVersion());
+
+    Search *search = Search::Instance();
+    search->isLoopLoading = false;
+    emit search->sClearAllList(search->getCurrentSource());
+
+    Search::SiteType site = Search::SiteYouTube;
+    QString type = QStringLiteral("Videos");
+    if (isLink) {
+        site = getSourceSite(link);
+    } else {
+        if (appName == QLatin1String("Nuvotta"))
+            site = Search::SiteTikTok;
+        else if (appName == QLatin1String("Zorvik"))
+            site = Search::SiteAdult;
+        type = searchType;
+    }
+    emit search->sChangeSearchType(site, type);
+    search->beginSearch(link, site, type);
+
+    if (!text.simplified().isEmpty()) {
+        if (Quarrioutil *quarrio = Quarrioutil::Instance())
+            quarrio->SaveAssociateHistory(text);
+    }
+}
+
+void MainWindow::onAssociate(int callbackId, QString jsonString)
+{
+    Q_UNUSED(callbackId)
+    showAssociate(jsonString, false);
+}
+
+void MainWindow::onAssociateHistory(int callbackId, QString jsonString)
+{
+    Q_UNUSED(callbackId)
+    showAssociate(jsonString, true);
+}
+
+void MainWindow::showAssociate(QString jsonString, bool isSearchHistory)
+{
+    QWidget *box = m_titleWd ? m_titleWd->searchEditWd() : nullptr;
+    if (!box || QApplication::focusWidget() != box)
         return;
-    if (Quarrioutil *quarrio = Quarrioutil::Instance())
-        quarrio->SaveAssociateHistory(text);
+    auto *edit = qobject_cast<QLineEdit *>(box);
+    if (!isSearchHistory && (!edit || edit->text().simplified().isEmpty()))
+        return;
+    QJsonArray array;
+    if (parse_json_array(jsonString, &array) < 0 || array.isEmpty())
+        return;
+    QVector<QString> texts;
+    texts.reserve(array.size());
+    for (const QJsonValue &value : qAsConst(array))
+        texts << value.toString();
+    m_historyList->setTexts(isSearchHistory, texts);
+    if (m_historyList->isHidden()) {
+        const QPoint bottomLeft = box->mapTo(this, QPoint(0, box->height() - 1));
+        m_historyList->setGeometry(bottomLeft.x(), bottomLeft.y() + 5, box->width(), m_historyList->height());
+        m_historyList->show();
+        m_historyList->raise();
+    }
 }
 
 void MainWindow::onShowAssociate(bool show)
 {
-    Q_UNUSED(show)
+    m_historyList->setVisible(show);
 }
 
 void MainWindow::onHistorySearchText(QString text)
 {
-    Q_UNUSED(text)
-}
-
-void MainWindow::onAssociate(int callbackId, QString arrayJson)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(arrayJson)
-}
-
-void MainWindow::onAssociateHistory(int callbackId, QString historyArrayJson)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(historyArrayJson)
+    onSearchKeyword(text);
+    m_historyList->hide();
 }
 
 bool MainWindow::event(QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Search.h"
 #include "mainwindow/CloseDecision.h"
 #include "widgets/BaseDialog.h"
 #include "widgets/OpenFrameWebviewClose.h"
@@ -82,6 +83,11 @@ public:
     // The arithmetic of the window, for tests.
     // Seconds between token log-ins: the brand's setting, at least 10.
     static int tokenLoginInterval(int retrySeconds);
+    // The site of a searched link: the first site whose domain the link
+    // holds (case-sensitive), SiteNone for any other link.
+    static Search::SiteType getSourceSite(QString link);
+    // The search types of a playlist or a channel's lists.
+    static bool isPlaylistOrChannel(QString type);
     // Top-left of the play-queue pop-up in window coordinates: its right and
     // bottom edges m pixels inside the window's, above the 60-pixel player
     // bar; m is 0 when the window is as wide as the primary screen, else 20.
@@ -176,12 +182,18 @@ public slots:
     // 10 % free and the user has not turned it off.
     void showNoFreeDiskTips();
 
-    // Search routing and the suggestion list.
+    // Search routing and the suggestion list. Every keyword or link
+    // searched in the application: usage events, the middle area's search
+    // page, the site search and the search history.
     void onSearchKeyword(QString text);
     void onShowAssociate(bool show);
     void onHistorySearchText(QString text);
+    // Suggestions for the typed text, and the search history.
     void onAssociate(int callbackId, QString arrayJson);
     void onAssociateHistory(int callbackId, QString historyArrayJson);
+    // Fills the drop-down under the title bar's search box and shows it
+    // there, while the box has the focus.
+    void showAssociate(QString jsonString, bool isSearchHistory);
 
     // A JSON message of the sister application: "show", "close" or
     // "showParsePage"; anything else is ignored.

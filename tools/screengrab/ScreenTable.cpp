@@ -16,10 +16,12 @@
 #include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
+#include "downloads/PasteUrlDialog.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
+#include "search/page/SearchMusicHistoryList.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeForce10Dlg.h"
@@ -38,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -141,6 +144,39 @@ QWidget *accountPopup(MainWindow &window)
     QTest::qWait(200);
     const QList<UcNormal *> popups = title->findChildren<UcNormal *>();
     return popups.isEmpty() ? nullptr : popups.last();
+}
+
+// The paste-link dialog as the paste button builds it, with a link on the
+// clipboard; shown without running it.
+QWidget *pasteUrlDialog(MainWindow &window)
+{
+    MainTitleWd *title = window.titleWidget();
+    QWidget *host = title->parentWidget();
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://www.youtube.com/watch?v=example"));
+    auto *dialog = new PasteUrlDialog(host);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAnimationStartPos(title->findChild<QWidget *>(QStringLiteral("title_pasteBtn"))->mapToGlobal(QPoint(50, 15)));
+    dialog->setUrls(QGuiApplication::clipboard()->text().trimmed());
+    dialog->adjustSize();
+    dialog->move(host->mapToGlobal(QPoint(host->width() / 2 - dialog->width() / 2, 315 - dialog->height() / 2)));
+    dialog->show();
+    return dialog;
+}
+
+// The search history drop-down under the title bar's search box, as the
+// box shows it when it takes the focus (the box itself is hidden in this
+// build and shown here for the picture).
+QWidget *searchDropDown(MainWindow &window)
+{
+    QWidget *box = window.titleWidget()->searchEditWd();
+    box->show();
+    window.activateWindow();
+    box->setFocus();
+    QTest::qWait(100);
+    window.onAssociateHistory(0, QStringLiteral("[\"Amazing Grace\", \"Scarborough Fair\", \"Greensleeves\"]"));
+    QTest::qWait(100);
+    SearchMusicHistoryList *list = window.historyList();
+    return list->isHidden() ? nullptr : list;
 }
 
 // The middle area's downloading list, laid out at its form's size.
@@ -457,6 +493,8 @@ const QVector<Screen> &screenTable()
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
+        {"paste_url_dialog", pasteUrlDialog},
+        {"search_history_dropdown", searchDropDown},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
