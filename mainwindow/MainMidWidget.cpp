@@ -3,13 +3,20 @@
 
 #include "account/User.h"
 #include "browser/CookiesManage.h"
+#include "browser/JsString.h"
+#include "browser/LinkWebBrowser.h"
 #include "browser/LinkWebBoard.h"
 #include "browser/MulLinkWebBrowser.h"
 #include "browser/WebBridge.h"
+#include "browser/WebFunctions.h"
+#include "core/AppColor.h"
+#include "core/AppInfo.h"
 #include "core/AppUrl.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/GAnalytics.h"
+#include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
 #include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"
@@ -17,19 +24,30 @@
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/HowToDownload10.h"
+#include "mainwindow/HowToDownloadForSites10.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/MusicHomePage.h"
 #include "mainwindow/Pages.h"
 #include "settings/SettingDialog.h"
+#include "settings/Upgrade.h"
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/BallWd.h"
+#include "widgets/DownloadCompleteTips.h"
+#include "widgets/FolderChooser.h"
 #include "widgets/MenuButton.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/OpenFrameWebview.h"
 #include "widgets/OwnedSingleShot.h"
 
 #include <QDebug>
+#include <QDesktopServices>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QResizeEvent>
+#include <QUrl>
 
 MainMidWidget *g_midWindow = nullptr;
 
@@ -37,6 +55,7 @@ namespace {
 
 int s_libraryLoadDelayMs = 500;
 int s_missingFilesCheckDelayMs = 1000;
+int s_pageFrameDelayMs = 1200;
 const int kProductsPageDelayMs = 5000;
 const int kCheckInvalidFilesMs = 60000;
 
@@ -395,6 +414,10 @@ QString MainMidWidget::getSearchType() const
 void MainMidWidget::deleteLaters()
 {
     ::Search::Instance()->stop();
+    // The web frame is a window of its own once shown: no page may outlive
+    // the web engine.
+    delete m_openFrame;
+    m_openFrame = nullptr;
     ui->mid_siteswd->deleteLaters();
     if (WebBridge *bridge = WebBridge::Instance()) {
         bridge->terminationAll();
@@ -433,6 +456,7 @@ void MainMidWidget::onRequestFromRemoteWwebServer(int callbackId, int httperror,
     qDebug().noquote() << "[Json]: " + response;
 
     const QJsonObject answer = document.object();
+    QString source;
     if (answer.value(QStringLiteral("ext")).toString().isEmpty()) {
         const int fileId = answer.value(QStringLiteral("param")).toString().toInt();
         const QJsonObject code = answer.value(QStringLiteral("downloadInfo"))
@@ -442,6 +466,7 @@ void MainMidWidget::onRequestFromRemoteWwebServer(int callbackId, int httperror,
         const QString error = code.value(QStringLiteral("error")).toString();
         if (needsSiteLogin(error)) {
             const QString redirect = code.value(QStringLiteral("redirect_url")).toString();
+            source = code.value(QStringLiteral("source_url")).toString();
             m_dataManage->batchParseErrorByFileId(fileId, error.toInt(), redirect);
         } else {
             m_dataManage->batchParseErrorByFileId(fileId, error.toInt());
@@ -450,15 +475,41 @@ void MainMidWidget::onRequestFromRemoteWwebServer(int callbackId, int httperror,
     // A failed parse is handed on too: its request names the row and
     // carries no stream, so it changes nothing there.
     m_dataManage->download(answer, true);
+    // Already logged in on that site: the tasks waiting for a log-in go again.
+    if (!source.isEmpty() && CookiesManage::Instance()->isLogin(source))
+        reParseLogin();
+}
+
+MainMidWidget::LibraryAtStart MainMidWidget::splitLibrary(const QVector<LibraryItemPtr> &vec)
+{
+    LibraryAtStart split;
+    for (int i = vec.size() - 1; i >= 0; --i) {
+        if (vec.at(i) && vec.at(i)->isDownloading())
+            split.unfinished.append(vec.at(i));
+    }
+    split.existing.reserve(vec.size());
+    for (const LibraryItemPtr &item : vec) {
+        if (!item)
+            continue;
+        if (item->fileExists())
+            split.existing.append(item);
+        else
+            split.missing.append(item);
+    }
+    return split;
 }
 
 void MainMidWidget::onAllLibraryData(QVector<LibraryItemPtr> vec)
 {
+    const LibraryAtStart split = splitLibrary(vec);
     // Files that vanished since the last run leave the library.
-    QTimer::singleShot(s_missingFilesCheckDelayMs, this, [this, vec] {
+    const QVector<LibraryItemPtr> missing = split.missing;
+    QTimer::singleShot(s_missingFilesCheckDelayMs, this, [this, missing] {
         if (m_dataManage)
-            m_dataManage->onLibraryData_GetDownloadedCallback(vec);
+            m_dataManage->onLibraryData_GetDownloadedCallback(missing);
     });
+    ui->mid_downloadingwd->loadAllDbLibraryItemVec(split.unfinished);
+    ui->main_downloadedwd->onAllLibraryData(split.existing);
 }
 
 void MainMidWidget::onShowBallAnimation(QPoint point)
@@ -469,54 +520,270 @@ void MainMidWidget::onShowBallAnimation(QPoint point)
         m_ballWd->animationV2(point);
 }
 
-// ---- first cuts: web-page notifications, download hookup, help and hooks --
+// ---- web-page notifications ---------------------------------------------------
+
+namespace {
+
+// Links a page may hand to the desktop: only the schemes given; anything
+// else (a local file, a script, nothing) is refused with a log line.
+void openOutside(const QString &key, const QString &link, std::initializer_list<const char *> schemes)
+{
+    const QUrl url(link);
+    const QString scheme = url.scheme().toLower();
+    for (const char *allowed : schemes) {
+        if (scheme == QLatin1String(allowed)) {
+            QDesktopServices::openUrl(url);
+            return;
+        }
+    }
+    qWarning().noquote() << "[MainMidWidget] refused to open" << key << "link with scheme" << scheme;
+}
+
+} // namespace
+
+void MainMidWidget::setPageFrameDelay(int ms)
+{
+    s_pageFrameDelayMs = ms;
+}
 
 void MainMidWidget::onWebJsNotify(QString key, QJsonValue value)
 {
-    Q_UNUSED(key)
-    Q_UNUSED(value)
+    qDebug() << "[receive Key]" << key << value.toString();
+    const QJsonObject obj = value.toObject();
+    WebBridge *bridge = WebBridge::Instance();
+    const int page = bridge ? bridge->currentPageId() : 0;
+    auto text = [&obj](const char *field) { return obj.value(QLatin1String(field)).toString(); };
+    auto run = [bridge](int pageId, const QString &script) {
+        if (bridge)
+            bridge->runJs(pageId, script);
+    };
+
+    if (key == QLatin1String("search_page_ready")) {
+        WebFunctions::setSearchPageReady(true);
+        if (!m_searchText.isEmpty())
+            run(WebFunctions::kSearchPageId, QStringLiteral("window.searchResult(%1);").arg(JsString::quote(m_searchText)));
+    } else if (key == QLatin1String("sites_page_ready")) {
+        WebFunctions::setSitesPageReady(true);
+        User::Instance()->sitePageReady();
+    } else if (key == QLatin1String("home_page_ready")) {
+        WebFunctions::setHomePageReady(true);
+    } else if (key == QLatin1String("to-page")) {
+        onSwitchToPage(WebFrame, false);
+        ui->mid_topage_wd->loadUrl(WebFrame, text("link"));
+    } else if (key == QLatin1String("openBrowser")) {
+        onSwitchToPage(Sites, false);
+        ui->mid_siteswd->loadUrl(text("link"), text("new_tab") == QLatin1String("true"));
+    } else if (key == QLatin1String("detail-url")) {
+        const int target = page == Sites ? ui->mid_siteswd->currentParseFloatPageId() : page;
+        const QString url = QUrl::fromEncoded(text("url").toUtf8()).toString();
+        if (Quarrioutil *quarrio = Quarrioutil::Instance())
+            quarrio->ParseUtubedlUrl(url, target, m_downloadIndex, false);
+    } else if (key == QLatin1String("download-index")) {
+        m_downloadIndex = obj.value(QLatin1String("index")).toInt();
+    } else if (key == QLatin1String("download")) {
+        if (m_dataManage)
+            m_dataManage->download(obj, false);
+    } else if (key == QLatin1String("batch-download")) {
+        if (m_dataManage)
+            m_dataManage->batchDownload(obj, true);
+    } else if (key == QLatin1String("page-close")) {
+        if (m_openFrame && m_openFrame->isVisible()) {
+            if (bridge)
+                bridge->back(kFramePageId);
+        } else {
+            onSwitchToPage(Home, true);
+            WebFunctions::setSearchPageReady(true);
+            WebFunctions::setUserReload();
+        }
+    } else if (key == QLatin1String("progress-update")) {
+        run(kUserPageId, QStringLiteral("window.progress(%1)").arg(obj.value(QLatin1String("progress")).toInt()));
+    } else if (key == QLatin1String("mail-to")) {
+        openOutside(key, text("link"), {"mailto", "http", "https"});
+    } else if (key == QLatin1String("user-name")) {
+    } else if (key == QLatin1String("to-search")) {
+        const QString search = text("search").trimmed();
+        onSearchKeyword(search);
+        emit searchTextUpdate(search);
+    } else if (key == QLatin1String("page-fullscreen")) {
+    } else if (key == QLatin1String("fullscreen")) {
+        if (ui->mid_siteswd->isVisible())
+            ui->mid_siteswd->parseShowFullScreen(true);
+    } else if (key == QLatin1String("close")) {
+        if (ui->mid_siteswd->isVisible())
+            ui->mid_siteswd->parseShowFullScreen(false);
+    } else if (key == QLatin1String("check-update")) {
+        Upgrade::Instance()->checkUpdate(true);
+    } else if (key == QLatin1String("page-frame")) {
+        const QString url = text("url");
+        QTimer::singleShot(s_pageFrameDelayMs, this, [this, url] { openFrame(url, false); });
+    } else if (key == QLatin1String("download-guide")) {
+        showDownloadGuide();
+    } else if (key == QLatin1String("search-history")) {
+        if (!value.toArray().isEmpty())
+            onSwitchToPage(SearchHistory, false);
+    } else if (key == QLatin1String("save-info")) {
+        savePicture(text("url"));
+    } else if (key == QLatin1String("open-outside-browser")) {
+        openOutside(key, value.toString(), {"http", "https"});
+    } else if (key == QLatin1String("change-location") || key == QLatin1String("download-location")) {
+        chooseLocation(key == QLatin1String("download-location"), page);
+    } else if (key == QLatin1String("to-sites")) {
+        onSwitchToPage(Sites, true);
+    } else if (key == QLatin1String("to-pop-page")) {
+        Pages::Instance()->openFullWebviewUrl(text("link"));
+        emit changeLoginText(QString(), 2);
+    } else if (key == QLatin1String("main-full-page-close")) {
+        emit changeLoginText(QString(), 0);
+    } else if (key == QLatin1String("multi-language")) {
+        QString lang = text("language");
+        if (lang.isEmpty())
+            lang = QStringLiteral("en");
+        lang = StoragePath::lan(lang);
+        LinkTranslatorManage::Instance()->changeLanguage(lang);
+        if (bridge)
+            bridge->changeLanguage(lang);
+        WebBridge::collectGaEvent(12, lang);
+    }
+}
+
+void MainMidWidget::showDownloadGuide()
+{
+    auto *guide = new HowToDownload10(this);
+    guide->setLabel1Text(tr("Enter song, artist, album, lyrics, etc. or click '+ Paste URL' to paste URL."));
+    guide->setLabel2Text(tr("Tip 1. Click \"MP4\" or \"MP3\" button to download directly according to your settings."));
+    guide->setLabel3Text(tr("Click Download to choose format and quality."));
+    guide->setHelpText(tr("<html><head/><body><p>Have question? Go to <span style=\"text-decoration: underline;\">"
+                          "Help Center</span> &gt;</p></body></html>"));
+    connect(guide, &HowToDownload10::sOpenHelpCenter, this, &MainMidWidget::onOpenHelpCenter);
+    guide->show();
+}
+
+void MainMidWidget::savePicture(const QString &url)
+{
+    const QString name = QUrl(url).fileName(QUrl::FullyDecoded);
+    const QString path = FolderChooser::getSaveFileName(this, tr("Save File"), name,
+                                                        QStringLiteral("Images (*.png *.jpg)"));
+    if (path.isEmpty())
+        return;
+    if (Quarrioutil *quarrio = Quarrioutil::Instance())
+        quarrio->DownloadFile(url, path, QString(), false, 0, 0);
+}
+
+void MainMidWidget::chooseLocation(bool makeSaveLocation, int page)
+{
+    const QString folder = FolderChooser::getExistingDirectory(this, tr("Change file location"),
+                                                               StoragePath::Instance()->path(false));
+    if (folder.isEmpty())
+        return;
+    const QString chosen = folder + QLatin1Char('/');
+    WebBridge *bridge = WebBridge::Instance();
+    if (makeSaveLocation) {
+        StoragePath::Instance()->useLocationAndGetId(chosen);
+        if (bridge)
+            bridge->runJs(page, QStringLiteral("window.downloadLocation(%1);").arg(JsString::quote(chosen)));
+        return;
+    }
+    // A page id with bit 4 set sends the folder to the parse panel's page.
+    const int target = (page & Sites) ? ui->mid_siteswd->currentParseFloatPageId() : page;
+    if (bridge)
+        bridge->runJs(target, QStringLiteral("window.changeLocation(%1);").arg(JsString::quote(chosen)));
+}
+
+// ---- parse answers, searches and links -----------------------------------------
+
+void MainMidWidget::onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx)
+{
+    Q_UNUSED(callbackId)
+    if (httpcode == 429) {
+        onSwitchToPage(Sites, false);
+        ui->mid_siteswd->loadUrl(response, false);
+    }
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->runJs(page, QStringLiteral("window.detailInfo.get(%1, %2);")
+                                .arg(JsString::jsonOrQuote(response))
+                                .arg(downloadIdx));
 }
 
 void MainMidWidget::onViewSourceLink(QString url, bool bNew)
 {
-    Q_UNUSED(url)
-    Q_UNUSED(bNew)
+    ui->mid_siteswd->loadUrl(url, bNew);
+    onSwitchToPage(Sites, true);
 }
 
 void MainMidWidget::onViewBrowserFirstPage()
 {
+    onSwitchToPage(Sites, true);
 }
 
 void MainMidWidget::onSearchKeyword(QString keyword)
 {
     m_searchText = keyword;
+    onSwitchToPage(Search, true);
+    // An encoded keyword is decoded; everything else reaches the page as
+    // typed (quotes, backslashes and line breaks included).
+    const QString decoded = QUrl::fromPercentEncoding(keyword.toUtf8());
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->runJs(WebFunctions::kSearchPageId,
+                      QStringLiteral("window.searchResult(%1);").arg(JsString::quote(decoded)));
 }
 
 void MainMidWidget::onToWebLogin(QString url)
 {
-    Q_UNUSED(url)
+    onSwitchToPage(Sites, false);
+    ui->mid_siteswd->loadUrl(url, true);
 }
 
-void MainMidWidget::onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(httpcode)
-    Q_UNUSED(response)
-    Q_UNUSED(page)
-    Q_UNUSED(downloadIdx)
-}
+// ---- downloads and the library ---------------------------------------------------
 
 void MainMidWidget::onAllTaskFinished()
 {
+    if (!Config::Instance()->getSettingShowNotificationWhenDownloaded())
+        return;
+    auto *tips = new DownloadCompleteTips;
+    tips->setAttribute(Qt::WA_DeleteOnClose);
+    tips->show();
+}
+
+QString MainMidWidget::badgeText(int count)
+{
+    return count < 100 ? QString::number(count) : QStringLiteral("99+");
+}
+
+QString MainMidWidget::badgeStyle(int count, const QString &appName, const QString &badgeColour)
+{
+    const bool darkText = appName == QLatin1String("Nuvotta") || appName == QLatin1String("Welbrisk")
+                          || appName == QLatin1String("Zorvik");
+    const QString textColour = darkText ? QStringLiteral("rgba(16, 20, 23, 1)") : QStringLiteral("#FFFFFF");
+    const QString style = count < 100
+        ? QStringLiteral("background-color: %1; border-radius: 11px;  font-size: 12px; font-family: 'Open Sans';color: %2")
+        : QStringLiteral("background-color: %1; border-radius: 11px;  font-size: 10px;font-family: 'Open Sans'; color: %2");
+    return style.arg(badgeColour, textColour);
 }
 
 void MainMidWidget::onDownloadingCountChanged(int count)
 {
     m_downloadingCount = count;
+    QLabel *badge = ui->mid_download_number;
+    if (count == 0) {
+        badge->hide();
+        return;
+    }
+    badge->show();
+    badge->setText(badgeText(count));
+    badge->setStyleSheet(badgeStyle(count, AppInfo::Instance()->appName(), AppColor::Instance()->badge()));
+    if (LinkTranslatorManage::Instance()->currentLanguage() == QLatin1String("de"))
+        badge->move(150, badge->y());
 }
 
 void MainMidWidget::onCheckInvalidFiles()
 {
+    if (m_downloadingCount == 0)
+        ui->main_downloadedwd->CheckInvalidFiles();
+}
+
+void MainMidWidget::onNotNewFile(int fileId)
+{
+    Q_UNUSED(fileId)
 }
 
 void MainMidWidget::startAll()
@@ -534,22 +801,84 @@ void MainMidWidget::reParseLogin()
     ui->mid_downloadingwd->reParseLogin();
 }
 
+// ---- help, guides, the web frame and page hooks -------------------------------------
+
+void MainMidWidget::onOpenHelpCenter()
+{
+    toHelp();
+}
+
 void MainMidWidget::onHelpBtnClicked()
 {
     ++m_helpGuideRequests;
+    auto *guide = new HowToDownloadForSites10(this);
+    guide->setLabel1Text(tr("Go to the website that interests you."));
+    guide->setLabel2Text(tr("Play the music or video you want to download."));
+    guide->setLabel3Text(tr("Click Download and select the quality."));
+    // Without a current tab the guide shrinks towards its own corner.
+    if (LinkWebBrowser *tab = ui->mid_siteswd->currentWebWd())
+        guide->setHelpBtnRect(tab->getHelpBtnRect());
+    guide->show();
 }
 
 void MainMidWidget::onShowHowToDownload()
 {
+    auto *guide = new HowToDownload10(this);
+    connect(guide, &HowToDownload10::sOpenHelpCenter, this, &MainMidWidget::onOpenHelpCenter);
+    guide->show();
+}
+
+void MainMidWidget::openFrame(QString url)
+{
+    openFrame(url, false);
+}
+
+void MainMidWidget::openFrame(QString url, bool backgroundTrans)
+{
+    if (url.size() < 10)
+        return;
+    if (!m_openFrame)
+        m_openFrame = new OpenFrameWebview(this);
+    m_openFrame->loadUrl(url, backgroundTrans);
+    if (backgroundTrans) {
+        OpenFrameWebview copy(this);
+        copy.loadUrl(url, true);
+        ModalAnswer::exec(&copy);
+        return;
+    }
+    m_openFrame->setParent(nullptr);
+    resizeOpenFrame();
+    m_openFrame->show();
 }
 
 void MainMidWidget::onOpenFrameUrl(QString url)
 {
-    Q_UNUSED(url)
+    openFrame(url, false);
+}
+
+QRect MainMidWidget::openFrameGeometry(const QRect &parentRect, const QPoint &contentCorner, const QSize &midSize,
+                                       bool hasParent, bool fullScreen)
+{
+    QRect frame;
+    if (hasParent) {
+        frame = QRect(QPoint(0, 0), parentRect.size());
+    } else {
+        frame = QRect(contentCorner, QSize(midSize.width(), qMax(midSize.height(), 650) + 70));
+    }
+    if (!fullScreen)
+        frame.adjust(0, -30, 0, 30);
+    return frame;
 }
 
 void MainMidWidget::resizeOpenFrame()
 {
+    if (!m_openFrame)
+        return;
+    const bool fullScreen = g_mainWindow && g_mainWindow->isFullScreen();
+    QWidget *parent = m_openFrame->parentWidget();
+    const QPoint corner = mapToGlobal(QPoint(0, -(y() + 48)));
+    m_openFrame->setGeometry(openFrameGeometry(parent ? parent->rect() : QRect(), corner, size(), parent != nullptr,
+                                               fullScreen));
 }
 
 void MainMidWidget::onProductsPageLoadFailed()
@@ -559,6 +888,38 @@ void MainMidWidget::onProductsPageLoadFailed()
 void MainMidWidget::onUserInfoUpdate(int type)
 {
     Q_UNUSED(type)
+    User *user = User::Instance();
+    const QString text = user->isLogin() ? user->userName() : tr("Login");
+    emit changeLoginText(text, 0);
+}
+
+void MainMidWidget::onHomeloadFinished()
+{
+    WebBridge *bridge = WebBridge::Instance();
+    if (!bridge)
+        return;
+    bridge->runJs(WebBridge::kHomePageId,
+                  QStringLiteral("window.clientVersion(%1)").arg(JsString::quote(Upgrade::Instance()->getVersion())));
+    bridge->runJs(WebBridge::kHomePageId, QStringLiteral("window.saveLocation(%1)")
+                                              .arg(JsString::quote(StoragePath::Instance()->path(false))));
+    bridge->runJs(WebBridge::kHomePageId,
+                  QStringLiteral("window.versionCode(%1)").arg(AppInfo::Instance()->appVersionForWeb()));
+}
+
+void MainMidWidget::onUserloadFinished()
+{
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->runJs(kUserPageId,
+                      QStringLiteral("window.versionCode(%1)").arg(AppInfo::Instance()->appVersionForWeb()));
+    onUpdateSoftVersionToJs();
+}
+
+void MainMidWidget::onUpdateSoftVersionToJs()
+{
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->runJs(kUserPageId, QStringLiteral("window.aboutVersion(%1, %2)")
+                                       .arg(JsString::quote(Upgrade::Instance()->getVersion()),
+                                            JsString::quote(Upgrade::Instance()->getUpdateDatetime())));
 }
 
 void MainMidWidget::onSettingPageShow()

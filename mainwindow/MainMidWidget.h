@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QJsonValue>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -93,11 +94,9 @@ public:
     // Does nothing; nothing calls it.
     void initDownloadPlugunLayout();
 
-    // The downloading list ("mid_downloadingwd"), which follows the
-    // download model's signals from the start.
+    // The downloading list and the downloaded library, pages of the form that
+    // follow the download model's signals from the start.
     DownloadingWd *downloadingWd() const;
-    // The downloaded library ("main_downloadedwd"), which follows the
-    // download model's signals from the start.
     DownloadedMainWd *downloadedWd() const;
 
     // The flag of the page shown; 0 before the first switch.
@@ -107,6 +106,31 @@ public:
     // How often the sites guide was asked for.
     int helpGuideRequests() const { return m_helpGuideRequests; }
     const QTimer &checkTimer() const { return m_checkTimer; }
+
+    // The library read at start, split for the download views: the
+    // unfinished tasks oldest first, and every item by whether its file is
+    // there, in the library's order.
+    struct LibraryAtStart
+    {
+        QList<LibraryItemPtr> unfinished;
+        QVector<LibraryItemPtr> existing;
+        QVector<LibraryItemPtr> missing;
+    };
+    static LibraryAtStart splitLibrary(const QVector<LibraryItemPtr> &vec);
+    // The Downloading button's count badge: its text and its style sheet.
+    static QString badgeText(int count);
+    static QString badgeStyle(int count, const QString &appName, const QString &badgeColour);
+    // The web frame's place: inside its parent's rectangle while it has one,
+    // else at the main window's content corner with the middle area's width.
+    static QRect openFrameGeometry(const QRect &parentRect, const QPoint &contentCorner, const QSize &midSize,
+                                   bool hasParent, bool fullScreen);
+    // The web frame; null before the first openFrame.
+    OpenFrameWebview *openFrameWidget() const { return m_openFrame; }
+    // Web page of the in-app web frame.
+    static const int kFramePageId = 1024;
+
+    // Test seam: the delay of the "page-frame" key's frame (1200 ms).
+    static void setPageFrameDelay(int ms);
 
     // Test seams: the delay before the library is loaded at start (500 ms)
     // and before a loaded library is checked for missing files (1000 ms).
@@ -145,6 +169,18 @@ public slots:
     // The how-to-download guide.
     void onShowHowToDownload();
     void onOpenFrameUrl(QString url);
+    // Shows a web page over the window (urls under 10 characters are
+    // ignored): with `backgroundTrans` a modal translucent copy that returns
+    // when closed, else the reused frame as a window of its own.
+    void openFrame(QString url, bool backgroundTrans);
+    void openFrame(QString url);
+    void onOpenHelpCenter();
+    // Nothing calls it; does nothing.
+    void onNotNewFile(int fileId);
+    // Version and folder data for the home and user pages.
+    void onHomeloadFinished();
+    void onUserloadFinished();
+    void onUpdateSoftVersionToJs();
     void resizeOpenFrame();
     // The products page did not load; nothing to do.
     void onProductsPageLoadFailed();
@@ -198,6 +234,10 @@ private:
     void initMenuButtons(bool first);
     // Checks `button` alone; none for null.
     void checkMenuButton(MenuButton *button);
+    // Web-page keys that ask the user something or open a guide.
+    void showDownloadGuide();
+    void savePicture(const QString &url);
+    void chooseLocation(bool makeSaveLocation, int page);
 
     Ui::MainMidWidget *ui;
     // The model is this widget's child; guarded all the same, since the

@@ -14,6 +14,12 @@ FolderChooser::FilesAnswer &filesAnswer()
     static FolderChooser::FilesAnswer answer;
     return answer;
 }
+
+FolderChooser::SaveAnswer &saveAnswer()
+{
+    static FolderChooser::SaveAnswer answer;
+    return answer;
+}
 } // namespace
 
 QString FolderChooser::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
@@ -39,4 +45,17 @@ void FolderChooser::setFolderAnswer(FolderAnswer answer)
 void FolderChooser::setFilesAnswer(FilesAnswer answer)
 {
     filesAnswer() = std::move(answer);
+}
+
+QString FolderChooser::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                       const QString &filter)
+{
+    if (saveAnswer())
+        return saveAnswer()(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+void FolderChooser::setSaveAnswer(SaveAnswer answer)
+{
+    saveAnswer() = std::move(answer);
 }

@@ -18,6 +18,8 @@ public:
     using FolderAnswer = std::function<QString(QWidget *parent, const QString &caption, const QString &dir)>;
     using FilesAnswer =
         std::function<QStringList(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>;
+    using SaveAnswer =
+        std::function<QString(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>;
 
     // A folder (folders only shown), or an empty text when the user cancelled.
     static QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir);
@@ -25,7 +27,13 @@ public:
     static QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
                                         const QString &filter);
 
+    // A path to save to (`dir` may name the proposed file), or an empty text
+    // when cancelled.
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter);
+
     // Test seams: an empty function gives the choice back to the user.
     static void setFolderAnswer(FolderAnswer answer);
     static void setFilesAnswer(FilesAnswer answer);
+    static void setSaveAnswer(SaveAnswer answer);
 };

@@ -132,6 +132,12 @@ private slots:
         m_server.clearRequests();
         m_mid = std::make_unique<MainMidWidget>();
         m_model = DataManage::Instance();
+        // The library load at start hands the unfinished tasks to the
+        // downloading list, which stops them; as in the application, it is
+        // over before a batch starts.
+        QSignalSpy loaded(m_model, &DataManage::sAllLibraryData);
+        QVERIFY(loaded.wait(10000));
+        QCoreApplication::processEvents();
         m_relay = std::make_unique<ModelSignalRelay>(m_model);
     }
 

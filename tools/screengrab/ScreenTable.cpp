@@ -9,6 +9,7 @@
 #include "account/UcNormal.h"
 #include "account/User.h"
 #include "core/Config.h"
+#include "mainwindow/HowToDownload10.h"
 #include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
@@ -28,7 +29,9 @@
 #include "widgets/AboutDialog.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DiskFullDialog.h"
+#include "widgets/DownloadCompleteTips.h"
 #include "widgets/ImageButton.h"
+#include "widgets/ModalAnswer.h"
 #include "widgets/StdMessageBox.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
@@ -42,6 +45,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QJsonValue>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -426,6 +430,49 @@ QWidget *downloadedTab(MainWindow &window, const char *button)
     return library;
 }
 
+// The settings dialog where the middle area opens it (on its download
+// page): its modal run is answered by taking its picture, shown in its
+// place, and closing it.
+QWidget *middleAreaSettings(MainWindow &window)
+{
+    QLabel *shown = nullptr;
+    ModalAnswer::setAnswerer([&shown](QDialog *dialog) {
+        QTest::qWait(200);
+        shown = new QLabel;
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setPixmap(dialog->grab());
+        shown->setGeometry(QRect(dialog->pos(), dialog->size()));
+        dialog->reject();
+    });
+    window.midWidget()->onSettingPageShow();
+    ModalAnswer::setAnswerer({});
+    if (shown)
+        shown->show();
+    return shown;
+}
+
+// The how-to-download guide a web page asks for, with the middle area's
+// captions.
+QWidget *middleAreaDownloadGuide(MainWindow &window)
+{
+    MainMidWidget *mid = window.midWidget();
+    mid->onWebJsNotify(QStringLiteral("download-guide"), QJsonValue());
+    const QList<HowToDownload10 *> guides = mid->findChildren<HowToDownload10 *>();
+    return guides.isEmpty() ? nullptr : guides.last();
+}
+
+// The toast that says every download has finished.
+QWidget *downloadCompleteTip(MainWindow &window)
+{
+    Config::Instance()->setSettingShowNotificationWhenDownloaded(true);
+    window.midWidget()->onAllTaskFinished();
+    for (QWidget *each : QApplication::topLevelWidgets()) {
+        if (auto *tip = qobject_cast<DownloadCompleteTips *>(each))
+            return tip;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const QVector<Screen> &screenTable()
@@ -441,6 +488,9 @@ const QVector<Screen> &screenTable()
         {"middle_area_downloading", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloading); }},
         {"middle_area_downloaded", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloaded); }},
         {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
+        {"middle_area_settings", middleAreaSettings},
+        {"middle_area_download_guide", middleAreaDownloadGuide},
+        {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
         {"paste_url_dialog", pasteUrlDialog},
