@@ -3,7 +3,9 @@
 #include "core/GlobalApplication.h"
 #include "core/Startup.h"
 #include "core/StoragePath.h"
+#include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"
+#include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -21,7 +23,9 @@
 // as soon as its window is up.
 namespace {
 const char *const kChildArgument = "--run-application-and-close";
+const char *const kListArgument = "--run-application-and-list";
 const char *const kClosingMarker = "closing the window";
+const char *const kListedMarker = "listed tasks:";
 const int kQueuedRows = 20;
 const QString kRowTitle = QStringLiteral("queued at close");
 
@@ -52,6 +56,41 @@ int runApplicationAndClose(int &argc, char **argv)
             std::fflush(stdout);
             window.close();
         });
+        return QApplication::exec();
+    };
+    return runStartup(options);
+}
+
+// The child started again on the same home: once the library read at start
+// has reached the downloading list (or 10 s passed), it prints how many tasks
+// the list holds and closes the window.
+int runApplicationAndList(int &argc, char **argv)
+{
+    GlobalApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+    Endpoints::setAllOrigins(QString::fromLocal8Bit(argv[2]));
+
+    StartupOptions options;
+    options.arguments = QStringList{QStringLiteral("/app/Songvane")};
+    options.runEventLoop = [](MainWindow &window) {
+        Config::Instance()->setSettingHideCloseTipDialog(true);
+        Config::Instance()->setSettingUseSystemTrayWhenClose(false);
+        auto *poll = new QTimer(&window);
+        auto *clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, clock] {
+            DownloadingWd *list = window.midWidget() ? window.midWidget()->downloadingWd() : nullptr;
+            const int listed = list ? list->recordCount() : 0;
+            if (listed == 0 && clock->elapsed() < 10000)
+                return;
+            poll->stop();
+            delete clock;
+            std::printf("%s %d\n", kListedMarker, listed);
+            std::fflush(stdout);
+            window.close();
+        });
+        poll->start(50);
         return QApplication::exec();
     };
     return runStartup(options);
@@ -123,12 +162,50 @@ private slots:
         qInfo().noquote() << "closed and ended in" << msToEnd << "ms";
         QCOMPARE(rowsTitled(StoragePath::defaultDBPathName(), kRowTitle), kQueuedRows);
     }
+
+    // The tasks left unfinished by the run above are read back at the next
+    // start and listed as downloads again, none lost and none doubled.
+    void unfinishedTasksAreListedAfterRestart()
+    {
+        QCOMPARE(rowsTitled(StoragePath::defaultDBPathName(), kRowTitle), kQueuedRows);
+        TestHttpServer server;
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        server.setFallback([silent](const HttpRequest &) { return silent; });
+        QVERIFY(server.listen(true));
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setReadChannel(QProcess::StandardOutput);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kListArgument), server.url()});
+        QVERIFY(child.waitForStarted(10000));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains(kListedMarker)
+                                     || child.state() == QProcess::NotRunning,
+                                 60000);
+        const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(8000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        output += child.readAllStandardOutput();
+        const int at = output.indexOf(kListedMarker);
+        QVERIFY2(at >= 0, child.readAllStandardError().right(2000).constData());
+        const QByteArray count =
+            output.mid(at + int(qstrlen(kListedMarker))).trimmed().split('\n').value(0).trimmed();
+        QCOMPARE(count.toInt(), kQueuedRows);
+        QVERIFY(ended);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(rowsTitled(StoragePath::defaultDBPathName(), kRowTitle), kQueuedRows);
+    }
 };
 
 int main(int argc, char *argv[])
 {
     if (argc > 2 && std::strcmp(argv[1], kChildArgument) == 0)
         return runApplicationAndClose(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], kListArgument) == 0)
+        return runApplicationAndList(argc, argv);
     TestEnvironment songvaneTestEnvironment;
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
