@@ -5,7 +5,6 @@
 #include "account/User.h"
 #include "browser/WebBridge.h"
 #include "core/AppInfo.h"
-#include "core/ClientConfigCipher.h"
 #include "core/Formatting.h"
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
@@ -17,6 +16,7 @@
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "tests/support/AnalyticsEvents.h"
+#include "tests/support/ClientConfigReply.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/BaseDialog.h"
@@ -70,13 +70,6 @@ public:
     }
     bool isEmpty() const override { return false; }
 };
-
-QString clientConfigReply(const QJsonObject &config)
-{
-    const QString plain = QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact));
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{"data", ClientConfigCipher::encipher(plain)}})
-                                 .toJson(QJsonDocument::Compact));
-}
 
 QStringList g_messages;
 void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)

@@ -19,8 +19,10 @@
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
 #include "mainwindow/MainMidWidget.h"
+#include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/Pages.h"
 #include "tests/engine/FakeLibraryModel.h"
+#include "tests/support/ClientConfigReply.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/DownloadCompleteTips.h"
 #include "widgets/FolderChooser.h"
@@ -302,6 +304,17 @@ private slots:
         m_world.fake.setHandler("isLoginCookiesTagMatched", {});
         CookiesManage::Instance()->getCookieInfo(QStringLiteral("login.example"))
             ->removeCookies(QStringLiteral("sid"));
+    }
+
+    // Help opens the help centre's guide section in the system browser.
+    void helpOpensTheGuideSection()
+    {
+        LRCUrlConfig::Instance()->resetForTest();
+        LRCUrlConfig::Instance()->parseConfig(
+            clientConfigReply(QJsonObject{{"helpUrl", QStringLiteral("https://help.example/guide")}}));
+        m_mid->toHelp();
+        LRCUrlConfig::Instance()->resetForTest();
+        QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/guide#h2-2"))});
     }
 
     // --- the count badge ----------------------------------------------------------
