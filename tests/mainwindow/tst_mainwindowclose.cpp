@@ -388,17 +388,21 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("shutdown");
+        QTest::addColumn<QStringList>("asked");
 
-        QTest::newRow("show") << R"({"type":"show"})" << true << false;
-        QTest::newRow("close") << R"({"type":"close"})" << false << true;
-        QTest::newRow("unknown type") << R"({"type":"dance"})" << false << false;
-        QTest::newRow("type not text") << R"({"type":7})" << false << false;
-        QTest::newRow("array") << R"(["show"])" << false << false;
-        QTest::newRow("not json") << "show" << false << false;
-        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("show") << R"({"type":"show"})" << true << false << QStringList();
+        QTest::newRow("close") << R"({"type":"close"})" << false << true << QStringList();
+        QTest::newRow("paste page") << R"({"type":"showParsePage"})" << false << false
+                                    << QStringList{QStringLiteral("PasteUrlDialog")};
+        QTest::newRow("unknown type") << R"({"type":"dance"})" << false << false << QStringList();
+        QTest::newRow("type not text") << R"({"type":7})" << false << false << QStringList();
+        QTest::newRow("array") << R"(["show"])" << false << false << QStringList();
+        QTest::newRow("not json") << "show" << false << false << QStringList();
+        QTest::newRow("empty") << "" << false << false << QStringList();
         QTest::newRow("1 MB") << QStringLiteral(R"({"type":"%1"})").arg(QString(1 << 20, QLatin1Char('x')))
-                              << false << false;
-        QTest::newRow("broken text") << QString::fromUtf8("{\"type\":\"sh\xffow\"}") << false << false;
+                              << false << false << QStringList();
+        QTest::newRow("broken text") << QString::fromUtf8("{\"type\":\"sh\xffow\"}") << false << false
+                                     << QStringList();
     }
 
     // The sister application's messages; "close" leaves through the
@@ -408,6 +412,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, shown);
         QFETCH(bool, shutdown);
+        QFETCH(QStringList, asked);
         setReminder(true, false);
         MainWindow window;
         ShutdownLog log(window);
@@ -423,7 +428,7 @@ private slots:
         if (shutdown)
             QTRY_COMPARE(log.count("killApp"), 1);
         QCOMPARE(window.shutdownSequence()->isStarted(), shutdown);
-        QCOMPARE(answers.asked, QStringList());
+        QCOMPARE(answers.asked, asked);
     }
 };
 
