@@ -30,6 +30,7 @@
 #include "workspace/player/PlaylistWd.h"
 #include "workspace/player/VolumeWd.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -396,6 +397,18 @@ private slots:
         w.on500Timeout();
         QCOMPARE(User::Instance()->tryLoginCount(), tries + (attempt ? 1 : 0));
         QCOMPARE(w.lastLoginTime(), reset ? m_now : built);
+    }
+
+    // Every tick runs the title bar's clipboard watch: a link copied after
+    // the window was built is put to the download library at the next tick.
+    void tickRunsTheClipboardWatch()
+    {
+        MainWindow &w = window();
+        QGuiApplication::clipboard()->setText(QStringLiteral("https://watch.example/v/%1").arg(m_now));
+        const int asked = m_world.fake.count("isUrlInSupportedSites");
+        w.on500Timeout();
+        QTRY_COMPARE(m_world.fake.count("isUrlInSupportedSites"), asked + 1);
+        QGuiApplication::clipboard()->clear();
     }
 
     // --- the mask -----------------------------------------------------------------
