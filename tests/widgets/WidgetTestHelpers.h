@@ -36,14 +36,23 @@ inline void send(QWidget *widget, QEvent::Type type)
     QApplication::sendEvent(widget, &event);
 }
 
-inline QImage shownImage(const QLabel *label)
+// A pixmap as an image to compare. A shown picture and the resource it came
+// from both go through this one conversion, so equal pictures compare equal
+// whatever the processor's rounding of premultiplied pixels.
+inline QImage imageOf(const QPixmap &pixmap)
 {
-    return label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+inline QImage shownImage(const QLabel *label)
+{
+    return imageOf(label->pixmap(Qt::ReturnByValue));
+}
+
+// The resource as a widget shows it: loaded into a pixmap first.
 inline QImage resourceImage(const QString &path)
 {
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+    return imageOf(QPixmap(path));
 }
 
 // A label's text colour as its style sheet sets it.

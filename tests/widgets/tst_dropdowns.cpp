@@ -49,12 +49,12 @@ void addItems(QComboBox *box, int count, const QIcon &icon = QIcon())
 // The visible image at the right of the closed box.
 QImage shownTail(QComboBox *box)
 {
-    QImage image;
+    QPixmap pixmap;
     for (QLabel *label : box->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!label->isHidden())
-            image = label->pixmap(Qt::ReturnByValue).toImage();
+            pixmap = label->pixmap(Qt::ReturnByValue);
     }
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return WidgetTestHelpers::imageOf(pixmap);
 }
 
 // The list's top edge inside its pop-up: its top margin plus its 1-pixel
@@ -374,7 +374,7 @@ private slots:
         window.resize(300, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QImage closed = ownTail ? tail.toImage().convertToFormat(QImage::Format_ARGB32) : resourceImage(kDown);
+        const QImage closed = ownTail ? WidgetTestHelpers::imageOf(tail) : resourceImage(kDown);
         const QImage open = ownTail ? closed : resourceImage(kUp);
         QCOMPARE(shownTail(box), closed);
 

@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+using WidgetTestHelpers::resourceImage;
 using WidgetTestHelpers::send;
+using WidgetTestHelpers::shownImage;
 
 class TestGuidWd : public QObject
 {
@@ -117,19 +119,19 @@ private slots:
         auto *arrow = child<StdLabel>("how_use_btn_2");
         const QString normal = text->styleSheet();
         QVERIFY(normal.contains(QStringLiteral("color: #B21C8DFC;")));
-        const QImage normalArrow = QImage(QStringLiteral(":/image/tagsmith/right_arrow.png"));
-        const QImage hoverArrow = QImage(QStringLiteral(":/image/tagsmith/right_arrow_h.png"));
-        auto shownArrow = [arrow] { return arrow->pixmap(Qt::ReturnByValue).toImage(); };
-        QCOMPARE(shownArrow(), normalArrow.convertToFormat(shownArrow().format()));
+        const QImage normalArrow = resourceImage(QStringLiteral(":/image/tagsmith/right_arrow.png"));
+        const QImage hoverArrow = resourceImage(QStringLiteral(":/image/tagsmith/right_arrow_h.png"));
+        auto shownArrow = [arrow] { return shownImage(arrow); };
+        QCOMPARE(shownArrow(), normalArrow);
 
         send(link, QEvent::Enter);
         QCOMPARE(text->styleSheet(), QString(normal).replace("color: #B21C8DFC;", "color: #1C8DFC;"));
-        QCOMPARE(shownArrow(), hoverArrow.convertToFormat(shownArrow().format()));
+        QCOMPARE(shownArrow(), hoverArrow);
 
         QSignalSpy show(m_card, &GuidWd::sShowHowToUse);
         QTest::mousePress(link, Qt::LeftButton);
         QCOMPARE(text->styleSheet(), normal);
-        QCOMPARE(shownArrow(), normalArrow.convertToFormat(shownArrow().format()));
+        QCOMPARE(shownArrow(), normalArrow);
         QTest::mouseRelease(link, Qt::LeftButton);
         QCOMPARE(show.count(), 1);
 

@@ -1,6 +1,7 @@
 // The how-to guide: paging with the arrows, the wide dot, the pictures, the
 // close button, and a fresh start at every opening.
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "workspace/ID3HowToUse.h"
 
 #include <QLabel>
@@ -34,10 +35,10 @@ private:
             QCOMPARE(dot->styleSheet(), i == page ? QStringLiteral("border-radius:4px;background:rgba(255, 255, 255, 1);")
                                                   : QStringLiteral("border-radius:4px;background:rgba(255, 255, 255, 0.5);"));
         }
-        const QImage expected(QStringLiteral(":/image/songvane/howToWd/how_use_%1.png").arg(page));
+        const QImage expected = WidgetTestHelpers::resourceImage(
+            QStringLiteral(":/image/songvane/howToWd/how_use_%1.png").arg(page));
         QVERIFY(!expected.isNull());
-        const QImage shown = label(&guide, "guidLab")->pixmap(Qt::ReturnByValue).toImage();
-        QCOMPARE(shown, expected.convertToFormat(shown.format()));
+        QCOMPARE(WidgetTestHelpers::shownImage(label(&guide, "guidLab")), expected);
     }
 
 private slots:
