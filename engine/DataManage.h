@@ -133,6 +133,13 @@ public:
     void updateLibraryDurationAndDownloadUrlArgs(int fileId, QString duration, QString downloadUrl,
                                                  int medialocation);
 
+    // The library row of a song of the user's played from the lyrics
+    // workspace (LibraryItem::isPlayedLocalSong): the play queue finds the
+    // song by it. It is queued like a task's row but is no task: it stays
+    // out of the task map and never starts. GUI thread.
+    LibraryItemPtr insertPlayedLocalSong(const QString &cover, const QString &title,
+                                         const QString &duration, const QString &path);
+
     // --- creating and starting tasks ----------------------------------------
     // Makes a new task with its temporary file in the downloading folder,
     // queues its row and enters it in the task map; never null. The caller
@@ -357,6 +364,15 @@ public:
     static QString presentLibraryStatement();
 
 private:
+    // A new library row with its temporary file in the downloading folder,
+    // queued for the database; neither a task nor announced.
+    LibraryItemPtr newLibraryRow(const QString &snapshot, const QString &favicon, int quality,
+                                 int hasCc, int hideThumbnails, const QString &title,
+                                 qint64 filesize, const QString &duration,
+                                 const QString &downloadUrl, const QString &sourceUrl,
+                                 const QString &format, const QString &saveFolder, FILE_TYPE kind,
+                                 int isBatch, const QString &meta, const QString &playlistHeader);
+
     explicit DataManage(QObject *parent);
 
     // --- the batch worker (batch worker thread) ----------------------------

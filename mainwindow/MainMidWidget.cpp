@@ -484,7 +484,7 @@ MainMidWidget::LibraryAtStart MainMidWidget::splitLibrary(const QVector<LibraryI
 {
     LibraryAtStart split;
     for (int i = vec.size() - 1; i >= 0; --i) {
-        if (vec.at(i) && vec.at(i)->isDownloading())
+        if (vec.at(i) && vec.at(i)->isDownloadTask())
             split.unfinished.append(vec.at(i));
     }
     split.existing.reserve(vec.size());

@@ -245,11 +245,15 @@ private slots:
         const LibraryItemPtr task = item(1, FILE_DOWNLOADING_MUSIC, QString());
         const LibraryItemPtr have = item(2, FILE_MUSIC, present);
         const LibraryItemPtr gone = item(3, FILE_MUSIC, m_dir.filePath(QStringLiteral("gone.mp3")));
+        // A song played in the lyrics workspace, filed as earlier versions
+        // filed it: no download task.
+        const LibraryItemPtr played = item(5, FILE_DOWNLOADING_MUSIC, QString());
+        played->sourceUrl = present;
         const MainMidWidget::LibraryAtStart split =
-            MainMidWidget::splitLibrary({newerTask, task, have, gone, LibraryItemPtr()});
+            MainMidWidget::splitLibrary({played, newerTask, task, have, gone, LibraryItemPtr()});
         QCOMPARE(split.unfinished, (QList<LibraryItemPtr>{task, newerTask}));
         QCOMPARE(split.existing, QVector<LibraryItemPtr>{have});
-        QCOMPARE(split.missing, (QVector<LibraryItemPtr>{newerTask, task, gone}));
+        QCOMPARE(split.missing, (QVector<LibraryItemPtr>{played, newerTask, task, gone}));
     }
 
     // The real views get their share: the task to the downloading list, the
