@@ -49,6 +49,10 @@ class DataManage : public QObject, public threadRunClass
     Q_OBJECT
 
 public:
+    // The code a task fails with when its file cannot be written or filed
+    // where it belongs.
+    static constexpr int kWriteErrorCode = 23;
+
     // The model, created on the first call with `parent` (later calls ignore
     // it). GUI thread; the first call is made before other threads exist.
     static DataManage *Instance(QObject *parent = nullptr);

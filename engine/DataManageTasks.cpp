@@ -3,6 +3,7 @@
 #include "engine/DataManage.h"
 
 #include "core/Config.h"
+#include "core/FileHelpers.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/HightSpeedManage.h"
@@ -166,6 +167,19 @@ void DataManage::downloadItem(LibraryItemPtr item)
         if (item->parseCallbackId == -1)
             downloadBeforeParse(item);
         emit sUpdateLibraryItem(item);
+        return;
+    }
+
+    // The library writes only into the downloading folder: a task whose
+    // file would lie elsewhere (a row of an older version with a stray
+    // extension) fails instead.
+    if (!path_is_inside(item->filePath, StoragePath::defaultDownloadingPath())) {
+        qWarning().noquote() << "[DataManage::downloadItem] refused: the file would lie outside the downloading folder:"
+                             << item->filePath;
+        item->setHttpCode(kWriteErrorCode);
+        item->progressState = PROGRESS_FAILED;
+        emit sUpdateLibraryItem(item);
+        emit sInsertLibraryItem(item);
         return;
     }
 
