@@ -12,17 +12,24 @@ void escapeLineSeparators(QString &text)
     text.replace(QChar(0x2029), QLatin1String("\\u2029"));
 }
 
-} // namespace
-
-QString JsString::quote(const QString &text)
+// The literal between `quote`. A double quote is escaped in both forms, a
+// single quote only between single quotes: the double-quoted form stays a
+// JSON string, which knows no "\\'".
+QString quoted(const QString &text, QChar quote)
 {
     QString out;
     out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
+    out += quote;
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '"':
             out += QLatin1String("\\\"");
+            break;
+        case '\'':
+            if (quote == QLatin1Char('\''))
+                out += QLatin1String("\\'");
+            else
+                out += c;
             break;
         case '\\':
             out += QLatin1String("\\\\");
@@ -49,8 +56,20 @@ QString JsString::quote(const QString &text)
                 out += c;
         }
     }
-    out += QLatin1Char('"');
+    out += quote;
     return out;
+}
+
+} // namespace
+
+QString JsString::quote(const QString &text)
+{
+    return quoted(text, QLatin1Char('"'));
+}
+
+QString JsString::singleQuote(const QString &text)
+{
+    return quoted(text, QLatin1Char('\''));
 }
 
 QString JsString::jsonOrQuote(const QString &text)

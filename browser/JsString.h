@@ -12,6 +12,10 @@ class JsString
 public:
     // The text as a string literal, quotes included.
     static QString quote(const QString &text);
+    // The same literal between single quotes, for the scripts written with
+    // them: the same escaping, and "'" escaped as well. A plain text keeps
+    // the form it had pasted between the quotes ("'de'").
+    static QString singleQuote(const QString &text);
     // A server answer that is meant to reach the page as data: the text
     // itself when it is a JSON object or array (with U+2028 and U+2029
     // escaped), otherwise the text as a string literal.

@@ -1,6 +1,7 @@
 #include "browser/WebBridge.h"
 
 #include "browser/BridgeNotifyWorker.h"
+#include "browser/JsString.h"
 #include "browser/LinkWebView.h"
 #include "core/Config.h"
 
@@ -52,7 +53,7 @@ void WebBridge::changeLanguage(const QString &code)
     {
         QMutexLocker locker(&m_mutex);
         m_language = code.isEmpty() ? QStringLiteral("en") : code;
-        script = QStringLiteral("window.languageChange ('%1');").arg(m_language);
+        script = QStringLiteral("window.languageChange (%1);").arg(JsString::singleQuote(m_language));
         ids = m_pages.keys();
     }
     for (int id : qAsConst(ids))
@@ -61,8 +62,8 @@ void WebBridge::changeLanguage(const QString &code)
 
 void WebBridge::hideAdult(bool hide)
 {
-    const QString script = QStringLiteral("window.hideAdult('%1');")
-                               .arg(hide ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString script = QStringLiteral("window.hideAdult(%1);")
+                               .arg(JsString::singleQuote(hide ? QStringLiteral("true") : QStringLiteral("false")));
     for (int id : pageIds())
         runJs(id, script);
 }
@@ -182,8 +183,9 @@ void WebBridge::collectGaEvent(GA_EVENT_TYPE type, const QString &text)
     if (!bridge)
         return;
     const QPair<QString, QString> groupAndEvent = gaEventGroupAndEvent(type, text);
-    bridge->runJs(kHomePageId, QStringLiteral("window.gtagClientEvent('%1', '%2', 'surface')")
-                                   .arg(groupAndEvent.second, groupAndEvent.first));
+    bridge->runJs(kHomePageId, QStringLiteral("window.gtagClientEvent(%1, %2, 'surface')")
+                                   .arg(JsString::singleQuote(groupAndEvent.second),
+                                        JsString::singleQuote(groupAndEvent.first)));
 }
 
 void WebBridge::setShowCurrentPageHistory(int pageId, bool show)

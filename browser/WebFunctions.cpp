@@ -1,5 +1,6 @@
 #include "browser/WebFunctions.h"
 
+#include "browser/JsString.h"
 #include "browser/WebBridge.h"
 
 #include <QDebug>
@@ -90,7 +91,7 @@ bool WebFunctions::isHomePageReady()
 
 void WebFunctions::searchKeyword(QString text)
 {
-    runOrHoldBack(kSearchPageId, s_searchPageReady, QStringLiteral("window.searchResult(\"%1\");").arg(text));
+    runOrHoldBack(kSearchPageId, s_searchPageReady, QStringLiteral("window.searchResult(%1);").arg(JsString::quote(text)));
 }
 
 void WebFunctions::gaEvent(QString args)
@@ -126,5 +127,5 @@ void WebFunctions::setDownloadDefaultQuality(int quality)
 
 void WebFunctions::setDownloadSubtitlesLanguage(QString language)
 {
-    runInSearchPage(QStringLiteral("window.downloadSubtitles(\"%1\");").arg(language));
+    runInSearchPage(QStringLiteral("window.downloadSubtitles(%1);").arg(JsString::quote(language)));
 }

@@ -49,6 +49,37 @@ bool isRelativeFolderName(const QString &part)
     return part == QLatin1String(".") || part == QLatin1String("..");
 }
 
+// The place the file system finds for an absolute path: "." and ".." are
+// taken in order, and each folder on the way that exists is replaced by its
+// real path (links followed), as the kernel walks a path. Parts that do not
+// exist yet are kept as written; the last part is not followed.
+QString resolvedPath(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = QStringLiteral("/");
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            const int slash = current.lastIndexOf(QLatin1Char('/'));
+            current = slash <= 0 ? QStringLiteral("/") : current.left(slash);
+            continue;
+        }
+        QString next = current == QLatin1String("/") ? current + part : current + QLatin1Char('/') + part;
+        if (i + 1 < parts.size()) {
+            const QFileInfo info(next);
+            if (info.exists()) {
+                const QString real = info.canonicalFilePath();
+                if (!real.isEmpty())
+                    next = real;
+            }
+        }
+        current = next;
+    }
+    return current;
+}
+
 // Local paths go through fromLocalFile so that "#", "?" and "%" in a folder
 // name stay part of the path instead of starting a fragment or a query.
 void openLocalPath(const QString &path)
@@ -58,9 +89,39 @@ void openLocalPath(const QString &path)
 
 } // namespace
 
-QString generate_not_duplication_filename(const QString &folder, const QString &name,
-                                          const QString &extension)
+bool path_is_inside(const QString &path, const QString &folder)
 {
+    if (path.isEmpty() || folder.isEmpty() || !QDir::isAbsolutePath(path) || !QDir::isAbsolutePath(folder))
+        return false;
+    const QString place = resolvedPath(path);
+    // The folder itself is followed to the end: it is where things go.
+    QString base = resolvedPath(folder);
+    const QFileInfo baseInfo(base);
+    if (baseInfo.exists() && !baseInfo.canonicalFilePath().isEmpty())
+        base = baseInfo.canonicalFilePath();
+    if (base == QLatin1String("/"))
+        return place.size() > 1;
+    return place.startsWith(base + QLatin1Char('/')) && place.size() > base.size() + 1;
+}
+
+bool is_file_extension(const QString &ext)
+{
+    if (ext.isEmpty() || ext.size() > 5)
+        return false;
+    for (const QChar c : ext) {
+        const ushort u = c.unicode();
+        const bool letterOrDigit = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (!letterOrDigit)
+            return false;
+    }
+    return true;
+}
+
+QString generate_not_duplication_filename(const QString &folder, const QString &name,
+                                          const QString &suffix)
+{
+    QString extension = suffix;
+    extension.remove(QLatin1Char('/'));
     static const QString musicPrefix = QStringLiteral("music/");
     static const QString videoPrefix = QStringLiteral("video/");
 

@@ -9,12 +9,26 @@
 // A file name, relative to `folder`, that does not exist there yet. `folder`
 // must end with "/"; `name` may start with "music/" or "video/" and may hold
 // further "/"-separated sub-folders; `extension` carries its leading point
-// (".mp3"). Taken names get "(1)", "(2)", ... before the extension.
+// (".mp3"); a "/" in it is dropped, so that the name stays in the folder.
+// Taken names get "(1)", "(2)", ... before the extension.
 // Every part of the path is kept within the file system's name limit of 255
 // bytes (UTF-8), the file name together with its "(n)" and extension; long
 // parts are cut at a character boundary.
 QString generate_not_duplication_filename(const QString &folder, const QString &name,
                                           const QString &extension);
+
+// Whether `path` names something inside `folder` (not the folder itself),
+// the way the file system resolves it: "." and ".." are taken step by step
+// and every folder on the way that exists is followed to its real place
+// (links included); the last part of `path` is judged where it stands, so a
+// link inside the folder counts as inside. Both must be absolute paths;
+// false otherwise. Every path we write or remove on behalf of a request, a
+// task or a library row is checked here against the folder it belongs in.
+bool path_is_inside(const QString &path, const QString &folder);
+
+// Whether `ext` can be a file extension of ours: 1 to 5 ASCII letters or
+// digits, without the point ("mp3", "m3u8", "M4A").
+bool is_file_extension(const QString &ext);
 
 // The longest name a file system takes for one path part, in UTF-8 bytes.
 constexpr int kMaxFileNameBytes = 255;

@@ -19,6 +19,21 @@ LinkTranslatorManage::LinkTranslatorManage(QObject *parent)
 {
 }
 
+const QVector<QString> &LinkTranslatorManage::interfaceLanguages()
+{
+    static const QVector<QString> codes{
+        QStringLiteral("en"), QStringLiteral("it"), QStringLiteral("de"),    QStringLiteral("fr"),
+        QStringLiteral("pt"), QStringLiteral("pl"), QStringLiteral("es"),    QStringLiteral("ja"),
+        QStringLiteral("ko"), QStringLiteral("zh-cn"), QStringLiteral("zh-tw"), QStringLiteral("sv"),
+        QStringLiteral("nl")};
+    return codes;
+}
+
+bool LinkTranslatorManage::isInterfaceLanguage(const QString &code)
+{
+    return interfaceLanguages().contains(code);
+}
+
 LinkTranslatorManage *LinkTranslatorManage::Instance()
 {
     if (!gLinkTranslatorManageIns)

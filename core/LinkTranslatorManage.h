@@ -18,6 +18,12 @@ class LinkTranslatorManage : public QObject
 public:
     static LinkTranslatorManage *Instance();
 
+    // The codes of the interface's languages, the ones its menu offers
+    // ("en", "it", ..., "zh-cn", "zh-tw"). Only these are taken from a page
+    // or stored.
+    static const QVector<QString> &interfaceLanguages();
+    static bool isInterfaceLanguage(const QString &code);
+
     // Loads and installs the language of `code` ("en" when empty) and notifies
     // the listeners. A code without a translation file changes nothing.
     void changeLanguage(const QString &code);

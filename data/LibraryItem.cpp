@@ -147,6 +147,13 @@ bool LibraryItem::fileExists() const
     return file_exists(filePath);
 }
 
+bool LibraryItem::isPlayedLocalSong(int medialocation, const QString &downloadUrl, const QString &sourceUrl)
+{
+    // A page link always has a scheme; a local path starts at the root.
+    return medialocation == FILE_DOWNLOADING_MUSIC && downloadUrl.isEmpty()
+        && sourceUrl.startsWith(QLatin1Char('/'));
+}
+
 QString LibraryItem::playablePath(const QString &filePath, int medialocation, const QString &sourceUrl)
 {
     if ((medialocation & FILE_DOWNLOADING_MUSIC) == FILE_DOWNLOADING_MUSIC && !QFileInfo::exists(filePath)) {

@@ -147,6 +147,14 @@ public:
     bool isDownloadingMusic() const { return hasBits(FILE_DOWNLOADING_MUSIC); }
     bool isDownloadingVideo() const { return hasBits(FILE_DOWNLOADING_VIDEO); }
     bool isDownloadingSubtitles() const { return hasBits(FILE_DOWNLOADING | FILE_SUBTITLES); }
+    // A song of the user's played from the lyrics workspace: its row has the
+    // kind of music being downloaded (so rows of every version read alike),
+    // no download link and the song's own absolute path as its source. It
+    // is no download task: the downloading list neither lists nor starts it.
+    bool isPlayedLocalSong() const { return isPlayedLocalSong(medialocation, downloadUrl, sourceUrl); }
+    static bool isPlayedLocalSong(int medialocation, const QString &downloadUrl, const QString &sourceUrl);
+    // A row the downloading list takes: unfinished, and not a played song.
+    bool isDownloadTask() const { return isDownloading() && !isPlayedLocalSong(); }
 
     int getProgressState() const { return progressState; }
     // Paused or waiting; every other bit is dropped.

@@ -244,7 +244,7 @@ void DownloadingWd::fillRow(DownloadingOperateWd *row, const LibraryItemPtr &tas
 
 void DownloadingWd::insertLibraryItem(LibraryItemPtr task, bool append, bool scroll)
 {
-    if (!task || !task->isDownloading())
+    if (!task || !task->isDownloadTask())
         return;
     {
         // A task has at most one row.
@@ -394,7 +394,7 @@ void DownloadingWd::loadAllDbLibraryItemVec(QList<LibraryItemPtr> const &tasks)
             dropRow(list->item(0));
     }
     for (const LibraryItemPtr &task : tasks) {
-        if (!task)
+        if (!task || !task->isDownloadTask())
             continue;
         int records = 0;
         bool known = false;
@@ -432,7 +432,7 @@ void DownloadingWd::loadAllDbLibraryItemVec(QList<LibraryItemPtr> const &tasks)
 
 void DownloadingWd::onInsertLibraryItem(LibraryItemPtr task)
 {
-    if (!task || !task->isDownloading())
+    if (!task || !task->isDownloadTask())
         return;
     {
         QMutexLocker locker(&m_mapMutex);
@@ -475,7 +475,7 @@ void DownloadingWd::onInsertLibraryItem(LibraryItemPtr task)
 
 void DownloadingWd::onUpdateLibraryItem(LibraryItemPtr task)
 {
-    if (!task || !task->isDownloading())
+    if (!task || !task->isDownloadTask())
         return;
     if (task->httpCode == 403 && needDeleteAndDownload(task)) {
         deleteAndDownload(task);

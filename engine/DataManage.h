@@ -49,6 +49,10 @@ class DataManage : public QObject, public threadRunClass
     Q_OBJECT
 
 public:
+    // The code a task fails with when its file cannot be written or filed
+    // where it belongs.
+    static constexpr int kWriteErrorCode = 23;
+
     // The model, created on the first call with `parent` (later calls ignore
     // it). GUI thread; the first call is made before other threads exist.
     static DataManage *Instance(QObject *parent = nullptr);
@@ -132,6 +136,13 @@ public:
     void updateLibraryDurationAndDownloadUrl(LibraryItemPtr item);
     void updateLibraryDurationAndDownloadUrlArgs(int fileId, QString duration, QString downloadUrl,
                                                  int medialocation);
+
+    // The library row of a song of the user's played from the lyrics
+    // workspace (LibraryItem::isPlayedLocalSong): the play queue finds the
+    // song by it. It is queued like a task's row but is no task: it stays
+    // out of the task map and never starts. GUI thread.
+    LibraryItemPtr insertPlayedLocalSong(const QString &cover, const QString &title,
+                                         const QString &duration, const QString &path);
 
     // --- creating and starting tasks ----------------------------------------
     // Makes a new task with its temporary file in the downloading folder,
@@ -357,6 +368,15 @@ public:
     static QString presentLibraryStatement();
 
 private:
+    // A new library row with its temporary file in the downloading folder,
+    // queued for the database; neither a task nor announced.
+    LibraryItemPtr newLibraryRow(const QString &snapshot, const QString &favicon, int quality,
+                                 int hasCc, int hideThumbnails, const QString &title,
+                                 qint64 filesize, const QString &duration,
+                                 const QString &downloadUrl, const QString &sourceUrl,
+                                 const QString &format, const QString &saveFolder, FILE_TYPE kind,
+                                 int isBatch, const QString &meta, const QString &playlistHeader);
+
     explicit DataManage(QObject *parent);
 
     // --- the batch worker (batch worker thread) ----------------------------

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The code a task fails with when its finished file cannot be filed.
-const int kWriteErrorCode = 23;
-
 // How long filing waits at most for the insert worker to write a new row.
 
 // A JSON object text; anything else reads as an empty object.
@@ -167,6 +164,11 @@ bool DataManage::moveIntoLibrary(const LibraryItemPtr &item, const QString &rela
     const QString relative =
         generate_not_duplication_filename(folder, relativeBase, QLatin1Char('.') + item->format);
     const QString destination = folder + relative;
+    if (!path_is_inside(destination, folder)) {
+        qWarning().noquote() << "[ArchiveLibrary] refused: the file would lie outside the save folder"
+                             << folder << ":" << destination;
+        return false;
+    }
     check_and_makedir(file_dir(destination));
 
     if ((item->medialocation & FILE_MUSIC)

@@ -102,6 +102,13 @@ void DataManage::download(const QJsonObject &request, bool fromBatch)
     saveLocation = saveLocation.trimmed().isEmpty() ? StoragePath::Instance()->path(false)
                                                     : format_dir_path(saveLocation);
     QString ext = stringOf(request, "ext");
+    // The extension ends up in the names of the task's files: a request
+    // whose extension is anything but letters and digits makes nothing.
+    if (!ext.isEmpty() && !is_file_extension(ext)) {
+        qWarning() << "[DataManage::download] refused: the extension is not 1 to 5 letters or digits:"
+                   << ext.left(64);
+        return;
+    }
     const bool isM3u8 = ext.compare(QLatin1String("m3u8"), Qt::CaseInsensitive) == 0;
     const bool isMpd = ext.compare(QLatin1String("mpd"), Qt::CaseInsensitive) == 0;
     const QString name = requestTitle(stringOf(request, "name"));

@@ -24,6 +24,11 @@ void DataManage::downloadImage(const QString &folder, const QString &name, const
         if (!QFile::exists(path) && !m_pendingImagePaths.contains(path))
             break;
     }
+    if (!path_is_inside(path, folder)) {
+        qWarning() << "[DataManage::downloadImage] refused: the picture would lie outside" << folder << ":"
+                   << path;
+        return;
+    }
     m_pendingImagePaths.insert(path);
     if (Quarrioutil *wrapper = Quarrioutil::Instance())
         wrapper->DownloadFile(url, path, QString(), false, 0, 0);

@@ -1,6 +1,8 @@
 // Removing running tasks and finished items from the download library.
 #include "engine/DataManage.h"
 
+#include "core/FileHelpers.h"
+#include "core/StoragePath.h"
 #include "data/Database.h"
 #include "data/ScopedTransaction.h"
 #include "engine/Playlist.h"
@@ -25,11 +27,21 @@ QString saveFolderOf(const LibraryItem &item)
     return item.filePath.left(item.filePath.size() - item.relativepath.size());
 }
 
-void removeFile(const QString &path)
+// Removes a file of `item` only where the item's files lie: below its save
+// folder or the downloading folder. A row that leads anywhere else (written
+// by hand or by an older version) loses no file of the user's; it is logged.
+void removeFile(const LibraryItem &item, const QString &path)
 {
     // An empty path would name nothing of ours; QFile never removes folders.
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (path.isEmpty())
+        return;
+    if (!path_is_inside(path, StoragePath::defaultDownloadingPath())
+        && !path_is_inside(path, StoragePath::Instance()->getLocation(item.locationId))) {
+        qWarning().noquote() << "[DataManage remove] not removed, outside the save and downloading folders:"
+                             << path;
+        return;
+    }
+    QFile::remove(path);
 }
 
 QString idList(const QVector<int> &ids)
@@ -49,7 +61,7 @@ void DataManage::removeEmptyListFolder(const QString &filePath, const QString &s
         return;
     const QString folder = QDir::cleanPath(QFileInfo(filePath).absolutePath());
     const QString base = QDir::cleanPath(saveFolder);
-    if (!folder.startsWith(base + QLatin1Char('/')))
+    if (!folder.startsWith(base + QLatin1Char('/')) || !path_is_inside(folder, base))
         return;
     // Only the part below the save folder names the folder's kind: a save
     // folder called "My playlists" does not make "music/" a list folder.
@@ -66,11 +78,11 @@ void DataManage::removeEmptyListFolder(const QString &filePath, const QString &s
 
 void DataManage::removeTaskFiles(const LibraryItemPtr &item)
 {
-    removeFile(item->filePath);
+    removeFile(*item, item->filePath);
     SubtitleDownloader::Instance()->removeSubtitleOrLrc(item->fileId);
     // The audio converted beside the temporary file.
     if ((item->medialocation & FILE_DOWNLOADING) && !item->filePath.isEmpty())
-        removeFile(item->filePath + QStringLiteral(".mp3"));
+        removeFile(*item, item->filePath + QStringLiteral(".mp3"));
 }
 
 void DataManage::removeDownloadingLibrarys(const QVector<int> &fileIds)
@@ -97,10 +109,10 @@ void DataManage::removeLibrary(LibraryItemPtr item)
         waitForRow(item->fileId);
     Database::Instance()->libraryRemoveFile(item->fileId);
     if ((item->medialocation & FILE_DOWNLOADING) && !item->filePath.isEmpty())
-        removeFile(item->filePath + QStringLiteral(".mp3"));
+        removeFile(*item, item->filePath + QStringLiteral(".mp3"));
     emit sRemoveLibraryItem(item);
     Playlist::Instance()->removeMusic(item->fileId);
-    removeFile(item->filePath);
+    removeFile(*item, item->filePath);
     SubtitleDownloader::Instance()->removeSubtitleOrLrc(item->fileId);
     removeEmptyListFolder(item->filePath, saveFolderOf(*item));
 }
@@ -132,7 +144,7 @@ void DataManage::removeLibraryItems(const QVector<int> &fileIds, bool oneByOne)
                                      + QStringLiteral(" AND insert_time IN (%1) ORDER BY fileId ASC")
                                            .arg(idList(fileIds)));
     for (const LibraryItemPtr &row : rows)
-        removeFile(row->filePath);
+        removeFile(*row, row->filePath);
     for (int fileId : fileIds) {
         Playlist::Instance()->removeMusic(fileId);
         SubtitleDownloader::Instance()->removeSubtitleOrLrc(fileId);

@@ -3,6 +3,7 @@
 #include "engine/DataManage.h"
 
 #include "core/Config.h"
+#include "core/FileHelpers.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/HightSpeedManage.h"
@@ -53,6 +54,42 @@ LibraryItemPtr DataManage::insertLibraryWithSnapshot(
     const QString &sourceUrl, const QString &format, const QString &saveFolder, FILE_TYPE kind,
     int isBatch, const QString &meta, bool skipCount, QString playlistHeader)
 {
+    const LibraryItemPtr item =
+        newLibraryRow(snapshot, favicon, quality, hasCc, hideThumbnails, title, filesize, duration,
+                      downloadUrl, sourceUrl, format, saveFolder, kind, isBatch, meta, playlistHeader);
+    item->progressState = m_allPause ? PROGRESS_PAUSED : PROGRESS_WAITING;
+
+    int tasks = 0;
+    {
+        QMutexLocker locker(&m_taskMapMutex);
+        m_taskMap.insert(item->fileId, item);
+        tasks = m_taskMap.size();
+    }
+    if (skipCount)
+        item->countOnInsert = false;
+    if (tasks > kLargeDownloadTaskCount)
+        bulkDownloadWarning();
+    return item;
+}
+
+LibraryItemPtr DataManage::insertPlayedLocalSong(const QString &cover, const QString &title,
+                                                 const QString &duration, const QString &path)
+{
+    // The row older versions made for it, as the play queue reads it.
+    const LibraryItemPtr item = newLibraryRow(
+        cover, QString(), 0, 0, 0, title, 0, duration, QString(), path, QStringLiteral("mp3"),
+        StoragePath::Instance()->path(false), FILE_DOWNLOADING_MUSIC, 1, QString(), QString());
+    return item;
+}
+
+LibraryItemPtr DataManage::newLibraryRow(const QString &snapshot, const QString &favicon,
+                                         int quality, int hasCc, int hideThumbnails,
+                                         const QString &title, qint64 filesize,
+                                         const QString &duration, const QString &downloadUrl,
+                                         const QString &sourceUrl, const QString &format,
+                                         const QString &saveFolder, FILE_TYPE kind, int isBatch,
+                                         const QString &meta, const QString &playlistHeader)
+{
     LibraryItemPtr item(new LibraryItem);
     item->snapshot = snapshot;
     item->favicon = favicon;
@@ -88,19 +125,6 @@ LibraryItemPtr DataManage::insertLibraryWithSnapshot(
         snapshot, favicon, quality, hasCc, hideThumbnails, title, filesize, format, meta, kind,
         item->locationId, item->relativepath, duration, downloadUrl, sourceUrl, isBatch, FILE_STATE_NEW,
         playlistHeader);
-
-    item->progressState = m_allPause ? PROGRESS_PAUSED : PROGRESS_WAITING;
-
-    int tasks = 0;
-    {
-        QMutexLocker locker(&m_taskMapMutex);
-        m_taskMap.insert(item->fileId, item);
-        tasks = m_taskMap.size();
-    }
-    if (skipCount)
-        item->countOnInsert = false;
-    if (tasks > kLargeDownloadTaskCount)
-        bulkDownloadWarning();
     return item;
 }
 
@@ -143,6 +167,19 @@ void DataManage::downloadItem(LibraryItemPtr item)
         if (item->parseCallbackId == -1)
             downloadBeforeParse(item);
         emit sUpdateLibraryItem(item);
+        return;
+    }
+
+    // The library writes only into the downloading folder: a task whose
+    // file would lie elsewhere (a row of an older version with a stray
+    // extension) fails instead.
+    if (!path_is_inside(item->filePath, StoragePath::defaultDownloadingPath())) {
+        qWarning().noquote() << "[DataManage::downloadItem] refused: the file would lie outside the downloading folder:"
+                             << item->filePath;
+        item->setHttpCode(kWriteErrorCode);
+        item->progressState = PROGRESS_FAILED;
+        emit sUpdateLibraryItem(item);
+        emit sInsertLibraryItem(item);
         return;
     }
 

@@ -76,6 +76,9 @@ void LyricsSearcher::searchLyrics(const QString &keyword, bool isAppend)
     reply->setProperty(kGenerationProperty, m_generation);
     reply->setProperty(kPageProperty, page);
     reply->setProperty(kAppendingProperty, isAppend);
+    // A silent server must not keep the page loading: the aborted reply is
+    // handled like any failed one, and the next search or page can go.
+    new QReplyTimeout(reply, m_lyricsTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply]() { onReplyFinished(reply); });
 
     if (keyword.contains(QLatin1Char('-')))

@@ -30,7 +30,8 @@ public:
     ~LyricsSearcher() override;
 
     // Starts a search (isAppend false) or asks for the next page of the
-    // current keyword (isAppend true). Answered by sSearchResult; for a
+    // current keyword (isAppend true). Answered by sSearchResult, at the
+    // latest after the time limit (10000 ms) as a failure; for a
     // keyword without "-" also by sSuggestionLyc, unless the catalogue knows
     // no recording.
     void searchLyrics(const QString &keyword, bool isAppend);
@@ -50,7 +51,8 @@ public:
     bool isCacheValid();
     void loadCacheData();
 
-    // Test seam: the time limit of every lyrics fetch (10000 ms).
+    // Test seam: the time limit of every "/songs" request and every lyrics
+    // fetch (10000 ms).
     void setLyricsTimeoutMs(int ms) { m_lyricsTimeoutMs = ms; }
 
     // The keyword of the last searchLyrics call.

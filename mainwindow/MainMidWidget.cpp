@@ -153,7 +153,7 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     onSwitchToPage(Home, false);
 
     if (WebBridge *bridge = WebBridge::Instance())
-        bridge->runJs(kUserPageId, QStringLiteral("window.countryInfo('%1');").arg(country_code()));
+        bridge->runJs(kUserPageId, QStringLiteral("window.countryInfo(%1);").arg(JsString::singleQuote(country_code())));
 
     startOwnedSingleShot(this, QStringLiteral("midLibraryLoadTimer"), s_libraryLoadDelayMs, [this] {
         User::Instance()->init();
@@ -484,7 +484,7 @@ MainMidWidget::LibraryAtStart MainMidWidget::splitLibrary(const QVector<LibraryI
 {
     LibraryAtStart split;
     for (int i = vec.size() - 1; i >= 0; --i) {
-        if (vec.at(i) && vec.at(i)->isDownloading())
+        if (vec.at(i) && vec.at(i)->isDownloadTask())
             split.unfinished.append(vec.at(i));
     }
     split.existing.reserve(vec.size());
@@ -638,6 +638,12 @@ void MainMidWidget::onWebJsNotify(QString key, QJsonValue value)
         QString lang = text("language");
         if (lang.isEmpty())
             lang = QStringLiteral("en");
+        // A page names one of our languages or nothing: its text is neither
+        // stored nor handed on.
+        if (!LinkTranslatorManage::isInterfaceLanguage(lang)) {
+            qWarning() << "[multi-language] not a language of the interface, ignored:" << lang.left(64);
+            return;
+        }
         lang = StoragePath::lan(lang);
         LinkTranslatorManage::Instance()->changeLanguage(lang);
         if (bridge)

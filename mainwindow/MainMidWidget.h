@@ -108,7 +108,8 @@ public:
     const QTimer &checkTimer() const { return m_checkTimer; }
 
     // The library read at start, split for the download views: the
-    // unfinished tasks oldest first, and every item by whether its file is
+    // unfinished download tasks oldest first (a song played in the lyrics
+    // workspace is none), and every item by whether its file is
     // there, in the library's order.
     struct LibraryAtStart
     {

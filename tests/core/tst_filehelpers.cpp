@@ -67,6 +67,9 @@ private slots:
         QTest::newRow("parent folder title with a blank") << QStringList() << "Chan/.. /x" << ".mp3"
                                                           << "Chan/x.mp3";
         QTest::newRow("current folder title") << QStringList() << "a/./b" << ".mp3" << "a/b.mp3";
+        // Nor an extension that holds folders.
+        QTest::newRow("extension leading out") << QStringList() << "music/Song" << ".mp3/../../../x"
+                                               << "music/Song.mp3......x";
         QTest::newRow("parent folder as the file name") << QStringList() << "Chan/.." << ""
                                                         << "Chan";
         QTest::newRow("points with an extension are a name") << QStringList() << "Chan/.." << ".mp3"
@@ -190,6 +193,81 @@ private slots:
                 QVERIFY(touch(folder + entry));
         }
         QCOMPARE(generate_not_duplication_filename(folder, name, extension), expected);
+    }
+
+    // Which paths lie inside a folder, as the file system resolves them.
+    void pathInside_data()
+    {
+        QTest::addColumn<QString>("path");   // below the test folder T; "/" starts an absolute one
+        QTest::addColumn<QString>("folder"); // the same
+        QTest::addColumn<bool>("inside");
+
+        QTest::newRow("file in the folder") << "save/a.mp3" << "save" << true;
+        QTest::newRow("deeper, not yet there") << "save/music/new/a.mp3" << "save/" << true;
+        QTest::newRow("the folder itself") << "save" << "save" << false;
+        QTest::newRow("the folder with a slash") << "save/" << "save" << false;
+        QTest::newRow("beside the folder") << "other/a.mp3" << "save" << false;
+        QTest::newRow("name that starts like the folder") << "saved/a.mp3" << "save" << false;
+        QTest::newRow("up and out") << "save/music/../../a.mp3" << "save" << false;
+        QTest::newRow("up and back in") << "save/music/../a.mp3" << "save" << true;
+        QTest::newRow("out through a missing folder") << "save/none/../../a.mp3" << "save" << false;
+        QTest::newRow("extension that leads out") << "save/music/a.mp3/../../../x" << "save" << false;
+        QTest::newRow("through a link that leads out") << "save/out/a.mp3" << "save" << false;
+        QTest::newRow("up from a link's target") << "save/out/../a.mp3" << "save" << false;
+        QTest::newRow("a link itself, inside") << "save/out" << "save" << true;
+        QTest::newRow("folder reached through a link") << "alias/a.mp3" << "save" << true;
+        QTest::newRow("downloading folder of the storage folder")
+            << "data/storage/../hidden/downloading/x.mp3" << "data/hidden/downloading/" << true;
+        QTest::newRow("relative path") << "/rel:a.mp3" << "save" << false;
+        QTest::newRow("empty path") << "/empty:" << "save" << false;
+        QTest::newRow("root folder") << "/" << "/" << false;
+    }
+
+    void pathInside()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(bool, inside);
+        QTemporaryDir dir;
+        const QString t = dir.path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(t + "save/music") && QDir().mkpath(t + "other") && QDir().mkpath(t + "data/storage")
+                && QDir().mkpath(t + "data/hidden/downloading"));
+        QVERIFY(QFile::link(t + "other", t + "save/out"));
+        QVERIFY(QFile::link(t + "save", t + "alias"));
+        const auto place = [&t](const QString &text) {
+            if (text == QLatin1String("/rel:a.mp3"))
+                return QStringLiteral("save/a.mp3");
+            if (text == QLatin1String("/empty:"))
+                return QString();
+            return text.startsWith(QLatin1Char('/')) ? text : t + text;
+        };
+        QCOMPARE(path_is_inside(place(path), place(folder)), inside);
+    }
+
+    void fileExtensions_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("ok");
+        for (const char *good : {"mp3", "m4a", "M3U8", "mpd", "webm", "x", "12345"})
+            QTest::newRow(good) << QString::fromLatin1(good) << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("six characters") << "abcdef" << false;
+        QTest::newRow("leading point") << ".mp3" << false;
+        QTest::newRow("folders") << "mp3/../../../../x" << false;
+        QTest::newRow("parent") << ".." << false;
+        QTest::newRow("backslash") << "mp\\3" << false;
+        QTest::newRow("blank") << "mp3 " << false;
+        QTest::newRow("line break") << "mp3\n" << false;
+        QTest::newRow("NUL") << QString("mp") + QChar(0) + "3" << false;
+        QTest::newRow("letter beyond ASCII") << QString::fromUtf8("mp\u00e9") << false;
+        QTest::newRow("full-width digit") << QString::fromUtf8("mp\uff13") << false;
+    }
+
+    void fileExtensions()
+    {
+        QFETCH(QString, ext);
+        QFETCH(bool, ok);
+        QCOMPARE(is_file_extension(ext), ok);
     }
 
     void md5Digest_data()

@@ -268,6 +268,41 @@ private slots:
         QCOMPARE(item.isMPD(), bool(medialocation & 0x40));
     }
 
+    // Which unfinished rows are download tasks: a song played from the
+    // lyrics workspace (its own path as the source, no download link) is
+    // none; page links, waiting tasks without a link and other kinds are.
+    void downloadTasks_data()
+    {
+        QTest::addColumn<int>("medialocation");
+        QTest::addColumn<QString>("downloadUrl");
+        QTest::addColumn<QString>("sourceUrl");
+        QTest::addColumn<bool>("task");
+
+        QTest::newRow("played song") << 0x11 << "" << "/home/u/music/a.mp3" << false;
+        QTest::newRow("music from a page") << 0x11 << "https://cdn.example/a" << "https://page.example/a" << true;
+        QTest::newRow("music waiting for its parse") << 0x11 << "" << "https://page.example/a" << true;
+        QTest::newRow("music with a local source and a link") << 0x11 << "https://cdn.example/a"
+                                                              << "/home/u/a.mp3" << true;
+        QTest::newRow("video with a local source") << 0x12 << "" << "/home/u/a.mp4" << true;
+        QTest::newRow("HLS music with a local source") << 0x31 << "" << "/home/u/a.mp3" << true;
+        QTest::newRow("relative source") << 0x11 << "" << "music/a.mp3" << true;
+        QTest::newRow("finished song") << 0x1 << "" << "/home/u/a.mp3" << false;
+    }
+
+    void downloadTasks()
+    {
+        QFETCH(int, medialocation);
+        QFETCH(QString, downloadUrl);
+        QFETCH(QString, sourceUrl);
+        QFETCH(bool, task);
+        LibraryItem item;
+        item.medialocation = medialocation;
+        item.downloadUrl = downloadUrl;
+        item.sourceUrl = sourceUrl;
+        QCOMPARE(item.isDownloadTask(), task);
+        QCOMPARE(item.isPlayedLocalSong(), medialocation == 0x11 && !task);
+    }
+
     void pauseStateReplacesEveryBit()
     {
         LibraryItem item;

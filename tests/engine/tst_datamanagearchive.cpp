@@ -365,6 +365,39 @@ private slots:
         QCOMPARE(row->filesize, before->filesize);
     }
 
+    // Tasks as an older version may have stored them, with an extension
+    // that holds folders: one whose temporary file would lie outside the
+    // downloading folder is not started and fails; one that finished is
+    // filed inside the save folder and nowhere else.
+    void extensionLeadingOut()
+    {
+        const QString stray = QStringLiteral("mp3/../../../../x");
+        const LibraryItemPtr unstarted = m_model->insertLibraryWithSnapshot(
+            QString(), QString(), 128, 0, 0, QStringLiteral("Out"), 1000, QStringLiteral("03:00"),
+            QStringLiteral("https://media.example/x"), kPage, stray, saveFolder(), FILE_DOWNLOADING_MUSIC, 0,
+            QString(), false, QString());
+        QVERIFY(!path_is_inside(unstarted->filePath, StoragePath::defaultDownloadingPath()));
+        fake.clearCalls();
+        QSignalSpy updates(m_model, &DataManage::sUpdateLibraryItem);
+        m_model->downloadItem(unstarted);
+        QCOMPARE(fake.count("downloadFile"), 0);
+        QCOMPARE(unstarted->progressState, int(PROGRESS_FAILED));
+        QCOMPARE(unstarted->httpCode, DataManage::kWriteErrorCode);
+        QCOMPARE(updates.count(), 1);
+
+        const LibraryItemPtr item = finishedTask("Filed", "mp3", FILE_DOWNLOADING_MUSIC);
+        QVERIFY(item);
+        item->format = stray;
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+        fake.fireDone(item->downloadCallbackId, -1);
+        settle();
+        QCOMPARE(archived.count(), 1);
+        QVERIFY2(path_is_inside(item->filePath, saveFolder() + QStringLiteral("music")), qPrintable(item->filePath));
+        QCOMPARE(readWholeFile(item->filePath), QByteArray("media bytes"));
+        QCOMPARE(QDir(m_save->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"music"});
+        QVERIFY(!QFileInfo::exists(QDir(m_save->path()).filePath(QStringLiteral("../x"))));
+    }
+
     // --- pictures -----------------------------------------------------------
 
     void pictureNames()
@@ -395,6 +428,11 @@ private slots:
         const QString longName(300, QLatin1Char('x'));
         m_model->downloadImage(folder, longName, QStringLiteral("jpg"), "https://img.example/f");
         QCOMPARE(targets.last(), folder + QString(128, QLatin1Char('x')) + ".jpg");
+
+        // A picture never lands outside its folder.
+        const int before = targets.size();
+        m_model->downloadImage(folder, QStringLiteral("cat"), QStringLiteral("jpg/../../x"), "https://img.example/g");
+        QCOMPARE(targets.size(), before);
         fake.setHandler("downloadFile", FakeQuarrioLibrary::Handler());
     }
 

@@ -308,6 +308,53 @@ private slots:
         QCOMPARE(cleaned->title, QStringLiteral("a b c"));
     }
 
+    // An extension that is not 1 to 5 letters or digits refuses the whole
+    // request, whatever it asks for: no task, no picture, no change, no
+    // call to the library.
+    void badExtensionIsRefused_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QJsonObject>("info");
+        QTest::addColumn<bool>("update");
+        const QJsonObject audio{{"bit", 1}, {"audio", stream("A", 128)}};
+        const QJsonObject video{{"bit", 2}, {"video", stream("V", 720)}};
+        const QJsonObject image{{"bit", 4}, {"image", QJsonObject{{"link", "https://img.example/i"}}}};
+        QTest::newRow("folders, audio") << "mp3/../../../../x" << audio << false;
+        QTest::newRow("folders, video") << "mp4/../../x" << video << false;
+        QTest::newRow("folders, picture") << "jpg/../../x" << image << false;
+        QTest::newRow("folders, task update") << "m3u8/../../x" << video << true;
+        QTest::newRow("parent") << ".." << audio << false;
+        QTest::newRow("leading point") << ".mp3" << audio << false;
+        QTest::newRow("too long") << "mp3mp3" << audio << false;
+        QTest::newRow("backslash") << "mp3\\x" << audio << false;
+        QTest::newRow("blank") << "mp 3" << image << false;
+        QTest::newRow("NUL") << QString("mp3") + QChar(0) + QString("x") << audio << false;
+    }
+
+    void badExtensionIsRefused()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QJsonObject, info);
+        QFETCH(bool, update);
+        const LibraryItemPtr other = batchTask();
+        QVERIFY(Database::Instance()->flush(30000));
+        const int rowsBefore = Database::Instance()->getLibraryLastIndex();
+        fake.clearCalls();
+        QSignalSpy ball(m_model, &DataManage::sShowBallAnimation);
+        QJsonObject request{{"ext", ext}, {"name", "Song"}, {"downloadUrl", kPage}, {"downloadInfo", info}};
+        if (update)
+            request.insert(QStringLiteral("param"), QString::number(other->fileId));
+
+        QVERIFY(!run(request, false));
+        QCOMPARE(fake.count("downloadFile"), 0);
+        QCOMPARE(ball.count(), 0);
+        QCOMPARE(other->title, QStringLiteral("old"));
+        QCOMPARE(other->format, QStringLiteral("mp4"));
+        QVERIFY(Database::Instance()->flush(30000));
+        QCOMPARE(Database::Instance()->getLibraryLastIndex(), rowsBefore);
+        QCOMPARE(Database::Instance()->libraryGetByFileId(other->fileId)->title, QStringLiteral("old"));
+    }
+
     // --- tasks named by the request ------------------------------------------------
 
     void existingTaskIsUpdatedAndRestarted()

@@ -201,24 +201,26 @@ private slots:
         QTest::addColumn<QString>("extra");       // another file, not an item
         QTest::addColumn<QString>("folder");      // the folder of the first item
         QTest::addColumn<bool>("folderRemoved");
+        QTest::addColumn<bool>("fileRemoved");
 
         QTest::newRow("last song of a playlist")
-            << QStringList{"playlist/Mix/a.mp3"} << "" << "playlist/Mix" << true;
+            << QStringList{"playlist/Mix/a.mp3"} << "" << "playlist/Mix" << true << true;
         QTest::newRow("a song of a playlist")
-            << QStringList{"playlist/Mix/a.mp3", "playlist/Mix/b.mp3"} << "" << "playlist/Mix" << false;
+            << QStringList{"playlist/Mix/a.mp3", "playlist/Mix/b.mp3"} << "" << "playlist/Mix" << false << true;
         QTest::newRow("last video of a channel")
-            << QStringList{"channel/C/a.mp4"} << "" << "channel/C" << true;
+            << QStringList{"channel/C/a.mp4"} << "" << "channel/C" << true << true;
         QTest::newRow("last item of an account")
-            << QStringList{"account/X/a.mp4"} << "" << "account/X" << false;
+            << QStringList{"account/X/a.mp4"} << "" << "account/X" << false << true;
         QTest::newRow("last item of a tag")
-            << QStringList{"hashtag/T/a.mp4"} << "" << "hashtag/T" << false;
-        QTest::newRow("last song") << QStringList{"music/a.mp3"} << "" << "music" << false;
+            << QStringList{"hashtag/T/a.mp4"} << "" << "hashtag/T" << false << true;
+        QTest::newRow("last song") << QStringList{"music/a.mp3"} << "" << "music" << false << true;
         QTest::newRow("a hidden file stays")
-            << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/.keep" << "playlist/Mix" << false;
+            << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/.keep" << "playlist/Mix" << false << true;
+        // A row leading out of its save folder loses nothing outside it.
         QTest::newRow("a list folder outside the save folder")
-            << QStringList{"../elsewhere/playlist/a.mp3"} << "" << "../elsewhere/playlist" << false;
+            << QStringList{"../elsewhere/playlist/a.mp3"} << "" << "../elsewhere/playlist" << false << false;
         QTest::newRow("a sub-folder stays")
-            << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/sub/x" << "playlist/Mix" << false;
+            << QStringList{"playlist/Mix/a.mp3"} << "playlist/Mix/sub/x" << "playlist/Mix" << false << true;
     }
 
     void folders()
@@ -227,6 +229,7 @@ private slots:
         QFETCH(QString, extra);
         QFETCH(QString, folder);
         QFETCH(bool, folderRemoved);
+        QFETCH(bool, fileRemoved);
         const int id = finished(files.first());
         for (const QString &other : files.mid(1))
             QVERIFY(finished(other) > 0);
@@ -239,7 +242,7 @@ private slots:
 
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.first().first().value<LibraryItemPtr>()->fileId, id);
-        QVERIFY(!QFile::exists(m_save + files.first()));
+        QCOMPARE(!QFile::exists(m_save + files.first()), fileRemoved);
         QVERIFY(!present(id));
         QVERIFY(Playlist::Instance()->getCategoryItems(1).isEmpty());
         QCOMPARE(!QFileInfo::exists(m_save + folder), folderRemoved);
@@ -247,6 +250,59 @@ private slots:
         QVERIFY(QFileInfo::exists(QFileInfo(m_save + folder).path()));
         for (const QString &other : files.mid(1))
             QVERIFY(QFile::exists(m_save + other));
+    }
+
+    // A row whose path leads out of its save folder, or a task whose file
+    // leads out of the downloading folder (written by hand or by an older
+    // version): every way of removing it takes the row and leaves the
+    // user's file outside alone.
+    void rowLeadingOutKeepsTheFileThere_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("task");
+        QTest::newRow("removed from a view") << "one" << false;
+        QTest::newRow("view emptied") << "all" << false;
+        QTest::newRow("view emptied one by one") << "each" << false;
+        QTest::newRow("task removed from the list") << "tasks" << true;
+        QTest::newRow("task removed as an item") << "one" << true;
+    }
+
+    void rowLeadingOutKeepsTheFileThere()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, task);
+        const QString victim = m_dir->filePath(QStringLiteral("victim.mp3"));
+        QVERIFY(writeFile(victim, "the user's") && writeFile(victim + QStringLiteral(".mp3"), "the user's"));
+        // A finished row's path is below its save folder; a task's below the
+        // storage folder.
+        const QString base = task ? StoragePath::defaultStoragePath() : m_save;
+        const QString relative = QDir(base).relativeFilePath(victim);
+        QVERIFY(relative.startsWith(QLatin1String("../")));
+        const int id = Database::Instance()->libraryInsert(
+            QStringLiteral("victim"), 5, QStringLiteral("mp3"), QString(), task ? FILE_DOWNLOADING_MUSIC : FILE_MUSIC,
+            m_location, relative, QStringLiteral("00:01"), 0, QString(), QStringLiteral("https://page.example/v"),
+            FILE_STATE_NEW);
+        QVERIFY(id > 0);
+        const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(id);
+        QVERIFY(row);
+        QCOMPARE(QFileInfo(row->filePath).canonicalFilePath(), QFileInfo(victim).canonicalFilePath());
+        if (task)
+            m_model->saveDownloadingLibraryItem(row);
+
+        if (how == QLatin1String("one")) {
+            m_model->removeLibrary(id);
+        } else if (how == QLatin1String("all")) {
+            m_model->removeLibraryItems({id}, false);
+        } else if (how == QLatin1String("each")) {
+            m_model->removeLibraryItems({id}, true);
+        } else {
+            m_model->removeDownloadingLibrarys({id});
+        }
+
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(QFile::exists(victim + QStringLiteral(".mp3")));
+        QVERIFY(!present(id));
+        QVERIFY(QFile::remove(victim) && QFile::remove(victim + QStringLiteral(".mp3")));
     }
 
     void saveFolderNamedLikeAList()

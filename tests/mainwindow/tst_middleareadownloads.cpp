@@ -1,6 +1,8 @@
 // Downloads that reach the engine through the middle area, end to end with
 // our download library and a loopback server: a pasted link parsed with its
-// row id, and a batch item's picture.
+// row id, a batch item's picture, and a page's download request that tries
+// to lead out of the folders.
+#include "browser/WebBridge.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
@@ -83,11 +85,13 @@ private slots:
         HttpResponse songFile = HttpResponse::text(200, m_song, "audio/mpeg");
         songFile.acceptRanges = true;
         m_server.route("*", QStringLiteral("/song.mp3"), songFile);
+        m_server.route("*", QStringLiteral("/hostile.mp3"), songFile);
         m_server.route("*", QStringLiteral("/page.html"),
                        HttpResponse::text(200, "<html><body>no media</body></html>", "text/html"));
         HttpResponse picture = HttpResponse::text(200, pngPicture(), "image/png");
         picture.acceptRanges = true;
         m_server.route("*", QStringLiteral("/pic.png"), picture);
+        m_server.route("*", QStringLiteral("/hostile.png"), picture);
         m_server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
@@ -101,6 +105,8 @@ private slots:
                                         + QStringLiteral("/../Resources/python3.zip"));
         HightSpeedManage::Instance();
         MainMidWidget::setStartDelays(0, 0);
+        // The middle area hears the pages through the bridge.
+        WebBridge::initWebBridge(nullptr);
         m_mid = std::make_unique<MainMidWidget>();
         m_model = DataManage::Instance();
     }
@@ -181,6 +187,78 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->relativepath, QStringLiteral("image/own.png"));
         QCOMPARE(row->medialocation, int(FILE_PHOTO));
+    }
+
+    // A page holding the bridge sends a "download" notification whose
+    // extension leads out of the folders: nothing is fetched, no task or row
+    // is made, and the user's file where the path would lead keeps its
+    // bytes. A plain request sent after it is downloaded as usual.
+    void pageRequestStaysInItsFolders_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QJsonObject>("info");
+        QTest::addColumn<QString>("route");
+        const QString origin = m_server.url();
+        QTest::newRow("song") << "mp3/../../../x"
+                              << QJsonObject{{"bit", 1},
+                                             {"audio", QJsonObject{{"link", origin + "/hostile.mp3"}, {"quality", 128}}}}
+                              << "/hostile.mp3";
+        QTest::newRow("picture") << "png/../../../x"
+                                 << QJsonObject{{"bit", 4}, {"image", QJsonObject{{"link", origin + "/hostile.png"}}}}
+                                 << "/hostile.png";
+    }
+
+    void pageRequestStaysInItsFolders()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QJsonObject, info);
+        QFETCH(QString, route);
+        // Where the song's temporary file and the filed song or the picture
+        // would end up.
+        const QString besideSave = m_dir.filePath(QStringLiteral("x"));
+        const QString besideDownloading =
+            QDir::cleanPath(StoragePath::defaultDownloadingPath() + QStringLiteral("../../x"));
+        QFile victim(besideSave);
+        QVERIFY(victim.open(QIODevice::WriteOnly) && victim.write("the user's") == 10);
+        victim.close();
+        QVERIFY(!QFileInfo::exists(besideDownloading));
+        const QStringList saveBefore = QDir(saveFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        m_server.clearRequests();
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+
+        const auto notify = [](const QJsonObject &request) {
+            const QJsonObject message{{"key", "download"}, {"value", request}};
+            WebBridge::Instance()->notifyWebView(QString::fromUtf8(QJsonDocument(message).toJson()));
+        };
+        const QString hostilePage = QStringLiteral("https://page.example/hostile") + route;
+        notify(QJsonObject{{"name", "Hostile"},
+                           {"ext", ext},
+                           {"saveLocation", saveFolder()},
+                           {"downloadUrl", hostilePage},
+                           {"downloadInfo", info}});
+        // Handled in order: once this one is filed, the one before was seen.
+        const QString fence = m_server.url() + QStringLiteral("/song.mp3?after=") + route;
+        notify(QJsonObject{{"name", "After"},
+                           {"ext", "mp3"},
+                           {"saveLocation", saveFolder()},
+                           {"downloadUrl", fence},
+                           {"downloadInfo", QJsonObject{{"bit", 1}, {"audio", QJsonObject{{"link", fence}, {"quality", 128}}}}}});
+        QVERIFY(archived.wait(60000));
+        QCOMPARE(archived.last().at(0).value<LibraryItemPtr>()->title, QStringLiteral("After"));
+
+        QCOMPARE(m_server.requestCount(route), 0);
+        QCOMPARE(archived.count(), 1);
+        QVERIFY(Database::Instance()->flush(30000));
+        QVERIFY(!Database::Instance()->libraryGetBySourceUrl(hostilePage));
+        QCOMPARE(readAll(besideSave), QByteArray("the user's"));
+        QVERIFY(!QFileInfo::exists(besideDownloading));
+        QStringList saveAfter = QDir(saveFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString &entry : saveBefore)
+            saveAfter.removeAll(entry);
+        saveAfter.removeAll(QStringLiteral("music"));
+        QCOMPARE(saveAfter, QStringList());
+        QVERIFY(QFile::remove(besideSave));
+        QVERIFY(QFile::remove(saveFolder() + QStringLiteral("music/After.mp3")));
     }
 
     void pastedPageWithoutMediaFails()

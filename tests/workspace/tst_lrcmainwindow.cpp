@@ -8,6 +8,7 @@
 #include "core/InitSkin.h"
 #include "data/Database.h"
 #include "data/LibraryItem.h"
+#include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
@@ -883,6 +884,9 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->medialocation, int(FILE_DOWNLOADING_MUSIC));
         QCOMPARE(row->format, QStringLiteral("mp3"));
+        // Filed for the play queue, not as a download task.
+        QVERIFY(row->isPlayedLocalSong());
+        QVERIFY(!DataManage::Instance()->getLibraryItemPtr(row->fileId, true));
         QCOMPARE(played.first().at(0).toInt(), row->fileId);
         QVERIFY(child<QWidget>(&view, "playWd")->isVisible());
 

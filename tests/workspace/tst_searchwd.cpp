@@ -381,6 +381,45 @@ private slots:
         QCOMPARE(m_mail.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:") + LRCUrlConfig::Instance()->supportEmail())});
     }
 
+    // A server that takes the "/songs" request and never answers: after the
+    // time limit the first page shows the failure panel and the next page
+    // the retry footer, and a new search afterwards works.
+    void silentServerGivesUp()
+    {
+        m_page->searcher()->setLyricsTimeoutMs(300);
+        m_server.route("GET", kSongsPath, [](const HttpRequest &request) {
+            HttpResponse silent;
+            silent.neverAnswer = true;
+            if (request.query.queryItemValue(QStringLiteral("keyword")) == QLatin1String("silent"))
+                return silent;
+            if (request.query.queryItemValue(QStringLiteral("page")).toInt() == 1)
+                return HttpResponse::json(songsPage(QStringLiteral("s"), 20));
+            return silent;
+        });
+        showPage();
+        ModalAnswerer answerer;
+
+        searchFor(QStringLiteral("silent"));
+        QCOMPARE(currentPage(), QStringLiteral("page_NoResults"));
+        QVERIFY(overlay()->isHidden());
+        QVERIFY(!m_page->searcher()->isSearching);
+
+        searchFor(QStringLiteral("hymn"));
+        QCOMPARE(currentPage(), QStringLiteral("page_Results"));
+        QCOMPARE(rowTitles(), names(QStringLiteral("s"), 1, 20));
+
+        // The next page stays silent too: "load more" is offered again.
+        reachEnd();
+        QCOMPARE(footerState(), QStringLiteral("loading"));
+        QTRY_COMPARE_WITH_TIMEOUT(footerState(), QStringLiteral("retry"), 10000);
+        QCOMPARE(m_page->searcher()->page, 1);
+        QVERIFY(!m_page->searcher()->isSearching);
+        find<QPushButton>("retryBtn")->click();
+        QCOMPARE(footerState(), QStringLiteral("loading"));
+        QTRY_COMPARE_WITH_TIMEOUT(footerState(), QStringLiteral("retry"), 10000);
+        QCOMPARE(rowTitles().size(), 20);
+    }
+
     // The editor pane's searches log the file's id and are neither counted
     // as the page's own searches nor passed on; the button's are.
     void origin()
