@@ -36,7 +36,7 @@ public:
     static const char kReloadTimerName[];
     static const char kRepaintTimerName[];
     // The widest the output folder is shown, in the edit's font.
-    static const int kFolderElideWidth = 380;
+    static constexpr int kFolderElideWidth = 380;
 
     // Loads every setting from the store into the controls and into both
     // the saved and the chosen values.
