@@ -252,10 +252,11 @@ int StoragePath::saveNewLocationAndGetId(const QString &path)
 
 int StoragePath::useLocationAndGetId(const QString &path)
 {
-    QString folder = path;
-    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+    // "\" separates folders only on Windows; elsewhere it is an ordinary
+    // character of a folder's name and stays.
+    QString folder = QDir::fromNativeSeparators(path);
+    if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const int id = Database::Instance()->useLocationAndGetId(folder);
     setIdAndPath(id, folder);
     emit sGlobalLocationChange(folder);

@@ -79,7 +79,9 @@ public:
     // -1 when the folder has none.
     int locationId(const QString &path);
     int saveNewLocationAndGetId(const QString &path);
-    // Makes a folder chosen by the user current and returns its id.
+    // Makes a folder chosen by the user current and returns its id. The
+    // folder is recorded with a trailing "/"; a "\" is turned into "/"
+    // only where it separates folders (Windows).
     int useLocationAndGetId(const QString &path);
     // The folder of a location id with a trailing "/"; the current folder
     // when the id is unknown.

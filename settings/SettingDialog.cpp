@@ -1,9 +1,12 @@
 #include "settings/SettingDialog.h"
 
+#include "settings/DownloadSetting.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -79,6 +82,17 @@ SettingDialog::SettingDialog(QWidget *parent)
     frameLayout->addWidget(body);
 
     m_downloadPage = addPage(m_stack, QStringLiteral("stackDownloadPage"));
+    // The download page fills its scroll area.
+    auto *downloadLayout = new QVBoxLayout(m_downloadPage);
+    downloadLayout->setContentsMargins(0, 0, 0, 0);
+    auto *downloadScroll = new QScrollArea(m_downloadPage);
+    downloadScroll->setObjectName(QStringLiteral("scrollArea"));
+    downloadScroll->setFrameShape(QFrame::NoFrame);
+    downloadScroll->setWidgetResizable(true);
+    auto *downloadSetting = new DownloadSetting;
+    downloadSetting->setObjectName(QStringLiteral("downloadPage"));
+    downloadScroll->setWidget(downloadSetting);
+    downloadLayout->addWidget(downloadScroll);
     addPage(m_stack, QStringLiteral("stackGeneralPage"));
     m_notificationPage = addPage(m_stack, QStringLiteral("stackNotificationPage"));
     addPage(m_stack, QStringLiteral("stackAccountPage"));

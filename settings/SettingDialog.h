@@ -11,7 +11,8 @@ class QStackedWidget;
 // shown; the close button is the only control that closes it. Callers build
 // it on the stack and run it with exec().
 //
-// First cut: the pages are still empty. GUI thread.
+// First cut: the download page is in place (stackDownloadPage > scrollArea >
+// downloadPage); the other pages are still empty. GUI thread.
 class SettingDialog : public BaseDialog
 {
     Q_OBJECT

@@ -199,8 +199,14 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("folder");
         const QString base = m_dir.path();
+#ifdef Q_OS_WIN
         QTest::newRow("backslashes, no separator") << base + "\\music\\rock" << base + "/music/rock/";
         QTest::newRow("trailing backslash") << base + "/pop\\" << base + "/pop/";
+#else
+        // A "\" is part of the folder's name here.
+        QTest::newRow("backslash in a name") << base + "/AC\\DC" << base + "/AC\\DC/";
+        QTest::newRow("trailing backslash") << base + "/pop\\" << base + "/pop\\/";
+#endif
         QTest::newRow("trailing slash") << base + "/jazz/" << base + "/jazz/";
         QTest::newRow("apostrophe and markers") << base + "/Rock 'n' Roll %1" << base + "/Rock 'n' Roll %1/";
     }
@@ -232,6 +238,23 @@ private slots:
         // The same folder again keeps its row, and is announced again.
         QCOMPARE(storage->useLocationAndGetId(folder), id);
         QTRY_COMPARE(used.size(), 2);
+    }
+
+    // A folder whose name holds a backslash (legal outside Windows) is used
+    // as it is: no other folder is created and the save folder is that one.
+    void backslashInAFolderName()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("a backslash separates folders on Windows");
+#endif
+        StoragePath *storage = StoragePath::Instance();
+        const QString folder = m_dir.path() + QStringLiteral("/a\\b");
+        QVERIFY(QDir().mkpath(folder));
+        storage->useLocationAndGetId(folder);
+        QCOMPARE(storage->locationDirV2(), folder);
+        QCOMPARE(storage->locationDir(), folder);
+        QVERIFY(!QFileInfo::exists(m_dir.path() + QStringLiteral("/a")));
+        QCOMPARE(storage->getLocation(storage->locationId(QString())), folder + QLatin1Char('/'));
     }
 
     void unknownLocations()

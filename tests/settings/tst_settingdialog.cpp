@@ -1,8 +1,16 @@
-// The settings dialog's page switching and closing.
+// The settings dialog's page switching and closing, and the download page
+// in its place.
+#include "core/InitSkin.h"
+#include "settings/DownloadSetting.h"
 #include "settings/SettingDialog.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -22,6 +30,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { QVERIFY(InitSkin()); }
+
     void downloadPage()
     {
         SettingDialog dialog(nullptr);
@@ -35,6 +45,42 @@ private slots:
         QVERIFY(!button(dialog, QStringLiteral("settingsNavDownloadBtn"))->isChecked());
         dialog.toOneClickDownloadPage();
         QCOMPARE(currentPage(dialog), QStringLiteral("stackDownloadPage"));
+    }
+
+    // stackDownloadPage > scrollArea > downloadPage, the page filling its
+    // area with every control of the shown variant whole inside it.
+    void downloadPageInPlace()
+    {
+        SettingDialog dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *stackPage = dialog.findChild<QWidget *>(QStringLiteral("stackDownloadPage"));
+        auto *scroll = stackPage->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        QVERIFY(scroll);
+        auto *page = qobject_cast<DownloadSetting *>(scroll->widget());
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("downloadPage"));
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->width(), scroll->viewport()->width());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+
+        const QRect area = page->rect();
+        for (const char *name : {"label", "downloadEdit", "changeBtn", "label_2", "lycFormat", "saveLrcLocalBox",
+                                 "saveLrcTagBox"}) {
+            auto *control = page->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(control && control->isVisible(), name);
+            const QRect placed(control->mapTo(page, QPoint(0, 0)), control->size());
+            QVERIFY2(area.contains(placed), name);
+            // Texts are not cut.
+            if (qobject_cast<QLabel *>(control) || qobject_cast<QCheckBox *>(control))
+                QVERIFY2(control->width() >= control->sizeHint().width(), name);
+        }
+        auto *edit = page->findChild<QLineEdit *>(QStringLiteral("downloadEdit"));
+        auto *change = page->findChild<QPushButton *>(QStringLiteral("changeBtn"));
+        QCOMPARE(change->size(), QSize(79, 28));
+        QCOMPARE(change->x() - (edit->x() + edit->width()), 12);
+        QVERIFY(edit->width() >= 317);
     }
 
     // The close button ends a modal run.
