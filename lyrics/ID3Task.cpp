@@ -4,6 +4,7 @@
 #include "core/FfmpegRunner.h"
 #include "core/FileHelpers.h"
 #include "lyrics/ID3DataManage.h"
+#include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
 #include "lyrics/LyricsFrames.h"
 
@@ -26,18 +27,6 @@ QString pair(const QString &key, const QString &value)
 QString trackValue(const QString &trackMin, const QString &trackMax)
 {
     return trackMax.isEmpty() ? trackMin : trackMin + QLatin1Char('/') + trackMax;
-}
-
-// The extension of a lyric file: the lyric format in lower case. The format
-// setting shares its key with the download client's media format ("mp3",
-// "mp4"); such a value must never name another audio or video file beside
-// the user's, so everything but the three lyric formats counts as "lrc".
-QString lyricExtension(const QString &format)
-{
-    const QString extension = format.toLower();
-    if (extension == QLatin1String("txt") || extension == QLatin1String("srt"))
-        return extension;
-    return QStringLiteral("lrc");
 }
 
 QString workingCopy(const QString &folder, const QString &suffix)

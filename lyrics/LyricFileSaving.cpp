@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/StoragePath.h"
+#include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/SettingDialog.h"
@@ -163,12 +164,12 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
 
     const bool isSrt = isSrtLyrics(lyrics);
     const bool isSynced = isSyncedLyrics(lyrics);
-    QString extension = QLatin1Char('.') + config->getSettingDownloadFormat().toLower();
+    QString extension = lyricExtension(config->getSettingDownloadFormat());
     // Plain lyrics are never written as subtitles.
-    if (extension.contains(QLatin1String(".srt")) && !isSrt && !isSynced)
-        extension = QStringLiteral(".lrc");
+    if (extension == QLatin1String("srt") && !isSrt && !isSynced)
+        extension = QStringLiteral("lrc");
 
-    const QString wanted = isFullPath ? name : folder + QLatin1Char('/') + name + extension;
+    const QString wanted = isFullPath ? name : folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
 
     QFile file;
     if (!createNewFile(file, wanted)) {
@@ -177,7 +178,7 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
     }
 
     bool written = false;
-    if (extension.contains(QLatin1String(".srt")) && isSynced) {
+    if (extension == QLatin1String("srt") && isSynced) {
         saveSyncedLyricsAsSrtPath(lyrics, file);
         written = file.error() == QFileDevice::NoError;
     } else {
