@@ -104,11 +104,12 @@ int ID3Task::write(bool mp3, const QString &path, const QString &cover, const QS
         qDebug() << "[id3] cover does not exist:" << cover;
         return -1;
     }
-    const QString lyricPath = lyricFilePath(path, lyricFormat());
-    if (lyricPath.isEmpty()) {
+    const QString wantedLyricPath = lyricFilePath(path, lyricFormat());
+    if (wantedLyricPath.isEmpty()) {
         qDebug() << "[id3] no lyric file name besides the audio file itself:" << path;
         return -1;
     }
+    const QString lyricPath = lyricFileForWrite(wantedLyricPath, m_info.lyricsPath);
 
     const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (!QDir().mkpath(cacheFolder)) {

@@ -15,7 +15,10 @@
 // written by the ffmpeg executable into a working copy in the cache folder,
 // the lyrics are added to that copy with TagLib, and the copy then takes the
 // place of the user's audio file in one rename beside it. Finally the lyric
-// file is written beside the audio file when the settings ask for it.
+// file is written beside the audio file when the settings ask for it: the
+// file the record names when that is an earlier write's lyric file of this
+// song, otherwise a name no file has yet (lyricFileForWrite), so that a lyric
+// file or notes of the user's beside the song are never replaced.
 //
 // The user's audio file is never changed in place: on every failure it stays
 // byte-identical with its permissions, the working copies are removed and the

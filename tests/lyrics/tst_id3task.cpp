@@ -472,6 +472,72 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("s.*")}, QDir::Files).size(), 2);
     }
 
+    // A lyric file of the user's beside the song is never replaced: only the
+    // file the record names (an earlier write's) is written again; otherwise
+    // the lyrics take the next free numbered name, which the record and the
+    // "PATH" tag then name.
+    void usersOwnLyricFilesKept_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("present");  // files beside the song before the write
+        QTest::addColumn<QString>("recorded");     // the record's lyricsPath, relative; "" for none
+        QTest::addColumn<QString>("expected");     // the lyric file written
+
+        QTest::newRow("notes in song.txt") << "Txt" << QStringList{"song.txt"} << "" << "song(1).txt";
+        QTest::newRow("hand-made song.lrc") << "Lrc" << QStringList{"song.lrc"} << "" << "song(1).lrc";
+        QTest::newRow("after the highest number")
+            << "Lrc" << QStringList{"song.lrc", "song(3).lrc"} << "" << "song(4).lrc";
+        QTest::newRow("own file written again") << "Lrc" << QStringList{"song.lrc"} << "song.lrc" << "song.lrc";
+        QTest::newRow("own numbered file written again")
+            << "Lrc" << QStringList{"song.lrc", "song(1).lrc"} << "song(1).lrc" << "song(1).lrc";
+        QTest::newRow("a record naming another folder's file")
+            << "Lrc" << QStringList{"song.lrc", "other/song.lrc"} << "other/song.lrc" << "song(1).lrc";
+        QTest::newRow("a record naming a file of another name")
+            << "Lrc" << QStringList{"song.lrc", "notes.lrc"} << "notes.lrc" << "song(1).lrc";
+        QTest::newRow("own file of another format") << "Txt" << QStringList{"song.lrc", "song.txt"} << "song.lrc"
+                                                    << "song(1).txt";
+        QTest::newRow("nothing there") << "Lrc" << QStringList() << "" << "song.lrc";
+    }
+
+    void usersOwnLyricFilesKept()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, present);
+        QFETCH(QString, recorded);
+        QFETCH(QString, expected);
+
+        setSetting("settings_download_format", format);
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("other"))));
+        for (const QString &name : present)
+            QVERIFY(writeWholeFile(path(name), "the user's own " + name.toUtf8()));
+        ID3Info info = record(audio);
+        info.lyricsPath = recorded.isEmpty() ? QString() : path(recorded);
+
+        QCOMPARE(write(info), 0);
+
+        const QString lyricPath = path(expected);
+        QCOMPARE(readWholeFile(lyricPath), kBom + kSynced.toUtf8());
+        for (const QString &name : present) {
+            if (name != expected)
+                QCOMPARE(readWholeFile(path(name)), "the user's own " + name.toUtf8());
+        }
+        QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+        QStringList wanted = present.filter(QRegularExpression(QStringLiteral("^[^/]*$")));
+        wanted << QStringLiteral("song.flac") << expected;
+        wanted.removeDuplicates();
+        files.sort();
+        wanted.sort();
+        QCOMPARE(files, wanted);
+        QCOMPARE(stored(info.id).lyricsPath, lyricPath);
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData());
+        QVERIFY(file.isValid() && file.xiphComment());
+        const TagLib::StringList pathTag = file.xiphComment()->fieldListMap()["PATH"];
+        QCOMPARE(int(pathTag.size()), 1);
+        QCOMPARE(text(pathTag.front()), lyricPath);
+    }
+
     void settings_data()
     {
         QTest::addColumn<QString>("saveLocal");
@@ -668,9 +734,13 @@ private slots:
         FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copyAndMarkTitle());
         const QString audio = path(QStringLiteral("song.flac"));
         QVERIFY(writeWholeFile(audio, "audio"));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("song.lrc")))); // a folder in its place
+        // The record names the lyric file of an earlier write; a folder has
+        // taken its place since.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("song.lrc"))));
+        ID3Info info = record(audio);
+        info.lyricsPath = path(QStringLiteral("song.lrc"));
 
-        QCOMPARE(write(record(audio)), -1);
+        QCOMPARE(write(info), -1);
         QCOMPARE(readWholeFile(audio), QByteArray("audiotitle=A"));
         QVERIFY(QFileInfo(path(QStringLiteral("song.lrc"))).isDir());
     }
