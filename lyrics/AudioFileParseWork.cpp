@@ -407,17 +407,30 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
         record->titleFromTag = true;
     }
 
+    // The cover the workspace shows (and the tag writer compares with the
+    // file's pictures): the front cover among several pictures, else the
+    // first one (M4A files know no picture types; their first is the front).
     const QString coverPath = id3::url_snapshot_path(path);
     bool hasVideo = false;
+    const AVStream *cover = nullptr;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *stream = input->streams[i];
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
             hasVideo = true;
-        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || !stream->attached_pic.data)
             continue;
-        const AVPacket &picture = stream->attached_pic;
-        const QByteArray bytes = QByteArray::fromRawData(
-            reinterpret_cast<const char *>(picture.data), picture.data ? picture.size : 0);
+        const AVDictionaryEntry *type = av_dict_get(stream->metadata, "comment", nullptr, 0);
+        const bool front = type && qstrcmp(type->value, "Cover (front)") == 0;
+        if (!cover || front) {
+            const AVDictionaryEntry *chosenType = cover ? av_dict_get(cover->metadata, "comment", nullptr, 0) : nullptr;
+            if (!chosenType || qstrcmp(chosenType->value, "Cover (front)") != 0)
+                cover = stream;
+        }
+    }
+    if (cover) {
+        const AVPacket &picture = cover->attached_pic;
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(picture.data), picture.size);
         if (save_cache_file_atomically(coverPath, bytes))
             record->localCover = coverPath;
     }
