@@ -143,7 +143,12 @@ int ID3Task::saveLrc(QString lyricPath)
 {
     switch (ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath)) {
     case ID3DataManage::LyricsPathRecordGone:
-        return -1;
+        // The list was cleared (or the row removed) while the file was
+        // written. The file has its new tags, its "PATH" tag naming the
+        // lyric file: the write goes on as the record it began with says.
+        if (m_info.searchKind == SearchKindMatchAfterWrite)
+            return 0;
+        break;
     case ID3DataManage::LyricsPathMatchPending:
         return 0;
     case ID3DataManage::LyricsPathRecorded:

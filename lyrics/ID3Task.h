@@ -65,8 +65,9 @@ public:
 
     // Records `lyricPath` as the store record's lyricsPath (unless a match
     // waits for this write) and writes the lyric file when lyrics are to be
-    // saved beside the audio file. 0, or -1 when the record is gone or the
-    // lyric file could not be written.
+    // saved beside the audio file. A record gone from the store meanwhile
+    // changes nothing of that but the recording: the audio file was written
+    // already. 0, or -1 when the lyric file could not be written.
     int saveLrc(QString lyricPath);
 
     // The lyric file of an audio file: its final suffix (if any) replaced by

@@ -559,17 +559,32 @@ private slots:
         QCOMPARE(stored(info.id).lyricsPath, QString());
     }
 
-    // The record went from the store while its file was written: the audio
-    // file has its new tags, the lyric file is not written.
+    // The record went from the store while its file was written (the list
+    // was cleared): the audio file has its new tags, the lyric file its
+    // "PATH" tag names is written, and the write reports success, as it is.
+    // A write before a match writes no lyric file either way.
+    void recordGoneMeanwhile_data()
+    {
+        QTest::addColumn<int>("searchKind");
+        QTest::addColumn<bool>("lyricFile");
+        QTest::newRow("matched lyrics") << int(SearchKindNone) << true;
+        QTest::newRow("a match waits for the write") << int(SearchKindMatchAfterWrite) << false;
+    }
+
     void recordGoneMeanwhile()
     {
+        QFETCH(int, searchKind);
+        QFETCH(bool, lyricFile);
         const QString audio = path(QStringLiteral("song.flac"));
         QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        ID3Info info = record(audio);
+        info.searchKind = searchKind;
 
-        QCOMPARE(write(record(audio), false), -1);
+        QCOMPARE(write(info, false), 0);
 
         QCOMPARE(titleOf(audio), QStringLiteral("A"));
-        QVERIFY(!QFile::exists(path(QStringLiteral("song.lrc"))));
+        QCOMPARE(pathTagOf(audio), path(QStringLiteral("song.lrc")));
+        QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), lyricFile ? kBom + kSynced.toUtf8() : QByteArray());
     }
 
     // A file reached through a symbolic link: the file is written, the link
