@@ -83,7 +83,7 @@ Round runRound(const QString &source, const QTemporaryDir &dir, int round)
     }
 
     std::atomic_bool writing{false};
-    ID3Task::setBeforeReplaceHook([&writing](const ID3Task &) { writing = true; });
+    ID3Task::setWriteHook([&writing](const ID3Task &) { writing = true; });
     QMap<int, int> reports;
     const auto connection = QObject::connect(store, &ID3DataManage::sWriteID3Finish, store,
                                              [&reports](int id, int ret) { reports.insert(id, ret); },
@@ -122,7 +122,7 @@ Round runRound(const QString &source, const QTemporaryDir &dir, int round)
     heartbeat.stop();
     longest = std::max(longest, clock.elapsed() - last);
     QObject::disconnect(connection);
-    ID3Task::setBeforeReplaceHook(nullptr);
+    ID3Task::setWriteHook(nullptr);
 
     Round result;
     result.longestStallMs = longest;

@@ -19,7 +19,7 @@
 namespace {
 
 QMutex hookMutex;
-std::function<void(const ID3Task &)> &beforeReplaceHook()
+std::function<void(const ID3Task &)> &writeHook()
 {
     static std::function<void(const ID3Task &)> hook;
     return hook;
@@ -56,10 +56,10 @@ ID3Task::ID3Task(QObject *parent)
 {
 }
 
-void ID3Task::setBeforeReplaceHook(std::function<void(const ID3Task &)> hook)
+void ID3Task::setWriteHook(std::function<void(const ID3Task &)> hook)
 {
     QMutexLocker locker(&hookMutex);
-    beforeReplaceHook() = std::move(hook);
+    writeHook() = std::move(hook);
 }
 
 void ID3Task::run()
@@ -68,6 +68,13 @@ void ID3Task::run()
         m_flags->ended = true;
         return;
     }
+    std::function<void(const ID3Task &)> hook;
+    {
+        QMutexLocker locker(&hookMutex);
+        hook = writeHook();
+    }
+    if (hook)
+        hook(*this);
     const int ret = setID3Tags(m_info.path, m_info.localCover, m_info.title, m_info.artist, m_info.album,
                                m_info.genre, m_info.date, m_info.trackMin, m_info.trackMax, false);
     emit ID3DataManage::instance()->sWriteID3Finish(m_info.id, ret);
@@ -119,18 +126,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     QString error;
     const bool written = edit_file_atomically(
         path,
-        [this, &suffix, &changes](const QString &workingCopy) {
-            if (!writeTagChanges(workingCopy, suffix, changes))
-                return false;
-            std::function<void(const ID3Task &)> hook;
-            {
-                QMutexLocker locker(&hookMutex);
-                hook = beforeReplaceHook();
-            }
-            if (hook)
-                hook(*this);
-            return true;
-        },
+        [&suffix, &changes](const QString &workingCopy) { return writeTagChanges(workingCopy, suffix, changes); },
         &error);
     if (!written) {
         qDebug().noquote() << "ID3 write Error:" << path << error;

@@ -59,9 +59,9 @@ public:
                    const QString &album, const QString &genre, const QString &date, const QString &trackMin,
                    const QString &trackMax, bool clear);
 
-    // Test seam: runs in every write on its thread once the working copy
-    // holds the new tags, just before it takes the place of the user's file.
-    static void setBeforeReplaceHook(std::function<void(const ID3Task &)> hook);
+    // Test seam: runs in every write on its thread as the write begins
+    // (after the stop flag was looked at).
+    static void setWriteHook(std::function<void(const ID3Task &)> hook);
 
     // Records `lyricPath` as the store record's lyricsPath (unless a match
     // waits for this write) and writes the lyric file when lyrics are to be

@@ -298,13 +298,13 @@ private slots:
         record->state = StateMatched;
         store()->insertID3Item(record);
 
-        // On the write's thread, once the new tags are in its working copy:
-        // wait until the clear has begun to stop the pool (it sets the stop
-        // flag of every write), then look whether the item lock is free.
+        // On the write's thread, as it begins: wait until the clear has
+        // begun to stop the pool (it sets the stop flag of every write), then
+        // look whether the item lock is free.
         std::atomic_bool entered{false};
         std::atomic_int lockFree{-1};
         std::atomic_bool release{recordStays};
-        ID3Task::setBeforeReplaceHook([&](const ID3Task &task) {
+        ID3Task::setWriteHook([&](const ID3Task &task) {
             entered = true;
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!task.isStopped() && std::chrono::steady_clock::now() < giveUp)
@@ -330,7 +330,7 @@ private slots:
         release = true;
 
         QTRY_COMPARE(reports.size(), 1);
-        ID3Task::setBeforeReplaceHook(nullptr);
+        ID3Task::setWriteHook(nullptr);
         store()->m_pool->setStopWaitMs(2000);
         QCOMPARE(lockFree.load(), 1);
         QCOMPARE(store()->size(), 0);

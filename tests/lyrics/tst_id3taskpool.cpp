@@ -46,9 +46,9 @@ QString titleOf(const QString &flac)
                                                 : QString();
 }
 
-// What the writes do on their threads, just before their files are
-// replaced: each notes its file and title, then waits while the gate is
-// closed, and sleeps as long as its title asks.
+// What the writes do on their threads as they begin: each notes its file and
+// title, then waits while the gate is closed, and sleeps as long as its
+// title asks.
 struct WriteLog
 {
     QMutex mutex;
@@ -148,14 +148,14 @@ private slots:
         Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QStringLiteral("no"));
         m_log = std::make_shared<WriteLog>();
         std::shared_ptr<WriteLog> log = m_log;
-        ID3Task::setBeforeReplaceHook([log](const ID3Task &task) { log->enter(task.id3Info()); });
+        ID3Task::setWriteHook([log](const ID3Task &task) { log->enter(task.id3Info()); });
     }
 
     void cleanup()
     {
         m_log->open = true;
         m_pool.reset();
-        ID3Task::setBeforeReplaceHook(nullptr);
+        ID3Task::setWriteHook(nullptr);
         QCoreApplication::processEvents();
         disconnect(m_connection);
         store()->clearAll();
