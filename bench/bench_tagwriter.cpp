@@ -1,10 +1,13 @@
-// The tag writer on a 10 MB MP3: one whole write (strip step, tags, cover and
-// lyrics, replace, lyric file) against the same two ffmpeg runs started
-// alone, and a plain copy of the file flushed to disk; then 100 writes
-// through the writer pool with one thread and with one per core.
+// The tag writer on a 10 MB MP3: one whole write (tags, cover and lyrics
+// changed with TagLib in a working copy beside the file, replace, lyric
+// file) against the two ffmpeg runs (strip step, then tags and cover) that
+// such a write used to cost, and a plain copy of the file flushed to disk;
+// then 100 writes through the writer pool with one thread and with one per
+// core.
 //
-// Targets: a write costs at most 1.2 x the two bare ffmpeg runs; the pool
-// with N threads is at least 0.7 x N times faster than with one.
+// Targets: a write costs at most 3 x the flushed copy (it reads the file,
+// writes it whole and flushes it, with TagLib's work between); the pool with
+// N threads is at least 0.7 x N times faster than with one.
 #include "core/Config.h"
 #include "core/ToolPath.h"
 #include "lyrics/ID3DataManage.h"
@@ -177,7 +180,7 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        // The same two ffmpeg runs, started alone.
+        // The two ffmpeg runs of the earlier route, started alone.
         const QString bare = dir.filePath(QStringLiteral("bare-%1.mp3").arg(i));
         copyFile(source, bare);
         const QString stripped = cacheFolder + QLatin1Char('/') + QUuid::createUuid().toString() + ".mp3";
@@ -219,11 +222,13 @@ int main(int argc, char *argv[])
     QFile loadAverage(QStringLiteral("/proc/loadavg"));
     if (loadAverage.open(QIODevice::ReadOnly))
         std::printf("  load average at start: %s", loadAverage.readLine().constData());
-    std::printf("  one write (strip, tags, cover, lyrics, replace, lyric file): %8.1f ms\n", write);
-    std::printf("  the two ffmpeg runs started alone:                           %8.1f ms\n", bare);
-    std::printf("  plain copy of the file, flushed to disk:                     %8.1f ms\n", median(copyMs));
-    std::printf("  write / bare ffmpeg runs: %.2f (target <= 1.20) %s\n", write / bare,
-                write <= 1.2 * bare ? "met" : "MISSED");
+    const double copy = median(copyMs);
+    std::printf("  one write (TagLib on a working copy, replace, lyric file):   %8.1f ms\n", write);
+    std::printf("  the earlier route's two ffmpeg runs (strip, then tag):       %8.1f ms\n", bare);
+    std::printf("  plain copy of the file, flushed to disk:                     %8.1f ms\n", copy);
+    std::printf("  write / flushed copy: %.2f (target <= 3.00) %s\n", write / copy,
+                write <= 3.0 * copy ? "met" : "MISSED");
+    std::printf("  write / earlier ffmpeg route: %.2f\n", write / bare);
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<QString> files;

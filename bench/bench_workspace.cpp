@@ -3,7 +3,7 @@
 // dropped onto the match tab, imported through the real import dialog,
 // matched by "Auto Match" against the catalogue (served by a TestHttpServer
 // with the development server's routes on this machine) and written back by
-// the real tag writer (ffmpeg and TagLib on the writer pool).
+// the real tag writer (TagLib on the writer pool).
 //
 // Printed: the time of the import, of the match-and-write phase and of the
 // whole road, the time per file, and the longest stall of the GUI thread,

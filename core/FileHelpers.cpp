@@ -22,7 +22,12 @@
 #include <QDebug>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -324,6 +329,65 @@ bool move_file_checked(const QString &source, const QString &target, QString *er
     if (!QFile::remove(source))
         qWarning().noquote() << "[move_file_checked] the copy is whole, but" << source
                              << "could not be removed";
+    return true;
+}
+
+bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
+                          QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QFileInfo targetInfo(target);
+    const QString real = targetInfo.isSymLink() ? targetInfo.canonicalFilePath() : targetInfo.absoluteFilePath();
+    const QFileInfo realInfo(real);
+    if (real.isEmpty() || !realInfo.isFile())
+        return fail(QStringLiteral("no file at %1").arg(target));
+
+    QFile in(real);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    const qint64 size = in.size();
+    QString pattern = realInfo.absolutePath() + QStringLiteral("/.songvane-XXXXXX");
+    if (!realInfo.suffix().isEmpty())
+        pattern += QLatin1Char('.') + realInfo.suffix();
+    QTemporaryFile working(pattern);
+    if (!working.open())
+        return fail(QStringLiteral("cannot make a working copy beside %1: %2").arg(real, working.errorString()));
+    constexpr qint64 kCopyChunk = 1024 * 1024;
+    qint64 copied = 0;
+    bool ok = true;
+    while (ok && copied < size) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        ok = !chunk.isEmpty() && working.write(chunk) == chunk.size();
+        copied += chunk.size();
+    }
+    ok = ok && copied == size && in.atEnd() && working.flush();
+    in.close();
+    if (!ok)
+        return fail(QStringLiteral("copying %1 failed: %2").arg(real, working.errorString()));
+    working.close();
+    if (!working.setPermissions(in.permissions()))
+        return fail(QStringLiteral("cannot give the working copy the permissions of %1").arg(real));
+
+    if (!edit(working.fileName()))
+        return fail(QStringLiteral("the working copy of %1 could not be changed").arg(real));
+
+    // On the disk before it takes the original's place: after a power cut
+    // the file is either the old one or the new one.
+    const QByteArray workingName = QFile::encodeName(working.fileName());
+    const int fd = ::open(workingName.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        return fail(QStringLiteral("cannot flush the working copy of %1").arg(real));
+    if (::rename(workingName.constData(), QFile::encodeName(real).constData()) != 0)
+        return fail(QStringLiteral("cannot put the working copy in the place of %1: %2")
+                        .arg(real, QString::fromLocal8Bit(std::strerror(errno))));
+    working.setAutoRemove(false);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Free helpers for the file system, the desktop and the clipboard. None of
 // them reports an error beyond its result; all but the clipboard helpers may
 // be called from any thread.
@@ -60,6 +62,18 @@ bool save_cache_file_atomically(const QString &path, const QByteArray &content,
 // fails part way (a full disk). `newFile` is removed either way; false, with
 // the reason in *error when given, when `target` was left as it was.
 bool replace_file_with(const QString &newFile, const QString &target, QString *error = nullptr);
+
+// Changes a user's file (an audio file whose tags we rewrite) as a whole or
+// not at all: its content is copied into a working copy beside it (same
+// folder, so the same file system; a hidden name ending in the file's
+// suffix; the original's permissions), `edit` changes that copy through its
+// path, and the copy, flushed to the disk, then takes the place of `target`
+// in one rename. A symbolic link is followed: the file it names is replaced,
+// the link stays. False, with the reason in *error when given, when the
+// copy, the edit or the rename failed: `target` is then byte-identical to
+// what it was and the working copy is gone. Any thread.
+bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
+                          QString *error = nullptr);
 
 // Hand a link, a folder or a file to the desktop's default handler.
 void open_url(QString link);

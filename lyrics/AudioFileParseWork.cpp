@@ -5,6 +5,7 @@
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cerrno>
 #include <climits>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,26 +182,95 @@ QString importedTags(const ID3Info &record)
     return cjson::json_to_string(tags);
 }
 
+// The largest lyric file the import reads; lyrics are a few kilobytes.
+constexpr qint64 kMaxLyricFileBytes = 1 << 20;
+
+bool hasLyricSuffix(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("lrc") || suffix == QLatin1String("txt") || suffix == QLatin1String("srt");
+}
+
+enum class LyricFile { Missing, NoLyricFile, Unreadable, Read };
+
+// The bytes of the lyric file the "PATH" tag names. The tag comes with the
+// audio file, from anywhere: only a regular file (links followed) named as a
+// lyric file, under its link's name and its own, of at most 1 MiB, is read.
+// It is opened without blocking and looked at again once open, so that a
+// pipe or a device swapped in meanwhile never holds the import up.
+LyricFile readLyricBytes(const QString &path, QByteArray *bytes)
+{
+    if (path.isEmpty())
+        return LyricFile::Missing;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return LyricFile::Missing;
+    if (!S_ISREG(info.st_mode) || !hasLyricSuffix(path) || !hasLyricSuffix(QFileInfo(path).canonicalFilePath())) {
+        qWarning().noquote() << "[id3] the \"PATH\" tag names no lyric file, not read:" << path;
+        return LyricFile::NoLyricFile;
+    }
+    const auto tooLarge = [&path]() {
+        qWarning().noquote() << "[id3] lyric file larger than 1 MiB, not read:" << path;
+        return LyricFile::NoLyricFile;
+    };
+    if (info.st_size > kMaxLyricFileBytes)
+        return tooLarge();
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return LyricFile::Unreadable;
+    LyricFile result = LyricFile::Read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        qWarning().noquote() << "[id3] the \"PATH\" tag names no lyric file, not read:" << path;
+        result = LyricFile::NoLyricFile;
+    } else {
+        // One byte more than allowed tells a file that grew meanwhile.
+        bytes->resize(int(kMaxLyricFileBytes) + 1);
+        qint64 total = 0;
+        while (total < bytes->size()) {
+            const ssize_t got = ::read(fd, bytes->data() + total, size_t(bytes->size() - total));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                result = LyricFile::Unreadable;
+                break;
+            }
+            if (got == 0)
+                break;
+            total += got;
+        }
+        bytes->resize(int(total));
+        if (result == LyricFile::Read && total > kMaxLyricFileBytes)
+            result = tooLarge();
+    }
+    ::close(fd);
+    return result;
+}
+
 // The lyric file an earlier write recorded in the "PATH" tag. Lyric files
 // are UTF-8 (a byte-order mark decides when there is one), whatever the
 // locale of the process.
 void readLyricFile(ID3Info &record)
 {
-    if (!QFileInfo::exists(record.lyricsPath)) {
+    QByteArray bytes;
+    const LyricFile found = readLyricBytes(record.lyricsPath, &bytes);
+    if (found == LyricFile::Missing || found == LyricFile::NoLyricFile) {
         record.lyricsPath.clear();
         record.plainLyrics.clear();
         record.syncedLyrics.clear();
         record.srtLyrics.clear();
         return;
     }
-    QFile file(record.lyricsPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (found == LyricFile::Unreadable) {
         record.plainLyrics.clear();
         record.syncedLyrics.clear();
         record.srtLyrics.clear();
         return;
     }
-    QTextStream stream(&file);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
     stream.setCodec("UTF-8");
     stream.setAutoDetectUnicode(true);
     const QString text = stream.readAll();
@@ -407,17 +482,30 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
         record->titleFromTag = true;
     }
 
+    // The cover the workspace shows (and the tag writer compares with the
+    // file's pictures): the front cover among several pictures, else the
+    // first one (M4A files know no picture types; their first is the front).
     const QString coverPath = id3::url_snapshot_path(path);
     bool hasVideo = false;
+    const AVStream *cover = nullptr;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *stream = input->streams[i];
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
             hasVideo = true;
-        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || !stream->attached_pic.data)
             continue;
-        const AVPacket &picture = stream->attached_pic;
-        const QByteArray bytes = QByteArray::fromRawData(
-            reinterpret_cast<const char *>(picture.data), picture.data ? picture.size : 0);
+        const AVDictionaryEntry *type = av_dict_get(stream->metadata, "comment", nullptr, 0);
+        const bool front = type && qstrcmp(type->value, "Cover (front)") == 0;
+        if (!cover || front) {
+            const AVDictionaryEntry *chosenType = cover ? av_dict_get(cover->metadata, "comment", nullptr, 0) : nullptr;
+            if (!chosenType || qstrcmp(chosenType->value, "Cover (front)") != 0)
+                cover = stream;
+        }
+    }
+    if (cover) {
+        const AVPacket &picture = cover->attached_pic;
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(picture.data), picture.size);
         if (save_cache_file_atomically(coverPath, bytes))
             record->localCover = coverPath;
     }

@@ -13,7 +13,9 @@ class ID3Info;
 // Turns the files and folders a user added to the lyrics workspace into one
 // `ID3Info` per audio file: folders are expanded into the audio files inside
 // them, then every file's tags, duration and cover are read with the FFmpeg
-// libraries, together with the lyric file its "PATH" tag names. One worker
+// libraries, together with the lyric file its "PATH" tag names (only a
+// regular file named as a lyric file, of at most 1 MiB; the tag comes with
+// the file and may name anything, a pipe or a device included). One worker
 // serves one import and lives on a thread of its own: setDir() first, then
 // process() runs on the worker's thread (connect it to QThread::started).
 //

@@ -133,9 +133,11 @@ void ID3DataManage::removeID3Item(int id)
 
 void ID3DataManage::clearAll()
 {
-    QMutexLocker locker(&m_itemMutex);
     m_worker->clearTasks();
+    // A running write ends with recordLyricsPath, under the item lock: the
+    // pool is waited for without it, or the wait would only run out.
     m_pool->stopAll();
+    QMutexLocker locker(&m_itemMutex);
     qDeleteAll(m_items);
     m_items.clear();
     qDeleteAll(m_removed);

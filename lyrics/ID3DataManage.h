@@ -49,7 +49,9 @@ public:
     // Takes the record out of the store. It stays allocated, since the editor
     // pane may still point at it, and is freed by the next clearAll().
     void removeID3Item(int id);
-    // Drops queued matches and writes and frees every record.
+    // Drops queued matches and writes, waits briefly for the running writes
+    // (without the item lock, which their last step takes) and frees every
+    // record.
     void clearAll();
 
     void writeID3Info(ID3Info *info);
@@ -87,6 +89,8 @@ signals:
     void sSearchID3Finish(ID3Info *id3, int ret);
 
 private:
+    friend class TestID3DataManage; // looks at the item lock while a clear waits
+
     ID3DataManage();
     static void startSingleMatch(const ID3Info &info);
 

@@ -8,17 +8,22 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // One tag write of the lyrics workspace, run on a writer-pool thread: the
-// audio file's tags, cover and the "PATH" tag (naming its lyric file) are
-// written by the ffmpeg executable into a working copy in the cache folder,
-// the lyrics are added to that copy with TagLib, and the copy then takes the
-// place of the user's audio file in one rename beside it. Finally the lyric
-// file is written beside the audio file when the settings ask for it.
+// audio file's title, artist, album, genre, date, track, cover, lyrics and
+// the "PATH" tag (naming its lyric file) are changed with TagLib in a
+// working copy beside the file, which then takes the place of the user's
+// file in one rename. Every other tag, frame and picture of the file stays as
+// it was, and so does the audio. Finally the lyric file is written beside
+// the audio file when the settings ask for it: the file the record names when
+// that is an earlier write's lyric file of this song, otherwise a name no
+// file has yet (lyricFileForWrite), so that a lyric file or notes of the
+// user's beside the song are never replaced.
 //
 // The user's audio file is never changed in place: on every failure it stays
-// byte-identical with its permissions, the working copies are removed and the
+// byte-identical with its permissions, the working copy is removed and the
 // result is -1. The task works on its own copy of the record; its only touch
 // of shared state is saveLrc's single store operation.
 class ID3Task : public QObject, public QRunnable
@@ -47,31 +52,22 @@ public:
     // sFinish; nothing at all when stopped before it began.
     void run() override;
 
-    // setMP3 for an ".mp3" file (any letter case), setID3 for the others.
-    int setID3TagsByCmd(const QString &path, const QString &cover, const QString &title,
-                        const QString &artist, const QString &album, const QString &genre,
-                        const QString &date, const QString &trackMin, const QString &trackMax,
-                        bool clear);
-    int setMP3(const QString &path, const QString &cover, const QString &title, const QString &artist,
-               const QString &album, const QString &genre, const QString &date,
-               const QString &trackMin, const QString &trackMax, bool clear);
-    int setID3(const QString &path, const QString &cover, const QString &title, const QString &artist,
-               const QString &album, const QString &genre, const QString &date,
-               const QString &trackMin, const QString &trackMax, bool clear);
+    // The whole write of the file at `path` (see the class comment): 0, or
+    // -1 when the file was left as it was. With `clear`, empty values remove
+    // their tags; otherwise only non-empty values are written.
+    int setID3Tags(const QString &path, const QString &cover, const QString &title, const QString &artist,
+                   const QString &album, const QString &genre, const QString &date, const QString &trackMin,
+                   const QString &trackMax, bool clear);
 
-    // The strip step: an audio-only copy of `source` at `target` with the
-    // title, artist, genre and track tags emptied. True only when ffmpeg
-    // started, ended in time with code 0 and left a non-empty file.
-    bool removeID3Metadata(const QString &source, const QString &target);
-
-    // Lyrics into the working copy (MP3 and FLAC), when lyrics are to be
-    // saved as a tag; problems are logged, never fatal.
-    void writeLyricsWithTagLib(const QString &file, const QString &lyrics);
+    // Test seam: runs in every write on its thread as the write begins
+    // (after the stop flag was looked at).
+    static void setWriteHook(std::function<void(const ID3Task &)> hook);
 
     // Records `lyricPath` as the store record's lyricsPath (unless a match
     // waits for this write) and writes the lyric file when lyrics are to be
-    // saved beside the audio file. 0, or -1 when the record is gone or the
-    // lyric file could not be written.
+    // saved beside the audio file. A record gone from the store meanwhile
+    // changes nothing of that but the recording: the audio file was written
+    // already. 0, or -1 when the lyric file could not be written.
     int saveLrc(QString lyricPath);
 
     // The lyric file of an audio file: its final suffix (if any) replaced by
@@ -91,10 +87,6 @@ signals:
     void sFinish(ID3Task *task);
 
 private:
-    int write(bool mp3, const QString &path, const QString &cover, const QString &title,
-              const QString &artist, const QString &album, const QString &genre, const QString &date,
-              const QString &trackMin, const QString &trackMax, bool clear);
-
     ID3Info m_info;
     std::shared_ptr<Flags> m_flags;
 };

@@ -8,12 +8,6 @@
 
 #include <thread>
 
-namespace {
-
-constexpr int kStopWaitMs = 2000;
-
-} // namespace
-
 ID3TaskPool::ID3TaskPool(QObject *parent)
     : QObject(parent)
     , m_threadPool(new QThreadPool(this))
@@ -145,6 +139,6 @@ void ID3TaskPool::stopAll()
     // Running writes go to their end and report; they stay listed so that a
     // new write of the same file still waits for them.
     m_tasks = running;
-    if (!m_threadPool->waitForDone(kStopWaitMs))
+    if (!m_threadPool->waitForDone(m_stopWaitMs))
         qDebug() << "[id3] stopAll timeout";
 }

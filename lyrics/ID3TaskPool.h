@@ -38,6 +38,8 @@ public:
     int threadCount() const;
     // Benchmark seam: another thread count than the machine's.
     void setThreadCount(int count);
+    // Test seam: how long stopAll waits for running writes (2000 ms).
+    void setStopWaitMs(int ms) { m_stopWaitMs = ms; }
 
     // Queues one write of a copy of the record; later changes of the record
     // do not reach the write.
@@ -70,4 +72,5 @@ private:
     QMutex m_mutex;
     QVector<Entry> m_tasks; // queue order
     QThreadPool *m_threadPool = nullptr;
+    int m_stopWaitMs = 2000;
 };

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/StoragePath.h"
+#include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/SettingDialog.h"
@@ -28,69 +29,6 @@ const int kOpenFolderDelayMs = 2000;
 // when names keep turning up taken (a disk that ignores letter case, other
 // writers racing for the same names).
 const int kMaxNameAttempts = 1000;
-
-// A lyric file name split into the parts the numbering works on.
-struct NumberedName
-{
-    QString folder;
-    QString base;
-    QString suffix;
-
-    QString withNumber(int number) const
-    {
-        QString name = number > 0 ? QStringLiteral("%1/%2(%3)").arg(folder, base).arg(number)
-                                  : folder + QLatin1Char('/') + base;
-        if (!suffix.isEmpty())
-            name += QLatin1Char('.') + suffix;
-        return name;
-    }
-};
-
-NumberedName splitName(const QString &path)
-{
-    const QFileInfo info(path);
-    return {info.absolutePath(), info.completeBaseName(), info.suffix()};
-}
-
-// The highest "(n)" among the folder's files named base(n).suffix, letter
-// case exact; -1 when there is none.
-int highestNumberInUse(const NumberedName &name)
-{
-    QString pattern = QLatin1Char('^') + QRegularExpression::escape(name.base)
-                      + QStringLiteral("(?:\\((\\d+)\\))?");
-    if (!name.suffix.isEmpty())
-        pattern += QStringLiteral("\\.") + QRegularExpression::escape(name.suffix);
-    pattern += QLatin1Char('$');
-    const QRegularExpression numbered(pattern);
-
-    // Listed by suffix only: a base name holding wildcard characters ("[",
-    // "*") would otherwise hide its own numbered files.
-    const QStringList filter{name.suffix.isEmpty() ? QStringLiteral("*")
-                                                   : QStringLiteral("*.") + name.suffix};
-    int highest = -1;
-    const QStringList files = QDir(name.folder).entryList(filter, QDir::Files | QDir::Hidden);
-    for (const QString &file : files) {
-        const QRegularExpressionMatch match = numbered.match(file);
-        if (!match.hasMatch() || match.capturedRef(1).isEmpty())
-            continue;
-        bool ok = false;
-        const int number = match.capturedRef(1).toInt(&ok);
-        if (ok && number > highest)
-            highest = number;
-    }
-    return highest;
-}
-
-// The number of getNextAvailableFileName's answer: 0 for the path itself.
-int nextAvailableNumber(const QString &path, const NumberedName &name)
-{
-    const int highest = highestNumberInUse(name);
-    if (highest >= 0 && highest < INT_MAX)
-        return highest + 1;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        return 1;
-    return 0;
-}
 
 bool somethingAt(const QString &path)
 {
@@ -127,9 +65,8 @@ void showFailure(QWidget *widget)
 // one that exists. False when no file could be created.
 bool createNewFile(QFile &file, const QString &path)
 {
-    const NumberedName name = splitName(path);
-    int number = nextAvailableNumber(path, name);
-    QString candidate = number == 0 ? path : name.withNumber(number);
+    int number = nextAvailableFileNumber(path);
+    QString candidate = numberedFileName(path, number);
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         qDebug().noquote() << "Saving lyrics to file:" << candidate;
         file.setFileName(candidate);
@@ -139,7 +76,7 @@ bool createNewFile(QFile &file, const QString &path)
         // that ignores it, or a file made meanwhile): try the next number.
         if (!somethingAt(candidate) || number == INT_MAX)
             break;
-        candidate = name.withNumber(++number);
+        candidate = numberedFileName(path, ++number);
     }
     qWarning().noquote() << "[lyrics] cannot create" << candidate << file.errorString();
     return false;
@@ -163,12 +100,12 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
 
     const bool isSrt = isSrtLyrics(lyrics);
     const bool isSynced = isSyncedLyrics(lyrics);
-    QString extension = QLatin1Char('.') + config->getSettingDownloadFormat().toLower();
+    QString extension = lyricExtension(config->getSettingDownloadFormat());
     // Plain lyrics are never written as subtitles.
-    if (extension.contains(QLatin1String(".srt")) && !isSrt && !isSynced)
-        extension = QStringLiteral(".lrc");
+    if (extension == QLatin1String("srt") && !isSrt && !isSynced)
+        extension = QStringLiteral("lrc");
 
-    const QString wanted = isFullPath ? name : folder + QLatin1Char('/') + name + extension;
+    const QString wanted = isFullPath ? name : folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
 
     QFile file;
     if (!createNewFile(file, wanted)) {
@@ -177,7 +114,7 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
     }
 
     bool written = false;
-    if (extension.contains(QLatin1String(".srt")) && isSynced) {
+    if (extension == QLatin1String("srt") && isSynced) {
         saveSyncedLyricsAsSrtPath(lyrics, file);
         written = file.error() == QFileDevice::NoError;
     } else {
@@ -199,13 +136,6 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
     QObject *owner = widget ? static_cast<QObject *>(widget) : QCoreApplication::instance();
     startOwnedSingleShot(owner, QStringLiteral("openFolderTimer"), modalNote ? 0 : kOpenFolderDelayMs,
                          [savedFolder]() { open_file_folder(savedFolder); });
-}
-
-QString getNextAvailableFileName(const QString &path)
-{
-    const NumberedName name = splitName(path);
-    const int number = nextAvailableNumber(path, name);
-    return number == 0 ? path : name.withNumber(number);
 }
 
 void saveSyncedLyricsAsSrtPath(QString &lrc, QFile &file)

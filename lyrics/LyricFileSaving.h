@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lyrics/LyricFileNames.h"
+
 #include <QString>
 
 class QFile;
@@ -25,12 +27,6 @@ class QWidget;
 // that cannot be created or written shows the modal failure note
 // "Download Failed" and leaves nothing behind. `widget` may be null.
 void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath, bool modalNote);
-
-// A path in the same folder that no file has yet: `path` itself when it is
-// free and no numbered sibling exists, else "folder/base(n).suffix" with n
-// one above the highest number in use ("(1)" when only the plain name is
-// taken). Gaps are never filled.
-QString getNextAvailableFileName(const QString &path);
 
 // Writes `lrc` converted to SubRip cues, after a byte-order mark, into
 // `file`, opening it for writing when it is not open yet, and closes it. A

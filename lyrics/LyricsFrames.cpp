@@ -10,7 +10,6 @@
 
 #include <flacfile.h>
 #include <id3v2tag.h>
-#include <mp4file.h>
 #include <mpegfile.h>
 #include <synchronizedlyricsframe.h>
 #include <unsynchronizedlyricsframe.h>
@@ -111,19 +110,6 @@ bool writeLyricsWithTagLib(const QString &file, const QString &lyrics)
         return writeLyricsToFlac(file, lyrics);
     qDebug() << "Unsupported file format:" << suffix;
     return false;
-}
-
-bool writeM4aLyricsPath(const QString &path, const QString &lyricPath)
-{
-    const QByteArray name = file_system_name(path);
-    TagLib::MP4::File file(name.constData(), false);
-    if (!file.isValid() || !file.tag()) {
-        qWarning() << "Invalid audio file for TagLib processing:" << path;
-        return false;
-    }
-    const TagLib::String value(lyricPath.toUtf8().constData(), TagLib::String::UTF8);
-    file.tag()->setItem("----:com.apple.iTunes:PATH", TagLib::MP4::Item(TagLib::StringList(value)));
-    return file.save();
 }
 
 bool writeLyricsToMP3(const QString &path, const QString &lyrics)

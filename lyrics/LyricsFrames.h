@@ -29,11 +29,6 @@ bool writeLyricsToMP3(const QString &path, const QString &lyrics);
 // when the file was saved.
 bool writeLyricsToFlac(const QString &path, const QString &lyrics);
 
-// Stores the lyric file's path in an M4A file as the freeform item
-// "----:com.apple.iTunes:PATH", where the import reads it back: ffmpeg's MP4
-// writer drops a tag it has no atom for. True when the file was saved.
-bool writeM4aLyricsPath(const QString &path, const QString &lyricPath);
-
 // Removes every "SYLT" frame, then every "USLT" frame, of all languages.
 void removeLyricsFrames(TagLib::ID3v2::Tag *tag);
 

@@ -441,6 +441,82 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("state.txt")});
     }
 
+    // A user's file changed through a working copy beside it: the edit
+    // works on the copy, the file takes the result in one rename with its
+    // permissions, and any failure leaves the file as it was with nothing
+    // beside it.
+    void editingAtomically_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("edit succeeds") << "";
+        QTest::newRow("edit fails") << "edit fails";
+        QTest::newRow("disk full") << "disk full";
+        QTest::newRow("through a link") << "link";
+        QTest::newRow("no file") << "no file";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    void editingAtomically()
+    {
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.mp3"));
+        const QByteArray original(64 * 1024, 'o');
+        if (fault != QLatin1String("no file") && fault != QLatin1String("folder")) {
+            QVERIFY(writeWholeFile(song, original));
+            QVERIFY(QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        }
+        if (fault == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(song));
+        const QFile::Permissions permissions = QFile::permissions(song);
+        QString target = song;
+        if (fault == QLatin1String("link")) {
+            target = dir.filePath(QStringLiteral("link.mp3"));
+            QVERIFY(QFile::link(song, target));
+        }
+        QString seen;
+        const auto edit = [&](const QString &workingCopy) {
+            seen = workingCopy;
+            QFile file(workingCopy);
+            if (!file.open(QIODevice::ReadWrite) || file.readAll() != original || !file.seek(0)
+                || file.write("edited") != 6)
+                return false;
+            return fault != QLatin1String("edit fails");
+        };
+
+        QString error;
+        bool done = false;
+        if (fault == QLatin1String("disk full")) {
+            FileSizeCap cap(original.size() / 2);
+            QVERIFY(cap.isActive());
+            done = edit_file_atomically(target, edit, &error);
+        } else {
+            done = edit_file_atomically(target, edit, &error);
+        }
+
+        const bool expected = fault.isEmpty() || fault == QLatin1String("link");
+        QCOMPARE(done, expected);
+        QCOMPARE(error.isEmpty(), expected);
+        if (fault == QLatin1String("no file") || fault == QLatin1String("folder")) {
+            QVERIFY(seen.isEmpty());
+            return;
+        }
+        if (!seen.isEmpty()) {
+            QCOMPARE(QFileInfo(seen).absolutePath(), QFileInfo(song).absolutePath());
+            QVERIFY(QFileInfo(seen).fileName().startsWith(QLatin1Char('.')));
+            QVERIFY(seen.endsWith(QLatin1String(".mp3")));
+        }
+        QCOMPARE(readWholeFile(song), expected ? QByteArray("edited") + original.mid(6) : original);
+        QCOMPARE(QFile::permissions(song), permissions);
+        if (fault == QLatin1String("link"))
+            QVERIFY(QFileInfo(target).isSymLink());
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        QCOMPARE(left, fault == QLatin1String("link")
+                           ? (QStringList{QStringLiteral("link.mp3"), QStringLiteral("song.mp3")})
+                           : QStringList{QStringLiteral("song.mp3")});
+    }
+
     void clipboardAndCountry()
     {
         clipboard_set_text(QStringLiteral("https://example.com/ü"));

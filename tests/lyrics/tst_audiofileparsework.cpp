@@ -30,6 +30,10 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(AudioFixture::Format)
 
 namespace {
@@ -114,6 +118,26 @@ bool runImport(Import &out, const QStringList &paths, bool recursive, const Setu
 {
     ImportRun run(out, paths, recursive, setup);
     return run.wait();
+}
+
+// A reader that waits on a pipe goes on once a writer has come and gone.
+void unblockPipe(const QString &fifo)
+{
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// An import that must end by itself within 10 s; one stuck on the pipe at
+// `named` is let go (and counts as not ended), so the test ends either way.
+bool runImportOrUnblock(Import &out, const QStringList &paths, const QString &named)
+{
+    ImportRun run(out, paths, false);
+    const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 10000);
+    if (!ended && QFileInfo(named).exists())
+        unblockPipe(named);
+    run.wait();
+    return ended;
 }
 
 QString capitalised(const QString &text)
@@ -428,6 +452,114 @@ private slots:
         QCOMPARE(record.state, kept ? StateHandled : StateMissing);
     }
 
+    // What the "PATH" tag names is read only when it is a regular file
+    // (links followed) named as a lyric file, of at most 1 MiB; anything else
+    // counts as no lyric file: the record is missing its lyrics.
+    void lyricFileNamedByTheTag_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("1 MiB") << "1 MiB" << true;
+        QTest::newRow("one byte more") << "1 MiB + 1" << false;
+        QTest::newRow("50 MiB") << "50 MiB" << false;
+        QTest::newRow("a link to a lyric file") << "link" << true;
+        QTest::newRow("a link to a file of another name") << "link elsewhere" << false;
+        QTest::newRow("another suffix") << "cfg" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a pipe") << "fifo" << false;
+        QTest::newRow("a device") << "device" << false;
+        QTest::newRow("a link to a device") << "device link" << false;
+    }
+
+    void lyricFileNamedByTheTag()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        const QByteArray line("[00:01.00]la la la la la la la la la la la la la la\n"); // 52 bytes
+        QByteArray content = line.repeated((1 << 20) / line.size());
+        content += QByteArray((1 << 20) - content.size() - 1, 'x') + '\n'; // exactly 1 MiB
+        QString named = path(QStringLiteral("song.lrc"));
+        if (kind == QLatin1String("1 MiB") || kind == QLatin1String("link")) {
+            QVERIFY(writeText(path(QStringLiteral("real.lrc")), content));
+            if (kind == QLatin1String("link"))
+                QVERIFY(QFile::link(path(QStringLiteral("real.lrc")), named));
+            else
+                named = path(QStringLiteral("real.lrc"));
+        } else if (kind == QLatin1String("1 MiB + 1")) {
+            QVERIFY(writeText(named, content + 'y'));
+        } else if (kind == QLatin1String("50 MiB")) {
+            QVERIFY(writeText(named, content.repeated(50)));
+        } else if (kind == QLatin1String("link elsewhere")) {
+            QVERIFY(writeText(path(QStringLiteral("private.key")), "secret"));
+            QVERIFY(QFile::link(path(QStringLiteral("private.key")), named));
+        } else if (kind == QLatin1String("cfg")) {
+            named = path(QStringLiteral("settings.cfg"));
+            QVERIFY(writeText(named, "secret=1"));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(named));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(named).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            named = QStringLiteral("/dev/zero");
+        } else if (kind == QLatin1String("device link")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), named));
+        }
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "T").tag("PATH", named), "s.mp3"));
+
+        QStringList warnings;
+        static QStringList *captured = nullptr;
+        captured = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
+                                                                    const QString &message) {
+            if (type == QtWarningMsg && captured)
+                captured->append(message);
+        });
+        Import import;
+        const bool ended = runImportOrUnblock(import, {path("s.mp3")}, named);
+        qInstallMessageHandler(previous);
+        captured = nullptr;
+
+        QVERIFY(ended);
+        QCOMPARE(import.finished, 1);
+        QCOMPARE(int(import.records.size()), 1);
+        const ID3Info &record = *import.records.front();
+        QCOMPARE(record.lyricsPath, read ? named : QString());
+        QCOMPARE(record.state, read ? StateHandled : StateMissing);
+        QCOMPARE(record.syncedLyrics.toUtf8(), read ? content : QByteArray());
+        QVERIFY(record.plainLyrics.isEmpty() != read);
+        if (kind.contains(QLatin1String("MiB")) && !read)
+            QVERIFY2(warnings.filter(QStringLiteral("larger than 1 MiB")).size() == 1,
+                     qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // A tag naming a pipe never holds the import up: it reads on, and a
+    // stop ends it at once.
+    void pipesNeverBlockTheImport()
+    {
+        const QString fifo = path(QStringLiteral("pipe.lrc"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QStringList files;
+        for (int i = 0; i < 6; ++i) {
+            const QString name = QStringLiteral("F/%1.mp3").arg(i);
+            QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "T").tag("PATH", fifo), name));
+            files << path(name);
+        }
+        Import import;
+        ImportRun run(import, {path("F")}, false, [](AudioFileParseWork *worker) {
+            QObject::connect(worker, &AudioFileParseWork::sFileAllCount, worker,
+                             [worker](int count) {
+                                 if (count == 6)
+                                     worker->stop();
+                             },
+                             Qt::DirectConnection);
+        });
+        const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 10000);
+        if (!ended)
+            unblockPipe(fifo);
+        QVERIFY(ended);
+        QCOMPARE(import.stopped + import.finished, 1);
+    }
+
     // An attached picture is copied byte for byte, whatever its format; a
     // plain video stream gives a JPEG of its first frame, whatever the
     // frame's pixel format.
@@ -735,10 +867,12 @@ private slots:
 
         QVERIFY(import.byName("binary lyrics.mp3"));
         QCOMPARE(import.byName("binary lyrics.mp3")->state, StateHandled);
+        // Over 1 MiB: no lyric file.
         const ID3Info *huge = import.byName("huge lyrics.mp3");
         QVERIFY(huge);
-        QVERIFY(huge->syncedLyrics.size() > (40 << 20));
-        QVERIFY(huge->plainLyrics.startsWith("la la la\nla la la"));
+        QCOMPARE(huge->state, StateMissing);
+        QCOMPARE(huge->lyricsPath, QString());
+        QVERIFY(huge->syncedLyrics.isEmpty());
     }
 };
 

@@ -1,16 +1,29 @@
+#include "core/Config.h"
 #include "core/Endpoints.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Database.h"
 #include "lyrics/ID3SearchTask.h"
+#include "lyrics/ID3Task.h"
+#include "lyrics/ID3TaskPool.h"
 #include "lyrics/metadata/SpotifySearchImpl.h"
+#include "tests/core/TestFiles.h"
 #include "tests/lyrics/MatchReports.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QJsonArray>
 #include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
+#include <flacfile.h>
+#include <xiphcomment.h>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 const QString kSongsMatch = QStringLiteral("/lyrics/songsMatch");
@@ -261,6 +274,78 @@ private slots:
     // A server that answers at once makes the report of one task and the
     // hand-over of the next meet as closely as they can. Every record must
     // report once, in ascending id, round after round.
+    // Clearing the list while a write runs: the store waits for the writer
+    // pool without holding its item lock, so the write's last step (which
+    // takes that lock) finishes within the wait; and the write's report says
+    // what happened to the file on the disk.
+    void clearAllDuringAWrite_data()
+    {
+        QTest::addColumn<bool>("recordStays");
+        QTest::newRow("the write ends within the wait") << true;
+        QTest::newRow("the write outlasts the wait") << false;
+    }
+
+    void clearAllDuringAWrite()
+    {
+        QFETCH(bool, recordStays);
+        QTemporaryDir dir;
+        const QString audio = dir.filePath(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QString());
+        ID3Info *record = newRecord(5000, 1, QStringLiteral("New"));
+        record->path = audio;
+        record->plainLyrics = QStringLiteral("la la");
+        record->state = StateMatched;
+        store()->insertID3Item(record);
+
+        // On the write's thread, as it begins: wait until the clear has
+        // begun to stop the pool (it sets the stop flag of every write), then
+        // look whether the item lock is free.
+        std::atomic_bool entered{false};
+        std::atomic_int lockFree{-1};
+        std::atomic_bool release{recordStays};
+        ID3Task::setWriteHook([&](const ID3Task &task) {
+            entered = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!task.isStopped() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (store()->m_itemMutex.tryLock()) {
+                store()->m_itemMutex.unlock();
+                lockFree = 1;
+            } else {
+                lockFree = 0;
+            }
+            // A write that outlasts the wait comes to its last step after
+            // the records are gone.
+            while (!release && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
+        if (!recordStays)
+            store()->m_pool->setStopWaitMs(0);
+
+        store()->writeID3Info(record);
+        QTRY_VERIFY(entered.load());
+        store()->clearAll();
+        release = true;
+
+        QTRY_COMPARE(reports.size(), 1);
+        ID3Task::setWriteHook(nullptr);
+        store()->m_pool->setStopWaitMs(2000);
+        QCOMPARE(lockFree.load(), 1);
+        QCOMPARE(store()->size(), 0);
+        QCOMPARE(reports.first().at(0).toInt(), 5000);
+        // The file has its new tags and the lyric file its "PATH" tag names:
+        // the write succeeded, and says so.
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData(), false);
+        QVERIFY(file.isValid() && file.xiphComment());
+        QCOMPARE(QString::fromStdWString(file.xiphComment()->title().toWString()), QStringLiteral("New"));
+        const QString lyricPath = dir.filePath(QStringLiteral("song.lrc"));
+        QCOMPARE(QString::fromStdWString(file.xiphComment()->fieldListMap()["PATH"].front().toWString()), lyricPath);
+        QCOMPARE(readWholeFile(lyricPath), QByteArray("\xEF\xBB\xBFla la"));
+        QCOMPARE(reports.first().at(1).toInt(), 0);
+    }
+
     void handOverUnderLoad()
     {
         const int records = 150;

@@ -1,15 +1,13 @@
-// The tag writer: the exact ffmpeg command lines (against a fake ffmpeg that
-// records its arguments), real writes by Debian's ffmpeg read back with
-// TagLib, the lyric file beside the audio file, the settings, and that no
-// failure ever costs the user the audio file.
+// The tag writer: real writes of real files read back with TagLib, the
+// lyric file beside the audio file, the settings, and that no failure ever
+// costs the user the audio file. (What a write keeps of the file is
+// tst_id3taskuserdata's.)
 #include "core/Config.h"
-#include "core/FfmpegRunner.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Task.h"
 #include "lyrics/LyricTextFormats.h"
 #include "tests/core/TestFiles.h"
-#include "tests/lyrics/FakeFfmpeg.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -21,6 +19,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <attachedpictureframe.h>
 #include <flacfile.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
@@ -46,6 +45,28 @@ QString cacheFolder()
 QStringList cacheEntries()
 {
     return QDir(cacheFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QString titleOf(const QString &flac)
+{
+    TagLib::FLAC::File file(QFile::encodeName(flac).constData(), false);
+    return file.isValid() && file.xiphComment() ? QString::fromStdWString(file.xiphComment()->title().toWString())
+                                                : QString();
+}
+
+QString pathTagOf(const QString &audio)
+{
+    const QByteArray name = QFile::encodeName(audio);
+    if (audio.endsWith(QLatin1String(".mp3"))) {
+        TagLib::MPEG::File file(name.constData(), false);
+        auto *frame = file.hasID3v2Tag() ? TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), "PATH")
+                                         : nullptr;
+        return frame ? QString::fromStdWString(frame->fieldList().back().toWString()) : QString();
+    }
+    TagLib::FLAC::File file(name.constData(), false);
+    const TagLib::StringList values =
+        file.isValid() && file.xiphComment() ? file.xiphComment()->fieldListMap()["PATH"] : TagLib::StringList();
+    return values.size() == 1 ? QString::fromStdWString(values.front().toWString()) : QString();
 }
 
 QString text(const TagLib::String &value)
@@ -132,37 +153,6 @@ private:
         return info ? *info : ID3Info();
     }
 
-    // Replaces <stripped>, <out>, <cover>, <audio> and <lrc> in `expected`
-    // and compares; the working copies are fresh names in the cache folder.
-    void compareArguments(const QStringList &got, const QStringList &expected, const QString &audio,
-                          const QString &cover, const QString &lrc, QString *stripped)
-    {
-        QCOMPARE(got.size(), expected.size());
-        QString output;
-        for (int i = 0; i < expected.size(); ++i) {
-            QString want = expected[i];
-            want.replace(QLatin1String("<audio>"), audio).replace(QLatin1String("<cover>"), cover)
-                .replace(QLatin1String("<lrc>"), lrc);
-            if (want == QLatin1String("<stripped>") || want == QLatin1String("<out>")) {
-                QCOMPARE(QFileInfo(got[i]).absolutePath(), QFileInfo(cacheFolder()).absoluteFilePath());
-                const QString pattern = QStringLiteral("^\\{[0-9a-f-]{36}\\}\\.%1$")
-                                            .arg(QRegularExpression::escape(QFileInfo(audio).suffix()));
-                QVERIFY2(QRegularExpression(pattern).match(QFileInfo(got[i]).fileName()).hasMatch(),
-                         qPrintable(got[i]));
-                if (want == QLatin1String("<stripped>")) {
-                    if (stripped->isEmpty())
-                        *stripped = got[i];
-                    QCOMPARE(got[i], *stripped);
-                } else {
-                    output = got[i];
-                    QVERIFY(output != *stripped);
-                }
-            } else {
-                QCOMPARE(got[i], want);
-            }
-        }
-    }
-
 private slots:
     void initTestCase()
     {
@@ -176,16 +166,17 @@ private slots:
         setSetting("settings_download_format", QString());
         setSetting("save_lyrics_local", QString());
         setSetting("save_lyrics_tag", QString());
-        set_ffmpeg_time_limit(30000);
         QDir().mkpath(cacheFolder());
     }
 
     void cleanup()
     {
         store()->clearAll();
-        set_ffmpeg_time_limit(30000);
-        // Every write, good or failed, leaves the cache folder as it was.
+        // Every write, good or failed, leaves the cache folder as it was and
+        // no working copy beside the song.
         QCOMPARE(cacheEntries(), QStringList());
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".songvane-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void lyricPaths_data()
@@ -214,112 +205,6 @@ private slots:
         QCOMPARE(ID3Task::lyricFilePath(audio, format), expected);
     }
 
-    void argumentLists_data()
-    {
-        QTest::addColumn<QString>("audioName");
-        QTest::addColumn<QStringList>("values"); // title, artist, album, genre, date, trackMin, trackMax
-        QTest::addColumn<QString>("coverName");  // empty: no cover
-        QTest::addColumn<QString>("coverPassed"); // what ffmpeg gets, relative to the folder
-        QTest::addColumn<QStringList>("expected");
-
-        const QStringList ab{"A", "", "B", "", "", "3", ""};
-        QTest::newRow("mp3") << "song.mp3" << ab << "" << ""
-                             << QStringList{"-i", "<stripped>", "-c:a", "copy", "-metadata", "title=A",
-                                            "-metadata", "album=B", "-metadata", "PATH=<lrc>", "-metadata",
-                                            "track=3", "-id3v2_version", "3", "-y", "<out>"};
-        QTest::newRow("flac copies the audio") << "song.flac" << ab << "" << ""
-                                               << QStringList{"-i", "<stripped>", "-c", "copy", "-metadata",
-                                                              "title=A", "-metadata", "album=B", "-metadata",
-                                                              "track=3", "-metadata", "PATH=<lrc>", "<out>"};
-        const QStringList all{"T", "Ar", "Al", "Pop", "2001", "3", "12"};
-        QTest::newRow("mp3, every value, track 3/12")
-            << "x.MP3" << all << "" << ""
-            << QStringList{"-i", "<stripped>", "-c:a", "copy", "-metadata", "title=T", "-metadata", "artist=Ar",
-                           "-metadata", "album=Al", "-metadata", "genre=Pop", "-metadata", "date=2001",
-                           "-metadata", "PATH=<lrc>", "-metadata", "track=3/12", "-id3v2_version", "3", "-y",
-                           "<out>"};
-        QTest::newRow("m4a, every value, track 3/12")
-            << "x.m4a" << all << "" << ""
-            << QStringList{"-i", "<stripped>", "-c", "copy", "-metadata", "title=T", "-metadata", "artist=Ar",
-                           "-metadata", "album=Al", "-metadata", "genre=Pop", "-metadata", "date=2001",
-                           "-metadata", "track=3/12", "-metadata", "PATH=<lrc>", "<out>"};
-        QTest::newRow("track total alone is no track")
-            << "x.wma" << QStringList{"A", "", "", "", "", "", "12"} << "" << ""
-            << QStringList{"-i", "<stripped>", "-c", "copy", "-metadata", "title=A", "-metadata", "PATH=<lrc>",
-                           "<out>"};
-        QTest::newRow("mp3, jpg cover as it is")
-            << "song.mp3" << QStringList{"A", "", "", "", "", "", ""} << "cover.JPG" << "cover.JPG"
-            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
-                           "-c:a", "copy", "-metadata", "title=A", "-metadata", "PATH=<lrc>", "-id3v2_version",
-                           "3", "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)",
-                           "-y", "<out>"};
-        QTest::newRow("m4a, png cover converted")
-            << "song.m4a" << QStringList{"A", "", "", "", "", "", ""} << "cover.png" << "cover.png.jpg"
-            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c", "copy",
-                           "-disposition:v:0", "attached_pic", "-metadata", "title=A", "-metadata", "PATH=<lrc>",
-                           "<out>"};
-        QTest::newRow("flac, jpeg cover converted")
-            << "song.flac" << QStringList{"", "", "", "", "", "", ""} << "cover.jpeg" << "cover.jpeg.jpg"
-            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c", "copy",
-                           "-disposition:v:0", "attached_pic", "-metadata", "PATH=<lrc>", "<out>"};
-        // Values and paths reach ffmpeg verbatim, one argument each.
-        const QString odd = QStringLiteral("-y \"q\" 'x' a=b\nzwei $HOME; é 日本");
-        QTest::newRow("odd values and paths")
-            << QStringLiteral("-odd name é \"q\".mp3") << QStringList{odd, "-i", "=", "", "", "-1", ""}
-            << QStringLiteral("-cover é.jpg") << QStringLiteral("-cover é.jpg")
-            << QStringList{"-i", "<stripped>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
-                           "-c:a", "copy", "-metadata", "title=" + odd, "-metadata", "artist=-i", "-metadata",
-                           "album==", "-metadata", "PATH=<lrc>", "-metadata", "track=-1", "-id3v2_version", "3",
-                           "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)", "-y",
-                           "<out>"};
-    }
-
-    void argumentLists()
-    {
-        QFETCH(QString, audioName);
-        QFETCH(QStringList, values);
-        QFETCH(QString, coverName);
-        QFETCH(QString, coverPassed);
-        QFETCH(QStringList, expected);
-
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
-        QVERIFY(ffmpeg.isReady());
-        const QString audio = path(audioName);
-        QVERIFY(writeWholeFile(audio, "pretend audio"));
-        ID3Info info = record(audio);
-        info.title = values[0];
-        info.artist = values[1];
-        info.album = values[2];
-        info.genre = values[3];
-        info.date = values[4];
-        info.trackMin = values[5];
-        info.trackMax = values[6];
-        if (!coverName.isEmpty()) {
-            info.localCover = path(coverName);
-            QVERIFY(writeWholeFile(info.localCover, encodedPicture(coverName.endsWith("jpg", Qt::CaseInsensitive) ? "JPEG" : "PNG")));
-        }
-
-        QCOMPARE(write(info), 0);
-
-        const QList<QStringList> calls = ffmpeg.calls();
-        QCOMPARE(calls.size(), 2);
-        const QString lrc = ID3Task::lyricFilePath(audio, QStringLiteral("Lrc"));
-        QString stripped;
-        compareArguments(calls[0],
-                         {"-i", "<audio>", "-vn", "-metadata", "title=", "-metadata", "artist=", "-metadata",
-                          "genre=", "-metadata", "track=", "-map", "0:a", "-c", "copy", "<stripped>"},
-                         audio, QString(), lrc, &stripped);
-        compareArguments(calls[1], expected, audio, coverName.isEmpty() ? QString() : path(coverPassed), lrc,
-                         &stripped);
-        if (!coverName.isEmpty())
-            QCOMPARE(readWholeFile(path(coverPassed)).left(3), QByteArray("\xFF\xD8\xFF"));
-        // No audio at all: TagLib puts its tag in front of the bytes of an
-        // "MP3", the other formats it leaves alone; either way the write goes on.
-        QVERIFY(readWholeFile(audio).endsWith("pretend audio"));
-        QCOMPARE(readWholeFile(lrc), kBom + kSynced.toUtf8());
-        QCOMPARE(stored(info.id).lyricsPath, lrc);
-    }
-
     void realMp3()
     {
         const QString audio = path(QStringLiteral("Été song.mp3"));
@@ -343,18 +228,21 @@ private slots:
         TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
         QCOMPARE(text(tag->title()), QStringLiteral("A"));
         QCOMPARE(text(tag->album()), QStringLiteral("B"));
-        QCOMPARE(text(tag->artist()), QString()); // the strip step emptied it
+        QCOMPARE(text(tag->artist()), QStringLiteral("Old artist")); // not set by this write: kept
         auto *pathFrame = TagLib::ID3v2::UserTextIdentificationFrame::find(tag, "PATH");
         QVERIFY(pathFrame);
         QCOMPARE(text(pathFrame->fieldList().back()), lrc);
         const TagLib::ID3v2::FrameList lyrics = tag->frameList("USLT");
         QCOMPARE(int(lyrics.size()), 1);
         QCOMPARE(text(dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(lyrics.front())->text()), kSynced);
-        QCOMPARE(int(tag->frameList("APIC").size()), 1);
+        const TagLib::ID3v2::FrameList pictures = tag->frameList("APIC");
+        QCOMPARE(int(pictures.size()), 1);
+        QCOMPARE(dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(pictures.front())->mimeType(),
+                 TagLib::String("image/png"));
         QVERIFY(file.audioProperties() && file.audioProperties()->lengthInMilliseconds() > 900);
         QCOMPARE(QFile::permissions(audio), permissions);
         QCOMPARE(readWholeFile(lrc), kBom + kSynced.toUtf8());
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 4); // audio, cover, its JPEG, lyric file
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3); // audio, cover, lyric file
     }
 
     void realFlac()
@@ -454,10 +342,9 @@ private slots:
         QFETCH(QString, expectedName);
         QFETCH(QString, expectedText);
 
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
         setSetting("settings_download_format", format);
         const QString audio = path(QStringLiteral("s.flac"));
-        QVERIFY(writeWholeFile(audio, "pretend audio"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).writeTo(audio));
         ID3Info info = record(audio);
         info.srtLyrics = srt;
         info.syncedLyrics = synced;
@@ -468,8 +355,74 @@ private slots:
         const QString lyricPath = path(expectedName);
         QCOMPARE(readWholeFile(lyricPath), kBom + expectedText.toUtf8());
         QCOMPARE(stored(info.id).lyricsPath, lyricPath);
-        QVERIFY(ffmpeg.calls().value(1).contains(QStringLiteral("PATH=") + lyricPath));
+        QCOMPARE(pathTagOf(audio), lyricPath);
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("s.*")}, QDir::Files).size(), 2);
+    }
+
+    // A lyric file of the user's beside the song is never replaced: only the
+    // file the record names (an earlier write's) is written again; otherwise
+    // the lyrics take the next free numbered name, which the record and the
+    // "PATH" tag then name.
+    void usersOwnLyricFilesKept_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("present");  // files beside the song before the write
+        QTest::addColumn<QString>("recorded");     // the record's lyricsPath, relative; "" for none
+        QTest::addColumn<QString>("expected");     // the lyric file written
+
+        QTest::newRow("notes in song.txt") << "Txt" << QStringList{"song.txt"} << "" << "song(1).txt";
+        QTest::newRow("hand-made song.lrc") << "Lrc" << QStringList{"song.lrc"} << "" << "song(1).lrc";
+        QTest::newRow("after the highest number")
+            << "Lrc" << QStringList{"song.lrc", "song(3).lrc"} << "" << "song(4).lrc";
+        QTest::newRow("own file written again") << "Lrc" << QStringList{"song.lrc"} << "song.lrc" << "song.lrc";
+        QTest::newRow("own numbered file written again")
+            << "Lrc" << QStringList{"song.lrc", "song(1).lrc"} << "song(1).lrc" << "song(1).lrc";
+        QTest::newRow("a record naming another folder's file")
+            << "Lrc" << QStringList{"song.lrc", "other/song.lrc"} << "other/song.lrc" << "song(1).lrc";
+        QTest::newRow("a record naming a file of another name")
+            << "Lrc" << QStringList{"song.lrc", "notes.lrc"} << "notes.lrc" << "song(1).lrc";
+        QTest::newRow("own file of another format") << "Txt" << QStringList{"song.lrc", "song.txt"} << "song.lrc"
+                                                    << "song(1).txt";
+        QTest::newRow("nothing there") << "Lrc" << QStringList() << "" << "song.lrc";
+    }
+
+    void usersOwnLyricFilesKept()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, present);
+        QFETCH(QString, recorded);
+        QFETCH(QString, expected);
+
+        setSetting("settings_download_format", format);
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("other"))));
+        for (const QString &name : present)
+            QVERIFY(writeWholeFile(path(name), "the user's own " + name.toUtf8()));
+        ID3Info info = record(audio);
+        info.lyricsPath = recorded.isEmpty() ? QString() : path(recorded);
+
+        QCOMPARE(write(info), 0);
+
+        const QString lyricPath = path(expected);
+        QCOMPARE(readWholeFile(lyricPath), kBom + kSynced.toUtf8());
+        for (const QString &name : present) {
+            if (name != expected)
+                QCOMPARE(readWholeFile(path(name)), "the user's own " + name.toUtf8());
+        }
+        QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+        QStringList wanted = present.filter(QRegularExpression(QStringLiteral("^[^/]*$")));
+        wanted << QStringLiteral("song.flac") << expected;
+        wanted.removeDuplicates();
+        files.sort();
+        wanted.sort();
+        QCOMPARE(files, wanted);
+        QCOMPARE(stored(info.id).lyricsPath, lyricPath);
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData());
+        QVERIFY(file.isValid() && file.xiphComment());
+        const TagLib::StringList pathTag = file.xiphComment()->fieldListMap()["PATH"];
+        QCOMPARE(int(pathTag.size()), 1);
+        QCOMPARE(text(pathTag.front()), lyricPath);
     }
 
     void settings_data()
@@ -496,8 +449,6 @@ private slots:
         QFETCH(bool, lyricFile);
         QFETCH(bool, lyricsInTag);
 
-        // A real MP3 that the fake ffmpeg copies: TagLib can write into it.
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
         setSetting("save_lyrics_local", saveLocal);
         setSetting("save_lyrics_tag", saveTag);
         const QString audio = path(QStringLiteral("song.mp3"));
@@ -509,7 +460,7 @@ private slots:
         QCOMPARE(write(info), 0);
 
         const QString lrc = path(QStringLiteral("song.lrc"));
-        QVERIFY(ffmpeg.calls().value(1).contains(QStringLiteral("PATH=") + lrc)); // the tag always names it
+        QCOMPARE(pathTagOf(audio), lrc); // the tag always names it
         QCOMPARE(stored(info.id).lyricsPath, pathRecorded ? lrc : QStringLiteral("/earlier/song.lrc"));
         QCOMPARE(QFile::exists(lrc), lyricFile);
         TagLib::MPEG::File file(QFile::encodeName(audio).constData());
@@ -520,7 +471,6 @@ private slots:
     // Big lyrics go into the tag and the file whole.
     void megabyteOfLyrics()
     {
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
         const QString audio = path(QStringLiteral("song.mp3"));
         QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
         ID3Info info = record(audio);
@@ -542,50 +492,28 @@ private slots:
     void failuresKeepTheFile_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QByteArray>("stripBody");
-        QTest::addColumn<QByteArray>("tagBody");
-        QTest::addColumn<int>("calls"); // ffmpeg calls expected
-
-        const QByteArray copy = FakeBody::copy();
-        QTest::newRow("ffmpeg exits 1") << "" << copy << QByteArray(FakeBody::failAfterWriting()) << 2;
-        QTest::newRow("ffmpeg hangs past the limit") << "limit" << copy << QByteArray(FakeBody::hang()) << 2;
-        QTest::newRow("ffmpeg crashes") << "" << copy << QByteArray(FakeBody::crash()) << 2;
-        QTest::newRow("ffmpeg writes nothing") << "" << copy << QByteArray(FakeBody::succeedWithoutOutput()) << 2;
-        QTest::newRow("ffmpeg writes an empty file") << "" << copy << QByteArray(FakeBody::emptyOutput()) << 2;
-        QTest::newRow("strip step fails") << "" << QByteArray(FakeBody::failAfterWriting()) << copy << 1;
-        QTest::newRow("strip step writes nothing") << "" << QByteArray(FakeBody::succeedWithoutOutput()) << copy << 1;
-        QTest::newRow("strip step hangs") << "limit" << QByteArray(FakeBody::hang()) << copy << 1;
-        QTest::newRow("strip step crashes") << "" << QByteArray(FakeBody::crash()) << copy << 1;
-        QTest::newRow("ffmpeg missing") << "no ffmpeg" << copy << copy << 0;
-        QTest::newRow("audio missing") << "no audio" << copy << copy << 0;
-        QTest::newRow("cover missing") << "no cover" << copy << copy << 0;
-        QTest::newRow("cover is no picture") << "bad cover" << copy << copy << 1;
-        QTest::newRow("lyric path is the audio path") << "audio.lrc" << copy << copy << 0;
-        QTest::newRow("read-only folder") << "read-only" << copy << copy << 2;
-        QTest::newRow("record gone meanwhile") << "not stored" << copy << copy << 2;
+        QTest::newRow("audio missing") << "no audio";
+        QTest::newRow("cover missing") << "no cover";
+        QTest::newRow("cover is no picture") << "bad cover";
+        QTest::newRow("lyric path is the audio path") << "audio.lrc";
+        QTest::newRow("no audio inside") << "not audio";
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("disk full") << "disk full";
     }
 
     void failuresKeepTheFile()
     {
         QFETCH(QString, fault);
-        QFETCH(QByteArray, stripBody);
-        QFETCH(QByteArray, tagBody);
-        QFETCH(int, calls);
-
-        QTemporaryDir tools;
-        FakeFfmpeg ffmpeg(tools.path(), stripBody, tagBody);
-        if (fault == QLatin1String("no ffmpeg"))
-            set_tool_path_override(QStringLiteral("ffmpeg"), tools.filePath(QStringLiteral("none")));
-        if (fault == QLatin1String("limit"))
-            set_ffmpeg_time_limit(1500);
 
         const QString audio = path(fault == QLatin1String("audio.lrc") ? QStringLiteral("audio.lrc")
                                                                        : QStringLiteral("song.flac"));
-        const QByteArray original = "original audio bytes";
-        if (fault != QLatin1String("no audio")) {
-            QVERIFY(writeWholeFile(audio, original));
+        if (fault == QLatin1String("not audio"))
+            QVERIFY(writeWholeFile(audio, "original audio bytes"));
+        else if (fault != QLatin1String("no audio"))
+            QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        const QByteArray original = readWholeFile(audio);
+        if (fault != QLatin1String("no audio"))
             QVERIFY(QFile::setPermissions(audio, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-        }
         const QFile::Permissions permissions = QFile::permissions(audio);
         ID3Info info = record(audio);
         if (fault == QLatin1String("no cover"))
@@ -603,9 +531,17 @@ private slots:
             if (geteuid() == 0 && !immutable)
                 QSKIP("cannot make a folder read-only for root here");
         }
-        const QStringList folderBefore = QDir(m_dir->path()).entryList(QDir::Files);
+        const QStringList folderBefore = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
 
-        const int result = write(info, fault != QLatin1String("not stored"));
+        int result = 0;
+        if (fault == QLatin1String("disk full")) {
+            // The working copy beside the song cannot be made whole.
+            FileSizeCap cap(original.size() / 2);
+            QVERIFY(cap.isActive());
+            result = write(info);
+        } else {
+            result = write(info);
+        }
 
         if (immutable)
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_dir->path()});
@@ -613,73 +549,84 @@ private slots:
             QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QCOMPARE(result, -1);
-        QCOMPARE(ffmpeg.calls().size(), calls);
-        if (fault == QLatin1String("not stored")) {
-            // The audio file was rewritten (the fake copies it); no lyric file.
-            QCOMPARE(readWholeFile(audio), original);
-            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), folderBefore);
-            return;
-        }
         if (fault == QLatin1String("no audio")) {
             QVERIFY(!QFile::exists(audio));
         } else {
             QCOMPARE(readWholeFile(audio), original);
             QCOMPARE(QFile::permissions(audio), permissions);
         }
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), folderBefore);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), folderBefore);
         QCOMPARE(stored(info.id).lyricsPath, QString());
     }
 
-    // The music often lies on another file system than the cache folder.
-    // Bringing the written file over may fail part way (a file-size cap here,
-    // as a full disk would): the original stays. Without the cap it succeeds.
-    void musicOnAnotherFileSystem()
+    // The record went from the store while its file was written (the list
+    // was cleared): the audio file has its new tags, the lyric file its
+    // "PATH" tag names is written, and the write reports success, as it is.
+    // A write before a match writes no lyric file either way.
+    void recordGoneMeanwhile_data()
     {
-        QTemporaryDir otherVolume(QStringLiteral("/dev/shm/songvane-test-XXXXXX"));
-        if (!otherVolume.isValid()
-            || QStorageInfo(otherVolume.path()).rootPath() == QStorageInfo(cacheFolder()).rootPath())
-            QSKIP("needs a second file system at /dev/shm");
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::writeTenKilobytes());
-        const QString audio = otherVolume.filePath(QStringLiteral("song.m4a"));
-        const QByteArray original = "original audio bytes";
-        QVERIFY(writeWholeFile(audio, original));
-        setSetting("save_lyrics_local", QStringLiteral("no"));
+        QTest::addColumn<int>("searchKind");
+        QTest::addColumn<bool>("lyricFile");
+        QTest::newRow("matched lyrics") << int(SearchKindNone) << true;
+        QTest::newRow("a match waits for the write") << int(SearchKindMatchAfterWrite) << false;
+    }
 
-        int result = 0;
-        {
-            FileSizeCap cap(4096);
-            QVERIFY(cap.isActive());
-            result = write(record(audio));
-        }
-        QCOMPARE(result, -1);
-        QCOMPARE(readWholeFile(audio), original);
-        QCOMPARE(QDir(otherVolume.path()).entryList(QDir::Files), QStringList{QStringLiteral("song.m4a")});
+    void recordGoneMeanwhile()
+    {
+        QFETCH(int, searchKind);
+        QFETCH(bool, lyricFile);
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        ID3Info info = record(audio);
+        info.searchKind = searchKind;
 
-        setSetting("save_lyrics_local", QString());
-        QCOMPARE(write(record(audio)), 0);
-        QCOMPARE(readWholeFile(audio), QByteArray(10000, 't'));
-        QCOMPARE(readWholeFile(otherVolume.filePath(QStringLiteral("song.lrc"))), kBom + kSynced.toUtf8());
+        QCOMPARE(write(info, false), 0);
+
+        QCOMPARE(titleOf(audio), QStringLiteral("A"));
+        QCOMPARE(pathTagOf(audio), path(QStringLiteral("song.lrc")));
+        QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), lyricFile ? kBom + kSynced.toUtf8() : QByteArray());
+    }
+
+    // A file reached through a symbolic link: the file is written, the link
+    // stays a link.
+    void throughALink()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("real"))));
+        const QString real = path(QStringLiteral("real/song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).writeTo(real));
+        const QString link = path(QStringLiteral("song.flac"));
+        QVERIFY(QFile::link(real, link));
+
+        QCOMPARE(write(record(link)), 0);
+
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(titleOf(real), QStringLiteral("A"));
+        QCOMPARE(QDir(path(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("song.flac")});
     }
 
     // A lyric file that cannot be written is a failed write, though the
     // audio file has its new tags by then.
     void lyricFileCannotBeWritten()
     {
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copyAndMarkTitle());
         const QString audio = path(QStringLiteral("song.flac"));
-        QVERIFY(writeWholeFile(audio, "audio"));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("song.lrc")))); // a folder in its place
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        // The record names the lyric file of an earlier write; a folder has
+        // taken its place since.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("song.lrc"))));
+        ID3Info info = record(audio);
+        info.lyricsPath = path(QStringLiteral("song.lrc"));
 
-        QCOMPARE(write(record(audio)), -1);
-        QCOMPARE(readWholeFile(audio), QByteArray("audiotitle=A"));
+        QCOMPARE(write(info), -1);
+        QCOMPARE(titleOf(audio), QStringLiteral("A"));
         QVERIFY(QFileInfo(path(QStringLiteral("song.lrc"))).isDir());
     }
 
     void stoppedBeforeRunDoesNothing()
     {
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
         const QString audio = path(QStringLiteral("song.flac"));
-        QVERIFY(writeWholeFile(audio, "audio"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).writeTo(audio));
+        const QByteArray original = readWholeFile(audio);
         QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
         ID3Task task;
         task.setAutoDelete(false);
@@ -689,7 +636,7 @@ private slots:
         task.run();
         QCOMPARE(reports.size(), 0);
         QCOMPARE(finished.size(), 0);
-        QCOMPARE(ffmpeg.calls().size(), 0);
+        QCOMPARE(readWholeFile(audio), original);
         QVERIFY(task.flags()->ended);
     }
 };

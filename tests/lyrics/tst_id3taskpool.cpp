@@ -5,7 +5,7 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3TaskPool.h"
 #include "tests/core/TestFiles.h"
-#include "tests/lyrics/FakeFfmpeg.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -14,6 +14,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <flacfile.h>
+#include <xiphcomment.h>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -34,6 +39,49 @@ struct Report
     int ret;
 };
 
+QString titleOf(const QString &flac)
+{
+    TagLib::FLAC::File file(QFile::encodeName(flac).constData(), false);
+    return file.isValid() && file.xiphComment() ? QString::fromStdWString(file.xiphComment()->title().toWString())
+                                                : QString();
+}
+
+// What the writes do on their threads as they begin: each notes its file and
+// title, then waits while the gate is closed, and sleeps as long as its
+// title asks.
+struct WriteLog
+{
+    QMutex mutex;
+    QStringList files;
+    QStringList titles;
+    std::atomic_bool open{true};
+    QMap<QString, int> sleepMs; // by title
+
+    void enter(const ID3Info &info)
+    {
+        int sleep = 0;
+        {
+            QMutexLocker locker(&mutex);
+            files << info.path;
+            titles << info.title;
+            sleep = sleepMs.value(info.title);
+        }
+        while (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
+    }
+    QStringList startedFiles()
+    {
+        QMutexLocker locker(&mutex);
+        return files;
+    }
+    QStringList startedTitles()
+    {
+        QMutexLocker locker(&mutex);
+        return titles;
+    }
+};
+
 } // namespace
 
 class TestID3TaskPool : public QObject
@@ -45,25 +93,11 @@ private:
     std::unique_ptr<ID3TaskPool> m_pool;
     QList<Report> m_reports;
     QMetaObject::Connection m_connection;
+    std::shared_ptr<WriteLog> m_log;
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString startsLog() const { return path(QStringLiteral("starts.log")); }
-    QString goFile() const { return path(QStringLiteral("go")); }
     ID3DataManage *store() const { return ID3DataManage::instance(); }
-
-    // A strip step that notes its audio file, then waits for the go file.
-    QByteArray waitingStrip() const
-    {
-        return "printf '%s\\n' \"$2\" >> '" + startsLog().toUtf8() + "'\nwhile [ ! -e '" + goFile().toUtf8()
-            + "' ]; do sleep 0.02; done\ncp \"$2\" \"$last\"\n";
-    }
-
-    QStringList starts() const
-    {
-        QString text = QString::fromUtf8(readWholeFile(startsLog()));
-        text.chop(1);
-        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    }
+    QStringList starts() const { return m_log->startedFiles(); }
 
     QString audio(int i) const { return path(QStringLiteral("a%1.flac").arg(i, 2, 10, QLatin1Char('0'))); }
 
@@ -79,10 +113,15 @@ private:
         m_pool->enqueue(&info);
     }
 
+    static bool makeSong(const QString &file)
+    {
+        return AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(file);
+    }
+
     void enqueueFiles(int count)
     {
         for (int i = 0; i < count; ++i) {
-            QVERIFY(writeWholeFile(audio(i), "audio"));
+            QVERIFY(makeSong(audio(i)));
             enqueue(100 + i, audio(i));
         }
     }
@@ -107,12 +146,16 @@ private slots:
         m_connection = connect(store(), &ID3DataManage::sWriteID3Finish, this,
                                [this](int id, int ret) { m_reports.append({id, ret}); }, Qt::QueuedConnection);
         Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QStringLiteral("no"));
+        m_log = std::make_shared<WriteLog>();
+        std::shared_ptr<WriteLog> log = m_log;
+        ID3Task::setWriteHook([log](const ID3Task &task) { log->enter(task.id3Info()); });
     }
 
     void cleanup()
     {
-        writeWholeFile(goFile(), "");
+        m_log->open = true;
         m_pool.reset();
+        ID3Task::setWriteHook(nullptr);
         QCoreApplication::processEvents();
         disconnect(m_connection);
         store()->clearAll();
@@ -139,7 +182,7 @@ private slots:
 
     void writesStartInQueueOrder()
     {
-        FakeFfmpeg ffmpeg(m_dir->path(), waitingStrip(), FakeBody::copy());
+        m_log->open = false;
         m_pool->setThreadCount(4);
         enqueueFiles(20);
 
@@ -150,7 +193,7 @@ private slots:
         QCOMPARE(QSet<QString>(first.begin(), first.end()),
                  (QSet<QString>{audio(0), audio(1), audio(2), audio(3)}));
 
-        QVERIFY(writeWholeFile(goFile(), ""));
+        m_log->open = true;
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 20, 60000);
         const QStringList all = starts();
         QCOMPARE(all.size(), 20);
@@ -164,7 +207,7 @@ private slots:
 
     void stopAllDropsQueuedWritesAndLetsRunningOnesReport()
     {
-        FakeFfmpeg ffmpeg(m_dir->path(), waitingStrip(), FakeBody::copyAndMarkTitle());
+        m_log->open = false;
         m_pool->setThreadCount(4);
         enqueueFiles(20);
         QTRY_COMPARE(starts().size(), 4);
@@ -172,7 +215,7 @@ private slots:
         // The running writes end while stopAll waits for them.
         std::thread release([this] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            writeWholeFile(goFile(), "");
+            m_log->open = true;
         });
         m_pool->stopAll();
         release.join();
@@ -183,18 +226,17 @@ private slots:
         QCOMPARE(reportedIds(), (QSet<int>{100, 101, 102, 103}));
         QCOMPARE(starts().size(), 4);
         for (int i = 0; i < 20; ++i)
-            QCOMPARE(readWholeFile(audio(i)), QByteArray(i < 4 ? "audiotitle=T" : "audio"));
+            QCOMPARE(titleOf(audio(i)), QLatin1String(i < 4 ? "T" : "Old"));
 
         // The pool takes new writes after a stop.
         enqueue(200, audio(10));
         QTRY_COMPARE(m_reports.size(), 5);
         QCOMPARE(m_reports.last().id, 200);
-        QCOMPARE(readWholeFile(audio(10)), QByteArray("audiotitle=T"));
+        QCOMPARE(titleOf(audio(10)), QStringLiteral("T"));
     }
 
     void stopAllOnAnIdlePoolReturnsAtOnceSilently()
     {
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
         {
             QMutexLocker locker(&loggedMutex);
             logged.clear();
@@ -208,7 +250,7 @@ private slots:
         QVERIFY(fresh < 500);
 
         // The same once its writes have all reported.
-        QVERIFY(writeWholeFile(audio(0), "audio"));
+        QVERIFY(makeSong(audio(0)));
         enqueue(1, audio(0));
         QTRY_COMPARE(m_reports.size(), 1);
         QTest::qWait(50);
@@ -231,11 +273,11 @@ private slots:
     // the later write on top of the earlier one. Other files do not wait.
     void writesOfOneFileRunInQueueOrder()
     {
-        const QByteArray slowFirst = "case \" $* \" in *title=First*) sleep 1;; *title=Slow*) sleep 3;; esac\n";
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), slowFirst + FakeBody::copyAndMarkTitle());
+        m_log->sleepMs.insert(QStringLiteral("First"), 1000);
+        m_log->sleepMs.insert(QStringLiteral("Slow"), 3000);
         const QString song = path(QStringLiteral("song.flac"));
-        QVERIFY(writeWholeFile(song, "audio"));
-        QVERIFY(writeWholeFile(audio(0), "audio"));
+        QVERIFY(makeSong(song));
+        QVERIFY(makeSong(audio(0)));
 
         enqueue(1, song, QStringLiteral("First"));
         enqueue(2, song, QStringLiteral("Second"));
@@ -245,7 +287,7 @@ private slots:
         QCOMPARE(m_reports[0].id, 3); // did not wait behind the slow write
         QCOMPARE(m_reports[1].id, 1);
         QCOMPARE(m_reports[2].id, 2);
-        QCOMPARE(readWholeFile(song), QByteArray("audiotitle=Firsttitle=Second"));
+        QCOMPARE(titleOf(song), QStringLiteral("Second"));
 
         // A write that outlasts stopAll's wait still goes first: a new write
         // of the same file waits for it.
@@ -256,16 +298,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 5, 20000);
         QCOMPARE(m_reports[3].id, 4);
         QCOMPARE(m_reports[4].id, 5);
-        QCOMPARE(readWholeFile(song), QByteArray("audiotitle=Firsttitle=Secondtitle=Slowtitle=Third"));
+        QCOMPARE(titleOf(song), QStringLiteral("Third"));
+        // The writes of the song came to their files in queue order.
+        QStringList songTitles = m_log->startedTitles();
+        songTitles.removeAll(QStringLiteral("Other"));
+        QCOMPARE(songTitles, (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Slow"),
+                                          QStringLiteral("Third")}));
     }
 
     // stopAll meeting writes that are just ending, over and over; under
     // AddressSanitizer this shows any use of a task already deleted.
     void stopAllRacingFinishingWrites()
     {
-        FakeFfmpeg ffmpeg(m_dir->path(), FakeBody::copy(), FakeBody::copy());
         for (int i = 0; i < 8; ++i)
-            QVERIFY(writeWholeFile(audio(i), "audio"));
+            QVERIFY(makeSong(audio(i)));
         int id = 1000;
         for (int round = 0; round < 40; ++round) {
             for (int i = 0; i < 8; ++i)

@@ -150,6 +150,11 @@ private slots:
         QTest::newRow("txt, lrc lyrics") << "Txt" << kLrc << "Song.txt" << kLrc;
         QTest::newRow("lrc, subrip lyrics") << "Lrc" << kSrt << "Song.lrc" << kSrt;
         QTest::newRow("empty setting") << "" << kLrc << "Song.lrc" << kLrc;
+        // The setting's key is shared with the download client's media
+        // format: lyrics are never saved as a media file.
+        QTest::newRow("media format mp4") << "mp4" << kLrc << "Song.lrc" << kLrc;
+        QTest::newRow("media format mp3, plain lyrics") << "mp3" << kPlain << "Song.lrc" << kPlain;
+        QTest::newRow("srt-like media name") << "srt.mp4" << kLrc << "Song.lrc" << kLrc;
         QTest::newRow("non-ASCII") << "Lrc" << QString::fromUtf8("[00:01.00]Ça va, 東京\n") << "Song.lrc"
                                    << QString::fromUtf8("[00:01.00]Ça va, 東京\n");
     }

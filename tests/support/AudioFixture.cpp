@@ -18,7 +18,15 @@
 
 #include <asffile.h>
 #include <asfpicture.h>
+#include <attachedpictureframe.h>
+#include <flacfile.h>
+#include <flacpicture.h>
+#include <id3v2tag.h>
+#include <mp4coverart.h>
 #include <mp4file.h>
+#include <mpegfile.h>
+#include <popularimeterframe.h>
+#include <textidentificationframe.h>
 
 namespace {
 
@@ -41,12 +49,17 @@ bool isPng(const QByteArray &bytes)
     return bytes.startsWith("\x89PNG");
 }
 
+TagLib::ByteVector bytes(const QByteArray &data)
+{
+    return TagLib::ByteVector(data.constData(), static_cast<unsigned int>(data.size()));
+}
+
 const QHash<QString, QString> &id3v1Keys()
 {
     static const QHash<QString, QString> keys{
         {QStringLiteral("title"), QStringLiteral("TIT2")}, {QStringLiteral("artist"), QStringLiteral("TPE1")},
         {QStringLiteral("album"), QStringLiteral("TALB")}, {QStringLiteral("date"), QStringLiteral("TDRC")},
-        {QStringLiteral("comment"), QStringLiteral("COMM")}, {QStringLiteral("track"), QStringLiteral("TRCK")},
+        {QStringLiteral("comment"), QStringLiteral("comment")}, {QStringLiteral("track"), QStringLiteral("TRCK")},
         {QStringLiteral("genre"), QStringLiteral("TCON")}};
     return keys;
 }
@@ -104,6 +117,32 @@ AudioFixture &AudioFixture::id3v1Only()
     return *this;
 }
 
+AudioFixture &AudioFixture::id3v23()
+{
+    m_id3v23 = true;
+    return *this;
+}
+
+AudioFixture &AudioFixture::id3Frame(const QByteArray &frameId, const QString &text)
+{
+    m_id3Frames.append(qMakePair(frameId, text));
+    return *this;
+}
+
+AudioFixture &AudioFixture::addPicture(const QByteArray &encodedPicture, int type)
+{
+    m_pictures.append(qMakePair(encodedPicture, type));
+    return *this;
+}
+
+AudioFixture &AudioFixture::rating(const QString &email, int rating, int playCount)
+{
+    m_ratingEmail = email;
+    m_rating = rating;
+    m_playCount = playCount;
+    return *this;
+}
+
 QString AudioFixture::suffix(Format format)
 {
     switch (format) {
@@ -141,9 +180,16 @@ QString AudioFixture::cacheKey() const
     QByteArray text = suffix(m_format).toUtf8() + '|' + QByteArray::number(m_seconds) + '|'
         + m_videoPixelFormat.toUtf8() + 'x' + QByteArray::number(m_videoSize.width()) + 'x'
         + QByteArray::number(m_videoSize.height()) + '|' + (m_id3v1Only ? "v1" : "") + '|'
-        + QCryptographicHash::hash(m_cover, QCryptographicHash::Md5).toHex();
+        + QCryptographicHash::hash(m_cover, QCryptographicHash::Md5).toHex() + '|' + (m_id3v23 ? "v23" : "")
+        + '|' + m_ratingEmail.toUtf8() + '\x1f' + QByteArray::number(m_rating) + '\x1f'
+        + QByteArray::number(m_playCount);
     for (const auto &tag : m_tags)
         text += '|' + tag.first.toUtf8() + '\x1f' + tag.second.toUtf8();
+    for (const auto &frame : m_id3Frames)
+        text += "|frame" + frame.first + '\x1f' + frame.second.toUtf8();
+    for (const auto &picture : m_pictures)
+        text += "|picture" + QByteArray::number(picture.second) + '\x1f'
+            + QCryptographicHash::hash(picture.first, QCryptographicHash::Md5).toHex();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
 
@@ -248,6 +294,9 @@ bool AudioFixture::make(const QString &path) const
     if (coverByFfmpeg) {
         arguments << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v:0")
                   << QStringLiteral("attached_pic");
+        // The picture type of APIC frames and FLAC picture blocks.
+        if (m_format == Mp3 || m_format == Flac)
+            arguments << QStringLiteral("-metadata:s:v:0") << QStringLiteral("comment=Cover (front)");
     } else if (video) {
         const QString codec = m_videoPixelFormat.startsWith(QLatin1String("yuvj")) ? QStringLiteral("mjpeg")
             : m_videoPixelFormat.startsWith(QLatin1String("yuv"))                  ? QStringLiteral("ffv1")
@@ -265,6 +314,8 @@ bool AudioFixture::make(const QString &path) const
     if (m_format == Mp3 && m_id3v1Only)
         arguments << QStringLiteral("-id3v2_version") << QStringLiteral("0") << QStringLiteral("-write_id3v1")
                   << QStringLiteral("1");
+    else if (m_format == Mp3 && m_id3v23)
+        arguments << QStringLiteral("-id3v2_version") << QStringLiteral("3");
     arguments << QStringLiteral("-f") << muxer << QStringLiteral("-y") << path;
 
     QProcess process;
@@ -278,12 +329,13 @@ bool AudioFixture::make(const QString &path) const
     return addWithTagLib(path);
 }
 
-// What ffmpeg cannot write: freeform M4A items and the WMA cover.
+// What ffmpeg cannot write: freeform M4A items, the WMA cover, typed
+// pictures, ratings and frames without an ffmpeg key.
 bool AudioFixture::addWithTagLib(const QString &path) const
 {
     const QByteArray name = QFile::encodeName(path);
     if (m_format == M4a) {
-        bool any = false;
+        bool any = !m_pictures.isEmpty();
         TagLib::MP4::File file(name.constData());
         if (!file.isValid() || !file.tag())
             return false;
@@ -294,18 +346,73 @@ bool AudioFixture::addWithTagLib(const QString &path) const
                 any = true;
             }
         }
+        if (!m_pictures.isEmpty()) {
+            TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
+            for (const auto &picture : m_pictures)
+                covers.append(TagLib::MP4::CoverArt(isPng(picture.first) ? TagLib::MP4::CoverArt::PNG
+                                                                         : TagLib::MP4::CoverArt::JPEG,
+                                                    bytes(picture.first)));
+            file.tag()->setItem("covr", TagLib::MP4::Item(covers));
+        }
         return !any || file.save();
     }
-    if (m_format == Wma && !m_cover.isEmpty()) {
+    if (m_format == Wma && (!m_cover.isEmpty() || !m_pictures.isEmpty())) {
         TagLib::ASF::File file(name.constData());
         if (!file.isValid() || !file.tag())
             return false;
-        TagLib::ASF::Picture picture;
-        picture.setMimeType(isPng(m_cover) ? "image/png" : "image/jpeg");
-        picture.setType(TagLib::ASF::Picture::FrontCover);
-        picture.setPicture(TagLib::ByteVector(m_cover.constData(), static_cast<unsigned int>(m_cover.size())));
-        file.tag()->addAttribute("WM/Picture", TagLib::ASF::Attribute(picture));
+        QList<QPair<QByteArray, int>> pictures = m_pictures;
+        if (!m_cover.isEmpty())
+            pictures.prepend(qMakePair(m_cover, int(TagLib::ASF::Picture::FrontCover)));
+        for (const auto &entry : pictures) {
+            TagLib::ASF::Picture picture;
+            picture.setMimeType(isPng(entry.first) ? "image/png" : "image/jpeg");
+            picture.setType(TagLib::ASF::Picture::Type(entry.second));
+            picture.setPicture(bytes(entry.first));
+            file.tag()->addAttribute("WM/Picture", TagLib::ASF::Attribute(picture));
+        }
         return file.save();
+    }
+    if (m_format == Flac && !m_pictures.isEmpty()) {
+        TagLib::FLAC::File file(name.constData());
+        if (!file.isValid())
+            return false;
+        for (const auto &entry : m_pictures) {
+            auto *picture = new TagLib::FLAC::Picture;
+            picture->setMimeType(isPng(entry.first) ? "image/png" : "image/jpeg");
+            picture->setType(TagLib::FLAC::Picture::Type(entry.second));
+            picture->setData(bytes(entry.first));
+            file.addPicture(picture);
+        }
+        return file.save();
+    }
+    if (m_format == Mp3 && (!m_pictures.isEmpty() || !m_ratingEmail.isEmpty() || !m_id3Frames.isEmpty())) {
+        TagLib::MPEG::File file(name.constData());
+        if (!file.isValid())
+            return false;
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+        for (const auto &entry : m_pictures) {
+            auto *picture = new TagLib::ID3v2::AttachedPictureFrame;
+            picture->setMimeType(isPng(entry.first) ? "image/png" : "image/jpeg");
+            picture->setType(TagLib::ID3v2::AttachedPictureFrame::Type(entry.second));
+            picture->setPicture(bytes(entry.first));
+            tag->addFrame(picture);
+        }
+        if (!m_ratingEmail.isEmpty()) {
+            auto *rating = new TagLib::ID3v2::PopularimeterFrame;
+            rating->setEmail(taglibString(m_ratingEmail));
+            rating->setRating(m_rating);
+            rating->setCounter(static_cast<unsigned int>(m_playCount));
+            tag->addFrame(rating);
+        }
+        for (const auto &entry : m_id3Frames) {
+            auto *frame = new TagLib::ID3v2::TextIdentificationFrame(
+                TagLib::ByteVector(entry.first.constData(), static_cast<unsigned int>(entry.first.size())),
+                TagLib::String::UTF16);
+            frame->setText(taglibString(entry.second));
+            tag->addFrame(frame);
+        }
+        const int version = m_id3v23 ? 3 : 4;
+        return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::Version(version));
     }
     return true;
 }

@@ -26,8 +26,8 @@
 //   ffmpeg knows, a freeform "----:com.apple.iTunes:<key>" item for the others.
 //   M4A keeps track numbers as numbers, so a track "/12" does not survive
 //   there.
-// - attachedCover: the picture bytes are stored unchanged as the file's cover
-//   (APIC, FLAC picture block, "covr", WM/Picture), which FFmpeg shows as an
+// - attachedCover: the picture bytes are stored unchanged as the file's front
+//   cover (APIC, FLAC picture block, "covr", WM/Picture), which FFmpeg shows as an
 //   attached-picture stream. (FFmpeg then guesses a WMA file's length from
 //   its bit rate: 1 s may read as 1.6 s.)
 // - videoStream: a plain (not attached) video stream of a few frames, in M4A
@@ -37,6 +37,14 @@
 //   (WMA only), the rest ("rgb24", "rgba", "rgb48be", "gray") as PNG.
 // - id3v1Only (MP3 only): no ID3v2 tag at all; title, artist, album, date,
 //   comment, track and genre go into an ID3v1 tag.
+// - id3v23 (MP3 only): the ID3v2 tag in version 2.3 instead of 2.4.
+// - id3Frame (MP3 only): one more ID3v2 text frame as given ("TSOP", a sort
+//   name), for frames ffmpeg has no key for.
+// - addPicture: another picture after the cover, with its type in the ID3
+//   numbering (3 front cover, 4 back cover, ...); MP3 (APIC), FLAC and WMA
+//   keep the type, M4A ("covr") has none.
+// - rating (MP3 only): a rating frame (POPM) for a mail address, with a play
+//   count.
 class AudioFixture
 {
 public:
@@ -50,6 +58,10 @@ public:
     AudioFixture &videoStream(const QString &pixelFormat = QStringLiteral("yuvj420p"),
                               QSize size = QSize(32, 24));
     AudioFixture &id3v1Only();
+    AudioFixture &id3v23();
+    AudioFixture &id3Frame(const QByteArray &frameId, const QString &text);
+    AudioFixture &addPicture(const QByteArray &encodedPicture, int type);
+    AudioFixture &rating(const QString &email, int rating, int playCount);
 
     Format format() const { return m_format; }
 
@@ -81,4 +93,10 @@ private:
     QString m_videoPixelFormat;
     QSize m_videoSize;
     bool m_id3v1Only = false;
+    bool m_id3v23 = false;
+    QList<QPair<QByteArray, QString>> m_id3Frames;
+    QList<QPair<QByteArray, int>> m_pictures;
+    QString m_ratingEmail;
+    int m_rating = 0;
+    int m_playCount = 0;
 };

@@ -54,6 +54,7 @@
 #include <xiphcomment.h>
 
 #include <functional>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -627,13 +628,25 @@ private slots:
         QVERIFY(record);
         const int id = record->id;
         m_server->clearRequests();
+        // The lyric files beside the song when the first write reports, on
+        // its own thread, before anything else can happen.
+        const QString folder = dir.path();
+        std::atomic_int lyricFilesAfterWrite{-1};
+        const auto watch = connect(
+            ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish, this,
+            [&lyricFilesAfterWrite, folder](int, int) {
+                int none = -1;
+                lyricFilesAfterWrite.compare_exchange_strong(none, QDir(folder).entryList({"*.lrc"}).size());
+            },
+            Qt::DirectConnection);
 
         emit child<MakeLrcWd>(&view, "rightWd")->sMatchID3(QStringLiteral("Someone"), title);
         QCOMPARE(record->searchKind, int(SearchKindMatchAfterWrite));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(kSongsMatch), 1, 20000);
         QCOMPARE(m_server->requests(kSongsMatch).first().query.queryItemValue("keyword"), title);
-        // The tag write left no lyric file behind and set no lyrics path.
-        QCOMPARE(QDir(dir.path()).entryList({"*.lrc"}).size(), 0);
+        // The tag write left no lyric file behind.
+        QCOMPARE(lyricFilesAfterWrite.load(), 0);
+        disconnect(watch);
 
         waitForMatching(view);
         ID3Info *after = ID3DataManage::instance()->getID3Item(id);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The tag writer's changes to one audio file, made with TagLib. Everything
+// the file holds besides the fields named here stays as it was: other tags
+// and frames (ratings, identifiers of music databases, loudness values,
+// comments, sort names), other pictures with their types, the audio itself.
+struct TagChanges
+{
+    // Written when not empty; with `clear`, an empty value removes its tag.
+    QString title;
+    QString artist;
+    QString album;
+    QString genre;
+    QString date;
+    QString trackMin; // the track tag: "trackMin/trackMax", or trackMin alone
+    QString trackMax;
+    bool clear = false;
+
+    // Always written: the "PATH" tag, naming the lyric file beside the song.
+    QString lyricPath;
+
+    // MP3 ("USLT") and FLAC ("LYRICS") only: replaces every lyrics frame or
+    // field of the file when not empty; left alone when empty (removed with
+    // `clear`).
+    QString lyrics;
+
+    // An encoded JPEG or PNG picture: the file's front cover (in M4A, which
+    // knows no picture types, its first cover) becomes this picture, unless
+    // the file holds it already; then no picture changes. Empty: no picture
+    // changes.
+    QByteArray cover;
+};
+
+// Applies `changes` to the audio file at `path`, whose format is given by
+// `suffix` ("mp3", "m4a", "flac" or "wma", any letter case), and saves it
+// in place: so this runs on a working copy, never on the user's file. MP3
+// tags are saved as ID3v2.3, unless the tag holds frames that version cannot
+// carry (sort names, moods, ...); then it stays ID3v2.4. False, with a log
+// line, when the file could not be read or saved. Any thread.
+bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes);

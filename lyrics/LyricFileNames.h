@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// How lyric files are named, for every part that writes one: the tag writer
+// beside an audio file and the lyrics downloads of the search and the editor.
+
+// The extension (without its point) of a lyric file in the lyric format
+// `format` ("Lrc", "Txt" or "Srt", in any letter case): "lrc", "txt" or
+// "srt". The format setting shares its key with the download client's media
+// format ("mp3", "mp4"); such a value must never name a media file holding
+// text, so everything but the three lyric formats counts as "lrc".
+QString lyricExtension(const QString &format);
+
+// A path in the same folder that no file has yet: `path` itself when it is
+// free and no numbered sibling exists, else "folder/base(n).suffix" with n
+// one above the highest number in use ("(1)" when only the plain name is
+// taken). Gaps are never filled.
+QString getNextAvailableFileName(const QString &path);
+
+// The parts of that rule: the number getNextAvailableFileName gives `path`
+// (0 for `path` itself), and `path` = "folder/base.suffix" with a number
+// ("folder/base(n).suffix"; `path` itself for 0).
+int nextAvailableFileNumber(const QString &path);
+QString numberedFileName(const QString &path, int number);
+
+// The lyric file a tag write uses, where `wanted` is the name the audio file
+// gives it (ID3Task::lyricFilePath) and `recorded` the lyric file the record
+// names (from the audio file's "PATH" tag or an earlier write; may be empty).
+// A file of the user's is never replaced: `recorded` is written again only
+// when it is `wanted` or one of its numbered names beside it (an earlier
+// write's), and otherwise the lyrics take getNextAvailableFileName(wanted).
+QString lyricFileForWrite(const QString &wanted, const QString &recorded);

@@ -1,0 +1,643 @@
+// A tag write keeps what the user's file holds: every tag, frame and picture
+// the write does not set comes back unchanged (read with TagLib, compared
+// before and after, and with ffprobe), pictures keep their types, MP3 tags
+// keep their ID3v2 version, the audio is not touched. Real files made by
+// AudioFixture, records made by the real import.
+#include "core/Config.h"
+#include "lyrics/AudioFileParseWork.h"
+#include "lyrics/ID3DataManage.h"
+#include "lyrics/ID3Info.h"
+#include "lyrics/ID3Task.h"
+#include "tests/core/TestFiles.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <asffile.h>
+#include <asfpicture.h>
+#include <attachedpictureframe.h>
+#include <commentsframe.h>
+#include <flacfile.h>
+#include <flacpicture.h>
+#include <id3v1tag.h>
+#include <id3v2header.h>
+#include <id3v2tag.h>
+#include <mp4coverart.h>
+#include <mp4file.h>
+#include <mpegfile.h>
+#include <popularimeterframe.h>
+#include <textidentificationframe.h>
+#include <unsynchronizedlyricsframe.h>
+#include <xiphcomment.h>
+
+#include <algorithm>
+#include <memory>
+
+Q_DECLARE_METATYPE(AudioFixture::Format)
+
+namespace {
+
+const QString kSynced = QStringLiteral("[00:01.00]Première ligne\n[00:02.50]第二行");
+
+QString text(const TagLib::String &value)
+{
+    return QString::fromStdWString(value.toWString());
+}
+
+QString joined(const TagLib::StringList &values)
+{
+    QStringList list;
+    for (const TagLib::String &value : values)
+        list << text(value);
+    return list.join(QLatin1Char('|'));
+}
+
+QByteArray bytes(const TagLib::ByteVector &data)
+{
+    return QByteArray(data.data(), int(data.size()));
+}
+
+struct Picture
+{
+    int type; // ID3 numbering; -1 where the format has none (M4A)
+    QByteArray data;
+    bool operator==(const Picture &other) const { return type == other.type && data == other.data; }
+};
+
+void sortPictures(QList<Picture> &pictures)
+{
+    std::sort(pictures.begin(), pictures.end(),
+              [](const Picture &a, const Picture &b) { return a.type < b.type; });
+}
+
+// What a file holds besides its audio, as TagLib reads it: every text item
+// by a key naming it exactly (frame id and description, atom name, field
+// name, attribute name), the pictures in order, and the ID3v2 version.
+struct UserData
+{
+    QMap<QString, QString> items;
+    QList<Picture> pictures;
+    int id3Version = 0;
+    bool valid = false;
+};
+
+// Every item as expected, and no other.
+void compareItems(const UserData &after, const UserData &expected)
+{
+    for (auto it = expected.items.cbegin(); it != expected.items.cend(); ++it)
+        QCOMPARE(it.key() + QLatin1String(" = ") + after.items.value(it.key()),
+                 it.key() + QLatin1String(" = ") + it.value());
+    QCOMPARE(after.items.keys().join(QLatin1Char(',')), expected.items.keys().join(QLatin1Char(',')));
+}
+
+UserData readMp3(const QByteArray &name)
+{
+    UserData data;
+    TagLib::MPEG::File file(name.constData(), false);
+    if (!file.isValid() || !file.hasID3v2Tag())
+        return data;
+    data.valid = true;
+    TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+    data.id3Version = int(tag->header()->majorVersion());
+    for (TagLib::ID3v2::Frame *frame : tag->frameList()) {
+        const QString id = QString::fromLatin1(bytes(frame->frameID()));
+        if (auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame)) {
+            data.pictures.append({int(picture->type()), bytes(picture->picture())});
+        } else if (auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame)) {
+            TagLib::StringList values = user->fieldList();
+            values.erase(values.begin()); // the description
+            data.items.insert(id + QLatin1Char(':') + text(user->description()), joined(values));
+        } else if (auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame)) {
+            data.items.insert(id + QLatin1Char(':') + QString::fromLatin1(bytes(comment->language())) + ':'
+                                  + text(comment->description()),
+                              text(comment->text()));
+        } else if (auto *lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frame)) {
+            data.items.insert(id + QLatin1Char(':') + QString::fromLatin1(bytes(lyrics->language())) + ':'
+                                  + text(lyrics->description()),
+                              text(lyrics->text()));
+        } else if (auto *rating = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frame)) {
+            data.items.insert(id + QLatin1Char(':') + text(rating->email()),
+                              QStringLiteral("%1/%2").arg(rating->rating()).arg(rating->counter()));
+        } else {
+            data.items.insert(id, text(frame->toString()));
+        }
+    }
+    return data;
+}
+
+UserData readM4a(const QByteArray &name)
+{
+    UserData data;
+    TagLib::MP4::File file(name.constData(), false);
+    if (!file.isValid() || !file.tag())
+        return data;
+    data.valid = true;
+    const TagLib::MP4::ItemMap items = file.tag()->itemMap();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        const QString key = text(it->first);
+        const TagLib::MP4::Item &item = it->second;
+        if (key == QLatin1String("covr")) {
+            for (const TagLib::MP4::CoverArt &cover : item.toCoverArtList())
+                data.pictures.append({-1, bytes(cover.data())});
+        } else if (key == QLatin1String("trkn") || key == QLatin1String("disk")) {
+            data.items.insert(key, QStringLiteral("%1/%2").arg(item.toIntPair().first).arg(item.toIntPair().second));
+        } else if (!item.toStringList().isEmpty()) {
+            data.items.insert(key, joined(item.toStringList()));
+        } else {
+            data.items.insert(key, QString::number(item.toInt()));
+        }
+    }
+    return data;
+}
+
+UserData readFlac(const QByteArray &name)
+{
+    UserData data;
+    TagLib::FLAC::File file(name.constData(), false);
+    if (!file.isValid() || !file.xiphComment())
+        return data;
+    data.valid = true;
+    const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        data.items.insert(text(it->first), joined(it->second));
+    for (TagLib::FLAC::Picture *picture : file.pictureList())
+        data.pictures.append({int(picture->type()), bytes(picture->data())});
+    return data;
+}
+
+UserData readWma(const QByteArray &name)
+{
+    UserData data;
+    TagLib::ASF::File file(name.constData(), false);
+    if (!file.isValid() || !file.tag())
+        return data;
+    data.valid = true;
+    TagLib::ASF::Tag *tag = file.tag();
+    // The content description's fields; the attributes follow by name.
+    data.items.insert(QStringLiteral("CD:Title"), text(tag->title()));
+    data.items.insert(QStringLiteral("CD:Author"), text(tag->artist()));
+    data.items.insert(QStringLiteral("CD:Description"), text(tag->comment()));
+    const TagLib::ASF::AttributeListMap attributes = tag->attributeListMap();
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        const QString key = text(it->first);
+        for (const TagLib::ASF::Attribute &attribute : it->second) {
+            if (attribute.type() == TagLib::ASF::Attribute::BytesType && key == QLatin1String("WM/Picture")) {
+                const TagLib::ASF::Picture picture = attribute.toPicture();
+                data.pictures.append({int(picture.type()), bytes(picture.picture())});
+            } else {
+                QString &value = data.items[key];
+                value += (value.isEmpty() ? QString() : QStringLiteral("|")) + text(attribute.toString());
+            }
+        }
+    }
+    return data;
+}
+
+UserData readUserData(AudioFixture::Format format, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (format) {
+    case AudioFixture::Mp3:
+        return readMp3(name);
+    case AudioFixture::M4a:
+        return readM4a(name);
+    case AudioFixture::Flac:
+        return readFlac(name);
+    case AudioFixture::Wma:
+        return readWma(name);
+    }
+    return UserData();
+}
+
+// The tag keys a write sets, by format, for the title, artist, album, track,
+// the lyric file's path and (where lyrics go into the tag) the lyrics: the
+// first key of each is always written, the others (the same field under
+// another name that readers take for it) only where the file had them.
+struct WrittenKeys
+{
+    QStringList title, artist, album, genre, date, track, path, lyrics;
+};
+
+WrittenKeys writtenKeys(AudioFixture::Format format)
+{
+    switch (format) {
+    case AudioFixture::Mp3:
+        return {{"TIT2"}, {"TPE1"}, {"TALB"}, {"TCON"}, {"TDRC"}, {"TRCK"}, {"TXXX:PATH"}, {"USLT:eng:Lyrics"}};
+    case AudioFixture::M4a:
+        return {{"\u00A9nam"}, {"\u00A9ART"}, {"\u00A9alb"}, {"\u00A9gen"}, {"\u00A9day"}, {"trkn"},
+                {"----:com.apple.iTunes:PATH"}, {}};
+    case AudioFixture::Flac:
+        return {{"TITLE"}, {"ARTIST"}, {"ALBUM"}, {"GENRE"}, {"DATE"}, {"TRACKNUMBER"}, {"PATH"}, {"LYRICS"}};
+    case AudioFixture::Wma:
+        return {{"CD:Title", "title"}, {"CD:Author", "Author", "artist"}, {"WM/AlbumTitle", "album"},
+                {"WM/Genre", "genre"}, {"WM/Year", "date"}, {"WM/TrackNumber", "track"}, {"PATH"}, {}};
+    }
+    return {};
+}
+
+void expectWritten(UserData &expected, const UserData &before, const QStringList &keys, const QString &value)
+{
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i == 0 || before.items.contains(keys[i]))
+            expected.items.insert(keys[i], value);
+    }
+}
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+// A checksum of every audio packet, read by ffmpeg without decoding.
+QByteArray audioStreamHash(const QString &path)
+{
+    QProcess process;
+    process.start(tool(QStringLiteral("ffmpeg")),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                   QStringLiteral("0:a"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                   QStringLiteral("streamhash"), QStringLiteral("-hash"), QStringLiteral("sha256"),
+                   QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// What ffprobe says of a file: its container tags and its streams.
+QJsonObject ffprobe(const QString &path)
+{
+    QProcess process;
+    process.start(tool(QStringLiteral("ffprobe")),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
+                   QStringLiteral("-show_streams"), QStringLiteral("-of"), QStringLiteral("json"), path});
+    process.waitForFinished(30000);
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+const QByteArray kFront = AudioFixture::picture("JPEG", QSize(24, 24), Qt::red);
+const QByteArray kBack = AudioFixture::picture("PNG", QSize(20, 20), Qt::blue);
+const QByteArray kNewCover = AudioFixture::picture("PNG", QSize(32, 32), Qt::green);
+const int kFrontCover = 3;
+const int kBackCover = 4;
+
+} // namespace
+
+class TestID3TaskUserData : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+    int m_nextId = 1;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    ID3DataManage *store() const { return ID3DataManage::instance(); }
+
+    // The record the import makes of the file.
+    ID3Info imported(const QString &audio)
+    {
+        AudioFileParseWork importer;
+        QSignalSpy added(&importer, &AudioFileParseWork::sFileAdded);
+        importer.getID3Metadata(audio, 1);
+        if (added.size() != 1)
+            return ID3Info();
+        std::unique_ptr<ID3Info> record(added.first().at(0).value<ID3Info *>());
+        return *record;
+    }
+
+    int write(const ID3Info &info)
+    {
+        store()->insertID3Item(new ID3Info(info));
+        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
+        ID3Task task;
+        task.setAutoDelete(false);
+        task.setID3Info(info);
+        task.run();
+        return reports.size() == 1 ? reports[0][1].toInt() : 99;
+    }
+
+    // A file carrying what users' files carry: the usual tags, identifiers
+    // of a music database, loudness values, a comment, a front and a back
+    // cover, and for MP3 a rating.
+    static AudioFixture richFile(AudioFixture::Format format)
+    {
+        AudioFixture fixture(format);
+        fixture.tag(QStringLiteral("title"), QStringLiteral("Old title"))
+            .tag(QStringLiteral("artist"), QStringLiteral("Old artist"))
+            .tag(QStringLiteral("album"), QStringLiteral("Old album"))
+            .tag(QStringLiteral("genre"), QStringLiteral("Folk"))
+            .tag(QStringLiteral("date"), QStringLiteral("1999"))
+            .tag(QStringLiteral("comment"), QStringLiteral("Recorded live"))
+            .attachedCover(kFront)
+            .addPicture(kBack, kBackCover);
+        switch (format) {
+        case AudioFixture::Mp3:
+        case AudioFixture::M4a:
+            fixture.tag(QStringLiteral("MusicBrainz Track Id"), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-000000000001"))
+                .tag(QStringLiteral("replaygain_track_gain"), QStringLiteral("-6.50 dB"))
+                .tag(QStringLiteral("replaygain_track_peak"), QStringLiteral("0.988547"));
+            break;
+        case AudioFixture::Flac:
+            fixture.tag(QStringLiteral("MUSICBRAINZ_TRACKID"), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-000000000001"))
+                .tag(QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-6.50 dB"));
+            break;
+        case AudioFixture::Wma:
+            fixture.tag(QStringLiteral("MusicBrainz/Track Id"), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-000000000001"))
+                .tag(QStringLiteral("replaygain_track_gain"), QStringLiteral("-6.50 dB"));
+            break;
+        }
+        if (format == AudioFixture::Mp3)
+            fixture.id3v23().rating(QStringLiteral("user@example.org"), 196, 7);
+        return fixture;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), QString());
+        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QString());
+        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_tag"), QString());
+    }
+
+    void cleanup() { store()->clearAll(); }
+
+    void initTestCase()
+    {
+        QVERIFY(!tool(QStringLiteral("ffmpeg")).isEmpty());
+        QVERIFY(!tool(QStringLiteral("ffprobe")).isEmpty());
+    }
+
+    void everythingElseKept_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<bool>("newCover");
+        for (AudioFixture::Format format : {AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Flac, AudioFixture::Wma}) {
+            const QByteArray name = AudioFixture::suffix(format).toLatin1();
+            QTest::newRow(name + ", cover as imported") << format << false;
+            QTest::newRow(name + ", new cover") << format << true;
+        }
+    }
+
+    void everythingElseKept()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(bool, newCover);
+        const QString audio = path(QStringLiteral("song.") + AudioFixture::suffix(format));
+        QVERIFY(richFile(format).writeTo(audio));
+        const UserData before = readUserData(format, audio);
+        QVERIFY(before.valid);
+        QCOMPARE(before.pictures.size(), 2);
+        const QByteArray audioBefore = audioStreamHash(audio);
+        QVERIFY(!audioBefore.isEmpty());
+
+        // The import's record, then what a match changes in it.
+        ID3Info info = imported(audio);
+        QCOMPARE(info.path, audio);
+        // The cover the workspace shows is the front cover.
+        QCOMPARE(readWholeFile(info.localCover), kFront);
+        info.id = m_nextId++;
+        info.title = QStringLiteral("New title");
+        info.artist = QStringLiteral("New artist");
+        info.album = QStringLiteral("New album");
+        info.trackMin = QStringLiteral("3");
+        info.trackMax = QStringLiteral("12");
+        info.syncedLyrics = kSynced;
+        info.state = StateMatched;
+        QTemporaryDir covers;
+        if (newCover) {
+            info.localCover = covers.filePath(QStringLiteral("found.png"));
+            QVERIFY(writeWholeFile(info.localCover, kNewCover));
+        }
+
+        QCOMPARE(write(info), 0);
+
+        const QString lrc = path(QStringLiteral("song.lrc"));
+        UserData expected = before;
+        const WrittenKeys keys = writtenKeys(format);
+        expectWritten(expected, before, keys.title, info.title);
+        expectWritten(expected, before, keys.artist, info.artist);
+        expectWritten(expected, before, keys.album, info.album);
+        // Genre and date are written as imported.
+        QCOMPARE(info.genre, QStringLiteral("Folk"));
+        QCOMPARE(info.date, QStringLiteral("1999"));
+        expectWritten(expected, before, keys.genre, info.genre);
+        expectWritten(expected, before, keys.date, info.date);
+        expectWritten(expected, before, keys.track, QStringLiteral("3/12"));
+        expectWritten(expected, before, keys.path, lrc);
+        expectWritten(expected, before, keys.lyrics, kSynced);
+        if (newCover) {
+            // M4A knows no picture types: its first cover is the front.
+            for (Picture &picture : expected.pictures) {
+                if (picture.type == kFrontCover || format == AudioFixture::M4a) {
+                    picture.data = kNewCover;
+                    break;
+                }
+            }
+        }
+        UserData after = readUserData(format, audio);
+        QVERIFY(after.valid);
+        // The order of typed pictures means nothing; M4A's does.
+        if (format != AudioFixture::M4a) {
+            sortPictures(expected.pictures);
+            sortPictures(after.pictures);
+        }
+        compareItems(after, expected);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(after.pictures.size(), expected.pictures.size());
+        for (int i = 0; i < expected.pictures.size(); ++i) {
+            QCOMPARE(after.pictures[i].type, expected.pictures[i].type);
+            QVERIFY2(after.pictures[i].data == expected.pictures[i].data, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(after.id3Version, before.id3Version);
+        QCOMPARE(audioStreamHash(audio), audioBefore);
+        QStringList neighbours{QStringLiteral("song.lrc"), QFileInfo(audio).fileName()};
+        neighbours.sort();
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), neighbours);
+
+        // ffprobe sees the new tags, the kept ones and both pictures.
+        const QJsonObject probe = ffprobe(audio);
+        // Keys as ffmpeg spells them: FLAC's in capitals.
+        QMap<QString, QString> tags;
+        const QJsonObject formatTags =
+            probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject();
+        for (auto it = formatTags.begin(); it != formatTags.end(); ++it)
+            tags.insert(it.key().toLower(), it.value().toString());
+        QCOMPARE(tags.value(QStringLiteral("title")), info.title);
+        QCOMPARE(tags.value(QStringLiteral("album")), info.album);
+        QCOMPARE(tags.value(QStringLiteral("path")), lrc);
+        QCOMPARE(tags.value(QStringLiteral("genre")), QStringLiteral("Folk"));
+        int audioStreams = 0;
+        QStringList pictures;
+        for (const QJsonValue &value : probe.value(QStringLiteral("streams")).toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
+                ++audioStreams;
+            else if (stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt())
+                pictures << stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("comment")).toString();
+        }
+        QCOMPARE(audioStreams, 1);
+        pictures.sort();
+        if (format == AudioFixture::M4a)
+            QCOMPARE(pictures.size(), 2);
+        else
+            QCOMPARE(pictures, (QStringList{QStringLiteral("Cover (back)"), QStringLiteral("Cover (front)")}));
+
+        // The next import finds the lyric file and the new tags.
+        const ID3Info again = imported(audio);
+        QCOMPARE(again.title, info.title);
+        QCOMPARE(again.trackMin, QStringLiteral("3"));
+        QCOMPARE(again.trackMax, QStringLiteral("12"));
+        QCOMPARE(again.lyricsPath, lrc);
+        QCOMPARE(again.state, StateHandled);
+        QCOMPARE(readWholeFile(again.localCover), newCover ? kNewCover : kFront);
+    }
+
+    // A file with a real video stream (not a cover) keeps it: the write
+    // touches the tags only. The cover the import decoded from the video
+    // becomes the file's cover picture.
+    void videoStreamKept_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::newRow("m4a") << AudioFixture::M4a;
+        QTest::newRow("wma") << AudioFixture::Wma;
+    }
+
+    void videoStreamKept()
+    {
+        QFETCH(AudioFixture::Format, format);
+        const QString audio = path(QStringLiteral("clip.") + AudioFixture::suffix(format));
+        QVERIFY(AudioFixture(format).videoStream().tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        const QByteArray audioBefore = audioStreamHash(audio);
+        ID3Info info = imported(audio);
+        QVERIFY(!info.localCover.isEmpty());
+        info.id = m_nextId++;
+        info.title = QStringLiteral("New");
+
+        QCOMPARE(write(info), 0);
+
+        int video = 0;
+        int pictures = 0;
+        const QJsonObject probe = ffprobe(audio);
+        for (const QJsonValue &value : probe.value(QStringLiteral("streams")).toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value(QStringLiteral("codec_type")).toString() != QLatin1String("video"))
+                continue;
+            if (stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt())
+                ++pictures;
+            else
+                ++video;
+        }
+        QCOMPARE(video, 1);
+        QCOMPARE(pictures, 1);
+        const UserData after = readUserData(format, audio);
+        QCOMPARE(after.pictures.size(), 1);
+        QCOMPARE(after.pictures.first().data, readWholeFile(info.localCover));
+        QCOMPARE(imported(audio).title, QStringLiteral("New"));
+        QCOMPARE(audioStreamHash(audio), audioBefore);
+    }
+
+    // MP3 tags end as ID3v2.3, which most players read, unless that version
+    // has no place for a frame the tag holds (a mood here): then the
+    // tag stays ID3v2.4 with it. An ID3v1 tag stays, with the new values.
+    void mp3TagVersions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("versionAfter");
+        QTest::newRow("ID3v2.4 becomes ID3v2.3") << "v2.4" << 3;
+        QTest::newRow("ID3v2.3 stays") << "v2.3" << 3;
+        QTest::newRow("a mood keeps ID3v2.4") << "mood" << 4;
+        QTest::newRow("ID3v1 only gains ID3v2.3") << "v1" << 3;
+    }
+
+    void mp3TagVersions()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, versionAfter);
+        const QString audio = path(QStringLiteral("song.mp3"));
+        AudioFixture fixture(AudioFixture::Mp3);
+        fixture.tag(QStringLiteral("title"), QStringLiteral("Old title"))
+            .tag(QStringLiteral("comment"), QStringLiteral("Kept"))
+            .tag(QStringLiteral("date"), QStringLiteral("2001"));
+        if (kind == QLatin1String("v2.3"))
+            fixture.id3v23();
+        if (kind == QLatin1String("mood"))
+            fixture.id3Frame("TMOO", QStringLiteral("Calm"));
+        if (kind == QLatin1String("v1"))
+            fixture.id3v1Only();
+        QVERIFY(fixture.writeTo(audio));
+        const UserData before = readUserData(AudioFixture::Mp3, audio);
+        ID3Info info = imported(audio);
+        info.id = m_nextId++;
+        info.title = QStringLiteral("New title");
+        info.plainLyrics = QStringLiteral("words");
+
+        QCOMPARE(write(info), 0);
+
+        const UserData after = readUserData(AudioFixture::Mp3, audio);
+        QCOMPARE(after.id3Version, versionAfter);
+        UserData expected = before;
+        expected.items.insert(QStringLiteral("TIT2"), info.title);
+        expected.items.insert(QStringLiteral("TXXX:PATH"), path(QStringLiteral("song.lrc")));
+        expected.items.insert(QStringLiteral("USLT:eng:Lyrics"), info.plainLyrics);
+        if (kind == QLatin1String("v1")) {
+            // The import read the ID3v1 tag's values; the new ID3v2 tag
+            // holds those this write sets.
+            expected.items.insert(QStringLiteral("TDRC"), QStringLiteral("2001"));
+            TagLib::MPEG::File file(QFile::encodeName(audio).constData(), false);
+            QVERIFY(file.hasID3v1Tag());
+            QCOMPARE(text(file.ID3v1Tag()->title()), info.title);
+            QCOMPARE(text(file.ID3v1Tag()->comment()), QStringLiteral("Kept"));
+        }
+        compareItems(after, expected);
+        QCOMPARE(imported(audio).title, info.title);
+    }
+
+    // Readers take "Path" or "path" for the "PATH" tag: a write leaves one,
+    // naming the new lyric file.
+    void onePathTag_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("mp3") << AudioFixture::Mp3 << "Path";
+        QTest::newRow("m4a") << AudioFixture::M4a << "Path";
+        QTest::newRow("flac") << AudioFixture::Flac << "path";
+        QTest::newRow("wma") << AudioFixture::Wma << "path";
+    }
+
+    void onePathTag()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(QString, key);
+        const QString audio = path(QStringLiteral("song.") + AudioFixture::suffix(format));
+        QVERIFY(AudioFixture(format).tag(key, QStringLiteral("/elsewhere/old.lrc")).writeTo(audio));
+        ID3Info info = imported(audio);
+        QCOMPARE(info.lyricsPath, QString()); // no such file
+        info.id = m_nextId++;
+        info.plainLyrics = QStringLiteral("words");
+
+        QCOMPARE(write(info), 0);
+
+        QStringList pathItems;
+        const UserData after = readUserData(format, audio);
+        for (auto it = after.items.cbegin(); it != after.items.cend(); ++it) {
+            if (it.key().endsWith(QLatin1String("path"), Qt::CaseInsensitive))
+                pathItems << it.key() + QLatin1Char('=') + it.value();
+        }
+        QCOMPARE(pathItems.size(), 1);
+        QVERIFY2(pathItems.first().endsWith(QLatin1String("PATH=") + path(QStringLiteral("song.lrc"))),
+                 qPrintable(pathItems.first()));
+        QCOMPARE(imported(audio).lyricsPath, path(QStringLiteral("song.lrc")));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestID3TaskUserData)
+#include "tst_id3taskuserdata.moc"
