@@ -44,6 +44,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QSslSocket>
@@ -66,6 +67,10 @@ const char *const kProductVersion = "3.2.1";
 const int kTickMs = 500;
 const int kMinTokenLoginInterval = 10;
 const int kPlayerBarHeight = 60;
+// The smallest content frame: the title bar's 48 pixels above the lyrics
+// workspace's 1184 x 676, with room to spare in width.
+const int kFrameMinWidth = 1260;
+const int kFrameMinHeight = 724;
 
 std::function<qint64()> s_clock;
 int s_updateCheckDelayMs = 30000;
@@ -118,7 +123,6 @@ MainWindow::MainWindow(QWidget *parent)
     setupForm();
     showCaption(false);
     setWindowTitle(AppInfo::Instance()->appName());
-    baseMainFrame->setMinimumSize(1260, 724);
 
     QWidget *lrcPage = m_stackedWidget->findChild<QWidget *>(QStringLiteral("lrc_page"));
     m_stackedWidget->setCurrentWidget(lrcPage);
@@ -150,6 +154,18 @@ MainWindow::MainWindow(QWidget *parent)
 
     connectTable();
     initSysMenu();
+    // The content frame's minimum: the frame's own edges and, where the menu
+    // bar sits inside the window (everywhere but macOS), the bar come on top
+    // of the room the title bar and the workspace need, so that the
+    // workspace keeps its full size.
+    baseMainFrame->ensurePolished();
+    const int edges = 2 * baseMainFrame->frameWidth();
+    int menuBarHeight = 0;
+#ifndef Q_OS_MACOS
+    m_menuBar->ensurePolished();
+    menuBarHeight = m_menuBar->sizeHint().height();
+#endif
+    baseMainFrame->setMinimumSize(kFrameMinWidth + edges, kFrameMinHeight + edges + menuBarHeight);
 
     connect(Upgrade::Instance(), &Upgrade::sNeedUpgrade, this, &MainWindow::onNeedUpgrade); // 33
     Upgrade::Instance()->m_dialogParent = this;

@@ -140,7 +140,11 @@ void MainWindow::onTrayActived(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::onShowTrayWindow()
 {
-    showNormal();
+    // A window closed to the tray while maximised comes back maximised.
+    if (windowState() & Qt::WindowMaximized)
+        showMaximized();
+    else
+        showNormal();
     raise();
     activateWindow();
 }

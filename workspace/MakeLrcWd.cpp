@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLayout>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -83,6 +84,11 @@ MakeLrcWd::~MakeLrcWd()
 void MakeLrcWd::initUI()
 {
     ui->matchLyBtn->hide();
+    // The title block's two rows of fields need more than its 51 pixels; a
+    // pane held at its minimum height would cut the artist field's lower
+    // edge.
+    ui->widget_AllTitle->setMinimumHeight(
+        qMax(ui->widget_AllTitle->minimumHeight(), ui->widget_AllTitle->layout()->minimumSize().height()));
     // Disabled tool buttons show a faint grey copy of their picture.
     const QList<QPushButton *> buttons = ui->widget_allBtn->findChildren<QPushButton *>();
     for (QPushButton *button : buttons) {

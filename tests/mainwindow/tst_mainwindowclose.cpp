@@ -340,6 +340,43 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    // A window closed to the tray comes back from it as it was: maximised
+    // or at its own size.
+    void trayRestoresTheWindowState_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("normal") << false;
+    }
+
+    void trayRestoresTheWindowState()
+    {
+        QFETCH(bool, maximised);
+        setReminder(true, false);
+        MainWindow window;
+        if (maximised)
+            window.showMaximized();
+        else
+            window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Answers answers;
+        answers.reminderTray = true;
+        QVERIFY(!window.close());
+        QVERIFY(window.isMinimized());
+
+        window.trayMenu()->actions()[0]->trigger();
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QCOMPARE(window.isMaximized(), maximised);
+
+        if (maximised) {
+            QVERIFY(!window.close());
+            emit window.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+            QVERIFY(!window.isMinimized());
+            QVERIFY(window.isMaximized());
+        }
+    }
+
     void scriptVersion_data()
     {
         QTest::addColumn<QByteArray>("file");   // empty: no file

@@ -1,3 +1,7 @@
 # Runs the screens tool from the executables' folder and reads its table.
 add_dependencies(${target} songvane-screens)
-target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/ScreenTable.cpp)
+target_sources(${target} PRIVATE
+  ${CMAKE_SOURCE_DIR}/tools/screengrab/ScreenTable.cpp
+  ${CMAKE_SOURCE_DIR}/tools/screengrab/WorkspaceScreens.cpp)
+target_compile_definitions(${target} PRIVATE
+  SONGVANE_SAMPLE_MUSIC="${CMAKE_SOURCE_DIR}/tools/sample-music")

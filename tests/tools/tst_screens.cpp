@@ -1,4 +1,5 @@
-// The screens tool: one non-empty picture per screen of its table.
+// The screens tool: one non-empty picture per screen of its table (the
+// lyrics workspace's screens import, match and play the sample songs).
 #include "tests/support/TestEnvironment.h"
 #include "tools/screengrab/ScreenTable.h"
 
@@ -21,7 +22,7 @@ private slots:
         tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tool.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("songvane-screens")),
                    {pictures});
-        QVERIFY(tool.waitForFinished(120000));
+        QVERIFY(tool.waitForFinished(240000));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
 

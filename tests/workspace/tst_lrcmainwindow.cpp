@@ -159,6 +159,21 @@ QString text(const TagLib::String &value)
     return QString::fromStdWString(value.toWString());
 }
 
+// True when no ancestor up to `top` cuts any of the widget off.
+bool whollyShown(QWidget *widget, QWidget *top)
+{
+    for (QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        const QRect area(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+        if (!ancestor->rect().contains(area)) {
+            qWarning() << widget->objectName() << "is cut by" << ancestor->objectName() << area << ancestor->rect();
+            return false;
+        }
+        if (ancestor == top)
+            break;
+    }
+    return true;
+}
+
 bool writeLyricFile(const QString &path)
 {
     QFile file(path);
@@ -918,6 +933,45 @@ private slots:
         view.onAddPlayList(record);
         QCOMPARE(notices, QStringList{QStringLiteral("This song is already in your playlist.")});
         Playlist::Instance()->clearAllMusics(1);
+    }
+
+    void matchTabFitsTheWindow_data()
+    {
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("as opened") << false;
+        QTest::newRow("smallest") << true;
+    }
+
+    // The match tab in the main window as it opens and at its smallest: the
+    // player bar, both editor fields and, in edit mode, Save and Cancel are
+    // wholly inside the visible content.
+    void matchTabFitsTheWindow()
+    {
+        QFETCH(bool, smallest);
+        QTemporaryDir dir;
+        QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace")).isEmpty());
+        MainWindow window;
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
+        QVERIFY(view->currentFile());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (smallest)
+            window.resize(window.minimumSize());
+        // With rows the tab shows the player bar.
+        tabButton(*view, "matchBtn")->click();
+        auto *editor = child<MakeLrcWd>(view, "rightWd");
+        child<QPushButton>(editor, "editBtn")->click();
+        QTest::qWait(50);
+
+        for (QWidget *part : {child<QWidget>(view, "playWd"), child<QWidget>(editor, "lineEditTitle"),
+                              child<QWidget>(editor, "lineEditArtist"), child<QWidget>(editor, "cancelBtn"),
+                              child<QWidget>(editor, "saveBtn")}) {
+            QVERIFY(part->isVisible());
+            const QString where = QStringLiteral("%1 in a window of %2 x %3")
+                                      .arg(part->objectName())
+                                      .arg(window.width())
+                                      .arg(window.height());
+            QVERIFY2(whollyShown(part, &window), qPrintable(where));
+        }
     }
 
     // Add Folder asks through the folder chooser and imports recursively.

@@ -231,6 +231,39 @@ QJsonArray songsMatch(const QJsonArray &catalogue, const QString &keyword, const
     return byArtist;
 }
 
+// Lower-case words of letters and digits.
+QStringList wordsOf(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text.toLower() + QLatin1Char(' ')) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// Whether the keyword search finds the song: its title or one of its
+// artists holds the keyword, or every word of the keyword is a word of the
+// title or the artists, letter case and punctuation aside (so "Title-Artist"
+// and "Title - Artist" find their song).
+bool keywordFinds(const QJsonObject &song, const QString &keyword)
+{
+    const QString title = song.value(QStringLiteral("title")).toString();
+    const QStringList artists = artistsOf(song);
+    if (title.contains(keyword, Qt::CaseInsensitive) || anyContains(artists, keyword))
+        return true;
+    const QStringList wanted = wordsOf(keyword);
+    if (wanted.isEmpty())
+        return false;
+    const QStringList known = wordsOf(title + QLatin1Char(' ') + artists.join(QLatin1Char(' ')));
+    return std::all_of(wanted.cbegin(), wanted.cend(), [&known](const QString &word) { return known.contains(word); });
+}
+
 // One page of the keyword search over titles and artists.
 QJsonArray songsPage(const QJsonArray &catalogue, const QString &keyword, int page)
 {
@@ -240,8 +273,7 @@ QJsonArray songsPage(const QJsonArray &catalogue, const QString &keyword, int pa
         return found;
     for (const QJsonValue &value : catalogue) {
         const QJsonObject song = value.toObject();
-        if (song.value(QStringLiteral("title")).toString().contains(keyword.trimmed(), Qt::CaseInsensitive)
-            || anyContains(artistsOf(song), keyword.trimmed()))
+        if (keywordFinds(song, keyword.trimmed()))
             found.append(song);
     }
     QJsonArray rows;
@@ -263,22 +295,6 @@ QJsonValue lyricsOf(const QJsonArray &catalogue, const QString &songInfo)
                                {QStringLiteral("syncedLyrics"), song.value(QStringLiteral("syncedLyrics"))}};
     }
     return QJsonValue(QJsonValue::Undefined);
-}
-
-// Lower-case words of letters and digits.
-QStringList wordsOf(const QString &text)
-{
-    QStringList words;
-    QString word;
-    for (const QChar c : text.toLower() + QLatin1Char(' ')) {
-        if (c.isLetterOrNumber()) {
-            word += c;
-        } else if (!word.isEmpty()) {
-            words << word;
-            word.clear();
-        }
-    }
-    return words;
 }
 
 // True when the words differ by at most one letter changed, added or left out.

@@ -1,4 +1,5 @@
 #include "tools/screengrab/ScreenTable.h"
+#include "tools/screengrab/WorkspaceScreens.h"
 
 #include "account/ActivateAccountWindow.h"
 #include "account/ChangeDefaultPasswordWindow.h"
@@ -479,6 +480,19 @@ const QVector<Screen> &screenTable()
 {
     static const QVector<Screen> screens = {
         {"main_window", [](MainWindow &w) -> QWidget * { return &w; }},
+        // The lyrics workspace, one step after the other.
+        {"lyrics_match_imported", workspaceImported},
+        {"lyrics_match_matched", workspaceMatched},
+        {"lyrics_editor_view", workspaceEditorView},
+        {"lyrics_editor_edit", workspaceEditorEdit},
+        {"lyrics_search_from_editor", workspaceSearchFromEditor},
+        {"lyrics_preview", workspacePreview},
+        {"lyrics_search_instead_for", workspaceSearchSuggestion},
+        {"lyrics_search_nothing_found", workspaceSearchNothingFound},
+        {"lyrics_player_queue", workspacePlayQueue},
+        {"lyrics_player_volume", workspaceVolume},
+        {"lyrics_close_reminder", workspaceCloseReminder},
+        {"lyrics_options_menu", workspaceOptionsMenu},
         {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},

@@ -1,0 +1,418 @@
+#include "tools/screengrab/WorkspaceScreens.h"
+
+#include "lyrics/ID3DataManage.h"
+#include "lyrics/ID3Info.h"
+#include "mainwindow/MainTitleWd.h"
+#include "mainwindow/MainWindow.h"
+#include "widgets/ArrowWidget.h"
+#include "widgets/FolderChooser.h"
+#include "widgets/ModalAnswer.h"
+#include "workspace/LRCMainWindow.h"
+#include "workspace/MakeLrcWd.h"
+#include "workspace/PreviewWd.h"
+#include "workspace/SearchResultItemWd.h"
+#include "workspace/SearchWd.h"
+#include "workspace/TableWidget.h"
+#include "workspace/player/PlayerWidget.h"
+#include "workspace/player/PlaylistWd.h"
+#include "workspace/player/VolumeWd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const int kMatchWaitMs = 60000;
+const int kSearchWaitMs = 20000;
+
+// The song whose lyrics the editor and the searches show.
+const char kShownTitle[] = "Amazing Grace";
+
+bool reached(bool ok, const char *what)
+{
+    if (!ok)
+        std::fprintf(stderr, "songvane-screens: %s\n", what);
+    return ok;
+}
+
+// Lets the event loop run until `done` holds; false when `timeoutMs` passed
+// first.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(timeoutMs))
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+LRCMainWindow *workspace(MainWindow &window)
+{
+    return window.lrcMainWindow();
+}
+
+template <typename Widget = QWidget>
+Widget *part(QWidget *parent, const char *objectName)
+{
+    return parent ? parent->findChild<Widget *>(QLatin1String(objectName)) : nullptr;
+}
+
+MakeLrcWd *editor(MainWindow &window)
+{
+    return part<MakeLrcWd>(workspace(window), "rightWd");
+}
+
+void clickTab(MainWindow &window, const char *button)
+{
+    if (auto *tab = part<QAbstractButton>(part(workspace(window), "tabWd"), button))
+        tab->click();
+}
+
+// The songs of tools/sample-music, made once into a folder of their own.
+QString sampleMusic()
+{
+    static QTemporaryDir folder;
+    static bool made = false;
+    if (!made && folder.isValid()) {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        script.setStandardOutputFile(QProcess::nullDevice());
+        script.start(QStringLiteral(SONGVANE_SAMPLE_MUSIC), {folder.path()});
+        made = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit
+               && script.exitCode() == 0;
+        if (!made)
+            std::fprintf(stderr, "songvane-screens: %s: %s (exit code %d)\n", SONGVANE_SAMPLE_MUSIC,
+                         qPrintable(script.errorString()), script.exitCode());
+    }
+    return made ? folder.path() : QString();
+}
+
+// The window with `popup` (a window of its own: a dialog, a menu) drawn
+// where it stands over it, as a new window of its own for the picture.
+QWidget *overWindow(MainWindow &window, QWidget *popup)
+{
+    QPixmap picture = window.grab();
+    if (popup) {
+        QPainter painter(&picture);
+        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), popup->grab());
+    }
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->resize(window.size());
+    shown->show();
+    return shown;
+}
+
+SearchWd *searchPage(MainWindow &window)
+{
+    return workspace(window)->findChild<SearchWd *>();
+}
+
+// Whether the search page has finished its search: results or the panel
+// that says why there are none.
+bool searchSettled(SearchWd *page)
+{
+    auto *pages = part<QStackedWidget>(page, "stackedWidget");
+    const QString shown = pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
+    return shown == QLatin1String("page_Results") || shown == QLatin1String("page_NoResults");
+}
+
+int resultCount(SearchWd *page)
+{
+    auto *list = part<QListWidget>(page, "listWidget");
+    return list ? list->count() : 0;
+}
+
+// Types the keyword into the search page and searches, as the search button
+// does; waits for the answer.
+bool searchFor(MainWindow &window, const QString &keyword)
+{
+    clickTab(window, "searchBtn");
+    SearchWd *page = searchPage(window);
+    auto *box = part<QLineEdit>(page, "searchEdit");
+    auto *button = part<QAbstractButton>(page, "searchBtn");
+    if (!box || !button)
+        return false;
+    box->setText(keyword);
+    button->click();
+    return waitUntil([page] { return searchSettled(page); }, kSearchWaitMs);
+}
+
+ID3Info *recordTitled(const QString &title)
+{
+    for (ID3Info *record : ID3DataManage::instance()->getID3Map()) {
+        if (record->title == title)
+            return record;
+    }
+    return nullptr;
+}
+
+// Selects the table's row of that title, as a click on it does.
+bool selectRow(MainWindow &window, const QString &title)
+{
+    auto *table = part<TableWidget>(workspace(window), "tableWidget");
+    if (!table)
+        return false;
+    for (int row = 0; row < table->tableCount(); ++row) {
+        table->onItemWidgetClicked(row, 1);
+        ID3Info *current = workspace(window)->currentFile();
+        if (current && current->title == title)
+            return true;
+    }
+    return false;
+}
+
+void hideQueue(MainWindow &window)
+{
+    workspace(window)->onPlaylistHide();
+}
+
+} // namespace
+
+QWidget *workspaceImported(MainWindow &window)
+{
+    const QString songs = sampleMusic();
+    if (!reached(!songs.isEmpty(), "tools/sample-music made no songs"))
+        return nullptr;
+    clickTab(window, "matchBtn");
+    // "Add Folder" from the add button's arrow menu; the folder chooser
+    // answers with the songs' folder.
+    FolderChooser::setFolderAnswer([songs](QWidget *, const QString &, const QString &) { return songs; });
+    workspace(window)->onAddFolderClicked();
+    FolderChooser::setFolderAnswer({});
+    auto *table = part<TableWidget>(workspace(window), "tableWidget");
+    if (!reached(table && waitUntil([table] { return table->tableCount() == 5; }, kMatchWaitMs),
+                 "the import did not show the five sample songs"))
+        return nullptr;
+    QTest::qWait(300);
+    return &window;
+}
+
+QWidget *workspaceMatched(MainWindow &window)
+{
+    auto *autoMatch = part<QAbstractButton>(workspace(window), "autoMatchBtn");
+    if (!reached(autoMatch && autoMatch->isEnabled(), "Auto Match cannot be clicked"))
+        return nullptr;
+    autoMatch->click();
+    // Four songs the catalogue knows are matched and written, the fifth fails.
+    const auto done = [] {
+        int written = 0;
+        int failed = 0;
+        for (ID3Info *record : ID3DataManage::instance()->getID3Map()) {
+            written += record->state == StateWritten ? 1 : 0;
+            failed += record->state == StateFailed ? 1 : 0;
+        }
+        return written == 4 && failed == 1;
+    };
+    if (!reached(waitUntil(done, kMatchWaitMs), "Auto Match did not write four songs and fail one")) {
+        for (ID3Info *record : ID3DataManage::instance()->getID3Map())
+            std::fprintf(stderr, "  %s: state %d\n", qPrintable(record->title), int(record->state));
+        return nullptr;
+    }
+    QTest::qWait(500);
+    return &window;
+}
+
+QWidget *workspaceEditorView(MainWindow &window)
+{
+    if (!reached(selectRow(window, QLatin1String(kShownTitle)), "no row of the sample song to select"))
+        return nullptr;
+    // The note that all is saved closes itself after a few seconds; the
+    // editor's tool buttons are under it.
+    ArrowWidget *note = workspace(window)->saveTip();
+    waitUntil([note] { return !note || !note->isVisible(); }, 10000);
+    auto *text = part<QTextEdit>(editor(window), "textEdit");
+    if (!reached(text && !text->toPlainText().isEmpty(), "the editor shows no lyrics"))
+        return nullptr;
+    return &window;
+}
+
+QWidget *workspaceEditorEdit(MainWindow &window)
+{
+    auto *edit = part<QAbstractButton>(editor(window), "editBtn");
+    if (!edit)
+        return nullptr;
+    edit->click();
+    QWidget *save = part(editor(window), "saveBtn");
+    if (!reached(save && save->isVisible(), "the editor shows no Save button in edit mode"))
+        return nullptr;
+    return &window;
+}
+
+QWidget *workspaceSearchFromEditor(MainWindow &window)
+{
+    // Out of edit mode with nothing changed, then the editor's own search.
+    if (auto *cancel = part<QAbstractButton>(editor(window), "cancelBtn"))
+        cancel->click();
+    auto *search = part<QAbstractButton>(editor(window), "searchBtn");
+    if (!search)
+        return nullptr;
+    search->click();
+    SearchWd *page = searchPage(window);
+    if (!reached(waitUntil([page] { return searchSettled(page); }, kSearchWaitMs) && resultCount(page) > 0,
+                 "the editor's search found nothing"))
+        return nullptr;
+    QTest::qWait(300);
+    return &window;
+}
+
+QWidget *workspacePreview(MainWindow &window)
+{
+    auto *list = part<QListWidget>(searchPage(window), "listWidget");
+    auto *row = list && list->count() > 0 ? qobject_cast<SearchResultItemWd *>(list->itemWidget(list->item(0)))
+                                          : nullptr;
+    auto *look = part<QAbstractButton>(row, "lookBtn");
+    if (!reached(look != nullptr, "no result row to preview"))
+        return nullptr;
+    // The preview runs modally: it is pictured over the window once its
+    // lyrics are in, then closed.
+    QPointer<QWidget> shown;
+    QTimer::singleShot(0, [&window, &shown] {
+        auto *preview = qobject_cast<PreviewWd *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        auto *text = part<QTextEdit>(preview, "textEdit");
+        waitUntil([text] { return text && !text->toPlainText().isEmpty(); }, kSearchWaitMs);
+        QTest::qWait(200);
+        shown = overWindow(window, preview);
+        preview->reject();
+    });
+    look->click();
+    return reached(!shown.isNull(), "the preview did not open") ? shown.data() : nullptr;
+}
+
+QWidget *workspaceSearchSuggestion(MainWindow &window)
+{
+    if (!searchFor(window, QStringLiteral("grace")))
+        return nullptr;
+    QWidget *line = part(searchPage(window), "suggestionWd");
+    if (!reached(waitUntil([line] { return line && line->isVisible(); }, kSearchWaitMs),
+                 "no \"Search instead for\" line"))
+        return nullptr;
+    QTest::qWait(200);
+    return &window;
+}
+
+QWidget *workspaceSearchNothingFound(MainWindow &window)
+{
+    if (!searchFor(window, QStringLiteral("no such song")))
+        return nullptr;
+    if (!reached(resultCount(searchPage(window)) == 0, "a search for no song found something"))
+        return nullptr;
+    QTest::qWait(200);
+    return &window;
+}
+
+QWidget *workspacePlayQueue(MainWindow &window)
+{
+    clickTab(window, "matchBtn");
+    // The shown song plays (a double click on its row); the others are
+    // queued after it from their rows' menu.
+    ID3Info *playing = recordTitled(QLatin1String(kShownTitle));
+    if (!reached(playing != nullptr, "the sample song is gone"))
+        return nullptr;
+    workspace(window)->onDoubleClickedTableItem(playing);
+    for (ID3Info *record : ID3DataManage::instance()->getID3Map()) {
+        if (record != playing)
+            workspace(window)->onAddPlayList(record);
+    }
+    auto *player = part<PlayerWidget>(workspace(window), "playWd");
+    auto *queueButton = part<QAbstractButton>(player, "playwd_playlistbtn");
+    if (!reached(queueButton && player->isVisible(), "the player bar is not shown"))
+        return nullptr;
+    QTest::qWait(1000);
+    // The button opens the pop-up when it takes the focus, which needs the
+    // window active.
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::mouseClick(queueButton, Qt::LeftButton);
+    QTest::qWait(300);
+    auto *queue = workspace(window)->findChild<PlaylistWd *>();
+    if (!reached(queue && queue->isVisible(), "the play-queue pop-up did not open"))
+        return nullptr;
+    return &window;
+}
+
+QWidget *workspaceVolume(MainWindow &window)
+{
+    hideQueue(window);
+    auto *player = part<PlayerWidget>(workspace(window), "playWd");
+    auto *volumeButton = part<QAbstractButton>(player, "playwd_voicebtn");
+    if (!volumeButton)
+        return nullptr;
+    QTest::mouseClick(volumeButton, Qt::LeftButton);
+    QTest::qWait(300);
+    auto *volume = workspace(window)->findChild<VolumeWd *>();
+    if (!reached(volume && volume->isVisible(), "the volume pop-up did not open"))
+        return nullptr;
+    QWidget *shown = overWindow(window, volume);
+    volume->hide();
+    return shown;
+}
+
+QWidget *workspaceCloseReminder(MainWindow &window)
+{
+    // The song stops first: the pictures after this one need no sound.
+    auto *player = part<PlayerWidget>(workspace(window), "playWd");
+    if (auto *play = part<QAbstractButton>(player, "playwd_playbtn")) {
+        if (play->toolTip().contains(QLatin1String("Pause")))
+            play->click();
+    }
+    QPointer<QWidget> shown;
+    ModalAnswer::setAnswerer([&window, &shown](QDialog *reminder) {
+        QTest::qWait(200);
+        shown = overWindow(window, reminder);
+        ModalAnswer::pressButton(reminder, QStringLiteral("closeBtn"));
+    });
+    window.close();
+    ModalAnswer::setAnswerer({});
+    if (!reached(window.isVisible(), "the window closed instead of asking"))
+        return nullptr;
+    return reached(!shown.isNull(), "no close reminder") ? shown.data() : nullptr;
+}
+
+QWidget *workspaceOptionsMenu(MainWindow &window)
+{
+    // The offscreen screen is 800 x 600 and keeps a menu inside it; while
+    // the menu is up, the window's right edge, where the menu opens, is
+    // moved onto the screen.
+    const QPoint home = window.pos();
+    if (QScreen *screen = window.screen())
+        window.move(screen->geometry().right() + 1 - window.width(), home.y());
+    QTest::qWait(100);
+    MainTitleWd *title = window.titleWidget();
+    QTest::mouseClick(title->findChild<QAbstractButton *>(QStringLiteral("title_optbtn")), Qt::LeftButton);
+    QTest::qWait(200);
+    QMenu *menu = title->optionMenu();
+    QWidget *shown = nullptr;
+    if (reached(menu && menu->isVisible(), "the options menu did not open")) {
+        shown = overWindow(window, menu);
+        menu->close();
+    }
+    window.move(home);
+    QTest::qWait(100);
+    return shown;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+class MainWindow;
+class QWidget;
+
+// The lyrics workspace as a user of this brand meets it, on the songs of
+// tools/sample-music imported with "Add Folder" and matched against the
+// development server's catalogue. Each step goes on from where the one
+// before left the workspace, so they are taken in this order; each hands
+// back what is to be pictured, or null (with a line on standard error)
+// when the workspace did not get there.
+
+// The "Lyrics Match" tab after the import: every row missing its lyrics.
+QWidget *workspaceImported(MainWindow &window);
+// After "Auto Match": rows matched and written, one failed with its retry.
+QWidget *workspaceMatched(MainWindow &window);
+// The editor pane showing a matched song's lyrics.
+QWidget *workspaceEditorView(MainWindow &window);
+// The editor pane in edit mode, with Cancel and Save.
+QWidget *workspaceEditorEdit(MainWindow &window);
+// The lyrics search the editor's search button starts, with its results.
+QWidget *workspaceSearchFromEditor(MainWindow &window);
+// The preview of the first result, over the workspace.
+QWidget *workspacePreview(MainWindow &window);
+// Results with the "Search instead for" line.
+QWidget *workspaceSearchSuggestion(MainWindow &window);
+// A search that finds nothing.
+QWidget *workspaceSearchNothingFound(MainWindow &window);
+// The player bar playing, with the play-queue pop-up open.
+QWidget *workspacePlayQueue(MainWindow &window);
+// The player bar playing, with the volume pop-up open.
+QWidget *workspaceVolume(MainWindow &window);
+// The reminder a click on the window's close button shows, over the
+// workspace; it is answered with its close button, so nothing quits.
+QWidget *workspaceCloseReminder(MainWindow &window);
+// The title bar's options menu over the workspace.
+QWidget *workspaceOptionsMenu(MainWindow &window);
