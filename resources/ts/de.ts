@@ -2248,6 +2248,14 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>Upgrade</name>
+    <message>
+        <location filename="../../settings/Upgrade.cpp" line="+325"/>
+        <source>You&apos;re on the latest version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Upgrade10Dlg</name>
     <message>
         <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
@@ -2277,7 +2285,7 @@ connection.</source>
 <context>
     <name>UpgradeProgress10Dlg</name>
     <message>
-        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+15"/>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+16"/>
         <location line="+1"/>
         <source>Downloading Update</source>
         <translation type="unfinished"></translation>
@@ -2315,6 +2323,29 @@ password is only used to request an access token.</source>
     <message>
         <location filename="../../widgets/VimeoPwdDialog.cpp" line="+27"/>
         <source>Please enter a password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>checkupdatedlg</name>
+    <message>
+        <location filename="../../settings/CheckUpdateDlg.ui" line="+26"/>
+        <source>check update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+71"/>
+        <source>Checking for Updates ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>You&apos;re up to date!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
