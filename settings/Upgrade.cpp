@@ -259,6 +259,7 @@ void Upgrade::onNetworkTimerout()
 
 void Upgrade::failCheck()
 {
+    qWarning() << "[Upgrade] the manifest download failed or timed out; id" << m_callbackId;
     m_timer->stop();
     m_state = CheckState::Idle;
     if (m_quarrio && m_callbackId >= 0)
@@ -305,6 +306,9 @@ void Upgrade::fetchUpgradeFile()
     m_remark = manifest.value(QLatin1String("remark")).toString();
     if (manifest.contains(QLatin1String("osVersion")))
         m_osVersion = manifest.value(QLatin1String("osVersion")).toString();
+
+    qDebug() << "[Upgrade] manifest version" << m_version << "forceUpdate" << m_bForceUpdate << "osVersion"
+             << m_osVersion;
 
     // A receiver may run a modal dialog inside the signal; the tip works
     // with the manifest judged here.
