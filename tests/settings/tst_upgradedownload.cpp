@@ -2,6 +2,7 @@
 // development server's routes, our download library fetches the manifest,
 // and the checker judges it.
 #include "core/AppInfo.h"
+#include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
@@ -13,6 +14,8 @@
 #include "tools/devserver/DevServerRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 Q_DECLARE_METATYPE(DevServerOptions::UpdateManifest)
@@ -114,6 +117,36 @@ private slots:
         }
         upgrade->onCancelChekcUpdate();
         upgrade->m_bForceUpdate = false;
+    }
+
+    // A server that takes the request and never answers: the time-out
+    // cancels the download and reports one failure, however long it goes on.
+    void silentServerFailsOnce()
+    {
+        TestHttpServer server;
+        HttpResponse silence;
+        silence.neverAnswer = true;
+        server.route("GET", QStringLiteral("/manifest.json"), silence);
+        QVERIFY(server.listen(true));
+        LRCUrlConfig::Instance()->resetForTest();
+        const QString data = ClientConfigCipher::encipher(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"upgradeJsonMac", server.url() + "/manifest.json"}}).toJson()));
+        LRCUrlConfig::Instance()->parseConfig(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"data", data}}).toJson()));
+
+        const int timeoutMs = 300;
+        Upgrade::setWaits(timeoutMs, 0);
+        Upgrade *upgrade = Upgrade::Instance();
+        QSignalSpy failed(upgrade, &Upgrade::sUpgrade404);
+        QSignalSpy notNeed(upgrade, &Upgrade::sNotNeedUpgrade);
+        upgrade->checkUpdate(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/manifest.json")).size(), 1, 10000);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(!upgrade->checkDialog()->isVisible());
+        QTest::qWait(5 * timeoutMs);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(notNeed.count(), 0);
+        Upgrade::setWaits(30000, 0);
     }
 };
 
