@@ -2250,7 +2250,7 @@ connection.</source>
 <context>
     <name>Upgrade</name>
     <message>
-        <location filename="../../settings/Upgrade.cpp" line="+325"/>
+        <location filename="../../settings/Upgrade.cpp" line="+329"/>
         <source>You&apos;re on the latest version %1</source>
         <translation type="unfinished"></translation>
     </message>
