@@ -1,5 +1,6 @@
 #include "settings/UpgradeProgress10Dlg.h"
 
+#include "settings/Upgrade.h"
 #include "widgets/FirstCutForm.h"
 
 #include <QProgressBar>
@@ -15,6 +16,8 @@ UpgradeProgress10Dlg::UpgradeProgress10Dlg(QWidget *parent)
     setWindowTitle(tr("Downloading Update"));
     setCaptionText(tr("Downloading Update"));
     s_instance = this;
+    // Holds the upgrading flag for as long as it lives.
+    Upgrade::setIsUpgrading(true);
     FirstCutForm form(baseMainFrame, 360, 140);
     auto *progress = new QProgressBar(baseMainFrame);
     progress->setObjectName(QStringLiteral("progressBar"));
@@ -25,6 +28,7 @@ UpgradeProgress10Dlg::UpgradeProgress10Dlg(QWidget *parent)
 
 UpgradeProgress10Dlg::~UpgradeProgress10Dlg()
 {
+    Upgrade::setIsUpgrading(false);
     if (s_instance == this)
         s_instance = nullptr;
 }

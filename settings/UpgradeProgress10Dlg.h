@@ -3,7 +3,8 @@
 #include "widgets/BaseDialog.h"
 
 // The installer download window. At most one lives at a time; Instance()
-// returns it while it exists.
+// returns it while it exists, and it holds the update checker's upgrading
+// flag for as long as it lives.
 //
 // First cut: the window and its progress bar; the download comes with the
 // update dialogs. GUI thread.

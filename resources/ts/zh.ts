@@ -977,13 +977,13 @@ and saved to your local files.</source>
         <location line="+82"/>
         <location line="+157"/>
         <location line="+3"/>
-        <location line="+304"/>
+        <location line="+303"/>
         <location line="+11"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-375"/>
+        <location line="-374"/>
         <source>Select files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1028,7 +1028,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+83"/>
         <source>Exit Program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1138,7 +1138,7 @@ and saved to your local files.</source>
 <context>
     <name>LyricsSearcher</name>
     <message>
-        <location filename="../../lyrics/LyricsSearcher.cpp" line="+220"/>
+        <location filename="../../lyrics/LyricsSearcher.cpp" line="+223"/>
         <source>No Lyrics Available</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1186,7 +1186,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+578"/>
+        <location line="+584"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1239,7 +1239,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+618"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+634"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1352,7 +1352,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../workspace/MakeLrcWd.cpp" line="+220"/>
+        <location filename="../../workspace/MakeLrcWd.cpp" line="+226"/>
         <source>Edit</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1776,17 +1776,17 @@ connection.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../lyrics/LyricFileSaving.cpp" line="+122"/>
+        <location filename="../../lyrics/LyricFileSaving.cpp" line="+60"/>
         <source>Download Failed</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+74"/>
         <source>Download successfully.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../lyrics/LyricsSearcher.cpp" line="-182"/>
+        <location filename="../../lyrics/LyricsSearcher.cpp" line="-185"/>
         <location filename="../../workspace/PreviewWd.cpp" line="-167"/>
         <location filename="../../workspace/SearchResultItemWd.cpp" line="+29"/>
         <source>No Lyrics Available</source>
@@ -2248,6 +2248,14 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>Upgrade</name>
+    <message>
+        <location filename="../../settings/Upgrade.cpp" line="+329"/>
+        <source>You&apos;re on the latest version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Upgrade10Dlg</name>
     <message>
         <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
@@ -2277,7 +2285,7 @@ connection.</source>
 <context>
     <name>UpgradeProgress10Dlg</name>
     <message>
-        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+15"/>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+16"/>
         <location line="+1"/>
         <source>Downloading Update</source>
         <translation type="unfinished"></translation>
@@ -2315,6 +2323,29 @@ password is only used to request an access token.</source>
     <message>
         <location filename="../../widgets/VimeoPwdDialog.cpp" line="+27"/>
         <source>Please enter a password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>checkupdatedlg</name>
+    <message>
+        <location filename="../../settings/CheckUpdateDlg.ui" line="+26"/>
+        <source>check update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+71"/>
+        <source>Checking for Updates ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>You&apos;re up to date!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

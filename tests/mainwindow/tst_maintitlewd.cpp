@@ -13,6 +13,7 @@
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/OptionLangStyle.h"
 #include "mainwindow/Pages.h"
+#include "settings/Upgrade.h"
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "tests/support/AnalyticsEvents.h"
@@ -361,18 +362,25 @@ private slots:
     void updateCheck_data()
     {
         QTest::addColumn<bool>("downloading");
+        QTest::addColumn<bool>("otherHolder");
         QTest::addColumn<int>("mode");
-        QTest::newRow("installer download with its window") << true << 1;
-        QTest::newRow("no download") << false << 0;
+        QTest::newRow("installer download with its window") << true << false << 1;
+        QTest::newRow("no download") << false << false << 0;
+        // The update-failed dialog holds the flag without an installer
+        // window: nothing opens.
+        QTest::newRow("flag held, no installer window") << false << true << -1;
     }
 
     void updateCheck()
     {
         QFETCH(bool, downloading);
+        QFETCH(bool, otherHolder);
         QFETCH(int, mode);
         std::unique_ptr<UpgradeProgress10Dlg> progress;
         if (downloading)
             progress.reset(new UpgradeProgress10Dlg(nullptr));
+        if (otherHolder)
+            Upgrade::setIsUpgrading(true);
         QList<QPair<int, QWidget *>> checks;
         bool progressInFront = false;
         ModalAnswer::setAnswerer([&](QDialog *modal) {
@@ -384,6 +392,12 @@ private slots:
         });
         m_bar->onOptCheckUpdate();
         ModalAnswer::setAnswerer(nullptr);
+        if (otherHolder)
+            Upgrade::setIsUpgrading(false);
+        if (mode < 0) {
+            QVERIFY(checks.isEmpty());
+            return;
+        }
         QCOMPARE(checks.size(), 1);
         QCOMPARE(checks.first().first, mode);
         QCOMPARE(checks.first().second, downloading ? nullptr : static_cast<QWidget *>(m_bar));

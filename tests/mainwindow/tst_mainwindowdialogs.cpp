@@ -5,6 +5,7 @@
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "core/InitSkin.h"
+#include "core/StoragePath.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/Upgrade.h"
 #include "settings/UpgradeChecking.h"
@@ -15,6 +16,7 @@
 #include "widgets/DiskFullDialog.h"
 #include "widgets/ModalAnswer.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -146,7 +148,7 @@ private slots:
     }
 
     // A forced update gets the forced prompt; any other the optional one.
-    // (The first cut of the checker always finds the system recent enough.)
+    // (This build's system reports no version, so it meets any minimum.)
     void updatePrompt_data()
     {
         QTest::addColumn<bool>("forced");
@@ -167,29 +169,88 @@ private slots:
         QCOMPARE(script.seen, QStringList({dialog}));
     }
 
+    // With a minimum above the running system the main window offers the
+    // optional update, whatever "forceUpdate" says.
+    void requiredUpdateOnAnOlderSystemIsOffered_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("system meets the minimum") << "11.0.1" << "UpgradeForce10Dlg";
+        QTest::newRow("system below the minimum") << "10.14.6" << "Upgrade10Dlg";
+    }
+
+    void requiredUpdateOnAnOlderSystemIsOffered()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, dialog);
+        MainWindow window;
+        QSignalSpy offered(Upgrade::Instance(), &Upgrade::sNeedUpgrade);
+        QString systemVersion = QStringLiteral("11.0.1");
+        Upgrade::setSystemVersionSource([&systemVersion] { return systemVersion; });
+        QFile manifest(StoragePath::defaultDownloadingPath() + QStringLiteral("upgrade.json"));
+        QVERIFY(manifest.open(QIODevice::WriteOnly));
+        manifest.write(R"({"version":"3.2.2","forceUpdate":true,"osVersion":"10.15"})");
+        manifest.close();
+        QVERIFY(QObject::disconnect(Upgrade::Instance(), &Upgrade::sNeedUpgrade, &window, &MainWindow::onNeedUpgrade));
+        Upgrade::Instance()->fetchUpgradeFile();
+        QCOMPARE(offered.count(), 1);
+        QVERIFY(Upgrade::Instance()->m_bForceUpdate);
+
+        systemVersion = system;
+        Script script;
+        window.onNeedUpgrade();
+        Upgrade::setSystemVersionSource({});
+        Upgrade::Instance()->m_bForceUpdate = false;
+        QCOMPARE(script.seen, QStringList({dialog}));
+    }
+
     // The automatic check runs at most once, never while an installer
-    // download runs; the shot sends the version event either way.
+    // download runs or another window holds the upgrading flag; the shot
+    // sends the version event either way.
     void automaticCheck_data()
     {
         QTest::addColumn<bool>("installerRunning");
-        QTest::newRow("nothing running") << false;
-        QTest::newRow("installer download running") << true;
+        QTest::addColumn<bool>("flagHeld");
+        QTest::newRow("nothing running") << false << false;
+        QTest::newRow("installer download running") << true << false;
+        QTest::newRow("flag held, no installer window") << false << true;
     }
 
     void automaticCheck()
     {
         QFETCH(bool, installerRunning);
+        QFETCH(bool, flagHeld);
         MainWindow::setStartupShotDelays(0, 3600000, 3600000);
         MainWindow window;
         MainWindow::setStartupShotDelays(30000, 5000, 10);
         QScopedPointer<UpgradeProgress10Dlg> installer(installerRunning ? new UpgradeProgress10Dlg : nullptr);
+        if (flagHeld)
+            Upgrade::setIsUpgrading(true);
         const int checks = Upgrade::Instance()->checkCount();
         const int events = analyticsEvents().count(QStringLiteral("product_version_3.2.1"));
         QTRY_COMPARE(analyticsEvents().count(QStringLiteral("product_version_3.2.1")), events + 1);
         window.onCheckUpdate();
-        QCOMPARE(Upgrade::Instance()->checkCount(), checks + (installerRunning ? 0 : 1));
-        if (!installerRunning)
+        if (flagHeld)
+            Upgrade::setIsUpgrading(false);
+        const bool skipped = installerRunning || flagHeld;
+        QCOMPARE(Upgrade::Instance()->checkCount(), checks + (skipped ? 0 : 1));
+        if (!skipped)
             QVERIFY(!Upgrade::Instance()->lastCheckShown());
+    }
+
+    // "Check For Updates" of the menu bar while the flag is held without an
+    // installer window (the update-failed dialog's) opens nothing.
+    void menuCheckWhileFlagHeldOpensNothing()
+    {
+        MainWindow window;
+        Script script;
+        Upgrade::setIsUpgrading(true);
+        const int checks = Upgrade::Instance()->checkCount();
+        window.onShowUpgradeChecking();
+        Upgrade::setIsUpgrading(false);
+        QVERIFY(script.seen.isEmpty());
+        QCOMPARE(Upgrade::Instance()->checkCount(), checks);
+        QVERIFY(!Upgrade::isUpgrading());
     }
 
     void lowDiskWarning_data()

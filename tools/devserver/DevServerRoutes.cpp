@@ -1,6 +1,7 @@
 #include "tools/devserver/DevServerRoutes.h"
 
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/UpdateManifestRoute.h"
 
 #include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
@@ -450,6 +451,9 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
                                                   queryText(request, QStringLiteral("limit")).toInt());
         return HttpResponse::json(QJsonDocument(found).toJson(QJsonDocument::Compact));
     });
+
+    // The update manifest.
+    installUpdateManifestRoute(server, options);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;

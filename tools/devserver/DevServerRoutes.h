@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QString>
 
 class TestHttpServer;
 
@@ -11,6 +12,14 @@ struct DevServerOptions
     // address is a small page this server serves, so that the page shown
     // while the application quits can be tried.
     bool exitAdvertisement = false;
+
+    // What the update manifest says: the running version (up to date), a
+    // newer optional version with release notes, a newer required one, a
+    // file that is not JSON, or no file (404).
+    enum class UpdateManifest { UpToDate, Optional, Required, Broken, Missing };
+    UpdateManifest updateManifest = UpdateManifest::UpToDate;
+    // The manifest's least system version ("osVersion"); empty: none.
+    QString updateOsVersion;
 };
 
 // Installs what the development server answers for each server the

@@ -3,6 +3,7 @@
 #include "core/Endpoints.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
+#include "tools/devserver/UpdateManifestRoute.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,10 +21,26 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Add an \"Exit\" item to the advertisement answer, whose page "
                                                    "shows while the application quits."));
     parser.addOption(exitAdOption);
+    QCommandLineOption updateOption(QStringLiteral("update"),
+                                    QStringLiteral("What the update manifest offers: up-to-date (the running "
+                                                   "version, the default), optional (a newer version with release "
+                                                   "notes), required (a newer version that must be installed), "
+                                                   "broken (not JSON) or missing (404)."),
+                                    QStringLiteral("kind"), QStringLiteral("up-to-date"));
+    parser.addOption(updateOption);
+    QCommandLineOption updateOsOption(QStringLiteral("update-os-version"),
+                                      QStringLiteral("The least system version the update manifest names."),
+                                      QStringLiteral("version"));
+    parser.addOption(updateOsOption);
     parser.process(app);
 
     DevServerOptions options;
     options.exitAdvertisement = parser.isSet(exitAdOption);
+    if (!parseDevServerUpdateManifest(parser.value(updateOption), &options.updateManifest)) {
+        qCritical().noquote() << "[devserver] unknown --update kind" << parser.value(updateOption);
+        return 2;
+    }
+    options.updateOsVersion = parser.value(updateOsOption);
     TestHttpServer server;
     installDevServerRoutes(server, options);
     QObject::connect(&server, &TestHttpServer::requestReceived, [](const HttpRequest &request) {

@@ -11,6 +11,7 @@
 #include "account/User.h"
 #include "core/Config.h"
 #include "mainwindow/HowToDownload10.h"
+#include "mainwindow/HowToDownloadForSites10.h"
 #include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
@@ -23,6 +24,8 @@
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
 #include "search/page/SearchMusicHistoryList.h"
+#include "settings/CheckUpdateDlg.h"
+#include "settings/Upgrade.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeForce10Dlg.h"
@@ -44,6 +47,7 @@
 #include <QClipboard>
 #include <QColor>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonValue>
@@ -328,6 +332,38 @@ QWidget *dialog(Args... args)
     return shown;
 }
 
+// The update checker's dialog while the manifest downloads, as a check with
+// the dialog shows it once the server has answered.
+QWidget *updateCheckProgress(MainWindow &window)
+{
+    auto *shown = new CheckUpdateDlg(&window);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setShowState(CheckUpdateDlg::SHOW_PROGRESS);
+    shown->setProgress(35);
+    shown->centerWindow();
+    shown->show();
+    return shown;
+}
+
+// The checker's tip after a check with the dialog found the application up
+// to date (the development server's default manifest). A sites guide an
+// earlier screen left behind goes first, as its own buttons end it: while
+// it lives, completed manifests are dropped.
+QWidget *updateCheckTip(MainWindow &window)
+{
+    qDeleteAll(window.findChildren<HowToDownloadForSites10 *>());
+    Upgrade *upgrade = Upgrade::Instance();
+    upgrade->checkUpdate(true);
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        CheckUpdateDlg *check = upgrade->checkDialog();
+        if (check && check->isVisible() && check->isTipShown())
+            return check;
+        QTest::qWait(50);
+    }
+    return nullptr;
+}
+
 // The downloads question of the close sequence.
 QWidget *downloadsQuestion(MainWindow &window)
 {
@@ -551,6 +587,8 @@ const QVector<Screen> &screenTable()
         {"update_forced", [](MainWindow &) { return dialog<UpgradeForce10Dlg>(nullptr); }},
         {"update_checking", [](MainWindow &w) { return dialog<UpgradeChecking>(0, &w); }},
         {"update_download", [](MainWindow &) { return dialog<UpgradeProgress10Dlg>(nullptr); }},
+        {"update_check_progress", updateCheckProgress},
+        {"update_check_tip", updateCheckTip},
     };
     return screens;
 }

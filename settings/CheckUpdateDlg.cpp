@@ -1,0 +1,103 @@
+#include "settings/CheckUpdateDlg.h"
+#include "ui_CheckUpdateDlg.h"
+
+#include "widgets/CustomShadowEffect.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+CheckUpdateDlg::CheckUpdateDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::checkupdatedlg)
+{
+    ui->setupUi(this);
+    setModal(true);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    CustomShadowEffect::showShadow(ui->label);
+    connect(ui->progress_btn, &QPushButton::clicked, this, &CheckUpdateDlg::cancelCheckUpdate);
+    connect(ui->tip_closebtn, &QPushButton::clicked, this, &CheckUpdateDlg::cancelCheckUpdate);
+}
+
+CheckUpdateDlg::~CheckUpdateDlg()
+{
+    delete ui;
+}
+
+void CheckUpdateDlg::setShowState(SHOW_STATE state)
+{
+    ui->progress_wd->setVisible(state == SHOW_PROGRESS);
+    ui->tipWd->setVisible(state == SHOW_TIP);
+}
+
+void CheckUpdateDlg::setProgress(int progress)
+{
+    ui->checkupdate_progress_bar->setValue(progress);
+    ui->checkupdate_progress_bar->repaint();
+}
+
+void CheckUpdateDlg::setShowTip(const QString &tip)
+{
+    ui->tip_txt_lab->setText(tip);
+}
+
+void CheckUpdateDlg::centerWindow()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize desktop = screen->virtualGeometry().size();
+    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+}
+
+void CheckUpdateDlg::onLanguageChangedNotify()
+{
+    // The form carries no tip line, so the one the checker set stays.
+    ui->retranslateUi(this);
+}
+
+bool CheckUpdateDlg::isProgressShown() const
+{
+    return !ui->progress_wd->isHidden();
+}
+
+bool CheckUpdateDlg::isTipShown() const
+{
+    return !ui->tipWd->isHidden();
+}
+
+int CheckUpdateDlg::progress() const
+{
+    return ui->checkupdate_progress_bar->value();
+}
+
+QString CheckUpdateDlg::tip() const
+{
+    return ui->tip_txt_lab->text();
+}
+
+void CheckUpdateDlg::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_bDrag = true;
+        m_lastPos = event->globalPos();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CheckUpdateDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_bDrag) {
+        const QPoint now = event->globalPos();
+        setGeometry(geometry().translated(now - m_lastPos));
+        m_lastPos = now;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CheckUpdateDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_bDrag = false;
+    QDialog::mouseReleaseEvent(event);
+}

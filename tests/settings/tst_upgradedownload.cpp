@@ -1,0 +1,154 @@
+// End to end: the client configuration and the update manifest come from the
+// development server's routes, our download library fetches the manifest,
+// and the checker judges it.
+#include "core/AppInfo.h"
+#include "core/ClientConfigCipher.h"
+#include "core/Endpoints.h"
+#include "core/InitSkin.h"
+#include "engine/Quarrioutil.h"
+#include "lyrics/LRCUrlConfig.h"
+#include "settings/CheckUpdateDlg.h"
+#include "settings/Upgrade.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
+#include "tools/devserver/UpdateManifestRoute.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+Q_DECLARE_METATYPE(DevServerOptions::UpdateManifest)
+
+class TestUpgradeDownload : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    Quarrioutil *m_wrapper = nullptr;
+    QString m_systemVersion;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        QVERIFY2(QFile::exists(QuarrioFunctions::defaultLibraryPath()), "the download library is not built");
+        m_wrapper = new Quarrioutil;
+        QVERIFY(m_wrapper->isLibraryLoaded());
+        m_wrapper->CheckUpdateYoutbueDl(m_dir.filePath("data") + "\"" + QCoreApplication::applicationDirPath()
+                                        + "/../Resources/python3.zip");
+        Upgrade::setWaits(30000, 0);
+        Upgrade::setSystemVersionSource([this] { return m_systemVersion; });
+    }
+
+    void cleanupTestCase()
+    {
+        Upgrade::setSystemVersionSource({});
+        Upgrade::setWaits(10000, 1000);
+        m_wrapper->TerminationAll();
+        delete m_wrapper;
+    }
+
+    void manifestFromTheDevelopmentServer_data()
+    {
+        QTest::addColumn<DevServerOptions::UpdateManifest>("kind");
+        QTest::addColumn<QString>("osVersion");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("forced");
+
+        using M = DevServerOptions::UpdateManifest;
+        QTest::newRow("up to date") << M::UpToDate << "" << "" << "up to date" << false;
+        QTest::newRow("optional") << M::Optional << "" << "" << "offer" << false;
+        QTest::newRow("required") << M::Required << "" << "" << "offer" << true;
+        QTest::newRow("minimum met") << M::Optional << "10.15" << "11.0.1" << "offer" << false;
+        QTest::newRow("below the minimum") << M::Required << "10.15" << "10.14.6" << "unsupported" << true;
+        QTest::newRow("broken") << M::Broken << "" << "" << "failed" << false;
+        QTest::newRow("missing") << M::Missing << "" << "" << "failed" << false;
+    }
+
+    void manifestFromTheDevelopmentServer()
+    {
+        QFETCH(DevServerOptions::UpdateManifest, kind);
+        QFETCH(QString, osVersion);
+        QFETCH(QString, system);
+        QFETCH(QString, outcome);
+        QFETCH(bool, forced);
+
+        DevServerOptions options;
+        options.updateManifest = kind;
+        options.updateOsVersion = osVersion;
+        TestHttpServer server;
+        installDevServerRoutes(server, options);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        LRCUrlConfig::Instance()->resetForTest();
+        QVERIFY(LRCUrlConfig::Instance()->getUrlConfig());
+        QCOMPARE(LRCUrlConfig::Instance()->upgradeJsonUrl(), server.url() + devServerUpdateManifestPath());
+        m_systemVersion = system;
+
+        Upgrade *upgrade = Upgrade::Instance();
+        QSignalSpy need(upgrade, &Upgrade::sNeedUpgrade);
+        QSignalSpy notNeed(upgrade, &Upgrade::sNotNeedUpgrade);
+        QSignalSpy failed(upgrade, &Upgrade::sUpgrade404);
+        upgrade->checkUpdate(true);
+        QTRY_COMPARE_WITH_TIMEOUT(need.count() + notNeed.count() + failed.count(), 1, 30000);
+        QCOMPARE(server.requests(devServerUpdateManifestPath()).size(), 1);
+
+        const QString newer = devServerNewerVersion();
+        if (outcome == QLatin1String("offer")) {
+            QCOMPARE(need.count(), 1);
+            QCOMPARE(upgrade->getUpdateVersion(), newer);
+            QCOMPARE(upgrade->m_bForceUpdate, forced);
+            QVERIFY(!upgrade->getUpdateRemark().isEmpty());
+        } else if (outcome == QLatin1String("up to date")) {
+            QCOMPARE(notNeed.count(), 1);
+            QCOMPARE(notNeed.first(), (QVariantList{false, QString()}));
+            QCOMPARE(upgrade->getUpdateVersion(), AppInfo::Instance()->appVersion());
+            QVERIFY(upgrade->checkDialog()->isVisible());
+            QVERIFY(upgrade->checkDialog()->isTipShown());
+        } else if (outcome == QLatin1String("unsupported")) {
+            QCOMPARE(notNeed.count(), 1);
+            QCOMPARE(notNeed.first(), (QVariantList{true, newer}));
+        } else {
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed.first().first().toInt(), 28);
+        }
+        upgrade->onCancelChekcUpdate();
+        upgrade->m_bForceUpdate = false;
+    }
+
+    // A server that takes the request and never answers: the time-out
+    // cancels the download and reports one failure, however long it goes on.
+    void silentServerFailsOnce()
+    {
+        TestHttpServer server;
+        HttpResponse silence;
+        silence.neverAnswer = true;
+        server.route("GET", QStringLiteral("/manifest.json"), silence);
+        QVERIFY(server.listen(true));
+        LRCUrlConfig::Instance()->resetForTest();
+        const QString data = ClientConfigCipher::encipher(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"upgradeJsonMac", server.url() + "/manifest.json"}}).toJson()));
+        LRCUrlConfig::Instance()->parseConfig(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"data", data}}).toJson()));
+
+        const int timeoutMs = 300;
+        Upgrade::setWaits(timeoutMs, 0);
+        Upgrade *upgrade = Upgrade::Instance();
+        QSignalSpy failed(upgrade, &Upgrade::sUpgrade404);
+        QSignalSpy notNeed(upgrade, &Upgrade::sNotNeedUpgrade);
+        upgrade->checkUpdate(true);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/manifest.json")).size(), 1, 10000);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(!upgrade->checkDialog()->isVisible());
+        QTest::qWait(5 * timeoutMs);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(notNeed.count(), 0);
+        Upgrade::setWaits(30000, 0);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestUpgradeDownload)
+#include "tst_upgradedownload.moc"
