@@ -84,6 +84,22 @@ bool splitTwoLinks(const std::string &url, std::string *first, std::string *seco
     return true;
 }
 
+const char kAudioBesideSuffix[] = ".mp3";
+
+// The video target P of a two-stream path "P;P.mp3" (P may hold ";"
+// itself); a path of another shape is P as a whole.
+std::string twoStreamTarget(const std::string &path)
+{
+    const size_t suffix = sizeof kAudioBesideSuffix - 1;
+    if (path.size() > suffix + 1 && (path.size() - suffix - 1) % 2 == 0) {
+        const size_t half = (path.size() - suffix - 1) / 2;
+        if (path[half] == ';' && path.compare(half + 1, half, path, 0, half) == 0
+            && path.compare(path.size() - suffix, suffix, kAudioBesideSuffix) == 0)
+            return path.substr(0, half);
+    }
+    return path;
+}
+
 std::string trimmedHeader(const std::string &line, size_t from)
 {
     size_t a = from, b = line.size();
@@ -128,14 +144,16 @@ DownloadTask::DownloadTask(int id, const std::string &url, const std::string &pa
     , m_extra(extra)
     , m_callbacks(callbacks)
 {
-    // "V;A" asks for two streams: the links "v;a" into V and A, merged into V.
-    const size_t semicolon = path.find(';');
+    // Two links "v;a" fetch two streams into P and P.mp3 and merge them into
+    // P. A single link's path is the target as it is: a ";" in a name or a
+    // folder is part of it.
     std::string videoUrl, audioUrl;
-    if (semicolon != std::string::npos && splitTwoLinks(url, &videoUrl, &audioUrl)) {
-        m_parts.push_back({videoUrl, path.substr(0, semicolon), std::string()});
-        m_parts.push_back({audioUrl, path.substr(semicolon + 1), std::string()});
+    if (splitTwoLinks(url, &videoUrl, &audioUrl)) {
+        const std::string video = twoStreamTarget(path);
+        m_parts.push_back({videoUrl, video, std::string()});
+        m_parts.push_back({audioUrl, video + kAudioBesideSuffix, std::string()});
     } else {
-        m_parts.push_back({url, semicolon != std::string::npos ? path.substr(0, semicolon) : path, std::string()});
+        m_parts.push_back({url, path, std::string()});
     }
     setSideSuffix(".part");
 }

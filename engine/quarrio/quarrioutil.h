@@ -78,12 +78,15 @@
  *  - kinds: 0 plain file, else 1 audio or 2 video, plus 4 HLS or 8 DASH.
  *    A target ending in ".mp3" of an audio download whose source is not MP3
  *    is converted with the ffmpeg executable at `quality` kbit/s
- *    (default 128); a path "V;A" fetches the links "v;a" of the url into V
- *    and A and merges them into V. Conversions report convertProgress(id,
- *    kinds, percent) before done. A target ending in ".lrc" that receives
- *    WebVTT or SubRip text is converted to LRC and reported through the
- *    subtitle-to-lyrics callback (id, path) before done. HLS and DASH
- *    streams are not supported: they fail with code 1.
+ *    (default 128). A url of two links "v;a" (the second link starts at the
+ *    last ";http://" or ";https://") with the path "P;P.mp3" fetches v into
+ *    P and a into P.mp3 and merges them into P (P may hold ";" itself; any
+ *    other path is P whole, the audio going to "<path>.mp3"). The path of a
+ *    single link is its target as it is, ";" and all. Conversions report
+ *    convertProgress(id, kinds, percent) before done. A target ending in
+ *    ".lrc" that receives WebVTT or SubRip text is converted to LRC and
+ *    reported through the subtitle-to-lyrics callback (id, path) before
+ *    done. HLS and DASH streams are not supported: they fail with code 1.
  *  - The high-speed flag is accepted and has no effect: every download uses
  *    one connection.
  *  - `extra` may carry options "key=value" separated by ";":

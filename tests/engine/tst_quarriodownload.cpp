@@ -509,6 +509,38 @@ private slots:
         QVERIFY(leftovers(target).isEmpty());
     }
 
+    void semicolonInTargetIsPartOfTheName_data()
+    {
+        // A single link's target is used whole: a ";" in a name or a folder
+        // does not send the file to the path before it.
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<int>("kinds");
+        QTest::newRow("picture name") << "image/Cover; Front.jpg" << "image/Cover" << 0;
+        QTest::newRow("save folder") << "Rock;Pop/video/clip.mp4" << "Rock" << 2;
+        QTest::newRow("name that looks like two targets") << "a.mp4;a.mp4.mp3" << "a.mp4" << 2;
+    }
+
+    void semicolonInTargetIsPartOfTheName()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, cut);
+        QFETCH(int, kinds);
+        const QByteArray body = randomBytes(64 * 1024);
+        m_run->server.route("GET", "/file.bin", fileResponse(body, true));
+        const QByteArray users = "a file of the user's, not to be touched";
+        QVERIFY(QDir().mkpath(QFileInfo(path(cut)).path()));
+        QVERIFY(writeFile(path(cut), users));
+
+        const int id = download("/file.bin", path(target), kinds, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+        QVERIFY(rec().has(id, QuarrioEvent::Done));
+        QVERIFY(readFile(path(target)) == body);
+        QCOMPARE(readFile(path(cut)), users);
+        QVERIFY(leftovers(path(target)).isEmpty());
+        QVERIFY(leftovers(path(cut)).isEmpty());
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QByteArray>("link");
