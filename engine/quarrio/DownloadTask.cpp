@@ -23,6 +23,7 @@ const auto kReportInterval = std::chrono::milliseconds(250);
 
 // Our own error codes where libcurl has none.
 const int kConversionFailed = CURLE_CONV_FAILED;  // 75: ffmpeg could not make the target
+const int kTooLarge = CURLE_FILESIZE_EXCEEDED;     // 63: a plain file past its limit
 
 struct Info
 {
@@ -125,6 +126,8 @@ struct DownloadTask::Transfer
     bool beginDue = false;
     bool restartFromZero = false;
     bool unexpectedStatus = false;
+    bool tooLarge = false;     // a plain file past its limit
+    long long limit = -1;      // bytes the file may have; -1: no limit
     int writeErrno = 0;
     long status = 0;
     long long total = -1;
@@ -418,6 +421,14 @@ size_t DownloadTask::onWrite(char *data, size_t size, size_t count, void *user)
         }
         t->started = true;
         t->beginDue = true;
+        if (t->limit >= 0 && t->total > t->limit) {
+            t->tooLarge = true;  // announced larger than allowed: not a byte written
+            return 0;
+        }
+    }
+    if (t->limit >= 0 && t->offset + t->written + static_cast<long long>(n) > t->limit) {
+        t->tooLarge = true;
+        return 0;
     }
     size_t done = 0;
     while (done < n) {
@@ -480,6 +491,7 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
         t.fd = fd;
         t.offset = offset;
         t.expectedTotal = offset > 0 ? info.total : -1;
+        t.limit = isMedia() ? -1 : settings.plainFileLimit;
         CURL *curl = curl_easy_init();
         CURLM *multi = curl_multi_init();
         t.curl = curl;
@@ -560,6 +572,13 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
         }
         if (abort != Abort::None) {
             *outcome = aborted();
+            return Step::Stop;
+        }
+        if (t.tooLarge) {
+            // Nothing worth resuming: the file would only grow past its limit again.
+            Files::remove(part.side);
+            Files::remove(part.side + ".info");
+            *outcome = fail(kTooLarge);
             return Step::Stop;
         }
         if ((t.restartFromZero || (result == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0))

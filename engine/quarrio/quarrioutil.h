@@ -89,10 +89,15 @@
  *    done. HLS and DASH streams are not supported: they fail with code 1.
  *  - The high-speed flag is accepted and has no effect: every download uses
  *    one connection.
+ *  - A plain file (kinds 0) may be at most QUARRIO_PLAIN_FILE_LIMIT bytes
+ *    (or the request's "max_size"): one that announces more, or whose body
+ *    goes on past it, fails with code 63 and its side files are removed.
+ *    Media downloads have no such limit.
  *  - `extra` may carry options "key=value" separated by ";":
  *    "stall_timeout=<seconds>" (a transfer that moves no byte for that long
  *    fails with code 28; default 30), "connect_timeout=<seconds>"
- *    (default 20).
+ *    (default 20), "max_size=<bytes>" (the limit of a plain file; default
+ *    QUARRIO_PLAIN_FILE_LIMIT).
  *
  * Codes in begin(): HTTP statuses as the server sent them; transfer errors
  * below 100: 1 unsupported link (not http or https, or a stream kind we do
@@ -100,8 +105,8 @@
  * 7 connection refused or failed, 18 the body ended early, 23 the target
  * cannot be written, 28 stalled or timed out, 35 TLS failure, 47 too many
  * redirects, 52 empty answer, 56 the connection broke while receiving,
- * 75 the conversion or merge with ffmpeg failed; others follow libcurl's
- * numbering.
+ * 63 a plain file larger than its limit, 75 the conversion or merge with
+ * ffmpeg failed; others follow libcurl's numbering.
  *
  * Parse answers (parseUtubedlUrl; code 200 whenever the library produced an
  * answer):
@@ -180,6 +185,10 @@ typedef void (*QuarrioConvertProgressCallback)(int callId, int fileType, int pro
 typedef void (*QuarrioConvertSubtitleToLyricsCallback)(int callId, const char *lyricFile);
 typedef void (*QuarrioConvertVideoToMp3Callback)(int callId, const char *mp3File);
 typedef void (*QuarrioSitesLoginUrlInfoCallback)(const char *json);
+
+/* The largest plain file (kinds 0: pictures, thumbnails, subtitles) a
+ * download writes, unless its extra text sets "max_size": 50 MiB. */
+#define QUARRIO_PLAIN_FILE_LIMIT (50LL * 1024 * 1024)
 
 /* Operate states reported by the operate-state callback. */
 enum {
