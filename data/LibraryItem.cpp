@@ -147,6 +147,11 @@ bool LibraryItem::fileExists() const
     return file_exists(filePath);
 }
 
+bool LibraryItem::fileVanished() const
+{
+    return file_known_gone(filePath);
+}
+
 QString LibraryItem::playablePath(const QString &filePath, int medialocation, const QString &sourceUrl)
 {
     if ((medialocation & FILE_DOWNLOADING_MUSIC) == FILE_DOWNLOADING_MUSIC && !QFileInfo::exists(filePath)) {
