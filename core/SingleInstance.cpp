@@ -72,9 +72,14 @@ bool SingleInstance::claim()
         if (m_lock.error() == QLockFile::LockFailedError) {
             if (askRunningCopyToShow())
                 return false;
-            qWarning() << "[SingleInstance] the holder of" << lockFilePath(m_dataFolder) << "does not answer";
-            if (m_lock.removeStaleLockFile())
-                m_lock.tryLock(0);
+            // A copy that holds the folder but does not answer (busy, hung,
+            // or running on another machine sharing this home) still owns
+            // the database: a second copy beside it would hand out the same
+            // row ids. This start ends; the next one after that copy is gone
+            // takes its lock over.
+            qWarning() << "[SingleInstance] the holder of" << lockFilePath(m_dataFolder)
+                       << "does not answer; this start ends";
+            return false;
         }
         if (!m_lock.isLocked())
             qWarning() << "[SingleInstance] no lock file in" << m_dataFolder << "error" << m_lock.error();

@@ -27,11 +27,10 @@ public:
 
     // Takes the lock and listens for later starts: true, this start runs.
     // When another copy holds the lock it is asked to show its window, and
-    // the answer is false: this start ends. A lock whose holder does not
-    // answer within a few seconds (a copy on another machine sharing the
-    // home that ended without releasing it) is taken over where it can be;
-    // neither such a lock nor one that cannot be written (a read-only
-    // folder) keeps the application from running.
+    // the answer is false: this start ends, also when the holder does not
+    // answer within a few seconds. A lock whose process no longer runs is
+    // taken over; a lock that cannot be written at all (a read-only folder)
+    // keeps the application from nothing.
     bool claim();
 
     // From now on a request to show reaches the main window at once (through

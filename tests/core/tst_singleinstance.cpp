@@ -221,21 +221,21 @@ private slots:
         QVERIFY(SingleInstance::serverName(other.path()) != SingleInstance::serverName(data.path()));
     }
 
-    void holderThatDoesNotAnswerKeepsNoStartOut()
+    void holderThatDoesNotAnswerKeepsTheFolder()
     {
-        // Held by a process that listens nowhere, as a copy on another
-        // machine sharing this home would: the start runs all the same
-        // rather than never.
+        // Held by a live process that listens nowhere (hung, or a copy on
+        // another machine sharing this home): the database is still in use,
+        // so this start ends instead of running beside it.
         QTemporaryDir data;
         QLockFile held(SingleInstance::lockFilePath(data.path()));
         QVERIFY(held.tryLock(0));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not answer"));
         SingleInstance start(data.path());
-        QVERIFY(start.claim());
-        // It listens for later starts now.
-        SingleInstance later(data.path());
-        QVERIFY(!later.claim());
-        QTRY_VERIFY(start.hasPendingShow());
+        QVERIFY(!start.claim());
+        held.unlock();
+        // Once the holder is gone the folder can be claimed.
+        SingleInstance next(data.path());
+        QVERIFY(next.claim());
     }
 
     void lockOfAKilledCopyIsTakenOver()
