@@ -240,6 +240,14 @@ bool file_exists(QString path)
     return QFile(path).exists();
 }
 
+bool file_known_gone(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return false;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return folder.isDir() && folder.isReadable() && folder.isExecutable();
+}
+
 bool is_png_file(QString path)
 {
     if (QImage(path).isNull())

@@ -86,6 +86,11 @@ void open_file_folder_and_select_file(QString path);
 QString file_dir(QString path);
 // True for files and folders alike.
 bool file_exists(QString path);
+// True only when nothing is at the path while the folder that should hold it
+// exists and can be listed. Under a folder that is missing or cannot be read
+// (a drive not mounted yet, a share not connected) the file may still be
+// there, so it is not known to be gone: false. False for "".
+bool file_known_gone(const QString &path);
 // A PNG or JPEG picture that loads.
 bool is_png_file(QString path);
 // Whether anything (folder or file) exists at the path; false for "".

@@ -8,6 +8,7 @@
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/NulTerminatedText.h"
+#include "core/SingleInstance.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
@@ -32,6 +33,12 @@
 //
 //   GlobalApplication       songvaneMain's stack; destroyed last
 //   jsInfo, colorInfo, urlInfo, SouceInfo   InitSkin(); never freed
+//   SingleInstance          runStartup's stack: the data folder's lock and
+//                           the socket later starts ask to show the window
+//                           on; claimed before anything else touches the
+//                           network or the data folder's files (a later
+//                           start ends here, before the database is
+//                           opened); released last in runStartup
 //   LRCUrlConfig            client configuration; never freed
 //   storage folder          StoragePath::defaultStoragePath()
 //   Quarrioutil             shared pointer held here; released after the window
@@ -52,7 +59,8 @@
 // thumbnail loader), the download library's tasks (ended whichever way the
 // loop ended: a library thread may hold the wrapper), the lyrics store's
 // dispatcher and writer pool, the wrapper of the download library, the drain
-// of library rows still queued for the database, the application object.
+// of library rows still queued for the database, the data folder's lock,
+// the application object.
 // The other singletons are not freed; the process ends with them. No thread
 // that waits on another is left to the static destructors.
 
@@ -184,6 +192,15 @@ int runStartup(const StartupOptions &options)
         return -1;
     }
 
+    // One running copy per data folder: two would share one database and
+    // hand out the same row ids. A later start asks the running copy to show
+    // its window and ends here, before the network or the database.
+    SingleInstance instance(StoragePath::defaultAppDataPath());
+    if (!instance.claim()) {
+        qDebug() << "[Startup] already running: the running copy shows its window";
+        return 0;
+    }
+
     // Blocks for at most its time limit; on failure it retries on its own
     // once the event loop runs.
     LRCUrlConfig::Instance()->getUrlConfig();
@@ -230,6 +247,9 @@ int runStartup(const StartupOptions &options)
         } else {
             window.show();
         }
+        // Requests of later starts to show the window, also those that came
+        // during start-up, reach it from here on.
+        instance.startDelivering();
         exitCode = options.runEventLoop ? options.runEventLoop(window) : QApplication::exec();
     }
     endBackgroundWork(*quarrio);

@@ -11,11 +11,13 @@ int songvaneMain(int &argc, char **argv);
 // Display-scaling settings; must run before the application object exists.
 void prepareDisplayScaling();
 
-// Everything after the application object exists: brand resources, client
-// configuration, style sheet and fonts, the services, the main window, the
-// event loop and the tear-down. Returns the exit code of the event loop, or
-// -1 (after telling the user) when the brand resources cannot be loaded.
-// GUI thread; needs a QApplication.
+// Everything after the application object exists: brand resources, the
+// claim of the data folder, client configuration, style sheet and fonts, the
+// services, the main window, the event loop and the tear-down. Returns the
+// exit code of the event loop, -1 (after telling the user) when the brand
+// resources cannot be loaded, or 0 at once when another copy runs on the
+// same data folder (which is asked to show its window). GUI thread; needs a
+// QApplication.
 int runStartup(const StartupOptions &options = StartupOptions());
 
 class Quarrioutil;

@@ -154,6 +154,11 @@ bool LibraryItem::isPlayedLocalSong(int medialocation, const QString &downloadUr
         && sourceUrl.startsWith(QLatin1Char('/'));
 }
 
+bool LibraryItem::fileVanished() const
+{
+    return file_known_gone(filePath);
+}
+
 QString LibraryItem::playablePath(const QString &filePath, int medialocation, const QString &sourceUrl)
 {
     if ((medialocation & FILE_DOWNLOADING_MUSIC) == FILE_DOWNLOADING_MUSIC && !QFileInfo::exists(filePath)) {

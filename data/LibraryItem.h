@@ -214,6 +214,10 @@ public:
     QString getDownloadErrorString() const;
 
     bool fileExists() const;
+    // The file is missing while its folder is there and can be listed; a
+    // file under a missing folder (a drive not mounted) is not known to be
+    // gone. The checks for vanished files remove only such rows.
+    bool fileVanished() const;
 
     // The file the player opens for this row: `filePath`, except for a song
     // of the lyrics workspace, which enters the library as music being

@@ -479,7 +479,8 @@ void DownloadedWd::CheckInvalidFiles()
 {
     const QList<LibraryItemPtr> records = getDownloadedItems();
     for (const LibraryItemPtr &record : records) {
-        if (record->fileExists())
+        // Not under a folder that is missing now (a drive unplugged).
+        if (!record->fileVanished())
             continue;
         const int kind = record->medialocation;
         if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES && kind != FILE_PHOTO)

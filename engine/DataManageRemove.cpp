@@ -158,7 +158,9 @@ void DataManage::removeLibraryItems(const QVector<int> &fileIds, bool oneByOne)
 void DataManage::removeInvalidFiles(QVector<LibraryItemPtr> items)
 {
     for (const LibraryItemPtr &item : items) {
-        if (!item || item->fileExists())
+        // A row under a folder that is missing now stays: its drive may not
+        // be mounted yet. It is looked at again at the next start.
+        if (!item || !item->fileVanished())
             continue;
         const int kind = item->medialocation;
         if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES)

@@ -184,8 +184,9 @@ void DataManage::downloadItem(LibraryItemPtr item)
     }
 
     // A video stream and an audio stream: the audio goes beside the video.
+    // A ";" inside one link makes no second stream.
     QString path = item->filePath;
-    if (item->downloadUrl.contains(QLatin1Char(';')))
+    if (Quarrioutil::isTwoStreamLink(item->downloadUrl))
         path = item->filePath + QLatin1Char(';') + item->filePath + QStringLiteral(".mp3");
 
     int kinds = 0;

@@ -152,6 +152,14 @@ void sitesLoginUrlInfoCallback(const char *json)
         return fallback;               \
     }
 
+// The library reads C texts: a U+0000 would hand it a path cut short, which
+// names another file. Such a request is refused without a library call.
+#define QUARRIO_NO_NUL(text, fallback)                                                \
+    if ((text).contains(QChar(0))) {                                                 \
+        qWarning() << "[Quarrioutil] refused a text with a NUL character:" << #text; \
+        return fallback;                                                             \
+    }
+
 Quarrioutil::Quarrioutil(QObject *parent)
     : QObject(parent)
 {
@@ -251,10 +259,18 @@ QString Quarrioutil::downloadUrlForLibrary(const QString &url)
     return at > 0 ? url.left(at) : url;
 }
 
+bool Quarrioutil::isTwoStreamLink(const QString &url)
+{
+    // The library's own rule: the second link starts at the last ";http".
+    return url.contains(QLatin1String(";http://")) || url.contains(QLatin1String(";https://"));
+}
+
 int Quarrioutil::DownloadFile(const QString &url, const QString &path, const QString &extra,
                               bool highSpeed, int kinds, int quality)
 {
     QUARRIO_NEED(downloadFile, -1);
+    QUARRIO_NO_NUL(url, -1);
+    QUARRIO_NO_NUL(path, -1);
 
     // The whole path goes to the library, however long: cutting it to a
     // fixed buffer would download into a different file.
@@ -490,6 +506,7 @@ bool Quarrioutil::IsLoginCookiesTagMatched(const QString &domain, const QString 
 int Quarrioutil::GetMediaDuration(const QString &path)
 {
     QUARRIO_NEED(getMediaDuration, 0);
+    QUARRIO_NO_NUL(path, 0);
     return m_fn.getMediaDuration(path.toLocal8Bit().constData());
 }
 
@@ -498,18 +515,21 @@ int Quarrioutil::SetMediaMetadatas(const QString &path, const QString &metadata)
     if (metadata.isEmpty())
         return 0;
     QUARRIO_NEED(setMediaMetadatas, 0);
+    QUARRIO_NO_NUL(path, 0);
     return m_fn.setMediaMetadatas(path.toUtf8().constData(), metadata.toUtf8().constData());
 }
 
 int Quarrioutil::ConvertSubtitleToLyrics(const QString &path)
 {
     QUARRIO_NEED(convertSubtitleToLyrics, -1);
+    QUARRIO_NO_NUL(path, -1);
     return m_fn.convertSubtitleToLyrics(path.toLocal8Bit().constData());
 }
 
 int Quarrioutil::ConvertVideoToMp3(const QString &path, int a, int b)
 {
     QUARRIO_NEED(convertVideoToMp3, -1);
+    QUARRIO_NO_NUL(path, -1);
     return m_fn.convertVideoToMp3(b, path.toLocal8Bit().constData(), a);
 }
 

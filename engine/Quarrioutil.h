@@ -105,6 +105,9 @@ public:
     // Starts a download of url into path; returns the download id at once.
     // kinds: 0 plain file, else 1 audio / 2 video plus 4 HLS / 8 DASH.
     // quality -2 reuses a download of the same url that is still running.
+    // A url of two streams (isTwoStreamLink) takes the path "P;P.mp3"; any
+    // other path is the target as it is. -1 without a library call for a
+    // url or path holding a U+0000 (the library reads C texts).
     int DownloadFile(const QString &url, const QString &path, const QString &extra,
                      bool highSpeed, int kinds, int quality);
     // Returns the search index id; the answer is sSearchResult with it.
@@ -203,6 +206,10 @@ public:
     // The url the library gets: cut before the last "&xmlink_quality=" when
     // that occurs after the first character.
     static QString downloadUrlForLibrary(const QString &url);
+    // Whether the download url is a video link and an audio link joined by
+    // ";", which the library fetches as two streams: a second "http://" or
+    // "https://" link follows a ";". A ";" elsewhere is part of one link.
+    static bool isTwoStreamLink(const QString &url);
     // "1080p" -> 1080, "128k" -> 128, "" -> 0.
     static int qualityOfFormatNote(const QString &formatNote);
 

@@ -23,6 +23,7 @@ const auto kReportInterval = std::chrono::milliseconds(250);
 
 // Our own error codes where libcurl has none.
 const int kConversionFailed = CURLE_CONV_FAILED;  // 75: ffmpeg could not make the target
+const int kTooLarge = CURLE_FILESIZE_EXCEEDED;     // 63: a plain file past its limit
 
 struct Info
 {
@@ -84,6 +85,22 @@ bool splitTwoLinks(const std::string &url, std::string *first, std::string *seco
     return true;
 }
 
+const char kAudioBesideSuffix[] = ".mp3";
+
+// The video target P of a two-stream path "P;P.mp3" (P may hold ";"
+// itself); a path of another shape is P as a whole.
+std::string twoStreamTarget(const std::string &path)
+{
+    const size_t suffix = sizeof kAudioBesideSuffix - 1;
+    if (path.size() > suffix + 1 && (path.size() - suffix - 1) % 2 == 0) {
+        const size_t half = (path.size() - suffix - 1) / 2;
+        if (path[half] == ';' && path.compare(half + 1, half, path, 0, half) == 0
+            && path.compare(path.size() - suffix, suffix, kAudioBesideSuffix) == 0)
+            return path.substr(0, half);
+    }
+    return path;
+}
+
 std::string trimmedHeader(const std::string &line, size_t from)
 {
     size_t a = from, b = line.size();
@@ -109,6 +126,8 @@ struct DownloadTask::Transfer
     bool beginDue = false;
     bool restartFromZero = false;
     bool unexpectedStatus = false;
+    bool tooLarge = false;     // a plain file past its limit
+    long long limit = -1;      // bytes the file may have; -1: no limit
     int writeErrno = 0;
     long status = 0;
     long long total = -1;
@@ -128,14 +147,16 @@ DownloadTask::DownloadTask(int id, const std::string &url, const std::string &pa
     , m_extra(extra)
     , m_callbacks(callbacks)
 {
-    // "V;A" asks for two streams: the links "v;a" into V and A, merged into V.
-    const size_t semicolon = path.find(';');
+    // Two links "v;a" fetch two streams into P and P.mp3 and merge them into
+    // P. A single link's path is the target as it is: a ";" in a name or a
+    // folder is part of it.
     std::string videoUrl, audioUrl;
-    if (semicolon != std::string::npos && splitTwoLinks(url, &videoUrl, &audioUrl)) {
-        m_parts.push_back({videoUrl, path.substr(0, semicolon), std::string()});
-        m_parts.push_back({audioUrl, path.substr(semicolon + 1), std::string()});
+    if (splitTwoLinks(url, &videoUrl, &audioUrl)) {
+        const std::string video = twoStreamTarget(path);
+        m_parts.push_back({videoUrl, video, std::string()});
+        m_parts.push_back({audioUrl, video + kAudioBesideSuffix, std::string()});
     } else {
-        m_parts.push_back({url, semicolon != std::string::npos ? path.substr(0, semicolon) : path, std::string()});
+        m_parts.push_back({url, path, std::string()});
     }
     setSideSuffix(".part");
 }
@@ -400,6 +421,14 @@ size_t DownloadTask::onWrite(char *data, size_t size, size_t count, void *user)
         }
         t->started = true;
         t->beginDue = true;
+        if (t->limit >= 0 && t->total > t->limit) {
+            t->tooLarge = true;  // announced larger than allowed: not a byte written
+            return 0;
+        }
+    }
+    if (t->limit >= 0 && t->offset + t->written + static_cast<long long>(n) > t->limit) {
+        t->tooLarge = true;
+        return 0;
     }
     size_t done = 0;
     while (done < n) {
@@ -462,6 +491,7 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
         t.fd = fd;
         t.offset = offset;
         t.expectedTotal = offset > 0 ? info.total : -1;
+        t.limit = isMedia() ? -1 : settings.plainFileLimit;
         CURL *curl = curl_easy_init();
         CURLM *multi = curl_multi_init();
         t.curl = curl;
@@ -542,6 +572,13 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
         }
         if (abort != Abort::None) {
             *outcome = aborted();
+            return Step::Stop;
+        }
+        if (t.tooLarge) {
+            // Nothing worth resuming: the file would only grow past its limit again.
+            Files::remove(part.side);
+            Files::remove(part.side + ".info");
+            *outcome = fail(kTooLarge);
             return Step::Stop;
         }
         if ((t.restartFromZero || (result == CURLE_HTTP_RETURNED_ERROR && status == 416 && offset > 0))

@@ -32,12 +32,19 @@ void HttpSettings::applyExtra(const std::string &extra)
         const size_t eq = item.find('=');
         if (eq != std::string::npos) {
             const std::string key = item.substr(0, eq);
-            const long value = std::strtol(item.c_str() + eq + 1, nullptr, 10);
-            if (value > 0 && value < 86400) {
-                if (key == "stall_timeout")
-                    stallTimeoutSeconds = value;
-                else if (key == "connect_timeout")
-                    connectTimeoutSeconds = value;
+            const char *text = item.c_str() + eq + 1;
+            if (key == "max_size") {
+                const long long bytes = std::strtoll(text, nullptr, 10);
+                if (bytes > 0)
+                    plainFileLimit = bytes;
+            } else {
+                const long value = std::strtol(text, nullptr, 10);
+                if (value > 0 && value < 86400) {
+                    if (key == "stall_timeout")
+                        stallTimeoutSeconds = value;
+                    else if (key == "connect_timeout")
+                        connectTimeoutSeconds = value;
+                }
             }
         }
         start = end + 1;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "engine/quarrio/quarrioutil.h"
+
 #include <curl/curl.h>
 
 #include <string>
 
 namespace quarrio {
 
-// What every transfer of the library shares: the proxy and the time limits.
+// What every transfer of the library shares: the proxy, the time limits and
+// the size limit of plain files.
 // Copied into each transfer when it starts.
 struct HttpSettings
 {
@@ -14,6 +17,7 @@ struct HttpSettings
     std::string credentials;  // "user:password" or ""
     long connectTimeoutSeconds = 20;
     long stallTimeoutSeconds = 30;  // no byte for that long: code 28
+    long long plainFileLimit = QUARRIO_PLAIN_FILE_LIMIT;  // bytes of a plain file (kinds 0)
 
     // Sets the options common to every transfer: http and https only (also
     // for redirects), redirects followed, no signals, the proxy, the limits.

@@ -74,6 +74,36 @@ long long parseTime(const std::string &text)
     return seconds * 1000 + millis;
 }
 
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether line[at] == '<' opens a tag that ends at `close` (the next ">" of
+// the line, npos when there is none): "<" with an optional "/" and a letter
+// ("<i>", "</i>", "<v Singer>", "<c.loud>"), or a cue's time stamp
+// ("<00:01.500>"). Any other "<" is text: "I <3 you", "5 < 6".
+bool opensTag(const std::string &line, size_t at, size_t close)
+{
+    if (close == std::string::npos)
+        return false;
+    size_t name = at + 1;
+    if (name < close && line[name] == '/')
+        ++name;
+    if (name < close && isAsciiLetter(line[name]))
+        return true;
+    if (name != at + 1 || name == close)
+        return false;
+    // A time stamp holds digits, ":" and "." only; the scan stops at the
+    // first other character, so a line of many "<" is still read once.
+    for (size_t i = name; i < close; ++i) {
+        const char c = line[i];
+        if (!(c >= '0' && c <= '9') && c != ':' && c != '.')
+            return false;
+    }
+    return parseTime(line.substr(name, close - name)) >= 0;
+}
+
 // Tags removed and the common HTML entities decoded, in one left-to-right
 // pass: a decoded "&" never starts another entity ("&amp;lt;" is "&lt;").
 std::string cleanText(const std::string &line)
@@ -83,15 +113,17 @@ std::string cleanText(const std::string &line)
         {"&#39;", 5, '\''}};
     std::string out;
     out.reserve(line.size());
-    bool inTag = false;
+    size_t close = line.find('>');  // the first ">" at or after i
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (c == '<') {
-            inTag = true;
-        } else if (c == '>' && inTag) {
-            inTag = false;
-        } else if (inTag) {
-            continue;
+            if (close != std::string::npos && close < i)
+                close = line.find('>', i);
+            if (opensTag(line, i, close)) {
+                i = close;
+                continue;
+            }
+            out += c;
         } else if (c == '&') {
             bool decoded = false;
             for (const auto &e : entities) {

@@ -78,18 +78,26 @@
  *  - kinds: 0 plain file, else 1 audio or 2 video, plus 4 HLS or 8 DASH.
  *    A target ending in ".mp3" of an audio download whose source is not MP3
  *    is converted with the ffmpeg executable at `quality` kbit/s
- *    (default 128); a path "V;A" fetches the links "v;a" of the url into V
- *    and A and merges them into V. Conversions report convertProgress(id,
- *    kinds, percent) before done. A target ending in ".lrc" that receives
- *    WebVTT or SubRip text is converted to LRC and reported through the
- *    subtitle-to-lyrics callback (id, path) before done. HLS and DASH
- *    streams are not supported: they fail with code 1.
+ *    (default 128). A url of two links "v;a" (the second link starts at the
+ *    last ";http://" or ";https://") with the path "P;P.mp3" fetches v into
+ *    P and a into P.mp3 and merges them into P (P may hold ";" itself; any
+ *    other path is P whole, the audio going to "<path>.mp3"). The path of a
+ *    single link is its target as it is, ";" and all. Conversions report
+ *    convertProgress(id, kinds, percent) before done. A target ending in
+ *    ".lrc" that receives WebVTT or SubRip text is converted to LRC and
+ *    reported through the subtitle-to-lyrics callback (id, path) before
+ *    done. HLS and DASH streams are not supported: they fail with code 1.
  *  - The high-speed flag is accepted and has no effect: every download uses
  *    one connection.
+ *  - A plain file (kinds 0) may be at most QUARRIO_PLAIN_FILE_LIMIT bytes
+ *    (or the request's "max_size"): one that announces more, or whose body
+ *    goes on past it, fails with code 63 and its side files are removed.
+ *    Media downloads have no such limit.
  *  - `extra` may carry options "key=value" separated by ";":
  *    "stall_timeout=<seconds>" (a transfer that moves no byte for that long
  *    fails with code 28; default 30), "connect_timeout=<seconds>"
- *    (default 20).
+ *    (default 20), "max_size=<bytes>" (the limit of a plain file; default
+ *    QUARRIO_PLAIN_FILE_LIMIT).
  *
  * Codes in begin(): HTTP statuses as the server sent them; transfer errors
  * below 100: 1 unsupported link (not http or https, or a stream kind we do
@@ -97,8 +105,8 @@
  * 7 connection refused or failed, 18 the body ended early, 23 the target
  * cannot be written, 28 stalled or timed out, 35 TLS failure, 47 too many
  * redirects, 52 empty answer, 56 the connection broke while receiving,
- * 75 the conversion or merge with ffmpeg failed; others follow libcurl's
- * numbering.
+ * 63 a plain file larger than its limit, 75 the conversion or merge with
+ * ffmpeg failed; others follow libcurl's numbering.
  *
  * Parse answers (parseUtubedlUrl; code 200 whenever the library produced an
  * answer):
@@ -177,6 +185,10 @@ typedef void (*QuarrioConvertProgressCallback)(int callId, int fileType, int pro
 typedef void (*QuarrioConvertSubtitleToLyricsCallback)(int callId, const char *lyricFile);
 typedef void (*QuarrioConvertVideoToMp3Callback)(int callId, const char *mp3File);
 typedef void (*QuarrioSitesLoginUrlInfoCallback)(const char *json);
+
+/* The largest plain file (kinds 0: pictures, thumbnails, subtitles) a
+ * download writes, unless its extra text sets "max_size": 50 MiB. */
+#define QUARRIO_PLAIN_FILE_LIMIT (50LL * 1024 * 1024)
 
 /* Operate states reported by the operate-state callback. */
 enum {

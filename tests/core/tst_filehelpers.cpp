@@ -397,6 +397,27 @@ private slots:
         QVERIFY(!system_picture_path().isEmpty());
     }
 
+    void fileKnownGone_data()
+    {
+        QTest::addColumn<QString>("path");  // below the temporary folder, which holds "music/here.mp3"
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("file there") << "music/here.mp3" << false;
+        QTest::newRow("folder there") << "music" << false;
+        QTest::newRow("file missing from its folder") << "music/gone.mp3" << true;
+        QTest::newRow("folder missing") << "unplugged/gone.mp3" << false;
+        QTest::newRow("below a file") << "music/here.mp3/gone.mp3" << false;
+    }
+
+    void fileKnownGone()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, gone);
+        QTemporaryDir dir;
+        QVERIFY(touch(dir.filePath(QStringLiteral("music/here.mp3"))));
+        QCOMPARE(file_known_gone(dir.filePath(path)), gone);
+        QVERIFY(!file_known_gone(QString()));
+    }
+
     // A file is replaced whole or not at all, by the helper for the files we
     // keep and by the one for caches (which does not wait for the disk).
     void savingAtomically_data()

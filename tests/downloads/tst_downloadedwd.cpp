@@ -371,10 +371,14 @@ private slots:
         const int gone = f.add(QStringLiteral("Gone"), FILE_VIDEO, QString(), false);
         const int goneImage = f.add(QStringLiteral("Picture"), FILE_PHOTO, QString(), false);
         const int here = f.add(QStringLiteral("Here"), FILE_MUSIC);
+        // Under a folder that is missing (a drive not mounted) a file is not
+        // known to be gone.
+        const int away = f.add(QStringLiteral("Away"), FILE_MUSIC, QStringLiteral("unplugged/away.mp3"), false);
         load();
         view()->CheckInvalidFiles();
-        QCOMPARE(idsOf(view()->getDownloadedItems()), (QList<int>{here, keptStream}));
-        QCOMPARE(rowIds(mainList()), (QList<int>{here, keptStream}));
+        QCOMPARE(idsOf(view()->getDownloadedItems()), (QList<int>{away, here, keptStream}));
+        QCOMPARE(rowIds(mainList()), (QList<int>{away, here, keptStream}));
+        QVERIFY(f.present(away));
         QVERIFY(f.present(keptStream));
         QVERIFY(!f.present(gone));
         QVERIFY(!f.present(goneImage));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -121,6 +122,50 @@ private slots:
         QCOMPARE(item->progressState, int(PROGRESS_FAILED));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(!QFile::exists(item->filePath));
+    }
+
+    void pictureWithSemicolonKeepsItsName_data()
+    {
+        // A ";" in a picture's name or in the save folder is part of the
+        // path: the file of the user's at the path before the ";" stays.
+        QTest::addColumn<QString>("saveFolder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("usersFile");
+        QTest::newRow("name") << "Pictures/" << "Cover; Front" << "Pictures/image/Cover; Front.png"
+                              << "Pictures/image/Cover";
+        QTest::newRow("save folder") << "Rock;Pop/" << "Cover" << "Rock;Pop/image/Cover.png" << "Rock";
+    }
+
+    void pictureWithSemicolonKeepsItsName()
+    {
+        QFETCH(QString, saveFolder);
+        QFETCH(QString, name);
+        QFETCH(QString, picture);
+        QFETCH(QString, usersFile);
+        QTemporaryDir home;
+        const QString root = home.path() + QLatin1Char('/');
+        const QByteArray users = "the user's own file";
+        QVERIFY(QDir().mkpath(QFileInfo(root + usersFile).path()));
+        QVERIFY(writeWholeFile(root + usersFile, users));
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(4096, 'p');
+        m_server.route("GET", "/cover.png", HttpResponse::text(200, png, "image/png"));
+
+        const QJsonObject request{
+            {"param", "0"},
+            {"type", "image"},
+            {"ext", "png"},
+            {"name", name},
+            {"saveLocation", root + saveFolder},
+            {"downloadInfo", QJsonObject{{"bit", 4}, {"image", QJsonObject{{"link", m_server.url() + "/cover.png"}}}}}};
+        DataManage::Instance()->download(request, false);
+
+        QTRY_COMPARE_WITH_TIMEOUT(readWholeFile(root + picture), png, 60000);
+        QCOMPARE(readWholeFile(root + usersFile), users);
+        // No side file left beside the picture.
+        QTRY_COMPARE(QDir(QFileInfo(root + picture).path())
+                         .entryList({QFileInfo(picture).fileName() + ".*"}, QDir::Files | QDir::Hidden),
+                     QStringList());
     }
 };
 

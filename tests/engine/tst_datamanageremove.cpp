@@ -2,6 +2,7 @@
 // files that vanished: which files go, which folders go with them, the rows
 // marked removed, the task maps, the play queue and the views' signals. Real
 // files and SQLite, the scriptable fake download library.
+#include "core/StoragePath.h"
 #include "engine/Playlist.h"
 #include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/TestEnvironment.h"
@@ -385,6 +386,9 @@ private slots:
         const int subtitles = finished(QStringLiteral("video/gone.vtt"), FILE_SUBTITLES, false);
         const int here = finished(QStringLiteral("music/here.mp3"));
         const int loading = finished(QStringLiteral("music/loading.mp3"), FILE_DOWNLOADING_MUSIC, false);
+        // The folders are there; only the files are gone.
+        QVERIFY(QDir().mkpath(m_save + QStringLiteral("video")));
+        QVERIFY(QDir().mkpath(m_save + QStringLiteral("image")));
         QVERIFY(Playlist::Instance()->addMusic(song, 1));
         QVERIFY(Playlist::Instance()->addMusic(here, 1));
         QVector<LibraryItemPtr> library;
@@ -411,6 +415,48 @@ private slots:
         QVERIFY(QFile::exists(m_save + QStringLiteral("music/here.mp3")));
         QCOMPARE(Database::Instance()->playlistGetIdsByFileId(song).size(), 0);
         QCOMPARE(Database::Instance()->playlistGetIdsByFileId(here).size(), 1);
+    }
+
+    void rowsUnderAMissingFolderStay_data()
+    {
+        // Where the folder of a file is missing (a drive not mounted yet, a
+        // share not connected), the file is not known to be gone.
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("the whole save folder") << QString();
+        QTest::newRow("the file's folder") << QStringLiteral("music/");
+    }
+
+    void rowsUnderAMissingFolderStay()
+    {
+        QFETCH(QString, missing);
+        const QString drive = m_dir->path() + QStringLiteral("/drive/Songvane/");
+        if (!missing.isEmpty())
+            QVERIFY(QDir().mkpath(drive));
+        const int location = StoragePath::Instance()->saveNewLocationAndGetId(drive);
+        QVERIFY(location > 0);
+        const int song = Database::Instance()->libraryInsert(
+            QStringLiteral("away"), 5, QStringLiteral("mp3"), QString(), FILE_MUSIC, location,
+            QStringLiteral("music/away.mp3"), QStringLiteral("00:01"), 0, QString(), QString(), FILE_STATE_NEW);
+        QVERIFY(Playlist::Instance()->addMusic(song, 1));
+        const LibraryItemPtr item = m_model->getLibraryItemPtr(song, false);
+        QVERIFY(item);
+        QCOMPARE(item->filePath, drive + QStringLiteral("music/away.mp3"));
+        QSignalSpy removed(m_model, &DataManage::sRemoveLibraryItem);
+
+        m_model->onLibraryData_GetDownloadedCallback({item});
+        QVERIFY(Database::Instance()->flush(30000));
+        QCOMPARE(removed.count(), 0);
+        QVERIFY(present(song));
+        QCOMPARE(Database::Instance()->playlistGetIdsByFileId(song).size(), 1);
+        QVERIFY(!QFileInfo::exists(drive + QStringLiteral("music")));
+
+        // At a later start the folder is back without the file: now it is gone.
+        QVERIFY(QDir().mkpath(drive + QStringLiteral("music")));
+        m_model->onLibraryData_GetDownloadedCallback({m_model->getLibraryItemPtr(song, false)});
+        QVERIFY(Database::Instance()->flush(30000));
+        QCOMPARE(removed.count(), 1);
+        QVERIFY(!present(song));
+        QCOMPARE(Database::Instance()->playlistGetIdsByFileId(song).size(), 0);
     }
 };
 

@@ -356,6 +356,9 @@ private slots:
         QTest::newRow("video") << int(FILE_DOWNLOADING_VIDEO) << 0 << kMedia << 2 << 128 << true << false;
         QTest::newRow("video and audio streams")
             << int(FILE_DOWNLOADING_VIDEO) << 0 << pair << 2 << 128 << true << true;
+        QTest::newRow("one link with a \";\" in it")
+            << int(FILE_DOWNLOADING_VIDEO) << 0 << QStringLiteral("https://media.example/v.mp4;session=1") << 2
+            << 128 << true << false;
         QTest::newRow("HLS video") << int(FILE_DOWNLOADING_VIDEO | FILE_M3U8) << 0 << kMedia << 6 << 128
                                    << true << false;
         QTest::newRow("DASH audio") << int(FILE_DOWNLOADING_MUSIC | FILE_MPD) << 0 << kMedia << 9 << 128

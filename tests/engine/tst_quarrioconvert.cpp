@@ -134,11 +134,24 @@ private slots:
         QCOMPARE(readFile(target), readFile(m_media.filePath("song.mp3")));
     }
 
+    void twoStreamsAreMerged_data()
+    {
+        // The two targets are "P;P.mp3": a ";" inside P belongs to P.
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "" << "merged.mp4";
+        QTest::newRow("\";\" in the folder") << "Rock;Pop/" << "merged.mp4";
+        QTest::newRow("\";\" in the name") << "" << "Cover; Front.mp4";
+    }
+
     void twoStreamsAreMerged()
     {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
         serve("/silent.mp4", "silent.mp4", "video/mp4");
         serve("/sound.m4a", "song.m4a", "audio/mp4");
-        const QString video = path("merged.mp4");
+        QVERIFY(QDir(m_run->dir.path()).mkpath(folder.isEmpty() ? "." : folder));
+        const QString video = path(folder + name);
         const QByteArray links = url("/silent.mp4") + ";" + url("/sound.m4a");
         const int id = download(links, video + ";" + video + ".mp3", 2, 240);
         verifyDone(id);
@@ -147,7 +160,9 @@ private slots:
         QCOMPARE(rec().first(id, QuarrioEvent::ConvertProgress).a, 2LL);  // merging video
         const QString info = describe(video);
         QVERIFY2(info.contains("Video:") && info.contains("Audio:"), qPrintable(info));
-        QCOMPARE(QDir(m_run->dir.path()).entryList(QDir::Files), QStringList({"merged.mp4"}));
+        QCOMPARE(QDir(path(folder)).entryList(QDir::Files), QStringList({name}));
+        if (!folder.isEmpty())
+            QCOMPARE(QDir(m_run->dir.path()).entryList(QDir::Files), QStringList());
     }
 
     void subtitlesBecomeLyrics_data()

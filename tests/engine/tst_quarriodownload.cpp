@@ -509,6 +509,88 @@ private slots:
         QVERIFY(leftovers(target).isEmpty());
     }
 
+    void semicolonInTargetIsPartOfTheName_data()
+    {
+        // A single link's target is used whole: a ";" in a name or a folder
+        // does not send the file to the path before it.
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<int>("kinds");
+        QTest::newRow("picture name") << "image/Cover; Front.jpg" << "image/Cover" << 0;
+        QTest::newRow("save folder") << "Rock;Pop/video/clip.mp4" << "Rock" << 2;
+        QTest::newRow("name that looks like two targets") << "a.mp4;a.mp4.mp3" << "a.mp4" << 2;
+    }
+
+    void semicolonInTargetIsPartOfTheName()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, cut);
+        QFETCH(int, kinds);
+        const QByteArray body = randomBytes(64 * 1024);
+        m_run->server.route("GET", "/file.bin", fileResponse(body, true));
+        const QByteArray users = "a file of the user's, not to be touched";
+        QVERIFY(QDir().mkpath(QFileInfo(path(cut)).path()));
+        QVERIFY(writeFile(path(cut), users));
+
+        const int id = download("/file.bin", path(target), kinds, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+        QVERIFY(rec().has(id, QuarrioEvent::Done));
+        QVERIFY(readFile(path(target)) == body);
+        QCOMPARE(readFile(path(cut)), users);
+        QVERIFY(leftovers(path(target)).isEmpty());
+        QVERIFY(leftovers(path(cut)).isEmpty());
+    }
+
+    void plainFileStopsAtItsLimit_data()
+    {
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<int>("bodySize");  // of a body that ends
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<qint64>("limit");   // 0: the download finishes
+        const qint64 mebibyte = 1024 * 1024;
+        const QByteArray oneMebibyte = "max_size=1048576";
+        QTest::newRow("endless body, the default limit")
+            << true << 0 << 0 << QByteArray() << qint64(QUARRIO_PLAIN_FILE_LIMIT);
+        QTest::newRow("endless body, limit of the request") << true << 0 << 0 << oneMebibyte << mebibyte;
+        QTest::newRow("announced size above the limit")
+            << false << int(2 * mebibyte) << 0 << oneMebibyte << mebibyte;
+        QTest::newRow("size of the limit") << false << int(mebibyte) << 0 << oneMebibyte << qint64(0);
+        QTest::newRow("a media download has none") << false << int(2 * mebibyte) << 2 << oneMebibyte << qint64(0);
+    }
+
+    void plainFileStopsAtItsLimit()
+    {
+        QFETCH(bool, endless);
+        QFETCH(int, bodySize);
+        QFETCH(int, kinds);
+        QFETCH(QByteArray, extra);
+        QFETCH(qint64, limit);
+        const QByteArray body = endless ? QByteArray() : m_big.left(bodySize);
+        HttpResponse response = fileResponse(body, true);
+        response.endlessBody = endless;
+        m_run->server.route("GET", "/picture.png", response);
+        const QString target = path("pictures/picture.png");
+        const int id = m_run->lib.f.downloadFile(url("/picture.png").constData(), target.toLocal8Bit().constData(), 0,
+                                                 kinds, 0, extra.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+        QTest::qWait(200);
+        if (limit == 0) {
+            QVERIFY(rec().has(id, QuarrioEvent::Done));
+            QVERIFY(readFile(target) == body);
+            return;
+        }
+        QVERIFY(!rec().has(id, QuarrioEvent::Done));
+        QCOMPARE(rec().events(id).last().kind, QuarrioEvent::State);
+        QCOMPARE(rec().first(id, QuarrioEvent::State).a, 64LL);
+        const QList<QuarrioEvent> events = rec().events(id);
+        QCOMPARE(events.at(events.size() - 2).kind, QuarrioEvent::Begin);
+        QCOMPARE(events.at(events.size() - 2).a, 63LL);  // the file is larger than allowed
+        QVERIFY(rec().progressBytes(id) <= limit);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QByteArray>("link");

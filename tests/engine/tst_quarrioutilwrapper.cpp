@@ -6,6 +6,7 @@
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -98,6 +99,48 @@ private slots:
         const QString path = "/tmp/" + QString(3000, QLatin1Char('x')) + ".mp3";
         m_wrapper->DownloadFile("http://h/a", path, "", false, 1, 0);
         QCOMPARE(QString::fromLocal8Bit(argsOf("downloadFile").at(1).toByteArray()), path);
+    }
+
+    void nulInAPathIsRefused_data()
+    {
+        // The library reads C texts: a path with a U+0000 would reach it cut
+        // at that character and name another file ("/m/a" for "/m/a\0.mp4",
+        // which a conversion without keepSource would delete).
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("refused");
+        const QString nul = QStringLiteral("/m/a") + QChar(0) + QStringLiteral(".mp4");
+        QTest::newRow("download target") << "downloadFile" << nul << -1;
+        QTest::newRow("download link") << "downloadFile link" << nul << -1;
+        QTest::newRow("duration") << "getMediaDuration" << nul << 0;
+        QTest::newRow("tags") << "setMediaMetadatas" << nul << 0;
+        QTest::newRow("subtitles to lyrics") << "convertSubtitleToLyrics" << nul << -1;
+        QTest::newRow("to MP3") << "convertVideoToMp3" << nul << -1;
+        QTest::newRow("NUL at the end") << "downloadFile" << QStringLiteral("/m/a.mp4") + QChar(0) << -1;
+    }
+
+    void nulInAPathIsRefused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(int, refused);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("NUL"));
+        int result = 1;
+        if (operation == "downloadFile")
+            result = m_wrapper->DownloadFile("http://h/a", path, "", false, 2, 0);
+        else if (operation == "downloadFile link")
+            result = m_wrapper->DownloadFile("http://h/a" + path, "/m/b.mp4", "", false, 2, 0);
+        else if (operation == "getMediaDuration")
+            result = m_wrapper->GetMediaDuration(path);
+        else if (operation == "setMediaMetadatas")
+            result = m_wrapper->SetMediaMetadatas(path, "{}");
+        else if (operation == "convertSubtitleToLyrics")
+            result = m_wrapper->ConvertSubtitleToLyrics(path);
+        else if (operation == "convertVideoToMp3")
+            result = m_wrapper->ConvertVideoToMp3(path, 0, 128);
+        QCOMPARE(result, refused);
+        QCOMPARE(fake().calls().size(), 0);
+        QVERIFY(!HightSpeedManage::Instance()->contains(result));
     }
 
     void highSpeedRegistration_data()

@@ -1,6 +1,7 @@
 // The start-up check as the application runs it: the middle area loads the
 // download library, and a moment after it arrived the songs and videos whose
-// files vanished leave the library and the play queue.
+// files vanished from their folders leave the library and the play queue;
+// those under a folder that is missing stay.
 #include "core/InitSkin.h"
 #include "engine/Playlist.h"
 #include "mainwindow/MainMidWidget.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 class TestMiddleAreaStartupCheck : public QObject
@@ -43,6 +45,7 @@ private slots:
     void vanishedFilesLeaveAtStart()
     {
         QVERIFY(QDir().mkpath(m_save.filePath(QStringLiteral("music"))));
+        QVERIFY(QDir().mkpath(m_save.filePath(QStringLiteral("video"))));
         QFile here(m_save.filePath(QStringLiteral("music/here.mp3")));
         QVERIFY(here.open(QIODevice::WriteOnly) && here.write("x") == 1);
         here.close();
@@ -50,8 +53,11 @@ private slots:
         const int song = row(QStringLiteral("music/gone.mp3"), FILE_MUSIC);
         const int video = row(QStringLiteral("video/gone.mp4"), FILE_VIDEO);
         const int image = row(QStringLiteral("image/gone.jpg"), FILE_PHOTO);
+        // Its folder is missing (a drive not mounted yet): it stays.
+        const int away = row(QStringLiteral("unplugged/away.mp3"), FILE_MUSIC);
         QVERIFY(Playlist::Instance()->addMusic(song, 1));
         QVERIFY(Playlist::Instance()->addMusic(present, 1));
+        QVERIFY(Playlist::Instance()->addMusic(away, 1));
 
         MainMidWidget mid;
         DataManage *model = DataManage::Instance();
@@ -64,9 +70,13 @@ private slots:
         QVERIFY(!db->libraryGetByFileId(video));
         QVERIFY(db->libraryGetByFileId(image));
         QVERIFY(db->libraryGetByFileId(present));
+        QVERIFY(db->libraryGetByFileId(away));
         QVERIFY(here.exists());
-        QCOMPARE(Playlist::Instance()->getCategoryItems(1).size(), 1);
-        QCOMPARE(Playlist::Instance()->getCategoryItems(1).first()->fileId, present);
+        QList<int> queued;
+        for (const auto &entry : Playlist::Instance()->getCategoryItems(1))
+            queued << entry->fileId;
+        std::sort(queued.begin(), queued.end());
+        QCOMPARE(queued, (QList<int>{qMin(present, away), qMax(present, away)}));
     }
 };
 

@@ -327,6 +327,8 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
         }
     }
 
+    if (response.endlessBody)
+        response.omitContentLength = true;
     const bool close = request.header("connection").toLower() == "close"
         || response.bytesPerSecond > 0 || response.omitContentLength;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
@@ -339,6 +341,10 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
         body.clear();
 
     socket->write(head);
+    if (response.endlessBody && request.method != "HEAD") {
+        writeEndlessly(socket, body.isEmpty() ? QByteArray(64 * 1024, 'x') : body);
+        return;
+    }
     if (response.bytesPerSecond > 0) {
         writeThrottled(socket, body, response.bytesPerSecond, true);
         return;
@@ -364,4 +370,16 @@ void TestHttpServer::writeThrottled(QPointer<QTcpSocket> socket, QByteArray rest
     QTimer::singleShot(100, socket, [this, socket, rest, bytesPerSecond, close] {
         writeThrottled(socket, rest, bytesPerSecond, close);
     });
+}
+
+void TestHttpServer::writeEndlessly(QTcpSocket *socket, const QByteArray &piece)
+{
+    // Keeps about a megabyte queued, topped up as it goes out, for as long
+    // as the client stays connected.
+    const auto topUp = [socket, piece] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024)
+            socket->write(piece);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }

@@ -40,6 +40,7 @@ struct HttpResponse
     qint64 bytesPerSecond = 0;    // throttle the body (0: as fast as possible)
     bool acceptRanges = false;    // honour "Range: bytes=N-" with 206 (and "If-Range")
     bool omitContentLength = false;
+    bool endlessBody = false;     // no Content-Length; the body (or "x"s) repeated until the client leaves
 
     static HttpResponse text(int status, const QByteArray &body,
                              const QByteArray &contentType = "text/plain; charset=utf-8");
@@ -93,6 +94,7 @@ private:
     void handle(QTcpSocket *socket, const HttpRequest &request);
     void send(QTcpSocket *socket, const HttpRequest &request, HttpResponse response);
     void writeThrottled(QPointer<QTcpSocket> socket, QByteArray rest, qint64 bytesPerSecond, bool close);
+    void writeEndlessly(QTcpSocket *socket, const QByteArray &piece);
     Handler handlerFor(const HttpRequest &request) const;
 
     QTcpServer *m_server = nullptr;
