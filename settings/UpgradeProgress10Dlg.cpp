@@ -130,7 +130,9 @@ void UpgradeProgress10Dlg::downloadInstall()
 
 void UpgradeProgress10Dlg::onInstallerProgress(int percent, qlonglong blockSize)
 {
-    qDebug() << "UpgradeProgress10Dlg:Downloading: " << m_download->callbackId() << ", size:" << blockSize;
+    qDebug().noquote() << QStringLiteral("UpgradeProgress10Dlg:Downloading: %1, size:%2")
+                              .arg(m_download->callbackId())
+                              .arg(blockSize);
     showPercent(percent);
 }
 
