@@ -15,6 +15,7 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
+#include "settings/InstallerDownload.h"
 #include "widgets/DeleteMessageBox.h"
 #include "widgets/FolderChooser.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -330,6 +331,11 @@ void DownloadingWd::deleteDownloadingDirIfNoItem()
     // Partial files of tasks the model still runs or is about to add stay.
     DataManage *model = DataManage::Instance();
     if (model->isFilesDownloading() || model->getPrepareItemSize() > 0 || model->getBatchinfoQueueSize() > 0)
+        return;
+    // The installer of an update shares the folder: while an installer
+    // window lives, its file is being written, waits for a retry or waits to
+    // be opened again.
+    if (InstallerDownload::isAnyInstallerKept())
         return;
     clearDownloadingDir(StoragePath::defaultDownloadingPath());
     qDebug() << "deleteDownloadingDirIfNoItem()";

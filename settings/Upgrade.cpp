@@ -17,8 +17,7 @@
 
 namespace {
 const char *const kManifestName = "upgrade.json";
-// Side files a download may leave beside its target; a manifest is never
-// continued from an earlier attempt.
+// Side files a download may leave beside its target.
 const char *const kSideFileEndings[] = {".rec", ".part", ".part.info"};
 const char *const kAppVersionKey = "APP_VERSION";
 const int kFailureCode = 28;
@@ -69,6 +68,13 @@ bool isNeedUpdateByOs(const QString &system, const QString &minimum)
             return a > b;
     }
     return true;
+}
+
+void removeDownloadTarget(const QString &path)
+{
+    QFile::remove(path);
+    for (const char *ending : kSideFileEndings)
+        QFile::remove(path + QLatin1String(ending));
 }
 
 int Upgrade::S_upgradingHolders = 0;
@@ -158,9 +164,7 @@ void Upgrade::checkUpdate(bool showDialog)
     m_manifestPath = path;
     m_timer->start(s_timeoutMs);
 
-    QFile::remove(path);
-    for (const char *ending : kSideFileEndings)
-        QFile::remove(path + QLatin1String(ending));
+    removeDownloadTarget(path);
 
     m_callbackId = -1;
     if (!address.isEmpty() && m_quarrio)

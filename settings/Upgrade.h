@@ -23,6 +23,11 @@ bool isNeedUpdate(const QString &offered, const QString &running);
 // number counting 0; equal versions qualify.
 bool isNeedUpdateByOs(const QString &system, const QString &minimum);
 
+// Removes a file the download library is about to write anew, with the side
+// files an earlier attempt may have left beside it, so that the new download
+// never continues an older file. Missing files are no error.
+void removeDownloadTarget(const QString &path);
+
 // The software update checker. A check downloads the update manifest (the
 // client configuration's "upgradeJsonMac") through the download library into
 // the folder for files being downloaded, judges it 1000 ms after the download

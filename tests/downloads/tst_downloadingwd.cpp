@@ -10,6 +10,9 @@
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
 #include "engine/PlaylistLoadMananger.h"
+#include "settings/InstallerDownload.h"
+#include "settings/UpgradeProgress10Dlg.h"
+#include "settings/UpgradeProgressForce10Dlg.h"
 #include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/TestEnvironment.h"
@@ -703,6 +706,54 @@ private slots:
         QVERIFY(QFile::exists(folder + QStringLiteral("c.zip")));
         QVERIFY(!QFileInfo(folder + QStringLiteral("outside")).isSymLink());
         QVERIFY(QFile::exists(outside.path() + QStringLiteral("/precious.mp4")));
+    }
+
+    // An update's installer shares the folder: while an installer window
+    // lives, the last media task ending (or "Delete All" of an empty list)
+    // leaves the folder alone; once the window is gone, the clean-up goes
+    // on.
+    void cleanUpSparesTheInstaller_data()
+    {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<bool>("deleteAll");
+        QTest::newRow("optional update, the last task ends") << false << false;
+        QTest::newRow("required update, the last task ends") << true << false;
+        QTest::newRow("optional update, Delete All") << false << true;
+    }
+
+    void cleanUpSparesTheInstaller()
+    {
+        QFETCH(bool, required);
+        QFETCH(bool, deleteAll);
+        const QString folder = StoragePath::defaultDownloadingPath();
+        std::unique_ptr<QWidget> window;
+        if (required)
+            window.reset(new UpgradeProgressForce10Dlg);
+        else
+            window.reset(new UpgradeProgress10Dlg);
+        const QString installer = InstallerDownload::defaultInstallerPath();
+        QVERIFY(writeFile(installer + QStringLiteral(".part")));
+        QVERIFY(writeFile(installer + QStringLiteral(".part.info")));
+        QVERIFY(writeFile(folder + QStringLiteral("d.part")));
+
+        auto ending = [&] {
+            if (deleteAll) {
+                QVERIFY(QMetaObject::invokeMethod(m_page.get(), "onEmptyall"));
+                return;
+            }
+            const QList<LibraryItemPtr> tasks = storedTasks(1);
+            m_page->loadAllDbLibraryItemVec(tasks);
+            emit m_model->sArchivesLibraryItem(tasks.first());
+        };
+        ending();
+        QVERIFY(QFile::exists(installer + QStringLiteral(".part")));
+        QVERIFY(QFile::exists(installer + QStringLiteral(".part.info")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("d.part")));
+
+        window.reset();
+        ending();
+        QVERIFY(!QFile::exists(installer + QStringLiteral(".part")));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("d.part")));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
+#include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/OptionLangStyle.h"
@@ -18,6 +19,7 @@
 #include "settings/UpgradeProgress10Dlg.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/ClientConfigReply.h"
+#include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/BaseDialog.h"
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<BaseDialog> m_window;
     QWidget *m_host = nullptr;
     MainTitleWd *m_bar = nullptr;
+    std::unique_ptr<Quarrioutil> m_library;
 
     template <typename T> T *child(const char *name) const { return m_bar->findChild<T *>(QLatin1String(name)); }
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
@@ -124,6 +127,18 @@ private slots:
     {
         QVERIFY(InitSkin());
         WebBridge::initWebBridge(nullptr);
+        // An installer window's download goes to the fake library, as a
+        // running download.
+        FakeQuarrioLibrary::instance().reset();
+        Quarrioutil::setLibraryFunctions(&FakeQuarrioLibrary::instance().table());
+        m_library.reset(new Quarrioutil);
+    }
+
+    void cleanupTestCase()
+    {
+        FakeQuarrioLibrary::instance().waitIdle();
+        m_library.reset();
+        Quarrioutil::setLibraryFunctions(nullptr);
     }
 
     void init()

@@ -6,11 +6,13 @@
 #include "core/Config.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
+#include "engine/Quarrioutil.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/Upgrade.h"
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "tests/support/AnalyticsEvents.h"
+#include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/AboutDialog.h"
 #include "widgets/DiskFullDialog.h"
@@ -52,8 +54,26 @@ class TestMainWindowDialogs : public QObject
 {
     Q_OBJECT
 
+private:
+    // An installer window's download goes to the fake library, as a
+    // running download.
+    Quarrioutil *m_wrapper = nullptr;
+
 private slots:
-    void initTestCase() { QVERIFY(InitSkin()); }
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        FakeQuarrioLibrary::instance().reset();
+        Quarrioutil::setLibraryFunctions(&FakeQuarrioLibrary::instance().table());
+        m_wrapper = new Quarrioutil;
+    }
+
+    void cleanupTestCase()
+    {
+        FakeQuarrioLibrary::instance().waitIdle();
+        delete m_wrapper;
+        Quarrioutil::setLibraryFunctions(nullptr);
+    }
 
     void init() { signIn(false); }
 

@@ -1,11 +1,13 @@
 // The update dialogs the main window opens: the checking dialog's modes, the
 // installer window's one instance, and the offers' texts.
 #include "core/InitSkin.h"
+#include "engine/Quarrioutil.h"
 #include "settings/Upgrade.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeForce10Dlg.h"
 #include "settings/UpgradeProgress10Dlg.h"
+#include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPointer>
@@ -16,8 +18,25 @@ class TestUpgradeDialogs : public QObject
 {
     Q_OBJECT
 
+private:
+    // The installer window's download goes to the fake library.
+    Quarrioutil *m_wrapper = nullptr;
+
 private slots:
-    void initTestCase() { QVERIFY(InitSkin()); }
+    void initTestCase()
+    {
+        QVERIFY(InitSkin());
+        FakeQuarrioLibrary::instance().reset();
+        Quarrioutil::setLibraryFunctions(&FakeQuarrioLibrary::instance().table());
+        m_wrapper = new Quarrioutil;
+    }
+
+    void cleanupTestCase()
+    {
+        FakeQuarrioLibrary::instance().waitIdle();
+        delete m_wrapper;
+        Quarrioutil::setLibraryFunctions(nullptr);
+    }
 
     // Any mode but 0 closes itself after 300 ms; mode 0 stays.
     void checkingClosesItselfOutsideMode0_data()
@@ -45,15 +64,19 @@ private slots:
     {
         QVERIFY(!UpgradeProgress10Dlg::Instance());
         QVERIFY(!Upgrade::isUpgrading());
+        FakeQuarrioLibrary &fake = FakeQuarrioLibrary::instance();
+        fake.clearCalls();
         {
             UpgradeProgress10Dlg progress;
             QCOMPARE(UpgradeProgress10Dlg::Instance(), &progress);
             QVERIFY(Upgrade::isUpgrading());
+            QCOMPARE(fake.count("downloadFile"), 1);
             progress.goToFront();
             QVERIFY(progress.isVisible());
         }
         QVERIFY(!UpgradeProgress10Dlg::Instance());
         QVERIFY(!Upgrade::isUpgrading());
+        QCOMPARE(fake.count("cancelDownoad"), 1);
     }
 
     void offersShowTheirTexts()

@@ -1,13 +1,18 @@
 // The development server's lyrics keyword search ("/lyrics/songs"): the
-// keywords the application itself sends find their catalogue song.
+// keywords the application itself sends find their catalogue song. Its
+// installer download honours ranges, and its download page links to it.
 #include "core/SystemHelpers.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
+#include "tools/devserver/InstallerRoute.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -77,6 +82,46 @@ private slots:
         QFETCH(int, page);
         QFETCH(QStringList, titles);
         QCOMPARE(songTitles(keyword, page), titles);
+    }
+
+    // A range of the disk image, as a download going on from where it
+    // stopped asks for it.
+    void installerRanges_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        const qint64 size = devServerInstallerBytes().size();
+        QTest::newRow("the start") << qint64(0) << qint64(99);
+        QTest::newRow("the end") << size - 1000 << size - 1;
+    }
+
+    void installerRanges()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        const QByteArray bytes = devServerInstallerBytes();
+        QVERIFY(bytes.size() >= 3 * 1024 * 1024);
+        QVERIFY(bytes.startsWith("Songvane development server"));
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(m_server.url() + devServerInstallerPath()));
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-' + QByteArray::number(to));
+        QNetworkReply *reply = manager.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+        QCOMPARE(reply->rawHeader("Content-Range"),
+                 "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
+                     + QByteArray::number(bytes.size()));
+        QCOMPARE(reply->readAll(), bytes.mid(int(from), int(to - from + 1)));
+        reply->deleteLater();
+    }
+
+    void downloadPageLinksTheInstaller()
+    {
+        const FetchResult page = fetchWaiting(QUrl(m_server.url() + devServerDownloadPagePath()), 5000);
+        QCOMPARE(page.error, QNetworkReply::NoError);
+        QVERIFY(page.body.contains("href=\"" + devServerInstallerPath().toUtf8() + "\""));
     }
 };
 

@@ -29,7 +29,9 @@
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeForce10Dlg.h"
+#include "settings/InstallerDownload.h"
 #include "settings/UpgradeProgress10Dlg.h"
+#include "settings/UpgradeProgressForce10Dlg.h"
 #include "widgets/AboutDialog.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DiskFullDialog.h"
@@ -61,6 +63,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -364,6 +368,41 @@ QWidget *updateCheckTip(MainWindow &window)
     return nullptr;
 }
 
+// An installer download window as the update dialogs open it, downloading
+// the development server's disk image until its progress shows; with
+// `failed` the download library then reports the download failed. The
+// picture comes back as a window of its own and the window goes, cancelling
+// its download (the required window cannot be closed).
+template <typename Window>
+QWidget *installerWindow(bool failed)
+{
+    auto *window = new Window(nullptr);
+    window->show();
+    InstallerDownload *download = window->installerDownload();
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && download->percent() < 20
+           && download->state() == InstallerDownload::State::Downloading)
+        QTest::qWait(50);
+    if (download->percent() < 20) {
+        std::fprintf(stderr, "songvane-screens: the installer download shows no progress\n");
+        delete window;
+        return nullptr;
+    }
+    if (failed) {
+        emit Quarrioutil::Instance()->sDownloadOperateState(download->callbackId(), 64);
+        QTest::qWait(50);
+    }
+    const QPixmap picture = window->grab();
+    const QSize size = window->size();
+    delete window;
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(size);
+    shown->show();
+    return shown;
+}
+
 // The downloads question of the close sequence.
 QWidget *downloadsQuestion(MainWindow &window)
 {
@@ -586,7 +625,11 @@ const QVector<Screen> &screenTable()
         {"update_offer", [](MainWindow &) { return dialog<Upgrade10Dlg>(g_mainWindow); }},
         {"update_forced", [](MainWindow &) { return dialog<UpgradeForce10Dlg>(nullptr); }},
         {"update_checking", [](MainWindow &w) { return dialog<UpgradeChecking>(0, &w); }},
-        {"update_download", [](MainWindow &) { return dialog<UpgradeProgress10Dlg>(nullptr); }},
+        {"update_download", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(false); }},
+        {"update_download_failed", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(true); }},
+        {"update_download_required", [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(false); }},
+        {"update_download_required_failed",
+         [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(true); }},
         {"update_check_progress", updateCheckProgress},
         {"update_check_tip", updateCheckTip},
     };

@@ -1,0 +1,112 @@
+#include "settings/UpgradeProgressCommon.h"
+
+#include "core/AppColor.h"
+#include "core/AppUrl.h"
+#include "core/FileHelpers.h"
+#include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/Pages.h"
+#include "settings/InstallerDownload.h"
+#include "widgets/StdLabel.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace {
+// The close cross sits on the card's top-left corner.
+const QPoint kCloseButtonPosition(39, 52);
+} // namespace
+
+UpgradeProgressCommon::UpgradeProgressCommon(QWidget *window)
+    : m_window(window)
+    , m_download(new InstallerDownload(window))
+{
+}
+
+UpgradeProgressCommon::~UpgradeProgressCommon() = default;
+
+void UpgradeProgressCommon::setUpForm(const Form &form, const QString &actionButtonStyle)
+{
+    m_form = form;
+    m_form.closeBtn->move(kCloseButtonPosition);
+    // The text starts where the link below it starts.
+    m_form.textBrowser->document()->setDocumentMargin(0);
+    m_window->resize(kWidth, kHeight);
+    m_window->setMaximumSize(kWidth, kHeight);
+    m_window->setAttribute(Qt::WA_TranslucentBackground);
+
+    const QString button = AppColor::Instance()->appButton();
+    QString style = m_window->styleSheet();
+    style += QStringLiteral(
+        "QWidget#widget { background-image: url(:/image/upgrade_dialog_bg.png); background-repeat: no-repeat; }"
+        "QLabel#label { font-size: 24px; font-weight: 600; color: #000000; }"
+        "QTextBrowser#textBrowser { border: none; background: transparent; font-size: 14px; color: #4A4A4A; }"
+        "QPushButton#clickHereDownloadBtn { border: none; background: transparent; text-align: left; "
+        "text-decoration: underline; font-size: 14px; color: %1; }"
+        "QProgressBar#progressBar { background: #EBEBEB; border: none; border-radius: 3px; }"
+        "QProgressBar#progressBar::chunk { background: %1; border-radius: 3px; }"
+        "QLabel#progressLabel { font-size: 14px; color: #9C9C9C; }"
+        "QLabel#failedLabel { font-size: 14px; color: #FF0000; }"
+        "StdLabel#cancelBtnLabel { background: #C6C6C6; color: #FFFFFF; border-radius: 24px; font-size: 20px; }"
+        "QPushButton#closeBtn { border: none; background: transparent; image: url(:/image/white_x.png); }")
+                 .arg(button);
+    style += actionButtonStyle;
+    m_window->setStyleSheet(style);
+}
+
+void UpgradeProgressCommon::showPercent(int percent)
+{
+    m_form.progressLabel->setText(QStringLiteral("%1%").arg(percent));
+    m_form.progressBar->setValue(percent);
+}
+
+void UpgradeProgressCommon::showFailed()
+{
+    m_form.failedLabel->show();
+    m_form.progressLabel->hide();
+}
+
+void UpgradeProgressCommon::showDownloading()
+{
+    m_form.failedLabel->hide();
+    m_form.progressLabel->show();
+}
+
+void UpgradeProgressCommon::openDownloadPage()
+{
+    AppUrl *urls = AppUrl::Instance();
+    if (urls->useOemSitePage()) {
+        const QString page = urls->oemProductPage();
+        if (urls->useSysBrowseOemSitePage())
+            open_url(page);
+        else
+            Pages::Instance()->browseUrl(page, false);
+        return;
+    }
+    open_url(LRCUrlConfig::Instance()->webDownloadPath());
+}
+
+void UpgradeProgressCommon::dragPress(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_bDragging || m_window->isMaximized())
+        return;
+    m_bDragging = true;
+    m_dragOffset = event->globalPos() - m_window->pos();
+}
+
+void UpgradeProgressCommon::dragMove(QMouseEvent *event)
+{
+    if (!m_bDragging)
+        return;
+    m_window->move(event->globalPos() - m_dragOffset);
+    m_dragOffset = event->globalPos() - m_window->pos();
+}
+
+void UpgradeProgressCommon::dragRelease(QMouseEvent *event)
+{
+    Q_UNUSED(event)
+    m_bDragging = false;
+}
