@@ -1,6 +1,7 @@
 #include "tools/devserver/DevServerRoutes.h"
 
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerAccounts.h"
 
 #include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
@@ -434,6 +435,9 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
                                                   queryText(request, QStringLiteral("limit")).toInt());
         return HttpResponse::json(QJsonDocument(found).toJson(QJsonDocument::Compact));
     });
+
+    // The account server: log-in, user info and the e-mail check.
+    installDevServerAccountRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;
