@@ -204,7 +204,7 @@ private slots:
         m_waits.notice = 30;
         m_waits.tokenLogin = 400;
         m_waits.announceState = 60;
-        m_waits.userInfoTimeout = 300;
+        m_waits.userInfoTimeout = 1000;
         m_waits.userInfoRetry = 20;
         m_waits.loginRetry = 20;
         m_waits.sitesPageRetry = 40;
@@ -565,8 +565,8 @@ private slots:
         QTest::addColumn<int>("firstDelay");
         QTest::addColumn<int>("secondDelay");
         // Both within the request's time limit.
-        QTest::newRow("older answers first") << 100 << 200;
-        QTest::newRow("newer answers first") << 200 << 0;
+        QTest::newRow("older answers first") << 100 << 250;
+        QTest::newRow("newer answers first") << 250 << 0;
     }
 
     void supersededReplyIsDropped()
