@@ -247,7 +247,10 @@ void User::loginRetry()
     ++m_loginRetryCount;
     const QString email = m_loginEmail;
     const QString pwd = m_loginPwd;
-    QTimer::singleShot(s_waits.loginRetry, this, [this, email, pwd] { emit sLogin(email, pwd); });
+    QTimer::singleShot(s_waits.loginRetry, this, [this, email, pwd] {
+        if (!m_bLoggedOut)
+            emit sLogin(email, pwd);
+    });
 }
 
 void User::onLogin(QString email, QString pwd)
@@ -456,6 +459,13 @@ void User::logout()
     updateUserInfo(0, QString());
     m_loginEmail.clear();
     m_loginPwd.clear();
+    // Requests still running were made for the session that ended: their
+    // answers and repeats must not sign the user in again, nor store an
+    // empty remembered account.
+    endUserInfoRequest();
+    m_tokenRetryCount = 0;
+    m_loginCallId = -1;
+    m_loginRetryCount = 0;
     Config *config = Config::Instance();
     config->setAccountEmail(QString());
     config->setAccountToken(QString());

@@ -813,6 +813,48 @@ private slots:
         QCOMPARE(user->accountState(), 0);
     }
 
+    // Answers to requests of the session that a log-out ended neither sign
+    // the user in again nor change what is stored.
+    void logoutEndsRequestsInFlight_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("user info") << "user info";
+        QTest::newRow("background log-in accepted") << "log-in accepted";
+        QTest::newRow("background log-in refused") << "log-in refused";
+    }
+
+    void logoutEndsRequestsInFlight()
+    {
+        QFETCH(QString, request);
+        config()->setRememberUserAccount(QStringLiteral("kept@example.org"));
+        HttpResponse login = request == QLatin1String("log-in refused")
+                                 ? HttpResponse::json(envelope(QStringLiteral("20001")))
+                                 : tokenReply(QStringLiteral("late-token"));
+        login.delayMs = 100;
+        HttpResponse info = recordReply(record("Bob", "", "bob@example.org"));
+        info.delayMs = 100;
+        m_server.route("POST", kLoginPath, login);
+        m_server.route("POST", kUserInfoPath, info);
+        User *user = User::Instance();
+        QSignalSpy success(user, &User::sTokenLoginSuccess);
+        QSignalSpy updates(user, &User::sUserInfoUpdate);
+        if (request == QLatin1String("user info"))
+            user->setUserToken(QStringLiteral("dialog-token"));
+        else
+            user->login(QStringLiteral("bob@example.org"), QStringLiteral("pw"));
+        user->logout();
+        QTest::qWait(300);
+        settle();
+        QVERIFY(success.isEmpty());
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(user->accountState(), 0);
+        QCOMPARE(stored("user_info"), QString());
+        QCOMPARE(stored("account_token"), QString());
+        QCOMPARE(stored("member_remember_login_account"), QStringLiteral("kept@example.org"));
+        QCOMPARE(m_server.requestCount(kLoginPath), request == QLatin1String("user info") ? 0 : 1);
+        QCOMPARE(m_server.requestCount(kUserInfoPath), request == QLatin1String("user info") ? 1 : 0);
+    }
+
     // --- sound behaviour where a failure could pass for a sign-in ------------
 
     // After a refused user-info reply of the start-up sign-in, a dialog's
