@@ -1,7 +1,7 @@
 #include "tools/devserver/DevServerRoutes.h"
+#include "tools/devserver/DevServerAccounts.h"
 
 #include "tests/support/TestHttpServer.h"
-#include "tools/devserver/DevServerAccounts.h"
 
 #include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
