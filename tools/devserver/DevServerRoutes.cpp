@@ -367,6 +367,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
 {
     server.route("POST", QStringLiteral("/api/cliconf/songvane"),
                  [](const HttpRequest &request) { return HttpResponse::json(clientConfiguration(request)); });
+    // The account server: log-in, user info and the e-mail check.
+    installDevServerAccountRoutes(server);
 
     server.route("POST", QStringLiteral("/api/cliconf/tagsmith"),
                  [](const HttpRequest &request) { return HttpResponse::json(tagEditorConfiguration(request)); });
@@ -435,9 +437,6 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
                                                   queryText(request, QStringLiteral("limit")).toInt());
         return HttpResponse::json(QJsonDocument(found).toJson(QJsonDocument::Compact));
     });
-
-    // The account server: log-in, user info and the e-mail check.
-    installDevServerAccountRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;
