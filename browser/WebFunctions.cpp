@@ -99,6 +99,13 @@ void WebFunctions::gaEvent(QString args)
     runOrHoldBack(kSitesPageId, s_sitesPageReady, QStringLiteral("window.gtagClientEvent(%1)").arg(args));
 }
 
+void WebFunctions::sitesPageSetUserInfo(QString json)
+{
+    if (!s_sitesPageReady || json.isEmpty())
+        return;
+    runIn(kSitesPageId, QStringLiteral("window.getUserInfo(%1)").arg(JsString::jsonOrQuote(json)));
+}
+
 void WebFunctions::setHideAdult(bool hide)
 {
     if (!s_sitesPageReady)

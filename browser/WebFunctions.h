@@ -37,6 +37,10 @@ public:
     // argument list.
     static void gaEvent(QString args);
 
+    // Hands the user info record (JSON text) to the sites page as
+    // window.getUserInfo(record), once the sites page is ready and when the
+    // record is not empty; otherwise does nothing.
+    static void sitesPageSetUserInfo(QString json);
     // Passes the hide-adult switch to every application web page, but only
     // once the sites page is ready.
     static void setHideAdult(bool hide);

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "account/User.h"
 #include "browser/WebBridge.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
@@ -43,8 +44,9 @@
 //   storage folder          StoragePath::defaultStoragePath()
 //   Quarrioutil             shared pointer held here; released after the window
 //   CookiesManage           made by the wrapper's constructor; never freed
-//   HightSpeedManage        made right after the wrapper; never freed
 //   WebBridge -> Config -> Database (and its insert worker)   never freed
+//   User                    account model; restores the cached account; never freed
+//   HightSpeedManage        follows the account model; never freed
 //   LinkTranslatorManage    interface language; never freed
 //   GAnalytics              never freed
 //   MainWindow              runStartup's stack
@@ -213,13 +215,17 @@ int runStartup(const StartupOptions &options)
     const QString libraryStart = downloadLibraryStartArgument();
     StoragePath::defaultStoragePath();
     QSharedPointer<Quarrioutil> quarrio(new Quarrioutil(nullptr));
-    // Made here, in the GUI thread, so that its slot runs there.
-    HightSpeedManage::Instance(nullptr);
     quarrio->CheckUpdateYoutbueDl(libraryStart);
 
     // Registering the configuration store on the web channel creates it,
     // and with it the database; settings can be read from here on.
     WebBridge::initWebBridge(nullptr);
+    // The account model restores the cached account from the configuration
+    // and answers the wrapper's requests.
+    User::Instance();
+    // Made here, in the GUI thread, so that its slot runs there; it follows
+    // the account model.
+    HightSpeedManage::Instance(nullptr);
 
     const QString language = StoragePath::lan(QString());
     LinkTranslatorManage::Instance()->changeLanguage(language);

@@ -18,6 +18,7 @@
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "tests/support/AnalyticsEvents.h"
+#include "tests/support/AccountRecord.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/ModalAnswerer.h"
@@ -199,6 +200,8 @@ private slots:
         QVERIFY(!button("title_maxbtn")->isHidden());
     }
 
+    // state: 0 signs out, 2 signs in with a record; 1 and 7 are asked of a
+    // signed-in model, which applies only 0 and 2 and so stays signed in.
     void accountArea_data()
     {
         QTest::addColumn<bool>("hideUser");
@@ -206,9 +209,9 @@ private slots:
         QTest::addColumn<bool>("loginShown");
         QTest::addColumn<bool>("userShown");
         QTest::newRow("signed out") << false << 0 << true << false;
-        QTest::newRow("state 1") << false << 1 << false << true;
+        QTest::newRow("state 1 asked") << false << 1 << false << true;
         QTest::newRow("state 2") << false << 2 << false << true;
-        QTest::newRow("another value") << false << 7 << true << false;
+        QTest::newRow("another value asked") << false << 7 << false << true;
         QTest::newRow("hidden, signed out") << true << 0 << false << false;
         QTest::newRow("hidden, signed in") << true << 2 << false << false;
     }
@@ -222,7 +225,14 @@ private slots:
         jsInfo.insert(QStringLiteral("hideUser"), hideUser);
 
         // The buttons swap at the next announcement.
-        User::Instance()->updateUserInfo(state, QStringLiteral("Ada"));
+        if (state == 0) {
+            User::Instance()->updateUserInfo(0, QString());
+        } else {
+            signInWithRecord(QStringLiteral("Ada"));
+            User::Instance()->updateUserInfo(state, QStringLiteral("Ada"));
+            // Announced again with whatever state the model holds.
+            emit User::Instance()->sUserInfoUpdate(state);
+        }
         QCOMPARE(!button("title_login2btn")->isHidden(), loginShown);
         QCOMPARE(!button("title_userbtn")->isHidden(), userShown);
 
@@ -260,7 +270,7 @@ private slots:
 
     void accountPopup()
     {
-        User::Instance()->updateUserInfo(2, QStringLiteral("Ada"));
+        signInWithRecord(QStringLiteral("Ada"));
         m_window->show();
         QSignalSpy changePwd(m_bar, &MainTitleWd::sChangePwd);
         QPushButton *userBtn = button("title_userbtn");

@@ -19,6 +19,7 @@
 #include "settings/SettingDialog.h"
 #include "settings/Upgrade.h"
 #include "tests/engine/FakeLibraryModel.h"
+#include "tests/support/AccountRecord.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/AutoCloseFloatTip.h"
@@ -102,7 +103,9 @@ private slots:
         Endpoints::setAllOrigins(m_server.url());
         MainMidWidget::setStartDelays(0, 0);
         WebBridge::initWebBridge(nullptr);
-        User::setAnnounceDelay(0);
+        User::Waits waits;
+        waits.announceState = 0;
+        User::setWaits(waits);
         MainWindow::setClock([this] { return m_now; });
     }
 
@@ -388,7 +391,10 @@ private slots:
         m_now = start;
         const qint64 built = m_now;
         AppInfo::Instance()->setUserTokenLoginRetrySecond(retry);
-        User::Instance()->updateUserInfo(signedIn ? 2 : 0, QStringLiteral("someone"));
+        if (signedIn)
+            signInWithRecord(QStringLiteral("someone"));
+        else
+            User::Instance()->updateUserInfo(0, QString());
         MainWindow &w = window();
         QCOMPARE(w.lastLoginTime(), built);
 

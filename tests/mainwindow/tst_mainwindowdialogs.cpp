@@ -11,6 +11,7 @@
 #include "settings/Upgrade.h"
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeProgress10Dlg.h"
+#include "tests/support/AccountRecord.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
@@ -46,7 +47,10 @@ struct Script
 
 void signIn(bool in)
 {
-    User::Instance()->updateUserInfo(in ? 1 : 0, in ? QStringLiteral("someone") : QString());
+    if (in)
+        signInWithRecord(QStringLiteral("someone"));
+    else
+        User::Instance()->updateUserInfo(0, QString());
 }
 } // namespace
 

@@ -22,6 +22,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/Pages.h"
 #include "tests/engine/FakeLibraryModel.h"
+#include "tests/support/AccountRecord.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/DownloadCompleteTips.h"
@@ -823,9 +824,9 @@ private slots:
         User::Instance()->updateUserInfo(0, QString());
         m_mid->onUserInfoUpdate(0);
         QCOMPARE(login.last(), (QList<QVariant>{QStringLiteral("Login"), 0}));
-        User::Instance()->updateUserInfo(1, QStringLiteral("Ann"));
-        m_mid->onUserInfoUpdate(1);
-        QCOMPARE(login.last(), (QList<QVariant>{QStringLiteral("Ann"), 0}));
+        signInWithRecord(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        m_mid->onUserInfoUpdate(2);
+        QCOMPARE(login.last(), (QList<QVariant>{QStringLiteral("Ann Lee"), 0}));
         User::Instance()->logout();
     }
 };

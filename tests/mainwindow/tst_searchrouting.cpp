@@ -64,7 +64,9 @@ private slots:
         Endpoints::setAllOrigins(m_server.url());
         MainMidWidget::setStartDelays(0, 0);
         WebBridge::initWebBridge(nullptr);
-        User::setAnnounceDelay(0);
+        User::Waits waits;
+        waits.announceState = 0;
+        User::setWaits(waits);
     }
 
     void init()

@@ -1,4 +1,5 @@
 #include "tools/devserver/DevServerRoutes.h"
+#include "tools/devserver/DevServerAccounts.h"
 
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/InstallerRoute.h"
@@ -384,6 +385,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
 {
     server.route("POST", QStringLiteral("/api/cliconf/songvane"),
                  [](const HttpRequest &request) { return HttpResponse::json(clientConfiguration(request)); });
+    // The account server: log-in, user info and the e-mail check.
+    installDevServerAccountRoutes(server);
 
     server.route("POST", QStringLiteral("/api/cliconf/tagsmith"),
                  [](const HttpRequest &request) { return HttpResponse::json(tagEditorConfiguration(request)); });

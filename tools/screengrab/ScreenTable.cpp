@@ -32,6 +32,7 @@
 #include "settings/InstallerDownload.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "settings/UpgradeProgressForce10Dlg.h"
+#include "tests/support/AccountRecord.h"
 #include "widgets/AboutDialog.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DiskFullDialog.h"
@@ -147,7 +148,7 @@ QWidget *optionsMenu(MainWindow &window)
 // The account pop-up of a signed-in user, as the account button opens it.
 QWidget *accountPopup(MainWindow &window)
 {
-    User::Instance()->updateUserInfo(2, QStringLiteral("Ada Lovelace"));
+    signInWithRecord(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"));
     MainTitleWd *title = window.titleWidget();
     QTest::mouseClick(title->findChild<QAbstractButton *>(QStringLiteral("title_userbtn")), Qt::LeftButton);
     QTest::qWait(200);

@@ -1,0 +1,199 @@
+// The development server's account server, driven by the real account model
+// and by bare requests: the ready-made account signs in and its user info
+// arrives; refusals carry the server's own codes; the store and the log keep
+// no password or token.
+#include "account/AccountProtocol.h"
+#include "account/User.h"
+#include "core/Config.h"
+#include "core/Endpoints.h"
+#include "engine/Quarrioutil.h"
+#include "lyrics/LRCUrlConfig.h"
+#include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerAccounts.h"
+#include "tools/devserver/DevServerRoutes.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+
+namespace {
+
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker locker(&g_logMutex);
+        g_log << message;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+QString capturedLog()
+{
+    QMutexLocker locker(&g_logMutex);
+    return g_log.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestDevServerAccounts : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+    QNetworkAccessManager m_network;
+
+    // POSTs the body to the account path and reads the reply.
+    AccountProtocol::Reply post(const QString &path, const QByteArray &body)
+    {
+        QNetworkRequest request(QUrl(m_server.url() + QStringLiteral("/api/win/songvane/") + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = m_network.post(request, body);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!finished.wait(10000))
+            return AccountProtocol::Reply();
+        reply->deleteLater();
+        return AccountProtocol::readReply(QString::fromUtf8(reply->readAll()));
+    }
+
+    QString logIn(const QString &email, const QString &password)
+    {
+        return post(QStringLiteral("login"), AccountProtocol::loginBody(email, password)).token();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        g_previousHandler = qInstallMessageHandler(captureMessage);
+        QVERIFY(!QFile::exists(DevServerAccounts::defaultStorePath()));
+        installDevServerRoutes(m_server);
+        QVERIFY(QFile::exists(DevServerAccounts::defaultStorePath()));
+        QVERIFY(m_server.listen(true));
+        Endpoints::setAllOrigins(m_server.url());
+        // The account paths and numbers from the server's client configuration.
+        QVERIFY(LRCUrlConfig::Instance()->getUrlConfig());
+        QCOMPARE(LRCUrlConfig::Instance()->login(), m_server.url() + QStringLiteral("/api/win/songvane/login"));
+
+        FakeQuarrioLibrary::instance().reset();
+        Quarrioutil::setLibraryFunctions(&FakeQuarrioLibrary::instance().table());
+        new Quarrioutil(this);
+        User::Waits waits;
+        waits.announceState = 20;
+        waits.loginRetry = 10;
+        waits.userInfoRetry = 10;
+        User::setWaits(waits);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(g_previousHandler);
+        Quarrioutil::setLibraryFunctions(nullptr);
+    }
+
+    // The account model's background log-in and its user-info request
+    // against the ready-made account.
+    void readyMadeAccountSignsIn()
+    {
+        User *user = User::Instance();
+        QSignalSpy success(user, &User::sTokenLoginSuccess);
+        user->login(DevServerAccounts::readyMadeEmail(), DevServerAccounts::readyMadePassword());
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 10000);
+        QVERIFY(success.at(0).at(0).toBool());
+        QCOMPARE(user->accountState(), 2);
+        QCOMPARE(user->userName(), QStringLiteral("Demo Listener"));
+        QCOMPARE(user->email(), DevServerAccounts::readyMadeEmail());
+        QCOMPARE(m_server.requestCount(QStringLiteral("/api/win/songvane/login")), 1);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/api/win/songvane/getUserInfo")), 1);
+
+        const QString token = Config::Instance()->getAccountToken();
+        QVERIFY(token.size() >= 32);
+        QFile store(DevServerAccounts::defaultStorePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray kept = store.readAll();
+        QVERIFY(kept.contains(DevServerAccounts::readyMadeEmail().toUtf8()));
+        QVERIFY(!kept.contains(DevServerAccounts::readyMadePassword().toUtf8()));
+        QVERIFY(!kept.contains(token.toUtf8()));
+
+        const QString log = capturedLog();
+        QVERIFY(log.contains(QLatin1String("[devserver] login")));
+        QVERIFY(log.contains(QLatin1String("[devserver] getUserInfo")));
+        QVERIFY(!log.contains(DevServerAccounts::readyMadePassword()));
+        QVERIFY(!log.contains(token));
+        QVERIFY(!log.contains(AccountProtocol::encryptionKey()));
+        User::DeleteInstance();
+    }
+
+    void eachLogInDrawsItsOwnToken()
+    {
+        const QString first = logIn(DevServerAccounts::readyMadeEmail(), DevServerAccounts::readyMadePassword());
+        const QString second = logIn(DevServerAccounts::readyMadeEmail(), DevServerAccounts::readyMadePassword());
+        QVERIFY(!first.isEmpty());
+        QVERIFY(first != second);
+        for (const QString &token : {first, second}) {
+            const AccountProtocol::Reply info = post(QStringLiteral("getUserInfo"), AccountProtocol::userInfoBody(token));
+            QVERIFY(info.isSuccess());
+            QCOMPARE(info.data.value("email").toString(), DevServerAccounts::readyMadeEmail());
+            QCOMPARE(info.data.value("username").toString(), QStringLiteral("Demo"));
+            QCOMPARE(info.data.value("pwd_notice").toString(), QStringLiteral("none"));
+        }
+        // Read again from its file, the store still knows the tokens.
+        DevServerAccounts reread;
+        HttpRequest request;
+        request.body = AccountProtocol::userInfoBody(second);
+        QVERIFY(AccountProtocol::readReply(QString::fromUtf8(reread.userInfo(request).body)).isSuccess());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        const QString email = DevServerAccounts::readyMadeEmail();
+        QTest::newRow("wrong password") << "login" << AccountProtocol::loginBody(email, "nope") << "20001";
+        QTest::newRow("unknown address") << "login"
+                                         << AccountProtocol::loginBody("nobody@example.org", "songvane-demo")
+                                         << "20001";
+        QTest::newRow("without the client's key")
+            << "login"
+            << QJsonDocument(QJsonObject{{"email", email}, {"password", DevServerAccounts::readyMadePassword()}}).toJson()
+            << "10002";
+        QTest::newRow("not JSON") << "login" << QByteArray("email=a&password=b") << "10001";
+        QTest::newRow("unknown token") << "getUserInfo" << AccountProtocol::userInfoBody("0123456789abcdef") << "20002";
+        QTest::newRow("empty token") << "getUserInfo" << AccountProtocol::userInfoBody(QString()) << "20002";
+        QTest::newRow("reset, unknown address")
+            << "checkEmail" << AccountProtocol::checkEmailBody("nobody@example.org", "reset") << "20003";
+        QTest::newRow("store, taken address") << "checkEmail" << AccountProtocol::checkEmailBody(email, "store")
+                                              << "20004";
+        QTest::newRow("unknown action") << "checkEmail" << AccountProtocol::checkEmailBody(email, "drop") << "10001";
+        QTest::newRow("reset, known address") << "checkEmail" << AccountProtocol::checkEmailBody(email, "reset")
+                                              << "00000";
+        QTest::newRow("store, free address")
+            << "checkEmail" << AccountProtocol::checkEmailBody("new@example.org", "store") << "00000";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        const AccountProtocol::Reply reply = post(path, body);
+        QVERIFY(reply.isObject);
+        QCOMPARE(reply.error, code);
+        QVERIFY(!reply.msg.isEmpty());
+        QCOMPARE(reply.isSuccess(), code == QLatin1String("00000"));
+        QVERIFY(reply.token().isEmpty());
+    }
+};
+
+SONGVANE_TEST_MAIN(TestDevServerAccounts)
+#include "tst_devserveraccounts.moc"

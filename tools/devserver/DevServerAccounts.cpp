@@ -1,0 +1,260 @@
+#include "tools/devserver/DevServerAccounts.h"
+
+#include "account/AccountProtocol.h"
+#include "core/FileHelpers.h"
+#include "core/SystemHelpers.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+const int kHashIterations = 10000;
+const int kHashBytes = 32;
+// Tokens kept per account; the oldest go first.
+const int kTokensKept = 20;
+
+// The server's own refusal codes.
+const char kBadRequest[] = "10001";
+const char kUnknownClient[] = "10002";
+const char kWrongCredentials[] = "20001";
+const char kTokenUnknown[] = "20002";
+const char kEmailNotRegistered[] = "20003";
+const char kEmailTaken[] = "20004";
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(QRandomGenerator::system()->bounded(256));
+    return bytes;
+}
+
+QString passwordHash(const QString &password, const QByteArray &salt)
+{
+    return QString::fromLatin1(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                                  kHashIterations, kHashBytes)
+                                   .toHex());
+}
+
+QString tokenHash(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// Compares without stopping at the first difference.
+bool sameText(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    ushort difference = 0;
+    for (int i = 0; i < a.size(); ++i)
+        difference |= a.at(i).unicode() ^ b.at(i).unicode();
+    return difference == 0;
+}
+
+QJsonObject newAccount(int id, const QString &email, const QString &password, const QString &userName,
+                       const QString &lastName)
+{
+    const QByteArray salt = randomBytes(16);
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("email"), email},
+                       {QStringLiteral("username"), userName},
+                       {QStringLiteral("lastname"), lastName},
+                       {QStringLiteral("isAllowChangeEmail"), true},
+                       {QStringLiteral("pwd_notice"), QStringLiteral("none")},
+                       {QStringLiteral("salt"), QString::fromLatin1(salt.toHex())},
+                       {QStringLiteral("password_hash"), passwordHash(password, salt)},
+                       {QStringLiteral("token_hashes"), QJsonArray()}};
+}
+
+HttpResponse envelope(const QString &error, const QString &message, const QJsonObject &data = QJsonObject())
+{
+    const QJsonObject reply{{QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), error},
+                                                                 {QStringLiteral("msg"), message}}},
+                            {QStringLiteral("data"), data}};
+    return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+HttpResponse success(const QJsonObject &data = QJsonObject())
+{
+    return envelope(AccountProtocol::successCode(), QStringLiteral("success"), data);
+}
+
+void logRequest(const char *route, const HttpRequest &request, const HttpResponse &response)
+{
+    const QJsonObject code =
+        QJsonDocument::fromJson(response.body).object().value(QStringLiteral("code")).toObject();
+    qDebug().noquote() << "[devserver]" << route << AccountProtocol::forLog(request.body) << "->"
+                       << code.value(QStringLiteral("error")).toString();
+}
+
+} // namespace
+
+QString DevServerAccounts::defaultStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/songvane-devserver/accounts.json");
+}
+
+QString DevServerAccounts::readyMadeEmail()
+{
+    return QStringLiteral("demo@songvane.example.org");
+}
+
+QString DevServerAccounts::readyMadePassword()
+{
+    return QStringLiteral("songvane-demo");
+}
+
+DevServerAccounts::DevServerAccounts(const QString &path)
+    : m_path(path)
+{
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QJsonArray accounts =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("accounts")).toArray();
+        for (const QJsonValue &account : accounts) {
+            if (account.isObject())
+                m_accounts.append(account.toObject());
+        }
+    }
+    if (m_accounts.isEmpty()) {
+        m_accounts.append(newAccount(1, readyMadeEmail(), readyMadePassword(), QStringLiteral("Demo"),
+                                     QStringLiteral("Listener")));
+        QMutexLocker locker(&m_mutex);
+        save();
+    }
+}
+
+int DevServerAccounts::indexOfEmail(const QString &email) const
+{
+    for (int i = 0; i < m_accounts.size(); ++i) {
+        if (m_accounts.at(i).value(QStringLiteral("email")).toString().compare(email, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int DevServerAccounts::indexOfToken(const QString &token) const
+{
+    if (token.isEmpty())
+        return -1;
+    const QString hash = tokenHash(token);
+    for (int i = 0; i < m_accounts.size(); ++i) {
+        for (const QJsonValue &known : m_accounts.at(i).value(QStringLiteral("token_hashes")).toArray()) {
+            if (known.toString() == hash)
+                return i;
+        }
+    }
+    return -1;
+}
+
+void DevServerAccounts::save()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QJsonArray accounts;
+    for (const QJsonObject &account : m_accounts)
+        accounts.append(account);
+    QString error;
+    if (!save_file_atomically(m_path, QJsonDocument(QJsonObject{{QStringLiteral("accounts"), accounts}}).toJson(),
+                              &error))
+        qWarning().noquote() << "[devserver] cannot write the account store" << m_path << error;
+}
+
+HttpResponse DevServerAccounts::login(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        if (body.value(QStringLiteral("encryption_key")).toString() != AccountProtocol::encryptionKey())
+            return envelope(QLatin1String(kUnknownClient), QStringLiteral("Unknown client."));
+
+        QMutexLocker locker(&m_mutex);
+        const int index = indexOfEmail(body.value(QStringLiteral("email")).toString());
+        if (index < 0)
+            return envelope(QLatin1String(kWrongCredentials), QStringLiteral("Incorrect email or password."));
+        QJsonObject account = m_accounts.at(index);
+        const QByteArray salt = QByteArray::fromHex(account.value(QStringLiteral("salt")).toString().toLatin1());
+        if (!sameText(passwordHash(body.value(QStringLiteral("password")).toString(), salt),
+                      account.value(QStringLiteral("password_hash")).toString()))
+            return envelope(QLatin1String(kWrongCredentials), QStringLiteral("Incorrect email or password."));
+
+        const QString token = QString::fromLatin1(randomBytes(24).toHex());
+        QJsonArray tokens = account.value(QStringLiteral("token_hashes")).toArray();
+        tokens.append(tokenHash(token));
+        while (tokens.size() > kTokensKept)
+            tokens.removeFirst();
+        account.insert(QStringLiteral("token_hashes"), tokens);
+        m_accounts[index] = account;
+        save();
+        return success(QJsonObject{{QStringLiteral("token"), token}});
+    }();
+    logRequest("login", request, response);
+    return response;
+}
+
+HttpResponse DevServerAccounts::userInfo(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        QMutexLocker locker(&m_mutex);
+        const int index = indexOfToken(body.value(QStringLiteral("token")).toString());
+        if (index < 0)
+            return envelope(QLatin1String(kTokenUnknown), QStringLiteral("Your sign-in has expired. Please log in again."));
+        const QJsonObject account = m_accounts.at(index);
+        QJsonObject record;
+        for (const char *field : {"id", "username", "lastname", "email", "isAllowChangeEmail", "pwd_notice"})
+            record.insert(QLatin1String(field), account.value(QLatin1String(field)));
+        return success(record);
+    }();
+    logRequest("getUserInfo", request, response);
+    return response;
+}
+
+HttpResponse DevServerAccounts::checkEmail(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        const QString action = body.value(QStringLiteral("action")).toString();
+        QMutexLocker locker(&m_mutex);
+        const bool known = indexOfEmail(body.value(QStringLiteral("email")).toString()) >= 0;
+        if (action == AccountProtocol::checkEmailActionReset())
+            return known ? success()
+                         : envelope(QLatin1String(kEmailNotRegistered), QStringLiteral("This email is not registered."));
+        if (action == AccountProtocol::checkEmailActionStore())
+            return known ? envelope(QLatin1String(kEmailTaken), QStringLiteral("This email is already registered."))
+                         : success();
+        return envelope(QLatin1String(kBadRequest), QStringLiteral("Unknown action."));
+    }();
+    logRequest("checkEmail", request, response);
+    return response;
+}
+
+void installDevServerAccountRoutes(TestHttpServer &server)
+{
+    const auto accounts = std::make_shared<DevServerAccounts>();
+    server.route("POST", QStringLiteral("/api/win/songvane/login"),
+                 [accounts](const HttpRequest &request) { return accounts->login(request); });
+    server.route("POST", QStringLiteral("/api/win/songvane/getUserInfo"),
+                 [accounts](const HttpRequest &request) { return accounts->userInfo(request); });
+    server.route("POST", QStringLiteral("/api/win/songvane/checkEmail"),
+                 [accounts](const HttpRequest &request) { return accounts->checkEmail(request); });
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+class TestHttpServer;
+struct HttpRequest;
+struct HttpResponse;
+
+// The development server's account server: log-in, user info by token and
+// the e-mail check, answered in the account server's envelope
+// ({"code": {"error", "msg"}, "data": {...}}, "00000" for success) from a
+// small account store.
+//
+// The store is one JSON file in the server's data folder, written whole
+// through save_file_atomically after every change. Its first start puts in
+// one ready-made account (readyMadeEmail() / readyMadePassword()). Passwords
+// are kept as salted PBKDF2 hashes and tokens, drawn at random at each
+// log-in, only as hashes. Log lines carry bodies through
+// AccountProtocol::forLog, so no password, token or key reaches the log.
+//
+// The routes run on the server's thread; the store is guarded by a mutex.
+class DevServerAccounts
+{
+public:
+    // "<generic data folder>/songvane-devserver/accounts.json".
+    static QString defaultStorePath();
+    static QString readyMadeEmail();
+    static QString readyMadePassword();
+
+    // Reads the store at `path`; a missing or unreadable store starts over
+    // with the ready-made account and is written at once.
+    explicit DevServerAccounts(const QString &path = defaultStorePath());
+
+    // POST "/api/win/songvane/login": "email", "password" and the client's
+    // "encryption_key" -> "data"."token".
+    HttpResponse login(const HttpRequest &request);
+    // POST "/api/win/songvane/getUserInfo": "token" -> the user info record.
+    HttpResponse userInfo(const HttpRequest &request);
+    // POST "/api/win/songvane/checkEmail": "email" and "action": "reset"
+    // passes when the address has an account, "store" when it has none.
+    HttpResponse checkEmail(const HttpRequest &request);
+
+private:
+    // Index in m_accounts, -1 when none; under m_mutex.
+    int indexOfEmail(const QString &email) const;
+    int indexOfToken(const QString &token) const;
+    void save();
+
+    mutable QMutex m_mutex;
+    QString m_path;
+    QList<QJsonObject> m_accounts;
+};
+
+// Adds the three account routes, served from the store in the default place.
+void installDevServerAccountRoutes(TestHttpServer &server);
