@@ -709,8 +709,10 @@ void LRCMainWindow::doAddFileAsync(const QStringList &paths, bool recursive)
     connect(dialog, &AddFileDialog::stop, work, &AudioFileParseWork::stop, Qt::DirectConnection);
     connect(work, &AudioFileParseWork::sFileAllCount, dialog,
             [dialog](int count) { dialog->setFileNameAndProgress(QString(), 0, count); }, Qt::QueuedConnection);
+    // The window alone takes each record: it shows it on the dialog first and
+    // may then free it (beyond the store's limit), so the dialog never reads
+    // a record through a second queued delivery.
     connect(work, &AudioFileParseWork::sFileAdded, this, &LRCMainWindow::onFileAdded, Qt::QueuedConnection);
-    connect(work, &AudioFileParseWork::sFileAdded, dialog, &AddFileDialog::onFileAdded, Qt::QueuedConnection);
     connect(work, &AudioFileParseWork::sFinish, this, &LRCMainWindow::onAddFilesFinish, Qt::QueuedConnection);
     connect(work, &AudioFileParseWork::sFinish, dialog, &QDialog::accept, Qt::QueuedConnection);
     connect(work, &AudioFileParseWork::sStopped, this, &LRCMainWindow::onAddFilesStopped, Qt::QueuedConnection);
@@ -731,6 +733,8 @@ void LRCMainWindow::onFileAdded(ID3Info *id3)
 {
     if (!id3)
         return;
+    if (m_addFileDialog)
+        m_addFileDialog->onFileAdded(id3);
     if (m_importCount == 0) {
         m_curID3 = nullptr;
         m_tableWidget->clearTabel();
