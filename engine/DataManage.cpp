@@ -313,9 +313,10 @@ bool DataManage::libraryHasSubtitles(int fileId)
 
 void DataManage::waitForRow(int fileId)
 {
-    Database *database = Database::Instance();
-    if (!database->libraryGetByFileId(fileId))
-        database->flush(kRowWaitMs);
+    // Woken by the insert worker as it is done with each row; a row written
+    // already (or never queued) costs no statement.
+    if (!Database::Instance()->waitForRow(fileId, kRowWaitMs))
+        qWarning() << "[DataManage] library row" << fileId << "not written within" << kRowWaitMs << "ms";
 }
 
 void DataManage::changeFileState(int fileId, FILE_STATE state)

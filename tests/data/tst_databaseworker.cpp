@@ -202,6 +202,26 @@ private slots:
         QTRY_COMPARE(libraryRows(path).size(), 1);
     }
 
+    // A caller waiting for one row is woken as soon as the worker is done
+    // with it, though the worker would pause for an hour after each row;
+    // rows queued after it are not waited for.
+    void waitingForOneRow()
+    {
+        const QString path = newPath();
+        auto db = start(path, 20, 60 * 60 * 1000);
+        const int first = queueRow(*db, QStringLiteral("first"));
+        const int second = queueRow(*db, QStringLiteral("second"));
+        queueRow(*db, QStringLiteral("third"));
+        QVERIFY(db->waitForRow(second, 30000));
+        QList<QVariantMap> rows = libraryRows(path);
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(rows.at(0).value(QStringLiteral("insert_time")).toInt(), first);
+        QCOMPARE(rows.at(1).value(QStringLiteral("insert_time")).toInt(), second);
+        // Written already, or never queued: no wait at all.
+        QVERIFY(db->waitForRow(first, 0));
+        QVERIFY(db->waitForRow(12345, 0));
+    }
+
     void recordsThatAreNeverWritten()
     {
         // The worker pauses for a long time after its first row, so the
@@ -382,6 +402,9 @@ private slots:
     {
         auto db = start(newPath());
         db->getConnection();
+        // The insert worker's connection is there once it has written a row.
+        queueRow(*db, QStringLiteral("row"));
+        QVERIFY(db->flush(30000));
         const QStringList before = QSqlDatabase::connectionNames();
 
         auto *thread = new QThread;
