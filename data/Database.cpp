@@ -440,8 +440,10 @@ void Database::createNewSchema()
     insertPlaylistcategory(QStringLiteral("default"));
     insertAndUseDefaultLocation();
     upsertConfig(QLatin1String(kKeyClearWebCache), QStringLiteral("0"));
-    if (!transaction.commit())
+    if (!transaction.commit()) {
         qDebug() << "Database: creating the schema of" << m_path << "failed";
+        forgetConfig();
+    }
 }
 
 void Database::restoreCurrentLocation()
@@ -492,6 +494,7 @@ void Database::migrate()
             ok = storeConfig(QLatin1String(step.settings.at(s).first),
                              QLatin1String(step.settings.at(s).second));
         if (!ok || !transaction.commit()) {
+            forgetConfig();
             qDebug() << "Database: upgrade from version" << version << "stopped at step"
                      << step.version << "; it is retried at the next start";
             return;
@@ -556,14 +559,15 @@ bool Database::runStatement(const QString &sql, const QVariantList &values, QStr
 
 bool Database::exec(const QString &sql)
 {
-    QString error;
-    return runStatement(sql, {}, &error);
+    return exec(sql, {});
 }
 
 bool Database::exec(const QString &sql, const QVariantList &values)
 {
     QString error;
-    return runStatement(sql, values, &error);
+    const bool ran = runStatement(sql, values, &error);
+    forgetConfigIfNamed(sql);
+    return ran;
 }
 
 QVector<QSqlRecord> Database::selectRows(QSqlDatabase db, QString const &sql,
@@ -608,7 +612,9 @@ int Database::sqlInsertAndGetLastId(const QString &sql, const QVariantList &valu
 {
     QSqlQuery query(getConnection());
     QString error;
-    if (!prepareAndRun(query, sql, values, &error)) {
+    const bool ran = prepareAndRun(query, sql, values, &error);
+    forgetConfigIfNamed(sql);
+    if (!ran) {
         qDebug().noquote() << "Database::sqlInsertAndGetLastId SQL exec Error:" << sql;
         qDebug().noquote() << error;
         return 0;
@@ -626,7 +632,11 @@ bool Database::transaction()
 
 bool Database::commit()
 {
-    return getConnection().commit();
+    if (getConnection().commit())
+        return true;
+    // Settings stored in the transaction may not have reached the file.
+    forgetConfig();
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -639,10 +649,32 @@ bool Database::storeConfig(const QString &param, const QString &value)
     // one statement that adds the row only when none exists, and the update
     // that follows sets the value on whatever row there is, so the last
     // writer wins.
-    return exec(QStringLiteral("INSERT INTO config(param, value) SELECT ?, ? WHERE NOT EXISTS "
-                               "(SELECT 1 FROM config WHERE param = ?)"),
-                {param, value, param})
-        && exec(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {value, param});
+    {
+        QMutexLocker locker(&m_config.mutex);
+        if (++m_config.activeWriters > 1)
+            m_config.overlapping = true;
+    }
+    QString error;
+    const bool stored =
+        runStatement(QStringLiteral("INSERT INTO config(param, value) SELECT ?, ? WHERE NOT EXISTS "
+                                    "(SELECT 1 FROM config WHERE param = ?)"),
+                     {param, value, param}, &error)
+        && runStatement(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {value, param}, &error);
+
+    QMutexLocker locker(&m_config.mutex);
+    ++m_config.generation;
+    if (!stored || m_config.overlapping) {
+        // Which of the two statements reached the file is not known; or
+        // another thread stored at the same time, and which of the two
+        // values the file kept is not known either.
+        m_config.loaded = false;
+        m_config.values.clear();
+    } else if (m_config.loaded) {
+        m_config.values.insert(param, nonNull(value));
+    }
+    if (--m_config.activeWriters == 0)
+        m_config.overlapping = false;
+    return stored;
 }
 
 bool Database::upsertConfig(const QString &param, const QString &value)
@@ -650,20 +682,82 @@ bool Database::upsertConfig(const QString &param, const QString &value)
     return storeConfig(param, value);
 }
 
+bool Database::lookUpConfig(const QString &param, QString *value)
+{
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&m_config.mutex);
+        if (m_config.loaded) {
+            const auto found = m_config.values.constFind(param);
+            if (found == m_config.values.constEnd())
+                return false;
+            *value = found.value();
+            return true;
+        }
+        generation = m_config.generation;
+    }
+
+    // Every row at once: the first row of a key holds its value.
+    const QString sql = QStringLiteral("SELECT param, value FROM config ORDER BY id");
+    QHash<QString, QString> values;
+    {
+        QSqlQuery query(getConnection());
+        query.setForwardOnly(true);
+        QString error;
+        if (!prepareAndRun(query, sql, QVariantList(), &error)) {
+            logFailedStatement(error, sql);
+            return false;
+        }
+        while (query.next()) {
+            const QString key = query.value(0).toString();
+            if (!values.contains(key))
+                values.insert(key, query.value(1).toString());
+        }
+    }
+    const auto found = values.constFind(param);
+    const bool exists = found != values.constEnd();
+    if (exists)
+        *value = found.value();
+
+    QMutexLocker locker(&m_config.mutex);
+    // A write since the read began may be missing from what was read.
+    if (!m_config.loaded && m_config.generation == generation) {
+        m_config.values = std::move(values);
+        m_config.loaded = true;
+    }
+    return exists;
+}
+
 QString Database::configValue(const QString &param)
 {
-    bool found = false;
-    return selectFirst(QStringLiteral("SELECT value FROM config WHERE param = ?;"), {param},
-                       QStringLiteral("value"), &found)
-        .toString();
+    QString value;
+    lookUpConfig(param, &value);
+    return value;
 }
 
 bool Database::hasConfig(const QString &param)
 {
-    bool found = false;
-    selectFirst(QStringLiteral("SELECT value FROM config WHERE param = ?;"), {param},
-                QStringLiteral("value"), &found);
-    return found;
+    QString value;
+    return lookUpConfig(param, &value);
+}
+
+void Database::reloadConfig()
+{
+    forgetConfig();
+}
+
+void Database::forgetConfig()
+{
+    QMutexLocker locker(&m_config.mutex);
+    ++m_config.generation;
+    m_config.loaded = false;
+    m_config.values.clear();
+}
+
+void Database::forgetConfigIfNamed(const QString &sql)
+{
+    if (sql.contains(QLatin1String("config"), Qt::CaseInsensitive))
+        forgetConfig();
 }
 
 int Database::getDbVersion()

@@ -6,6 +6,7 @@
 #include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QQueue>
 #include <QSet>
@@ -71,12 +72,22 @@ public:
     // The same with positional values bound to the "?" markers.
     bool exec(const QString &sql, const QVariantList &values);
 
+    // Settings rows are kept in memory: the first read of any key reads
+    // every row of `config` once, and later reads cost no statement. What
+    // upsertConfig stores is kept as it reaches the file; a statement given
+    // to exec() or sqlInsertAndGetLastId() that names the table, a failed
+    // store and a failed commit make the next read go to the file again.
+    //
     // Afterwards exactly one row of that key holds the value (or, after a
     // failure, which is logged and reported as false, the previous one).
     bool upsertConfig(const QString &param, const QString &value);
     // Value of the first row with that key; "" when there is none.
     QString configValue(const QString &param);
     bool hasConfig(const QString &param);
+    // The next read goes to the file: for settings rows changed past this
+    // object (a connection of its own, another process, a statement run on
+    // a connection taken with getConnection()).
+    void reloadConfig();
     // "dbversion" as a number; 0 when absent or not a number.
     int getDbVersion();
     int getParseBtnDownloadTipNumber();
@@ -264,6 +275,26 @@ private:
     QVariant selectFirst(const QString &sql, const QVariantList &values, const QString &column,
                          bool *found);
     bool storeConfig(const QString &param, const QString &value);
+    // False when there is no row of that key (or it could not be read).
+    bool lookUpConfig(const QString &param, QString *value);
+    void forgetConfig();
+    // After a statement that may have changed settings rows.
+    void forgetConfigIfNamed(const QString &sql);
+
+    // The settings rows in memory; `generation` counts the changes, so that
+    // a load that raced with a store is not kept. A store updates the value
+    // it wrote only when no other store ran meanwhile (`overlapping` stays
+    // set until every store of an overlapping run has finished).
+    struct ConfigCache
+    {
+        QMutex mutex;
+        bool loaded = false;
+        quint64 generation = 0;
+        QHash<QString, QString> values;
+        int activeWriters = 0;
+        bool overlapping = false;
+    };
+    ConfigCache m_config;
 
     bool hasNoTables();
     void createNewSchema();
