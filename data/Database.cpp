@@ -946,11 +946,16 @@ int Database::libraryWithSnapshotInsert(const QString &snapshot, const QString &
     return id;
 }
 
-void Database::libraryEnqueue(LibraryInfoStruct &record)
+bool Database::libraryEnqueue(LibraryInfoStruct &record)
 {
+    if (record.insert_time <= 0) {
+        qWarning().noquote() << "[Database] library row" << record.title << "not queued: it has no row id";
+        return false;
+    }
     QMutexLocker locker(&m_insertMutex);
     m_insertQueue.enqueue(record);
     m_workerWake.wakeAll();
+    return true;
 }
 
 LibraryInfoStruct Database::libraryDequeue()
@@ -1046,7 +1051,9 @@ bool Database::writeQueuedRecord(const LibraryInfoStruct &record, bool *passingF
         q.bindValue(QStringLiteral(":duration"), record.duration);
         q.bindValue(QStringLiteral(":show_snapshot"), record.hide_snapshot == 0 ? 1 : 0);
         q.bindValue(QStringLiteral(":downloadUrl"), aes_encoder(record.downloadUrl, kLinkKey));
-        q.bindValue(QStringLiteral(":sourceUrl"), record.sourceUrl);
+        // A download asked for by its media link alone has no source link:
+        // stored as an empty text like the other texts.
+        q.bindValue(QStringLiteral(":sourceUrl"), nonNull(record.sourceUrl));
         q.bindValue(QStringLiteral(":is_batch"), record.is_batch);
         q.bindValue(QStringLiteral(":state"), record.state);
         q.bindValue(QStringLiteral(":meta"), nonNull(record.meta));
@@ -1071,12 +1078,6 @@ bool Database::writeQueuedRecord(const LibraryInfoStruct &record, bool *passingF
 LibraryInfoStruct Database::waitForRecord()
 {
     QMutexLocker locker(&m_insertMutex);
-    // A record without a source link is the queue's empty value: never written.
-    const auto dropEmptyRecords = [this] {
-        while (!m_insertQueue.isEmpty() && m_insertQueue.head().isEmpty())
-            m_insertQueue.dequeue();
-    };
-    dropEmptyRecords();
     if (m_insertQueue.isEmpty()) {
         m_drained.wakeAll();
         // The stop may have come between the loop's own check and this lock;
@@ -1085,7 +1086,6 @@ LibraryInfoStruct Database::waitForRecord()
             return LibraryInfoStruct();
         // Woken at once by an enqueue; the poll interval is a safety net.
         m_workerWake.wait(&m_insertMutex, m_idlePollMs);
-        dropEmptyRecords();
         if (m_insertQueue.isEmpty() || m_stopping) {
             m_drained.wakeAll();
             return LibraryInfoStruct();

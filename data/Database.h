@@ -144,8 +144,10 @@ public:
                                   const QString &duration, const QString &downloadUrl,
                                   const QString &sourceUrl, int is_batch, int state,
                                   QString playlist_head);
-    void libraryEnqueue(LibraryInfoStruct &record);
-    // The first queued record, or an empty one.
+    // False, with the reason logged and nothing queued, for a record without
+    // a row id: nothing could name its row.
+    bool libraryEnqueue(LibraryInfoStruct &record);
+    // The first queued record, or an empty one (insert_time 0).
     LibraryInfoStruct libraryDequeue();
     // Drops every queued record; their ids are not reused.
     void libraryClean();

@@ -290,6 +290,10 @@ bool DataManage::isFilesDownloading()
 
 bool DataManage::isFilesDownloaded(QString sourceUrl, QString format)
 {
+    // Downloads asked for by their media link alone have no source link; an
+    // empty link names none of them.
+    if (sourceUrl.isEmpty())
+        return false;
     const int kind = mediaKindOfFormat(format);
     QMutexLocker locker(&m_downloadedMutex);
     for (const LibraryItemPtr &item : qAsConst(m_downloadedCache)) {
