@@ -4,7 +4,11 @@
 // file system as the download folder and once into one on a tmpfs, beside a
 // plain copy of the same file made in the same run. Prints how long the call
 // took and the longest stretch in which the GUI thread's event loop did not
-// turn (the tag writer waits in local event loops).
+// turn (the tag writer waits in local event loops). Run without arguments,
+// it does that once with the database's write-ahead log and once with the
+// rollback journal and full syncs of older versions, each in a fresh copy of
+// itself with its database on the build folder's disk (or under TMPDIR).
+#include "bench/BenchJournals.h"
 #include "bench/BenchMedia.h"
 #include "core/Mp3Metadata.h"
 #include "core/StoragePath.h"
@@ -88,9 +92,7 @@ void print(const char *where, const Figures &figures)
                 where, figures.callMs, figures.longestStallMs, figures.copyMs);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int measure(int argc, char *argv[])
 {
     TestEnvironment environment;
     QApplication app(argc, argv);
@@ -140,18 +142,40 @@ int main(int argc, char *argv[])
                 part.nsecsElapsed() / 1e6);
     QFile::remove(tagged);
     QTemporaryDir sameVolume;
-    print("same file system", archiveOnce(source, sameVolume.path() + QLatin1Char('/'), coverUrl));
+    const Figures same = archiveOnce(source, sameVolume.path() + QLatin1Char('/'), coverUrl);
+    print("same file system", same);
 
+    Figures other;
     QTemporaryDir otherVolume(QStringLiteral("/dev/shm/songvane-bench-XXXXXX"));
     if (otherVolume.isValid()
         && QStorageInfo(otherVolume.path()).rootPath()
-            != QStorageInfo(StoragePath::defaultDownloadingPath()).rootPath())
-        print("tmpfs save folder", archiveOnce(source, otherVolume.path() + QLatin1Char('/'), coverUrl));
-    else
+            != QStorageInfo(StoragePath::defaultDownloadingPath()).rootPath()) {
+        other = archiveOnce(source, otherVolume.path() + QLatin1Char('/'), coverUrl);
+        print("tmpfs save folder", other);
+    } else {
         std::printf("bench_archive: tmpfs save folder: no second file system at /dev/shm\n");
+    }
+    std::printf("FIGURES %.1f %.1f %.1f %.1f\n", same.callMs, same.longestStallMs, other.callMs,
+                other.longestStallMs);
 
     DataManage::DeleteInstance();
     Database::Instance()->flush(30000);
     wrapper.TerminationAll();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return BenchJournals::main(argc, argv, "bench_archive", measure,
+                               [](const BenchJournals::Figures &rollback, const BenchJournals::Figures &wal) {
+                                   std::printf("bench_archive: same file system: archivesLibrary %s ms, longest GUI "
+                                               "stall %s ms (rollback journal: %s ms, %s ms); tmpfs save folder: %s "
+                                               "ms, %s ms (rollback journal: %s ms, %s ms)\n",
+                                               wal.value(0).constData(), wal.value(1).constData(),
+                                               rollback.value(0).constData(), rollback.value(1).constData(),
+                                               wal.value(2).constData(), wal.value(3).constData(),
+                                               rollback.value(2).constData(), rollback.value(3).constData());
+                               });
 }

@@ -1,14 +1,20 @@
-// Cost of typed settings reads: every getter is one statement on the calling
-// thread's connection (two where the default depends on another key), and
-// views read settings while they build themselves, so the figure is per
-// 1000 calls on a warm connection, in the GUI thread and on a worker thread
-// as the tag writers call them.
+// Cost of typed settings reads: views read settings while they build
+// themselves and the tag writers per file, so the figure is per 1000 calls
+// (getters of each rule), in the GUI thread and on a worker thread. Then a
+// million calls of the getters the hot paths use (the download format, the
+// lyric file format, the save folder), answered from the rows the database
+// keeps in memory, beside a million runs of the statement each of those
+// calls ran before the rows were kept (one SELECT of the key's row on the
+// calling thread's connection), in the same run.
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "data/Database.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
@@ -39,6 +45,50 @@ double thousandGetterCalls()
     if (sink == -1)
         std::printf("unreachable\n");
     return ms;
+}
+
+const int kMillion = 1000000;
+
+// The getters the tag writer, the file table and the download rows call per
+// record.
+double millionHotGetterCalls()
+{
+    Config *c = Config::Instance();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 sink = 0;
+    for (int i = 0; i < kMillion / 4; ++i) {
+        sink += c->getSettingDownloadFormat().size();
+        sink += c->getSaveLyricsAsLocal();
+        sink += c->getSaveLyricsAsTag();
+        sink += c->getSettingLocation().size();
+    }
+    if (sink == -1)
+        std::printf("unreachable\n");
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The same million reads as one statement each, as the getters ran them
+// before the rows were kept: a query prepared on the calling thread's
+// connection, the key bound, the first row read.
+double millionStatements()
+{
+    const char *const keys[] = {"settings_download_format", "save_lyrics_local", "save_lyrics_tag",
+                                "settings_location"};
+    Database *db = Database::Instance();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 sink = 0;
+    for (int i = 0; i < kMillion; ++i) {
+        QSqlQuery query(db->getConnection());
+        query.prepare(QStringLiteral("SELECT value FROM config WHERE param = ?;"));
+        query.addBindValue(QLatin1String(keys[i % 4]));
+        if (query.exec() && query.next())
+            sink += query.value(0).toString().size();
+    }
+    if (sink == -1)
+        std::printf("unreachable\n");
+    return timer.nsecsElapsed() / 1e6;
 }
 
 void report(const char *where, std::vector<double> ms)
@@ -79,5 +129,14 @@ int main(int argc, char **argv)
     thread->wait();
     delete thread;
     report("worker thread", worker);
+
+    c->setSaveLyricsAsLocal(true);
+    c->setSettingLocation(QStringLiteral("/home/user/Music/"));
+    const double kept = millionHotGetterCalls();
+    const double statements = millionStatements();
+    std::printf("bench_config: a million calls of the hot getters (download format, lyric file options, save "
+                "folder): %.0f ms (%.3f us per call) from the rows kept in memory; %.0f ms (%.2f us per call) as "
+                "one statement per call before; %.0fx\n",
+                kept, kept * 1000.0 / kMillion, statements, statements * 1000.0 / kMillion, statements / kept);
     return 0;
 }

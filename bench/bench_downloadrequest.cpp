@@ -7,8 +7,13 @@
 // wall time, and the longest time the GUI thread did not get back to its
 // event loop.
 //
-// The database and every folder lie under the temporary folder; run with
-// TMPDIR=/dev/shm to see the figures without the disk's synchronous writes.
+// Run without arguments, it measures twice, each time in a fresh copy of
+// itself: with the database's write-ahead log (as the application runs) and
+// with the rollback journal and full syncs of older versions, and prints
+// both. The database and every folder lie under TMPDIR when it is set, else
+// in a folder beside the executable, on the build folder's disk; run with
+// TMPDIR=/dev/shm to see the figures without the disk's syncs.
+#include "bench/BenchJournals.h"
 #include "core/Endpoints.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
@@ -183,9 +188,7 @@ Figures wholeEngine(const QString &server, const QString &saveFolder)
     return f;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int measure(int argc, char **argv)
 {
     TestEnvironment environment;
     QApplication app(argc, argv);
@@ -240,13 +243,30 @@ int main(int argc, char **argv)
     print("whole engine (to archive)", engine);
     if (engine.ok)
         std::printf("  of which the library's downloads: last file done after %lld ms\n", engine.lastDoneMs);
-    if (alone.ok && engine.ok)
+    if (alone.ok && engine.ok) {
         std::printf("engine / library alone: %.2fx (target within 1.2x); GUI thread CPU %.1f %% of the engine's "
-                    "wall time (target under 10 %%)\n",
-                    engine.wallMs / alone.wallMs, 100.0 * engine.cpuMs / engine.wallMs);
+                    "wall time (target under 10 %%); journal mode %s\n",
+                    engine.wallMs / alone.wallMs, 100.0 * engine.cpuMs / engine.wallMs,
+                    qPrintable(Database::Instance()->journalMode()));
+        std::printf("FIGURES %.3f %lld\n", engine.wallMs / alone.wallMs, static_cast<long long>(engine.longestGapMs));
+    }
 
     wrapper.TerminationAll();
     DataManage::DeleteInstance();
     Database::Instance()->flush(30000);
     return alone.ok && engine.ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return BenchJournals::main(argc, argv, "bench_downloadrequest", measure,
+                               [](const BenchJournals::Figures &rollback, const BenchJournals::Figures &wal) {
+                                   std::printf("engine / library alone: %.2fx with the write-ahead log, %.2fx with the "
+                                               "rollback journal (target within 1.2x); longest GUI wait %lld ms "
+                                               "against %lld ms\n",
+                                               wal.value(0).toDouble(), rollback.value(0).toDouble(),
+                                               wal.value(1).toLongLong(), rollback.value(1).toLongLong());
+                               });
 }

@@ -6,6 +6,11 @@
 //   queue entry and files dropped, views told), then pauses 50 ms. Printed:
 //   the time the GUI thread is blocked and the cost per file beyond the
 //   pauses. Target: the pauses plus under 5 ms per file.
+// Run without arguments, it measures once with the database's write-ahead
+// log and once with the rollback journal and full syncs of older versions,
+// each in a fresh copy of itself with its database on the build folder's
+// disk (or under TMPDIR).
+#include "bench/BenchJournals.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
@@ -42,9 +47,7 @@ double medianMs(const std::function<void()> &work)
     return ms[ms.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int measure(int argc, char **argv)
 {
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
@@ -92,6 +95,22 @@ int main(int argc, char **argv)
                 "(%d x %d ms pauses + %.2f ms per file; without pauses %.2f ms per file; target "
                 "under 5 ms per file)\n",
                 kMissing, kMissing * (kPauseMs + perFile), kMissing, kPauseMs, perFile, work);
+    std::printf("FIGURES %.1f %.2f %.2f %.1f\n", kMissing * (kPauseMs + perFile), perFile, work, playAll);
     DataManage::DeleteInstance();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return BenchJournals::main(argc, argv, "bench_playqueue", measure,
+                               [](const BenchJournals::Figures &rollback, const BenchJournals::Figures &wal) {
+                                   std::printf("bench_playqueue: start-up check, %d missing songs: GUI thread blocked "
+                                               "%s ms, %s ms per file beyond the pauses (rollback journal: %s ms, %s "
+                                               "ms per file); Play All %s ms (rollback journal: %s ms)\n",
+                                               kMissing, wal.value(0).constData(), wal.value(1).constData(),
+                                               rollback.value(0).constData(), rollback.value(1).constData(),
+                                               wal.value(3).constData(), rollback.value(3).constData());
+                               });
 }

@@ -1,6 +1,9 @@
 // Start-up to the event loop, in a fresh process with a new database each
-// time: once with the configuration server refusing the connection and once
-// with it silent (the fetch then waits out its 3000 ms limit). Also the
+// time: once with the configuration server refusing the connection (shown,
+// and started at log-in with only the tray icon) and once with it silent
+// (the fetch then waits out its 3000 ms limit). Beside them, as the
+// baseline, a bare main window holding one web view, started the same way
+// in the same run: the least any window with a web view costs. Also the
 // registration of the 21 start-up fonts on its own, and the main window's
 // construction (with the real lyrics workspace) and first show within a
 // start-up.
@@ -15,8 +18,10 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QProcess>
 #include <QTextStream>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +29,8 @@
 namespace {
 
 const char *const kRefused = "refused";
+const char *const kRefusedShown = "shown";
+const char *const kBare = "bare";
 const char *const kSilent = "silent";
 const char *const kFonts = "fonts";
 const char *const kWindow = "window";
@@ -35,7 +42,7 @@ void report(qint64 ms)
 }
 
 // One start-up in this process, timed from before the application object.
-int measureStartup(int argc, char **argv, bool silentServer)
+int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin = true)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -57,12 +64,33 @@ int measureStartup(int argc, char **argv, bool silentServer)
     // Otherwise every origin points at a closed loopback port.
 
     StartupOptions options;
-    options.arguments = QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("-m")};
+    options.arguments = QStringList{QCoreApplication::applicationFilePath()};
+    if (startedAtLogin)
+        options.arguments << QStringLiteral("-m");
     options.runEventLoop = [&](MainWindow &) {
         report(elapsed.elapsed());
         return 0;
     };
     return runStartup(options);
+}
+
+// The baseline: the same process start (fresh home, display scaling, the
+// application object), then a bare main window holding one web view, shown.
+int measureBareWindow(int argc, char **argv)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    TestEnvironment environment;
+    prepareDisplayScaling();
+    GlobalApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+    QMainWindow window;
+    window.setCentralWidget(new QWebEngineView(&window));
+    window.resize(1260, 724);
+    window.show();
+    report(elapsed.elapsed());
+    return 0;
 }
 
 // Notes the time of the first event that reaches the main window: its
@@ -143,7 +171,7 @@ qint64 runCase(const QString &name)
     return -1;
 }
 
-void printSeries(const char *title, const QString &name, int runs)
+qint64 printSeries(const char *title, const QString &name, int runs)
 {
     QList<qint64> figures;
     for (int i = 0; i < runs; ++i)
@@ -156,6 +184,33 @@ void printSeries(const char *title, const QString &name, int runs)
     std::printf("%-58s median %5lld ms  (runs:%s)\n", title, static_cast<long long>(sorted.at(sorted.size() / 2)),
                 qPrintable(line));
     std::fflush(stdout);
+    return sorted.at(sorted.size() / 2);
+}
+
+// Runs the cases one after another, round by round, so that the load of the
+// machine falls on each alike; prints each series and returns its median.
+QList<qint64> printInterleaved(const QList<QPair<const char *, QString>> &cases, int runs)
+{
+    QList<QList<qint64>> figures;
+    for (int c = 0; c < cases.size(); ++c)
+        figures.append(QList<qint64>());
+    for (int i = 0; i < runs; ++i) {
+        for (int c = 0; c < cases.size(); ++c)
+            figures[c] << runCase(cases.at(c).second);
+    }
+    QList<qint64> medians;
+    for (int c = 0; c < cases.size(); ++c) {
+        QList<qint64> sorted = figures.at(c);
+        std::sort(sorted.begin(), sorted.end());
+        QString line;
+        for (qint64 ms : figures.at(c))
+            line += QStringLiteral(" %1").arg(ms);
+        std::printf("%-58s median %5lld ms  (runs:%s)\n", cases.at(c).first,
+                    static_cast<long long>(sorted.at(sorted.size() / 2)), qPrintable(line));
+        medians << sorted.at(sorted.size() / 2);
+    }
+    std::fflush(stdout);
+    return medians;
 }
 
 } // namespace
@@ -166,6 +221,10 @@ int main(int argc, char **argv)
         const QByteArray mode = argv[1];
         if (mode == kRefused)
             return measureStartup(argc, argv, false);
+        if (mode == kRefusedShown)
+            return measureStartup(argc, argv, false, false);
+        if (mode == kBare)
+            return measureBareWindow(argc, argv);
         if (mode == kSilent)
             return measureStartup(argc, argv, true);
         if (mode == kFonts)
@@ -177,7 +236,15 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     std::printf("bench_startup (each figure from a fresh process and a new database)\n");
-    printSeries("start-up to event loop, configuration server refusing:", QLatin1String(kRefused), 5);
+    const QList<qint64> medians = printInterleaved(
+        {{"baseline: bare main window with one web view, shown:", QLatin1String(kBare)},
+         {"start-up to event loop, configuration server refusing:", QLatin1String(kRefused)},
+         {"the same, window shown (not started at log-in):", QLatin1String(kRefusedShown)}},
+        7);
+    if (medians.value(0) > 0)
+        std::printf("start-up to event loop against the baseline: %.2fx started at log-in, %.2fx shown (target at "
+                    "most 1.3x)\n",
+                    double(medians.value(1)) / medians.value(0), double(medians.value(2)) / medians.value(0));
     printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
     printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
     printSeries("main window with the lyrics workspace, built and shown:", QLatin1String(kWindow), 5);

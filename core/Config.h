@@ -10,9 +10,12 @@ class Database;
 
 // The application's settings store: every setting, remembered choice, tip
 // counter, account record and small cached server answer is one text row
-// (param, value) of the database's `config` table. Nothing is cached: each
-// getter reads its row, each setter writes its row at once, so a value a
-// web page or another component changed is seen by the next read.
+// (param, value) of the database's `config` table. Each setter writes its
+// row at once; the rows are kept in memory by the database, read from the
+// file once, so a getter costs no statement (the tag writer, the file table
+// and the download rows call them per record). Every write, the web pages'
+// through setConfigKeyValue included, goes through the database and updates
+// what it keeps, so the next read sees it.
 //
 // Each typed accessor converts between the stored text and its type by the
 // key's own rule; getters compute defaults and never store them. A missing

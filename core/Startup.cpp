@@ -61,8 +61,8 @@
 // thumbnail loader), the download library's tasks (ended whichever way the
 // loop ended: a library thread may hold the wrapper), the lyrics store's
 // dispatcher and writer pool, the wrapper of the download library, the drain
-// of library rows still queued for the database, the data folder's lock,
-// the application object.
+// of library rows still queued for the database and the checkpoint of its
+// write-ahead log, the data folder's lock, the application object.
 // The other singletons are not freed; the process ends with them. No thread
 // that waits on another is left to the static destructors.
 
@@ -260,8 +260,10 @@ int runStartup(const StartupOptions &options)
     }
     endBackgroundWork(*quarrio);
     quarrio.reset();
-    // Library rows still queued are written before the process ends.
+    // Library rows still queued are written before the process ends, and
+    // the write-ahead log goes into the file.
     Database::Instance()->flush(kDatabaseDrainMs);
+    Database::Instance()->checkpoint();
     return exitCode;
 }
 

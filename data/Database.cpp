@@ -5,6 +5,7 @@
 #include "core/StoragePath.h"
 #include "data/ScopedTransaction.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <atomic>
 #include <utility>
 
 const QByteArray Database::kLinkKey = QByteArrayLiteral("vrap7316!8042!#");
@@ -177,6 +179,7 @@ bool isAlreadyApplied(const QString &error)
 }
 
 Database *s_instance = nullptr;
+std::atomic<Database::Journal> s_journal{Database::Journal::WriteAheadLog};
 
 // Prepares `sql` on the query's connection, lets `bind` fill its markers and
 // runs it; false, with the driver's error text, when the connection is not
@@ -228,6 +231,12 @@ void logFailedStatement(const QString &error, const QString &sql)
     qDebug().noquote() << "Database::exec failed" << sql;
 }
 
+// How many pages the insert worker's connection lets the write-ahead log
+// grow before its own commit copies the log into the file (SQLite's
+// default). The other connections never do that: the worker copies the log
+// while it is idle, so no commit of theirs waits for the disk.
+const int kWorkerAutoCheckpointPages = 1000;
+
 } // namespace
 
 // The connections of the threads that ran statements. Shared with the
@@ -266,12 +275,7 @@ Database::Database()
 
 Database::~Database()
 {
-    {
-        QMutexLocker locker(&m_insertMutex);
-        m_stopping = true;
-        m_workerWake.wakeAll();
-    }
-    m_thread.wait();
+    stopWorker();
 
     {
         QMutexLocker locker(&m_pool->mutex);
@@ -282,8 +286,19 @@ Database::~Database()
         m_pool->hooks.clear();
         m_pool->names.clear();
     }
-    if (!m_mainConnectionName.isEmpty())
+    if (!m_mainConnectionName.isEmpty()) {
+        {
+            // The last connection: the log goes into the file before it
+            // closes.
+            QSqlDatabase main = QSqlDatabase::database(m_mainConnectionName, false);
+            if (main.isOpen()) {
+                QSqlQuery query(main);
+                if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+                    qWarning().noquote() << "[Database] checkpoint at close failed:" << query.lastError().text();
+            }
+        }
         QSqlDatabase::removeDatabase(m_mainConnectionName);
+    }
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -294,6 +309,12 @@ Database *Database::Instance()
         // Stored before init, which reaches StoragePath and may come back here.
         s_instance = new Database;
         s_instance->init(StoragePath::defaultDBPathName());
+        // The object outlives the application object, its worker does not:
+        // nothing may run statements while the process tears itself down.
+        qAddPostRoutine([] {
+            if (s_instance)
+                s_instance->stopWorker();
+        });
     }
     return s_instance;
 }
@@ -315,9 +336,38 @@ void Database::setBusyTimeout(int ms)
     m_busyTimeoutMs = ms;
 }
 
+void Database::setJournal(Journal journal)
+{
+    s_journal = journal;
+}
+
 QString Database::connectOptions() const
 {
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
+}
+
+void Database::prepareConnection(QSqlDatabase &db) const
+{
+    if (!db.isOpen())
+        return;
+    QSqlQuery query(db);
+    if (m_journal == Journal::RollbackFullSync) {
+        query.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        query.finish();
+        query.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        return;
+    }
+    // Switches a file in the older rollback mode over (the mode is kept in
+    // the file); a no-op on a file that has the log already.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        qWarning().noquote() << "[Database] write-ahead log not set:" << query.lastError().text();
+    else if (query.next() && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        qWarning().noquote() << "[Database] the file stays in journal mode" << query.value(0).toString();
+    query.finish();
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        qWarning().noquote() << "[Database] synchronous=NORMAL not set:" << query.lastError().text();
+    if (!query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")))
+        qWarning().noquote() << "[Database] automatic checkpoints not turned off:" << query.lastError().text();
 }
 
 // ---------------------------------------------------------------------------
@@ -331,6 +381,7 @@ void Database::init(QString path)
     }
     m_initialised = true;
     m_path = path;
+    m_journal = s_journal;
     m_seed = int(m_clock());
     const bool existed = QFileInfo::exists(path);
     QDir().mkpath(QFileInfo(path).path());
@@ -341,6 +392,7 @@ void Database::init(QString path)
     main.setPassword(QLatin1String(kPassword));
     main.setConnectOptions(connectOptions());
     main.open();
+    prepareConnection(main);
     m_mainConnectionName = main.connectionName();
 
     // A file without any table is what an interrupted first run leaves
@@ -388,8 +440,10 @@ void Database::createNewSchema()
     insertPlaylistcategory(QStringLiteral("default"));
     insertAndUseDefaultLocation();
     upsertConfig(QLatin1String(kKeyClearWebCache), QStringLiteral("0"));
-    if (!transaction.commit())
+    if (!transaction.commit()) {
         qDebug() << "Database: creating the schema of" << m_path << "failed";
+        forgetConfig();
+    }
 }
 
 void Database::restoreCurrentLocation()
@@ -440,6 +494,7 @@ void Database::migrate()
             ok = storeConfig(QLatin1String(step.settings.at(s).first),
                              QLatin1String(step.settings.at(s).second));
         if (!ok || !transaction.commit()) {
+            forgetConfig();
             qDebug() << "Database: upgrade from version" << version << "stopped at step"
                      << step.version << "; it is retried at the next start";
             return;
@@ -458,8 +513,12 @@ QSqlDatabase Database::getConnection()
     if (known != m_pool->names.constEnd()) {
         QSqlDatabase db = QSqlDatabase::database(known.value(), false);
         // A file that could not be opened before may be reachable now.
-        if (!db.isOpen() && !db.open())
-            qDebug() << "Error: connection with database failed";
+        if (!db.isOpen()) {
+            if (db.open())
+                prepareConnection(db);
+            else
+                qDebug() << "Error: connection with database failed";
+        }
         return db;
     }
 
@@ -469,7 +528,9 @@ QSqlDatabase Database::getConnection()
     db.setUserName(QLatin1String(kUser));
     db.setPassword(QLatin1String(kPassword));
     db.setConnectOptions(connectOptions());
-    if (!db.open())
+    if (db.open())
+        prepareConnection(db);
+    else
         qDebug() << "Error: connection with database failed";
     m_pool->names.insert(thread, name);
     std::weak_ptr<ConnectionPool> pool = m_pool;
@@ -498,14 +559,15 @@ bool Database::runStatement(const QString &sql, const QVariantList &values, QStr
 
 bool Database::exec(const QString &sql)
 {
-    QString error;
-    return runStatement(sql, {}, &error);
+    return exec(sql, {});
 }
 
 bool Database::exec(const QString &sql, const QVariantList &values)
 {
     QString error;
-    return runStatement(sql, values, &error);
+    const bool ran = runStatement(sql, values, &error);
+    forgetConfigIfNamed(sql);
+    return ran;
 }
 
 QVector<QSqlRecord> Database::selectRows(QSqlDatabase db, QString const &sql,
@@ -550,7 +612,9 @@ int Database::sqlInsertAndGetLastId(const QString &sql, const QVariantList &valu
 {
     QSqlQuery query(getConnection());
     QString error;
-    if (!prepareAndRun(query, sql, values, &error)) {
+    const bool ran = prepareAndRun(query, sql, values, &error);
+    forgetConfigIfNamed(sql);
+    if (!ran) {
         qDebug().noquote() << "Database::sqlInsertAndGetLastId SQL exec Error:" << sql;
         qDebug().noquote() << error;
         return 0;
@@ -568,7 +632,11 @@ bool Database::transaction()
 
 bool Database::commit()
 {
-    return getConnection().commit();
+    if (getConnection().commit())
+        return true;
+    // Settings stored in the transaction may not have reached the file.
+    forgetConfig();
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -581,10 +649,32 @@ bool Database::storeConfig(const QString &param, const QString &value)
     // one statement that adds the row only when none exists, and the update
     // that follows sets the value on whatever row there is, so the last
     // writer wins.
-    return exec(QStringLiteral("INSERT INTO config(param, value) SELECT ?, ? WHERE NOT EXISTS "
-                               "(SELECT 1 FROM config WHERE param = ?)"),
-                {param, value, param})
-        && exec(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {value, param});
+    {
+        QMutexLocker locker(&m_config.mutex);
+        if (++m_config.activeWriters > 1)
+            m_config.overlapping = true;
+    }
+    QString error;
+    const bool stored =
+        runStatement(QStringLiteral("INSERT INTO config(param, value) SELECT ?, ? WHERE NOT EXISTS "
+                                    "(SELECT 1 FROM config WHERE param = ?)"),
+                     {param, value, param}, &error)
+        && runStatement(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {value, param}, &error);
+
+    QMutexLocker locker(&m_config.mutex);
+    ++m_config.generation;
+    if (!stored || m_config.overlapping) {
+        // Which of the two statements reached the file is not known; or
+        // another thread stored at the same time, and which of the two
+        // values the file kept is not known either.
+        m_config.loaded = false;
+        m_config.values.clear();
+    } else if (m_config.loaded) {
+        m_config.values.insert(param, nonNull(value));
+    }
+    if (--m_config.activeWriters == 0)
+        m_config.overlapping = false;
+    return stored;
 }
 
 bool Database::upsertConfig(const QString &param, const QString &value)
@@ -592,20 +682,82 @@ bool Database::upsertConfig(const QString &param, const QString &value)
     return storeConfig(param, value);
 }
 
+bool Database::lookUpConfig(const QString &param, QString *value)
+{
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&m_config.mutex);
+        if (m_config.loaded) {
+            const auto found = m_config.values.constFind(param);
+            if (found == m_config.values.constEnd())
+                return false;
+            *value = found.value();
+            return true;
+        }
+        generation = m_config.generation;
+    }
+
+    // Every row at once: the first row of a key holds its value.
+    const QString sql = QStringLiteral("SELECT param, value FROM config ORDER BY id");
+    QHash<QString, QString> values;
+    {
+        QSqlQuery query(getConnection());
+        query.setForwardOnly(true);
+        QString error;
+        if (!prepareAndRun(query, sql, QVariantList(), &error)) {
+            logFailedStatement(error, sql);
+            return false;
+        }
+        while (query.next()) {
+            const QString key = query.value(0).toString();
+            if (!values.contains(key))
+                values.insert(key, query.value(1).toString());
+        }
+    }
+    const auto found = values.constFind(param);
+    const bool exists = found != values.constEnd();
+    if (exists)
+        *value = found.value();
+
+    QMutexLocker locker(&m_config.mutex);
+    // A write since the read began may be missing from what was read.
+    if (!m_config.loaded && m_config.generation == generation) {
+        m_config.values = std::move(values);
+        m_config.loaded = true;
+    }
+    return exists;
+}
+
 QString Database::configValue(const QString &param)
 {
-    bool found = false;
-    return selectFirst(QStringLiteral("SELECT value FROM config WHERE param = ?;"), {param},
-                       QStringLiteral("value"), &found)
-        .toString();
+    QString value;
+    lookUpConfig(param, &value);
+    return value;
 }
 
 bool Database::hasConfig(const QString &param)
 {
-    bool found = false;
-    selectFirst(QStringLiteral("SELECT value FROM config WHERE param = ?;"), {param},
-                QStringLiteral("value"), &found);
-    return found;
+    QString value;
+    return lookUpConfig(param, &value);
+}
+
+void Database::reloadConfig()
+{
+    forgetConfig();
+}
+
+void Database::forgetConfig()
+{
+    QMutexLocker locker(&m_config.mutex);
+    ++m_config.generation;
+    m_config.loaded = false;
+    m_config.values.clear();
+}
+
+void Database::forgetConfigIfNamed(const QString &sql)
+{
+    if (sql.contains(QLatin1String("config"), Qt::CaseInsensitive))
+        forgetConfig();
 }
 
 int Database::getDbVersion()
@@ -794,11 +946,16 @@ int Database::libraryWithSnapshotInsert(const QString &snapshot, const QString &
     return id;
 }
 
-void Database::libraryEnqueue(LibraryInfoStruct &record)
+bool Database::libraryEnqueue(LibraryInfoStruct &record)
 {
+    if (record.insert_time <= 0) {
+        qWarning().noquote() << "[Database] library row" << record.title << "not queued: it has no row id";
+        return false;
+    }
     QMutexLocker locker(&m_insertMutex);
     m_insertQueue.enqueue(record);
     m_workerWake.wakeAll();
+    return true;
 }
 
 LibraryInfoStruct Database::libraryDequeue()
@@ -813,6 +970,7 @@ void Database::libraryClean()
     m_insertQueue.clear();
     ++m_cleanGeneration;
     m_drained.wakeAll();
+    m_rowDone.wakeAll();
 }
 
 void Database::libraryCleanRows(const QSet<int> &rowIds)
@@ -830,11 +988,13 @@ void Database::libraryCleanRows(const QSet<int> &rowIds)
     // made to the stored rows after this call must find a row written now.
     if (m_writing && rowIds.contains(m_writingRowId)) {
         ++m_cleanGeneration;
+        // The worker wakes this as it is done with the row.
         while (m_writing && rowIds.contains(m_writingRowId))
-            m_drained.wait(&m_insertMutex, 10);
+            m_rowDone.wait(&m_insertMutex);
     }
     if (m_insertQueue.isEmpty())
         m_drained.wakeAll();
+    m_rowDone.wakeAll();
 }
 
 int Database::libraryInsert(const QString &title, qint64 filesize, const QString &format,
@@ -891,7 +1051,9 @@ bool Database::writeQueuedRecord(const LibraryInfoStruct &record, bool *passingF
         q.bindValue(QStringLiteral(":duration"), record.duration);
         q.bindValue(QStringLiteral(":show_snapshot"), record.hide_snapshot == 0 ? 1 : 0);
         q.bindValue(QStringLiteral(":downloadUrl"), aes_encoder(record.downloadUrl, kLinkKey));
-        q.bindValue(QStringLiteral(":sourceUrl"), record.sourceUrl);
+        // A download asked for by its media link alone has no source link:
+        // stored as an empty text like the other texts.
+        q.bindValue(QStringLiteral(":sourceUrl"), nonNull(record.sourceUrl));
         q.bindValue(QStringLiteral(":is_batch"), record.is_batch);
         q.bindValue(QStringLiteral(":state"), record.state);
         q.bindValue(QStringLiteral(":meta"), nonNull(record.meta));
@@ -916,12 +1078,6 @@ bool Database::writeQueuedRecord(const LibraryInfoStruct &record, bool *passingF
 LibraryInfoStruct Database::waitForRecord()
 {
     QMutexLocker locker(&m_insertMutex);
-    // A record without a source link is the queue's empty value: never written.
-    const auto dropEmptyRecords = [this] {
-        while (!m_insertQueue.isEmpty() && m_insertQueue.head().isEmpty())
-            m_insertQueue.dequeue();
-    };
-    dropEmptyRecords();
     if (m_insertQueue.isEmpty()) {
         m_drained.wakeAll();
         // The stop may have come between the loop's own check and this lock;
@@ -930,7 +1086,6 @@ LibraryInfoStruct Database::waitForRecord()
             return LibraryInfoStruct();
         // Woken at once by an enqueue; the poll interval is a safety net.
         m_workerWake.wait(&m_insertMutex, m_idlePollMs);
-        dropEmptyRecords();
         if (m_insertQueue.isEmpty() || m_stopping) {
             m_drained.wakeAll();
             return LibraryInfoStruct();
@@ -948,6 +1103,7 @@ void Database::finishRecord()
     m_writing = false;
     if (m_insertQueue.isEmpty())
         m_drained.wakeAll();
+    m_rowDone.wakeAll();
 }
 
 void Database::retryRecordLater(const LibraryInfoStruct &record, int pauseMs)
@@ -960,9 +1116,10 @@ void Database::retryRecordLater(const LibraryInfoStruct &record, int pauseMs)
         m_insertQueue.prepend(record);
     else if (m_insertQueue.isEmpty())
         m_drained.wakeAll();
+    m_rowDone.wakeAll();
     QDeadlineTimer deadline(pauseMs);
     while (!m_stopping && !deadline.hasExpired()) {
-        if (m_draining && deadline.remainingTime() > kFlushRetryPauseMs)
+        if ((m_draining || m_rowWaiters > 0) && deadline.remainingTime() > kFlushRetryPauseMs)
             deadline.setRemainingTime(kFlushRetryPauseMs);
         m_workerWake.wait(&m_insertMutex, deadline);
     }
@@ -972,12 +1129,18 @@ void Database::pauseAfterRow()
 {
     QMutexLocker locker(&m_insertMutex);
     QDeadlineTimer deadline(m_rowPauseMs);
-    while (!m_draining && !m_stopping && !deadline.hasExpired())
+    while (!m_draining && m_rowWaiters == 0 && !m_stopping && !deadline.hasExpired())
         m_workerWake.wait(&m_insertMutex, deadline);
 }
 
 void Database::threadCallbackFunc()
 {
+    {
+        // This connection alone copies the log into the file when it has
+        // grown during a burst of rows; the others leave that to it.
+        QSqlQuery query(getConnection());
+        query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kWorkerAutoCheckpointPages));
+    }
     int retryPauseMs = 0;
     for (;;) {
         {
@@ -988,11 +1151,16 @@ void Database::threadCallbackFunc()
         if (m_thread.isStopRequested())
             break;
         const LibraryInfoStruct record = waitForRecord();
-        if (record.isEmpty())
+        if (record.isEmpty()) {
+            // Idle: the commits of every connection since the last time go
+            // into the file here, off the threads that made them.
+            checkpointWhenIdle();
             continue;
+        }
         bool passingFailure = false;
         if (writeQueuedRecord(record, &passingFailure)) {
             retryPauseMs = 0;
+            m_rowsSinceCheckpoint = true;
         } else if (passingFailure) {
             // The caller already holds the row id: the row must not be lost
             // to a locked or full disk.
@@ -1016,6 +1184,88 @@ void Database::threadCallbackFunc()
 
 void Database::threadStop()
 {
+}
+
+void Database::checkpointWhenIdle()
+{
+    {
+        QMutexLocker locker(&m_insertMutex);
+        if (m_stopping)
+            return;
+    }
+    QSqlQuery query(getConnection());
+    // Changes when another connection has committed since the last look.
+    qint64 dataVersion = -1;
+    if (query.exec(QStringLiteral("PRAGMA data_version")) && query.next())
+        dataVersion = query.value(0).toLongLong();
+    query.finish();
+    if (dataVersion == m_checkpointedDataVersion && !m_rowsSinceCheckpoint)
+        return;
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
+        qDebug().noquote() << "[Database] checkpoint failed:" << query.lastError().text();
+        return;
+    }
+    m_checkpointedDataVersion = dataVersion;
+    m_rowsSinceCheckpoint = false;
+}
+
+void Database::stopWorker()
+{
+    {
+        QMutexLocker locker(&m_insertMutex);
+        m_stopping = true;
+        m_workerWake.wakeAll();
+    }
+    m_thread.wait();
+}
+
+bool Database::checkpoint()
+{
+    QSqlQuery query(getConnection());
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))) {
+        qWarning().noquote() << "[Database] checkpoint failed:" << query.lastError().text();
+        return false;
+    }
+    // One row: busy (1 when another connection kept it from finishing),
+    // frames in the log, frames copied.
+    return query.next() && query.value(0).toInt() == 0;
+}
+
+QString Database::journalMode()
+{
+    bool found = false;
+    return selectFirst(QStringLiteral("PRAGMA journal_mode"), {}, QStringLiteral("journal_mode"), &found)
+        .toString();
+}
+
+bool Database::rowWaiting(int rowId) const
+{
+    if (m_writing && m_writingRowId == rowId)
+        return true;
+    for (const LibraryInfoStruct &record : m_insertQueue) {
+        if (record.insert_time == rowId)
+            return true;
+    }
+    return false;
+}
+
+bool Database::waitForRow(int rowId, int timeoutMs)
+{
+    QMutexLocker locker(&m_insertMutex);
+    if (!rowWaiting(rowId))
+        return true;
+    if (!m_thread.isRunning())
+        return false;
+    QDeadlineTimer deadline(timeoutMs);
+    ++m_rowWaiters;
+    // Cuts the worker's pause between rows short.
+    m_workerWake.wakeAll();
+    while (rowWaiting(rowId)) {
+        if (!m_rowDone.wait(&m_insertMutex, deadline))
+            break;
+    }
+    --m_rowWaiters;
+    return !rowWaiting(rowId);
 }
 
 bool Database::flush(int timeoutMs)

@@ -6,6 +6,7 @@
 #include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QQueue>
 #include <QSet>
@@ -32,6 +33,17 @@ class QSqlRecord;
 // opened in that thread on first use (named "Connection_N") and removed when
 // the thread finishes, because a Qt SQL connection must not be used from a
 // thread other than the one that opened it.
+//
+// The file runs with a write-ahead log and synchronous=NORMAL on every
+// connection: a commit appends to the log without waiting for the disk, and
+// the log is synced into the file at checkpoints, which the insert worker
+// runs while it is idle (no other thread's commit ever does) and which run
+// at close. A crash of the application loses nothing that was committed; a
+// power cut or a crash of the operating system may lose the last moments of
+// commits but never corrupts the file. A file made in the older rollback
+// mode is switched over when it is opened. Readers never wait for a writer
+// and a writer never waits for readers; writers wait for each other up to
+// the busy time-out.
 class Database : public threadRunClass
 {
 public:
@@ -60,12 +72,22 @@ public:
     // The same with positional values bound to the "?" markers.
     bool exec(const QString &sql, const QVariantList &values);
 
+    // Settings rows are kept in memory: the first read of any key reads
+    // every row of `config` once, and later reads cost no statement. What
+    // upsertConfig stores is kept as it reaches the file; a statement given
+    // to exec() or sqlInsertAndGetLastId() that names the table, a failed
+    // store and a failed commit make the next read go to the file again.
+    //
     // Afterwards exactly one row of that key holds the value (or, after a
     // failure, which is logged and reported as false, the previous one).
     bool upsertConfig(const QString &param, const QString &value);
     // Value of the first row with that key; "" when there is none.
     QString configValue(const QString &param);
     bool hasConfig(const QString &param);
+    // The next read goes to the file: for settings rows changed past this
+    // object (a connection of its own, another process, a statement run on
+    // a connection taken with getConnection()).
+    void reloadConfig();
     // "dbversion" as a number; 0 when absent or not a number.
     int getDbVersion();
     int getParseBtnDownloadTipNumber();
@@ -122,8 +144,10 @@ public:
                                   const QString &duration, const QString &downloadUrl,
                                   const QString &sourceUrl, int is_batch, int state,
                                   QString playlist_head);
-    void libraryEnqueue(LibraryInfoStruct &record);
-    // The first queued record, or an empty one.
+    // False, with the reason logged and nothing queued, for a record without
+    // a row id: nothing could name its row.
+    bool libraryEnqueue(LibraryInfoStruct &record);
+    // The first queued record, or an empty one (insert_time 0).
     LibraryInfoStruct libraryDequeue();
     // Drops every queued record; their ids are not reused.
     void libraryClean();
@@ -145,6 +169,19 @@ public:
     // file, a full disk) and once after a row the file refused for good was
     // dropped. Called after the event loop ends, so no row is lost at quit.
     bool flush(int timeoutMs);
+    // Waits until the queued row of that id is no longer queued nor being
+    // written, at most `timeoutMs`, woken by the worker as each row ends; the
+    // worker skips its pause between rows meanwhile. Rows queued after it are
+    // not waited for. True when the row is not (or no longer) waiting: it
+    // was written, dropped, or never queued.
+    bool waitForRow(int rowId, int timeoutMs);
+
+    // Copies the write-ahead log into the file and empties it. Run at close
+    // (after the last rows were flushed) and by the destructor.
+    bool checkpoint();
+    // The journal mode the file runs in ("wal"; another text when the file
+    // could not be switched, "" when it cannot be read).
+    QString journalMode();
 
     // The insert worker's body, on its own thread.
     void threadCallbackFunc() override;
@@ -161,6 +198,11 @@ public:
     // How long a statement waits for a lock another connection holds
     // (5000 ms). Set before init.
     void setBusyTimeout(int ms);
+    // The journal of the databases initialised from now on: the write-ahead
+    // log, or the rollback journal with full syncs that older versions ran
+    // (kept so that a benchmark can set the two side by side in one run).
+    enum class Journal { WriteAheadLog, RollbackFullSync };
+    static void setJournal(Journal journal);
 
     // --- play queue, remembered log-in e-mails, downloaded subtitles ------
     // Every text below is bound, never spliced into the statement, so paths,
@@ -235,6 +277,26 @@ private:
     QVariant selectFirst(const QString &sql, const QVariantList &values, const QString &column,
                          bool *found);
     bool storeConfig(const QString &param, const QString &value);
+    // False when there is no row of that key (or it could not be read).
+    bool lookUpConfig(const QString &param, QString *value);
+    void forgetConfig();
+    // After a statement that may have changed settings rows.
+    void forgetConfigIfNamed(const QString &sql);
+
+    // The settings rows in memory; `generation` counts the changes, so that
+    // a load that raced with a store is not kept. A store updates the value
+    // it wrote only when no other store ran meanwhile (`overlapping` stays
+    // set until every store of an overlapping run has finished).
+    struct ConfigCache
+    {
+        QMutex mutex;
+        bool loaded = false;
+        quint64 generation = 0;
+        QHash<QString, QString> values;
+        int activeWriters = 0;
+        bool overlapping = false;
+    };
+    ConfigCache m_config;
 
     bool hasNoTables();
     void createNewSchema();
@@ -244,6 +306,9 @@ private:
     void appendIds(int count);
 
     QString connectOptions() const;
+    // Write-ahead log and synchronous=NORMAL on a newly opened connection.
+    void prepareConnection(QSqlDatabase &db) const;
+    bool rowWaiting(int rowId) const;
     // False when the row was not written; *passingFailure tells whether a
     // later try may succeed.
     bool writeQueuedRecord(const LibraryInfoStruct &record, bool *passingFailure);
@@ -252,10 +317,18 @@ private:
     // `pauseMs` (less while a flush waits) before the next try.
     void retryRecordLater(const LibraryInfoStruct &record, int pauseMs);
     void pauseAfterRow();
+    // On the worker's connection, when a connection committed since the
+    // last one; copies the log into the file without blocking writers.
+    void checkpointWhenIdle();
+    // Ends the insert worker; queued rows stay queued. Run by the
+    // destructor, and for the application's database as the application
+    // object goes.
+    void stopWorker();
     void finishRecord();
 
     QString m_path;
     QString m_mainConnectionName;
+    Journal m_journal = Journal::WriteAheadLog;
     bool m_initialised = false;
 
     std::shared_ptr<ConnectionPool> m_pool;
@@ -264,6 +337,11 @@ private:
     QMutex m_insertMutex;
     QWaitCondition m_workerWake;
     QWaitCondition m_drained;
+    // Woken whenever the worker is done with a row (written, dropped or put
+    // back for a retry) and when queued rows are dropped.
+    QWaitCondition m_rowDone;
+    // Callers waiting for one row; the worker skips its pause meanwhile.
+    int m_rowWaiters = 0;
     QQueue<LibraryInfoStruct> m_insertQueue;
     bool m_writing = false;
     bool m_draining = false;
@@ -280,6 +358,9 @@ private:
     int m_writingRowId = 0;
     // Rows refused for good since the last flush.
     int m_droppedRows = 0;
+    // The worker's own: what its last checkpoint covered.
+    qint64 m_checkpointedDataVersion = -1;
+    bool m_rowsSinceCheckpoint = false;
 
     QMutex m_idMutex;
     int m_seed = 0;

@@ -3,9 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
-// One library row waiting in the database's insert queue. A record whose
-// sourceUrl is empty is the queue's "nothing queued" value and is never
-// written, so callers always give a source link.
+// One library row waiting in the database's insert queue. A record without
+// a row id (insert_time 0) is the queue's "nothing queued" value; a record
+// with one is written whatever its texts, an empty source link included (a
+// download asked for by its media link alone has none).
 struct LibraryInfoStruct
 {
     QString snapshot;
@@ -28,5 +29,5 @@ struct LibraryInfoStruct
     QString playlist_head;
     int insert_time = 0;    // the row id
 
-    bool isEmpty() const { return sourceUrl.isEmpty(); }
+    bool isEmpty() const { return insert_time == 0; }
 };

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,11 +50,64 @@ void setText(QLabel *label, int pixelSize, int weight, const QColor &colour)
 constexpr int kRegular = QFont::Normal;
 constexpr int kSemiBold = QFont::DemiBold;
 
-QString hoverButtonSheet(const QString &normal, const QString &hover)
+// The rules of the row's widgets that need a style sheet (rounded badges,
+// hover images). A sheet of a widget's own is parsed, and its images read,
+// for every widget that carries it; set once on the list that holds the
+// rows, it is parsed once and its images are read once for every row. The
+// selectors are object names alone: a rule under a type name would be
+// tried on every label or button of the rows.
+// A side button takes these while its property says so; a button given a
+// sheet of its own instead (refreshOperateBtn) takes that one alone.
+const char *const kSharedImageProperty = "sharedImage";
+
+QString hoverButtonRules(const char *name, const QString &normal, const QString &hover)
 {
-    return QStringLiteral("QPushButton { border: 0; image: url(:/image/download_list_widget/%1); }"
-                          "QPushButton:hover { image: url(:/image/download_list_widget/%2); }")
-        .arg(normal, hover);
+    return QStringLiteral("#%1[sharedImage=\"true\"] { border: 0; image: url(:/image/download_list_widget/%2); }"
+                          "#%1[sharedImage=\"true\"]:hover { image: url(:/image/download_list_widget/%3); }")
+        .arg(QLatin1String(name), normal, hover);
+}
+
+// The format icon shows the picture its property names.
+QString formatIconRules()
+{
+    QString rules;
+    for (const char *icon : {"video", "audio", "image"})
+        rules += QStringLiteral("#label_4[formatIcon=\"%1\"] { border-image: "
+                                "url(:/image/download_list_widget/%1.png); }")
+                     .arg(QLatin1String(icon));
+    return rules;
+}
+
+QString rowStyleSheet()
+{
+    return hoverButtonRules("downloadedLocationBtn", QStringLiteral("open_folder_n.png"),
+                            QStringLiteral("open_folder_h_%1.png").arg(brandKey()))
+        + hoverButtonRules("downloadedMoreBtn", QStringLiteral("more_n.png"),
+                           QStringLiteral("more_h_%1.png").arg(brandKey()))
+        + hoverButtonRules("addBtn", QStringLiteral("harlune_add_n.png"), QStringLiteral("harlune_add_h.png"))
+        + QStringLiteral("#downloadedPlayBtn { border: 0 }"
+                         "#downloadedDuration { color: white; font-size: 12px; "
+                         "font-family: Open Sans; background: rgba(0,0,0,0.5); border-bottom-right-radius: 4px; "
+                         "padding: 0 2px; }"
+                         "#downloadedQuality { color: white; font-size: 12px; "
+                         "background: rgba(246,72,72,1); border-radius: 4px; padding: 0 8px; }"
+                         "#downloadedSubtitle { color: white; font-size: 12px; "
+                         "background: rgba(51,51,51,1); border-radius: 4px; }")
+        + formatIconRules();
+}
+
+const char *const kRowStyleProperty = "downloadedRowStyle";
+// The format icon's picture, by the name of its file (without ".png").
+const char *const kFormatIconProperty = "formatIcon";
+
+// The rows' rules on `host` (the viewport of the list that shows the row,
+// which nothing else styles, or a row outside any list), once.
+void applyRowStyle(QWidget *host)
+{
+    if (host->property(kRowStyleProperty).toBool())
+        return;
+    host->setProperty(kRowStyleProperty, true);
+    host->setStyleSheet(host->styleSheet() + rowStyleSheet());
 }
 
 QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text = QString())
@@ -87,6 +141,7 @@ QPushButton *sideButton(QWidget *parent, const QString &containerName, const QSt
     button->setFixedSize(24, 24);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setProperty(kSharedImageProperty, true);
     layout->addWidget(button);
     *container = box;
     return button;
@@ -130,11 +185,8 @@ DownloadedOperateWd::DownloadedOperateWd(int fileId, QListWidgetItem *item, QWid
     m_moreBtn->hide();
     m_addBtn->hide();
     m_snapshotLabel->setFixedSize(RowPopups::kSnapshotWidth, RowPopups::kSnapshotHeight);
-    m_locationBtn->setStyleSheet(
-        hoverButtonSheet(QStringLiteral("open_folder_n.png"), QStringLiteral("open_folder_h_%1.png").arg(brandKey())));
-    m_moreBtn->setStyleSheet(
-        hoverButtonSheet(QStringLiteral("more_n.png"), QStringLiteral("more_h_%1.png").arg(brandKey())));
-    m_addBtn->setStyleSheet(hoverButtonSheet(QStringLiteral("harlune_add_n.png"), QStringLiteral("harlune_add_h.png")));
+    QListWidget *list = item ? item->listWidget() : nullptr;
+    applyRowStyle(list ? list->viewport() : static_cast<QWidget *>(this));
     retranslateTooltips();
     m_durationLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_playBtn->raise();
@@ -189,7 +241,6 @@ void DownloadedOperateWd::buildForm()
     m_playBtn->setObjectName(QStringLiteral("downloadedPlayBtn"));
     m_playBtn->setGeometry(43, 15, 40, 40);
     m_playBtn->setCursor(Qt::PointingHandCursor);
-    m_playBtn->setStyleSheet(QStringLiteral("border: 0"));
     m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
     m_playBtn->setIconSize(QSize(40, 40));
     auto *corner = new QHBoxLayout(m_snapshotLabel);
@@ -207,9 +258,6 @@ void DownloadedOperateWd::buildForm()
     m_durationLabel = new QLabel(QStringLiteral("00:00"), cornerColumn);
     m_durationLabel->setObjectName(QStringLiteral("downloadedDuration"));
     m_durationLabel->setMaximumHeight(14);
-    m_durationLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-family: Open Sans; "
-                                                  "background: rgba(0,0,0,0.5); border-bottom-right-radius: 4px; "
-                                                  "padding: 0 2px;"));
     column->addWidget(m_durationLabel);
     corner->addWidget(cornerColumn);
     row->addWidget(m_snapshotLabel);
@@ -242,14 +290,10 @@ void DownloadedOperateWd::buildForm()
     m_qualityLabel->setMinimumSize(52, 20);
     m_qualityLabel->setFixedHeight(20);
     m_qualityLabel->setAlignment(Qt::AlignCenter);
-    m_qualityLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: rgba(246,72,72,1); "
-                                                 "border-radius: 4px; padding: 0 8px;"));
     m_subtitleLabel = new QLabel(QStringLiteral("CC"), titleLine);
     m_subtitleLabel->setObjectName(QStringLiteral("downloadedSubtitle"));
     m_subtitleLabel->setFixedSize(30, 20);
     m_subtitleLabel->setAlignment(Qt::AlignCenter);
-    m_subtitleLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: rgba(51,51,51,1); "
-                                                  "border-radius: 4px;"));
     titleRow->addWidget(m_faviconLabel);
     titleRow->addSpacing(5);
     titleRow->addWidget(m_titleLabel);
@@ -278,7 +322,7 @@ void DownloadedOperateWd::buildForm()
     data->addWidget(m_sizeLabel);
     data->addSpacing(20);
     m_formatIcon = dataIcon(m_dataLine, QStringLiteral("label_4"));
-    m_formatIcon->setStyleSheet(QStringLiteral("border-image: url(:/image/download_list_widget/video.png);"));
+    m_formatIcon->setProperty(kFormatIconProperty, QStringLiteral("video"));
     data->addWidget(m_formatIcon);
     data->addSpacing(6);
     m_formatLabel = namedLabel(m_dataLine, QStringLiteral("downloadedFormatLabel"), QStringLiteral("MP4"));
@@ -324,8 +368,11 @@ void DownloadedOperateWd::setLibraryItemPtr(LibraryItemPtr item)
 
 void DownloadedOperateWd::setIsNew(bool isNew)
 {
-    m_index->setStyleSheet(isNew ? QStringLiteral("color: %1;").arg(QStringLiteral("rgba(28, 141, 252, 1)"))
-                                 : QString());
+    const QString sheet =
+        isNew ? QStringLiteral("color: %1;").arg(QStringLiteral("rgba(28, 141, 252, 1)")) : QString();
+    // Setting a sheet, even an empty one, restyles the label.
+    if (m_index->styleSheet() != sheet)
+        m_index->setStyleSheet(sheet);
 }
 
 void DownloadedOperateWd::setDate(const QString &date)
@@ -342,16 +389,24 @@ void DownloadedOperateWd::setFormat(const QString &format)
 {
     const QString upper = format.toUpper();
     m_formatLabel->setText(upper);
-    QString icon = QStringLiteral("video.png");
+    QString icon = QStringLiteral("video");
     if (upper == QLatin1String("MP3")) {
         m_qualityLabel->setStyleSheet(m_qualityLabel->styleSheet()
                                       + QStringLiteral("background:%1").arg(QStringLiteral("rgba(55, 157, 241, 1)")));
-        icon = QStringLiteral("audio.png");
+        icon = QStringLiteral("audio");
     } else if (upper == QLatin1String("JPG")) {
-        icon = QStringLiteral("image.png");
+        icon = QStringLiteral("image");
         m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_photo@2x.png")));
     }
-    m_formatIcon->setStyleSheet(QStringLiteral("border-image: url(:/image/download_list_widget/%1);").arg(icon));
+    if (m_formatIcon->property(kFormatIconProperty).toString() != icon) {
+        m_formatIcon->setProperty(kFormatIconProperty, icon);
+        // A rule chosen by a property is looked up again only on a polish.
+        if (m_formatIcon->testAttribute(Qt::WA_WState_Polished)) {
+            m_formatIcon->style()->unpolish(m_formatIcon);
+            m_formatIcon->style()->polish(m_formatIcon);
+            m_formatIcon->update();
+        }
+    }
 }
 
 void DownloadedOperateWd::setFileType(int type)
@@ -477,6 +532,7 @@ void DownloadedOperateWd::setStatusText(const QString &text, bool show)
 
 void DownloadedOperateWd::refreshOperateBtn(const QString &image)
 {
+    m_locationBtn->setProperty(kSharedImageProperty, false);
     m_locationBtn->setStyleSheet(QStringLiteral("QPushButton { image: url(:/image/%1); background: transparent; }"
                                                 "QPushButton:hover { padding: -1px 0px 1px 0px; }"
                                                 "QPushButton:pressed { padding: 1px 0px -1px 0px; }")

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
+#include <QStringMatcher>
 #include <QWidget>
 
 namespace DownloadedRows {
@@ -115,8 +116,10 @@ void place(QListWidget *list, DownloadedOperateWd *row)
 QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text)
 {
     QList<LibraryItemPtr> found;
+    // Built once for the text rather than once per title.
+    const QStringMatcher matcher(text, Qt::CaseInsensitive);
     for (const LibraryItemPtr &record : records) {
-        if (record->title.contains(text, Qt::CaseInsensitive))
+        if (text.isEmpty() || matcher.indexIn(record->title) >= 0)
             found.append(record);
     }
     return found;

@@ -290,6 +290,10 @@ bool DataManage::isFilesDownloading()
 
 bool DataManage::isFilesDownloaded(QString sourceUrl, QString format)
 {
+    // Downloads asked for by their media link alone have no source link; an
+    // empty link names none of them.
+    if (sourceUrl.isEmpty())
+        return false;
     const int kind = mediaKindOfFormat(format);
     QMutexLocker locker(&m_downloadedMutex);
     for (const LibraryItemPtr &item : qAsConst(m_downloadedCache)) {
@@ -313,9 +317,10 @@ bool DataManage::libraryHasSubtitles(int fileId)
 
 void DataManage::waitForRow(int fileId)
 {
-    Database *database = Database::Instance();
-    if (!database->libraryGetByFileId(fileId))
-        database->flush(kRowWaitMs);
+    // Woken by the insert worker as it is done with each row; a row written
+    // already (or never queued) costs no statement.
+    if (!Database::Instance()->waitForRow(fileId, kRowWaitMs))
+        qWarning() << "[DataManage] library row" << fileId << "not written within" << kRowWaitMs << "ms";
 }
 
 void DataManage::changeFileState(int fileId, FILE_STATE state)

@@ -91,7 +91,11 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     m_dataManage = DataManage::Instance(this);
     m_dataManage->setMainWin(window());
     m_quarrio = Quarrioutil::Instance();
-    CookiesManage::Instance(this)->loadAllCookies();
+    // Hooking the cookie store up starts the web engine's profile (some
+    // 70-110 ms); nothing loads a page or reads a cookie before the event
+    // loop runs, and the store reports its cookies from there on.
+    startOwnedSingleShot(this, QStringLiteral("midCookieStoreTimer"), 0,
+                         [] { CookiesManage::Instance()->loadAllCookies(); });
 
     ui->setupUi(this);
     setObjectName(QStringLiteral("mainMidWd"));

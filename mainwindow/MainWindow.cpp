@@ -117,6 +117,12 @@ MainWindow::MainWindow(QWidget *parent)
     : BaseDialog(parent, false)
     , m_exitPage(this)
 {
+    // The native frame and title bar. Set before the form is built: on a
+    // window full of widgets, new flags take every one of them through its
+    // style again.
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+
     m_exitPage.hide();
     Config::Instance()->setConfigKeyValue(QLatin1String(kClearWebCacheKey), QStringLiteral("1"));
 
@@ -137,10 +143,6 @@ MainWindow::MainWindow(QWidget *parent)
     m_mainPlayerWd->hide();
 
     g_mainWindow = this;
-
-    // The native frame and title bar.
-    setAttribute(Qt::WA_TranslucentBackground, false);
-    setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(AppInfo::Instance()->appName());
 
     findChild<QWidget *>(QStringLiteral("mainTitleWd"))

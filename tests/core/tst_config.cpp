@@ -314,18 +314,22 @@ private:
 
     QStringList rowsOf(const QString &key) { return allRows().value(key); }
 
+    // Written past the store, as another program would: the store is told
+    // to read the file again.
     void setRow(const QString &key, const QVariant &stored)
     {
         QSqlQuery query(reader());
         query.prepare(QStringLiteral("DELETE FROM config WHERE param = ?"));
         query.addBindValue(key);
         QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        Database::Instance()->reloadConfig();
         if (stored.isNull())
             return;
         query.prepare(QStringLiteral("INSERT INTO config(param, value) VALUES(?, ?)"));
         query.addBindValue(key);
         query.addBindValue(stored.toString().isNull() ? QStringLiteral("") : stored.toString());
         QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        Database::Instance()->reloadConfig();
     }
 
     // Signals of the store and scripts sent to pages, in order, each with
@@ -821,6 +825,69 @@ private slots:
         setRow(key, kAbsent);
     }
 
+    // Settings are read from the file once and kept: a row changed past the
+    // store is not seen until the store is told to read again. Every way
+    // the application writes a row is seen by the next read, on any
+    // thread.
+    void everyWriteIsSeenByTheNextRead_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::newRow("typed setter") << QStringLiteral("setter");
+        QTest::newRow("web page slot") << QStringLiteral("page");
+        QTest::newRow("database upsert") << QStringLiteral("upsert");
+        QTest::newRow("statement through exec") << QStringLiteral("exec");
+        QTest::newRow("insert through sqlInsertAndGetLastId") << QStringLiteral("insert");
+    }
+
+    void everyWriteIsSeenByTheNextRead()
+    {
+        QFETCH(QString, door);
+        const QString key = QStringLiteral("settings_download_format");
+        // The quality's default follows the format.
+        setRow(QStringLiteral("settings_download_quality"), kAbsent);
+        config()->setSettingDownloadFormat(QStringLiteral("Srt"));
+        QCOMPARE(config()->getSettingDownloadFormat(), QStringLiteral("Srt"));
+
+        // Kept: a change past the store is not read ...
+        {
+            QSqlQuery query(reader());
+            QVERIFY(query.exec(QStringLiteral("UPDATE config SET value = 'Txt' WHERE param = '%1'").arg(key)));
+        }
+        QCOMPARE(config()->getSettingDownloadFormat(), QStringLiteral("Srt"));
+        // ... until the store is told to read again.
+        Database::Instance()->reloadConfig();
+        QCOMPARE(config()->getSettingDownloadFormat(), QStringLiteral("Txt"));
+
+        Database *db = Database::Instance();
+        if (door == QLatin1String("setter")) {
+            config()->setSettingDownloadFormat(QStringLiteral("mp4"));
+        } else if (door == QLatin1String("page")) {
+            QVERIFY(QMetaObject::invokeMethod(config(), "setConfigKeyValue", Q_ARG(QString, key),
+                                              Q_ARG(QString, QStringLiteral("mp4"))));
+        } else if (door == QLatin1String("upsert")) {
+            QVERIFY(db->upsertConfig(key, QStringLiteral("mp4")));
+        } else if (door == QLatin1String("exec")) {
+            QVERIFY(db->exec(QStringLiteral("UPDATE config SET value = ? WHERE param = ?"), {QStringLiteral("mp4"), key}));
+        } else {
+            QVERIFY(db->exec(QStringLiteral("DELETE FROM config WHERE param = ?"), {key}));
+            QCOMPARE(config()->getSettingDownloadFormat(), QStringLiteral("Lrc"));
+            QVERIFY(db->sqlInsertAndGetLastId(QStringLiteral("INSERT INTO config(param, value) VALUES(?, ?)"),
+                                              {key, QStringLiteral("mp4")})
+                    > 0);
+        }
+        QCOMPARE(config()->getSettingDownloadFormat(), QStringLiteral("mp4"));
+        QCOMPARE(config()->getSettingDownloadQuality(), 8640);
+        QString onWorker;
+        std::unique_ptr<QThread> worker(
+            QThread::create([&onWorker] { onWorker = Config::Instance()->getSettingDownloadFormat(); }));
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        QCOMPARE(onWorker, QStringLiteral("mp4"));
+        QCOMPARE(rowsOf(key), QStringList{QStringLiteral("mp4")});
+        QCoreApplication::processEvents();
+        m_events.clear();
+    }
+
     void missingKeyReadsEmptyAndAnswersWithIt()
     {
         const QString key = QStringLiteral("never_written");
@@ -929,6 +996,11 @@ private slots:
             QVERIFY(shared.first().startsWith(QLatin1String("from ")));
         }
         QCOMPARE(rows.value(QStringLiteral("settings_max_download_tasks")).size(), 1);
+        // What the store keeps in memory is what the file holds.
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            QCOMPARE(config()->getConfigValue(it.key()), it.value().first());
+        QCOMPARE(config()->getSettingMaxDownloadTasks(),
+                 rows.value(QStringLiteral("settings_max_download_tasks")).first().toInt());
         // The change signals of the workers arrive queued; drop them here.
         QCoreApplication::processEvents();
     }

@@ -101,7 +101,11 @@ inline QString musicRows(int rows)
 // statement in `error`) when one of them fails.
 inline bool build(const QString &path, const QStringList &statements, QString *error = nullptr)
 {
-    QFile::remove(path);
+    // A write-ahead log left by a database once at this path belongs to
+    // that file, not to the new one.
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+                                path + QStringLiteral("-journal")})
+        QFile::remove(file);
     QDir().mkpath(QFileInfo(path).path());
     const QString name = QStringLiteral("fixture_builder");
     bool ok = true;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -45,6 +46,37 @@ QString configOf(const QString &path, const QString &key)
     const QVariantList values =
         readColumn(path, QStringLiteral("SELECT value FROM config WHERE param = ?"), {key});
     return values.isEmpty() ? QString() : values.first().toString();
+}
+
+// Every row of every table, one text per row, in table and row order; read
+// through a connection of the test's own.
+QStringList dump(const QString &path)
+{
+    const QStringList tables = strings(readColumn(
+        path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                             "'sqlite_%' ORDER BY name")));
+    const QString name = QStringLiteral("test_dump");
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            for (const QString &table : tables) {
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+                while (query.next()) {
+                    QStringList values;
+                    const QSqlRecord record = query.record();
+                    for (int i = 0; i < record.count(); ++i)
+                        values << record.fieldName(i) + QLatin1Char('=') + record.value(i).toString();
+                    rows << table + QLatin1Char(':') + values.join(QLatin1Char('|'));
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
 }
 
 const QStringList kAllTables = {
@@ -160,6 +192,74 @@ private slots:
         QCOMPARE(configOf(path, QStringLiteral("dbversion")), QStringLiteral("14"));
         QCOMPARE(configOf(path, QStringLiteral("cache/clear_web_cache_flag")), QStringLiteral("0"));
         QCOMPARE(tableNames(path), kAllTables);
+    }
+
+    // A file the earlier versions made runs in the rollback journal: opening
+    // it switches it to the write-ahead log with every row as it was, every
+    // connection then runs synchronous=NORMAL, and the log is in the file
+    // once the database has gone.
+    void rollbackFileIsSwitchedToTheWriteAheadLog_data()
+    {
+        QTest::addColumn<bool>("madeByDatabase");
+        QTest::newRow("made by the earlier code") << true;
+        QTest::newRow("version-14 file with rows") << false;
+    }
+
+    void rollbackFileIsSwitchedToTheWriteAheadLog()
+    {
+        QFETCH(bool, madeByDatabase);
+        QString path;
+        if (madeByDatabase) {
+            path = newPath();
+            Database::setJournal(Database::Journal::RollbackFullSync);
+            for (int start_ = 0; start_ < 2; ++start_) { // the second start raises it to 14
+                auto db = start(path);
+                db->upsertConfig(QStringLiteral("settings_download_format"), QStringLiteral("Txt"));
+                db->libraryWithSnapshotInsert(QStringLiteral("snap.png"), QString(), 320, 0, 0,
+                                              QStringLiteral("Song %1").arg(start_), 1234, QStringLiteral("mp3"),
+                                              QString(), 1, 1, QStringLiteral("music/song.mp3"),
+                                              QStringLiteral("03:21"), QStringLiteral("https://media.example/s"),
+                                              QStringLiteral("https://page.example/s"), 0, 3, QString());
+                QVERIFY(db->flush(10000));
+                db->insertLoginEmail(QStringLiteral("me@example.org"), QStringLiteral("pwd"));
+                QCOMPARE(db->journalMode(), QStringLiteral("delete"));
+            }
+            Database::setJournal(Database::Journal::WriteAheadLog);
+        } else {
+            // Repaired already, so that opening it changes no row.
+            path = fixture(14, {DatabaseFixtures::musicRows(50),
+                                QStringLiteral("UPDATE library SET locationId = 1 WHERE locationId = -1")});
+            QVERIFY(!path.isEmpty());
+        }
+        QCOMPARE(readColumn(path, QStringLiteral("PRAGMA journal_mode")), QVariantList{QStringLiteral("delete")});
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        const QStringList before = dump(path);
+        QVERIFY(before.size() > 10);
+
+        {
+            auto db = start(path);
+            QCOMPARE(db->journalMode(), QStringLiteral("wal"));
+            QCOMPARE(dump(path), before);
+            // Every pooled connection: the log, and commits that do not wait
+            // for the disk (synchronous 1 is NORMAL).
+            QVariantList seen;
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                QSqlQuery query(db->getConnection());
+                for (const char *pragma : {"PRAGMA journal_mode", "PRAGMA synchronous"}) {
+                    if (query.exec(QLatin1String(pragma)) && query.next())
+                        seen << query.value(0);
+                }
+            }));
+            worker->start();
+            QVERIFY(worker->wait(30000));
+            QCOMPARE(seen, (QVariantList{QStringLiteral("wal"), 1}));
+            QVERIFY(db->upsertConfig(QStringLiteral("after_switch"), QStringLiteral("kept")));
+        }
+        // The log went into the file: the file alone holds the last write.
+        const QString copy = path + QStringLiteral(".copy");
+        QVERIFY(QFile::copy(path, copy));
+        QCOMPARE(configOf(copy, QStringLiteral("after_switch")), QStringLiteral("kept"));
+        QCOMPARE(readColumn(copy, QStringLiteral("PRAGMA journal_mode")), QVariantList{QStringLiteral("wal")});
     }
 
     void fileWithoutTablesIsCreatedAsNew()

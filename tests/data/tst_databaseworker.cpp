@@ -202,6 +202,26 @@ private slots:
         QTRY_COMPARE(libraryRows(path).size(), 1);
     }
 
+    // A caller waiting for one row is woken as soon as the worker is done
+    // with it, though the worker would pause for an hour after each row;
+    // rows queued after it are not waited for.
+    void waitingForOneRow()
+    {
+        const QString path = newPath();
+        auto db = start(path, 20, 60 * 60 * 1000);
+        const int first = queueRow(*db, QStringLiteral("first"));
+        const int second = queueRow(*db, QStringLiteral("second"));
+        queueRow(*db, QStringLiteral("third"));
+        QVERIFY(db->waitForRow(second, 30000));
+        QList<QVariantMap> rows = libraryRows(path);
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(rows.at(0).value(QStringLiteral("insert_time")).toInt(), first);
+        QCOMPARE(rows.at(1).value(QStringLiteral("insert_time")).toInt(), second);
+        // Written already, or never queued: no wait at all.
+        QVERIFY(db->waitForRow(first, 0));
+        QVERIFY(db->waitForRow(12345, 0));
+    }
+
     void recordsThatAreNeverWritten()
     {
         // The worker pauses for a long time after its first row, so the
@@ -214,10 +234,12 @@ private slots:
         queueRow(*db, QStringLiteral("dropped"));
         queueRow(*db, QStringLiteral("dropped too"));
         db->libraryClean();
-        LibraryInfoStruct noSource;
-        noSource.title = QStringLiteral("no source link");
-        noSource.insert_time = db->getIndexFromQueue();
-        db->libraryEnqueue(noSource);
+        // Without a row id nothing could name the row: refused, and said so.
+        LibraryInfoStruct noId;
+        noId.title = QStringLiteral("no row id");
+        noId.sourceUrl = QStringLiteral("https://page.example/no-id");
+        QTest::ignoreMessage(QtWarningMsg, "[Database] library row no row id not queued: it has no row id");
+        QVERIFY(!db->libraryEnqueue(noId));
         const int last = queueRow(*db, QStringLiteral("last"));
         QVERIFY(db->flush(5000));
 
@@ -226,7 +248,33 @@ private slots:
         QCOMPARE(rows.at(0).value(QStringLiteral("title")).toString(), QStringLiteral("first"));
         QCOMPARE(rows.at(1).value(QStringLiteral("title")).toString(), QStringLiteral("last"));
         QCOMPARE(rows.at(1).value(QStringLiteral("insert_time")).toInt(), last);
-        QCOMPARE(db->libraryDequeue().sourceUrl, QString());
+        QCOMPARE(db->libraryDequeue().insert_time, 0);
+    }
+
+    // A row without a source link (a download asked for by its media link
+    // alone) is written like any other, with an empty text there.
+    void rowWithoutSourceLinkIsWritten()
+    {
+        const QString path = newPath();
+        auto db = start(path);
+        const int id = db->libraryWithSnapshotInsert(
+            QString(), QString(), 0, 0, 0, QStringLiteral("media link only"), 0, QStringLiteral("mp4"), QString(), 2,
+            1, QStringLiteral("video/clip.mp4"), QString(), QStringLiteral("https://media.example/clip"), QString(),
+            0, 3, QString());
+        LibraryInfoStruct queued;
+        queued.title = QStringLiteral("queued directly");
+        queued.insert_time = db->getIndexFromQueue();
+        QVERIFY(db->libraryEnqueue(queued));
+        QVERIFY(db->flush(5000));
+        const QList<QVariantMap> rows = libraryRows(path);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value(QStringLiteral("insert_time")).toInt(), id);
+        QCOMPARE(rows.at(1).value(QStringLiteral("title")).toString(), QStringLiteral("queued directly"));
+        for (const QVariantMap &row : rows) {
+            // An empty text, not NULL: a lookup by link compares texts.
+            QVERIFY(!row.value(QStringLiteral("sourceUrl")).isNull());
+            QCOMPARE(row.value(QStringLiteral("sourceUrl")).toString(), QString());
+        }
     }
 
     // Dropping given rows leaves the others queued, in their order; the
@@ -382,6 +430,9 @@ private slots:
     {
         auto db = start(newPath());
         db->getConnection();
+        // The insert worker's connection is there once it has written a row.
+        queueRow(*db, QStringLiteral("row"));
+        QVERIFY(db->flush(30000));
         const QStringList before = QSqlDatabase::connectionNames();
 
         auto *thread = new QThread;

@@ -110,12 +110,27 @@ private slots:
         QFETCH(bool, blueBadge);
         QFETCH(bool, photoPlay);
         Row r;
+        // Shown in the list, as every row is: the list carries the rules of
+        // its rows.
+        r.owner.setItemWidget(r.item, r.row);
         auto *play = r.row->findChild<QPushButton *>(QStringLiteral("downloadedPlayBtn"));
         const QImage playIcon = play->icon().pixmap(40, 40).toImage();
         r.row->setFormat(format);
         QCOMPARE(child(r.row, "downloadedFormatLabel")->text(), shown);
-        QCOMPARE(child(r.row, "label_4")->styleSheet(),
-                 QStringLiteral("border-image: url(:/image/download_list_widget/%1);").arg(icon));
+        // The icon shows the picture, as a label styled with it shows it;
+        // set before the row was first shown and after.
+        QWidget host;
+        auto *expected = new QLabel(&host);
+        expected->setFixedSize(16, 16);
+        expected->setStyleSheet(QStringLiteral("border-image: url(:/image/download_list_widget/%1);").arg(icon));
+        const auto picture = [](QWidget *label) {
+            return label->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage wanted = picture(expected);
+        QCOMPARE(picture(child(r.row, "label_4")), wanted);
+        r.row->setFormat(QStringLiteral("other"));
+        r.row->setFormat(format);
+        QCOMPARE(picture(child(r.row, "label_4")), wanted);
         QCOMPARE(child(r.row, "downloadedQuality")->styleSheet().contains(QStringLiteral("rgba(55, 157, 241, 1)")),
                  blueBadge);
         QCOMPARE(play->icon().pixmap(40, 40).toImage() != playIcon, photoPlay);
@@ -294,6 +309,74 @@ private slots:
         QApplication::sendEvent(r.row, &leave);
         QVERIFY(more->isHidden());
         QVERIFY(r.row->findChild<QPushButton *>(QStringLiteral("addBtn"))->isHidden());
+    }
+
+    // The side buttons and the badges look as their style says, whether
+    // the row sits in its list (which carries the rows' rules) or alone; a
+    // location button given its own picture shows that one alone.
+    void sideButtonsAndBadgesShowTheirStyle_data()
+    {
+        QTest::addColumn<bool>("inList");
+        QTest::newRow("in its list") << true;
+        QTest::newRow("alone") << false;
+    }
+
+    void sideButtonsAndBadgesShowTheirStyle()
+    {
+        QFETCH(bool, inList);
+        Row r;
+        QWidget alone;
+        DownloadedOperateWd *row = r.row;
+        if (inList) {
+            r.owner.setItemWidget(r.item, r.row);
+        } else {
+            row = new DownloadedOperateWd(6, nullptr, &alone);
+            row->resize(936, 96);
+        }
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(row, &enter);
+        row->showQuality(true);
+        row->setQuality(QStringLiteral("720P"));
+
+        const auto picture = [](QWidget *widget) {
+            return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        // The same widgets styled by sheets of their own.
+        QWidget host;
+        const auto styled = [&host](QWidget *widget, const QString &sheet, const QSize &size) {
+            widget->setParent(&host);
+            widget->setFixedSize(size);
+            widget->setStyleSheet(sheet);
+            return widget;
+        };
+        const QString folder = QStringLiteral(":/image/download_list_widget/");
+        const QList<QPair<const char *, QString>> buttons = {
+            {"downloadedLocationBtn", QStringLiteral("open_folder_n.png")},
+            {"downloadedMoreBtn", QStringLiteral("more_n.png")},
+        };
+        for (const auto &button : buttons) {
+            QWidget *shown = row->findChild<QPushButton *>(QLatin1String(button.first));
+            QWidget *expected = styled(new QPushButton, QStringLiteral("QPushButton { border: 0; image: url(%1%2); }")
+                                                            .arg(folder, button.second),
+                                       shown->size());
+            QCOMPARE(picture(shown), picture(expected));
+        }
+        QLabel *quality = child(row, "downloadedQuality");
+        auto *expectedQuality = new QLabel(QStringLiteral("720P"));
+        expectedQuality->setAlignment(Qt::AlignCenter);
+        styled(expectedQuality,
+               QStringLiteral("color: white; font-size: 12px; background: rgba(246,72,72,1); border-radius: 4px; "
+                              "padding: 0 8px;"),
+               quality->size());
+        QCOMPARE(picture(quality), picture(expectedQuality));
+
+        auto *location = row->findChild<QPushButton *>(QStringLiteral("downloadedLocationBtn"));
+        row->refreshOperateBtn(QStringLiteral("downloaded_play.png"));
+        const QString own = QStringLiteral("QPushButton { image: url(:/image/downloaded_play.png); background: "
+                                           "transparent; }QPushButton:hover { padding: -1px 0px 1px 0px; }"
+                                           "QPushButton:pressed { padding: 1px 0px -1px 0px; }");
+        QCOMPARE(location->styleSheet(), own);
+        QCOMPARE(picture(location), picture(styled(new QPushButton, own, location->size())));
     }
 
     // The deferred highlight never reaches a row that went.

@@ -18,6 +18,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -262,6 +263,38 @@ private slots:
         QCOMPARE(hiddenRow->show_snapshot, 0);
         // No save folder: the current one.
         QCOMPARE(hidden->locationId, StoragePath::Instance()->locationId(QString()));
+    }
+
+    // A request that names the media link alone, without the page it came
+    // from, is a task like any other: its row is stored with an empty
+    // source link (it used to be dropped, so the download vanished from the
+    // library at the next start), and archiving files that row.
+    void requestWithoutAPageLinkKeepsItsRow()
+    {
+        const LibraryItemPtr task = run(
+            QJsonObject{{"name", "Clip"}, {"downloadInfo", QJsonObject{{"bit", 2}, {"video", stream("V", 720)}}}},
+            false);
+        QVERIFY(task);
+        QCOMPARE(task->sourceUrl, QString());
+        QVERIFY(Database::Instance()->flush(30000));
+        LibraryItemPtr row = Database::Instance()->libraryGetByFileId(task->fileId);
+        QVERIFY(row);
+        QCOMPARE(row->sourceUrl, QString());
+        QCOMPARE(storedLink(row), QStringLiteral("V"));
+
+        QFile media(task->filePath);
+        QVERIFY(media.open(QIODevice::WriteOnly));
+        QCOMPARE(media.write("media bytes"), qint64(11));
+        media.close();
+        QCOMPARE(m_model->archivesLibrary(task->fileId), task);
+        row = Database::Instance()->libraryGetByFileId(task->fileId);
+        QVERIFY(row);
+        QCOMPARE(row->relativepath, QStringLiteral("video/Clip.mp4"));
+        QCOMPARE(row->medialocation, int(FILE_VIDEO));
+        QVERIFY(row->fileExists());
+        // Nothing downloaded counts as the download of "no link".
+        QVERIFY(!m_model->isFilesDownloaded(QString(), QStringLiteral("mp4")));
+        waitForRecords(1);
     }
 
     // A request without a stream makes nothing, and is still counted.

@@ -2,6 +2,7 @@
 // list of recorded visits and the title bar's back and forward hints, the
 // sites guide on the first visit, the menu, the start-up steps and timers,
 // the geometry of its two columns and the shutdown.
+#include "browser/CookiesManage.h"
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
@@ -20,6 +21,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 
 #include <memory>
 
@@ -313,6 +317,20 @@ private slots:
         QTimer *products = m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer"));
         QVERIFY(products && products->isActive() && products->isSingleShot());
         QCOMPARE(products->interval(), 5000);
+        // The web engine's cookie store is followed from the first turn of
+        // the event loop on (starting its profile is not part of start-up),
+        // and its cookies reach the sites.
+        QTimer *cookies = m_mid->findChild<QTimer *>(QStringLiteral("midCookieStoreTimer"));
+        QVERIFY(cookies && cookies->isActive() && cookies->isSingleShot());
+        QCOMPARE(cookies->interval(), 0);
+        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midCookieStoreTimer")));
+        QNetworkCookie cookie("SID", "started");
+        cookie.setDomain(QStringLiteral(".cookies.example"));
+        cookie.setPath(QStringLiteral("/"));
+        emit QWebEngineProfile::defaultProfile()->cookieStore()->cookieAdded(cookie);
+        QString held;
+        QVERIFY(CookiesManage::Instance()->getCookieInfo(QStringLiteral("cookies.example"))->cookies(held));
+        QCOMPARE(held, QStringLiteral("SID=started"));
         QVERIFY(m_mid->checkTimer().isActive());
         QVERIFY(!m_mid->checkTimer().isSingleShot());
         QCOMPARE(m_mid->checkTimer().interval(), 60000);

@@ -1,9 +1,12 @@
 // The popular-sites grid against a loopback server: tiles eight to a row,
 // the cached list as the fallback, one request at a time, and the tiles'
 // icons and clicks.
+#include "core/AppUrl.h"
 #include "core/Config.h"
+#include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
+#include "core/SystemHelpers.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/MusicHomeSite.h"
@@ -13,6 +16,7 @@
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
 
 #include <QGridLayout>
 #include <QJsonArray>
@@ -352,6 +356,39 @@ private slots:
         fetch(HttpResponse::json(reply({{"en", list}})));
         QCOMPARE(rowsOf(*m_grid), QList<QStringList>{{name}});
         QVERIFY(Config::Instance()->getHomeSitesData().contains(name));
+    }
+
+    // The development server answers the grid's own address (the backend
+    // base) with a list the grid lays out, whose icons it serves too.
+    void developmentServerFillsTheGrid()
+    {
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        m_grid->show();
+        QSignalSpy shown(m_grid.get(), &MusicHomeSitesBlockWd::sShowNetworkError);
+        QSignalSpy hidden(m_grid.get(), &MusicHomeSitesBlockWd::sHideNetworkError);
+        m_grid->showData(AppUrl::Instance()->homeSitesData());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_grid->isRequestPending(), 10000);
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(hidden.size(), 1);
+
+        const QList<QStringList> rows = rowsOf(*m_grid);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows.first().size() >= 3);
+        QVERIFY(rows.first().contains(QStringLiteral("SoundCloud")));
+        QJsonObject cached;
+        QCOMPARE(parse_json(Config::Instance()->getHomeSitesData(), &cached), 0);
+        for (const QJsonValue &site : cached.value(QStringLiteral("en")).toArray()) {
+            const QString icon = site.toObject().value(QStringLiteral("icon")).toString();
+            QVERIFY2(icon.startsWith(server.url() + QStringLiteral("/backend/sites/")), qPrintable(icon));
+            const FetchResult picture = fetchWaiting(QUrl(icon), 10000);
+            QCOMPARE(picture.error, QNetworkReply::NoError);
+            QVERIFY(!QImage::fromData(picture.body, "PNG").isNull());
+            QVERIFY(site.toObject().value(QStringLiteral("url")).toString().startsWith(QLatin1String("https://")));
+        }
+        Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
     }
 
     void tiles()

@@ -7,6 +7,7 @@
 
 #include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
+#include "core/LinkHelpers.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QPainter>
+#include <QPen>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -359,6 +362,72 @@ QJsonObject recordingSearch(const QJsonArray &catalogue, const QString &query, i
                        {QStringLiteral("recordings"), recordings}};
 }
 
+// The popular-sites grid's list: a few sites of the keyword search's site
+// table, each with an icon this server serves at /backend/sites/<key>.png.
+struct DevSite
+{
+    const char *key;
+    const char *name;
+    SiteHost host;
+    QRgb colour;
+};
+
+const DevSite kDevSites[] = {
+    {"video", "YouTube", SiteHost::YouTubeHost, 0xff1c8dfc},
+    {"sound", "SoundCloud", SiteHost::SoundCloudHost, 0xff2bb3a3},
+    {"jamendo", "Jamendo", SiteHost::JamendoHost, 0xff7b61d9},
+    {"archive", "Internet Archive", SiteHost::ArchiveHost, 0xff5b6b7f},
+    {"shared", "4shared", SiteHost::FourSharedHost, 0xff3fa34d},
+    {"tiktok", "TikTok", SiteHost::TikTokHost, 0xffe08a1e},
+    {"instagram", "Instagram", SiteHost::InstagramHost, 0xffd9487a},
+};
+
+// The list as the grid reads it: a "data" object whose members are
+// interface languages, each an array of sites (name, address, icon).
+QByteArray popularSites(const HttpRequest &request)
+{
+    const QString base = QStringLiteral("http://%1").arg(QString::fromLatin1(request.header("host")));
+    QJsonArray sites;
+    for (const DevSite &site : kDevSites)
+        sites.append(QJsonObject{
+            {QStringLiteral("name"), QLatin1String(site.name)},
+            {QStringLiteral("url"), QStringLiteral("https://%1/").arg(site_host(site.host))},
+            {QStringLiteral("icon"), base + QStringLiteral("/backend/sites/%1.png").arg(QLatin1String(site.key))},
+        });
+    const QJsonObject reply{
+        {QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), QStringLiteral("00000")},
+                                             {QStringLiteral("msg"), QStringLiteral("success")}}},
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("en"), sites}}},
+    };
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+// A site's icon, drawn here (the server has no fonts): a disc of its colour
+// with a white ring and dot.
+QByteArray siteIcon(QRgb colour)
+{
+    QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(colour));
+        painter.drawEllipse(QRectF(2, 2, 76, 76));
+        painter.setPen(QPen(Qt::white, 6));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(20, 20, 40, 40));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(33, 33, 14, 14));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray advertisementPicture()
 {
     QImage image(320, 60, QImage::Format_RGB32);
@@ -392,9 +461,17 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
                  [](const HttpRequest &request) { return HttpResponse::json(tagEditorConfiguration(request)); });
     server.route("POST", QStringLiteral("/spotifyaccounts/api/token"), catalogueToken);
 
-    // Advertisement data: the brand's address is the backend base itself.
-    server.route("GET", QStringLiteral("/backend"),
-                 [options](const HttpRequest &request) { return HttpResponse::json(advertisement(request, options)); });
+    // The backend base itself is the brand's address of two answers: the
+    // advertisement data, asked for with the service's arguments in the
+    // query, and the popular-sites grid's list, asked for without any.
+    server.route("GET", QStringLiteral("/backend"), [options](const HttpRequest &request) {
+        if (request.query.isEmpty())
+            return HttpResponse::json(popularSites(request));
+        return HttpResponse::json(advertisement(request, options));
+    });
+    for (const DevSite &site : kDevSites)
+        server.route("GET", QStringLiteral("/backend/sites/%1.png").arg(QLatin1String(site.key)),
+                     HttpResponse::text(200, siteIcon(site.colour), "image/png"));
     // The backend base also takes the download record and the search log of
     // pasted links: this brand names no paths of their own for them.
     server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));

@@ -20,9 +20,12 @@
 #include "downloads/DownloadingWd.h"
 #include "downloads/PasteUrlDialog.h"
 #include "engine/Quarrioutil.h"
+#include "engine/Search.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainTitleWd.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/MusicHomeSite.h"
+#include "mainwindow/MusicHomeSitesBlockWd.h"
 #include "search/page/SearchMusicHistoryList.h"
 #include "settings/CheckUpdateDlg.h"
 #include "settings/Upgrade.h"
@@ -61,6 +64,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,6 +122,46 @@ QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainM
     shown->setPixmap(picture);
     shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     shown->resize(mid->size());
+    shown->show();
+    return shown;
+}
+
+// The home page's popular-sites grid, which the page keeps hidden: shown on
+// its own, with the list the development server answers and the icons it
+// serves.
+QWidget *popularSites(MainWindow &window)
+{
+    auto *stack = named<QStackedWidget>(window, "stackedWidget");
+    MainMidWidget *mid = window.midWidget();
+    auto *grid = mid->findChild<MusicHomeSitesBlockWd *>();
+    if (!grid)
+        return nullptr;
+    QWidget *before = stack->currentWidget();
+    stack->setCurrentWidget(named(window, "downloader_page"));
+    mid->onSwitchToPage(MainMidWidget::Home, true);
+    grid->show();
+    grid->getData();
+    if (!QTest::qWaitFor([grid] { return !grid->isRequestPending(); }, 5000))
+        std::fprintf(stderr, "songvane-screens: the popular-sites list did not arrive\n");
+    // Every tile's icon arrives as a picture of its own request.
+    QSet<int> waiting;
+    for (MusicHomeSite *tile : grid->findChildren<MusicHomeSite *>())
+        waiting.insert(tile->iconRequestId());
+    const QMetaObject::Connection arrivals =
+        QObject::connect(Search::Instance(), &Search::sUpdateImage, grid,
+                         [&waiting](int callbackId, const QImage &) { waiting.remove(callbackId); });
+    if (!QTest::qWaitFor([&waiting] { return waiting.isEmpty(); }, 5000))
+        std::fprintf(stderr, "songvane-screens: %d popular-site icons did not arrive\n", int(waiting.size()));
+    QObject::disconnect(arrivals);
+    QTest::qWait(100);
+    const QPixmap picture = grid->grab();
+    grid->hide();
+    stack->setCurrentWidget(before);
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->resize(picture.size() / picture.devicePixelRatio());
     shown->show();
     return shown;
 }
@@ -578,6 +622,7 @@ const QVector<Screen> &screenTable()
         {"middle_area_downloading", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloading); }},
         {"middle_area_downloaded", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloaded); }},
         {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
+        {"home_popular_sites", popularSites},
         {"middle_area_settings", middleAreaSettings},
         {"middle_area_download_guide", middleAreaDownloadGuide},
         {"download_complete_tip", downloadCompleteTip},
