@@ -3,11 +3,15 @@
 // file) against the two ffmpeg runs (strip step, then tags and cover) that
 // such a write used to cost, and a plain copy of the file flushed to disk;
 // then 100 writes through the writer pool with one thread and with one per
-// core.
+// core; then 1,000 writes of short files queued on the pool one per event
+// (as Auto Match queues them, one per match report), with the longest event
+// the GUI thread handled meanwhile (queuing and the pool's reports), and the
+// same 1,000 queued in one call.
 //
 // Targets: a write costs at most 3 x the flushed copy (it reads the file,
 // writes it whole and flushes it, with TagLib's work between); the pool with
-// N threads is at least 0.7 x N times faster than with one.
+// N threads is at least 0.7 x N times faster than with one; with 1,000
+// writes queued no GUI event takes 5 ms or more.
 #include "core/Config.h"
 #include "core/ToolPath.h"
 #include "lyrics/ID3DataManage.h"
@@ -25,16 +29,74 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
+
+// The longest event the GUI thread handled while timing is on: its
+// processor time, less the events handled within it, and its wall-clock time
+// (which a busy machine stretches by the time the thread waits for a
+// processor).
+class TimedApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_timing || QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
+        const double start = cpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        m_nested.push_back(0);
+        const bool result = QGuiApplication::notify(receiver, event);
+        const double inclusive = cpuMs() - start;
+        if (m_nested.size() == 1)
+            m_longestWall = std::max(m_longestWall, wall.nsecsElapsed() / 1e6);
+        const double own = inclusive - m_nested.back();
+        m_nested.pop_back();
+        if (!m_nested.empty())
+            m_nested.back() += inclusive;
+        m_longest = std::max(m_longest, own);
+        return result;
+    }
+
+    void startTiming()
+    {
+        m_longest = 0;
+        m_longestWall = 0;
+        m_timing = true;
+    }
+    double longestWallMs() const { return m_longestWall; }
+    double stopTiming()
+    {
+        m_timing = false;
+        return m_longest;
+    }
+
+    static double cpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    }
+
+private:
+    bool m_timing = false;
+    double m_longest = 0;
+    double m_longestWall = 0;
+    std::vector<double> m_nested;
+};
 
 double median(std::vector<double> values)
 {
@@ -120,12 +182,69 @@ double poolRun(const std::vector<QString> &files, const QString &source, const Q
     return ms;
 }
 
+struct QueueFigures {
+    double longestEventMs = 0;
+    double longestEventWallMs = 0;
+    double seconds = 0;
+    double oneCallMs = 0;
+    int failed = 0;
+};
+
+// 1,000 writes of copies of a short file: queued one per event, every
+// report awaited; then queued again in one call (the pool's threads start on
+// them meanwhile) and awaited.
+QueueFigures queueRun(TimedApplication &app, const QString &dir, const QString &source, const QString &cover)
+{
+    const int count = 1000;
+    std::vector<QString> files;
+    for (int i = 0; i < count; ++i) {
+        files.push_back(QDir(dir).filePath(QStringLiteral("queued-%1.mp3").arg(i, 4, 10, QLatin1Char('0'))));
+        copyFile(source, files.back());
+    }
+    QueueFigures figures;
+    ID3TaskPool pool;
+    int reported = 0;
+    const auto connection = QObject::connect(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish,
+                                             &pool, [&](int, int ret) {
+                                                 ++reported;
+                                                 figures.failed += ret != 0;
+                                             }, Qt::QueuedConnection);
+    QElapsedTimer timer;
+    timer.start();
+    app.startTiming();
+    for (int i = 0; i < count; ++i) {
+        const ID3Info info = record(5000 + i, files[size_t(i)], cover);
+        ID3DataManage::instance()->insertID3Item(new ID3Info(info));
+        QMetaObject::invokeMethod(&pool, [&pool, info]() { ID3Info copy = info; pool.enqueue(&copy); }, Qt::QueuedConnection);
+    }
+    while (reported < count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    figures.longestEventMs = app.stopTiming();
+    figures.longestEventWallMs = app.longestWallMs();
+    figures.seconds = timer.nsecsElapsed() / 1e9;
+
+    reported = 0;
+    std::vector<ID3Info> infos;
+    for (int i = 0; i < count; ++i)
+        infos.push_back(record(7000 + i, files[size_t(i)], cover));
+    const double before = TimedApplication::cpuMs();
+    for (ID3Info &info : infos)
+        pool.enqueue(&info);
+    figures.oneCallMs = TimedApplication::cpuMs() - before;
+    while (reported < count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(connection);
+    for (const QString &file : files)
+        QFile::remove(file);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     TestEnvironment environment;
-    QGuiApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
 
@@ -240,6 +359,24 @@ int main(int argc, char *argv[])
     std::printf("  100 writes through the pool, %d threads: %9.1f ms\n", cores, many);
     std::printf("  speed-up %.2f with %d threads (target >= %.2f) %s\n", one / many, cores, 0.7 * cores,
                 one / many >= 0.7 * cores ? "met" : "MISSED");
+
+    // A short file (2 s) for the 1,000 queued writes.
+    const QString shortSource = dir.filePath(QStringLiteral("short.mp3"));
+    if (!runFfmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"),
+                    QStringLiteral("libmp3lame"), QStringLiteral("-y"), shortSource})) {
+        std::fprintf(stderr, "bench_tagwriter: ffmpeg could not make the short file\n");
+        return 1;
+    }
+    const QueueFigures queued = queueRun(app, dir.path(), shortSource, cover);
+    if (queued.failed)
+        std::fprintf(stderr, "bench_tagwriter: %d queued writes failed\n", queued.failed);
+    std::printf("  1,000 writes of a short file queued one per event, %d threads: %.2f s\n", cores, queued.seconds);
+    std::printf("    longest GUI event meanwhile: %.2f ms of the GUI thread's processor time (target < 5 ms) %s; "
+                "%.2f ms by the clock\n",
+                queued.longestEventMs, queued.longestEventMs < 5.0 ? "met" : "MISSED", queued.longestEventWallMs);
+    std::printf("    1,000 writes queued in one call: %.1f ms\n", queued.oneCallMs);
     ID3DataManage::instance()->clearAll();
     return 0;
 }
