@@ -8,6 +8,10 @@
 // construction (with the real lyrics workspace) and first show within a
 // start-up.
 //
+// Beside the start-ups, the same start-ups with the player bars' media
+// players made with the bars, as the application made them before they were
+// made on first use: the figure that change saves, measured in the same run.
+//
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
 #include "core/Endpoints.h"
@@ -16,6 +20,7 @@
 #include "core/SystemHelpers.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "workspace/player/QtPlayerBackend.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -34,6 +39,18 @@ const char *const kBare = "bare";
 const char *const kSilent = "silent";
 const char *const kFonts = "fonts";
 const char *const kWindow = "window";
+// Suffix of a case whose media players are made with their bars.
+const char *const kEagerPlayer = "+player";
+
+// The player bars' media players made with the bars, not on first use.
+void makePlayersEagerly()
+{
+    PlayerBackend::setFactory([](QObject *parent) {
+        auto *backend = new QtPlayerBackend(parent);
+        backend->player();
+        return backend;
+    });
+}
 
 void report(qint64 ms)
 {
@@ -218,7 +235,11 @@ QList<qint64> printInterleaved(const QList<QPair<const char *, QString>> &cases,
 int main(int argc, char **argv)
 {
     if (argc > 1) {
-        const QByteArray mode = argv[1];
+        QByteArray mode = argv[1];
+        if (mode.endsWith(kEagerPlayer)) {
+            mode.chop(int(qstrlen(kEagerPlayer)));
+            makePlayersEagerly();
+        }
         if (mode == kRefused)
             return measureStartup(argc, argv, false);
         if (mode == kRefusedShown)
@@ -239,12 +260,17 @@ int main(int argc, char **argv)
     const QList<qint64> medians = printInterleaved(
         {{"baseline: bare main window with one web view, shown:", QLatin1String(kBare)},
          {"start-up to event loop, configuration server refusing:", QLatin1String(kRefused)},
-         {"the same, window shown (not started at log-in):", QLatin1String(kRefusedShown)}},
+         {"the same, window shown (not started at log-in):", QLatin1String(kRefusedShown)},
+         {"started at log-in, media players made with the bars:", QLatin1String(kRefused) + kEagerPlayer},
+         {"shown, media players made with the bars:", QLatin1String(kRefusedShown) + kEagerPlayer}},
         7);
-    if (medians.value(0) > 0)
+    if (medians.value(0) > 0) {
         std::printf("start-up to event loop against the baseline: %.2fx started at log-in, %.2fx shown (target at "
                     "most 1.3x)\n",
                     double(medians.value(1)) / medians.value(0), double(medians.value(2)) / medians.value(0));
+        std::printf("  with the media players made with the bars: %.2fx started at log-in, %.2fx shown\n",
+                    double(medians.value(3)) / medians.value(0), double(medians.value(4)) / medians.value(0));
+    }
     printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
     printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
     printSeries("main window with the lyrics workspace, built and shown:", QLatin1String(kWindow), 5);
