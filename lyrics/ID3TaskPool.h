@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <deque>
 #include <memory>
@@ -80,7 +81,8 @@ private:
     ID3Task *retireFirst(const QString &file);
     // Under the mutex. Marks the first write of `file` started and indexes
     // it; an ended write whose task's address the new one took is retired
-    // first. Returns the tasks to hand to the thread pool, in order.
+    // first. Appends the tasks to hand to the thread pool to `startable`,
+    // in order.
     void markStarted(const QString &file, QVector<ID3Task *> *startable);
     void start(const QVector<ID3Task *> &tasks);
 
