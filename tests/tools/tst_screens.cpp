@@ -1,4 +1,6 @@
-// The screens tool: one non-empty picture per screen of its table.
+// The screens tool, on a virtual display as tools/screens runs it
+// (SONGVANE_TEST_NEEDS_DISPLAY): one non-empty picture per screen of its
+// table.
 #include "tests/support/TestEnvironment.h"
 #include "tools/screengrab/ScreenTable.h"
 
