@@ -7,6 +7,7 @@
 // Every host name resolves to 127.0.0.1 in display tests, so the test
 // server is the own script server at "127.0.0.1" and an external site at
 // "external.test".
+#include "browser/LinkWebBoard.h"
 #include "browser/LinkWebEnginePage.h"
 #include "browser/LinkWebView.h"
 #include "browser/WebBridge.h"
@@ -231,6 +232,8 @@ private slots:
     void ownPageReadsAndWritesTheConfiguration()
     {
         LinkWebEnginePage *page = bridge()->getPage(WebBridge::kSearchPageId, false);
+        if (!page)
+            page = showTablePage(WebBridge::kSearchPageId);
         QVERIFY(page);
         QVERIFY(waitFor(page, QStringLiteral("window.channelReady === true")));
         QSignalSpy changed(Config::Instance(), &Config::configValueChanged);
@@ -323,7 +326,11 @@ private slots:
                                 QStringLiteral("</script>"), QStringLiteral("');alert(1);('"),
                                 QStringLiteral("\");alert(1);(\""), QString(QChar(0x2028))};
         LinkWebEnginePage *search = bridge()->getPage(WebBridge::kSearchPageId, false);
+        if (!search)
+            search = showTablePage(WebBridge::kSearchPageId);
         LinkWebEnginePage *home = bridge()->getPage(WebBridge::kHomePageId, false);
+        if (!home)
+            home = showTablePage(WebBridge::kHomePageId);
         QVERIFY(search && home);
         for (LinkWebEnginePage *page : {search, home}) {
             QVERIFY(waitFor(page, QStringLiteral("!!window.receivedCalls")));
@@ -388,6 +395,24 @@ private slots:
         bridge()->playOnline(QString());
         QVERIFY(waitFor(player, QStringLiteral("document.getElementById('player').childElementCount === 0")));
         QCOMPARE(evaluate(player, QStringLiteral("window.injected")).toInt(), 0);
+    }
+
+    // A board given only a page id loads the id's table URL.
+    void boardLoadsTheTableUrl()
+    {
+        LinkWebBoard board;
+        board.resize(600, 400);
+        board.show();
+        QSignalSpy loaded(&board, &LinkWebBoard::loadFinished);
+        board.loadUrl(WebBridge::kSitesPageId);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
+        QCOMPARE(board.currentPageId(), WebBridge::kSitesPageId);
+        QCOMPARE(bridge()->currentPage(board.view()), WebBridge::kSitesPageId);
+        const QString url = bridge()->url(WebBridge::kSitesPageId).toString();
+        QVERIFY2(url.startsWith(m_own + QStringLiteral("/script/download2/#/index?language=en&dt=")), qPrintable(url));
+        QVERIFY(board.view()->isVisible());
+        board.closeCurrentPage();
+        QVERIFY(!bridge()->pageIds().contains(WebBridge::kSitesPageId));
     }
 
     // Written out "\u003d" and "\u0026" of a free address are "=" and "&".
