@@ -262,17 +262,27 @@ private slots:
         QVERIFY(waitFor(page, QStringLiteral("window.channelReady === true")));
         notified.clear();
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        QSignalSpy actions(bridge(), &WebBridge::pageActionChanged);
+        auto lastAction = [&actions] {
+            int action = -1;
+            for (const QList<QVariant> &args : actions)
+                if (args.at(0).toInt() == WebBridge::kHomePageId)
+                    action = args.at(1).toInt();
+            return action;
+        };
         bridge()->loadUrl(m_view, WebBridge::kHomePageId, m_external + QStringLiteral("/probe.html"));
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
         QVERIFY(waitFor(page, QStringLiteral("window.probeDone === true")));
         QCOMPARE(evaluate(page, QStringLiteral("JSON.stringify(window.found)")).toString(), QStringLiteral("[]"));
         QCOMPARE(evaluate(page, QStringLiteral("typeof window.qt")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(lastAction(), 2); // it can go back
 
         // Back on the own page, the channel is there again.
         finished.clear();
         page->triggerAction(QWebEnginePage::Back);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
         QVERIFY(ownPageNotified(notified, QStringLiteral("home_page_ready")));
+        QTRY_COMPARE(lastAction(), 1); // it can go forward
 
         // A frame of an external site inside an own page.
         const int host = bridge()->loadUrl(m_view, m_own + QStringLiteral("/script/frame-host.html"), false, false);
