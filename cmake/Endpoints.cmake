@@ -10,11 +10,11 @@ set(_dev "http://127.0.0.1:${SONGVANE_DEVSERVER_PORT}")
 set(SONGVANE_ENDPOINT_NAMES
   API BACKEND SCRIPT LYRICS PRODUCT_SITE UPDATE DOWNLOAD ANALYTICS
   IP_INFO PUBLIC_IP MUSICBRAINZ SPOTIFY_API SPOTIFY_ACCOUNTS ACOUSTID
-  COVER_ART DISCOGS YOUTUBE_MUSIC STATISTICS)
+  COVER_ART DISCOGS YOUTUBE_MUSIC STATISTICS EXTERNAL)
 set(SONGVANE_ENDPOINT_PREFIXES
   api backend script lyrics site update download analytics
   ipinfo publicip musicbrainz spotify spotifyaccounts acoustid
-  coverart discogs ytmusic statistics)
+  coverart discogs ytmusic statistics external)
 
 set(_entries "")
 foreach(name prefix IN ZIP_LISTS SONGVANE_ENDPOINT_NAMES SONGVANE_ENDPOINT_PREFIXES)

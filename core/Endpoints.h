@@ -27,6 +27,7 @@ public:
         Discogs,
         YouTubeMusic,
         Statistics,      // download statistics ("/batchDownloadRecord")
+        External,        // the fixed public page the browser's side panel shows
         ServerCount
     };
 

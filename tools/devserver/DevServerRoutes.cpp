@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QWebChannel>
 
 #include <algorithm>
 
@@ -450,8 +451,38 @@ QJsonArray devServerLyricsCatalogue()
     return QJsonDocument::fromJson(file.readAll()).array();
 }
 
+namespace {
+// The application's own web pages (the script server's "/script/download2/"
+// and "/script/user2/", one page for both), Qt's web channel client they
+// load, and the blank external page.
+void installWebPageRoutes(TestHttpServer &server)
+{
+    QFile page(QString::fromUtf8(SONGVANE_DEVSERVER_WEB_CLIENT_PAGE));
+    if (!page.open(QIODevice::ReadOnly))
+        qWarning().noquote() << "[devserver] cannot read the web client page" << page.fileName();
+    const HttpResponse clientPage = HttpResponse::text(200, page.readAll(), "text/html; charset=utf-8");
+    server.route("GET", QStringLiteral("/script/download2/"), clientPage);
+    server.route("GET", QStringLiteral("/script/user2/"), clientPage);
+
+    // Keeps the channel library, which holds the client, in the executable.
+    Q_UNUSED(QWebChannel::staticMetaObject.className())
+    QFile client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!client.open(QIODevice::ReadOnly))
+        qWarning().noquote() << "[devserver] cannot read" << client.fileName();
+    server.route("GET", QStringLiteral("/script/qwebchannel.js"),
+                 HttpResponse::text(200, client.readAll(), "application/javascript; charset=utf-8"));
+
+    server.route("GET", QStringLiteral("/external/"),
+                 HttpResponse::text(200, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
+                                         "<body></body></html>",
+                                    "text/html; charset=utf-8"));
+}
+} // namespace
+
 void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &options)
 {
+    installWebPageRoutes(server);
+
     server.route("POST", QStringLiteral("/api/cliconf/songvane"),
                  [](const HttpRequest &request) { return HttpResponse::json(clientConfiguration(request)); });
     // The account server: log-in, user info and the e-mail check.

@@ -9,7 +9,10 @@
 #include "account/SignupWindow.h"
 #include "account/UcNormal.h"
 #include "account/User.h"
+#include "browser/LinkWebBoard.h"
+#include "browser/WebBridge.h"
 #include "core/Config.h"
+#include "core/Endpoints.h"
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
 #include "downloads/DownloadedMainWd.h"
@@ -43,6 +46,8 @@
 #include "widgets/ImageButton.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/StdMessageBox.h"
+#include "widgets/OpenFrameWebview.h"
+#include "widgets/WebFrameSupport.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/PlaylistWd.h"
@@ -225,6 +230,7 @@ QWidget *searchDropDown(MainWindow &window)
     QWidget *box = window.titleWidget()->searchEditWd();
     box->show();
     window.activateWindow();
+    QApplication::setActiveWindow(&window);
     box->setFocus();
     QTest::qWait(100);
     window.onAssociateHistory(0, QStringLiteral("[\"Amazing Grace\", \"Scarborough Fair\", \"Greensleeves\"]"));
@@ -582,6 +588,50 @@ QWidget *middleAreaDownloadGuide(MainWindow &window)
     return guides.isEmpty() ? nullptr : guides.last();
 }
 
+// Waits (at most `ms`) until the bridge has finished loading the page id.
+bool waitForPage(int pageId, int ms)
+{
+    WebBridge *bridge = WebBridge::Instance();
+    if (!bridge)
+        return false;
+    bool loaded = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(bridge, &WebBridge::loadFinished, [&loaded, pageId](int page, bool) {
+            loaded = loaded || page == pageId;
+        });
+    const bool done = QTest::qWaitFor([&loaded] { return loaded; }, ms);
+    QObject::disconnect(connection);
+    return done;
+}
+
+// The middle area's web frame over a page of the development server.
+QWidget *middleAreaWebFrame(MainWindow &window)
+{
+    MainMidWidget *mid = window.midWidget();
+    mid->openFrame(Endpoints::origin(Endpoints::Script) + QStringLiteral("/user2/#/help-exe"));
+    waitForPage(WebFrameSupport::kFramePageId, 20000);
+    QTest::qWait(1000);
+    return mid->openFrameWidget();
+}
+
+// The home page once its sites block (page 32769, an own page of the
+// development server) has loaded and reported its size.
+QWidget *homeWithSitesBlock(MainWindow &window)
+{
+    return middleArea(window, MainMidWidget::Home, [&window](MainMidWidget &) {
+        WebBridge *bridge = WebBridge::Instance();
+        bool sized = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(bridge, &WebBridge::sContentsSizeChanged, [&sized] { sized = true; });
+        if (auto *board = named<LinkWebBoard>(window, "popularWeb"))
+            board->loadUrl(WebBridge::kSitesBlockPageId);
+        waitForPage(WebBridge::kSitesBlockPageId, 20000);
+        QTest::qWaitFor([&sized] { return sized; }, 5000);
+        QObject::disconnect(connection);
+        QTest::qWait(500);
+    });
+}
+
 // The toast that says every download has finished.
 QWidget *downloadCompleteTip(MainWindow &window)
 {
@@ -625,6 +675,8 @@ const QVector<Screen> &screenTable()
         {"home_popular_sites", popularSites},
         {"middle_area_settings", middleAreaSettings},
         {"middle_area_download_guide", middleAreaDownloadGuide},
+        {"middle_area_web_frame", middleAreaWebFrame},
+        {"middle_area_home_sites_block", homeWithSitesBlock},
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
