@@ -192,7 +192,9 @@ private slots:
 
         WebBridge::initWebBridge(nullptr);
         connect(WebBridge::Instance(), &WebBridge::toRunJs, this, [this](int page, const QString &script) {
-            if (page == WebFunctions::kSitesPageId)
+            // The record goes to the home page's sites block first, then to
+            // the help page: the block's copy stands for both.
+            if (page == WebBridge::kSitesBlockPageId)
                 m_sitesScripts << script;
         });
 
