@@ -2,6 +2,7 @@
 #include "tools/devserver/DevServerAccounts.h"
 
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/FeedbackRoute.h"
 #include "tools/devserver/InstallerRoute.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
@@ -506,6 +507,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     // The backend base also takes the download record and the search log of
     // pasted links: this brand names no paths of their own for them.
     server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
+    // The issue report of a failed download.
+    installFeedbackRoute(server);
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
     if (options.exitAdvertisement)

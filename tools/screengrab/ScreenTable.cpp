@@ -22,6 +22,8 @@
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
 #include "downloads/PasteUrlDialog.h"
+#include "downloads/ReportAnIssue.h"
+#include "downloads/StopDownloadMessageBox.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/MainMidWidget.h"
@@ -70,6 +72,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSet>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -375,6 +379,81 @@ QWidget *downloadedRowMenu(MainWindow &window)
         row->setTitle(QStringLiteral("A downloaded song"));
         return row;
     });
+}
+
+// The issue report as a failed row's report action builds it, with the
+// row's values, where the row places it over the main window; `filled`
+// types a description and an address. Shown without running it.
+ReportAnIssue *reportDialog(MainWindow &window, bool filled)
+{
+    auto *report = new ReportAnIssue;
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->setErrCodeAndUrl(404, QStringLiteral("https://video.example/watch?v=1003&list=PL7"));
+    report->setFormat(QStringLiteral("mp4"));
+    report->setQuality(720);
+    const QRect main = window.geometry();
+    report->move(main.left() + main.width() / 2 - report->width() / 2, main.top() - report->height() / 2 + 280);
+    report->findChild<QPlainTextEdit *>(QStringLiteral("questionTextEdit"))
+        ->setPlainText(QStringLiteral("The download stops at 35% every time, on two different networks."));
+    if (filled)
+        report->findChild<QLineEdit *>(QStringLiteral("emailLineEdit"))->setText(QStringLiteral("ada@example.org"));
+    report->show();
+    QTest::qWait(100);
+    return report;
+}
+
+// Submit without an address: the error line.
+QWidget *reportEmailError(MainWindow &window)
+{
+    ReportAnIssue *report = reportDialog(window, false);
+    report->findChild<QPushButton *>(QStringLiteral("submitBtn"))->click();
+    return report;
+}
+
+// Submit with an address, taken before the answer can arrive (it would end
+// the sending); the picture comes back as a window of its own and the
+// dialog goes with its request.
+QWidget *reportSending(MainWindow &window)
+{
+    ReportAnIssue *report = reportDialog(window, true);
+    report->findChild<QPushButton *>(QStringLiteral("submitBtn"))->click();
+    const QPixmap picture = report->grab();
+    const QSize size = report->size();
+    delete report;
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(size);
+    shown->show();
+    return shown;
+}
+
+// The live-stream stop question as "End Download" asks it, over the main
+// window (its overlay is transparent but for the card), with the tick box
+// empty or ticked; answered by taking its picture and cancelling.
+QWidget *stopLiveQuestion(MainWindow &window, bool ticked)
+{
+    Config::Instance()->setStopDownloadM3u8DontRemindMeAgain(0);
+    QLabel *shown = nullptr;
+    ModalAnswer::setAnswerer([&window, &shown, ticked](QDialog *dialog) {
+        if (ticked)
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("dontRemindMeAgain")), Qt::LeftButton);
+        QTest::qWait(200);
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+        painter.end();
+        shown = new QLabel;
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setPixmap(picture);
+        shown->resize(window.size());
+        dialog->reject();
+    });
+    StopDownloadMessageBox::show(&window);
+    ModalAnswer::setAnswerer({});
+    if (shown)
+        shown->show();
+    return shown;
 }
 
 // A dialog as its opener builds it, shown without running it.
@@ -686,6 +765,11 @@ const QVector<Screen> &screenTable()
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
+        {"report_issue_filled", [](MainWindow &w) -> QWidget * { return reportDialog(w, true); }},
+        {"report_issue_email_error", reportEmailError},
+        {"report_issue_sending", reportSending},
+        {"stop_live_download_question", [](MainWindow &w) { return stopLiveQuestion(w, false); }},
+        {"stop_live_download_question_ticked", [](MainWindow &w) { return stopLiveQuestion(w, true); }},
         {"downloaded_all", [](MainWindow &w) { return downloadedTab(w, "allButton"); }},
         {"downloaded_music", [](MainWindow &w) { return downloadedTab(w, "musicBtn"); }},
         {"downloaded_video", [](MainWindow &w) { return downloadedTab(w, "videoBtn"); }},
