@@ -805,6 +805,17 @@ private slots:
         delete checking;
         QVERIFY(!shot);
         QCOMPARE(upgrade->checkCount(), checks);
+
+        // Run modally, it ends by itself (its wait shortened).
+        UpgradeChecking::setWaits(0, 1000);
+        UpgradeChecking closing(1);
+        ModalAnswer::setAnswerer([](QDialog *) {});
+        // Should it not end by itself, the run ends with another code.
+        QTimer::singleShot(5000, &closing, [&closing] { closing.done(42); });
+        QCOMPARE(ModalAnswer::exec(&closing), int(QDialog::Rejected));
+        QVERIFY(!closing.isVisible());
+        QVERIFY(answers.seen.isEmpty());
+        QCOMPARE(upgrade->checkCount(), checks);
     }
 
     // The fixed accent colour fills the blue buttons and the bar.
