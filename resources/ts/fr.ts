@@ -2308,27 +2308,152 @@ connection.</source>
 <context>
     <name>Upgrade10Dlg</name>
     <message>
-        <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
-        <location line="+1"/>
+        <location filename="../../settings/Upgrade10Dlg.ui" line="+8"/>
+        <location line="+68"/>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-45"/>
         <source>Update Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;A new version 10.0.0 is available. Would you like to update now?&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;Release Notes:&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;1. &lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;2.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Not Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../settings/Upgrade10Dlg.cpp" line="+46"/>
+        <source>A new version %1 is available. Would you like to update now?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>UpgradeChecking</name>
     <message>
-        <location filename="../../settings/UpgradeChecking.cpp" line="+12"/>
-        <location line="+1"/>
+        <location filename="../../settings/UpgradeChecking.ui" line="+8"/>
         <source>Check for Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Checking for updates...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeFailed10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeFailed10Dlg.ui" line="+8"/>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Update check failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;Please try again, or you can manually download updates from our website.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Click here to download &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>UpgradeForce10Dlg</name>
     <message>
-        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+11"/>
-        <location line="+1"/>
+        <location filename="../../settings/UpgradeForce10Dlg.ui" line="+8"/>
+        <source>Upgrade Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
         <source>Update Required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;You are using an outdated version. Please update now to continue. It only takes a few moments.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;Release Notes:&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;1. &lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;2.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+79"/>
+        <source>Exit will close %1 and stop update. 
+Are you sure you want to exit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>NO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>YES</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeLatestVersion</name>
+    <message>
+        <location filename="../../settings/UpgradeLatestVersion.ui" line="+7"/>
+        <source>Update Completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>You&apos;re up to date!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../settings/UpgradeLatestVersion.cpp" line="+36"/>
+        <source>You&apos;re on the latest version %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2367,7 +2492,7 @@ connection.</source>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+142"/>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+138"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>

@@ -406,6 +406,11 @@ private slots:
             progress.reset(new UpgradeProgress10Dlg(nullptr));
         if (otherHolder)
             Upgrade::setIsUpgrading(true);
+        // A check the dialog starts stays running in the fake library.
+        LRCUrlConfig::Instance()->resetForTest();
+        LRCUrlConfig::Instance()->parseConfig(
+            clientConfigReply(QJsonObject{{"upgradeJsonMac", QStringLiteral("http://127.0.0.1:9/manifest.json")}}));
+        const int checksStarted = Upgrade::Instance()->checkCount();
         QList<QPair<int, QWidget *>> checks;
         bool progressInFront = false;
         ModalAnswer::setAnswerer([&](QDialog *modal) {
@@ -417,8 +422,10 @@ private slots:
         });
         m_bar->onOptCheckUpdate();
         ModalAnswer::setAnswerer(nullptr);
+        LRCUrlConfig::Instance()->resetForTest();
         if (otherHolder)
             Upgrade::setIsUpgrading(false);
+        QCOMPARE(Upgrade::Instance()->checkCount(), checksStarted + (mode == 0 ? 1 : 0));
         if (mode < 0) {
             QVERIFY(checks.isEmpty());
             return;

@@ -31,12 +31,15 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MusicHomeSite.h"
 #include "mainwindow/MusicHomeSitesBlockWd.h"
+#include "tools/devserver/UpdateManifestRoute.h"
 #include "search/page/SearchMusicHistoryList.h"
 #include "settings/CheckUpdateDlg.h"
 #include "settings/Upgrade.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
+#include "settings/UpgradeFailed10Dlg.h"
 #include "settings/UpgradeForce10Dlg.h"
+#include "settings/UpgradeLatestVersion.h"
 #include "settings/InstallerDownload.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "settings/UpgradeProgressForce10Dlg.h"
@@ -63,6 +66,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QLabel>
 #include <QLayout>
@@ -466,6 +471,46 @@ QWidget *dialog(Args... args)
     return shown;
 }
 
+// An update offer as the main window opens it, with the version and the
+// release notes of the development server's manifest of that kind. The
+// picture comes back as a window of its own and the dialog goes (the
+// required one cannot be closed).
+template <typename Offer>
+QWidget *updateOffer(QWidget *parent, DevServerOptions::UpdateManifest kind)
+{
+    DevServerOptions options;
+    options.updateManifest = kind;
+    const QJsonObject manifest = QJsonDocument::fromJson(devServerUpdateManifest(options)).object();
+    auto *offer = new Offer(parent);
+    offer->setVersion(manifest.value(QStringLiteral("version")).toString());
+    offer->setRemark(manifest.value(QStringLiteral("remark")).toString());
+    offer->show();
+    QTest::qWait(100);
+    const QPixmap picture = offer->grab();
+    const QSize size = offer->size();
+    delete offer;
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(size);
+    shown->show();
+    return shown;
+}
+
+// The checking dialog four seconds into its check. It is taken off the
+// checker's results, so that the check it started shows nothing over the
+// next screens.
+QWidget *updateChecking(MainWindow &window)
+{
+    auto *shown = new UpgradeChecking(0, &window);
+    QObject::disconnect(Upgrade::Instance(), nullptr, shown, nullptr);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < 4; ++i)
+        shown->onTimeout();
+    shown->show();
+    return shown;
+}
+
 // The update checker's dialog while the manifest downloads, as a check with
 // the dialog shows it once the server has answered.
 QWidget *updateCheckProgress(MainWindow &window)
@@ -804,9 +849,17 @@ const QVector<Screen> &screenTable()
         {"account_change_password", [](MainWindow &w) { return dialog<ChangePasswordWindow>(&w); }},
         {"account_set_password", [](MainWindow &w) { return dialog<ActivateAccountWindow>(&w); }},
         {"account_replace_default_password", [](MainWindow &w) { return dialog<ChangeDefaultPasswordWindow>(&w); }},
-        {"update_offer", [](MainWindow &) { return dialog<Upgrade10Dlg>(g_mainWindow); }},
-        {"update_forced", [](MainWindow &) { return dialog<UpgradeForce10Dlg>(nullptr); }},
-        {"update_checking", [](MainWindow &w) { return dialog<UpgradeChecking>(0, &w); }},
+        {"update_offer",
+         [](MainWindow &) {
+             return updateOffer<Upgrade10Dlg>(g_mainWindow, DevServerOptions::UpdateManifest::Optional);
+         }},
+        {"update_forced",
+         [](MainWindow &) {
+             return updateOffer<UpgradeForce10Dlg>(nullptr, DevServerOptions::UpdateManifest::Required);
+         }},
+        {"update_checking", updateChecking},
+        {"update_failed", [](MainWindow &w) { return dialog<UpgradeFailed10Dlg>(&w); }},
+        {"update_up_to_date", [](MainWindow &w) { return dialog<UpgradeLatestVersion>(&w); }},
         {"update_download", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(false); }},
         {"update_download_failed", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(true); }},
         {"update_download_required", [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(false); }},
