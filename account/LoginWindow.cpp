@@ -153,9 +153,6 @@ LoginWindow::LoginWindow(QWidget *parent)
     m_loading->hide();
 
     ui->loginEmailComboBox->addItems(Database::Instance()->allLoginEmailList());
-    // No row stands for the text in the field until the user picks one, so
-    // that removing rows leaves the field alone.
-    ui->loginEmailComboBox->setCurrentIndex(-1);
     ui->loginEmailComboBox->setView(new QListView(ui->loginEmailComboBox));
     m_emailComboStyle = ui->loginEmailComboBox->styleSheet();
     m_delegate = new LoginItemDelegate(this);
@@ -227,7 +224,15 @@ void LoginWindow::removeLoginItem(QModelIndex index)
         config->setRememberUserAccount(QString());
         config->setRememberUserPwd(QString());
     }
-    combo->removeItem(row);
+    // The field keeps what it shows: removing the row that matches it would
+    // otherwise put the next address there.
+    const QString shown = m_emailEdit->text();
+    {
+        const QSignalBlocker blocker(m_emailEdit);
+        combo->removeItem(row);
+        combo->setCurrentIndex(-1);
+        m_emailEdit->setText(shown);
+    }
     // The press that deleted the row picks no other row on its release.
     if (QItemSelectionModel *selection = combo->view()->selectionModel())
         selection->clearCurrentIndex();
