@@ -34,8 +34,9 @@ protected:
     explicit AccountPopup(QWidget *parent);
     // Finishes the pop-up once a subclass has built its form on
     // baseMainFrame: size, window flags, focus, the two buttons and the
-    // account's name and e-mail.
-    void setUpForm(QFrame *header, QLabel *nameLabel, QLabel *emailLabel, QPushButton *changePwdBtn,
+    // account's name and e-mail beside the avatar (shortened in the middle
+    // when wider than the pop-up allows, the whole text then the tool tip).
+    void setUpForm(QFrame *header, QLabel *avatar, QLabel *nameLabel, QLabel *emailLabel, QPushButton *changePwdBtn,
                    QPushButton *logoutBtn);
 
     void focusOutEvent(QFocusEvent *event) override;

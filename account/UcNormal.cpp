@@ -6,7 +6,7 @@ UcNormal::UcNormal(QWidget *parent)
     , ui(new Ui::UcNormal)
 {
     ui->setupUi(baseMainFrame);
-    setUpForm(ui->frame, ui->ucNormalNameLabel, ui->ucNormalEmailLabel, ui->changePwdBtn, ui->logoutBtn);
+    setUpForm(ui->frame, ui->label_5, ui->ucNormalNameLabel, ui->ucNormalEmailLabel, ui->changePwdBtn, ui->logoutBtn);
 }
 
 UcNormal::~UcNormal()

@@ -6,7 +6,7 @@ UcNormalLicense::UcNormalLicense(QWidget *parent)
     , ui(new Ui::UcNormalLicense)
 {
     ui->setupUi(baseMainFrame);
-    setUpForm(ui->frame, ui->ucNormalNameLabel, ui->ucNormalEmailLabel, ui->changePwdBtn, ui->logoutBtn);
+    setUpForm(ui->frame, ui->label_5, ui->ucNormalNameLabel, ui->ucNormalEmailLabel, ui->changePwdBtn, ui->logoutBtn);
 }
 
 UcNormalLicense::~UcNormalLicense()

@@ -6,7 +6,7 @@ UcPro::UcPro(QWidget *parent)
     , ui(new Ui::UcPro)
 {
     ui->setupUi(baseMainFrame);
-    setUpForm(ui->frame, ui->ucProNameLabel, ui->ucProEmailLabel, ui->changePwdBtn, ui->logoutBtn);
+    setUpForm(ui->frame, ui->label_5, ui->ucProNameLabel, ui->ucProEmailLabel, ui->changePwdBtn, ui->logoutBtn);
 }
 
 UcPro::~UcPro()

@@ -177,14 +177,31 @@ private slots:
         QFETCH(Factory, make);
         QFETCH(QString, lastName);
         QFETCH(QString, shownName);
-        signInWithRecord(QStringLiteral("Ada"), lastName, QStringLiteral("o'ada%1@bücher.example"));
+        signInWithRecord(QStringLiteral("Ada"), lastName, QStringLiteral("o'a%1@zoë.org"));
         QPointer<AccountPopup> popup = make(m_owner.get());
         QCOMPARE(nameLabel(popup)->text(), shownName);
-        QCOMPARE(emailLabel(popup)->text(), QStringLiteral("o'ada%1@bücher.example"));
+        QCOMPARE(emailLabel(popup)->text(), QStringLiteral("o'a%1@zoë.org"));
+        QCOMPARE(emailLabel(popup)->toolTip(), QString());
         signInWithRecord(QStringLiteral("Bea"), QString(), QStringLiteral("bea@example.org"));
         QCOMPARE(nameLabel(popup)->text(), shownName);
         QCOMPARE(popup->width(), 261 + 2 * 20);
         delete popup;
+    }
+
+    // A long address keeps its start and end in the label; the whole of it
+    // is the tool tip. The pop-up keeps its width.
+    void longAddress()
+    {
+        const QString address = QStringLiteral("a.rather.long.mailbox.name@songvane.example.org");
+        signInWithRecord(QStringLiteral("Ada"), QString(), address);
+        std::unique_ptr<AccountPopup> popup(new UcNormal(m_owner.get()));
+        const QString shown = emailLabel(popup.get())->text();
+        QVERIFY(shown != address);
+        QVERIFY(shown.startsWith(QLatin1String("a.r")));
+        QVERIFY(shown.endsWith(QLatin1String(".org")));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QCOMPARE(emailLabel(popup.get())->toolTip(), address);
+        QCOMPARE(popup->width(), 261 + 2 * 20);
     }
 
     void looks_data()
