@@ -237,6 +237,9 @@ void LoginWindow::removeLoginItem(QModelIndex index)
     if (QItemSelectionModel *selection = combo->view()->selectionModel())
         selection->clearCurrentIndex();
     hideArrowIfNoAccount();
+    // An empty list does not stay open.
+    if (combo->count() == 0)
+        combo->hidePopup();
 }
 
 void LoginWindow::onLoginEmailText(QString text)

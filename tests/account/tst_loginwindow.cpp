@@ -561,7 +561,7 @@ private slots:
     // Pressing the delete icon of the remembered address: its row goes from
     // the list and from login_emails, the remembered e-mail and password
     // are emptied, the list stays open and the field keeps its text; the
-    // last row takes the arrow with it.
+    // last row takes the arrow and the open list with it.
     void deleting()
     {
         QFETCH(QString, address);
@@ -609,7 +609,7 @@ private slots:
         QVERIFY(!style.contains(QLatin1String("std_dropup.png")));
         QVERIFY(style.contains(QLatin1String("image: none")));
         QCOMPARE(login.email(), address);
-        combo(login)->hidePopup();
+        QTRY_VERIFY(!viewport->isVisible());
     }
 
     // Deleting another address leaves the remembered one alone.
