@@ -1114,23 +1114,56 @@ and saved to your local files.</source>
 <context>
     <name>LoginWindow</name>
     <message>
-        <location filename="../../account/LoginWindow.cpp" line="+12"/>
-        <location line="+1"/>
-        <source>Log In</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location filename="../../account/LoginWindow.cpp" line="+97"/>
+        <location line="+415"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-54"/>
+        <source>Logged in successfully</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Failed to login.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/LoginWindow.ui" line="+89"/>
+        <source>Log in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+155"/>
+        <location filename="../../account/LoginWindow.cpp" line="+50"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+165"/>
+        <location filename="../../account/LoginWindow.cpp" line="+1"/>
+        <source>Remember password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../../account/LoginWindow.cpp" line="+1"/>
         <source>Forgot password &gt;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+68"/>
+        <location filename="../../account/LoginWindow.cpp" line="-430"/>
         <location line="+1"/>
+        <location line="+425"/>
+        <location line="+5"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location filename="../../account/LoginWindow.cpp" line="+1"/>
         <source>New here? Sign up  &gt;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2287,12 +2320,38 @@ connection.</source>
 <context>
     <name>UcNormal</name>
     <message>
-        <location filename="../../account/UcNormal.cpp" line="+18"/>
+        <location filename="../../account/UcNormal.ui" line="+194"/>
         <source>Change Password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+41"/>
+        <source>Log out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UcNormalLicense</name>
+    <message>
+        <location filename="../../account/UcNormalLicense.ui" line="+194"/>
+        <source>Change Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Log out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UcPro</name>
+    <message>
+        <location filename="../../account/UcPro.ui" line="+194"/>
+        <source>Change Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+41"/>
         <source>Log out</source>
         <translation type="unfinished"></translation>
     </message>

@@ -299,6 +299,25 @@ private slots:
         QCOMPARE(moved->y(), userBtn->mapToGlobal(QPoint(0, 0)).y() + userBtn->height() + 10);
     }
 
+    // A pop-up that closes is freed: opening and closing again and again
+    // leaves the bar's children as they were.
+    void accountPopupsAreFreed()
+    {
+        signInWithRecord(QStringLiteral("Ada"));
+        m_window->show();
+        QPushButton *userBtn = button("title_userbtn");
+        const QObjectList before = m_bar->children();
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(userBtn, Qt::LeftButton);
+            const QList<UcNormal *> popups = m_bar->findChildren<UcNormal *>();
+            QCOMPARE(popups.size(), 1);
+            QVERIFY(popups.first()->isVisible());
+            popups.first()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(m_bar->children(), before);
+        }
+    }
+
     void help_data()
     {
         QTest::addColumn<QString>("helpUrl");

@@ -8,11 +8,14 @@
 #include "account/LoginWindow.h"
 #include "account/SignupWindow.h"
 #include "account/UcNormal.h"
+#include "account/UcNormalLicense.h"
+#include "account/UcPro.h"
 #include "account/User.h"
 #include "browser/LinkWebBoard.h"
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "data/Database.h"
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
 #include "downloads/DownloadedMainWd.h"
@@ -61,6 +64,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -79,6 +84,7 @@
 #include <QSet>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -212,6 +218,84 @@ QWidget *accountPopup(MainWindow &window)
     QTest::qWait(200);
     const QList<UcNormal *> popups = title->findChildren<UcNormal *>();
     return popups.isEmpty() ? nullptr : popups.last();
+}
+
+// The other two account pop-ups, built and placed as the title bar places
+// its own.
+template <typename Popup>
+QWidget *otherAccountPopup(MainWindow &window)
+{
+    signInWithRecord(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"));
+    MainTitleWd *title = window.titleWidget();
+    QWidget *button = title->findChild<QWidget *>(QStringLiteral("title_userbtn"));
+    auto *popup = new Popup(title);
+    popup->show();
+    popup->move(MainTitleWd::accountPopupPos(button->mapToGlobal(QPoint(0, 0)), button->height(), popup->width(),
+                                             QGuiApplication::primaryScreen()->availableGeometry().width()));
+    return popup;
+}
+
+// The log-in dialog centred over the main window, as its opener builds it.
+LoginWindow *loginDialog(MainWindow &window)
+{
+    auto *login = new LoginWindow(&window);
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    login->move(window.mapToGlobal(
+        QPoint((window.width() - login->width()) / 2, (window.height() - login->height()) / 2)));
+    login->show();
+    return login;
+}
+
+// The log-in dialog with three remembered addresses and its list open. The
+// list is a window of its own, so the picture is the dialog with the list
+// drawn where it shows.
+QWidget *loginListOpen(MainWindow &window)
+{
+    for (const char *email : {"grace.hopper@example.org", "o'brien@example.org", "ada@example.org"})
+        Database::Instance()->insertLoginEmail(QString::fromUtf8(email), QString());
+    LoginWindow *login = loginDialog(window);
+    login->activateWindow();
+    QTest::qWait(100);
+    auto *combo = login->findChild<QComboBox *>(QStringLiteral("loginEmailComboBox"));
+    combo->showPopup();
+    QTest::qWait(200);
+    // The pointer over the second address.
+    QAbstractItemView *view = combo->view();
+    QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(1, 0)).center());
+    QTest::qWait(100);
+    QWidget *list = view->window();
+    QPixmap picture = login->grab();
+    {
+        // Under the field, where a screen wide enough shows it (the
+        // offscreen screen is narrower than the main window).
+        QPainter painter(&picture);
+        painter.drawPixmap(login->mapFromGlobal(combo->mapToGlobal(QPoint(0, combo->height()))), list->grab());
+    }
+    combo->hidePopup();
+    login->close();
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(picture.size());
+    shown->show();
+    return shown;
+}
+
+// The log-in dialog after a submit with an empty e-mail field, and a
+// password too short for its check.
+QWidget *loginMessages(MainWindow &window)
+{
+    LoginWindow *login = loginDialog(window);
+    login->activateWindow();
+    QTest::qWait(100);
+    // The focus on the form itself, as after a click beside the fields.
+    if (auto *form = login->findChild<QWidget *>(QStringLiteral("baseMainFrame")))
+        form->setFocus();
+    login->setEmail(QString());
+    login->findChild<QLineEdit *>(QStringLiteral("loginPwdEdit"))->setText(QStringLiteral("abc"));
+    login->checkEmail(false);
+    login->checkPwd();
+    return login;
 }
 
 // The paste-link dialog as the paste button builds it, with a link on the
@@ -804,6 +888,8 @@ const QVector<Screen> &screenTable()
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
+        {"title_account_popup_license", otherAccountPopup<UcNormalLicense>},
+        {"title_account_popup_pro", otherAccountPopup<UcPro>},
         {"paste_url_dialog", pasteUrlDialog},
         {"search_history_dropdown", searchDropDown},
         {"downloading_list_empty", emptyDownloadingList},
@@ -843,7 +929,9 @@ const QVector<Screen> &screenTable()
         {"tray_menu", trayMenu},
         {"about_box", [](MainWindow &) { return dialog<AboutDialog>(g_mainWindow); }},
         {"low_disk_warning", [](MainWindow &) { return dialog<DiskFullDialog>(nullptr); }},
-        {"account_login", [](MainWindow &w) { return dialog<LoginWindow>(&w); }},
+        {"account_login", [](MainWindow &w) -> QWidget * { return loginDialog(w); }},
+        {"account_login_list_open", loginListOpen},
+        {"account_login_messages", loginMessages},
         {"account_signup", [](MainWindow &w) { return dialog<SignupWindow>(&w); }},
         {"account_forgot_password", [](MainWindow &w) { return dialog<ForgetpwdWindow>(&w); }},
         {"account_change_password", [](MainWindow &w) { return dialog<ChangePasswordWindow>(&w); }},
