@@ -146,7 +146,9 @@ bool SignupWindow::checkEmail(bool send)
         ui->signupEmailLabel->setText(QLatin1String(kInvalidEmail));
         return false;
     }
-    if (send) {
+    // Once registered, the address is taken: a check (a field losing focus
+    // to the toast or at closing) would only contradict the success.
+    if (send && !m_bRegistered) {
         m_checkEmailCallId = AccountProtocol::postBounded(
             LRCUrlConfig::Instance()->checkEmail(),
             AccountProtocol::checkEmailBody(text, AccountProtocol::checkEmailActionStore()));
@@ -220,6 +222,10 @@ void SignupWindow::onBeginNetworkLogin(QString email, QString name, QString pwd)
     m_email = email;
     m_name = name;
     m_pwd = pwd;
+    // The registration's answer speaks for the address from now on: the
+    // server may take the registration first and answer the check sent with
+    // the submit by refusing the address that was just registered.
+    m_checkEmailCallId = 0;
     // A new call id: an answer under an earlier one no longer counts.
     m_registerCallId = AccountProtocol::postBounded(LRCUrlConfig::Instance()->registerUser(),
                                                     AccountProtocol::registerBody(m_email, m_name, m_pwd));
@@ -267,6 +273,7 @@ void SignupWindow::onRegisterAnswer(int httperror, const QString &response)
 
 void SignupWindow::onRegistered(const QString &token)
 {
+    m_bRegistered = true;
     // A success without a token is still a success; the account model then
     // finds no account for the empty token.
     User::Instance()->setUserToken(token);

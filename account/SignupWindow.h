@@ -25,7 +25,8 @@ class SignupWindow;
 //
 // Both requests travel on Quarrioutil::PerformRemoteUrl, bounded by
 // AccountProtocol::postBounded; only the answers under the latest call ids
-// count. A registration that fails in transport (or whose answer is no JSON
+// count, and an e-mail check sent before a registration (or after it
+// succeeded) is not shown: the registration's answer speaks for the address. A registration that fails in transport (or whose answer is no JSON
 // object) is sent again at once, at most six times. GUI thread.
 class SignupWindow : public BaseDialog
 {
@@ -89,4 +90,6 @@ private:
     QString m_name;
     LoadingWd *m_loading = nullptr;
     int m_retryCount = 0;
+    // The server accepted the registration: no further e-mail checks.
+    bool m_bRegistered = false;
 };

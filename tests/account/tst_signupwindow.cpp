@@ -517,6 +517,31 @@ private slots:
         QCOMPARE(m_server.requestCount(kRegisterPath), 1);
     }
 
+    // The server may take the registration before the check sent with the
+    // submit and then refuse the address as taken: that answer, and checks
+    // of fields losing focus afterwards, do not show under the success.
+    void successIsNotContradictedByTheEmailCheck()
+    {
+        HttpResponse taken = envelope(QStringLiteral("20004"), QStringLiteral("This email is already registered."));
+        taken.delayMs = 200;
+        m_server.route("POST", kCheckPath, taken);
+        m_server.route("POST", kRegisterPath, tokenReply(QStringLiteral("new-token")));
+        QSignalSpy answers(Quarrioutil::Instance(), &Quarrioutil::sPerformRemoteUrl);
+        TestSupport::ModalAnswerer toasts;
+        SignupWindow dialog;
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        fill(dialog, QStringLiteral("new@example.org"), QStringLiteral("secret1"), QStringLiteral("New"));
+        dialog.onSignupBtnClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 10000);
+        // The registration's answer, then the check's.
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 10000);
+        QCOMPARE(line(dialog, "signupEmailLabel"), QString());
+        dialog.onSignupEmailEditFocusOut();
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestCount(kCheckPath), 1);
+        QCOMPARE(dialog.m_registeredEmail, QStringLiteral("new@example.org"));
+    }
+
     void emailCheckAnswers_data()
     {
         QTest::addColumn<int>("status");
@@ -560,9 +585,10 @@ private slots:
         SignupWindow dialog;
         QSignalSpy rejected(&dialog, &QDialog::rejected);
         fill(dialog, QStringLiteral("log@example.org"), QStringLiteral("hush-hush"), QStringLiteral("Log"));
+        dialog.onSignupEmailEditFocusOut();
+        QTRY_VERIFY(capturedLog().contains(QLatin1String("[Check Email]")));
         dialog.onSignupBtnClicked();
         QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 10000);
-        QTRY_VERIFY(capturedLog().contains(QLatin1String("[Check Email]")));
         const QString log = capturedLog();
         QVERIFY(log.contains(QLatin1String("[Register]")));
         QVERIFY(!log.contains(QLatin1String("tok-1234567890")));
