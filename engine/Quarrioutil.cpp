@@ -2,6 +2,7 @@
 
 #include "core/LinkHelpers.h"
 #include "core/NulTerminatedText.h"
+#include "core/QReplyTimeout.h"
 #include "engine/HightSpeedManage.h"
 
 #include <QDebug>
@@ -792,7 +793,7 @@ void Quarrioutil::onToQuarrioOpearate(QString webUrl, QString cookies, CookiesMa
     }
 }
 
-int Quarrioutil::PerformRemoteUrl(const QString &url, const QString &body, bool post)
+int Quarrioutil::PerformRemoteUrl(const QString &url, const QString &body, bool post, int boundMs)
 {
     const int id = s_performRemoteCounter.fetchAndAddOrdered(1) + 1;
     if (!m_network)
@@ -802,6 +803,9 @@ int Quarrioutil::PerformRemoteUrl(const QString &url, const QString &body, bool 
     QNetworkReply *reply = post ? m_network->post(request, body.toUtf8()) : m_network->get(request);
     reply->setProperty(kCallbackIdProperty, id);
     connect(reply, &QNetworkReply::finished, this, &Quarrioutil::onPerformRemoteUrlFinished);
+    // The abort finishes the reply, which answers as any failed transfer.
+    if (boundMs > 0)
+        new QReplyTimeout(reply, boundMs);
     return id;
 }
 
@@ -811,9 +815,13 @@ void Quarrioutil::onPerformRemoteUrlFinished()
     if (!reply)
         return;
     const int id = reply->property(kCallbackIdProperty).toInt();
-    const int code = reply->error() == QNetworkReply::NoError
-        ? 200
-        : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    int code = 200;
+    if (reply->error() != QNetworkReply::NoError) {
+        code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // A transfer cut off after a success status line did not succeed.
+        if (code >= 200 && code < 300)
+            code = 0;
+    }
     const QByteArray bytes = reply->readAll();
     // The account code shows the server's names and messages: read as
     // UTF-8, up to the first NUL as the library's texts are.

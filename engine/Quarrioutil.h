@@ -162,8 +162,10 @@ public:
     QString getParseUrl(PAGE_TYPE selector, const QString &url, int quality);
 
     // One JSON request without the library; answered by sPerformRemoteUrl
-    // with the returned id. GUI thread.
-    int PerformRemoteUrl(const QString &url, const QString &body, bool post);
+    // with the returned id. With a `boundMs` above 0 a request still running
+    // after that many milliseconds is aborted, and its answer is a failed
+    // transfer (httperror 0, empty response) under the same id. GUI thread.
+    int PerformRemoteUrl(const QString &url, const QString &body, bool post, int boundMs = 0);
 
 signals:
     void sDownloading(int callbackId, int threadbits, int threadIdx, qlonglong totoalSize,

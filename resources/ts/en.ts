@@ -682,19 +682,45 @@
 <context>
     <name>ForgetpwdWindow</name>
     <message>
-        <location filename="../../account/ForgetpwdWindow.cpp" line="+11"/>
+        <location filename="../../account/ForgetpwdWindow.ui" line="+84"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+55"/>
+        <location line="+208"/>
         <location line="+1"/>
-        <source>Forgot Password</source>
+        <source>Forget Password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Email</source>
+        <location line="+34"/>
+        <source>Don&apos;t worry. We will send an email to help you reset your password.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+52"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+2"/>
+        <source> Please enter your registered Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+1"/>
+        <source>Send Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+1"/>
         <source> Return to Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="-56"/>
+        <source>Please check your inbox/spam to reset password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>Don&apos;t worry. We will send an email to help
+you reset your password.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2032,19 +2058,52 @@ connection.</source>
 <context>
     <name>SignupWindow</name>
     <message>
-        <location filename="../../account/SignupWindow.cpp" line="+12"/>
+        <location filename="../../account/SignupWindow.ui" line="+84"/>
+        <location filename="../../account/SignupWindow.cpp" line="+60"/>
+        <location line="+295"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+39"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Log in</source>
+        <location line="+56"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+106"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>User Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>Sign up for Free</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>By signing up, you agree to our Term of Use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>Already have an account? Log in &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/SignupWindow.cpp" line="-76"/>
+        <source>Sign up successfully.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -123,7 +123,8 @@ private slots:
             static_cast<ForgetpwdWindow *>(dialog)->m_bToLogin = true;
         });
         script.actions.insert(QStringLiteral("SignupWindow"), [](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("typed@example.org"));
+            auto *email = dialog->findChild<QLineEdit *>(QStringLiteral("signupEmailEdit"));
+            email->setText(QStringLiteral("typed@example.org"));
             static_cast<SignupWindow *>(dialog)->m_bToLogin = true;
         });
         window.onLoginBtnClicked();
