@@ -27,6 +27,7 @@ public:
         Discogs,
         YouTubeMusic,
         Statistics,      // download statistics ("/batchDownloadRecord")
+        Sites,           // where the download library reads site pages; empty: the real sites
         ServerCount
     };
 

@@ -1,6 +1,7 @@
 #include "tools/devserver/DevServerRoutes.h"
 
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/SampleSiteRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
 #include "core/ClientConfigCipher.h"
@@ -454,6 +455,9 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
 
     // The update manifest.
     installUpdateManifestRoute(server, options);
+
+    // The sample video site the download library reads instead of real sites.
+    installSampleSiteRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;
