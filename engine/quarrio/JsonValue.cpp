@@ -320,6 +320,17 @@ const JsonValue &JsonValue::operator[](const std::string &key) const
     return null;
 }
 
+JsonValue *JsonValue::memberPointer(const std::string &key)
+{
+    if (m_type != Type::Object)
+        return nullptr;
+    for (auto &member : m_members) {
+        if (member.first == key)
+            return &member.second;
+    }
+    return nullptr;
+}
+
 bool JsonValue::contains(const std::string &key) const
 {
     if (m_type != Type::Object)

@@ -42,6 +42,11 @@ public:
     const JsonValue &operator[](const std::string &key) const;
     bool contains(const std::string &key) const;
 
+    // Changing a value in place: the member of that key (null when there is
+    // none) and the items.
+    JsonValue *memberPointer(const std::string &key);
+    std::vector<JsonValue> &mutableItems() { return m_items; }
+
     // Building.
     JsonValue &append(JsonValue value);
     JsonValue &set(const std::string &key, JsonValue value);
