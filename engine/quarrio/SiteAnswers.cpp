@@ -519,6 +519,9 @@ std::string SiteAnswers::downloadRequest(const JsonValue &info, const Context &c
     request.set("duration", LinkParser::durationText(duration));
     request.set("totalSize", total);
     request.set("downloadUrl", context.link);
+    // A page read from the sites origin has its icon there too.
+    if (context.origin.isSet() && !SiteLink::isLoopbackHost(context.realHost))
+        request.set("favicon", context.origin.origin() + "/" + context.realHost + "/favicon.ico");
     request.set("saveLocation", folder);
     if (!subtitleLanguage.empty()) {
         const JsonValue subtitles = subtitleEntries(info["subtitles"]);

@@ -221,6 +221,8 @@ private slots:
         const QJsonObject request = downloadRequest(type, link, quality);
         QCOMPARE(request["param"].toString(), QString("7"));
         QCOMPARE(request["downloadUrl"].toString(), link);
+        // The site's icon comes from where its page was read.
+        QCOMPARE(request["favicon"].toString(), m_run->sitesOrigin() + "/www.youtube.com/favicon.ico");
         const QJsonObject info = request["downloadInfo"].toObject();
         QCOMPARE(info["bit"].toInt(), bit);
 

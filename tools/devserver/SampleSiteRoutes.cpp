@@ -22,6 +22,9 @@
 namespace {
 
 const int kGeneratedClips = 500;
+// The media of a clip page asked with "&pace=slow" come at this rate, so
+// that a download of them can be watched (or paused) on its way.
+const qint64 kSlowBytesPerSecond = 32 * 1024;
 const int kSegmentSeconds = 2;
 const int kLiveWindow = 4;
 
@@ -212,11 +215,14 @@ HttpResponse clipPage(const Site &site, const QString &base, const QJsonObject &
     const QString id = clip.value(QStringLiteral("id")).toString();
     const QString title = escaped(clip.value(QStringLiteral("title")).toString());
     const QString media = base + QStringLiteral("/media/");
+    const QString pace = request.query.queryItemValue(QStringLiteral("pace")) == QLatin1String("slow")
+                             ? QStringLiteral("?pace=slow")
+                             : QString();
     const QString kind = clip.value(QStringLiteral("kind")).toString();
     QString sources;
-    const auto source = [&sources, &media](const char *file, const char *type, const char *label, int height) {
-        sources += QStringLiteral("<source src=\"%1%2\" type='%3' label=\"%4\"%5>\n")
-                       .arg(media, QLatin1String(file), QLatin1String(type), QLatin1String(label),
+    const auto source = [&sources, &media, &pace](const char *file, const char *type, const char *label, int height) {
+        sources += QStringLiteral("<source src=\"%1%2%3\" type='%4' label=\"%5\"%6>\n")
+                       .arg(media, QLatin1String(file), pace, QLatin1String(type), QLatin1String(label),
                             height > 0 ? QStringLiteral(" res=\"%1\"").arg(height) : QString());
     };
     QString element = QStringLiteral("video");
@@ -325,6 +331,19 @@ QByteArray thumbnail(const QString &id)
     return bytes;
 }
 
+// The site's icon: a small square in a colour of its host.
+QByteArray siteIcon(const QString &host)
+{
+    const QByteArray hash = QCryptographicHash::hash(host.toUtf8(), QCryptographicHash::Md5);
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(QColor(uchar(hash[0]) / 2 + 80, uchar(hash[1]) / 2 + 40, uchar(hash[2]) / 2 + 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray subtitles(const QJsonObject &clip, const QString &language)
 {
     const QString title = clip.value(QStringLiteral("title")).toString();
@@ -384,12 +403,16 @@ HttpResponse answer(const Site &site, const HttpRequest &request)
             return refused(404, "Not Found");
         HttpResponse response = HttpResponse::text(200, site.media.value(parts.at(1)), mediaType(parts.at(1)));
         response.acceptRanges = true;
+        if (request.query.queryItemValue(QStringLiteral("pace")) == QLatin1String("slow") && request.method != "HEAD")
+            response.bytesPerSecond = kSlowBytesPerSecond;
         response.withHeader("ETag", "\"" + QCryptographicHash::hash(parts.at(1).toUtf8(), QCryptographicHash::Md5)
                                               .toHex() + "\"");
         return response;
     }
     if (parts.size() == 2 && parts.at(0) == QLatin1String("thumb"))
         return HttpResponse::text(200, thumbnail(parts.at(1)), "image/jpeg");
+    if (rest == QLatin1String("/favicon.ico"))
+        return HttpResponse::text(200, siteIcon(host), "image/png");
     if (parts.size() == 2 && parts.at(0) == QLatin1String("subtitles")) {
         const QStringList name = parts.at(1).split(QLatin1Char('.'));
         const QJsonObject clip = clipOf(site, name.value(0));

@@ -12,7 +12,8 @@ class TestHttpServer;
 //
 //   /watch?v=ID, /shorts/ID, /clip/ID, /<user>/video/ID   a clip page (HTML5
 //        video or audio with its formats, og: tags, subtitles); ID is a clip
-//        of the catalogue or "sample-N" (1 to 500)
+//        of the catalogue or "sample-N" (1 to 500); with "&pace=slow" its
+//        media come at 32 KiB/s, so that a download can be watched
 //   /playlist?list=ID                           a list (an RSS feed)
 //   /@name, /channel/ID, /c/name, /user/name    a channel or account (RSS)
 //   /tag/WORD, /hashtag/WORD                    a tag (RSS)
@@ -23,6 +24,7 @@ class TestHttpServer;
 //   /live/ID                                    a live page whose HLS
 //        playlist never ends; /stream/ID one whose playlist ends
 //   /media/FILE, /thumb/ID.jpg, /subtitles/ID.LANG.vtt   what the pages name
+//   /favicon.ico                                the site's icon
 //
 // and "/sites/suggest?q=" the suggestions of the search boxes. Clips may
 // want a log-in (the cookie "SID" opens them), be private or removed. The
