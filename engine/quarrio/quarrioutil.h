@@ -158,7 +158,7 @@
  * the remote-request callback with code 200 and a download request:
  *   {"param":"<row id>","type":"audio"|"video"|"image","ext":X,"name":T,
  *    "thumbnail":P,"duration":D,"totalSize":N,"downloadUrl":L,
- *    "saveLocation":F,["subtitles":S,]"downloadInfo":{"bit":B,"meta":{...},
+ *    "saveLocation":F,["subtitles":S,]["favicon":I,]"downloadInfo":{"bit":B,"meta":{...},
  *    "audio":{"link","quality"} | "video":{"link","quality"} |
  *    "image":{"link"}}}
  *   The video format is the one whose height is nearest the asked quality
@@ -166,7 +166,8 @@
  *   alone takes the format nearest the asked rate and is kept as MP3
  *   ("ext" "mp3"); a live stream answers "ext" "m3u8" with its playlist.
  *   "subtitles" is the link of the asked subtitle language, when the page
- *   has it. On failure "ext" is "" and "downloadInfo" is {"code":{...}} as
+ *   has it; "favicon" the site's icon at the sites origin, for a page read
+ *   there. On failure "ext" is "" and "downloadInfo" is {"code":{...}} as
  *   in the parse failures. The batch form of the link,
  *   L"quality*Q"type*T"subtitleLan*S"param*<row id>, is understood by both.
  *
