@@ -113,6 +113,12 @@ Subprocess::Result Subprocess::run(const Options &options)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
+#if __GLIBC_PREREQ(2, 34)
+    // Nothing else of ours (sockets, locks, open files) goes with it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+#endif
 
     // A group of its own; default signal handling and no blocked signals,
     // whatever the calling thread has set up.

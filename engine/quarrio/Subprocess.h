@@ -14,8 +14,8 @@ namespace quarrio {
 // The program runs in a process group of its own, so that whatever it
 // starts ends with it: on expiry of the time limit, on a kill request and
 // when it ends on its own, the whole group is killed before it is reaped.
-// Children get the library's environment without proxy variables: every
-// transfer says its proxy itself.
+// Children get the library's environment without proxy variables (every
+// transfer says its proxy itself) and none of its other open files.
 class Subprocess
 {
 public:
