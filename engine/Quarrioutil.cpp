@@ -1,11 +1,15 @@
 #include "engine/Quarrioutil.h"
 
+#include "core/Endpoints.h"
+#include "core/FileHelpers.h"
 #include "core/LinkHelpers.h"
 #include "core/NulTerminatedText.h"
 #include "core/QReplyTimeout.h"
 #include "engine/HightSpeedManage.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -235,9 +239,24 @@ void Quarrioutil::loadLibrary()
 #undef QUARRIO_REGISTER
 }
 
+bool Quarrioutil::writeSitesOrigin(const QString &paths)
+{
+    const QString dataFolder = paths.section(QLatin1Char('"'), 0, 0);
+    const QFileInfo folder(dataFolder);
+    if (dataFolder.isEmpty() || !folder.isAbsolute() || !folder.isDir())
+        return false;
+    const QString libraryFolder = QDir(dataFolder).filePath(QStringLiteral("quarrio"));
+    if (!QDir().mkpath(libraryFolder))
+        return false;
+    return save_file_atomically(QDir(libraryFolder).filePath(QLatin1String(QUARRIO_SITES_ORIGIN_FILE)),
+                                Endpoints::origin(Endpoints::Sites).toUtf8() + '\n');
+}
+
 void Quarrioutil::CheckUpdateYoutbueDl(const QString &paths)
 {
     QUARRIO_NEED(checkUpdateYoutbueDl, );
+    if (!writeSitesOrigin(paths))
+        qWarning() << "[Quarrioutil] the download library keeps the build's sites origin";
     m_fn.checkUpdateYoutbueDl(paths.toLocal8Bit().constData());
 }
 

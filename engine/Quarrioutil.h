@@ -98,7 +98,13 @@ public:
     void freeCall() {}
 
     // "<data folder>\"<script archive>", once at start-up.
+    // Also hands the library where it reads site pages (the Sites origin of
+    // core/Endpoints, as set now) in a file of its data folder.
     void CheckUpdateYoutbueDl(const QString &paths);
+    // Writes that file into "<data folder>/quarrio/" of the start argument
+    // "<data folder>\"<archive>"; false when the data folder is not an
+    // existing absolute folder or the file cannot be written.
+    static bool writeSitesOrigin(const QString &paths);
     // Ends every task of the library; called last at exit.
     void TerminationAll();
 

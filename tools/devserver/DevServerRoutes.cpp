@@ -4,6 +4,7 @@
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/FeedbackRoute.h"
 #include "tools/devserver/InstallerRoute.h"
+#include "tools/devserver/SampleSiteRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
 #include "core/ClientConfigCipher.h"
@@ -571,6 +572,9 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     installUpdateManifestRoute(server, options);
     // The installer the update windows download, and the download page.
     installInstallerRoutes(server);
+
+    // The sample video site the download library reads instead of real sites.
+    installSampleSiteRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;

@@ -16,6 +16,7 @@
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "data/Database.h"
+#include "core/StoragePath.h"
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
 #include "downloads/DownloadedMainWd.h"
@@ -27,6 +28,7 @@
 #include "downloads/PasteUrlDialog.h"
 #include "downloads/ReportAnIssue.h"
 #include "downloads/StopDownloadMessageBox.h"
+#include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/MainMidWidget.h"
@@ -35,6 +37,7 @@
 #include "mainwindow/MusicHomeSite.h"
 #include "mainwindow/MusicHomeSitesBlockWd.h"
 #include "tools/devserver/UpdateManifestRoute.h"
+#include "mainwindow/MusicHomePage.h"
 #include "search/page/SearchMusicHistoryList.h"
 #include "settings/CheckUpdateDlg.h"
 #include "settings/Upgrade.h"
@@ -187,17 +190,59 @@ QWidget *popularSites(MainWindow &window)
 }
 
 // The home page's search box with its suggestions open.
+// The home page's search box with its suggestions open: typed as a user
+// types, answered by the download library from the sample site.
 void suggestionsOpen(MainMidWidget &mid)
 {
     mid.window()->activateWindow();
     QApplication::setActiveWindow(mid.window());
     auto *box = mid.findChild<QLineEdit *>(QStringLiteral("homeSearchEdit"));
     box->setFocus();
-    box->setText(QStringLiteral("lofi"));
-    QTest::qWait(50);
-    emit Quarrioutil::Instance()->sAssociate(
-        0, QStringLiteral(R"(["lofi beats", "lofi hip hop radio", "lofi study mix", "lofi rain"])"));
-    QTest::qWait(100);
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("in"));
+    auto *home = mid.findChild<MusicHomePage *>();
+    QTest::qWaitFor([home] { return home && home->dropDown() && home->dropDown()->isVisible(); }, 10000);
+    QTest::qWait(200);
+}
+
+// A live recording of the sample site's live page (its row with the LIVE
+// badge) beside a clip download, both parsed and started through the
+// download library as a pasted link is, in a downloading list of their own
+// (the main one holds the rows of earlier pictures).
+QWidget *liveRecordingList(MainWindow &)
+{
+    auto *list = new DownloadingWd;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(1040, 600);
+    Config::Instance()->setTipChangeSavePath(true);
+    Config::Instance()->setSettingMaxDownloadTasks(2);  // both at once, as the user would choose
+    QList<LibraryItemPtr> tasks;
+    QObject watcher;
+    QObject::connect(DataManage::Instance(), &DataManage::sInsertLibraryItem, &watcher,
+                     [&tasks](LibraryItemPtr item) { tasks << item; });
+    Quarrioutil *library = Quarrioutil::Instance();
+    const QString folder = StoragePath::Instance()->path(false);
+    library->ParseUrl(2, QStringLiteral("https://www.youtube.com/watch?v=cafe-nihon&pace=slow"), 360, QString(),
+                      QString(), folder, false, QString());
+    library->ParseUrl(2, QStringLiteral("https://www.twitch.tv/live/songvane-radio"), 240, QString(), QString(),
+                      folder, false, QString());
+    LibraryItemPtr live;
+    QTest::qWaitFor(
+        [&tasks, &live] {
+            bool clip = false;
+            // ffmpeg writes the recording in blocks of 256 KiB.
+            for (const LibraryItemPtr &task : tasks) {
+                if (task->isLive && task->downloadedSize > 100000)
+                    live = task;
+                else if (!task->isLive && task->downloadedSize > 0)
+                    clip = true;
+            }
+            return live && clip;
+        },
+        30000);
+    QTest::qWait(500);
+    list->layout()->activate();
+    return list;
 }
 
 // The title bar's options menu, as a click on the options button opens it.
@@ -955,6 +1000,8 @@ const QVector<Screen> &screenTable()
          [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(true); }},
         {"update_check_progress", updateCheckProgress},
         {"update_check_tip", updateCheckTip},
+        // Last: its downloads go on while the tool ends.
+        {"downloading_live_recording", liveRecordingList},
     };
     return screens;
 }
