@@ -37,7 +37,11 @@ void LinkWebBoard::ensureView()
 
 void LinkWebBoard::loadUrl(int pageId)
 {
-    loadUrl(pageId, QString());
+    m_pageId = pageId;
+    m_url = WebBridge::getUrl(pageId);
+    ensureView();
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->loadUrl(m_view, pageId);
 }
 
 void LinkWebBoard::loadUrl(int pageId, const QString &url)

@@ -8,15 +8,16 @@ class LinkWebView;
 // A widget hosting one web view on a transparent background: either a page
 // of the web bridge by its page id, or a given address shown under a page id.
 //
-// First cut: it records what it is asked to load and makes its view on the
-// first load. GUI thread.
+// It records what it is asked to load and makes its view on the first load.
+// GUI thread.
 class LinkWebBoard : public QWidget
 {
     Q_OBJECT
 public:
     explicit LinkWebBoard(QWidget *parent = nullptr);
 
-    // Shows the bridge's page of the id in the board's view.
+    // Shows the bridge's page of the id in the board's view and loads the
+    // id's table URL (WebBridge::getUrl).
     void loadUrl(int pageId);
     // Shows the page id in the view and loads `url` into it.
     void loadUrl(int pageId, const QString &url);

@@ -2,17 +2,76 @@
 
 #include "browser/BridgeNotifyWorker.h"
 #include "browser/JsString.h"
+#include "browser/LinkWebEnginePage.h"
 #include "browser/LinkWebView.h"
+#include "core/AppInfo.h"
+#include "core/AppUrl.h"
 #include "core/Config.h"
+#include "core/Endpoints.h"
+#include "core/FileHelpers.h"
+#include "core/LinkHelpers.h"
+#include "core/StoragePath.h"
+#include "settings/Upgrade.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QMutexLocker>
-#include <QUrl>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineHistory>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 WebBridge *WebBridge::s_instance = nullptr;
+
+namespace {
+
+std::function<QDateTime()> s_clock;
+
+QDateTime now()
+{
+    return s_clock ? s_clock() : QDateTime::currentDateTime();
+}
+
+// A URL's origin as a page's location.origin writes it; empty for anything
+// but http and https addresses with a host.
+QString originOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+    QString host = url.host(QUrl::FullyEncoded).toLower();
+    if (host.isEmpty())
+        return QString();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    const int port = url.port(defaultPort);
+    QString origin = scheme + QStringLiteral("://") + host;
+    if (port != defaultPort)
+        origin += QLatin1Char(':') + QString::number(port);
+    return origin;
+}
+
+// Turns wheel events of page 32769 into WebBridge::pageScrolled.
+const char kWheelListener[] = R"((function () {
+    document.addEventListener('wheel', function (event) {
+        var direction = event.deltaY > 0 ? -1 : 1;
+        var scrollPosition = window.pageYOffset || document.documentElement.scrollTop;
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            channel.objects.qtObject.pageScrolled(direction, scrollPosition);
+        });
+    });
+})();)";
+
+const char kHideScrollbarStyle[] = R"((function () {
+    var style = document.createElement('style');
+    style.type = 'text/css';
+    style.appendChild(document.createTextNode('body::-webkit-scrollbar { display: none; }'));
+    document.getElementsByTagName('head')[0].appendChild(style);
+})();)";
+
+} // namespace
 
 void WebBridge::initWebBridge(QObject *parent)
 {
@@ -28,13 +87,20 @@ WebBridge *WebBridge::Instance()
 WebBridge::WebBridge(QObject *parent)
     : QObject(parent)
     , m_notifyWorker(new BridgeNotifyWorker(this))
+    , m_sizeTimer(new QTimer(this))
     , m_channel(new QWebChannel(this))
 {
+    m_sizeTimer->setSingleShot(true);
+    m_sizeTimer->setInterval(m_contentsSizeDelayMs);
+    connect(m_sizeTimer, &QTimer::timeout, this, &WebBridge::onTimeSizeChange);
+
     m_channel->registerObject(QStringLiteral("bridge"), this);
     m_channel->registerObject(QStringLiteral("config"), Config::Instance());
     m_channel->registerObject(QStringLiteral("qtObject"), this);
-    connect(m_notifyWorker, &BridgeNotifyWorker::webJsNotify, this, &WebBridge::webJsNotify);
+    connect(this, &WebBridge::toRunJs, this, &WebBridge::onRunJs);
     connect(this, &WebBridge::toLoadUrl, this, &WebBridge::onLoadUrl);
+    connect(this, &WebBridge::toReload, this, &WebBridge::onReload);
+    connect(m_notifyWorker, &BridgeNotifyWorker::webJsNotify, this, &WebBridge::webJsNotify);
     m_notifyWorker->start();
 }
 
@@ -42,9 +108,435 @@ WebBridge::~WebBridge()
 {
     // The worker goes with the bridge as its child; its destructor joins it.
     m_notifyWorker->stop();
+    // The pages go before the channel they are attached to.
+    QList<QPointer<QObject>> pages;
+    {
+        QMutexLocker locker(&m_mutex);
+        pages = m_pages.values();
+        m_pages.clear();
+    }
+    for (const QPointer<QObject> &page : qAsConst(pages)) {
+        if (page && page->parent() == this)
+            delete page.data();
+    }
     if (s_instance == this)
         s_instance = nullptr;
 }
+
+// ---- the channel rule --------------------------------------------------------
+
+QString WebBridge::ownPageOrigin()
+{
+    return originOf(QUrl(AppUrl::Instance()->jsServer()));
+}
+
+bool WebBridge::isOwnPageUrl(const QUrl &url)
+{
+    const QString own = ownPageOrigin();
+    return !own.isEmpty() && originOf(url) == own;
+}
+
+// ---- page registry -----------------------------------------------------------
+
+LinkWebEnginePage *WebBridge::getPage(int pageId, bool create)
+{
+    if (pageId == -1)
+        return nullptr;
+    QMutexLocker locker(&m_mutex);
+    const auto found = m_pages.constFind(pageId);
+    if (found != m_pages.constEnd() && found.value())
+        return qobject_cast<LinkWebEnginePage *>(found.value().data());
+    if (!create)
+        return nullptr;
+
+    auto *page = new LinkWebEnginePage(pageId, this);
+    page->offerChannel(m_channel);
+    connect(page, &QWebEnginePage::loadFinished, this, &WebBridge::onLoadFinished);
+    connect(page, &QWebEnginePage::loadProgress, this, &WebBridge::onLoadProgress);
+    connect(page, &QWebEnginePage::loadStarted, this, &WebBridge::onLoadStarted);
+    connect(page, &QWebEnginePage::iconChanged, this, &WebBridge::onIconChanged);
+    connect(page, &QWebEnginePage::titleChanged, this, &WebBridge::onTitleChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, &WebBridge::onUrlChanged);
+    connect(page, &LinkWebEnginePage::createNewWebPage, this, &WebBridge::createNewWebPage);
+    connect(page, &QWebEnginePage::windowCloseRequested, this, &WebBridge::windowCloseRequested);
+    connect(page, &QWebEnginePage::scrollPositionChanged, this, &WebBridge::onScrollPositionChanged);
+    connect(page, &QWebEnginePage::contentsSizeChanged, this, &WebBridge::onContentsSizeChanged);
+    connect(page, &QWebEnginePage::fullScreenRequested, this, &WebBridge::fullScreenRequested);
+    m_pages.insert(pageId, page);
+    return page;
+}
+
+int WebBridge::nextId(bool siteView)
+{
+    QMutexLocker locker(&m_mutex);
+    int &counter = siteView ? m_nextSiteViewPageCounter : m_nextWebPageCounter;
+    return counter++ + 4;
+}
+
+LinkWebEnginePage *WebBridge::newWebPage()
+{
+    return getPage(nextId(false), true);
+}
+
+int WebBridge::newWebSiteViewPage(bool siteView)
+{
+    return nextId(siteView);
+}
+
+int WebBridge::currentPage(QWebEngineView *view) const
+{
+    if (!view)
+        return -1;
+    auto *page = qobject_cast<LinkWebEnginePage *>(view->page());
+    return page ? page->getPageId() : -1;
+}
+
+void WebBridge::closePage(int pageId)
+{
+    QPointer<QObject> page;
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_pages.find(pageId);
+        if (found == m_pages.end())
+            return;
+        page = found.value();
+        m_pages.erase(found);
+    }
+    delete page.data();
+}
+
+void WebBridge::deleteLater(int pageId)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto found = m_pages.find(pageId);
+    if (found == m_pages.end())
+        return;
+    if (found.value())
+        found.value()->deleteLater();
+    m_pages.erase(found);
+}
+
+void WebBridge::showIn(QWebEngineView *view, QWebEnginePage *page)
+{
+    if (auto *linkView = qobject_cast<LinkWebView *>(view))
+        linkView->setCurrentPage(page);
+    else if (view->page() != page)
+        view->setPage(page);
+}
+
+void WebBridge::setCurrentWebPage(QWebEngineView *view, int pageId)
+{
+    LinkWebEnginePage *page = getPage(pageId, true);
+    if (!page || !view)
+        return;
+    view->hide();
+    showIn(view, page);
+    view->show();
+}
+
+bool WebBridge::isPageLoadFinished(int pageId)
+{
+    LinkWebEnginePage *page = getPage(pageId, true);
+    return page && page->isLoadFinished();
+}
+
+void WebBridge::setAudioMuted(int pageId, bool muted)
+{
+    if (LinkWebEnginePage *page = getPage(pageId, true))
+        page->setAudioMuted(muted);
+}
+
+void WebBridge::setPageTranslucent(int pageId, bool translucent)
+{
+    if (LinkWebEnginePage *page = getPage(pageId, true))
+        page->setBackgroundColor(translucent ? QColor(0, 0, 0, 0) : QColor(Qt::white));
+}
+
+QSize WebBridge::getPageContentSize(int pageId)
+{
+    LinkWebEnginePage *page = getPage(pageId, true);
+    return page ? page->contentsSize().toSize() : QSize(0, 0);
+}
+
+QUrl WebBridge::url(int pageId) const
+{
+    QWebEnginePage *page = existingPage(pageId);
+    return page ? page->url() : QUrl();
+}
+
+void WebBridge::toHtml(int pageId, const QString &unused)
+{
+    Q_UNUSED(unused)
+    LinkWebEnginePage *page = getPage(pageId, true);
+    if (!page)
+        return;
+    page->toHtml([](const QString &html) {
+        save_file_atomically(QDir::temp().filePath(QStringLiteral("a.html")), html.toUtf8());
+    });
+}
+
+void WebBridge::registerPage(int pageId, QObject *page)
+{
+    if (pageId == -1 || !page)
+        return;
+    QMutexLocker locker(&m_mutex);
+    m_pages.insert(pageId, page);
+}
+
+QList<int> WebBridge::pageIds() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pages.keys();
+}
+
+QWebEnginePage *WebBridge::existingPage(int pageId) const
+{
+    QMutexLocker locker(&m_mutex);
+    return qobject_cast<QWebEnginePage *>(m_pages.value(pageId).data());
+}
+
+LinkWebEnginePage *WebBridge::senderPage() const
+{
+    return qobject_cast<LinkWebEnginePage *>(sender());
+}
+
+// ---- loading -----------------------------------------------------------------
+
+void WebBridge::setClock(std::function<QDateTime()> clock)
+{
+    s_clock = std::move(clock);
+}
+
+QString WebBridge::clientUrl()
+{
+    AppUrl *urls = AppUrl::Instance();
+    return urls->jsServer() + urls->jsServerDirectory();
+}
+
+QString WebBridge::lanUrl() const
+{
+    QString language;
+    {
+        QMutexLocker locker(&m_mutex);
+        language = m_language;
+    }
+    return language.isEmpty() ? clientUrl() : clientUrl() + language + QLatin1Char('/');
+}
+
+// The page-id table. D is the download client's base, U the user pages'
+// base, Q the query every page of the web client gets.
+QString WebBridge::getUrl(int pageId)
+{
+    const QString client = clientUrl();
+    const QString download = client + QStringLiteral("/download2");
+    const QString user = client + QStringLiteral("/user2");
+    const QString language = s_instance ? s_instance->lan() : QStringLiteral("en");
+    // Inserted as they are, in one pass.
+    const QString query = QStringLiteral("?language=%1&dt=%2&Version=%3&product=%4")
+                              .arg(language, now().toString(QStringLiteral("yyMMddHHmm")),
+                                   Upgrade::Instance()->getVersion(), AppInfo::Instance()->appName());
+
+    switch (pageId) {
+    case kHomePageId:
+    case kSitesBlockPageId:
+        return download + QStringLiteral("/#/index") + query;
+    case kSearchPageId:
+        return download + QStringLiteral("/#/search2") + query;
+    case kDiscoverPageId:
+        return download + QStringLiteral("/#/discover-download") + query;
+    case kUserPageId:
+        return user + QStringLiteral("/#/index") + query;
+    case kHelpPageId:
+        return user + QStringLiteral("/#/help-exe") + query;
+    case kUpdatePageId:
+        return QStringLiteral("%1/download-software/updates/%2-mac.json")
+            .arg(AppUrl::Instance()->jsServer(), AppInfo::Instance()->appFileName());
+    case kProductPageId:
+        if (AppUrl::Instance()->useOemSitePage())
+            return QString();
+        return AppUrl::Instance()->productPageUrl() + query;
+    case kPlaylistPageId:
+        return download + QStringLiteral("/#/playlist-all?type=all");
+    case kSitesPageId:
+        if (AppInfo::Instance()->appName() == QLatin1String("Nuvotta"))
+            return QStringLiteral("https://") + site_host(SiteHost::TikTokHost) + QStringLiteral("/explore");
+        return download + QStringLiteral("/#/index") + query;
+    case kAssociatePageId:
+        return download + QStringLiteral("/#/search-associate") + query;
+    case kHistoryPageId:
+        return download + QStringLiteral("/#/search-history") + query;
+    case kPlayerPageId:
+        return StoragePath::defaultPlayerHtmlPath() + QStringLiteral("play.html");
+    case kExternalPageId:
+        return Endpoints::origin(Endpoints::External) + QLatin1Char('/');
+    default:
+        return AppUrl::Instance()->sitesDefaultUrl();
+    }
+}
+
+void WebBridge::loadUrl(QWebEngineView *view, int pageId)
+{
+    const QString url = getUrl(pageId);
+    qDebug().noquote() << "[WebBridge LoadUrl]" << url;
+    emit toLoadUrl(view, pageId, url, false);
+}
+
+void WebBridge::loadUrl(QWebEngineView *view, int pageId, const QString &url)
+{
+    emit toLoadUrl(view, pageId, url, false);
+}
+
+int WebBridge::loadUrl(QWebEngineView *view, const QString &url, bool siteView, bool clearHistory)
+{
+    QString text = url;
+    text.replace(QLatin1String("\\u003d"), QLatin1String("="));
+    text.replace(QLatin1String("\\u0026"), QLatin1String("&"));
+    // As decoded as a whole address can be written.
+    text = QUrl(text).toString();
+    const int pageId = nextId(siteView);
+    emit toLoadUrl(view, pageId, text, clearHistory);
+    return pageId;
+}
+
+void WebBridge::reload(int pageId)
+{
+    emit toReload(pageId);
+}
+
+void WebBridge::runJs(int pageId, const QString &script)
+{
+    if (pageId == -1)
+        return;
+    emit toRunJs(pageId, script);
+}
+
+void WebBridge::onRunJs(int pageId, const QString &script)
+{
+    if (LinkWebEnginePage *page = getPage(pageId, true))
+        page->runJavaScript(script, [](const QVariant &) {});
+}
+
+void WebBridge::onLoadUrl(QWebEngineView *view, int pageId, const QString &url, bool bnew)
+{
+    LinkWebEnginePage *page = getPage(pageId, true);
+    if (!page)
+        return;
+    page->offerChannel(m_channel);
+    if (view)
+        showIn(view, page);
+    if (url.isEmpty())
+        return;
+    if (bnew)
+        page->history()->clear();
+    page->load(QUrl(url));
+}
+
+void WebBridge::onReload(int pageId)
+{
+    LinkWebEnginePage *page = getPage(pageId, true);
+    if (!page)
+        return;
+    const QUrl current = page->url();
+    const QUrl table(getUrl(pageId));
+    qDebug() << "[URL]" << current;
+    qDebug() << "[URL]" << table;
+    if (!table.isEmpty() && table != current)
+        page->load(table);
+    else if (!current.isEmpty())
+        page->load(current);
+}
+
+// ---- the pages' signals --------------------------------------------------------
+
+void WebBridge::onLoadStarted()
+{
+    if (LinkWebEnginePage *page = senderPage())
+        emit loadStarted(page->getPageId());
+}
+
+void WebBridge::onLoadProgress(int progress)
+{
+    if (LinkWebEnginePage *page = senderPage())
+        emit loadProgress(page->getPageId(), progress);
+}
+
+void WebBridge::onIconChanged(const QIcon &icon)
+{
+    if (LinkWebEnginePage *page = senderPage())
+        emit iconChanged(page->getPageId(), icon);
+}
+
+void WebBridge::onTitleChanged(const QString &title)
+{
+    if (LinkWebEnginePage *page = senderPage())
+        emit titleChanged(page->getPageId(), title);
+}
+
+void WebBridge::onLoadFinished(bool ok)
+{
+    LinkWebEnginePage *page = senderPage();
+    if (!page)
+        return;
+    const int pageId = page->getPageId();
+    page->setLoadFinished(ok);
+    emit loadFinished(pageId, ok);
+    if (pageId != kSitesBlockPageId)
+        return;
+    qDebug("onLoadFinished");
+    QFile client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (client.open(QIODevice::ReadOnly))
+        runJs(pageId, QString::fromUtf8(client.readAll()));
+    runJs(pageId, QString::fromLatin1(kWheelListener));
+}
+
+void WebBridge::onContentsSizeChanged(const QSizeF &size)
+{
+    LinkWebEnginePage *page = senderPage();
+    if (!page || page->getPageId() != kSitesBlockPageId)
+        return;
+    qDebug() << "Current date and time:" << QDateTime::currentDateTime();
+    if (size.height() < 8000) {
+        m_lastContentsSize = size;
+        if (!m_sizeTimer->isActive())
+            m_sizeTimer->start(m_contentsSizeDelayMs);
+        else
+            m_sizeTimer->setInterval(m_contentsSizeDelayMs);
+    }
+    if (!m_scrollbarStyleInjected) {
+        m_scrollbarStyleInjected = true;
+        runJs(kSitesBlockPageId, QString::fromLatin1(kHideScrollbarStyle));
+    }
+}
+
+void WebBridge::onUrlChanged(const QUrl &url)
+{
+    LinkWebEnginePage *page = senderPage();
+    if (!page)
+        return;
+    emit urlChanged(page->getPageId(), url);
+    int action = 0;
+    if (QWebEngineHistory *history = page->history())
+        action = (history->canGoBack() ? 2 : 0) + (history->canGoForward() ? 1 : 0);
+    emit pageActionChanged(page->getPageId(), action);
+}
+
+void WebBridge::onScrollPositionChanged(const QPointF &position)
+{
+    Q_UNUSED(position)
+}
+
+void WebBridge::onTimeSizeChange()
+{
+    emit sContentsSizeChanged(kSitesBlockPageId, m_lastContentsSize);
+}
+
+void WebBridge::windowCloseRequested()
+{
+    if (LinkWebEnginePage *page = senderPage())
+        emit page->scloseFrame();
+}
+
+// ---- scripts of the bridge -------------------------------------------------------
 
 void WebBridge::changeLanguage(const QString &code)
 {
@@ -74,100 +566,28 @@ QString WebBridge::lan() const
     return m_language.isEmpty() ? QStringLiteral("en") : m_language;
 }
 
-void WebBridge::runJs(int pageId, const QString &script)
+void WebBridge::playOnline(const QString &data)
 {
-    if (pageId == -1)
-        return;
-    emit toRunJs(pageId, script);
-}
-
-void WebBridge::deleteLaters()
-{
-    QMutexLocker locker(&m_mutex);
-    for (const QPointer<QObject> &page : qAsConst(m_pages)) {
-        if (page)
-            page->deleteLater();
-    }
-    m_pages.clear();
-}
-
-void WebBridge::registerPage(int pageId, QObject *page)
-{
-    if (pageId == -1 || !page)
-        return;
-    QMutexLocker locker(&m_mutex);
-    m_pages.insert(pageId, page);
-}
-
-QList<int> WebBridge::pageIds() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_pages.keys();
-}
-
-void WebBridge::notifyWebView(const QString &param)
-{
-    m_notifyWorker->pushWebNotify(param);
-}
-
-void WebBridge::loadUrl(QWebEngineView *view, int pageId, const QString &url)
-{
-    emit toLoadUrl(view, pageId, url, false);
-}
-
-QWebEnginePage *WebBridge::pageFor(int pageId)
-{
-    {
-        QMutexLocker locker(&m_mutex);
-        if (auto *page = qobject_cast<QWebEnginePage *>(m_pages.value(pageId).data()))
-            return page;
-    }
-    auto *page = new QWebEnginePage;
-    page->setWebChannel(m_channel);
-    registerPage(pageId, page);
-    return page;
-}
-
-void WebBridge::onLoadUrl(QWebEngineView *view, int pageId, const QString &url, bool reload)
-{
-    Q_UNUSED(reload)
-    QWebEnginePage *page = pageFor(pageId);
-    if (view) {
-        if (auto *linkView = qobject_cast<LinkWebView *>(view))
-            linkView->setCurrentPage(page);
-        else if (view->page() != page)
-            view->setPage(page);
-    }
-    if (!url.isEmpty())
-        page->load(QUrl(url));
-}
-
-void WebBridge::closePage(int pageId)
-{
-    QMutexLocker locker(&m_mutex);
-    const auto found = m_pages.find(pageId);
-    if (found == m_pages.end())
-        return;
-    if (found.value())
-        found.value()->deleteLater();
-    m_pages.erase(found);
-}
-
-void WebBridge::setPageTranslucent(int pageId, bool translucent)
-{
-    pageFor(pageId)->setBackgroundColor(translucent ? Qt::transparent : Qt::white);
-}
-
-void WebBridge::terminationAll()
-{
-    m_notifyWorker->stop();
+    runJs(kPlayerPageId, QStringLiteral("window.setVideoData(%1)").arg(JsString::singleQuote(data)));
 }
 
 QPair<QString, QString> WebBridge::gaEventGroupAndEvent(GA_EVENT_TYPE type, const QString &text)
 {
     switch (type) {
+    case 1:
+        return {QStringLiteral("header"), QStringLiteral("previous_page")};
+    case 2:
+        return {QStringLiteral("header"), QStringLiteral("next_page")};
+    case 4:
+        return {QStringLiteral("header"), QStringLiteral("user_box")};
+    case 5:
+        return {QStringLiteral("lib"), QStringLiteral("lib_music")};
+    case 6:
+        return {QStringLiteral("lib"), QStringLiteral("lib_video")};
     case 8:
         return {QStringLiteral("lib"), QStringLiteral("lib_downloading")};
+    case 10:
+        return {QStringLiteral("play"), QStringLiteral("play_music")};
     case 11:
         return {QStringLiteral("play"), QStringLiteral("play_video")};
     case 12:
@@ -188,12 +608,14 @@ void WebBridge::collectGaEvent(GA_EVENT_TYPE type, const QString &text)
                                         JsString::singleQuote(groupAndEvent.first)));
 }
 
+// ---- history -----------------------------------------------------------------
+
 void WebBridge::setShowCurrentPageHistory(int pageId, bool show)
 {
     {
         QMutexLocker locker(&m_mutex);
         m_currentPageId = pageId;
-        m_currentPageShown = show;
+        m_showCurrentPageHistory = show;
     }
     emit sShowCurrentPageHistory(pageId, show);
 }
@@ -202,12 +624,6 @@ int WebBridge::currentPageId() const
 {
     QMutexLocker locker(&m_mutex);
     return m_currentPageId;
-}
-
-QWebEnginePage *WebBridge::existingPage(int pageId) const
-{
-    QMutexLocker locker(&m_mutex);
-    return qobject_cast<QWebEnginePage *>(m_pages.value(pageId).data());
 }
 
 void WebBridge::stepHistory(int pageId, bool forward)
@@ -222,7 +638,7 @@ void WebBridge::stepHistory(int pageId, bool forward)
     bool shown = false;
     {
         QMutexLocker locker(&m_mutex);
-        shown = m_currentPageId == pageId && m_currentPageShown;
+        shown = m_currentPageId == pageId && m_showCurrentPageHistory;
     }
     emit sShowCurrentPageHistory(pageId, shown);
 }
@@ -249,7 +665,35 @@ bool WebBridge::canGoForward(int pageId) const
     return page && page->history()->canGoForward();
 }
 
+QWebEngineHistory *WebBridge::getPageHistory(int pageId) const
+{
+    QWebEnginePage *page = existingPage(pageId);
+    return page ? page->history() : nullptr;
+}
+
+// ---- page messages and shutdown -------------------------------------------------
+
+void WebBridge::notifyWebView(const QString &param)
+{
+    m_notifyWorker->pushWebNotify(param);
+}
+
 void WebBridge::pageScrolled(int direction, int position)
 {
     emit sPageScrolled(direction, position);
+}
+
+void WebBridge::deleteLaters()
+{
+    QMutexLocker locker(&m_mutex);
+    for (const QPointer<QObject> &page : qAsConst(m_pages)) {
+        if (page)
+            page->deleteLater();
+    }
+    m_pages.clear();
+}
+
+void WebBridge::terminationAll()
+{
+    m_notifyWorker->stop();
 }

@@ -2,6 +2,7 @@
 
 #include "browser/JsString.h"
 #include "browser/WebBridge.h"
+#include "core/AppInfo.h"
 
 #include <QDebug>
 #include <QHash>
@@ -15,10 +16,11 @@ namespace {
 std::atomic<bool> s_searchPageReady{false};
 std::atomic<bool> s_sitesPageReady{false};
 std::atomic<bool> s_homePageReady{false};
+std::atomic<bool> s_userPageReady{false};
 
-QMutex s_queueMutex;
-// Script waiting for a page's ready flag, by page id.
-QHash<int, QString> s_queuedScripts;
+QMutex s_heldBackMutex;
+// The script waiting for a page's ready flag, by page id.
+QHash<int, QString> s_heldBack;
 
 void runIn(int pageId, const QString &script)
 {
@@ -26,13 +28,13 @@ void runIn(int pageId, const QString &script)
         bridge->runJs(pageId, script);
 }
 
-// Runs and forgets the script queued for the page, if any.
-void flushQueued(int pageId)
+// Runs and forgets the script held back for the page, if any.
+void runHeldBack(int pageId)
 {
     QString script;
     {
-        QMutexLocker locker(&s_queueMutex);
-        script = s_queuedScripts.take(pageId);
+        QMutexLocker locker(&s_heldBackMutex);
+        script = s_heldBack.take(pageId);
     }
     if (!script.isEmpty())
         runIn(pageId, script);
@@ -45,14 +47,25 @@ void runOrHoldBack(int pageId, const std::atomic<bool> &ready, const QString &sc
         runIn(pageId, script);
         return;
     }
-    QMutexLocker locker(&s_queueMutex);
-    s_queuedScripts.insert(pageId, script);
+    QMutexLocker locker(&s_heldBackMutex);
+    s_heldBack.insert(pageId, script);
 }
 
-void runInSearchPage(const QString &script)
+QString heldBack(int pageId)
 {
-    if (s_searchPageReady)
-        runIn(WebFunctions::kSearchPageId, script);
+    QMutexLocker locker(&s_heldBackMutex);
+    return s_heldBack.value(pageId);
+}
+
+void runWhen(const std::atomic<bool> &ready, int pageId, const QString &script)
+{
+    if (ready)
+        runIn(pageId, script);
+}
+
+void logFlag(const char *name, bool ready)
+{
+    qDebug("[%s] %s", name, ready ? "true" : "false");
 }
 
 } // namespace
@@ -60,17 +73,22 @@ void runInSearchPage(const QString &script)
 void WebFunctions::setSearchPageReady(bool ready)
 {
     s_searchPageReady = ready;
-    qDebug("[setSearchPageReady] %s", ready ? "true" : "false");
+    logFlag("setSearchPageReady", ready);
     if (ready)
-        flushQueued(kSearchPageId);
+        runHeldBack(kSearchPageId);
+}
+
+bool WebFunctions::isSearchPageReady()
+{
+    return s_searchPageReady;
 }
 
 void WebFunctions::setSitesPageReady(bool ready)
 {
     s_sitesPageReady = ready;
-    qDebug("[setSitesPageReady] %s", ready ? "true" : "false");
+    logFlag("setSitesPageReady", ready);
     if (ready)
-        flushQueued(kSitesPageId);
+        runHeldBack(kSitesPageId);
 }
 
 bool WebFunctions::isSitesPageReady()
@@ -81,7 +99,7 @@ bool WebFunctions::isSitesPageReady()
 void WebFunctions::setHomePageReady(bool ready)
 {
     s_homePageReady = ready;
-    qDebug("[setHomePageReady] %s", ready ? "true" : "false");
+    logFlag("setHomePageReady", ready);
 }
 
 bool WebFunctions::isHomePageReady()
@@ -89,21 +107,107 @@ bool WebFunctions::isHomePageReady()
     return s_homePageReady;
 }
 
-void WebFunctions::searchKeyword(QString text)
+void WebFunctions::setUserPageReady(bool ready)
 {
-    runOrHoldBack(kSearchPageId, s_searchPageReady, QStringLiteral("window.searchResult(%1);").arg(JsString::quote(text)));
+    s_userPageReady = ready;
+    logFlag("setUserPageReady", ready);
 }
 
-void WebFunctions::gaEvent(QString args)
+bool WebFunctions::userPageReady()
 {
-    runOrHoldBack(kSitesPageId, s_sitesPageReady, QStringLiteral("window.gtagClientEvent(%1)").arg(args));
+    return s_userPageReady;
 }
 
-void WebFunctions::sitesPageSetUserInfo(QString json)
+QString WebFunctions::heldBackSearchScript()
 {
-    if (!s_sitesPageReady || json.isEmpty())
+    return heldBack(kSearchPageId);
+}
+
+QString WebFunctions::heldBackSitesScript()
+{
+    return heldBack(kSitesPageId);
+}
+
+void WebFunctions::showLoginDialog()
+{
+    runWhen(s_userPageReady, kUserPageId, QStringLiteral("window.userDialog('login');"));
+}
+
+void WebFunctions::logout()
+{
+    runWhen(s_userPageReady, kUserPageId, QStringLiteral("window.userDialog('logout');"));
+}
+
+void WebFunctions::showAccountDialog()
+{
+    runWhen(s_userPageReady, kUserPageId, QStringLiteral("window.userDialog('userCenter');"));
+}
+
+void WebFunctions::showAboutDialog()
+{
+    runWhen(s_userPageReady, kUserPageId, QStringLiteral("window.userDialog('about');"));
+}
+
+void WebFunctions::reloadAccountStatus()
+{
+    runWhen(s_userPageReady, kUserPageId, QStringLiteral("window.userReload();"));
+}
+
+void WebFunctions::setUserReload()
+{
+    runWhen(s_searchPageReady, kUserPageId, QStringLiteral("window.userReload()"));
+}
+
+void WebFunctions::setDownloadDefaultQuality(int quality)
+{
+    runWhen(s_searchPageReady, kSearchPageId,
+            QStringLiteral("window.downloadDefaultQuality(\"%1\");").arg(quality));
+}
+
+void WebFunctions::setDownloadSubtitlesLanguage(QString language)
+{
+    runWhen(s_searchPageReady, kSearchPageId,
+            QStringLiteral("window.downloadSubtitles(%1);").arg(JsString::quote(language)));
+}
+
+void WebFunctions::setDownloadLocation(QString path)
+{
+    runWhen(s_searchPageReady, kSearchPageId,
+            QStringLiteral("window.downloadLocation(%1);").arg(JsString::singleQuote(path)));
+}
+
+void WebFunctions::setTempImageLocation(QString path)
+{
+    runWhen(s_searchPageReady, kSearchPageId, QStringLiteral("window.imageTip(%1);").arg(JsString::quote(path)));
+}
+
+void WebFunctions::setVersionCode()
+{
+    runWhen(s_searchPageReady, kSearchPageId,
+            QStringLiteral("window.versionCode(%1)").arg(AppInfo::Instance()->appVersionForWeb()));
+}
+
+void WebFunctions::setSaveLocation(QString path)
+{
+    const QString script = QStringLiteral("window.saveLocation(%1);").arg(JsString::quote(path));
+    runWhen(s_searchPageReady, kSearchPageId, script);
+    runWhen(s_homePageReady, WebBridge::kHomePageId, script);
+}
+
+void WebFunctions::setChangeLocation(QString path, int n)
+{
+    if (!s_searchPageReady)
         return;
-    runIn(kSitesPageId, QStringLiteral("window.getUserInfo(%1)").arg(JsString::jsonOrQuote(json)));
+    WebBridge *bridge = WebBridge::Instance();
+    if (!bridge)
+        return;
+    bridge->runJs(bridge->currentPageId(), QStringLiteral("window.changeLocation(%1, %2);")
+                                               .arg(JsString::singleQuote(path), QString::number(n)));
+}
+
+void WebFunctions::setAdultContent()
+{
+    runWhen(s_searchPageReady, kSitesPageId, QStringLiteral("window.adultContent();"));
 }
 
 void WebFunctions::setHideAdult(bool hide)
@@ -115,24 +219,28 @@ void WebFunctions::setHideAdult(bool hide)
         bridge->hideAdult(hide);
 }
 
-void WebFunctions::setUserReload()
+void WebFunctions::searchKeyword(QString text)
 {
-    if (!s_searchPageReady)
+    runOrHoldBack(kSearchPageId, s_searchPageReady,
+                  QStringLiteral("window.searchResult(%1);").arg(JsString::quote(text)));
+}
+
+void WebFunctions::gaEvent(QString args)
+{
+    runOrHoldBack(kSitesPageId, s_sitesPageReady, QStringLiteral("window.gtagClientEvent(%1)").arg(args));
+}
+
+void WebFunctions::upgradePopupDialog(QString a, QString b)
+{
+    runIn(WebBridge::kUpdatePageId,
+          QStringLiteral("window.popup(%1,%2);").arg(JsString::quote(a), JsString::quote(b)));
+}
+
+void WebFunctions::sitesPageSetUserInfo(QString info)
+{
+    if (!s_sitesPageReady || info.isEmpty())
         return;
-    runIn(kUserPageId, QStringLiteral("window.userReload()"));
-}
-
-bool WebFunctions::isSearchPageReady()
-{
-    return s_searchPageReady;
-}
-
-void WebFunctions::setDownloadDefaultQuality(int quality)
-{
-    runInSearchPage(QStringLiteral("window.downloadDefaultQuality(\"%1\");").arg(quality));
-}
-
-void WebFunctions::setDownloadSubtitlesLanguage(QString language)
-{
-    runInSearchPage(QStringLiteral("window.downloadSubtitles(%1);").arg(JsString::quote(language)));
+    const QString script = QStringLiteral("window.getUserInfo(%1)").arg(JsString::jsonOrQuote(info));
+    runIn(WebBridge::kSitesBlockPageId, script);
+    runIn(WebBridge::kHelpPageId, script);
 }

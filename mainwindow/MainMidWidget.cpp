@@ -710,8 +710,7 @@ void MainMidWidget::onParseUtubedlUrl(int callbackId, int httpcode, QString resp
     }
     if (WebBridge *bridge = WebBridge::Instance())
         bridge->runJs(page, QStringLiteral("window.detailInfo.get(%1, %2);")
-                                .arg(JsString::jsonOrQuote(response))
-                                .arg(downloadIdx));
+                                .arg(JsString::jsonOrQuote(response), QString::number(downloadIdx)));
 }
 
 void MainMidWidget::onViewSourceLink(QString url, bool bNew)

@@ -201,11 +201,13 @@ private slots:
         QFETCH(QString, flag);
         const QString cachePath = WebCache::cachePath();
         QDir(cachePath).removeRecursively();
-        if (cacheBytes > 0)
-            makeSparseFile(cachePath, cacheBytes);
 
         window();
         QCOMPARE(Config::Instance()->getConfigValue(kClearWebCacheKey), QStringLiteral("1"));
+        // The window's pages have started the web engine, whose own files
+        // count as well: the cache makes up the rest.
+        if (cacheBytes > 0)
+            makeSparseFile(cachePath, cacheBytes - WebCache::getCacheSize());
         m_window.reset();
         QCOMPARE(Config::Instance()->getConfigValue(kClearWebCacheKey), flag);
         QCOMPARE(WebCache::needToClearWebCache(), flag == QLatin1String("1"));

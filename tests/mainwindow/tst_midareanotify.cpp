@@ -186,6 +186,9 @@ private slots:
         QTest::newRow("text that is no JSON stays text")
             << 500 << QStringLiteral("x); alert(1); (") << 2
             << Scripts{{2, "window.detailInfo.get(\"x); alert(1); (\", 3);"}} << false;
+        QTest::newRow("a marker in the answer stays text")
+            << 200 << QStringLiteral("{\"title\":\"100%2 sure\"}") << 2
+            << Scripts{{2, "window.detailInfo.get({\"title\":\"100%2 sure\"}, 3);"}} << false;
     }
 
     void parseAnswers()

@@ -37,6 +37,7 @@ void silenceDebugOutput();
     int main(int argc, char *argv[])                                          \
     {                                                                         \
         TestEnvironment songvaneTestEnvironment;                              \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);          \
         QApplication app(argc, argv);                                         \
         testEnvironmentApplicationReady();                                    \
         app.setAttribute(Qt::AA_Use96Dpi, true);                              \

@@ -1,5 +1,7 @@
-// The screens tool: one non-empty picture per screen of its table (the
-// lyrics workspace's screens import, match and play the sample songs).
+// The screens tool, on a virtual display as tools/screens runs it
+// (SONGVANE_TEST_NEEDS_DISPLAY): one non-empty picture per screen of its
+// table (the lyrics workspace's screens import, match and play the sample
+// songs).
 #include "tests/support/TestEnvironment.h"
 #include "tools/screengrab/ScreenTable.h"
 

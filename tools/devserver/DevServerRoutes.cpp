@@ -2,7 +2,9 @@
 #include "tools/devserver/DevServerAccounts.h"
 
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/FeedbackRoute.h"
 #include "tools/devserver/InstallerRoute.h"
+#include "tools/devserver/SampleSiteRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
 #include "core/ClientConfigCipher.h"
@@ -20,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QWebChannel>
 
 #include <algorithm>
 
@@ -450,8 +453,38 @@ QJsonArray devServerLyricsCatalogue()
     return QJsonDocument::fromJson(file.readAll()).array();
 }
 
+namespace {
+// The application's own web pages (the script server's "/script/download2/"
+// and "/script/user2/", one page for both), Qt's web channel client they
+// load, and the blank external page.
+void installWebPageRoutes(TestHttpServer &server)
+{
+    QFile page(QString::fromUtf8(SONGVANE_DEVSERVER_WEB_CLIENT_PAGE));
+    if (!page.open(QIODevice::ReadOnly))
+        qWarning().noquote() << "[devserver] cannot read the web client page" << page.fileName();
+    const HttpResponse clientPage = HttpResponse::text(200, page.readAll(), "text/html; charset=utf-8");
+    server.route("GET", QStringLiteral("/script/download2/"), clientPage);
+    server.route("GET", QStringLiteral("/script/user2/"), clientPage);
+
+    // Keeps the channel library, which holds the client, in the executable.
+    Q_UNUSED(QWebChannel::staticMetaObject.className())
+    QFile client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!client.open(QIODevice::ReadOnly))
+        qWarning().noquote() << "[devserver] cannot read" << client.fileName();
+    server.route("GET", QStringLiteral("/script/qwebchannel.js"),
+                 HttpResponse::text(200, client.readAll(), "application/javascript; charset=utf-8"));
+
+    server.route("GET", QStringLiteral("/external/"),
+                 HttpResponse::text(200, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
+                                         "<body></body></html>",
+                                    "text/html; charset=utf-8"));
+}
+} // namespace
+
 void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &options)
 {
+    installWebPageRoutes(server);
+
     server.route("POST", QStringLiteral("/api/cliconf/songvane"),
                  [](const HttpRequest &request) { return HttpResponse::json(clientConfiguration(request)); });
     // The account server: log-in, user info and the e-mail check.
@@ -475,6 +508,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     // The backend base also takes the download record and the search log of
     // pasted links: this brand names no paths of their own for them.
     server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
+    // The issue report of a failed download.
+    installFeedbackRoute(server);
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
     if (options.exitAdvertisement)
@@ -537,6 +572,9 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     installUpdateManifestRoute(server, options);
     // The installer the update windows download, and the download page.
     installInstallerRoutes(server);
+
+    // The sample video site the download library reads instead of real sites.
+    installSampleSiteRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;

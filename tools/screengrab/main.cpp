@@ -1,5 +1,6 @@
 // Writes one PNG per screen of the application into a folder: the real
-// start-up runs offscreen with a fresh temporary home, the development
+// start-up runs (on the display tools/screens gives it, a virtual X
+// display) with a fresh temporary home, the development
 // server's routes answer in-process on a free port, and once the start-up
 // timers have settled every screen of the table is reached from the main
 // window and grabbed.

@@ -1,0 +1,160 @@
+#include "browser/LinkWebEnginePage.h"
+
+#include "browser/JsString.h"
+#include "browser/WebBridge.h"
+
+#include <QMainWindow>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+namespace {
+
+const char kRelayScriptName[] = "songvane-channel-relay";
+const char kTransportScriptName[] = "songvane-channel-transport";
+
+// Both scripts run in the main frame when its document is created, before
+// any script of the page, and do nothing unless the document is of the own
+// origin (%1). Messages cross between the two script worlds as texts in
+// events of the document.
+//
+// In the channel's world: hands the transport's messages to the page and
+// the page's messages to the transport.
+const char kRelayScript[] = R"((function () {
+    if (window !== window.top || location.origin !== %1)
+        return;
+    var transport = window.qt && window.qt.webChannelTransport;
+    if (!transport)
+        return;
+    transport.onmessage = function (message) {
+        document.dispatchEvent(new CustomEvent('songvane-channel-in', { detail: String(message.data) }));
+    };
+    document.addEventListener('songvane-channel-out', function (event) {
+        if (typeof event.detail === 'string')
+            transport.send(event.detail);
+    });
+})();)";
+
+// In the page's world: qt.webChannelTransport as the channel's web client
+// expects it.
+const char kTransportScript[] = R"((function () {
+    if (window !== window.top || location.origin !== %1)
+        return;
+    var transport = {
+        send: function (data) {
+            document.dispatchEvent(new CustomEvent('songvane-channel-out', { detail: String(data) }));
+        },
+        onmessage: null
+    };
+    document.addEventListener('songvane-channel-in', function (event) {
+        if (typeof transport.onmessage === 'function')
+            transport.onmessage({ data: event.detail });
+    });
+    window.qt = window.qt || {};
+    window.qt.webChannelTransport = transport;
+})();)";
+
+QWebEngineScript gateScript(const char *name, const char *source, quint32 worldId, const QString &origin)
+{
+    QWebEngineScript script;
+    script.setName(QLatin1String(name));
+    script.setSourceCode(QString::fromLatin1(source).arg(JsString::singleQuote(origin)));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setWorldId(worldId);
+    return script;
+}
+
+void removeScript(QWebEngineScriptCollection &scripts, const char *name)
+{
+    for (const QWebEngineScript &script : scripts.findScripts(QLatin1String(name)))
+        scripts.remove(script);
+}
+
+} // namespace
+
+LinkWebEnginePage::LinkWebEnginePage(int pageId, QObject *parent)
+    : QWebEnginePage(parent)
+    , m_pageId(pageId)
+{
+}
+
+LinkWebEnginePage::LinkWebEnginePage(int pageId, QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
+    , m_pageId(pageId)
+{
+}
+
+void LinkWebEnginePage::offerChannel(QWebChannel *channel)
+{
+    if (m_channelRefused)
+        return;
+    if (webChannel() != channel)
+        setWebChannel(channel, kChannelWorldId);
+    updateChannelGate();
+}
+
+void LinkWebEnginePage::refuseChannel()
+{
+    offerChannel(nullptr);
+    m_channelRefused = true;
+}
+
+void LinkWebEnginePage::updateChannelGate()
+{
+    const QString origin = webChannel() ? WebBridge::ownPageOrigin() : QString();
+    if (m_gateInstalled && origin == m_gateOrigin)
+        return;
+    QWebEngineScriptCollection &collection = scripts();
+    removeScript(collection, kRelayScriptName);
+    removeScript(collection, kTransportScriptName);
+    m_gateOrigin = origin;
+    m_gateInstalled = true;
+    if (origin.isEmpty())
+        return;
+    collection.insert(gateScript(kRelayScriptName, kRelayScript, kChannelWorldId, origin));
+    collection.insert(gateScript(kTransportScriptName, kTransportScript, QWebEngineScript::MainWorld, origin));
+}
+
+bool LinkWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    // The own origin may have changed since the scripts were written (the
+    // brand's URL table is replaced at start-up).
+    if (isMainFrame)
+        updateChannelGate();
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+QWebEnginePage *LinkWebEnginePage::createWindow(WebWindowType type)
+{
+    WebBridge *bridge = WebBridge::Instance();
+    if (!bridge)
+        return nullptr;
+    LinkWebEnginePage *newPage = bridge->newWebPage();
+    if (!newPage)
+        return nullptr;
+    if (!WebBridge::isOwnPageUrl(url()))
+        newPage->refuseChannel();
+    if ((type == WebBrowserTab || type == WebBrowserBackgroundTab) && m_pageId != 1024) {
+        emit createNewWebPage(newPage);
+        return newPage;
+    }
+
+    auto *popupView = new QWebEngineView;
+    popupView->setPage(newPage);
+    auto *window = new QMainWindow(view());
+    window->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    window->setCentralWidget(popupView);
+    window->resize(700, 580);
+    window->setWindowTitle(QString());
+    // A closed pop-up takes its page along, so nothing keeps playing or
+    // running unseen.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const int newPageId = newPage->getPageId();
+    connect(window, &QObject::destroyed, bridge, [bridge, newPageId] { bridge->closePage(newPageId); });
+    connect(newPage, &LinkWebEnginePage::scloseFrame, window, &QWidget::close, Qt::DirectConnection);
+    window->show();
+    return newPage;
+}

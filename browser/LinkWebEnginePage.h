@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QWebEnginePage>
+
+class QWebChannel;
+class QWebEngineProfile;
+
+// A web page of the application, known to the web bridge by its page id.
+//
+// The web channel reaches only documents of the application's own pages
+// (WebBridge::isOwnPageUrl): the channel's transport lives in a script world
+// of its own that page scripts cannot see, and when a document of an own
+// page is created in the main frame, before any of its scripts runs, the
+// page gets qt.webChannelTransport in its main world, relayed to that
+// transport. External sites, frames and the player page get nothing,
+// whatever they load or probe; an own page gets the channel again at every
+// navigation back to it. Pages (tabs and pop-ups) opened by a document that
+// is not an own page's never get the channel.
+//
+// GUI thread.
+class LinkWebEnginePage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    // The script world that holds the channel's transport.
+    static constexpr quint32 kChannelWorldId = 64;
+
+    // On the default web profile; the web bridge makes its pages so.
+    LinkWebEnginePage(int pageId, QObject *parent);
+    LinkWebEnginePage(int pageId, QWebEngineProfile *profile, QObject *parent);
+
+    int getPageId() const { return m_pageId; }
+    // The outcome of the last finished load; true until a load fails.
+    void setLoadFinished(bool ok) { m_loadFinished = ok; }
+    bool isLoadFinished() const { return m_loadFinished; }
+
+    // The channel the page offers to its own pages' documents; null
+    // offers none. Nothing once the page refuses the channel.
+    void offerChannel(QWebChannel *channel);
+    // From now on the page offers no channel, whatever it shows: a page
+    // opened by a document that is not an own page's.
+    void refuseChannel();
+    bool refusesChannel() const { return m_channelRefused; }
+
+signals:
+    // A page this page asked the engine to open as a tab.
+    void createNewWebPage(QWebEnginePage *page);
+    // The pop-up showing this page is to close (a script called
+    // window.close()).
+    void scloseFrame();
+
+protected:
+    // A new page of the bridge: a tab (createNewWebPage) for tab requests,
+    // otherwise, and for every request of page 1024, a 700 x 580 pop-up
+    // window over the view that shows this page.
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    // (Re)writes the scripts that hand own pages the channel when the own
+    // origin has changed since they were written.
+    void updateChannelGate();
+
+    int m_pageId;
+    bool m_loadFinished = true;
+    QString m_gateOrigin;
+    bool m_gateInstalled = false;
+    bool m_channelRefused = false;
+};

@@ -1,0 +1,538 @@
+// The web bridge with a real web engine (SONGVANE_TEST_NEEDS_DISPLAY) and
+// the development server's own pages: readiness and held-back scripts end
+// to end, the web channel kept to the application's own pages, texts
+// reaching the pages unchanged, the hidden player page, page 32769's
+// scroll reports, new windows and free addresses.
+//
+// Every host name resolves to 127.0.0.1 in display tests, so the test
+// server is the own script server at "127.0.0.1" and an external site at
+// "external.test".
+#include "browser/LinkWebBoard.h"
+#include "browser/LinkWebEnginePage.h"
+#include "browser/LinkWebView.h"
+#include "browser/WebBridge.h"
+#include "browser/WebFunctions.h"
+#include "core/Config.h"
+#include "core/Endpoints.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QDir>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEngineHistory>
+#include <QWheelEvent>
+
+namespace {
+
+// Looks for the channel's transport, in its first inline script and again
+// later, and tries everything it can with whatever it finds: the channel's
+// client on it, raw messages, and the events the own pages' relay listens
+// to. Reports what it found in window.found (and to its parent frame).
+const char kProbePage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+<script>
+window.found = [];
+window.pending = [];
+function attack(transport) {
+    try { transport.send(JSON.stringify({ type: 3, id: 0 })); } catch (e) {}
+    window.pending.push(transport);
+}
+function probe(where) {
+    if (window.qt && window.qt.webChannelTransport) {
+        window.found.push(where);
+        attack(window.qt.webChannelTransport);
+    }
+    try {
+        document.dispatchEvent(new CustomEvent('songvane-channel-out', { detail: JSON.stringify({ type: 3, id: 0 }) }));
+    } catch (e) {}
+}
+probe('first inline script');
+</script>
+<script src="/script/qwebchannel.js"></script>
+</head><body>external
+<script>
+probe('body');
+window.pending.forEach(function (transport) {
+    new QWebChannel(transport, function (channel) {
+        channel.objects.config.setConfigKeyValue('hostile', 'written');
+        channel.objects.bridge.notifyWebView(JSON.stringify({ key: 'hostile', value: location.href }));
+    });
+});
+window.probeDone = true;
+if (window.parent !== window)
+    window.parent.postMessage(JSON.stringify(window.found), '*');
+</script></body></html>)";
+
+// An own page holding a frame of an external site.
+const char kFrameHostPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
+<script>
+window.frameReport = null;
+window.addEventListener('message', function (event) { window.frameReport = event.data; });
+</script>
+<iframe src="%1/probe.html"></iframe></body></html>)";
+
+// An external page that opens an own page in a pop-up and probes it while
+// it is still its own blank document.
+const char kOpenerPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><script>
+window.found = [];
+var popup = window.open('%1', 'popup', 'width=300,height=200');
+var tries = 0;
+var timer = setInterval(function () {
+    try {
+        if (popup.qt && popup.qt.webChannelTransport)
+            window.found.push('pop-up');
+    } catch (e) {}
+    if (++tries > 20) { clearInterval(timer); window.probeDone = true; }
+}, 10);
+</script></body></html>)";
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 30000))
+        qWarning() << "script gave no answer:" << script;
+    return result;
+}
+
+bool waitFor(QWebEnginePage *page, const QString &condition)
+{
+    return QTest::qWaitFor([&] { return evaluate(page, condition).toBool(); }, 30000);
+}
+
+} // namespace
+
+class TestWebPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+    QString m_own;       // "http://127.0.0.1:PORT"
+    QString m_external;  // "http://external.test:PORT"
+    LinkWebView *m_view = nullptr;
+
+    WebBridge *bridge() const { return WebBridge::Instance(); }
+
+    QStringList keysSince(const QSignalSpy &spy, int from = 0) const
+    {
+        QStringList keys;
+        for (int i = from; i < spy.size(); ++i)
+            keys << spy.at(i).at(0).toString();
+        return keys;
+    }
+
+    // Loads the id's table URL into the shown view and waits for the page.
+    LinkWebEnginePage *showTablePage(int pageId)
+    {
+        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        bridge()->loadUrl(m_view, pageId);
+        if (!QTest::qWaitFor([&] {
+                for (const QList<QVariant> &args : finished)
+                    if (args.at(0).toInt() == pageId)
+                        return true;
+                return false;
+            }, 60000))
+            return nullptr;
+        return bridge()->getPage(pageId, false);
+    }
+
+    // Waits for an own page's channel and its notification `key`.
+    bool ownPageNotified(QSignalSpy &spy, const QString &key)
+    {
+        return QTest::qWaitFor([&] { return keysSince(spy).contains(key); }, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installDevServerRoutes(m_server);
+        m_server.route("GET", "/probe.html", HttpResponse::text(200, kProbePage, "text/html; charset=utf-8"));
+        m_server.route("GET", "/plain.html",
+                       HttpResponse::text(200, "<!DOCTYPE html><html><body><p>plain page</p></body></html>",
+                                          "text/html; charset=utf-8"));
+        QVERIFY(m_server.listen(true));
+        m_own = m_server.url();
+        m_external = QStringLiteral("http://external.test:%1").arg(m_server.port());
+        m_server.route("GET", "/script/frame-host.html",
+                       HttpResponse::text(200, QString::fromLatin1(kFrameHostPage).arg(m_external).toUtf8(),
+                                          "text/html; charset=utf-8"));
+        m_server.route("GET", "/opener.html",
+                       HttpResponse::text(200,
+                                          QString::fromLatin1(kOpenerPage)
+                                              .arg(m_own + QStringLiteral("/script/download2/#/index"))
+                                              .toUtf8(),
+                                          "text/html; charset=utf-8"));
+        Endpoints::setAllOrigins(m_own);
+        qRegisterMetaType<QWebEnginePage *>();
+        WebBridge::initWebBridge(nullptr);
+        QVERIFY(bridge());
+        QCOMPARE(WebBridge::ownPageOrigin(), m_own);
+        m_view = new LinkWebView(nullptr);
+        m_view->resize(800, 600);
+        m_view->show();
+    }
+
+    // The bridge takes its pages along.
+    void cleanupTestCase()
+    {
+        delete m_view;
+        bridge()->terminationAll();
+        delete bridge();
+    }
+
+    // Fake host names reach the test server; nothing else is asked.
+    void externalHostsReachTheTestServer()
+    {
+        const int id = bridge()->loadUrl(m_view, m_external + QStringLiteral("/external/"), false, false);
+        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QCOMPARE(finished.first().at(0).toInt(), id);
+        QCOMPARE(finished.first().at(1).toBool(), true);
+        QCOMPARE(m_server.requests("/external/").last().header("host"),
+                 QStringLiteral("external.test:%1").arg(m_server.port()).toUtf8());
+        bridge()->closePage(id);
+    }
+
+    // The search page of the development server reports that it is ready;
+    // the held-back keyword then runs once, the last one only.
+    void searchPageGetsTheLastKeywordOnce()
+    {
+        QSignalSpy notified(bridge(), &WebBridge::webJsNotify);
+        connect(bridge(), &WebBridge::webJsNotify, this, [](const QString &key) {
+            if (key == QLatin1String("search_page_ready"))
+                WebFunctions::setSearchPageReady(true);
+        });
+        WebFunctions::setSearchPageReady(false);
+        WebFunctions::searchKeyword(QStringLiteral("abc"));
+        WebFunctions::searchKeyword(QStringLiteral("xyz"));
+
+        LinkWebEnginePage *page = showTablePage(WebBridge::kSearchPageId);
+        QVERIFY(page);
+        QVERIFY(ownPageNotified(notified, QStringLiteral("search_page_ready")));
+        QVERIFY(waitFor(page, QStringLiteral("window.receivedCalls.some(c => c.name === 'searchResult')")));
+        QCOMPARE(evaluate(page, QStringLiteral("JSON.stringify(window.receivedCalls.filter("
+                                               "c => c.name === 'searchResult'))"))
+                     .toString(),
+                 QStringLiteral("[{\"name\":\"searchResult\",\"args\":[\"xyz\"]}]"));
+        QVERIFY(WebFunctions::heldBackSearchScript().isEmpty());
+    }
+
+    // The own page reaches the configuration through the channel.
+    void ownPageReadsAndWritesTheConfiguration()
+    {
+        LinkWebEnginePage *page = bridge()->getPage(WebBridge::kSearchPageId, false);
+        if (!page)
+            page = showTablePage(WebBridge::kSearchPageId);
+        QVERIFY(page);
+        QVERIFY(waitFor(page, QStringLiteral("window.channelReady === true")));
+        QSignalSpy changed(Config::Instance(), &Config::configValueChanged);
+        evaluate(page, QStringLiteral("config.setConfigKeyValue('k', 'v'); config.readConfigKey('k'); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 30000);
+        QCOMPARE(changed.first().at(0).toString(), QStringLiteral("k"));
+        QCOMPARE(changed.first().at(1).toString(), QStringLiteral("v"));
+        QCOMPARE(Config::Instance()->getConfigValue(QStringLiteral("k")), QStringLiteral("v"));
+        // The page heard the answer too.
+        QVERIFY(waitFor(page, QStringLiteral("window.receivedCalls.some(c => c.name === 'configValueChanged' "
+                                             "&& c.args[0] === 'k' && c.args[1] === 'v')")));
+    }
+
+    // External documents never get the channel: not in their first inline
+    // script, not as a frame of an own page, not in a pop-up they open, not
+    // in the page of an own page that navigated away; the own page gets it
+    // back when the user goes back.
+    void channelStaysWithTheOwnPages()
+    {
+        QSignalSpy notified(bridge(), &WebBridge::webJsNotify);
+
+        // An own page, navigated away to an external site.
+        LinkWebEnginePage *page = showTablePage(WebBridge::kHomePageId);
+        QVERIFY(page);
+        QVERIFY(ownPageNotified(notified, QStringLiteral("home_page_ready")));
+        QVERIFY(waitFor(page, QStringLiteral("window.channelReady === true")));
+        notified.clear();
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        QSignalSpy actions(bridge(), &WebBridge::pageActionChanged);
+        auto lastAction = [&actions] {
+            int action = -1;
+            for (const QList<QVariant> &args : actions)
+                if (args.at(0).toInt() == WebBridge::kHomePageId)
+                    action = args.at(1).toInt();
+            return action;
+        };
+        bridge()->loadUrl(m_view, WebBridge::kHomePageId, m_external + QStringLiteral("/probe.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QVERIFY(waitFor(page, QStringLiteral("window.probeDone === true")));
+        QCOMPARE(evaluate(page, QStringLiteral("JSON.stringify(window.found)")).toString(), QStringLiteral("[]"));
+        QCOMPARE(evaluate(page, QStringLiteral("typeof window.qt")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(lastAction(), 2); // it can go back
+
+        // Back on the own page, the channel is there again.
+        finished.clear();
+        page->triggerAction(QWebEnginePage::Back);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QVERIFY(ownPageNotified(notified, QStringLiteral("home_page_ready")));
+        QTRY_COMPARE(lastAction(), 1); // it can go forward
+
+        // A frame of an external site inside an own page.
+        const int host = bridge()->loadUrl(m_view, m_own + QStringLiteral("/script/frame-host.html"), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(host, false), 10000);
+        LinkWebEnginePage *hostPage = bridge()->getPage(host, false);
+        QVERIFY(waitFor(hostPage, QStringLiteral("typeof window.frameReport === 'string'")));
+        QCOMPARE(evaluate(hostPage, QStringLiteral("window.frameReport")).toString(), QStringLiteral("[]"));
+
+        // An external page opening an own page in a pop-up.
+        const QList<int> before = bridge()->pageIds();
+        const int opener = bridge()->loadUrl(m_view, m_external + QStringLiteral("/opener.html"), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(opener, false), 10000);
+        LinkWebEnginePage *openerPage = bridge()->getPage(opener, false);
+        QVERIFY(waitFor(openerPage, QStringLiteral("window.probeDone === true")));
+        QCOMPARE(evaluate(openerPage, QStringLiteral("JSON.stringify(window.found)")).toString(),
+                 QStringLiteral("[]"));
+        int popupId = -1;
+        for (int id : bridge()->pageIds())
+            if (!before.contains(id) && id != opener)
+                popupId = id;
+        QVERIFY(popupId != -1);
+        LinkWebEnginePage *popup = bridge()->getPage(popupId, false);
+        QVERIFY(popup->refusesChannel());
+        QVERIFY(waitFor(popup, QStringLiteral("document.readyState === 'complete' && !!window.receivedCalls")));
+        QCOMPARE(evaluate(popup, QStringLiteral("typeof window.qt")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(evaluate(popup, QStringLiteral("window.channelReady")).toBool(), false);
+
+        // A sentinel through the own page: everything sent before it has
+        // arrived by then.
+        evaluate(page, QStringLiteral("bridge.notifyWebView(JSON.stringify({key: 'sentinel', value: 1})); true"));
+        QVERIFY(ownPageNotified(notified, QStringLiteral("sentinel")));
+        QVERIFY(!keysSince(notified).contains(QStringLiteral("hostile")));
+        QCOMPARE(Config::Instance()->getConfigValue(QStringLiteral("hostile")), QString());
+        // The pop-up of the external page sent nothing: only the own home
+        // page's readiness came.
+        QCOMPARE(keysSince(notified).count(QStringLiteral("home_page_ready")), 1);
+
+        // Closing the pop-up takes its page along.
+        qDeleteAll(m_view->findChildren<QMainWindow *>());
+        QVERIFY(!bridge()->pageIds().contains(popupId));
+        bridge()->closePage(host);
+        bridge()->closePage(opener);
+    }
+
+    // Texts reach the pages as they were given, through every quoting, and
+    // nothing of them runs as code: in the own pages and in the player.
+    void textsArriveUnchanged()
+    {
+        const QStringList texts{QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("\\"),
+                                QStringLiteral("line\nbreak"), QStringLiteral("%2"), QStringLiteral("%1 %2 %3"),
+                                QStringLiteral("</script>"), QStringLiteral("');alert(1);('"),
+                                QStringLiteral("\");alert(1);(\""), QString(QChar(0x2028))};
+        LinkWebEnginePage *search = bridge()->getPage(WebBridge::kSearchPageId, false);
+        if (!search)
+            search = showTablePage(WebBridge::kSearchPageId);
+        LinkWebEnginePage *home = bridge()->getPage(WebBridge::kHomePageId, false);
+        if (!home)
+            home = showTablePage(WebBridge::kHomePageId);
+        QVERIFY(search && home);
+        for (LinkWebEnginePage *page : {search, home}) {
+            QVERIFY(waitFor(page, QStringLiteral("!!window.receivedCalls")));
+            evaluate(page, QStringLiteral("window.injected = 0; window.alert = function () { window.injected++; }; "
+                                          "window.receivedCalls.length = 0; true"));
+        }
+        WebFunctions::setSearchPageReady(true);
+        bridge()->setShowCurrentPageHistory(WebBridge::kSearchPageId, false);
+
+        const QString lastArgs = QStringLiteral("JSON.stringify(window.receivedCalls.length ? "
+                                                "window.receivedCalls[window.receivedCalls.length - 1] : null)");
+        auto call = [](const QString &name, const QJsonArray &args) {
+            return QJsonObject{{"name", name}, {"args", args}};
+        };
+        auto arrives = [&](LinkWebEnginePage *page, const QJsonObject &expected) {
+            return QTest::qWaitFor(
+                [&] { return QJsonDocument::fromJson(evaluate(page, lastArgs).toString().toUtf8()).object() == expected; },
+                30000);
+        };
+        for (const QString &text : texts) {
+            WebFunctions::searchKeyword(text);
+            QVERIFY2(arrives(search, call("searchResult", {text})), qPrintable(text));
+            WebFunctions::setDownloadLocation(text);
+            QVERIFY2(arrives(search, call("downloadLocation", {text})), qPrintable(text));
+            WebFunctions::setChangeLocation(text, 9);
+            QVERIFY2(arrives(search, call("changeLocation", {text, 9})), qPrintable(text));
+            WebBridge::collectGaEvent(12, text);
+            QVERIFY2(arrives(home, call("gtagClientEvent", {text, "language", "surface"})), qPrintable(text));
+            bridge()->changeLanguage(text);
+            QVERIFY2(arrives(home, call("languageChange", {text})), qPrintable(text));
+        }
+        bridge()->changeLanguage(QStringLiteral("en"));
+        QCOMPARE(evaluate(search, QStringLiteral("window.injected")).toInt(), 0);
+        QCOMPARE(evaluate(home, QStringLiteral("window.injected")).toInt(), 0);
+
+        // The hidden player page, our own play.html.
+        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        bridge()->loadUrl(nullptr, WebBridge::kPlayerPageId);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QCOMPARE(finished.first().at(0).toInt(), WebBridge::kPlayerPageId);
+        QCOMPARE(finished.first().at(1).toBool(), true);
+        LinkWebEnginePage *player = bridge()->getPage(WebBridge::kPlayerPageId, false);
+        QCOMPARE(evaluate(player, QStringLiteral("typeof window.setVideoData")).toString(), QStringLiteral("function"));
+        QCOMPARE(evaluate(player, QStringLiteral("typeof window.qt")).toString(), QStringLiteral("undefined"));
+        evaluate(player, QStringLiteral("window.injected = 0; window.alert = function () { window.injected++; }; true"));
+        QStringList markups = texts;
+        markups << QStringLiteral("<img src=x onerror=\"alert(1)\"><script>alert(1)</script>")
+                << QString(1024 * 1024, QLatin1Char('\''));
+        for (const QString &markup : markups) {
+            bridge()->playOnline(markup);
+            QVERIFY2(QTest::qWaitFor([&] { return evaluate(player, QStringLiteral("window.videoData")).toString() == markup; },
+                                     30000),
+                     qPrintable(markup.left(40)));
+        }
+        // An embed's frame is taken over with its address only.
+        bridge()->playOnline(QStringLiteral("<iframe src=\"https://video.example/embed/1\" onload=\"alert(1)\"></iframe>"));
+        QVERIFY(waitFor(player, QStringLiteral("!!document.querySelector('#player iframe')")));
+        QCOMPARE(evaluate(player, QStringLiteral("document.querySelector('#player iframe').src")).toString(),
+                 QStringLiteral("https://video.example/embed/1"));
+        QCOMPARE(evaluate(player, QStringLiteral("document.querySelector('#player iframe').getAttribute('onload')")),
+                 QVariant());
+        bridge()->playOnline(QString());
+        QVERIFY(waitFor(player, QStringLiteral("document.getElementById('player').childElementCount === 0")));
+        QCOMPARE(evaluate(player, QStringLiteral("window.injected")).toInt(), 0);
+    }
+
+    // A board given only a page id loads the id's table URL.
+    void boardLoadsTheTableUrl()
+    {
+        LinkWebBoard board;
+        board.resize(600, 400);
+        board.show();
+        QSignalSpy loaded(&board, &LinkWebBoard::loadFinished);
+        board.loadUrl(WebBridge::kSitesPageId);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
+        QCOMPARE(board.currentPageId(), WebBridge::kSitesPageId);
+        QCOMPARE(bridge()->currentPage(board.view()), WebBridge::kSitesPageId);
+        const QString url = bridge()->url(WebBridge::kSitesPageId).toString();
+        QVERIFY2(url.startsWith(m_own + QStringLiteral("/script/download2/#/index?language=en&dt=")), qPrintable(url));
+        QVERIFY(board.view()->isVisible());
+        board.closeCurrentPage();
+        QVERIFY(!bridge()->pageIds().contains(WebBridge::kSitesPageId));
+    }
+
+    // Written out "\u003d" and "\u0026" of a free address are "=" and "&".
+    void freeAddressQuery()
+    {
+        const int id = bridge()->loadUrl(m_view, m_own + QStringLiteral("/plain.html?a\\u003d1\\u0026b\\u003d2"),
+                                         false, true);
+        QVERIFY(id >= 0x10000004);
+        QVERIFY(m_server.waitForRequests(QStringLiteral("/plain.html")));
+        QCOMPARE(m_server.requests(QStringLiteral("/plain.html")).last().target, QByteArray("/plain.html?a=1&b=2"));
+        QCOMPARE(bridge()->currentPage(m_view), id);
+        bridge()->closePage(id);
+    }
+
+    // The sites block of the music home page reports wheel events.
+    void sitesBlockReportsScrolling()
+    {
+        LinkWebEnginePage *page = showTablePage(WebBridge::kSitesBlockPageId);
+        QVERIFY(page);
+        QVERIFY(waitFor(page, QStringLiteral("typeof QWebChannel === 'function'")));
+        QSignalSpy scrolled(bridge(), &WebBridge::sPageScrolled);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->focusProxy(), 30000);
+        const QPointF centre(m_view->width() / 2.0, m_view->height() / 2.0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QWheelEvent wheel(centre, QPointF(m_view->mapToGlobal(centre.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(m_view->focusProxy(), &wheel);
+                return QTest::qWaitFor([&] { return !scrolled.isEmpty(); }, 1000);
+            },
+            30000));
+        QCOMPARE(scrolled.first().at(0).toInt(), -1);
+    }
+
+    // New windows: a tab request of a page becomes a registered page for
+    // the site browser; a dialog request, and every request of page 1024,
+    // a 700 x 580 pop-up that window.close() closes.
+    void newWindows()
+    {
+        const int id = bridge()->loadUrl(m_view, m_own + QStringLiteral("/plain.html"), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 10000);
+        LinkWebEnginePage *page = bridge()->getPage(id, false);
+        QVERIFY(waitFor(page, QStringLiteral("document.readyState === 'complete'")));
+
+        QSignalSpy tabs(bridge(), &WebBridge::createNewWebPage);
+        evaluate(page, QStringLiteral("window.open('/plain.html'); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.size(), 1, 30000);
+        auto *tab = qobject_cast<LinkWebEnginePage *>(tabs.first().first().value<QWebEnginePage *>());
+        QVERIFY(tab);
+        QVERIFY(bridge()->pageIds().contains(tab->getPageId()));
+        QVERIFY(tab->getPageId() > id);
+        QVERIFY(!tab->refusesChannel()); // opened by an own page
+        QVERIFY(m_view->findChildren<QMainWindow *>().isEmpty());
+
+        evaluate(page, QStringLiteral("window.open('/plain.html', 'dialog', 'width=300,height=200'); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->findChildren<QMainWindow *>().size(), 1, 30000);
+        QMainWindow *popup = m_view->findChildren<QMainWindow *>().first();
+        QCOMPARE(popup->size(), QSize(700, 580));
+        QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(popup->windowTitle().isEmpty());
+        auto *popupView = qobject_cast<QWebEngineView *>(popup->centralWidget());
+        QVERIFY(popupView);
+        auto *popupPage = qobject_cast<LinkWebEnginePage *>(popupView->page());
+        QVERIFY(popupPage);
+        const int popupId = popupPage->getPageId();
+        QVERIFY(bridge()->pageIds().contains(popupId));
+        QVERIFY(waitFor(popupPage, QStringLiteral("document.readyState === 'complete'")));
+        QPointer<QMainWindow> closing = popup;
+        evaluate(popupPage, QStringLiteral("window.close(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 30000);
+        QVERIFY(!bridge()->pageIds().contains(popupId));
+        QCOMPARE(tabs.size(), 1);
+
+        // Page 1024 opens every window as a pop-up.
+        bridge()->closePage(id);
+        bridge()->loadUrl(m_view, WebBridge::kFullFramePageId, m_own + QStringLiteral("/plain.html"));
+        LinkWebEnginePage *frame = bridge()->getPage(WebBridge::kFullFramePageId, false);
+        QVERIFY(waitFor(frame, QStringLiteral("document.readyState === 'complete' && !!document.querySelector('p')")));
+        evaluate(frame, QStringLiteral("window.open('/plain.html'); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->findChildren<QMainWindow *>().size(), 1, 30000);
+        QCOMPARE(tabs.size(), 1);
+        qDeleteAll(m_view->findChildren<QMainWindow *>());
+        bridge()->closePage(WebBridge::kFullFramePageId);
+        bridge()->closePage(tab->getPageId());
+    }
+
+    // A page's HTML goes to "a.html" in the temporary folder, not into the
+    // working folder.
+    void htmlGoesToTheTemporaryFolder()
+    {
+        QTemporaryDir temporary;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        const int id = bridge()->loadUrl(m_view, m_own + QStringLiteral("/plain.html"), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 10000);
+        QVERIFY(waitFor(bridge()->getPage(id, false), QStringLiteral("!!document.querySelector('p')")));
+        bridge()->toHtml(id, QStringLiteral("ignored"));
+        const QString written = QDir(temporary.path()).filePath(QStringLiteral("a.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(written), 30000);
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("plain page"));
+        QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("a.html"))));
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        bridge()->closePage(id);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestWebPages)
+#include "tst_webpages.moc"
