@@ -23,9 +23,11 @@
 #include "workspace/player/QtPlayerBackend.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTextStream>
+#include <QThread>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -50,6 +52,16 @@ void makePlayersEagerly()
         backend->player();
         return backend;
     });
+}
+
+// The machine's load average now (the first three figures of
+// /proc/loadavg).
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readLine().split(' ').mid(0, 3).join(' ');
 }
 
 void report(qint64 ms)
@@ -257,6 +269,8 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     std::printf("bench_startup (each figure from a fresh process and a new database)\n");
+    std::printf("load average (1, 5, 15 min) at start: %s; %d hardware threads\n", loadAverage().constData(),
+                QThread::idealThreadCount());
     const QList<qint64> medians = printInterleaved(
         {{"baseline: bare main window with one web view, shown:", QLatin1String(kBare)},
          {"start-up to event loop, configuration server refusing:", QLatin1String(kRefused)},
@@ -274,5 +288,6 @@ int main(int argc, char **argv)
     printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
     printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
     printSeries("main window with the lyrics workspace, built and shown:", QLatin1String(kWindow), 5);
+    std::printf("load average at the end: %s\n", loadAverage().constData());
     return 0;
 }

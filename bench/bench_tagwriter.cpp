@@ -6,7 +6,10 @@
 // core; then 1,000 writes of short files queued on the pool one per event
 // (as Auto Match queues them, one per match report), with the longest event
 // the GUI thread handled meanwhile (queuing and the pool's reports), and the
-// same 1,000 queued in one call.
+// same 1,000 queued in one call; beside them, in the same run, the same
+// figures of a pool that keeps its writes the way the writer pool kept them
+// before (one list in queue order, scanned whole for every write queued and
+// every report).
 //
 // Targets: a write costs at most 3 x the flushed copy (it reads the file,
 // writes it whole and flushes it, with TagLib's work between); the pool with
@@ -21,6 +24,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThreadPool>
+#include <QVector>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -97,6 +106,13 @@ private:
     double m_longestWall = 0;
     std::vector<double> m_nested;
 };
+
+void printLoadAverage(const char *when)
+{
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("  load average %s: %s", when, loadAverage.readLine().constData());
+}
 
 double median(std::vector<double> values)
 {
@@ -182,6 +198,97 @@ double poolRun(const std::vector<QString> &files, const QString &source, const Q
     return ms;
 }
 
+// The baseline: the writer pool's bookkeeping as it was, one list of the
+// writes in queue order that every write queued and every report scan whole
+// (a write starts when no earlier write of its file is still listed). Same
+// thread pool, same tasks, same reports.
+class ScanningPool : public QObject
+{
+public:
+    ScanningPool()
+        : m_threadPool(new QThreadPool(this))
+    {
+        m_threadPool->setMaxThreadCount(ID3TaskPool::threadCountFor(std::thread::hardware_concurrency()));
+    }
+    ~ScanningPool() override
+    {
+        m_threadPool->clear();
+        m_threadPool->waitForDone();
+        for (const Entry &entry : qAsConst(m_tasks)) {
+            if (!entry.started)
+                delete entry.task;
+        }
+    }
+
+    void enqueue(ID3Info *id3)
+    {
+        auto *task = new ID3Task(nullptr);
+        connect(task, &ID3Task::sFinish, this, [this](ID3Task *finished) { onFinish(finished); });
+        task->setAutoDelete(true);
+        task->setID3Info(*id3);
+        QVector<ID3Task *> startable;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_tasks.append({task, QFileInfo(id3->path).absoluteFilePath(), task->flags(), false});
+            startable = takeStartable();
+        }
+        for (ID3Task *next : startable)
+            m_threadPool->start(next, 0);
+    }
+
+private:
+    struct Entry
+    {
+        ID3Task *task = nullptr;
+        QString file;
+        std::shared_ptr<ID3Task::Flags> flags;
+        bool started = false;
+    };
+
+    void onFinish(ID3Task *task)
+    {
+        QVector<ID3Task *> startable;
+        {
+            QMutexLocker locker(&m_mutex);
+            for (int i = 0; i < m_tasks.size(); ++i) {
+                if (m_tasks[i].started && m_tasks[i].task == task && m_tasks[i].flags->ended) {
+                    m_tasks.remove(i);
+                    break;
+                }
+            }
+            startable = takeStartable();
+        }
+        for (ID3Task *next : startable)
+            m_threadPool->start(next, 0);
+    }
+
+    QVector<ID3Task *> takeStartable()
+    {
+        QSet<QString> busy;
+        QVector<ID3Task *> startable;
+        for (int i = 0; i < m_tasks.size();) {
+            Entry &entry = m_tasks[i];
+            if (entry.started && entry.flags->ended) {
+                m_tasks.remove(i);
+                continue;
+            }
+            if (!busy.contains(entry.file)) {
+                if (!entry.started) {
+                    entry.started = true;
+                    startable.append(entry.task);
+                }
+                busy.insert(entry.file);
+            }
+            ++i;
+        }
+        return startable;
+    }
+
+    QMutex m_mutex;
+    QVector<Entry> m_tasks;
+    QThreadPool *m_threadPool;
+};
+
 struct QueueFigures {
     double longestEventMs = 0;
     double longestEventWallMs = 0;
@@ -193,6 +300,7 @@ struct QueueFigures {
 // 1,000 writes of copies of a short file: queued one per event, every
 // report awaited; then queued again in one call (the pool's threads start on
 // them meanwhile) and awaited.
+template <typename Pool>
 QueueFigures queueRun(TimedApplication &app, const QString &dir, const QString &source, const QString &cover)
 {
     const int count = 1000;
@@ -202,7 +310,7 @@ QueueFigures queueRun(TimedApplication &app, const QString &dir, const QString &
         copyFile(source, files.back());
     }
     QueueFigures figures;
-    ID3TaskPool pool;
+    Pool pool;
     int reported = 0;
     const auto connection = QObject::connect(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish,
                                              &pool, [&](int, int ret) {
@@ -338,9 +446,7 @@ int main(int argc, char *argv[])
     const double bare = median(bareMs);
     std::printf("bench_tagwriter: file %.1f MB, median of %d runs\n", QFileInfo(source).size() / 1e6, runs);
     // Figures from a busy machine say little about the pool; say how busy.
-    QFile loadAverage(QStringLiteral("/proc/loadavg"));
-    if (loadAverage.open(QIODevice::ReadOnly))
-        std::printf("  load average at start: %s", loadAverage.readLine().constData());
+    printLoadAverage("at start");
     const double copy = median(copyMs);
     std::printf("  one write (TagLib on a working copy, replace, lyric file):   %8.1f ms\n", write);
     std::printf("  the earlier route's two ffmpeg runs (strip, then tag):       %8.1f ms\n", bare);
@@ -350,6 +456,7 @@ int main(int argc, char *argv[])
     std::printf("  write / earlier ffmpeg route: %.2f\n", write / bare);
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("  processor cores (hardware threads) of this machine: %d\n", cores);
     std::vector<QString> files;
     for (int i = 0; i < 100; ++i)
         files.push_back(dir.filePath(QStringLiteral("pool-%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
@@ -369,14 +476,23 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_tagwriter: ffmpeg could not make the short file\n");
         return 1;
     }
-    const QueueFigures queued = queueRun(app, dir.path(), shortSource, cover);
-    if (queued.failed)
-        std::fprintf(stderr, "bench_tagwriter: %d queued writes failed\n", queued.failed);
-    std::printf("  1,000 writes of a short file queued one per event, %d threads: %.2f s\n", cores, queued.seconds);
-    std::printf("    longest GUI event meanwhile: %.2f ms of the GUI thread's processor time (target < 5 ms) %s; "
-                "%.2f ms by the clock\n",
-                queued.longestEventMs, queued.longestEventMs < 5.0 ? "met" : "MISSED", queued.longestEventWallMs);
-    std::printf("    1,000 writes queued in one call: %.1f ms\n", queued.oneCallMs);
+    // The baseline first, then the pool; the load average is printed again
+    // because these take a while.
+    const QueueFigures before = queueRun<ScanningPool>(app, dir.path(), shortSource, cover);
+    const QueueFigures queued = queueRun<ID3TaskPool>(app, dir.path(), shortSource, cover);
+    if (before.failed || queued.failed)
+        std::fprintf(stderr, "bench_tagwriter: %d + %d queued writes failed\n", before.failed, queued.failed);
+    printLoadAverage("after the queued writes");
+    std::printf("  1,000 writes of a short file queued one per event, %d threads:\n", cores);
+    std::printf("    %-44s %8s %8s\n", "", "pool", "baseline");
+    std::printf("    %-44s %8.2f %8.2f\n", "all written (s)", queued.seconds, before.seconds);
+    std::printf("    %-44s %8.2f %8.2f\n", "longest GUI event, GUI thread's processor (ms)", queued.longestEventMs,
+                before.longestEventMs);
+    std::printf("    %-44s %8.2f %8.2f\n", "longest GUI event by the clock (ms)", queued.longestEventWallMs,
+                before.longestEventWallMs);
+    std::printf("    %-44s %8.1f %8.1f\n", "1,000 writes queued in one call (ms)", queued.oneCallMs, before.oneCallMs);
+    std::printf("    longest GUI event under 5 ms (processor time): %s\n",
+                queued.longestEventMs < 5.0 ? "met" : "MISSED");
     ID3DataManage::instance()->clearAll();
     return 0;
 }

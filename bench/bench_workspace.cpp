@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -57,6 +58,18 @@ const int kFiles = 50;
 const int kRounds = 3;
 const qint64 kStallTargetMs = 100;
 const double kWorkTargetMs = 50;
+
+// The machine's load average now (the first three figures of
+// /proc/loadavg): a stall much longer than the work in it is a machine short
+// of processors.
+std::string loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = file.readLine().split(' ');
+    return fields.mid(0, 3).join(' ').toStdString();
+}
 
 // Processor time of the calling thread, in ms.
 double threadCpuMs()
@@ -391,6 +404,7 @@ int main(int argc, char *argv[])
     const QList<AudioFixture::Format> formats{AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Flac,
                                               AudioFixture::Wma};
 
+    const std::string loadAtStart = loadAverage();
     std::vector<Figures> rounds;
     std::vector<std::string> probes;
     for (int round = 0; round < kRounds; ++round) {
@@ -419,6 +433,8 @@ int main(int argc, char *argv[])
     std::printf("bench_workspace: %d files (mp3, m4a, flac, wma; catalogue titles), dropped, imported, "
                 "Auto Match, written; %d rounds\n",
                 kFiles, kRounds);
+    std::printf("  load average (1, 5, 15 min) at start: %s; at the end: %s; %d hardware threads\n",
+                loadAtStart.c_str(), loadAverage().c_str(), QThread::idealThreadCount());
     std::printf("  round   import s   match+write s   total s   ms/file   written   longest GUI stall (phase, "
                 "GUI thread busy)   stalls > %lld ms   most GUI work in one stall\n",
                 kStallTargetMs);
