@@ -339,7 +339,7 @@
 <context>
     <name>DownloadedOperateWd</name>
     <message>
-        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+295"/>
+        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+339"/>
         <source>status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -354,7 +354,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+167"/>
+        <location line="+179"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
@@ -916,7 +916,7 @@ you reset your password.</source>
 <context>
     <name>LRCMainWindow</name>
     <message>
-        <location filename="../../workspace/LRCMainWindow.cpp" line="+62"/>
+        <location filename="../../workspace/LRCMainWindow.cpp" line="+80"/>
         <source>You have unsaved changes. Do you want
 to save before exiting?</source>
         <translation type="unfinished"></translation>
@@ -974,7 +974,7 @@ to save before exiting?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <source>%1 Song    %2 Finished    %3 Failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1003,13 +1003,13 @@ and saved to your local files.</source>
         <location line="+82"/>
         <location line="+157"/>
         <location line="+3"/>
-        <location line="+307"/>
+        <location line="+310"/>
         <location line="+11"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-378"/>
+        <location line="-381"/>
         <source>Select files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1029,12 +1029,12 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+78"/>
         <source>The format is not supported.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+81"/>
         <source>No matching results found.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1044,7 +1044,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+52"/>
         <source>Save failed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1054,7 +1054,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>Exit Program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1245,7 +1245,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+584"/>
+        <location line="+594"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1275,7 +1275,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+140"/>
         <source>Go to the website that interests you.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1298,7 +1298,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+634"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+636"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
