@@ -388,6 +388,7 @@ private slots:
         evaluate(player, QStringLiteral("window.injected = 0; window.alert = function () { window.injected++; }; true"));
         QStringList markups = texts;
         markups << QStringLiteral("<img src=x onerror=\"alert(1)\"><script>alert(1)</script>")
+                << QStringLiteral("<p title='it\\'s'>a \\ b\nc</p></script><script>alert(1)</script>")
                 << QString(1024 * 1024, QLatin1Char('\''));
         for (const QString &markup : markups) {
             bridge()->playOnline(markup);
