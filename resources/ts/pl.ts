@@ -40,9 +40,46 @@
 <context>
     <name>ActivateAccountWindow</name>
     <message>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
-        <location line="+1"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+35"/>
+        <location line="+159"/>
         <source>Activate Your Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-88"/>
+        <source>Set successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ActivateAccountWindow.ui" line="+60"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+89"/>
+        <source>To activate your account, please set a password for your registered email.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password must be 6-18 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Next</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -151,9 +188,46 @@
 <context>
     <name>ChangeDefaultPasswordWindow</name>
     <message>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.ui" line="+67"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+220"/>
+        <source>You are currently logged in with the default password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>Please change it to keep your account safe.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>New Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location line="+143"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+2"/>
         <location line="+1"/>
-        <source>Change Default Password</source>
+        <source>Password must be 6-18 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-52"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-2"/>
+        <source>Confirm New Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+146"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+3"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-121"/>
+        <source>Changed successfully.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -916,7 +990,7 @@ you reset your password.</source>
 <context>
     <name>LRCMainWindow</name>
     <message>
-        <location filename="../../workspace/LRCMainWindow.cpp" line="+80"/>
+        <location filename="../../workspace/LRCMainWindow.cpp" line="+62"/>
         <source>You have unsaved changes. Do you want
 to save before exiting?</source>
         <translation type="unfinished"></translation>
@@ -974,7 +1048,7 @@ to save before exiting?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+20"/>
         <source>%1 Song    %2 Finished    %3 Failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1003,13 +1077,13 @@ and saved to your local files.</source>
         <location line="+82"/>
         <location line="+157"/>
         <location line="+3"/>
-        <location line="+310"/>
+        <location line="+307"/>
         <location line="+11"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-381"/>
+        <location line="-378"/>
         <source>Select files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1029,12 +1103,12 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+79"/>
         <source>The format is not supported.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+77"/>
         <source>No matching results found.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1044,7 +1118,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+53"/>
         <source>Save failed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1054,7 +1128,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+83"/>
         <source>Exit Program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1245,7 +1319,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+594"/>
+        <location line="+588"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
