@@ -297,6 +297,18 @@ struct QueueFigures {
     int failed = 0;
 };
 
+// Two runs of one pool: the longest events of both, the mean times.
+QueueFigures bothRuns(const QueueFigures &first, const QueueFigures &second)
+{
+    QueueFigures both;
+    both.longestEventMs = std::max(first.longestEventMs, second.longestEventMs);
+    both.longestEventWallMs = std::max(first.longestEventWallMs, second.longestEventWallMs);
+    both.seconds = (first.seconds + second.seconds) / 2;
+    both.oneCallMs = (first.oneCallMs + second.oneCallMs) / 2;
+    both.failed = first.failed + second.failed;
+    return both;
+}
+
 // 1,000 writes of copies of a short file: queued one per event, every
 // report awaited; then queued again in one call (the pool's threads start on
 // them meanwhile) and awaited.
@@ -344,6 +356,8 @@ QueueFigures queueRun(TimedApplication &app, const QString &dir, const QString &
     QObject::disconnect(connection);
     for (const QString &file : files)
         QFile::remove(file);
+    // The next run starts with an empty store, as this one did.
+    ID3DataManage::instance()->clearAll();
     return figures;
 }
 
@@ -476,15 +490,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_tagwriter: ffmpeg could not make the short file\n");
         return 1;
     }
-    // The baseline first, then the pool; the load average is printed again
-    // because these take a while.
-    const QueueFigures before = queueRun<ScanningPool>(app, dir.path(), shortSource, cover);
-    const QueueFigures queued = queueRun<ID3TaskPool>(app, dir.path(), shortSource, cover);
+    // Each pool twice, in the order baseline, pool, pool, baseline: a later
+    // run meets the disk still writing back what the earlier ones wrote, so
+    // each pool gets one earlier and one later run. The load average is
+    // printed again because these take a while.
+    QueueFigures before = queueRun<ScanningPool>(app, dir.path(), shortSource, cover);
+    QueueFigures queued = queueRun<ID3TaskPool>(app, dir.path(), shortSource, cover);
+    queued = bothRuns(queued, queueRun<ID3TaskPool>(app, dir.path(), shortSource, cover));
+    before = bothRuns(before, queueRun<ScanningPool>(app, dir.path(), shortSource, cover));
     if (before.failed || queued.failed)
         std::fprintf(stderr, "bench_tagwriter: %d + %d queued writes failed\n", before.failed, queued.failed);
     printLoadAverage("after the queued writes");
     std::printf("  1,000 writes of a short file queued one per event, %d threads:\n", cores);
     std::printf("    %-44s %8s %8s\n", "", "pool", "baseline");
+    std::printf("    (each figure over two runs: the longer event, the mean time)\n");
     std::printf("    %-44s %8.2f %8.2f\n", "all written (s)", queued.seconds, before.seconds);
     std::printf("    %-44s %8.2f %8.2f\n", "longest GUI event, GUI thread's processor (ms)", queued.longestEventMs,
                 before.longestEventMs);
