@@ -990,7 +990,7 @@ you reset your password.</source>
 <context>
     <name>LRCMainWindow</name>
     <message>
-        <location filename="../../workspace/LRCMainWindow.cpp" line="+62"/>
+        <location filename="../../workspace/LRCMainWindow.cpp" line="+80"/>
         <source>You have unsaved changes. Do you want
 to save before exiting?</source>
         <translation type="unfinished"></translation>
@@ -1048,7 +1048,7 @@ to save before exiting?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <source>%1 Song    %2 Finished    %3 Failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1077,13 +1077,13 @@ and saved to your local files.</source>
         <location line="+82"/>
         <location line="+157"/>
         <location line="+3"/>
-        <location line="+307"/>
+        <location line="+310"/>
         <location line="+11"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-378"/>
+        <location line="-381"/>
         <source>Select files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1103,12 +1103,12 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+78"/>
         <source>The format is not supported.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+81"/>
         <source>No matching results found.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1118,7 +1118,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+52"/>
         <source>Save failed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1128,7 +1128,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>Exit Program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1215,7 +1215,7 @@ and saved to your local files.</source>
     <name>LoginWindow</name>
     <message>
         <location filename="../../account/LoginWindow.cpp" line="+97"/>
-        <location line="+415"/>
+        <location line="+419"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1254,9 +1254,9 @@ and saved to your local files.</source>
     </message>
     <message>
         <location line="+68"/>
-        <location filename="../../account/LoginWindow.cpp" line="-430"/>
+        <location filename="../../account/LoginWindow.cpp" line="-434"/>
         <location line="+1"/>
-        <location line="+425"/>
+        <location line="+429"/>
         <location line="+5"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
@@ -1319,7 +1319,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+588"/>
+        <location line="+594"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2134,7 +2134,7 @@ connection.</source>
     <message>
         <location filename="../../account/SignupWindow.ui" line="+84"/>
         <location filename="../../account/SignupWindow.cpp" line="+60"/>
-        <location line="+295"/>
+        <location line="+299"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>
