@@ -3,18 +3,23 @@
 // arrives; refusals carry the server's own codes; the store and the log keep
 // no password or token.
 #include "account/AccountProtocol.h"
+#include "account/ChangeEmailWindow.h"
+#include "account/ChangePasswordWindow.h"
 #include "account/User.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerAccounts.h"
 #include "tools/devserver/DevServerRoutes.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -74,6 +79,7 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(InitSkin());
         g_previousHandler = qInstallMessageHandler(captureMessage);
         QVERIFY(!QFile::exists(DevServerAccounts::defaultStorePath()));
         installDevServerRoutes(m_server);
@@ -251,6 +257,68 @@ private slots:
         QVERIFY(!log.contains(password));
         QVERIFY(!log.contains(QLatin1String("new\\pa")));
         QVERIFY(!log.contains(token));
+    }
+
+    // The two change dialogs as a signed-in user runs them: the new address,
+    // then a new password; after each the account model signs in again and
+    // the server knows only the new data.
+    void changeDialogsAgainstTheServer()
+    {
+        const QString email = QStringLiteral("dialog.user@example.org");
+        const QString newEmail = QStringLiteral("dialog.moved@example.org");
+        const QString password = QStringLiteral("first-pass1");
+        const QString newPassword = QStringLiteral("second-pass2");
+        const QString token =
+            post(QStringLiteral("register"), AccountProtocol::registerBody(email, QStringLiteral("Dia"), password))
+                .token();
+        QVERIFY(!token.isEmpty());
+        // Made first: it restores the cached record of an earlier sign-in.
+        User *user = User::Instance();
+        Config *config = Config::Instance();
+        config->setAccountEmail(email);
+        config->setAccountToken(token);
+        config->setRememberUserLogin(true);
+        config->setRememberUserAccount(email);
+        config->setRememberUserPwd(password);
+
+        {
+            TestSupport::ModalAnswerer toasts;
+            ChangeEmailWindow dialog;
+            dialog.show();
+            QSignalSpy rejected(&dialog, &QDialog::rejected);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewEmailEdit"))->setText(newEmail);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changePwdEdit"))->setText(password);
+            dialog.onSubmitBtnClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 15000);
+            QCOMPARE(toasts.texts, QStringList{"Your email has been changed."});
+        }
+        QCOMPARE(config->getRememberUserAccount(), newEmail);
+        // Signed in again with the new address.
+        QTRY_COMPARE_WITH_TIMEOUT(config->getAccountEmail(), newEmail, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(user->email(), newEmail, 10000);
+        QVERIFY(logIn(email, password).isEmpty());
+
+        {
+            TestSupport::ModalAnswerer toasts;
+            ChangePasswordWindow dialog;
+            dialog.show();
+            QSignalSpy rejected(&dialog, &QDialog::rejected);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changePwdEdit"))->setText(password);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewPwdEdit"))->setText(newPassword);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewPwd2Edit"))->setText(newPassword);
+            dialog.onSubmitBtnClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 15000);
+            QCOMPARE(toasts.texts, QStringList{"Your password has been changed."});
+        }
+        QCOMPARE(config->getRememberUserAccount(), newEmail);
+        QCOMPARE(config->getRememberUserPwd(), newPassword);
+        QVERIFY(logIn(newEmail, password).isEmpty());
+        QVERIFY(!logIn(newEmail, newPassword).isEmpty());
+        const QString log = capturedLog();
+        QVERIFY(log.contains(QLatin1String("[devserver] changeEmail")));
+        QVERIFY(!log.contains(password));
+        QVERIFY(!log.contains(newPassword));
+        User::DeleteInstance();
     }
 
     void refusals_data()
