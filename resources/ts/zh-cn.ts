@@ -40,9 +40,46 @@
 <context>
     <name>ActivateAccountWindow</name>
     <message>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
-        <location line="+1"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+35"/>
+        <location line="+159"/>
         <source>Activate Your Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-88"/>
+        <source>Set successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ActivateAccountWindow.ui" line="+60"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+89"/>
+        <source>To activate your account, please set a password for your registered email.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password must be 6-18 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Next</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -151,120 +188,55 @@
 <context>
     <name>ChangeDefaultPasswordWindow</name>
     <message>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
-        <location line="+1"/>
-        <source>Change Default Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ChangeEmailWindow</name>
-    <message>
-        <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+73"/>
-        <location line="+324"/>
-        <location line="+1"/>
-        <source>Change email address</source>
+        <location filename="../../account/ChangeDefaultPasswordWindow.ui" line="+67"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+220"/>
+        <source>You are currently logged in with the default password.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+28"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+2"/>
-        <source>You can only change your email address once a 
-month. Password is required for verification.</source>
+        <location line="+19"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>Please change it to keep your account safe.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
-        <source>Current email</source>
+        <location line="+92"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>New Password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+52"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+3"/>
-        <source>Email</source>
+        <location line="+143"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+2"/>
+        <location line="+1"/>
+        <source>Password must be 6-18 characters</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+39"/>
-        <location line="+46"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
-        <location line="+3"/>
-        <source>New email</source>
+        <location line="-52"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-2"/>
+        <source>Confirm New Password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+39"/>
-        <location line="+49"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
-        <location line="+3"/>
-        <source>Current password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+104"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
+        <location line="+146"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+3"/>
         <source>Submit</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="-103"/>
-        <source>Your email has been changed.</source>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-121"/>
+        <source>Changed successfully.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>ChangePasswordWindow</name>
     <message>
-        <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+72"/>
-        <location line="+264"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
         <location line="+1"/>
-        <source>Change password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+1"/>
-        <source>Current password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+49"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
-        <source>Enter your current password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+39"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="-2"/>
-        <source>New password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+49"/>
-        <location line="+88"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
-        <location line="+1"/>
-        <source>Use 6 or more characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="-49"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="-3"/>
-        <source>Confirm new password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+153"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+4"/>
-        <source>Submit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="-85"/>
-        <source>Your password has been changed.</source>
+        <source>Change Password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
