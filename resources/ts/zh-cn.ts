@@ -232,11 +232,113 @@
     </message>
 </context>
 <context>
+    <name>ChangeEmailWindow</name>
+    <message>
+        <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+73"/>
+        <location line="+324"/>
+        <location line="+1"/>
+        <source>Change email address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+2"/>
+        <source>You can only change your email address once a 
+month. Password is required for verification.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
+        <source>Current email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+3"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location line="+46"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
+        <location line="+3"/>
+        <source>New email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location line="+49"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
+        <location line="+3"/>
+        <source>Current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+104"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-103"/>
+        <source>Your email has been changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ChangePasswordWindow</name>
     <message>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
+        <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+72"/>
+        <location line="+264"/>
         <location line="+1"/>
-        <source>Change Password</source>
+        <source>Change password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+1"/>
+        <source>Current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
+        <source>Enter your current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-2"/>
+        <source>New password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location line="+88"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
+        <location line="+1"/>
+        <source>Use 6 or more characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-49"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-3"/>
+        <source>Confirm new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+153"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+4"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-85"/>
+        <source>Your password has been changed.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
