@@ -339,7 +339,7 @@
 <context>
     <name>DownloadedOperateWd</name>
     <message>
-        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+295"/>
+        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+339"/>
         <source>status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -354,7 +354,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+167"/>
+        <location line="+179"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1073,15 +1073,18 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
-    <name>LinkWebView</name>
+    <name>LinkWebBoard</name>
     <message>
-        <location filename="../../browser/LinkWebView.cpp" line="+17"/>
-        <source>Network error</source>
+        <location filename="../../browser/LinkWebBoard.cpp" line="+26"/>
+        <source>LinkWebBoard</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>LinkWebView</name>
     <message>
-        <location line="+1"/>
-        <source>Retry</source>
+        <location filename="../../browser/LinkWebView.cpp" line="+23"/>
+        <source>LinkWebView</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1245,7 +1248,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+584"/>
+        <location line="+588"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1275,7 +1278,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+140"/>
         <source>Go to the website that interests you.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1298,7 +1301,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+634"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+636"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
