@@ -3,6 +3,7 @@
 
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/InstallerRoute.h"
+#include "tools/devserver/MediaRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
 #include "core/ClientConfigCipher.h"
@@ -568,6 +569,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     installUpdateManifestRoute(server, options);
     // The installer the update windows download, and the download page.
     installInstallerRoutes(server);
+    // Sample media to paste into the paste-link dialog.
+    installMediaRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;
