@@ -172,12 +172,16 @@ private slots:
         const QMetaObject::Connection offer = connect(upgrade, &Upgrade::sNeedUpgrade, this, [&] {
             checkingShownAtTheOffer = checking.isVisible();
         });
+        // Only the results are listed: the check's answer may arrive before
+        // the checking dialog's own turn at the answerer, and the dialog is
+        // hidden under its result by then.
         ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            if (dialog == &checking)
+                return;
             seen << QString::fromLatin1(dialog->metaObject()->className());
             if (auto *line = dialog->findChild<QLabel *>(QStringLiteral("versionLabel")))
                 versionLine = line->text();
-            if (dialog != &checking)
-                dialog->reject();
+            dialog->reject();
         });
         // Should nothing come back, the dialog ends all the same.
         QTimer::singleShot(60000, &checking, [&checking] { checking.reject(); });
@@ -186,11 +190,11 @@ private slots:
         disconnect(offer);
 
         if (outcome == QLatin1String("offer")) {
-            QCOMPARE(seen, QStringList({"UpgradeChecking"}));
+            QCOMPARE(seen, QStringList());
             QCOMPARE(need.count(), 1);
             QVERIFY(!checkingShownAtTheOffer);
         } else {
-            QCOMPARE(seen, QStringList({"UpgradeChecking", outcome}));
+            QCOMPARE(seen, QStringList({outcome}));
             QCOMPARE(need.count(), 0);
             if (outcome == QLatin1String("UpgradeLatestVersion"))
                 QCOMPARE(versionLine,
