@@ -339,7 +339,7 @@
 <context>
     <name>DownloadedOperateWd</name>
     <message>
-        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+295"/>
+        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+339"/>
         <source>status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -354,7 +354,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+167"/>
+        <location line="+179"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1245,7 +1245,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+584"/>
+        <location line="+588"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1275,7 +1275,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+140"/>
         <source>Go to the website that interests you.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1298,7 +1298,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+634"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+636"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1647,23 +1647,78 @@ connection.</source>
 <context>
     <name>PasteUrlDialog</name>
     <message>
-        <location filename="../../downloads/PasteUrlDialog.cpp" line="+22"/>
+        <location filename="../../downloads/PasteUrlDialog.cpp" line="+120"/>
         <source>Parse URL</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+55"/>
+        <source>Best</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>If the selected quality is unavailable, files will be saved in the most similar quality present.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Paste the URL to Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+17"/>
         <source>Paste URLs one per line. And press Enter to add more URLs.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+35"/>
+        <source>Download as</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Subtitles/Lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+10"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>Auto-detect URL on clipboard  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+152"/>
+        <source>No valid URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Select Save Location</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1736,12 +1791,12 @@ connection.</source>
 <context>
     <name>PlaylistBox</name>
     <message>
-        <location filename="../../downloads/PlaylistBox.cpp" line="+53"/>
+        <location filename="../../downloads/PlaylistBox.cpp" line="+76"/>
         <source>This video is a part of a playlist. Would you like to show the whole playlist or only the clip?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+25"/>
         <source>Download Playlist</source>
         <translation type="unfinished"></translation>
     </message>
