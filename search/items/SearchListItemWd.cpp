@@ -42,6 +42,14 @@ constexpr int kBandWidth = 124;
 constexpr int kBandHeight = 70;
 constexpr int kBandShrinkAbove = 500;
 
+// The height the banner adds under the main block: its height and its
+// offset from the top. The numbers come from the advertisement data, so a
+// negative or absurd sum is held within what a row can show.
+int bannerExtent(const AdItem &item)
+{
+    return int(qBound<qint64>(0, qint64(item.height) + item.y, 10000));
+}
+
 QString brandPicture(const char *pattern)
 {
     return QString::fromLatin1(pattern).arg(brandKey());
@@ -73,7 +81,8 @@ bool cutToBand(QPixmap &picture)
     const int w = picture.width();
     const int h = picture.height();
     const int band = int(w * double(kBandHeight) / double(kBandWidth));
-    if (h <= band)
+    // A picture narrower than two pixels has no band to keep.
+    if (h <= band || band <= 0)
         return false;
     picture = picture.copy(0, (h - band) / 2, w, band);
     if (w > kBandShrinkAbove || band > kBandShrinkAbove)
@@ -519,7 +528,7 @@ void SearchListItemWd::resizeItem()
                 detailUi->detailBlock->setFixedHeight(qMax(0, detailHeight - 10));
         }
         if (isDetailShowAd() && adItem && !adItem->newProductBannerUrl.isEmpty())
-            height += adItem->height + adItem->y;
+            height += bannerExtent(*adItem);
         if (isDetailShowPlayer()) {
             height += playerHeight();
             if (detailUi)
@@ -580,16 +589,17 @@ void SearchListItemWd::onAdInfoUpdate()
         return;
     }
     initUiDetail();
-    const int width = item->width != 0 ? item->width : this->width() - item->x;
-    const int height = item->height;
+    const qint64 width = item->width != 0 ? qint64(item->width) : qint64(this->width()) - item->x;
+    const qint64 height = item->height;
     QPixmap picture;
     if (QFileInfo::exists(item->newProductBannerUrl) && picture.load(item->newProductBannerUrl)) {
         detailUi->adPic->move(item->x, item->y);
-        detailUi->adPic->setFixedSize(qMax(0, width), qMax(0, height));
+        detailUi->adPic->setFixedSize(int(qBound<qint64>(0, width, QWIDGETSIZE_MAX)),
+                                      int(qBound<qint64>(0, height, QWIDGETSIZE_MAX)));
         detailUi->adPic->setScaledContents(true);
         detailUi->adPic->setPixmap(picture);
     }
-    detailUi->adBlock->setFixedHeight(qMax(0, item->height + item->y));
+    detailUi->adBlock->setFixedHeight(bannerExtent(*item));
     showAd(true);
     GAnalytics::instance()->sendEvent(Ad::Instance()->isSearchKeyword
                                           ? QStringLiteral("ad_view_search_keywords_result_banner")
