@@ -300,9 +300,12 @@ bool SearchListItemWd::showBoxedThumbnail(const QPixmap &picture)
 void SearchListItemWd::setThumbnail(QString url)
 {
     thumbnail = url;
-    if (uuid() != -1 && m_thumbnailMap.contains(uuid())) {
+    // Uuids count per search page, while the remembered files are shared by
+    // the rows of every page: a file counts only when it is this URL's.
+    const QString remembered = uuid() != -1 ? m_thumbnailMap.value(uuid()) : QString();
+    if (!remembered.isEmpty() && (remembered == StoragePath::urlSnapshotPath(url) || remembered == url)) {
         QPixmap picture;
-        const bool loaded = picture.load(m_thumbnailMap.value(uuid()));
+        const bool loaded = picture.load(remembered);
         if (siteType == Search::SiteTikTok) {
             if (loaded)
                 showBoxedThumbnail(picture);

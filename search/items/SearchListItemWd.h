@@ -77,8 +77,9 @@ public:
     // link that is no short clip becomes the LIVE badge, an empty one
     // anywhere else hides the label. Reads the URL set before.
     void setDuration(QString duration, bool isShort);
-    // Shows the remembered thumbnail of the row's uuid, or asks Search for
-    // the picture and keeps the placeholder until it comes.
+    // Shows the remembered thumbnail of the row's uuid when it is the cache
+    // file of this URL (uuids of different pages meet in the one map), or
+    // asks Search for the picture and keeps the placeholder until it comes.
     void setThumbnail(QString url);
     void setPlayer(QString value) { player = value; }
     void setFormat(QString value) { format = value; }

@@ -583,6 +583,28 @@ private slots:
         QCOMPARE(shownPicture(again).toImage(), shown);
     }
 
+    // Two search pages count their uuids each from 1, while the remembered
+    // thumbnails are shared: a row of the second page shows its own picture,
+    // not the one of the first page's row with its uuid.
+    void sameUuidOnAnotherPage()
+    {
+        const QString firstUrl = thumbnailUrl(QStringLiteral("first-page"));
+        const QString secondUrl = thumbnailUrl(QStringLiteral("second-page"));
+        QVERIFY(writeFile(StoragePath::urlSnapshotPath(firstUrl), encoded(solid(320, 180, kTop))));
+        QVERIFY(writeFile(StoragePath::urlSnapshotPath(secondUrl), encoded(solid(320, 180, kBottom))));
+        Rows first({hit(QStringLiteral("a"), QStringLiteral("https://www.youtube.com/watch?v=1"), QStringLiteral("1:00"),
+                        firstUrl)});
+        QTRY_VERIFY(BaseSearchItemObject::m_thumbnailMap.contains(first.row(0)->uuid()));
+        Rows second({hit(QStringLiteral("b"), QStringLiteral("https://soundcloud.com/a/b"), QStringLiteral("1:00"),
+                         secondUrl)},
+                    Search::SiteSoundCloud);
+        SearchListItemWd *row = second.row(0);
+        QCOMPARE(row->uuid(), first.row(0)->uuid());
+        QVERIFY(row->thumbnailCallbackId >= 0);
+        QTRY_COMPARE(shownPicture(row).toImage().pixelColor(160, 90), kBottom);
+        QCOMPARE(BaseSearchItemObject::m_thumbnailMap.value(row->uuid()), StoragePath::urlSnapshotPath(secondUrl));
+    }
+
     // Only the answer to the row's latest request counts.
     void foreignAnswerChangesNothing()
     {
@@ -630,7 +652,9 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, remembered);
 
-        const QString path = StoragePath::urlSnapshotPath(thumbnailUrl(QStringLiteral("bad")));
+        // The cache file of the hit's (empty) thumbnail link.
+        const QString path = StoragePath::urlSnapshotPath(QString());
+        QFile::remove(path);
         QVERIFY(writeFile(path, content));
         Rows rows({hit(QStringLiteral("a"), QStringLiteral("https://www.example.org/a"), QStringLiteral("1:00"), QString())},
                   siteType);
