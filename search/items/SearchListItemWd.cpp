@@ -97,8 +97,15 @@ QPixmap prepareFetched(const QString &filePath, bool *written, QString *error)
     QPixmap picture;
     if (!picture.load(filePath))
         return QPixmap();
-    picture = rounded_pixmap(picture, kThumbnailRadius);
     const QFileInfo info(filePath);
+    // The corners are rounded before the cut. When the band lies clear of
+    // the rounded corners, rounding changes nothing the band keeps, and the
+    // pass over the whole picture is skipped.
+    const int band = int(picture.width() * double(kBandHeight) / double(kBandWidth));
+    const int top = (picture.height() - band) / 2;
+    const bool clearOfCorners = band > 0 && top >= kThumbnailRadius && picture.height() - (top + band) >= kThumbnailRadius;
+    if (!(info.exists() && clearOfCorners))
+        picture = rounded_pixmap(picture, kThumbnailRadius);
     if (!info.exists() || !cutToBand(picture))
         return picture;
 
