@@ -27,11 +27,18 @@ BaseSearchItemObject::BaseSearchItemObject(int siteType, QListWidgetItem *item, 
 
 BaseSearchItemObject::~BaseSearchItemObject()
 {
-    QMutexLocker locker(&m_mutex);
-    if (!itemParam)
+    // The row lets go of the shared record first: whatever the bridge's
+    // listeners do while the preview stops, they find this row without it,
+    // and the row's lock is not held while the bridge emits.
+    QSharedPointer<BaseItemParam> param;
+    {
+        QMutexLocker locker(&m_mutex);
+        param.swap(itemParam);
+    }
+    if (!param)
         return;
-    QWebEngineView *view = itemParam->webview;
-    const bool hosts = itemParam->webviewHost == this;
+    QWebEngineView *view = param->webview;
+    const bool hosts = param->webviewHost == this;
     // A row may hold the view without having recorded itself as its host;
     // either way the view must not die with the row.
     const bool holds = view && isAncestorOf(view);
@@ -39,13 +46,12 @@ BaseSearchItemObject::~BaseSearchItemObject()
         if (WebBridge *bridge = WebBridge::Instance())
             bridge->playOnline(QString());
     }
-    if (holds)
-        view->setParent(nullptr);
+    if (holds && param->webview)
+        param->webview->setParent(nullptr);
     if (hosts)
-        itemParam->webviewHost = nullptr;
-    itemParam->parsingItem = nullptr;
-    itemParam->playingItem = nullptr;
-    itemParam.reset();
+        param->webviewHost = nullptr;
+    param->parsingItem = nullptr;
+    param->playingItem = nullptr;
 }
 
 void BaseSearchItemObject::setBatchState(bool on)

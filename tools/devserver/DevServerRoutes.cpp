@@ -2,7 +2,9 @@
 #include "tools/devserver/DevServerAccounts.h"
 
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/FeedbackRoute.h"
 #include "tools/devserver/InstallerRoute.h"
+#include "tools/devserver/SampleSiteRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
 #include "core/ClientConfigCipher.h"
@@ -506,6 +508,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     // The backend base also takes the download record and the search log of
     // pasted links: this brand names no paths of their own for them.
     server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
+    // The issue report of a failed download.
+    installFeedbackRoute(server);
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
     if (options.exitAdvertisement)
@@ -568,6 +572,9 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     installUpdateManifestRoute(server, options);
     // The installer the update windows download, and the download page.
     installInstallerRoutes(server);
+
+    // The sample video site the download library reads instead of real sites.
+    installSampleSiteRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;
