@@ -92,6 +92,10 @@ ForgetpwdWindow::ForgetpwdWindow(QWidget *parent)
 
 ForgetpwdWindow::~ForgetpwdWindow()
 {
+    // A dialog destroyed while shown hides itself on the way out, which
+    // takes the focus from a field: its focus-out must not reach this form.
+    for (StdLineedit *field : findChildren<StdLineedit *>())
+        field->disconnect(this);
     // The managers go before the dialog's QObject part: replies they abort
     // on the way must not reach the handlers.
     m_checkManager.disconnect(this);

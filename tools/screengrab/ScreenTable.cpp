@@ -4,6 +4,7 @@
 
 #include "account/ActivateAccountWindow.h"
 #include "account/ChangeDefaultPasswordWindow.h"
+#include "account/ChangeEmailWindow.h"
 #include "account/ChangePasswordWindow.h"
 #include "account/ForgetpwdWindow.h"
 #include "account/LoginWindow.h"
@@ -991,6 +992,12 @@ const QVector<Screen> &screenTable()
         {"account_signup", [](MainWindow &w) { return dialog<SignupWindow>(&w); }},
         {"account_forgot_password", [](MainWindow &w) { return dialog<ForgetpwdWindow>(&w); }},
         {"account_change_password", [](MainWindow &w) { return dialog<ChangePasswordWindow>(&w); }},
+        {"account_change_email",
+         [](MainWindow &w) {
+             // The signed-in account's address shows as the current one.
+             signInWithRecord(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"));
+             return dialog<ChangeEmailWindow>(&w);
+         }},
         {"account_set_password", setPasswordDialog},
         {"account_replace_default_password", [](MainWindow &w) { return dialog<ChangeDefaultPasswordWindow>(&w); }},
         {"update_offer",
