@@ -2178,6 +2178,65 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>SearchListItemAudioWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemAudioWd.ui" line="+21"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListItemQualityWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemQualityWd.ui" line="+21"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListItemVideoWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemVideoWd.ui" line="+21"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListItemWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemWd.ui" line="+20"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+565"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="+424"/>
+        <location line="+253"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-265"/>
+        <source>Best</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+265"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchMusicHistoryList</name>
     <message>
         <location filename="../../search/page/SearchMusicHistoryList.cpp" line="+53"/>
@@ -3166,6 +3225,54 @@ password is only used to request an access token.</source>
     <message>
         <location filename="../../downloads/ParseUrlGuid.cpp" line="+35"/>
         <source>Click to paste URL(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>searchItemDetailInfo</name>
+    <message>
+        <location filename="../../search/items/searchItemDetailInfo.ui" line="+14"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+194"/>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+152"/>
+        <source>Parsing failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Please log in to your YouTube account and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Please try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+87"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+224"/>
+        <source>subtitles/lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Change </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+130"/>
+        <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,4 +1,5 @@
 #include "tools/screengrab/ScreenTable.h"
+#include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 
 #include "account/ActivateAccountWindow.h"
@@ -1111,6 +1112,13 @@ const QVector<Screen> &screenTable()
          [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(true); }},
         {"update_check_progress", updateCheckProgress},
         {"update_check_tip", updateCheckTip},
+        // Search result rows, as the fixture of the search page makes them.
+        {"search_rows", searchRowsPlain},
+        {"search_row_parsing", searchRowParsing},
+        {"search_row_parse_failed", searchRowParseFailed},
+        {"search_rows_batch", searchRowsBatch},
+        {"search_rows_banner", searchRowsBanner},
+        {"search_quality_lines", searchQualityLines},
         // Last: its downloads go on while the tool ends.
         {"downloading_live_recording", liveRecordingList},
     };
