@@ -666,6 +666,35 @@ private slots:
         music ? search<MusicTab>() : search<VideoTab>();
     }
 
+    // Records without a title: listed, never matched, no crash.
+    void recordsWithoutTitles_data() { tabs_data(); }
+    void recordsWithoutTitles()
+    {
+        QFETCH(bool, music);
+        QList<LibraryItemPtr> records;
+        for (int i = 0; i < 3; ++i) {
+            LibraryItemPtr record(new LibraryItem);
+            record->fileId = 900 - i;
+            record->medialocation = music ? FILE_MUSIC : FILE_VIDEO;
+            record->title = i == 0 ? QString() : i == 1 ? QStringLiteral("") : QStringLiteral("Named");
+            records << record;
+        }
+        std::unique_ptr<QWidget> view(music ? static_cast<QWidget *>(new MusicWd) : new VideoWd);
+        if (music)
+            static_cast<MusicWd *>(view.get())->loadDbLibraryItemVec(records);
+        else
+            static_cast<VideoWd *>(view.get())->loadDbLibraryItemVec(records);
+        auto *edit = view->findChild<QLineEdit *>(QLatin1String(music ? "music_searchEdit" : "video_searchEdit"));
+        auto *found = view->findChild<QListWidget *>(QLatin1String(music ? "music_search_tab" : "video_search_tab"));
+        QCOMPARE(rowIds(view->findChild<QListWidget *>(QLatin1String(music ? "music_tab" : "video_tab"))),
+                 (QList<int>{900, 899, 898}));
+        edit->setText(QStringLiteral("a"));
+        QCOMPARE(rowIds(found), QList<int>{898});
+        edit->setText(QStringLiteral(" "));
+        QCOMPARE(found->count(), 0);
+        QVERIFY(!view->findChild<QLabel *>(QStringLiteral("notFoundLabel"))->isHidden());
+    }
+
     void searchWindowSlides_data() { tabs_data(); }
     void searchWindowSlides()
     {
