@@ -1,8 +1,10 @@
 #include "account/AccountProtocol.h"
 
 #include "core/SystemHelpers.h"
+#include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -12,6 +14,9 @@ namespace {
 const char kEncryptionKey[] = "Tw3RbHy6Vm9PdKs2Lq8ZgNc5Fj4XaUe7";
 const char kSuccessCode[] = "00000";
 const char kHidden[] = "<hidden>";
+const int kRequestBoundMs = 10000;
+
+int s_requestBoundMs = kRequestBoundMs;
 
 QByteArray written(const QJsonObject &body)
 {
@@ -187,6 +192,26 @@ AccountProtocol::Reply AccountProtocol::readReply(const QString &text)
     reply.msg = code.value(QStringLiteral("msg")).toString();
     reply.data = root.value(QStringLiteral("data")).toObject();
     return reply;
+}
+
+int AccountProtocol::requestBoundMs()
+{
+    return s_requestBoundMs;
+}
+
+void AccountProtocol::setRequestBoundMs(int msec)
+{
+    s_requestBoundMs = msec > 0 ? msec : kRequestBoundMs;
+}
+
+int AccountProtocol::postBounded(const QString &url, const QByteArray &body)
+{
+    Quarrioutil *transport = Quarrioutil::Instance();
+    if (!transport) {
+        qWarning() << "[AccountProtocol] no transport for" << url;
+        return -1;
+    }
+    return transport->PerformRemoteUrl(url, QString::fromUtf8(body), true, s_requestBoundMs);
 }
 
 QString AccountProtocol::forLog(const QString &text)

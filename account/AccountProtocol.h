@@ -5,8 +5,9 @@
 #include <QString>
 
 // What every sender of an account-server request shares: the bodies of the
-// eight requests, the reading of the reply envelope and the form in which
-// requests and replies reach the log.
+// eight requests, the reading of the reply envelope, the time limit of a
+// request on the shared transport and the form in which requests and replies
+// reach the log.
 //
 // Bodies are JSON objects written by QJsonDocument::toJson() (indented, four
 // blanks a level), never joined from text, so a value arrives exactly as
@@ -68,6 +69,21 @@ public:
         QString token() const;
     };
     static Reply readReply(const QString &text);
+
+    // The bound of an account request on the shared transport, in
+    // milliseconds: 10000.
+    static int requestBoundMs();
+    // Test seam: another bound; 0 or less goes back to 10000.
+    static void setRequestBoundMs(int msec);
+    // Posts `body` to `url` on the shared transport
+    // (Quarrioutil::PerformRemoteUrl), which sets no time limit of its own,
+    // and bounds it: a request still running after requestBoundMs() is
+    // aborted and answered by sPerformRemoteUrl as a failed transfer
+    // (httperror 0, empty response) under its call id, so that the sender's
+    // resend rule covers a silent server too and no later answer comes under
+    // that id. Returns the call id; -1 (which no answer carries) without the
+    // transport.
+    static int postBounded(const QString &url, const QByteArray &body);
 
     // The only form in which a request body, a reply, a record or a token
     // reaches a log line. A JSON object or array comes back compact, with

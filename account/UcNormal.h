@@ -1,23 +1,20 @@
 #pragma once
 
-#include "widgets/BaseDialog.h"
+#include "account/AccountPopup.h"
 
-// The account pop-up under the title bar's account button: the signed-in
-// user's name and e-mail, "Change Password" and "Log out". It closes when it
-// loses the focus and is not deleted then; its opener makes a new one each
-// time.
-//
-// First cut: the form and its two actions. GUI thread.
-class UcNormal : public BaseDialog
+namespace Ui {
+class UcNormal;
+}
+
+// The account pop-up of an ordinary account: grey header and the plain
+// avatar. Behaviour as AccountPopup tells it. GUI thread.
+class UcNormal : public AccountPopup
 {
     Q_OBJECT
 public:
     explicit UcNormal(QWidget *parent = nullptr);
+    ~UcNormal() override;
 
-signals:
-    // Asks for the change-password dialog.
-    void sChangePwd();
-
-protected:
-    void focusOutEvent(QFocusEvent *event) override;
+private:
+    Ui::UcNormal *ui;
 };

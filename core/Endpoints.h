@@ -28,6 +28,7 @@ public:
         YouTubeMusic,
         Statistics,      // download statistics ("/batchDownloadRecord")
         External,        // the fixed public page the browser's side panel shows
+        Sites,           // where the download library reads site pages; empty: the real sites
         ServerCount
     };
 

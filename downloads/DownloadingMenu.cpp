@@ -4,6 +4,7 @@
 #include "downloads/RowPopups.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,8 +54,12 @@ void DownloadingMenu::showEndBtn(bool show)
 
 void DownloadingMenu::onEndBtnClick()
 {
+    // Ending a live stream asks first, and the row (with this menu) may be
+    // deleted while the question is open.
+    QPointer<DownloadingMenu> self(this);
     emit sEndClicked();
-    close();
+    if (self)
+        close();
 }
 
 void DownloadingMenu::onOpenLinkClicked()

@@ -1,20 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
+#include <QNetworkAccessManager>
 #include <QString>
 
-class QLabel;
+class QNetworkReply;
 class QPushButton;
+class StdLoading;
+
+namespace Ui {
+class ReportAnIssue;
+}
 
 // The form with which the user reports a failed download. The failed task's
-// code, link, format and quality fill its report box; the caller runs it
-// modally and frees it. At start-up it looks up the city and country of the
-// public address once, for every report of the run. GUI thread.
+// code, link, format and quality fill its report box; the user adds a
+// description and a contact address, and Submit posts all of it to the
+// backend's feedback address. The caller runs it modally and frees it; a
+// report that went through leaves it open. At start-up it looks up the city
+// and country of the public address once, for every report of the run.
+//
+// Two states: Editing (Submit enabled, spinner hidden) and Sending (Submit
+// disabled, spinner shown), from a Submit with an address until the reply,
+// or the failure to send, is handled. GUI thread.
 class ReportAnIssue : public QDialog
 {
     Q_OBJECT
 public:
     explicit ReportAnIssue(QWidget *parent = nullptr);
+    ~ReportAnIssue() override;
 
     // Each setter stores its values and fills the report box again.
     void setErrCodeAndUrl(int errorCode, const QString &url);
@@ -29,6 +43,21 @@ public:
     // The report box's text, one "Name: value" line each.
     QString reportData() const;
 
+    // Builds the request body from the stored values and the two fields and
+    // posts it to reportUrl(); an address that is no link sends nothing and
+    // goes back to Editing with the network error line.
+    void reportIssue();
+    // The feedback address.
+    QString reportUrl() const;
+    // Fills `body` with the form body, every value percent-encoded, and
+    // returns it: "system_info", "description", "email", "format" and
+    // "quality", in that order.
+    QByteArray reportUrlData(QByteArray *body, int errorCode, const QString &url, const QString &description,
+                             const QString &email, const QString &format, int quality) const;
+    // The "system_info" value before encoding: error code, system, product
+    // and link as one line of JSON.
+    QString systemInfo(int errorCode, const QString &url) const;
+
     // Starts the look-up and returns at once. The request runs in the GUI
     // thread, which alone reads and writes the two strings; they stay empty
     // until the answer arrives. A quit does not wait for it.
@@ -39,12 +68,23 @@ public:
 
 public slots:
     void onCloseBtnClicked();
+    void onSubmitBtnClicked();
+    void onNetworkFinished(QNetworkReply *reply);
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
-    QLabel *m_reportBox = nullptr;
-    QPushButton *m_cancelBtn = nullptr;
+    // Back to Editing, with `error` in the error line.
+    void showEditing(const QString &error = QString());
+    QString networkErrorText() const;
+
+    Ui::ReportAnIssue *ui;
+    StdLoading *m_spinner = nullptr;
+    QPushButton *m_closeBtn = nullptr;
     int m_errorCode = 0;
     QString m_url;
     QString m_format;
     int m_quality = 0;
+    QNetworkAccessManager m_manager;
 };

@@ -1,10 +1,15 @@
 #include "engine/Quarrioutil.h"
 
+#include "core/Endpoints.h"
+#include "core/FileHelpers.h"
 #include "core/LinkHelpers.h"
 #include "core/NulTerminatedText.h"
+#include "core/QReplyTimeout.h"
 #include "engine/HightSpeedManage.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -234,9 +239,24 @@ void Quarrioutil::loadLibrary()
 #undef QUARRIO_REGISTER
 }
 
+bool Quarrioutil::writeSitesOrigin(const QString &paths)
+{
+    const QString dataFolder = paths.section(QLatin1Char('"'), 0, 0);
+    const QFileInfo folder(dataFolder);
+    if (dataFolder.isEmpty() || !folder.isAbsolute() || !folder.isDir())
+        return false;
+    const QString libraryFolder = QDir(dataFolder).filePath(QStringLiteral("quarrio"));
+    if (!QDir().mkpath(libraryFolder))
+        return false;
+    return save_file_atomically(QDir(libraryFolder).filePath(QLatin1String(QUARRIO_SITES_ORIGIN_FILE)),
+                                Endpoints::origin(Endpoints::Sites).toUtf8() + '\n');
+}
+
 void Quarrioutil::CheckUpdateYoutbueDl(const QString &paths)
 {
     QUARRIO_NEED(checkUpdateYoutbueDl, );
+    if (!writeSitesOrigin(paths))
+        qWarning() << "[Quarrioutil] the download library keeps the build's sites origin";
     m_fn.checkUpdateYoutbueDl(paths.toLocal8Bit().constData());
 }
 
@@ -792,7 +812,7 @@ void Quarrioutil::onToQuarrioOpearate(QString webUrl, QString cookies, CookiesMa
     }
 }
 
-int Quarrioutil::PerformRemoteUrl(const QString &url, const QString &body, bool post)
+int Quarrioutil::PerformRemoteUrl(const QString &url, const QString &body, bool post, int boundMs)
 {
     const int id = s_performRemoteCounter.fetchAndAddOrdered(1) + 1;
     if (!m_network)
@@ -802,6 +822,9 @@ int Quarrioutil::PerformRemoteUrl(const QString &url, const QString &body, bool 
     QNetworkReply *reply = post ? m_network->post(request, body.toUtf8()) : m_network->get(request);
     reply->setProperty(kCallbackIdProperty, id);
     connect(reply, &QNetworkReply::finished, this, &Quarrioutil::onPerformRemoteUrlFinished);
+    // The abort finishes the reply, which answers as any failed transfer.
+    if (boundMs > 0)
+        new QReplyTimeout(reply, boundMs);
     return id;
 }
 
@@ -811,9 +834,13 @@ void Quarrioutil::onPerformRemoteUrlFinished()
     if (!reply)
         return;
     const int id = reply->property(kCallbackIdProperty).toInt();
-    const int code = reply->error() == QNetworkReply::NoError
-        ? 200
-        : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    int code = 200;
+    if (reply->error() != QNetworkReply::NoError) {
+        code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // A transfer cut off after a success status line did not succeed.
+        if (code >= 200 && code < 300)
+            code = 0;
+    }
     const QByteArray bytes = reply->readAll();
     // The account code shows the server's names and messages: read as
     // UTF-8, up to the first NUL as the library's texts are.

@@ -98,7 +98,13 @@ public:
     void freeCall() {}
 
     // "<data folder>\"<script archive>", once at start-up.
+    // Also hands the library where it reads site pages (the Sites origin of
+    // core/Endpoints, as set now) in a file of its data folder.
     void CheckUpdateYoutbueDl(const QString &paths);
+    // Writes that file into "<data folder>/quarrio/" of the start argument
+    // "<data folder>\"<archive>"; false when the data folder is not an
+    // existing absolute folder or the file cannot be written.
+    static bool writeSitesOrigin(const QString &paths);
     // Ends every task of the library; called last at exit.
     void TerminationAll();
 
@@ -162,8 +168,10 @@ public:
     QString getParseUrl(PAGE_TYPE selector, const QString &url, int quality);
 
     // One JSON request without the library; answered by sPerformRemoteUrl
-    // with the returned id. GUI thread.
-    int PerformRemoteUrl(const QString &url, const QString &body, bool post);
+    // with the returned id. With a `boundMs` above 0 a request still running
+    // after that many milliseconds is aborted, and its answer is a failed
+    // transfer (httperror 0, empty response) under the same id. GUI thread.
+    int PerformRemoteUrl(const QString &url, const QString &body, bool post, int boundMs = 0);
 
 signals:
     void sDownloading(int callbackId, int threadbits, int threadIdx, qlonglong totoalSize,

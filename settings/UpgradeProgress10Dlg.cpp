@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "settings/InstallerDownload.h"
 #include "settings/Upgrade.h"
+#include "settings/UpgradeAccent.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -28,9 +29,6 @@ qint64 nowMs()
         monotonic.start();
     return monotonic.elapsed();
 }
-
-const char *const kAccent = "rgba(28, 141, 252, 1)";
-const char *const kAccentHover = "rgba(28, 141, 252, 0.7)";
 } // namespace
 
 const char *const UpgradeProgress10Dlg::kTopMostTimerName = "topMostTimer";
@@ -61,9 +59,7 @@ UpgradeProgress10Dlg::UpgradeProgress10Dlg(QWidget *parent)
     form.retryBtnLabel = ui->retryBtnLabel;
     form.cancelBtnLabel = ui->cancelBtnLabel;
     form.closeBtn = ui->closeBtn;
-    setUpForm(form, QStringLiteral("StdLabel#retryBtnLabel { background: %1; color: #FFFFFF; border-radius: 24px; "
-                                   "font-size: 20px; }StdLabel#retryBtnLabel:hover { background: %2; }")
-                        .arg(QLatin1String(kAccent), QLatin1String(kAccentHover)));
+    setUpForm(form, upgradeBlueButtonStyle(QStringLiteral("retryBtnLabel")));
 
     connect(ui->retryBtnLabel, &StdLabel::sClicked, this, &UpgradeProgress10Dlg::onRetryBtnClicked);
     connect(ui->closeBtn, &QPushButton::clicked, this, &UpgradeProgress10Dlg::onCloseClicked);

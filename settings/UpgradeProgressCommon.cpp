@@ -1,15 +1,11 @@
 #include "settings/UpgradeProgressCommon.h"
 
 #include "core/AppColor.h"
-#include "core/AppUrl.h"
-#include "core/FileHelpers.h"
-#include "lyrics/LRCUrlConfig.h"
-#include "mainwindow/Pages.h"
 #include "settings/InstallerDownload.h"
+#include "settings/UpgradeDownloadPage.h"
 #include "widgets/StdLabel.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -23,6 +19,7 @@ const QPoint kCloseButtonPosition(39, 52);
 UpgradeProgressCommon::UpgradeProgressCommon(QWidget *window)
     : m_window(window)
     , m_download(new InstallerDownload(window))
+    , m_drag(window)
 {
 }
 
@@ -77,36 +74,20 @@ void UpgradeProgressCommon::showDownloading()
 
 void UpgradeProgressCommon::openDownloadPage()
 {
-    AppUrl *urls = AppUrl::Instance();
-    if (urls->useOemSitePage()) {
-        const QString page = urls->oemProductPage();
-        if (urls->useSysBrowseOemSitePage())
-            open_url(page);
-        else
-            Pages::Instance()->browseUrl(page, false);
-        return;
-    }
-    open_url(LRCUrlConfig::Instance()->webDownloadPath());
+    openUpgradeDownloadPage();
 }
 
 void UpgradeProgressCommon::dragPress(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || m_bDragging || m_window->isMaximized())
-        return;
-    m_bDragging = true;
-    m_dragOffset = event->globalPos() - m_window->pos();
+    m_drag.press(event);
 }
 
 void UpgradeProgressCommon::dragMove(QMouseEvent *event)
 {
-    if (!m_bDragging)
-        return;
-    m_window->move(event->globalPos() - m_dragOffset);
-    m_dragOffset = event->globalPos() - m_window->pos();
+    m_drag.move(event);
 }
 
 void UpgradeProgressCommon::dragRelease(QMouseEvent *event)
 {
-    Q_UNUSED(event)
-    m_bDragging = false;
+    m_drag.release(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPoint>
+#include "settings/UpgradeWindowDrag.h"
+
 #include <QString>
 
 class InstallerDownload;
@@ -67,9 +68,8 @@ protected:
     // The percent in place of "Failed".
     void showDownloading();
 
-    // The download page: a partner's page (in the system browser or the
-    // built-in one, as the brand table says) or the client configuration's
-    // download page. The window stays and the download goes on.
+    // The download page (openUpgradeDownloadPage()). The window stays and
+    // the download goes on.
     void openDownloadPage();
 
     // Dragging the frameless window with the left button; the caller passes
@@ -81,6 +81,5 @@ protected:
     QWidget *m_window;
     InstallerDownload *m_download;
     Form m_form;
-    bool m_bDragging = false;
-    QPoint m_dragOffset;
+    UpgradeWindowDrag m_drag;
 };

@@ -38,7 +38,10 @@ QPushButton *StartProjectionBtn::getButton()
 
 void StartProjectionBtn::enterEvent(QEvent *event)
 {
-    auto *glow = new QGraphicsDropShadowEffect(this);
+    // The effects have no parent: the widget owns them, and they stay out of
+    // its children. A leave sent while the page is being hidden removes the
+    // glow, and Qt's walk over the children must never meet it freed.
+    auto *glow = new QGraphicsDropShadowEffect;
     glow->setBlurRadius(25);
     glow->setOffset(0, 0);
     glow->setColor(QColor(83, 170, 255, 64));
@@ -72,7 +75,7 @@ bool StartProjectionBtn::eventFilter(QObject *watched, QEvent *event)
         QPushButton *button = ui->pushButton;
         switch (event->type()) {
         case QEvent::Enter: {
-            auto *glow = new QGraphicsDropShadowEffect(button);
+            auto *glow = new QGraphicsDropShadowEffect;
             glow->setOffset(0, 3);
             glow->setBlurRadius(12);
             glow->setColor(QColor(QStringLiteral("#801C8DFC")));

@@ -13,9 +13,11 @@ const int kPlainLimit = 8;
 const int kMaxLimit = 64;
 }
 
-DownloadManager::DownloadManager(const CallbackTable &callbacks, JobPool &jobs, SettingsSource settings)
+DownloadManager::DownloadManager(const CallbackTable &callbacks, JobPool &jobs, const MediaHeaders &headers,
+                                 SettingsSource settings)
     : m_callbacks(callbacks)
     , m_jobs(jobs)
+    , m_headers(headers)
     , m_settings(std::move(settings))
 {
     m_media.limit = kDefaultMediaLimit;
@@ -34,7 +36,7 @@ int DownloadManager::start(const IdSource &newId, const std::string &url, const 
     const int id = newId();
     if (m_terminated)
         return id;
-    auto task = std::make_shared<DownloadTask>(id, url, path, kinds, quality, extra, m_callbacks);
+    auto task = std::make_shared<DownloadTask>(id, url, path, kinds, quality, extra, m_callbacks, m_headers);
     // A failed download of the same links into the same targets hands its
     // partial side files over and leaves the table: its id is done with.
     for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {

@@ -17,6 +17,7 @@ namespace quarrio {
 
 class CallbackTable;
 class JobPool;
+class MediaHeaders;
 
 // Runs the downloads: media downloads within the parallel limit, plain files
 // in a pool of their own, each attempt on a worker thread. Control requests
@@ -27,7 +28,8 @@ public:
     using SettingsSource = std::function<HttpSettings()>;
     using IdSource = std::function<int()>;
 
-    DownloadManager(const CallbackTable &callbacks, JobPool &jobs, SettingsSource settings);
+    DownloadManager(const CallbackTable &callbacks, JobPool &jobs, const MediaHeaders &headers,
+                    SettingsSource settings);
     ~DownloadManager();
 
     // Registers and queues a download; returns its id from newId, drawn
@@ -63,6 +65,7 @@ private:
 
     const CallbackTable &m_callbacks;
     JobPool &m_jobs;
+    const MediaHeaders &m_headers;
     SettingsSource m_settings;
 
     std::mutex m_mutex;

@@ -3,6 +3,7 @@
 #include "engine/quarrio/CallbackTable.h"
 #include "engine/quarrio/FfmpegRunner.h"
 #include "engine/quarrio/Files.h"
+#include "engine/quarrio/MediaHeaders.h"
 #include "engine/quarrio/MediaProbe.h"
 #include "engine/quarrio/SubtitleConverter.h"
 
@@ -140,12 +141,13 @@ struct DownloadTask::Transfer
 };
 
 DownloadTask::DownloadTask(int id, const std::string &url, const std::string &path, int kinds, int quality,
-                           const std::string &extra, const CallbackTable &callbacks)
+                           const std::string &extra, const CallbackTable &callbacks, const MediaHeaders &headers)
     : m_id(id)
     , m_kinds(kinds)
     , m_quality(quality)
     , m_extra(extra)
     , m_callbacks(callbacks)
+    , m_headers(headers)
 {
     // Two links "v;a" fetch two streams into P and P.mp3 and merge them into
     // P. A single link's path is the target as it is: a ";" in a name or a
@@ -329,8 +331,10 @@ DownloadTask::Outcome DownloadTask::runAttempt(const HttpSettings &base)
 
     if (shouldAbort())
         return aborted();
-    if (m_kinds & (4 | 8))
-        return fail(CURLE_UNSUPPORTED_PROTOCOL);  // HLS and DASH streams are not fetched
+    if (m_kinds & 8)
+        return fail(CURLE_UNSUPPORTED_PROTOCOL);  // DASH streams are not fetched
+    if (m_kinds & 4)
+        return recordStream(settings);
     for (const Part &part : m_parts) {
         int error = 0;
         if (!validUrl(part.url, &error))
@@ -504,15 +508,17 @@ DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloadTask::onWrite);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
         curl_slist *headers = nullptr;
+        for (const std::string &line : m_headers.headersFor(part.url))
+            headers = curl_slist_append(headers, line.c_str());
         if (offset > 0) {
             const std::string range = std::to_string(offset) + "-";
             curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
             // Only the same file may continue: a changed one comes whole (200).
-            if (!info.validator.empty()) {
+            if (!info.validator.empty())
                 headers = curl_slist_append(headers, ("If-Range: " + info.validator).c_str());
-                curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            }
         }
+        if (headers)
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_multi_add_handle(multi, curl);
         {
             std::lock_guard<std::mutex> lock(m_multiMutex);

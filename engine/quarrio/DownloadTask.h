@@ -15,6 +15,7 @@
 namespace quarrio {
 
 class CallbackTable;
+class MediaHeaders;
 
 // One download: its links and targets, its side files and one attempt at a
 // time on a worker thread of the download manager. Everything it reports
@@ -34,7 +35,7 @@ public:
     };
 
     DownloadTask(int id, const std::string &url, const std::string &path, int kinds, int quality,
-                 const std::string &extra, const CallbackTable &callbacks);
+                 const std::string &extra, const CallbackTable &callbacks, const MediaHeaders &headers);
     DownloadTask(const DownloadTask &) = delete;
     DownloadTask &operator=(const DownloadTask &) = delete;
 
@@ -84,6 +85,8 @@ private:
     static size_t onWrite(char *data, size_t size, size_t count, void *user);
 
     Step transferPart(size_t index, const HttpSettings &settings, Outcome *outcome);
+    // An HLS stream recorded with ffmpeg (StreamRecording.cpp).
+    Outcome recordStream(const HttpSettings &settings);
     Outcome finish();
     // Runs ffmpeg with each argument list in turn until one succeeds, then
     // moves its output over the target.
@@ -102,6 +105,7 @@ private:
     const int m_quality;
     const std::string m_extra;
     const CallbackTable &m_callbacks;
+    const MediaHeaders &m_headers;  // what the site engine named for our links
     std::vector<Part> m_parts;
     CallbackStrand m_strand;
 

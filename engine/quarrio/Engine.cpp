@@ -5,16 +5,40 @@
 #include "engine/quarrio/JsonValue.h"
 #include "engine/quarrio/LinkParser.h"
 #include "engine/quarrio/MediaProbe.h"
+#include "engine/quarrio/SiteTable.h"
 #include "engine/quarrio/SubtitleConverter.h"
+
+#include "EndpointDefaults.h"
 
 #include <curl/curl.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace quarrio {
 
 namespace {
 const int kJobThreads = 4;
+const int kSiteJobThreads = 3;
+const int kSuggestionThreads = 2;
+
+// The build's sites origin, for a data folder without the file.
+std::string buildSitesOrigin()
+{
+    for (const auto &entry : EndpointDefaults::kEntries) {
+        if (std::strcmp(entry.prefix, "sites") == 0)
+            return entry.origin;
+    }
+    return std::string();
+}
+
+std::string firstLine(const std::string &text)
+{
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
 }
 
 Engine &Engine::instance()
@@ -24,8 +48,11 @@ Engine &Engine::instance()
 }
 
 Engine::Engine()
-    : m_jobs(kJobThreads)
-    , m_downloads(callbacks, m_jobs, [this] { return settings(); })
+    : m_sitesOrigin(buildSitesOrigin())
+    , m_jobs(kJobThreads)
+    , m_siteJobs(kSiteJobThreads)
+    , m_suggestionJobs(kSuggestionThreads)
+    , m_downloads(callbacks, m_jobs, m_mediaHeaders, [this] { return settings(); })
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
@@ -42,11 +69,36 @@ HttpSettings Engine::settings()
     return m_settings;
 }
 
+SiteReader::Environment Engine::siteEnvironment()
+{
+    SiteReader::Environment env;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        env.origin = m_sitesOrigin;
+        env.http = m_settings;
+        env.engine.http = m_settings;
+        env.engine.dataFolder = m_dataFolder;
+        env.engine.limits = m_limits;
+    }
+    env.headers = &m_mediaHeaders;
+    env.listings = &m_listings;
+    env.abort = [this] { return terminated(); };
+    return env;
+}
+
 int Engine::postJob(std::function<void(int)> job)
 {
     if (m_terminated)
         return newCallId();
     return m_jobs.post([this] { return newCallId(); }, std::move(job));
+}
+
+int Engine::postSiteJob(bool needsEngine, std::function<void(int)> job)
+{
+    if (m_terminated)
+        return newCallId();
+    JobPool &pool = needsEngine ? m_siteJobs : m_jobs;
+    return pool.post([this] { return newCallId(); }, std::move(job));
 }
 
 void Engine::terminate()
@@ -55,48 +107,52 @@ void Engine::terminate()
         return;
     callbacks.silence();
     m_downloads.terminate();
+    // Running engines see the termination and are killed; then the threads
+    // are joined.
+    m_siteJobs.stop();
+    m_suggestionJobs.stop();
     m_jobs.stop();
 }
 
-int Engine::search(const std::string &url)
+int Engine::search(const std::string &url, const std::string &cookies)
 {
-    return postJob([this, url](int id) {
-        const std::string answer = LinkParser::searchFailure(url);
+    return postSiteJob(true, [this, url, cookies](int id) {
+        const std::string answer = SiteReader::search(url, cookies, siteEnvironment());
         callbacks.callSearchResult(id, 200, answer.c_str());
     });
 }
 
-int Engine::parseLink(const std::string &url)
+int Engine::parseLink(const std::string &url, const std::string &cookies)
 {
-    return postJob([this, url](int id) {
-        const std::string answer = LinkParser::parseAnswer(url, settings(), [this] { return terminated(); });
+    return postSiteJob(SiteReader::needsEngine(url), [this, url, cookies](int id) {
+        const std::string answer = SiteReader::parse(url, cookies, siteEnvironment());
         callbacks.callParse(id, 200, answer.c_str());
     });
 }
 
-int Engine::parseForDownload(int fileType, const std::string &text, int quality, const std::string &folder,
-                             const std::string &rowId)
+int Engine::parseForDownload(int fileType, const std::string &text, int quality, const std::string &subtitleLanguage,
+                             const std::string &folder, const std::string &cookies, const std::string &rowId)
 {
-    return postJob([this, fileType, text, quality, folder, rowId](int id) {
-        const LinkParser::BatchLink link = LinkParser::splitBatchLink(text);
-        const std::string answer = LinkParser::downloadRequest(
-            link.url, fileType, quality > 0 ? quality : std::atoi(link.quality.c_str()), folder, rowId, settings(),
-            [this] { return terminated(); });
+    const LinkParser::BatchLink link = LinkParser::splitBatchLink(text);
+    return postSiteJob(SiteReader::needsEngine(link.url), [=](int id) {
+        const std::string answer = SiteReader::downloadRequest(
+            link.url, fileType, quality > 0 ? quality : std::atoi(link.quality.c_str()), folder, rowId,
+            subtitleLanguage.empty() ? link.subtitleLanguage : subtitleLanguage, cookies, siteEnvironment());
         callbacks.callRemoteRequest(id, 200, answer.c_str());
     });
 }
 
-int Engine::remoteRequest(const std::string &text)
+int Engine::remoteRequest(const std::string &text, const std::string &cookies)
 {
     const unsigned generation = m_batchGeneration;
-    return postJob([this, text, generation](int id) {
+    const LinkParser::BatchLink link = LinkParser::splitBatchLink(text);
+    return postSiteJob(SiteReader::needsEngine(link.url), [this, link, cookies, generation](int id) {
         if (generation != m_batchGeneration)
             return;  // cleared before it started
-        const LinkParser::BatchLink link = LinkParser::splitBatchLink(text);
         const int type = link.type == "video" ? 2 : (link.type == "audio" ? 1 : 0);
-        const std::string answer = LinkParser::downloadRequest(
-            link.url, type, std::atoi(link.quality.c_str()), std::string(), link.param, settings(),
-            [this] { return terminated(); });
+        const std::string answer =
+            SiteReader::downloadRequest(link.url, type, std::atoi(link.quality.c_str()), std::string(), link.param,
+                                        link.subtitleLanguage, cookies, siteEnvironment());
         if (generation == m_batchGeneration)
             callbacks.callRemoteRequest(id, 200, answer.c_str());
     });
@@ -108,10 +164,14 @@ int Engine::download(const std::string &url, const std::string &path, int kinds,
     return m_downloads.start([this] { return newCallId(); }, url, path, kinds, quality, extra);
 }
 
-int Engine::associate(const std::string &)
+int Engine::associate(const std::string &keyword)
 {
-    // Suggestions come from the sites' own search boxes, which we do not ask.
-    return postJob([this](int id) { callbacks.callAssociate(id, "[]"); });
+    if (m_terminated)
+        return newCallId();
+    return m_suggestionJobs.post([this] { return newCallId(); }, [this, keyword](int id) {
+        const std::string answer = SiteReader::suggest(keyword, siteEnvironment());
+        callbacks.callAssociate(id, answer.c_str());
+    });
 }
 
 int Engine::associateHistory()
@@ -172,6 +232,18 @@ void Engine::setPaths(const std::string &paths)
         const std::string folder = dataFolder + "/quarrio";
         Files::makeDirs(folder);
         m_history.setFolder(folder);
+        // Where site pages are read, as the application says; without its
+        // file, the build's value.
+        std::string text;
+        const bool known = Files::readAll(folder + "/" QUARRIO_SITES_ORIGIN_FILE, &text, 4096);
+        const EngineLimits limits = EngineLimits::read(folder + "/limits");
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        m_dataFolder = folder;
+        m_limits = limits;
+        const std::string origin = known ? firstLine(text) : buildSitesOrigin();
+        m_sitesOrigin = SitesOrigin(origin);
+        if (!origin.empty() && !m_sitesOrigin.isSet())
+            m_sitesOrigin = SitesOrigin(buildSitesOrigin());  // not an origin: never the real sites
     }
     bool announce = false;
     {
@@ -180,8 +252,10 @@ void Engine::setPaths(const std::string &paths)
         m_sitesAnnounced = true;
     }
     if (announce) {
-        // No site scripts: the table of site log-in pages is empty.
-        m_jobs.post([] { return 0; }, [this](int) { callbacks.callSitesLoginUrlInfo("[]"); });
+        m_jobs.post([] { return 0; }, [this](int) {
+            const std::string table = SiteTable::loginTableJson();
+            callbacks.callSitesLoginUrlInfo(table.c_str());
+        });
     }
 }
 

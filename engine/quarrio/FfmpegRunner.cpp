@@ -1,47 +1,22 @@
 #include "engine/quarrio/FfmpegRunner.h"
 
 #include "engine/quarrio/Files.h"
+#include "engine/quarrio/Subprocess.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-
-#if defined(__APPLE__)
-#include <crt_externs.h>
-#define QUARRIO_ENVIRON (*_NSGetEnviron())
-#else
-extern char **environ;
-#define QUARRIO_ENVIRON environ
-#endif
 
 namespace quarrio {
-
-namespace {
-
-bool isExecutable(const std::string &path)
-{
-    return !path.empty() && ::access(path.c_str(), X_OK) == 0 && Files::size(path) >= 0;
-}
-
-} // namespace
 
 std::string FfmpegRunner::executable()
 {
     const std::string beside = Files::libraryDir() + "/ffmpeg";
-    if (isExecutable(beside))
+    if (Subprocess::isExecutable(beside))
         return beside;
     // The usual system folders; the environment is not consulted, so the
     // program that runs never depends on how the application was started.
     for (const char *dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
         const std::string candidate = std::string(dir) + "/ffmpeg";
-        if (isExecutable(candidate))
+        if (Subprocess::isExecutable(candidate))
             return candidate;
     }
     return std::string();
@@ -62,58 +37,16 @@ bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeco
     if (program.empty())
         return false;
 
-    std::vector<std::string> all = {program, "-hide_banner", "-nostdin", "-y", "-loglevel", "error",
-                                    "-nostats", "-progress", "pipe:1"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return false;
-    // Our end must not leak into other children; ffmpeg gets its copy as stdout.
-    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), QUARRIO_ENVIRON);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return false;
-    }
+    Subprocess::Options options;
+    options.program = program;
+    options.args = {"-hide_banner", "-nostdin", "-y", "-loglevel", "error", "-nostats", "-progress", "pipe:1"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.errorTail = 2048;
 
     std::string pending;
-    bool aborted = false;
     int lastPercent = -1;
-    for (;;) {
-        if (shouldAbort && shouldAbort()) {
-            ::kill(pid, SIGKILL);
-            aborted = true;
-            break;
-        }
-        pollfd p {pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, 100);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;  // ffmpeg closed its output: it is ending
-        pending.append(buffer, size_t(n));
+    options.onOutput = [&](const char *data, size_t n) {
+        pending.append(data, n);
         size_t newline;
         while ((newline = pending.find('\n')) != std::string::npos) {
             const std::string line = pending.substr(0, newline);
@@ -129,13 +62,13 @@ bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeco
                 }
             }
         }
-    }
-    ::close(pipeFds[0]);
+    };
+    options.control = [&shouldAbort] {
+        return shouldAbort && shouldAbort() ? Subprocess::Control::Kill : Subprocess::Control::Continue;
+    };
 
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    const bool ok = !aborted && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const Subprocess::Result result = Subprocess::run(options);
+    const bool ok = result.ok();
     if (ok && onProgress && lastPercent < 100)
         onProgress(100);
     return ok;

@@ -167,4 +167,57 @@ HttpProbeResult HttpProbe::probe(const std::string &url, const HttpSettings &set
     return result;
 }
 
+std::vector<long long> HttpProbe::sizes(const std::vector<SizeRequest> &requests, const HttpSettings &settings,
+                                        const std::function<bool()> &shouldAbort)
+{
+    std::vector<long long> sizes(requests.size(), -1);
+    if (requests.empty())
+        return sizes;
+    CURLM *multi = curl_multi_init();
+    std::vector<CURL *> handles;
+    std::vector<curl_slist *> lists;
+    for (const SizeRequest &request : requests) {
+        CURL *curl = curl_easy_init();
+        settings.apply(curl);
+        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 3L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 5L);
+        curl_slist *list = nullptr;
+        for (const std::string &line : request.headers)
+            list = curl_slist_append(list, line.c_str());
+        if (list)
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+        lists.push_back(list);
+        handles.push_back(curl);
+        curl_multi_add_handle(multi, curl);
+    }
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK || (shouldAbort && shouldAbort()))
+            break;
+        if (running)
+            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE || message->data.result != CURLE_OK)
+            continue;
+        curl_off_t length = -1;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        for (size_t i = 0; i < handles.size(); ++i) {
+            if (handles[i] == message->easy_handle)
+                sizes[i] = length >= 0 ? (long long)length : -1;
+        }
+    }
+    for (size_t i = 0; i < handles.size(); ++i) {
+        curl_multi_remove_handle(multi, handles[i]);
+        curl_easy_cleanup(handles[i]);
+        curl_slist_free_all(lists[i]);
+    }
+    curl_multi_cleanup(multi);
+    return sizes;
+}
+
 } // namespace quarrio

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quarrio {
 
@@ -25,6 +26,16 @@ class HttpProbe
 public:
     static HttpProbeResult probe(const std::string &url, const HttpSettings &settings,
                                  const std::function<bool()> &shouldAbort);
+
+    struct SizeRequest
+    {
+        std::string url;
+        std::vector<std::string> headers;  // "Name: value"
+    };
+    // The sizes the servers announce for the links (HEAD, side by side, a
+    // few seconds at most); -1 where none is announced.
+    static std::vector<long long> sizes(const std::vector<SizeRequest> &requests, const HttpSettings &settings,
+                                        const std::function<bool()> &shouldAbort);
 };
 
 } // namespace quarrio

@@ -1,8 +1,10 @@
 #include "engine/quarrio/JsonValue.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace quarrio {
 
@@ -264,12 +266,24 @@ private:
         if (literal("true")) { *out = JsonValue(true); return true; }
         if (literal("false")) { *out = JsonValue(false); return true; }
         if (literal("null")) { *out = JsonValue(); return true; }
+        if (literal("NaN") || literal("Infinity") || literal("-Infinity")) { *out = JsonValue(); return true; }
+        // Independent of the process's locale, whose decimal point may be a comma.
         const char *start = m_text.c_str() + m_pos;
-        char *end = nullptr;
-        const double number = std::strtod(start, &end);
-        if (end == start || !std::isfinite(number))
+        const char *stop = m_text.c_str() + m_text.size();
+        double number = 0;
+        const auto parsed = std::from_chars(start, stop, number);
+        if (parsed.ec == std::errc::result_out_of_range) {
+            // Too large or too small for a double: read as its nearest.
+            size_t k = 0;
+            while (start + k < stop && std::strchr("+-0123456789.eE", start[k]))
+                ++k;
+            m_pos += k;
+            *out = JsonValue();
+            return k > 0;
+        }
+        if (parsed.ec != std::errc() || parsed.ptr == start || !std::isfinite(number))
             return false;
-        m_pos += size_t(end - start);
+        m_pos += size_t(parsed.ptr - start);
         *out = JsonValue(number);
         return true;
     }
@@ -306,6 +320,28 @@ const JsonValue &JsonValue::operator[](const std::string &key) const
     return null;
 }
 
+JsonValue *JsonValue::memberPointer(const std::string &key)
+{
+    if (m_type != Type::Object)
+        return nullptr;
+    for (auto &member : m_members) {
+        if (member.first == key)
+            return &member.second;
+    }
+    return nullptr;
+}
+
+bool JsonValue::contains(const std::string &key) const
+{
+    if (m_type != Type::Object)
+        return false;
+    for (const auto &member : m_members) {
+        if (member.first == key)
+            return true;
+    }
+    return false;
+}
+
 JsonValue &JsonValue::append(JsonValue value)
 {
     m_type = Type::Array;
@@ -339,12 +375,14 @@ void JsonValue::dumpTo(std::string &out) const
     case Type::Null: out += "null"; break;
     case Type::Bool: out += m_bool ? "true" : "false"; break;
     case Type::Number: {
-        char buffer[32];
+        // Locale-independent, like the reading.
+        char buffer[64];
+        std::to_chars_result written;
         if (std::floor(m_number) == m_number && std::fabs(m_number) < 9.0e15)
-            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(m_number));
+            written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(m_number));
         else
-            std::snprintf(buffer, sizeof buffer, "%.17g", m_number);
-        out += buffer;
+            written = std::to_chars(buffer, buffer + sizeof buffer, m_number);
+        out.append(buffer, written.ptr);
         break;
     }
     case Type::String: dumpString(out, m_string); break;

@@ -26,14 +26,26 @@ public:
     static JsonValue object();
 
     Type type() const { return m_type; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBool() const { return m_type == Type::Bool; }
+    bool isNumber() const { return m_type == Type::Number; }
     bool isArray() const { return m_type == Type::Array; }
     bool isObject() const { return m_type == Type::Object; }
     bool isString() const { return m_type == Type::String; }
 
-    // Reading; a value of another type reads as empty.
+    // Reading; a value of another type reads as empty, false or 0.
     std::string toString() const { return m_type == Type::String ? m_string : std::string(); }
+    bool toBool() const { return m_type == Type::Bool && m_bool; }
+    double toNumber() const { return m_type == Type::Number ? m_number : 0.0; }
     const std::vector<JsonValue> &items() const { return m_items; }
+    const std::vector<std::pair<std::string, JsonValue>> &members() const { return m_members; }
     const JsonValue &operator[](const std::string &key) const;
+    bool contains(const std::string &key) const;
+
+    // Changing a value in place: the member of that key (null when there is
+    // none) and the items.
+    JsonValue *memberPointer(const std::string &key);
+    std::vector<JsonValue> &mutableItems() { return m_items; }
 
     // Building.
     JsonValue &append(JsonValue value);
@@ -45,6 +57,8 @@ public:
     std::string dump() const;
 
     // Parses a complete JSON text; false (and a null value) when it is not.
+    // Numbers are read the same in every locale; the non-numbers NaN and
+    // Infinity that some writers put out read as null.
     static bool parse(const std::string &text, JsonValue *out);
 
 private:

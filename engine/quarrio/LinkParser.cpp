@@ -5,6 +5,7 @@
 #include "engine/quarrio/JsonValue.h"
 #include "engine/quarrio/MediaProbe.h"
 #include "engine/quarrio/RangeReader.h"
+#include "engine/quarrio/SiteTable.h"
 
 #include <curl/curl.h>
 
@@ -18,13 +19,6 @@ namespace {
 
 const char *const kParseError = "3008";
 const char *const kParseErrorText = "PARSE URL ERROR";
-
-// Sites whose links are pages around their media: they need site scripts
-// this library does not have.
-const char *const kPlatformHosts[] = {
-    "youtube.com", "youtu.be", "youtube-nocookie.com", "tiktok.com", "instagram.com", "soundcloud.com",
-    "facebook.com", "fb.watch", "vimeo.com", "dailymotion.com", "twitter.com", "x.com", "twitch.tv",
-    "bilibili.com", "reddit.com", "pinterest.com", "jamendo.com", "4shared.com", "archive.org"};
 
 const char *const kAudioSuffixes[] = {"mp3", "m4a", "aac", "flac", "wav", "ogg", "oga", "opus", "wma", "aiff"};
 const char *const kVideoSuffixes[] = {"mp4", "m4v", "mov", "webm", "mkv", "avi", "wmv", "flv", "3gp", "ts"};
@@ -68,7 +62,9 @@ bool contains(const char *const (&list)[N], const std::string &value)
     return false;
 }
 
-std::string sizeText(long long size)
+} // namespace
+
+std::string LinkParser::sizeText(long long size)
 {
     if (size < 0)
         return std::string();
@@ -82,7 +78,7 @@ std::string sizeText(long long size)
     return buffer;
 }
 
-std::string durationText(double seconds)
+std::string LinkParser::durationText(double seconds)
 {
     if (seconds <= 0)
         return std::string();
@@ -94,6 +90,8 @@ std::string durationText(double seconds)
         std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", total / 60, total % 60);
     return buffer;
 }
+
+namespace {
 
 // What is known about a link after the probes.
 struct Probed
@@ -257,16 +255,7 @@ bool LinkParser::isHttpLink(const std::string &url)
 bool LinkParser::isPlatformLink(const std::string &url)
 {
     const UrlParts parts = splitUrl(url);
-    if (!parts.ok)
-        return false;
-    for (const char *host : kPlatformHosts) {
-        const std::string h = host;
-        if (parts.host == h
-            || (parts.host.size() > h.size() && parts.host.compare(parts.host.size() - h.size(), h.size(), h) == 0
-                && parts.host[parts.host.size() - h.size() - 1] == '.'))
-            return true;
-    }
-    return false;
+    return parts.ok && SiteTable::isKnownHost(parts.host);
 }
 
 bool LinkParser::isDirectMediaLink(const std::string &url)
@@ -294,7 +283,7 @@ std::string LinkParser::parseAnswer(const std::string &url, const HttpSettings &
 
     JsonValue entry = JsonValue::object();
     entry.set("ext", p.ext);
-    entry.set("fileSize", sizeText(p.size));
+    entry.set("fileSize", LinkParser::sizeText(p.size));
     entry.set("url", url);
     JsonValue audios = JsonValue::array(), videos = JsonValue::array(), images = JsonValue::array();
     if (p.kind == "audio") {
@@ -318,7 +307,7 @@ std::string LinkParser::parseAnswer(const std::string &url, const HttpSettings &
     JsonValue info = JsonValue::object();
     info.set("title", p.title);
     info.set("thumbnail", p.kind == "image" ? url : std::string());
-    info.set("duration", durationText(p.media.duration));
+    info.set("duration", LinkParser::durationText(p.media.duration));
     info.set("publishedAt", "");
     info.set("view_count", "");
     info.set("player", "");
@@ -382,7 +371,7 @@ std::string LinkParser::downloadRequest(const std::string &url, int wantedType, 
     request.set("ext", ext);
     request.set("name", p.title);
     request.set("thumbnail", "");
-    request.set("duration", durationText(p.media.duration));
+    request.set("duration", LinkParser::durationText(p.media.duration));
     request.set("totalSize", p.size > 0 ? p.size : 0LL);
     request.set("downloadUrl", url);
     request.set("saveLocation", folder);
@@ -390,10 +379,34 @@ std::string LinkParser::downloadRequest(const std::string &url, int wantedType, 
     return request.dump();
 }
 
+LinkParser::PageProbe LinkParser::probePage(const std::string &url, const HttpSettings &settings,
+                                            const AbortCheck &abort, int *httpCode)
+{
+    *httpCode = 0;
+    const HttpProbeResult head = HttpProbe::probe(url, settings, abort);
+    if (head.transferError) {
+        *httpCode = head.transferError;
+        return PageProbe::Failed;
+    }
+    *httpCode = head.status;
+    if (head.status != 200 && head.status != 206)
+        return PageProbe::Failed;
+    const std::string &type = head.contentType;
+    const bool page = type.rfind("text/", 0) == 0 || type.find("json") != std::string::npos
+        || type.find("xml") != std::string::npos || type.find("javascript") != std::string::npos
+        || type.find("mpegurl") != std::string::npos;
+    return page ? PageProbe::Page : PageProbe::NotPage;
+}
+
 std::string LinkParser::searchFailure(const std::string &url)
 {
+    return failureAnswer(url, 0);
+}
+
+std::string LinkParser::failureAnswer(const std::string &url, int httpCode)
+{
     JsonValue answer = JsonValue::object();
-    answer.set("code", failureCode(url, 0));
+    answer.set("code", failureCode(url, httpCode));
     answer.set("data", JsonValue::object());
     return answer.dump();
 }

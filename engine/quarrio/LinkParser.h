@@ -40,8 +40,23 @@ public:
                                        const std::string &folder, const std::string &rowId,
                                        const HttpSettings &settings, const AbortCheck &abort);
 
-    // The answer of every site search.
+    // The failure answer of a link ("3008").
     static std::string searchFailure(const std::string &url);
+    // The same with the HTTP status or transfer error of a failed probe.
+    static std::string failureAnswer(const std::string &url, int httpCode);
+
+    // What a page probe says about a link that is not known to be media.
+    enum class PageProbe { Page, NotPage, Failed };
+    // A page (HTML, XML, JSON or text) is for the site engine; anything else
+    // (media, or what may be media) is probed as media. *httpCode: the
+    // status or transfer error of a failed probe.
+    static PageProbe probePage(const std::string &url, const HttpSettings &settings, const AbortCheck &abort,
+                               int *httpCode);
+
+    // "1.50MB" ("" for a negative size), as the answers show sizes.
+    static std::string sizeText(long long size);
+    // "03:07" or "1:02:03" ("" for no length).
+    static std::string durationText(double seconds);
 };
 
 } // namespace quarrio

@@ -3,7 +3,8 @@
 #include "engine/quarrio/quarrioutil.h"
 
 #include "engine/quarrio/Engine.h"
-#include "engine/quarrio/LinkParser.h"
+#include "engine/quarrio/SiteLink.h"
+#include "engine/quarrio/SiteTable.h"
 
 #include <cstring>
 #include <string>
@@ -41,25 +42,26 @@ QUARRIO_API void setConvertSubtitleToLyricsCallback(QuarrioConvertSubtitleToLyri
 QUARRIO_API void setConvertVideoToMp3Callback(QuarrioConvertVideoToMp3Callback cb) { engine().callbacks.videoToMp3 = cb; }
 QUARRIO_API void setSitesLoginUrlInfoCallback(QuarrioSitesLoginUrlInfoCallback cb) { engine().callbacks.sitesLoginUrlInfo = cb; }
 
-QUARRIO_API int search(const char *url, const char *)
+QUARRIO_API int search(const char *url, const char *cookies)
 {
-    return engine().search(text(url));
+    return engine().search(text(url), text(cookies));
 }
 
-QUARRIO_API int parseUtubedlUrl(const char *url, const char *)
+QUARRIO_API int parseUtubedlUrl(const char *url, const char *cookies)
 {
-    return engine().parseLink(text(url));
+    return engine().parseLink(text(url), text(cookies));
 }
 
-QUARRIO_API int parseUrl(int fileType, const char *url, int quality, const char *, const char *,
-                         const char *folder, const char *, int, const char *rowIdText)
+QUARRIO_API int parseUrl(int fileType, const char *url, int quality, const char *, const char *subtitleLanguage,
+                         const char *folder, const char *cookies, int, const char *rowIdText)
 {
-    return engine().parseForDownload(fileType, text(url), quality, text(folder), text(rowIdText));
+    return engine().parseForDownload(fileType, text(url), quality, text(subtitleLanguage), text(folder),
+                                     text(cookies), text(rowIdText));
 }
 
-QUARRIO_API int requestFromRemoteWwebServer(const char *url, const char *)
+QUARRIO_API int requestFromRemoteWwebServer(const char *url, const char *cookies)
 {
-    return engine().remoteRequest(text(url));
+    return engine().remoteRequest(text(url), text(cookies));
 }
 
 QUARRIO_API int downloadFile(const char *url, const char *path, int, int kinds, int quality, const char *extra)
@@ -104,13 +106,16 @@ QUARRIO_API void clearBatchParse(void) { engine().clearBatchParse(); }
 QUARRIO_API void checkUpdateYoutbueDl(const char *paths) { engine().setPaths(text(paths)); }
 QUARRIO_API void terminationAll(void) { engine().terminate(); }
 
-QUARRIO_API int isSearchlistUrl(const char *) { return 0; }
-QUARRIO_API int isSearchMixedUlr(const char *) { return 0; }
+QUARRIO_API int isSearchlistUrl(const char *url) { return quarrio::LinkQueries::isListLink(text(url)) ? 1 : 0; }
+QUARRIO_API int isSearchMixedUlr(const char *url) { return quarrio::LinkQueries::isClipInList(text(url)) ? 1 : 0; }
 QUARRIO_API int isUrlInSupportedSites(const char *url)
 {
-    return quarrio::LinkParser::isDirectMediaLink(text(url)) ? 1 : 0;
+    return quarrio::LinkQueries::isSupported(text(url)) ? 1 : 0;
 }
-QUARRIO_API int isLoginCookiesTagMatched(const char *, const char *) { return 0; }
+QUARRIO_API int isLoginCookiesTagMatched(const char *domain, const char *cookieName)
+{
+    return quarrio::SiteTable::isLoginCookie(text(domain), text(cookieName)) ? 1 : 0;
+}
 QUARRIO_API int getMediaDuration(const char *path) { return engine().mediaDuration(text(path)); }
 QUARRIO_API int setMediaMetadatas(const char *path, const char *metadata)
 {

@@ -86,7 +86,21 @@
  *    convertProgress(id, kinds, percent) before done. A target ending in
  *    ".lrc" that receives WebVTT or SubRip text is converted to LRC and
  *    reported through the subtitle-to-lyrics callback (id, path) before
- *    done. HLS and DASH streams are not supported: they fail with code 1.
+ *    done. DASH streams are not fetched: they fail with code 1.
+ *  - HLS streams (kinds + 4; the link names an m3u8 playlist) are recorded
+ *    with ffmpeg into the side file (MP4, or MP3 for an audio target ending
+ *    in ".mp3"). A live stream (a playlist without an end) begins with
+ *    10000 + the playlist's HTTP status (10200) and total -1, reports the
+ *    bytes recorded so far, and is recorded until stopDownload interrupts
+ *    ffmpeg, which finishes the file: done -1, a playable file. A stream
+ *    with an end begins with its status and is fetched whole. Pause and
+ *    resume start the stream again (nothing of the paused recording is
+ *    kept); a stream that breaks off fails with code 56, one that cannot be
+ *    recorded with 75. ffmpeg reads network protocols only and speaks to
+ *    HTTP proxies only: with another proxy a stream fails with code 1.
+ *  - Media links of a parse answer are fetched with the request headers the
+ *    site engine named for them (a referrer, a user agent; never cookies or
+ *    credentials), for links of recent answers.
  *  - The high-speed flag is accepted and has no effect: every download uses
  *    one connection.
  *  - A plain file (kinds 0) may be at most QUARRIO_PLAIN_FILE_LIMIT bytes
@@ -99,7 +113,8 @@
  *    (default 20), "max_size=<bytes>" (the limit of a plain file; default
  *    QUARRIO_PLAIN_FILE_LIMIT).
  *
- * Codes in begin(): HTTP statuses as the server sent them; transfer errors
+ * Codes in begin(): HTTP statuses as the server sent them (10000 + the
+ * status for a live stream); transfer errors
  * below 100: 1 unsupported link (not http or https, or a stream kind we do
  * not fetch), 3 malformed link, 5 proxy not resolved, 6 host not resolved,
  * 7 connection refused or failed, 18 the body ended early, 23 the target
@@ -111,50 +126,137 @@
  * Parse answers (parseUtubedlUrl; code 200 whenever the library produced an
  * answer):
  *   {"code":{"error":"0000","msg":"","source_url":L},
- *    "data":{"audios":[E...],"videos":[E...],"images":[E...],"subtitles":[],
+ *    "data":{"audios":[E...],"videos":[E...],"images":[E...],"subtitles":[S...],
  *            "meta":{"title","artist","album","track"},
  *            "info":{"title","thumbnail","duration","publishedAt",
  *                    "view_count","player"}}}
  *   E: {"ext","fileSize","formatNote","url","hd"}; video entries add
- *      "audio_exist" and "orgin_audio_url" and "standby_items":[].
+ *      "audio_exist" and "orgin_audio_url" and "standby_items":[{"url"}...].
  *      formatNote is "<kbit/s>k" for audio and "<height>p" for video.
- *   Only direct media links are parsed (a HEAD probe, a ranged GET when HEAD
- *   is refused, and a look at the media itself). Video platforms, pages that
- *   are not media, non-http links and failed probes answer
- *   {"code":{"error":"3008","msg":"PARSE URL ERROR","source_url":L,
- *    "http_code":N},"data":{}}; platform links never touch the network.
+ *   S: {"abbr","showname","url"}.
+ *   Direct media links (an http(s) link whose file name is that of an audio
+ *   or video file) are probed as today: a HEAD probe, a ranged GET when HEAD
+ *   is refused, and a look at the media itself. Every other http(s) link is
+ *   read by the site engine (below); a page of a host the library does not
+ *   know is probed first and parsed as media when it is not a page. From
+ *   the engine's answer: plain http(s) formats, HLS ("ext" "m3u8") only when
+ *   there is nothing else (a live stream), never DASH; one video entry per
+ *   height (preferred: with sound, MP4), the other formats of that height as
+ *   its standby links; a silent video names the best sound at
+ *   "orgin_audio_url"; subtitles WebVTT or SubRip first; "player" a <video>
+ *   element with a format that has sound, or ""; "fileSize" as the engine
+ *   or the media server says, "" when neither does.
+ *   Failures: {"code":{"error":C,"msg":M,"source_url":L,"http_code":N},
+ *   "data":{}} with C "10003" (the site wants a log-in or an age check;
+ *   "redirect_url" names the site's log-in page), "100032" (private, also
+ *   with "redirect_url"), "10005" (unavailable), else "3008" with the reason
+ *   in M ("PARSE URL ERROR" for direct links, whose N is the probe's HTTP
+ *   status or transfer error). Links that are not http(s) answer "3008"
+ *   without any network access or process.
  *
  * Remote requests (parseUrl and requestFromRemoteWwebServer) answer through
  * the remote-request callback with code 200 and a download request:
  *   {"param":"<row id>","type":"audio"|"video"|"image","ext":X,"name":T,
- *    "thumbnail":"","duration":D,"totalSize":N,"downloadUrl":L,
- *    "saveLocation":F,"downloadInfo":{"bit":B,"meta":{...},
+ *    "thumbnail":P,"duration":D,"totalSize":N,"downloadUrl":L,
+ *    "saveLocation":F,["subtitles":S,]["favicon":I,]"downloadInfo":{"bit":B,"meta":{...},
  *    "audio":{"link","quality"} | "video":{"link","quality"} |
  *    "image":{"link"}}}
- *   On failure "ext" is "" and "downloadInfo" is {"code":{"error":"3008",
- *   "msg":"PARSE URL ERROR","source_url":L}}. The batch form of the link,
+ *   The video format is the one whose height is nearest the asked quality
+ *   (the best for 0); a silent video adds its best sound (bit 3). Sound
+ *   alone takes the format nearest the asked rate and is kept as MP3
+ *   ("ext" "mp3"); a live stream answers "ext" "m3u8" with its playlist.
+ *   "subtitles" is the link of the asked subtitle language, when the page
+ *   has it; "favicon" the site's icon at the sites origin, for a page read
+ *   there. On failure "ext" is "" and "downloadInfo" is {"code":{...}} as
+ *   in the parse failures. The batch form of the link,
  *   L"quality*Q"type*T"subtitleLan*S"param*<row id>, is understood by both.
  *
- * Search answers every site search with the failure shape above (code
- * "3008"), without network access. Cookie headers are accepted and not used.
+ * Search (search): a site's search page, a list (playlist, channel,
+ * account, tag) or one clip. The markers "&CorvantisSearch=1" (any letter
+ * case, blanks around "=", repeated) and "&CorvantisList=1" are removed
+ * first; with the latter a clip link that names a list ("watch?v=X&list=Y")
+ * is read as its list, otherwise as the clip alone. Answers:
+ *   {"code":{"error":"0000","msg":"","source_url":L},
+ *    "data":{"items":[H...],"is_next_page":b,"next_page":U,"nextPageToken":"",
+ *            "is_audio_exists":b,"is_video_exists":b[,"type":K,
+ *            "header":{"title","videoCount","cover":[{"url"}]}]}}
+ *   H: {"id","title","url","thumbnail","duration","publishedAt","viewCount",
+ *       "creator","description","player","format","bit":-1,"is_short",
+ *       "isParsed":false}
+ *   K: "playlist", "channel", "tiktok_account" or "tiktok_tag"; a keyword
+ *   search has no "type" and no "header". A list is read once, flat (no
+ *   entry is probed), up to 5000 entries (100 hits of a search page), and
+ *   answered 50 entries a page (20 hits for a search page). "next_page" is
+ *   the link (its host kept) with our page marker "&CorvantisPage=<token>-
+ *   <page>"; later pages come from what was read, without the engine or the
+ *   network; a marker of a listing no longer kept answers an empty page, a
+ *   marker that is not ours the failure shape. A clip answers the parse
+ *   answer with "items":[] and "is_next_page":false (a direct media link
+ *   too). A page the engine cannot read answers the failure shape.
  *
- * Queries: isUrlInSupportedSites is true for http(s) links whose file name
- * is that of an audio or video file (not on a video platform);
- * isSearchlistUrl, isSearchMixedUlr and isLoginCookiesTagMatched are
- * always false. checkUpdateYoutbueDl announces an empty site log-in table
- * ("[]") once. clearBatchParse drops the batch parses not yet started.
- * setHightSpeedDownload, unzipfile, rsaEncrypt and rsaDecrypt do nothing.
+ * Cookie headers of search, parseUtubedlUrl, parseUrl and
+ * requestFromRemoteWwebServer go to the engine as a private cookie file of
+ * the site it reads (the last two labels of its host), removed after the
+ * run; a header with a control character (a line break) is refused with
+ * "3008" before any process starts.
  *
+ * The site engine is yt-dlp: "<data folder>/quarrio/yt-dlp" when that is an
+ * executable file (a release updates the engine by writing a newer release
+ * there, the single-file program, and setting its executable bit), else the
+ * system's (/usr/local/bin, /usr/bin, /bin; not the search path). Without
+ * one, every page answers "3008" saying so; direct links work as above. It
+ * runs with an argument list (no shell), "--ignore-config", no cache, the
+ * proxy of setProxyServer or none (never one from the environment; with a
+ * password the proxy goes in a private file, not on the command line), and
+ * "--" before the link. Runs have a pool of their own, so they never delay
+ * history, suggestions, conversions or downloads. A run may take 60 s (a
+ * parse or a search page) or 180 s (a list) and write 48 MiB; a run that
+ * hangs, crashes, writes no JSON or too much is killed with whatever it
+ * started and answers "3008" with the reason. A file
+ * "<data folder>/quarrio/limits" with lines "parse=<s>", "search=<s>",
+ * "list=<s>", "output=<bytes>" replaces those limits (tests shorten them).
+ *
+ * Where pages are read: "<data folder>/quarrio/" QUARRIO_SITES_ORIGIN_FILE
+ * names an origin (without the file: the build's value). With an origin, a
+ * page whose host is not this machine is read from
+ * "<origin>/<host><path>?<query>" (a keyword kept in the fragment becomes
+ * the query) with the engine's generic reader only, and page links in
+ * answers ("source_url", hit "url", "next_page") keep or get their real
+ * host back; media and picture links stay as the origin serves them. An
+ * empty origin reads the real sites.
+ *
+ * Queries, answered from the link's text alone (no process, no network):
+ * isUrlInSupportedSites is true for direct media links and for http(s)
+ * links of the sites the library knows (video platforms, the sites of the
+ * keyword search, live-stream sites); isSearchlistUrl for lists, channels,
+ * accounts, tags and search pages; isSearchMixedUlr for a clip link that
+ * names a list. Lists and clips in lists, first rule that applies:
+ *   - a link carrying "&CorvantisList=1" is a list, never a clip in a list;
+ *   - a query holding both "list=" and "v=" is a clip in a list
+ *     ("watch?v=X&list=Y"), whatever the path;
+ *   - a query holding "list=" and no "v=" is a list ("playlist?list=Y",
+ *     "watch?list=Y");
+ *   - otherwise the path decides (playlists, sets, channels, accounts, tags,
+ *     search pages are lists);
+ * isLoginCookiesTagMatched for the log-in cookies of the known sites
+ * ("youtube.com" and "SID", ...). checkUpdateYoutbueDl announces the site
+ * log-in table once: [[site name, log-in page], ...]. clearBatchParse drops
+ * the batch parses not yet started. setHightSpeedDownload, unzipfile,
+ * rsaEncrypt and rsaDecrypt do nothing.
+
  * A callback must not wait for a thread that is cancelling a download
  * (cancelDownoad waits for the download's running callback to return).
  *
- * Suggestions: associate answers [] (a JSON array of texts);
- * associateHistory answers the kept history, newest first, e.g. ["a","b"].
+ * Suggestions: associate answers the suggestions of "<origin>/suggest?q="
+ * (a JSON array of at most 10 texts; 5 s at most); without an origin, for
+ * an empty keyword or on any failure []. associateHistory answers the kept
+ * history, newest first, e.g. ["a","b"].
  * The history lives in "<data folder>/quarrio/history.json", written
  * atomically; at most 50 entries.
  *
  * After terminationAll() every transfer and conversion is aborted (partial
- * files stay resumable), the library's threads are joined, and later
+ * files stay resumable), every engine and ffmpeg process is killed, the
+ * library's threads are joined, and later
  * requests return a fresh id and get no callback; the queries still answer.
  */
 
@@ -185,6 +287,11 @@ typedef void (*QuarrioConvertProgressCallback)(int callId, int fileType, int pro
 typedef void (*QuarrioConvertSubtitleToLyricsCallback)(int callId, const char *lyricFile);
 typedef void (*QuarrioConvertVideoToMp3Callback)(int callId, const char *mp3File);
 typedef void (*QuarrioSitesLoginUrlInfoCallback)(const char *json);
+
+/* The file in "<data folder>/quarrio/" that names where site pages are read
+ * (one line: an http(s) origin, or empty for the real sites); the
+ * application writes it before checkUpdateYoutbueDl(). */
+#define QUARRIO_SITES_ORIGIN_FILE "sites-origin"
 
 /* The largest plain file (kinds 0: pictures, thumbnails, subtitles) a
  * download writes, unless its extra text sets "max_size": 50 MiB. */

@@ -397,7 +397,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+78"/>
         <source>We couldn&apos;t find a match for </source>
         <translation type="unfinished"></translation>
     </message>
@@ -405,7 +405,7 @@
 <context>
     <name>DownloadingMenu</name>
     <message>
-        <location filename="../../downloads/DownloadingMenu.cpp" line="+15"/>
+        <location filename="../../downloads/DownloadingMenu.cpp" line="+16"/>
         <source>Downloading Menu</source>
         <translation type="unfinished"></translation>
     </message>
@@ -682,19 +682,45 @@
 <context>
     <name>ForgetpwdWindow</name>
     <message>
-        <location filename="../../account/ForgetpwdWindow.cpp" line="+11"/>
+        <location filename="../../account/ForgetpwdWindow.ui" line="+84"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+55"/>
+        <location line="+208"/>
         <location line="+1"/>
-        <source>Forgot Password</source>
+        <source>Forget Password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Email</source>
+        <location line="+34"/>
+        <source>Don&apos;t worry. We will send an email to help you reset your password.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+52"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+2"/>
+        <source> Please enter your registered Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+1"/>
+        <source>Send Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+1"/>
         <source> Return to Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="-56"/>
+        <source>Please check your inbox/spam to reset password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>Don&apos;t worry. We will send an email to help
+you reset your password.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -977,13 +1003,13 @@ and saved to your local files.</source>
         <location line="+82"/>
         <location line="+157"/>
         <location line="+3"/>
-        <location line="+303"/>
+        <location line="+307"/>
         <location line="+11"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-374"/>
+        <location line="-378"/>
         <source>Select files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1003,7 +1029,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+79"/>
         <source>The format is not supported.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1114,23 +1140,56 @@ and saved to your local files.</source>
 <context>
     <name>LoginWindow</name>
     <message>
-        <location filename="../../account/LoginWindow.cpp" line="+12"/>
-        <location line="+1"/>
-        <source>Log In</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location filename="../../account/LoginWindow.cpp" line="+97"/>
+        <location line="+415"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-54"/>
+        <source>Logged in successfully</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Failed to login.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/LoginWindow.ui" line="+89"/>
+        <source>Log in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+155"/>
+        <location filename="../../account/LoginWindow.cpp" line="+50"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+165"/>
+        <location filename="../../account/LoginWindow.cpp" line="+1"/>
+        <source>Remember password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location filename="../../account/LoginWindow.cpp" line="+1"/>
         <source>Forgot password &gt;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+68"/>
+        <location filename="../../account/LoginWindow.cpp" line="-430"/>
         <location line="+1"/>
+        <location line="+425"/>
+        <location line="+5"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location filename="../../account/LoginWindow.cpp" line="+1"/>
         <source>New here? Sign up  &gt;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1819,18 +1878,68 @@ connection.</source>
 <context>
     <name>ReportAnIssue</name>
     <message>
-        <location filename="../../downloads/ReportAnIssue.cpp" line="+21"/>
+        <location filename="../../downloads/ReportAnIssue.ui" line="+20"/>
         <source>Form</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+109"/>
         <source>Report an issue</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+33"/>
+        <source>If the download fails, please report the issue to us. </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>The report will be sent to the support team</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>Describe the issue in detail (max. 1,000 characters)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Write down your question (Not required)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Please leave your contact email address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Enter your Email (Required)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+55"/>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/ReportAnIssue.cpp" line="+138"/>
+        <source>Email can&apos;t be empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+96"/>
+        <source>Success</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Network error. Please try again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1949,19 +2058,52 @@ connection.</source>
 <context>
     <name>SignupWindow</name>
     <message>
-        <location filename="../../account/SignupWindow.cpp" line="+12"/>
+        <location filename="../../account/SignupWindow.ui" line="+84"/>
+        <location filename="../../account/SignupWindow.cpp" line="+60"/>
+        <location line="+295"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+39"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Log in</source>
+        <location line="+56"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+106"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>User Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>Sign up for Free</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>By signing up, you agree to our Term of Use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <location filename="../../account/SignupWindow.cpp" line="+1"/>
+        <source>Already have an account? Log in &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/SignupWindow.cpp" line="-76"/>
+        <source>Sign up successfully.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2237,12 +2379,38 @@ connection.</source>
 <context>
     <name>UcNormal</name>
     <message>
-        <location filename="../../account/UcNormal.cpp" line="+18"/>
+        <location filename="../../account/UcNormal.ui" line="+194"/>
         <source>Change Password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+41"/>
+        <source>Log out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UcNormalLicense</name>
+    <message>
+        <location filename="../../account/UcNormalLicense.ui" line="+194"/>
+        <source>Change Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Log out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UcPro</name>
+    <message>
+        <location filename="../../account/UcPro.ui" line="+194"/>
+        <source>Change Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+41"/>
         <source>Log out</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2258,27 +2426,152 @@ connection.</source>
 <context>
     <name>Upgrade10Dlg</name>
     <message>
-        <location filename="../../settings/Upgrade10Dlg.cpp" line="+11"/>
-        <location line="+1"/>
+        <location filename="../../settings/Upgrade10Dlg.ui" line="+8"/>
+        <location line="+68"/>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-45"/>
         <source>Update Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;A new version 10.0.0 is available. Would you like to update now?&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;Release Notes:&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;1. &lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;2.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Not Now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../settings/Upgrade10Dlg.cpp" line="+46"/>
+        <source>A new version %1 is available. Would you like to update now?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>UpgradeChecking</name>
     <message>
-        <location filename="../../settings/UpgradeChecking.cpp" line="+12"/>
-        <location line="+1"/>
+        <location filename="../../settings/UpgradeChecking.ui" line="+8"/>
         <source>Check for Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Checking for updates...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeFailed10Dlg</name>
+    <message>
+        <location filename="../../settings/UpgradeFailed10Dlg.ui" line="+8"/>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Update check failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;Please try again, or you can manually download updates from our website.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Click here to download &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>OK</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>UpgradeForce10Dlg</name>
     <message>
-        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+11"/>
-        <location line="+1"/>
+        <location filename="../../settings/UpgradeForce10Dlg.ui" line="+8"/>
+        <source>Upgrade Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
         <source>Update Required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;You are using an outdated version. Please update now to continue. It only takes a few moments.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;/head&gt;&lt;body&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;Release Notes:&lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;1. &lt;/b&gt;&lt;/p&gt;&lt;p style=&quot;margin:0px;&quot;&gt;&lt;b&gt;2.&lt;/b&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../settings/UpgradeForce10Dlg.cpp" line="+79"/>
+        <source>Exit will close %1 and stop update. 
+Are you sure you want to exit?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>NO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>YES</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeLatestVersion</name>
+    <message>
+        <location filename="../../settings/UpgradeLatestVersion.ui" line="+7"/>
+        <source>Update Completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>You&apos;re up to date!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../settings/UpgradeLatestVersion.cpp" line="+36"/>
+        <source>You&apos;re on the latest version %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2317,7 +2610,7 @@ connection.</source>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+142"/>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+138"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>

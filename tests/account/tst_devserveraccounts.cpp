@@ -153,6 +153,47 @@ private slots:
         QVERIFY(AccountProtocol::readReply(QString::fromUtf8(reread.userInfo(request).body)).isSuccess());
     }
 
+    // A new address registers, is signed in by the token of the reply, logs
+    // in with its password afterwards and is then taken; a reset mail for it
+    // is only noted in the log.
+    void newAccountRegistersAndLogsIn()
+    {
+        const QString email = QStringLiteral("fresh\"one@example.org");
+        const QString password = QStringLiteral("fresh-secret-42");
+        const AccountProtocol::Reply registered =
+            post(QStringLiteral("register"), AccountProtocol::registerBody(email, QStringLiteral("Fresh"), password));
+        QVERIFY(registered.isSuccess());
+        const QString token = registered.token();
+        QVERIFY(token.size() >= 32);
+
+        const AccountProtocol::Reply info = post(QStringLiteral("getUserInfo"), AccountProtocol::userInfoBody(token));
+        QVERIFY(info.isSuccess());
+        QCOMPARE(info.data.value("email").toString(), email);
+        QCOMPARE(info.data.value("username").toString(), QStringLiteral("Fresh"));
+        QCOMPARE(info.data.value("lastname").toString(), QString());
+        QCOMPARE(info.data.value("pwd_notice").toString(), QStringLiteral("none"));
+        QVERIFY(info.data.value("id").toInt() > 1);
+
+        const QString logIn = this->logIn(email, password);
+        QVERIFY(!logIn.isEmpty());
+        QVERIFY(logIn != token);
+        QCOMPARE(post(QStringLiteral("checkEmail"), AccountProtocol::checkEmailBody(email, "store")).error,
+                 QStringLiteral("20004"));
+        QVERIFY(post(QStringLiteral("password/email"), AccountProtocol::resetMailBody(email)).isSuccess());
+
+        QFile store(DevServerAccounts::defaultStorePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray kept = store.readAll();
+        QVERIFY(!kept.contains(password.toUtf8()));
+        QVERIFY(!kept.contains(token.toUtf8()));
+        const QString log = capturedLog();
+        QVERIFY(log.contains(QLatin1String("[devserver] register")));
+        QVERIFY(log.contains(QLatin1String("a password-reset mail would go out to")));
+        QVERIFY(!log.contains(password));
+        QVERIFY(!log.contains(token));
+        QVERIFY(!log.contains(logIn));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("path");
@@ -179,6 +220,16 @@ private slots:
                                               << "00000";
         QTest::newRow("store, free address")
             << "checkEmail" << AccountProtocol::checkEmailBody("new@example.org", "store") << "00000";
+        QTest::newRow("register, taken address")
+            << "register" << AccountProtocol::registerBody(email.toUpper(), "Someone", "secret1") << "20004";
+        QTest::newRow("register, empty password")
+            << "register" << AccountProtocol::registerBody("other@example.org", "Other", "") << "20005";
+        QTest::newRow("register, empty address")
+            << "register" << AccountProtocol::registerBody("", "Other", "secret1") << "20005";
+        QTest::newRow("register, not JSON") << "register" << QByteArray("email=a") << "10001";
+        QTest::newRow("reset mail, unknown address")
+            << "password/email" << AccountProtocol::resetMailBody("nobody@example.org") << "20003";
+        QTest::newRow("reset mail, not JSON") << "password/email" << QByteArray("{") << "10001";
     }
 
     void refusals()

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -192,7 +193,9 @@ private slots:
 
         WebBridge::initWebBridge(nullptr);
         connect(WebBridge::Instance(), &WebBridge::toRunJs, this, [this](int page, const QString &script) {
-            if (page == WebFunctions::kSitesPageId)
+            // The record goes to the home page's sites block first, then to
+            // the help page: the block's copy stands for both.
+            if (page == WebBridge::kSitesBlockPageId)
                 m_sitesScripts << script;
         });
 
@@ -968,7 +971,11 @@ private slots:
                                                              : static_cast<QDialog *>(&forget);
         QSignalSpy rejected(shown, &QDialog::rejected);
         shown->show();
-        shown->findChild<QPushButton *>(button)->click();
+        // The log-in dialog's "Forgot password >" is a label that takes
+        // clicks; the other links are push buttons.
+        QWidget *link = shown->findChild<QWidget *>(button);
+        QVERIFY(link);
+        QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(rejected.count(), 1);
         QCOMPARE(login.m_bToForgetPwd, button == QLatin1String("loginForgetBtn"));
         QCOMPARE(login.m_bToSignup, button == QLatin1String("loginSignupBtn"));
@@ -986,14 +993,15 @@ private slots:
     void accountPopupAsksForThePasswordChange()
     {
         QWidget owner;
-        auto *popup = new UcNormal(&owner);
-        QSignalSpy change(popup, &UcNormal::sChangePwd);
+        QPointer<UcNormal> popup = new UcNormal(&owner);
+        QSignalSpy change(popup.data(), &UcNormal::sChangePwd);
         popup->show();
         popup->findChild<QPushButton *>(QStringLiteral("changePwdBtn"))->click();
         QCOMPARE(change.count(), 1);
         QVERIFY(!popup->isVisible());
-        // Closed, not deleted.
-        QCOMPARE(owner.findChild<UcNormal *>(), popup);
+        // Closed and freed.
+        QTRY_VERIFY(popup.isNull());
+        QVERIFY(!owner.findChild<UcNormal *>());
     }
 };
 

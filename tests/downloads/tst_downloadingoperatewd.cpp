@@ -4,6 +4,7 @@
 // re-requests.
 #include "browser/CookiesManage.h"
 #include "core/Config.h"
+#include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
 #include "downloads/DownloadingMenu.h"
@@ -11,13 +12,20 @@
 #include "downloads/ReportAnIssue.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
+#include "tests/downloads/SuccessToastWatch.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/FeedbackRoute.h"
 #include "widgets/ModalAnswer.h"
 
 #include <QContextMenuEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -255,6 +263,55 @@ private slots:
             QCOMPARE(reports, QStringList(QStringLiteral("404|%1|m4a|128").arg(r.record->sourceUrl)));
         else
             QVERIFY(reports.isEmpty());
+    }
+
+    // The report a failed row opens is sent from there to the feedback
+    // address with the row's values.
+    void reportSentFromAFailedRow()
+    {
+        TestHttpServer server;
+        installFeedbackRoute(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        Row r(0x40, 22);
+        r.record->format = QStringLiteral("m4a");
+        r.record->quality = 128;
+        r.row->setErrorCode(404);
+        r.row->setStatusText(QStringLiteral("Error Code(404): Not Found"), true);
+        QStringList toasts;
+        bool parentless = false;
+        ModalAnswer::setAnswerer([&](QDialog *shown) {
+            auto *report = qobject_cast<ReportAnIssue *>(shown);
+            // The modal success toast comes here too; the watch closes it.
+            if (!report)
+                return;
+            parentless = !report->parent();
+            SuccessToastWatch watch(report);
+            report->findChild<QLineEdit *>(QStringLiteral("emailLineEdit"))->setText(QStringLiteral("me@example.org"));
+            report->findChild<QPlainTextEdit *>(QStringLiteral("questionTextEdit"))
+                ->setPlainText(QStringLiteral("It stops at 10% & never ends."));
+            auto *submit = report->findChild<QPushButton *>(QStringLiteral("submitBtn"));
+            submit->click();
+            QTRY_VERIFY_WITH_TIMEOUT(submit->isEnabled() && !watch.toasts.isEmpty(), 20000);
+            toasts = watch.texts();
+            report->reject();
+        });
+        QTest::mouseClick(child(r.row, "downloadingStatus"), Qt::LeftButton);
+        Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+        QVERIFY(parentless);
+        QCOMPARE(toasts, QStringList(QStringLiteral("Success")));
+
+        const QList<HttpRequest> reports = server.requests(devServerFeedbackPath());
+        QCOMPARE(reports.size(), 1);
+        const QList<QPair<QString, QString>> fields = devServerFormFields(reports.first().body);
+        QCOMPARE(fields.size(), 5);
+        const QJsonObject info = QJsonDocument::fromJson(fields.at(0).second.toUtf8()).object();
+        QCOMPARE(info.value("ErrorCode").toInt(-1), 404);
+        QCOMPARE(info.value("Url").toString(), r.record->sourceUrl);
+        QCOMPARE(fields.at(1), qMakePair(QStringLiteral("description"), QStringLiteral("It stops at 10% & never ends.")));
+        QCOMPARE(fields.at(2), qMakePair(QStringLiteral("email"), QStringLiteral("me@example.org")));
+        QCOMPARE(fields.at(3), qMakePair(QStringLiteral("format"), QStringLiteral("m4a")));
+        QCOMPARE(fields.at(4), qMakePair(QStringLiteral("quality"), QStringLiteral("128")));
     }
 
     void reportForAGoneRecordOpensNothing()

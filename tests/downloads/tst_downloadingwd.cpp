@@ -7,6 +7,7 @@
 #include "browser/CookiesManage.h"
 #include "core/Config.h"
 #include "downloads/DownloadBaseListWidget.h"
+#include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
 #include "engine/PlaylistLoadMananger.h"
@@ -22,13 +23,16 @@
 #include "widgets/ModalAnswer.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -382,6 +386,71 @@ private slots:
         QCOMPARE(countText(), QStringLiteral("0"));
         QCOMPARE(page(), 0);
         QVERIFY(toolbarEnabled());
+    }
+
+    // --- live streams ------------------------------------------------------------
+
+    // "End Download" on a live stream, from the row's button or its menu,
+    // asks first. When the stream ends while the question is open, the list
+    // deletes the row, its menu and the question with it: the answer is no,
+    // nothing is stopped and nothing touches the freed row or menu.
+    void liveStreamEndsDuringTheQuestion_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("streamEnds");
+        QTest::newRow("button, confirmed") << false << false;
+        QTest::newRow("button, the stream ends") << false << true;
+        QTest::newRow("menu, confirmed") << true << false;
+        QTest::newRow("menu, the stream ends") << true << true;
+    }
+
+    void liveStreamEndsDuringTheQuestion()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, streamEnds);
+        Config::Instance()->setStopDownloadM3u8DontRemindMeAgain(0);
+        LibraryItemPtr task = storedTask(QStringLiteral("https://www.twitch.tv/somebody"));
+        task->isLive = true;
+        task->progressState = PROGRESS_DOWNLOADING;
+        task->setDownloadCallbackId(77);
+        m_model->saveDownloadingLibraryItem(task);
+        m_page->loadAllDbLibraryItemVec({task});
+        m_page->onUpdateLibraryItem(task);
+        QPointer<DownloadingOperateWd> row = rowOf(task->fileId);
+        QVERIFY(row);
+        QPushButton *end = row->findChild<QPushButton *>(QStringLiteral("download_end_btn"));
+        QVERIFY(!end->isHidden());
+        QPointer<DownloadingMenu> menu;
+        if (fromMenu) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+            QApplication::sendEvent(row, &event);
+            menu = row->findChild<DownloadingMenu *>();
+            QVERIFY(menu);
+            end = menu->findChild<QPushButton *>(QStringLiteral("download_end_btn"));
+            QVERIFY(!end->isHidden());
+        }
+        int asked = 0;
+        ModalAnswer::setAnswerer([&](QDialog *shown) {
+            ++asked;
+            QCOMPARE(shown->parent(), static_cast<QObject *>(row.data()));
+            if (streamEnds)
+                emit m_model->sArchivesLibraryItem(task);
+            // Confirms, unless the question went with the row first.
+            QTimer::singleShot(0, shown, [shown]() {
+                ModalAnswer::pressButton(shown, QStringLiteral("stopDlMsgBox_confirmBtn"));
+            });
+        });
+        fake.clearCalls();
+        end->click();
+        settle();
+        QCOMPARE(asked, 1);
+        QCOMPARE(row.isNull(), streamEnds);
+        if (fromMenu)
+            QCOMPARE(menu.isNull(), streamEnds);
+        const QList<FakeQuarrioCall> stops = fake.calls("stopDownload");
+        QCOMPARE(stops.size(), streamEnds ? 0 : 1);
+        if (!streamEnds)
+            QCOMPARE(stops.first().number(0), 77);
     }
 
     // --- HTTP 403 ---------------------------------------------------------------------

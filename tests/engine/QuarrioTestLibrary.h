@@ -9,7 +9,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
@@ -226,19 +230,36 @@ inline bool makeMedia(const QStringList &arguments)
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
+// Where the library in the data folder reads site pages: "<origin>/<host>/..."
+// (what the wrapper writes at set-up).
+inline bool writeSitesOrigin(const QString &dataFolder, const QString &origin)
+{
+    QDir().mkpath(dataFolder + QStringLiteral("/quarrio"));
+    QFile file(dataFolder + QStringLiteral("/quarrio/" QUARRIO_SITES_ORIGIN_FILE));
+    return file.open(QIODevice::WriteOnly) && file.write(origin.toUtf8() + '\n') > 0;
+}
+
 // One test's world: a temporary folder, a loopback server on a thread of its
-// own and a freshly loaded library with an empty record.
+// own and a freshly loaded library with an empty record. The library reads
+// site pages from the server's "/sites" (the sample site, when a test
+// installs it).
 struct QuarrioTestRun
 {
     QTemporaryDir dir;
     TestHttpServer server;
     QuarrioTestLibrary lib;
 
+    QString sitesOrigin() const { return server.url() + QStringLiteral("/sites"); }
+
     bool start(QString *error)
     {
         QuarrioRecorder::instance().clear();
         if (!server.listen(true)) {
             *error = QStringLiteral("the test server cannot listen");
+            return false;
+        }
+        if (!writeSitesOrigin(dir.filePath("data"), sitesOrigin())) {
+            *error = QStringLiteral("cannot write the sites origin");
             return false;
         }
         return lib.load(dir.filePath("data"), error);
@@ -250,6 +271,61 @@ struct QuarrioTestRun
         lib.unload();
     }
 };
+
+// The processes this test process started that are still running (not
+// reaped zombies).
+inline QList<int> childProcesses()
+{
+    QList<int> children;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1) == self.toLatin1())
+            children << pid;
+    }
+    return children;
+}
+
+// Whether a process of that id still runs (a zombie does not).
+inline bool processRuns(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+// What ffprobe reads in a media file: {"streams":[...],"format":{...}}, or
+// an empty object when it reads nothing.
+inline QJsonObject probeMedia(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("/usr/bin/ffprobe"),
+                  {"-v", "error", "-show_streams", "-show_format", "-of", "json", path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return QJsonObject();
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+}
+
+// The codec types of a probed file's streams ("audio", "video").
+inline QStringList streamKinds(const QJsonObject &probe)
+{
+    QStringList kinds;
+    for (const QJsonValue &stream : probe.value(QStringLiteral("streams")).toArray())
+        kinds << stream.toObject().value(QStringLiteral("codec_type")).toString();
+    kinds.sort();
+    return kinds;
+}
 
 inline QByteArray readFile(const QString &path)
 {

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 class TestPerformRemoteUrl : public QObject
@@ -95,6 +96,43 @@ private slots:
         const int id = m_wrapper->PerformRemoteUrl(m_server->url() + "/user", QString(), false);
         QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, 10000);
         QCOMPARE(m_answers.value(id), (QVariantList{code, text}));
+    }
+
+    void boundedRequest_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("never answers") << "silent" << 0 << "";
+        // The status line came, the body did not finish: no success.
+        QTest::newRow("cut off inside the body") << "slow body" << 0 << "";
+        QTest::newRow("answers in time") << "quick" << 200 << "{\"ok\":1}";
+    }
+
+    // A request with a bound ends by then with one failed answer under its
+    // id; an answer in time is the only answer.
+    void boundedRequest()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        HttpResponse response = HttpResponse::json("{\"ok\":1}");
+        if (server == QLatin1String("silent"))
+            response.neverAnswer = true;
+        if (server == QLatin1String("slow body")) {
+            response = HttpResponse::json(QByteArray(4000, ' ') + "{}");
+            response.bytesPerSecond = 1000;
+        }
+        m_server->route("POST", "/bounded", response);
+        QElapsedTimer clock;
+        clock.start();
+        const int id = m_wrapper->PerformRemoteUrl(m_server->url() + "/bounded", "{}", true, 300);
+        QTRY_COMPARE_WITH_TIMEOUT(m_answers.size(), 1, 10000);
+        QCOMPARE(m_answers.value(id), (QVariantList{code, text}));
+        if (code == 0)
+            QVERIFY(clock.elapsed() >= 300);
+        QTest::qWait(400);
+        QCOMPARE(m_answers.size(), 1);
     }
 
     void refusedConnectionGivesCodeZero()

@@ -175,15 +175,18 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<int>("httpCode");
-        QTest::newRow("web page") << "/page.html" << 200;
-        QTest::newRow("missing file") << "/missing.mp3" << 404;
-        QTest::newRow("noise") << "/noise.bin" << 200;
+        QTest::addColumn<QString>("message");
+        // A page goes to the site engine, which finds no media in it.
+        QTest::newRow("web page") << "/page.html" << 0 << "Unsupported URL";
+        QTest::newRow("missing file") << "/missing.mp3" << 404 << "PARSE URL ERROR";
+        QTest::newRow("noise") << "/noise.bin" << 200 << "PARSE URL ERROR";
     }
 
     void notMediaFails()
     {
         QFETCH(QString, route);
         QFETCH(int, httpCode);
+        QFETCH(QString, message);
         m_run->server.route("GET", "/page.html",
                         HttpResponse::text(200, "<html><body>Caf\xc3\xa9</body></html>", "text/html; charset=utf-8"));
         m_run->server.route("GET", "/noise.bin", media(QByteArray(200000, 'z'), "application/octet-stream"));
@@ -191,7 +194,7 @@ private slots:
         QVERIFY(isAscii(text));
         const QJsonObject code = object(text)["code"].toObject();
         QCOMPARE(code["error"].toString(), QString("3008"));
-        QCOMPARE(code["msg"].toString(), QString("PARSE URL ERROR"));
+        QVERIFY2(code["msg"].toString().startsWith(message), qPrintable(code["msg"].toString()));
         QCOMPARE(code["http_code"].toInt(), httpCode);
         QCOMPARE(code["source_url"].toString(), QString::fromUtf8(url(route)));
         QVERIFY(m_run->server.requestCount(route) >= 1);
@@ -200,8 +203,6 @@ private slots:
     void linksThatNeedNoNetwork_data()
     {
         QTest::addColumn<QByteArray>("link");
-        QTest::newRow("video platform") << QByteArray("https://www.youtube.com/watch?v=abc");
-        QTest::newRow("short link") << QByteArray("https://youtu.be/abc");
         QTest::newRow("file link") << QByteArray("file:///etc/hostname");
         QTest::newRow("ftp link") << QByteArray("ftp://127.0.0.1/a.mp3");
         QTest::newRow("garbage") << QByteArray("not a link at all");
@@ -221,20 +222,35 @@ private slots:
         QCOMPARE(m_run->server.requests().size(), 0);
     }
 
-    void searchFailsForEverySite()
+    // A site link is read from the sites origin (this server) through the
+    // proxy, never from the site itself; a page the origin does not know
+    // is unavailable.
+    void siteLinksGoToTheSitesOrigin()
     {
         routeAllTrafficThroughServer();
-        const QByteArray keyword = url("/song.mp3");  // even a media link is no site search
         const int id = m_run->lib.f.search("https://www.youtube.com/results?search_query=test", "");
-        const int other = m_run->lib.f.search(keyword.constData(), "");
-        for (int request : {id, other}) {
-            const QByteArray text = answer(request, QuarrioEvent::Search);
-            QCOMPARE(rec().first(request, QuarrioEvent::Search).a, 200LL);
-            const QJsonObject root = object(text);
-            QCOMPARE(root["code"].toObject()["error"].toString(), QString("3008"));
-            QVERIFY(root["data"].isObject());
-        }
-        QCOMPARE(m_run->server.requests().size(), 0);
+        const QJsonObject root = object(answer(id, QuarrioEvent::Search));
+        QCOMPARE(rec().first(id, QuarrioEvent::Search).a, 200LL);
+        QCOMPARE(root["code"].toObject()["error"].toString(), QString("10005"));
+        QCOMPARE(root["code"].toObject()["source_url"].toString(),
+                 QString("https://www.youtube.com/results?search_query=test"));
+        const QList<HttpRequest> requests = m_run->server.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().target, (m_run->sitesOrigin() + "/www.youtube.com/results?search_query=test").toUtf8());
+    }
+
+    // A media link searched is answered as one clip.
+    void searchOfAMediaLink()
+    {
+        m_run->server.route("GET", "/song.mp3", media(m_song, "audio/mpeg"));
+        const int id = m_run->lib.f.search(url("/song.mp3").constData(), "");
+        const QJsonObject root = object(answer(id, QuarrioEvent::Search));
+        QCOMPARE(root["code"].toObject()["error"].toString(), QString("0000"));
+        const QJsonObject data = root["data"].toObject();
+        QCOMPARE(data["items"].toArray().size(), 0);
+        QCOMPARE(data["is_next_page"].toBool(), false);
+        QCOMPARE(data["audios"].toArray().size(), 1);
+        QCOMPARE(data["info"].toObject()["title"].toString(), QString::fromUtf8("Caf\xc3\xa9"));
     }
 
     void parseForDownloadAnswersWithRequest()
@@ -354,8 +370,8 @@ private slots:
         rec().clear();
         QCOMPARE(history(), QStringList({"a"}));
         QVERIFY(QFile::exists(m_run->dir.filePath("data/quarrio/history.json")));
-        const QStringList folder = QDir(m_run->dir.filePath("data/quarrio")).entryList(QDir::Files);
-        QCOMPARE(folder, QStringList({"history.json"}));  // no temporary files left behind
+        const QStringList folder = QDir(m_run->dir.filePath("data/quarrio")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(folder, QStringList({"history.json", "sites-origin"}));  // no temporary files left behind
     }
 
     void siteTableIsAnnouncedOnce()
@@ -366,7 +382,12 @@ private slots:
         const QList<QuarrioEvent> events = rec().events(0);
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().kind, QuarrioEvent::Sites);
-        QCOMPARE(events.first().text, QByteArray("[]"));
+        // [[site name, log-in page], ...]
+        const QJsonArray table = QJsonDocument::fromJson(events.first().text).array();
+        QVERIFY(table.contains(QJsonArray({"youtube", "https://accounts.google.com/ServiceLogin?service=youtube"
+                                                      "&continue=https%3A%2F%2Fwww.youtube.com%2F"})));
+        for (const QJsonValue &pair : table)
+            QCOMPARE(pair.toArray().size(), 2);
     }
 
     void mediaDuration_data()
@@ -400,7 +421,7 @@ private slots:
         QTest::newRow("mp3 link") << QByteArray("https://cdn.example/a/song.mp3") << true;
         QTest::newRow("mp4 link") << QByteArray("http://127.0.0.1/v.MP4?sig=1") << true;
         QTest::newRow("page") << QByteArray("https://example.org/index.html") << false;
-        QTest::newRow("video platform") << QByteArray("https://www.youtube.com/watch?v=x") << false;
+        QTest::newRow("video platform") << QByteArray("https://www.youtube.com/watch?v=x") << true;
         QTest::newRow("file link") << QByteArray("file:///tmp/a.mp3") << false;
         QTest::newRow("null") << QByteArray() << false;
     }
@@ -413,7 +434,7 @@ private slots:
         QCOMPARE(m_run->lib.f.isUrlInSupportedSites(text) != 0, supported);
         QCOMPARE(m_run->lib.f.isSearchlistUrl(text), 0);
         QCOMPARE(m_run->lib.f.isSearchMixedUlr(text), 0);
-        QCOMPARE(m_run->lib.f.isLoginCookiesTagMatched(text, "SID"), 0);
+        QCOMPARE(m_run->lib.f.isLoginCookiesTagMatched(text, "SID"), 0);  // a link is no site domain
         char buffer[4096];
         buffer[0] = 'x';
         m_run->lib.f.rsaEncrypt(text, buffer);

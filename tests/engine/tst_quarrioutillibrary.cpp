@@ -1,9 +1,11 @@
 // The wrapper with the real download library, loaded from the folder of the
 // executable as the application loads it.
+#include "core/Endpoints.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,16 +18,24 @@ class TestQuarrioutilLibrary : public QObject
 
 private:
     QTemporaryDir m_dir;
+    TestHttpServer m_sites;
     Quarrioutil *m_wrapper = nullptr;
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(QuarrioFunctions::defaultLibraryPath()), "the download library is not built");
+        QVERIFY(m_sites.listen(true));
+        Endpoints::setOrigin(Endpoints::Sites, m_sites.url() + "/sites");
+        QVERIFY(QDir().mkpath(m_dir.filePath("data")));
         m_wrapper = new Quarrioutil;
         QVERIFY(m_wrapper->isLibraryLoaded());
         m_wrapper->CheckUpdateYoutbueDl(m_dir.filePath("data") + "\"" + QCoreApplication::applicationDirPath()
                                         + "/../Resources/python3.zip");
+        // The library learns where site pages are read from the wrapper.
+        QFile origin(m_dir.filePath("data/quarrio/sites-origin"));
+        QVERIFY(origin.open(QIODevice::ReadOnly));
+        QCOMPARE(origin.readAll(), (m_sites.url() + "/sites\n").toUtf8());
     }
 
     void cleanupTestCase()
@@ -79,11 +89,13 @@ private slots:
         QCOMPARE(file.readAll(), body);
         QCOMPARE(server.requests("/file.bin").size(), 1);  // the quality suffix was cut off
 
-        QVERIFY(!wrapper.IsSearchlistUrl("https://www.youtube.com/playlist?list=x"));
-        QVERIFY(!wrapper.IsSearchMixedUlr("https://www.youtube.com/watch?v=x&list=y"));
+        QVERIFY(wrapper.IsSearchlistUrl("https://www.youtube.com/playlist?list=x"));
+        QVERIFY(wrapper.IsSearchMixedUlr("https://www.youtube.com/watch?v=x&list=y"));
+        QVERIFY(!wrapper.IsSearchMixedUlr("https://www.youtube.com/watch?v=x&list=y&CorvantisList=1"));
     }
 
-    void videoPlatformLinkIsNotParsed()
+    // A short link is read under the main host, from the sites origin.
+    void siteLinkIsReadFromTheSitesOrigin()
     {
         QObject receiver;
         QList<QVariantList> answers;
@@ -96,8 +108,9 @@ private slots:
         QCOMPARE(answers.first().mid(3), (QVariantList{2, 5}));
         const QJsonObject code = QJsonDocument::fromJson(answers.first().at(2).toString().toUtf8())
                                      .object().value("code").toObject();
-        QCOMPARE(code.value("error").toString(), QString("3008"));
+        QCOMPARE(code.value("error").toString(), QString("10005"));  // no such page
         QCOMPARE(code.value("source_url").toString(), QString("https://www.youtube.com/abc"));
+        QCOMPARE(m_sites.requestCount("/sites/www.youtube.com/abc"), 1);
     }
 };
 

@@ -1,18 +1,21 @@
 // The search controller and its thumbnail loader with our download library,
 // loaded from the folder of the executable as the application loads it, and
 // a loopback picture server.
+#include "core/Endpoints.h"
 #include "core/FileHelpers.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/SampleSiteRoutes.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -51,6 +54,7 @@ class TestSearchLibrary : public QObject
 
 private:
     QTemporaryDir m_dir;
+    TestHttpServer m_sites;
     Quarrioutil *m_wrapper = nullptr;
     Search *m_search = nullptr;
 
@@ -58,6 +62,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(QuarrioFunctions::defaultLibraryPath()), "the download library is not built");
+        // Site pages come from the sample site on this test's server.
+        installSampleSiteRoutes(m_sites);
+        QVERIFY(m_sites.listen(true));
+        Endpoints::setOrigin(Endpoints::Sites, m_sites.url() + "/sites");
+        QVERIFY(QDir().mkpath(m_dir.filePath("data")));
         m_wrapper = new Quarrioutil;
         QVERIFY(m_wrapper->isLibraryLoaded());
         m_wrapper->CheckUpdateYoutbueDl(m_dir.filePath("data") + "\"" + QCoreApplication::applicationDirPath()
@@ -137,19 +146,25 @@ private slots:
             QVERIFY(!is_png_file(StoragePath::urlSnapshotPath(url)));
     }
 
+    // A keyword search through the controller and the wrapper: the
+    // library reads the site's search page and answers with its hits.
     void searchReachesTheLibrary()
     {
         QSignalSpy results(m_search, &Search::sSearchResult);
-        m_search->beginSearch(QStringLiteral("some words"), Search::SiteSoundCloud, QStringLiteral("Any"));
-        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 30000);
+        m_search->beginSearch(QStringLiteral("sample"), Search::SiteSoundCloud, QStringLiteral("Any"));
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 60000);
         const QVariantList answer = results.at(0);
         QCOMPARE(answer.at(2).toInt(), int(Search::SiteSoundCloud));
-        QCOMPARE(answer.at(6).toString(), QStringLiteral("https://soundcloud.com/search/sounds?q=some words"));
-        // Our library searches no site yet: its failure is passed on as it is.
-        const QJsonObject code =
-            QJsonDocument::fromJson(answer.at(4).toString().toUtf8()).object().value("code").toObject();
-        QCOMPARE(code.value("error").toString(), QStringLiteral("3008"));
-        QVERIFY(!m_search->getSearchRecord(Search::SiteSoundCloud));
+        QCOMPARE(answer.at(6).toString(), QStringLiteral("https://soundcloud.com/search/sounds?q=sample"));
+        const QJsonObject root = QJsonDocument::fromJson(answer.at(4).toString().toUtf8()).object();
+        QCOMPARE(root.value("code").toObject().value("error").toString(), QStringLiteral("0000"));
+        const QJsonObject data = root.value("data").toObject();
+        QCOMPARE(data.value("items").toArray().size(), 20);
+        QCOMPARE(data.value("items").toArray().at(0).toObject().value("url").toString(),
+                 QStringLiteral("https://soundcloud.com/watch?v=cafe-nihon"));
+        QVERIFY(data.value("is_next_page").toBool());
+        QCOMPARE(data.value("is_video_exists").toBool(), false);
+        QCOMPARE(m_sites.requestCount("/sites/soundcloud.com/search/sounds"), 1);
     }
 };
 

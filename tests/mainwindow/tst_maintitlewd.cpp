@@ -299,6 +299,25 @@ private slots:
         QCOMPARE(moved->y(), userBtn->mapToGlobal(QPoint(0, 0)).y() + userBtn->height() + 10);
     }
 
+    // A pop-up that closes is freed: opening and closing again and again
+    // leaves the bar's children as they were.
+    void accountPopupsAreFreed()
+    {
+        signInWithRecord(QStringLiteral("Ada"));
+        m_window->show();
+        QPushButton *userBtn = button("title_userbtn");
+        const QObjectList before = m_bar->children();
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(userBtn, Qt::LeftButton);
+            const QList<UcNormal *> popups = m_bar->findChildren<UcNormal *>();
+            QCOMPARE(popups.size(), 1);
+            QVERIFY(popups.first()->isVisible());
+            popups.first()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(m_bar->children(), before);
+        }
+    }
+
     void help_data()
     {
         QTest::addColumn<QString>("helpUrl");
@@ -406,6 +425,11 @@ private slots:
             progress.reset(new UpgradeProgress10Dlg(nullptr));
         if (otherHolder)
             Upgrade::setIsUpgrading(true);
+        // A check the dialog starts stays running in the fake library.
+        LRCUrlConfig::Instance()->resetForTest();
+        LRCUrlConfig::Instance()->parseConfig(
+            clientConfigReply(QJsonObject{{"upgradeJsonMac", QStringLiteral("http://127.0.0.1:9/manifest.json")}}));
+        const int checksStarted = Upgrade::Instance()->checkCount();
         QList<QPair<int, QWidget *>> checks;
         bool progressInFront = false;
         ModalAnswer::setAnswerer([&](QDialog *modal) {
@@ -417,8 +441,10 @@ private slots:
         });
         m_bar->onOptCheckUpdate();
         ModalAnswer::setAnswerer(nullptr);
+        LRCUrlConfig::Instance()->resetForTest();
         if (otherHolder)
             Upgrade::setIsUpgrading(false);
+        QCOMPARE(Upgrade::Instance()->checkCount(), checksStarted + (mode == 0 ? 1 : 0));
         if (mode < 0) {
             QVERIFY(checks.isEmpty());
             return;

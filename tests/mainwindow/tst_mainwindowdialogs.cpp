@@ -15,6 +15,7 @@
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/AboutDialog.h"
 #include "widgets/DiskFullDialog.h"
 #include "widgets/ModalAnswer.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 
 namespace {
 // Answers every dialog with a script: per class name, what to do before it
@@ -44,6 +46,8 @@ struct Script
     }
     ~Script() { ModalAnswer::setAnswerer({}); }
 };
+
+const QString kManifestAddress = QStringLiteral("http://127.0.0.1:9/download-software/updates/manifest.json");
 
 void signIn(bool in)
 {
@@ -119,7 +123,8 @@ private slots:
             static_cast<ForgetpwdWindow *>(dialog)->m_bToLogin = true;
         });
         script.actions.insert(QStringLiteral("SignupWindow"), [](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("typed@example.org"));
+            auto *email = dialog->findChild<QLineEdit *>(QStringLiteral("signupEmailEdit"));
+            email->setText(QStringLiteral("typed@example.org"));
             static_cast<SignupWindow *>(dialog)->m_bToLogin = true;
         });
         window.onLoginBtnClicked();
@@ -155,6 +160,8 @@ private slots:
     void aboutBoxUpdateCheck()
     {
         QFETCH(bool, installerRunning);
+        // A check the dialog starts stays running in the fake library.
+        WidgetTestHelpers::setClientConfig(QJsonObject{{"upgradeJsonMac", kManifestAddress}});
         MainWindow window;
         QScopedPointer<UpgradeProgress10Dlg> installer(installerRunning ? new UpgradeProgress10Dlg : nullptr);
         QCOMPARE(Upgrade::isUpgrading(), installerRunning);
@@ -168,7 +175,9 @@ private slots:
                                                : QStringList({"AboutDialog", "UpgradeChecking"}));
         if (installerRunning)
             QVERIFY(installer->isVisible());
-        QCOMPARE(Upgrade::Instance()->checkCount(), checks);
+        // The checking dialog starts its check; the installer window starts none.
+        QCOMPARE(Upgrade::Instance()->checkCount(), checks + (installerRunning ? 0 : 1));
+        LRCUrlConfig::Instance()->resetForTest();
     }
 
     // A forced update gets the forced prompt; any other the optional one.
@@ -275,6 +284,40 @@ private slots:
         QVERIFY(script.seen.isEmpty());
         QCOMPARE(Upgrade::Instance()->checkCount(), checks);
         QVERIFY(!Upgrade::isUpgrading());
+    }
+
+    // "Check For Updates" of the menu bar: a check that finds a newer
+    // version closes the checking dialog, then the main window offers the
+    // update with the manifest's version and release notes.
+    void checkingHandsOverToTheOffer()
+    {
+        WidgetTestHelpers::setClientConfig(QJsonObject{{"upgradeJsonMac", kManifestAddress}});
+        MainWindow window;
+        Script script;
+        QDialog *checking = nullptr;
+        bool checkingShownAtTheOffer = true;
+        QString version;
+        QString notes;
+        script.actions.insert(QStringLiteral("UpgradeChecking"), [&](QDialog *dialog) {
+            checking = dialog;
+            // The manifest the check downloaded, judged.
+            QFile manifest(StoragePath::defaultDownloadingPath() + QStringLiteral("upgrade.json"));
+            QVERIFY(manifest.open(QIODevice::WriteOnly));
+            manifest.write(R"({"version":"3.2.2","remark":"<p>Faster matching.</p>"})");
+            manifest.close();
+            Upgrade::Instance()->fetchUpgradeFile();
+        });
+        script.actions.insert(QStringLiteral("Upgrade10Dlg"), [&](QDialog *dialog) {
+            checkingShownAtTheOffer = checking && checking->isVisible();
+            version = dialog->findChild<QTextBrowser *>(QStringLiteral("versionText"))->toPlainText();
+            notes = dialog->findChild<QTextBrowser *>(QStringLiteral("releaseNotesText"))->toPlainText();
+        });
+        window.onShowUpgradeChecking();
+        QCOMPARE(script.seen, QStringList({"UpgradeChecking", "Upgrade10Dlg"}));
+        QVERIFY(!checkingShownAtTheOffer);
+        QCOMPARE(version, QStringLiteral("A new version 3.2.2 is available. Would you like to update now?"));
+        QCOMPARE(notes, QStringLiteral("Faster matching."));
+        LRCUrlConfig::Instance()->resetForTest();
     }
 
     void lowDiskWarning_data()

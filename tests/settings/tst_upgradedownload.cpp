@@ -1,6 +1,7 @@
 // End to end: the client configuration and the update manifest come from the
 // development server's routes, our download library fetches the manifest,
-// and the checker judges it.
+// and the checker judges it; the "Check for Updates" dialog shows the
+// outcome.
 #include "core/AppInfo.h"
 #include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
@@ -9,14 +10,20 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "settings/CheckUpdateDlg.h"
 #include "settings/Upgrade.h"
+#include "settings/UpgradeChecking.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
+#include "widgets/ModalAnswer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(DevServerOptions::UpdateManifest)
 
@@ -116,6 +123,80 @@ private slots:
             QCOMPARE(failed.first().first().toInt(), 28);
         }
         upgrade->onCancelChekcUpdate();
+        upgrade->m_bForceUpdate = false;
+    }
+
+    // The "Check for Updates" dialog over a real check of each manifest the
+    // development server offers, and of a server that is not there: the
+    // up-to-date dialog, the failed dialog, or (an update offered) the
+    // dialog closed before the offer.
+    void checkingDialogAgainstTheDevelopmentServer_data()
+    {
+        QTest::addColumn<DevServerOptions::UpdateManifest>("kind");
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("outcome");
+
+        using M = DevServerOptions::UpdateManifest;
+        QTest::newRow("up to date") << M::UpToDate << true << "UpgradeLatestVersion";
+        QTest::newRow("optional") << M::Optional << true << "offer";
+        QTest::newRow("required") << M::Required << true << "offer";
+        QTest::newRow("broken") << M::Broken << true << "UpgradeFailed10Dlg";
+        QTest::newRow("missing") << M::Missing << true << "UpgradeFailed10Dlg";
+        QTest::newRow("server stopped") << M::Optional << false << "UpgradeFailed10Dlg";
+    }
+
+    void checkingDialogAgainstTheDevelopmentServer()
+    {
+        QFETCH(DevServerOptions::UpdateManifest, kind);
+        QFETCH(bool, serverUp);
+        QFETCH(QString, outcome);
+
+        DevServerOptions options;
+        options.updateManifest = kind;
+        auto server = std::make_unique<TestHttpServer>();
+        installDevServerRoutes(*server, options);
+        QVERIFY(server->listen(true));
+        Endpoints::setAllOrigins(server->url());
+        LRCUrlConfig::Instance()->resetForTest();
+        QVERIFY(LRCUrlConfig::Instance()->getUrlConfig());
+        if (!serverUp)
+            server.reset();
+        m_systemVersion.clear();
+
+        Upgrade *upgrade = Upgrade::Instance();
+        QSignalSpy need(upgrade, &Upgrade::sNeedUpgrade);
+        QStringList seen;
+        bool checkingShownAtTheOffer = true;
+        QString versionLine;
+        UpgradeChecking checking(0, nullptr);
+        const QMetaObject::Connection offer = connect(upgrade, &Upgrade::sNeedUpgrade, this, [&] {
+            checkingShownAtTheOffer = checking.isVisible();
+        });
+        ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            if (auto *line = dialog->findChild<QLabel *>(QStringLiteral("versionLabel")))
+                versionLine = line->text();
+            if (dialog != &checking)
+                dialog->reject();
+        });
+        // Should nothing come back, the dialog ends all the same.
+        QTimer::singleShot(60000, &checking, [&checking] { checking.reject(); });
+        ModalAnswer::exec(&checking);
+        ModalAnswer::setAnswerer({});
+        disconnect(offer);
+
+        if (outcome == QLatin1String("offer")) {
+            QCOMPARE(seen, QStringList({"UpgradeChecking"}));
+            QCOMPARE(need.count(), 1);
+            QVERIFY(!checkingShownAtTheOffer);
+        } else {
+            QCOMPARE(seen, QStringList({"UpgradeChecking", outcome}));
+            QCOMPARE(need.count(), 0);
+            if (outcome == QLatin1String("UpgradeLatestVersion"))
+                QCOMPARE(versionLine,
+                         QStringLiteral("You're on the latest version %1").arg(AppInfo::Instance()->appVersion()));
+        }
+        QVERIFY(!Upgrade::isUpgrading());
         upgrade->m_bForceUpdate = false;
     }
 

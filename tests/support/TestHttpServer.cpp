@@ -153,6 +153,18 @@ void TestHttpServer::route(const QByteArray &method, const QString &path, Handle
     m_routes.append(qMakePair(qMakePair(method, path), std::move(handler)));
 }
 
+void TestHttpServer::routePrefix(const QByteArray &method, const QString &prefix, Handler handler)
+{
+    QMutexLocker locker(&m_mutex);
+    for (auto &entry : m_prefixRoutes) {
+        if (entry.first.first == method && entry.first.second == prefix) {
+            entry.second = std::move(handler);
+            return;
+        }
+    }
+    m_prefixRoutes.append(qMakePair(qMakePair(method, prefix), std::move(handler)));
+}
+
 void TestHttpServer::setFallback(Handler handler)
 {
     QMutexLocker locker(&m_mutex);
@@ -163,6 +175,7 @@ void TestHttpServer::clearRoutes()
 {
     QMutexLocker locker(&m_mutex);
     m_routes.clear();
+    m_prefixRoutes.clear();
 }
 
 QList<HttpRequest> TestHttpServer::requests() const
@@ -268,7 +281,17 @@ TestHttpServer::Handler TestHttpServer::handlerFor(const HttpRequest &request) c
         if (methodMatches && entry.first.second == request.path)
             return entry.second;
     }
-    return m_fallback;
+    const QPair<QPair<QByteArray, QString>, Handler> *best = nullptr;
+    for (const auto &entry : m_prefixRoutes) {
+        const bool methodMatches = entry.first.first == "*" || entry.first.first == request.method
+            || (request.method == "HEAD" && entry.first.first == "GET");
+        const QString &prefix = entry.first.second;
+        const bool below = request.path == prefix
+            || (request.path.startsWith(prefix) && request.path.at(prefix.size()) == QLatin1Char('/'));
+        if (methodMatches && below && (!best || prefix.size() > best->first.second.size()))
+            best = &entry;
+    }
+    return best ? best->second : m_fallback;
 }
 
 void TestHttpServer::handle(QTcpSocket *socket, const HttpRequest &request)
@@ -331,7 +354,8 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
         response.omitContentLength = true;
     const bool close = request.header("connection").toLower() == "close"
         || response.bytesPerSecond > 0 || response.omitContentLength;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    const QByteArray reason = response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
     for (const auto &header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     if (!response.omitContentLength)

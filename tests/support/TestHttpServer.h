@@ -41,6 +41,7 @@ struct HttpResponse
     bool acceptRanges = false;    // honour "Range: bytes=N-" with 206 (and "If-Range")
     bool omitContentLength = false;
     bool endlessBody = false;     // no Content-Length; the body (or "x"s) repeated until the client leaves
+    QByteArray reason;            // the status line's text; empty: the usual one
 
     static HttpResponse text(int status, const QByteArray &body,
                              const QByteArray &contentType = "text/plain; charset=utf-8");
@@ -69,6 +70,9 @@ public:
 
     void route(const QByteArray &method, const QString &path, const HttpResponse &response);
     void route(const QByteArray &method, const QString &path, Handler handler);
+    // Every path below a prefix ("/sites" takes "/sites" and "/sites/..."),
+    // asked when no exact route matched; the longest prefix wins.
+    void routePrefix(const QByteArray &method, const QString &prefix, Handler handler);
     // Answer for requests no route matches (404 unless set).
     void setFallback(Handler handler);
     void clearRoutes();
@@ -103,6 +107,7 @@ private:
 
     mutable QMutex m_mutex;
     QList<QPair<QPair<QByteArray, QString>, Handler>> m_routes;
+    QList<QPair<QPair<QByteArray, QString>, Handler>> m_prefixRoutes;
     Handler m_fallback;
     QList<HttpRequest> m_log;
     QMap<QTcpSocket *, QByteArray> m_buffers;

@@ -154,6 +154,24 @@ private slots:
         QVERIFY(!button->graphicsEffect());
     }
 
+    // A leave removes a glow, and hiding a page sends a leave to the widget
+    // under the pointer while Qt walks a copy of its children: a glow among
+    // the children would be met freed (a crash when the page changed under a
+    // lit card, say after a folder dropped on it).
+    void glowsAreNoChildren()
+    {
+        StartProjectionBtn *c = card("matchBtn");
+        QPushButton *button = c->getButton();
+        send(c, QEvent::Enter);
+        send(button, QEvent::Enter);
+        QVERIFY(glowOf(c));
+        QVERIFY(glowOf(button));
+        QVERIFY(!c->children().contains(glowOf(c)));
+        QVERIFY(!button->children().contains(glowOf(button)));
+        send(button, QEvent::Leave);
+        send(c, QEvent::Leave);
+    }
+
     // A click on the card's empty area also drops its light.
     void cardClickDropsLight()
     {

@@ -33,6 +33,7 @@ const char kWrongCredentials[] = "20001";
 const char kTokenUnknown[] = "20002";
 const char kEmailNotRegistered[] = "20003";
 const char kEmailTaken[] = "20004";
+const char kMissingField[] = "20005";
 
 QByteArray randomBytes(int count)
 {
@@ -162,6 +163,19 @@ int DevServerAccounts::indexOfToken(const QString &token) const
     return -1;
 }
 
+QString DevServerAccounts::issueToken(int index)
+{
+    const QString token = QString::fromLatin1(randomBytes(24).toHex());
+    QJsonObject account = m_accounts.at(index);
+    QJsonArray tokens = account.value(QStringLiteral("token_hashes")).toArray();
+    tokens.append(tokenHash(token));
+    while (tokens.size() > kTokensKept)
+        tokens.removeFirst();
+    account.insert(QStringLiteral("token_hashes"), tokens);
+    m_accounts[index] = account;
+    return token;
+}
+
 void DevServerAccounts::save()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -187,19 +201,13 @@ HttpResponse DevServerAccounts::login(const HttpRequest &request)
         const int index = indexOfEmail(body.value(QStringLiteral("email")).toString());
         if (index < 0)
             return envelope(QLatin1String(kWrongCredentials), QStringLiteral("Incorrect email or password."));
-        QJsonObject account = m_accounts.at(index);
+        const QJsonObject account = m_accounts.at(index);
         const QByteArray salt = QByteArray::fromHex(account.value(QStringLiteral("salt")).toString().toLatin1());
         if (!sameText(passwordHash(body.value(QStringLiteral("password")).toString(), salt),
                       account.value(QStringLiteral("password_hash")).toString()))
             return envelope(QLatin1String(kWrongCredentials), QStringLiteral("Incorrect email or password."));
 
-        const QString token = QString::fromLatin1(randomBytes(24).toHex());
-        QJsonArray tokens = account.value(QStringLiteral("token_hashes")).toArray();
-        tokens.append(tokenHash(token));
-        while (tokens.size() > kTokensKept)
-            tokens.removeFirst();
-        account.insert(QStringLiteral("token_hashes"), tokens);
-        m_accounts[index] = account;
+        const QString token = issueToken(index);
         save();
         return success(QJsonObject{{QStringLiteral("token"), token}});
     }();
@@ -248,6 +256,53 @@ HttpResponse DevServerAccounts::checkEmail(const HttpRequest &request)
     return response;
 }
 
+HttpResponse DevServerAccounts::registerAccount(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        const QString email = body.value(QStringLiteral("email")).toString();
+        const QString password = body.value(QStringLiteral("password")).toString();
+        if (email.isEmpty())
+            return envelope(QLatin1String(kMissingField), QStringLiteral("Please enter your email."));
+        if (password.isEmpty())
+            return envelope(QLatin1String(kMissingField), QStringLiteral("Please enter your password."));
+
+        QMutexLocker locker(&m_mutex);
+        if (indexOfEmail(email) >= 0)
+            return envelope(QLatin1String(kEmailTaken), QStringLiteral("This email is already registered."));
+        int id = 0;
+        for (const QJsonObject &account : qAsConst(m_accounts))
+            id = qMax(id, account.value(QStringLiteral("id")).toInt());
+        m_accounts.append(newAccount(id + 1, email, password, body.value(QStringLiteral("username")).toString(),
+                                     body.value(QStringLiteral("lastname")).toString()));
+        const QString token = issueToken(m_accounts.size() - 1);
+        save();
+        return success(QJsonObject{{QStringLiteral("token"), token}});
+    }();
+    logRequest("register", request, response);
+    return response;
+}
+
+HttpResponse DevServerAccounts::resetMail(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        const QString email = body.value(QStringLiteral("email")).toString();
+        QMutexLocker locker(&m_mutex);
+        if (indexOfEmail(email) < 0)
+            return envelope(QLatin1String(kEmailNotRegistered), QStringLiteral("This email is not registered."));
+        qDebug().noquote() << "[devserver] password/email: a password-reset mail would go out to" << email
+                           << "(none is sent)";
+        return success();
+    }();
+    logRequest("password/email", request, response);
+    return response;
+}
+
 void installDevServerAccountRoutes(TestHttpServer &server)
 {
     const auto accounts = std::make_shared<DevServerAccounts>();
@@ -257,4 +312,8 @@ void installDevServerAccountRoutes(TestHttpServer &server)
                  [accounts](const HttpRequest &request) { return accounts->userInfo(request); });
     server.route("POST", QStringLiteral("/api/win/songvane/checkEmail"),
                  [accounts](const HttpRequest &request) { return accounts->checkEmail(request); });
+    server.route("POST", QStringLiteral("/api/win/songvane/register"),
+                 [accounts](const HttpRequest &request) { return accounts->registerAccount(request); });
+    server.route("POST", QStringLiteral("/api/win/songvane/password/email"),
+                 [accounts](const HttpRequest &request) { return accounts->resetMail(request); });
 }

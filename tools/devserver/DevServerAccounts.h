@@ -9,8 +9,8 @@ class TestHttpServer;
 struct HttpRequest;
 struct HttpResponse;
 
-// The development server's account server: log-in, user info by token and
-// the e-mail check, answered in the account server's envelope
+// The development server's account server: log-in, user info by token, the
+// e-mail check, registration and the password-reset mail, answered in the account server's envelope
 // ({"code": {"error", "msg"}, "data": {...}}, "00000" for success) from a
 // small account store.
 //
@@ -42,11 +42,22 @@ public:
     // POST "/api/win/songvane/checkEmail": "email" and "action": "reset"
     // passes when the address has an account, "store" when it has none.
     HttpResponse checkEmail(const HttpRequest &request);
+    // POST "/api/win/songvane/register": "email", "password", "username",
+    // "lastname" -> a new account, signed in: "data"."token". A taken
+    // address, an empty address or an empty password is refused.
+    HttpResponse registerAccount(const HttpRequest &request);
+    // POST "/api/win/songvane/password/email": "email" -> "00000" when the
+    // address has an account. The log notes the reset mail that would go
+    // out; none is sent.
+    HttpResponse resetMail(const HttpRequest &request);
 
 private:
     // Index in m_accounts, -1 when none; under m_mutex.
     int indexOfEmail(const QString &email) const;
     int indexOfToken(const QString &token) const;
+    // A new random token for the account at `index`, kept as a hash; under
+    // m_mutex.
+    QString issueToken(int index);
     void save();
 
     mutable QMutex m_mutex;
@@ -54,5 +65,5 @@ private:
     QList<QJsonObject> m_accounts;
 };
 
-// Adds the three account routes, served from the store in the default place.
+// Adds the account routes, served from the store in the default place.
 void installDevServerAccountRoutes(TestHttpServer &server);

@@ -2,8 +2,10 @@
 #include "tools/devserver/DevServerAccounts.h"
 
 #include "tests/support/TestHttpServer.h"
+#include "tools/devserver/FeedbackRoute.h"
 #include "tools/devserver/InstallerRoute.h"
 #include "tools/devserver/MediaRoutes.h"
+#include "tools/devserver/SampleSiteRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
 #include "core/ClientConfigCipher.h"
@@ -507,6 +509,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     // The backend base also takes the download record and the search log of
     // pasted links: this brand names no paths of their own for them.
     server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
+    // The issue report of a failed download.
+    installFeedbackRoute(server);
     server.route("GET", QStringLiteral("/backend/ad/home.png"),
                  HttpResponse::text(200, advertisementPicture(), "image/png"));
     if (options.exitAdvertisement)
@@ -571,6 +575,9 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     installInstallerRoutes(server);
     // Sample media to paste into the paste-link dialog.
     installMediaRoutes(server);
+
+    // The sample video site the download library reads instead of real sites.
+    installSampleSiteRoutes(server);
 
     server.setFallback([](const HttpRequest &request) {
         qDebug().noquote() << "[devserver] no answer for" << request.method << request.target;

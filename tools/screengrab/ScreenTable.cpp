@@ -8,11 +8,16 @@
 #include "account/LoginWindow.h"
 #include "account/SignupWindow.h"
 #include "account/UcNormal.h"
+#include "account/UcNormalLicense.h"
+#include "account/UcPro.h"
 #include "account/User.h"
 #include "browser/LinkWebBoard.h"
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "core/LinkHelpers.h"
+#include "data/Database.h"
+#include "core/StoragePath.h"
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
 #include "downloads/DownloadedMainWd.h"
@@ -23,6 +28,10 @@
 #include "downloads/DownloadingWd.h"
 #include "downloads/ParseUrlGuid.h"
 #include "downloads/PasteUrlDialog.h"
+#include "downloads/PlaylistBox.h"
+#include "downloads/ReportAnIssue.h"
+#include "downloads/StopDownloadMessageBox.h"
+#include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/MainMidWidget.h"
@@ -30,12 +39,16 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MusicHomeSite.h"
 #include "mainwindow/MusicHomeSitesBlockWd.h"
+#include "tools/devserver/UpdateManifestRoute.h"
+#include "mainwindow/MusicHomePage.h"
 #include "search/page/SearchMusicHistoryList.h"
 #include "settings/CheckUpdateDlg.h"
 #include "settings/Upgrade.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
+#include "settings/UpgradeFailed10Dlg.h"
 #include "settings/UpgradeForce10Dlg.h"
+#include "settings/UpgradeLatestVersion.h"
 #include "settings/InstallerDownload.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "settings/UpgradeProgressForce10Dlg.h"
@@ -57,11 +70,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QLabel>
 #include <QLayout>
@@ -71,8 +88,12 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSet>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <cstdio>
@@ -173,17 +194,59 @@ QWidget *popularSites(MainWindow &window)
 }
 
 // The home page's search box with its suggestions open.
+// The home page's search box with its suggestions open: typed as a user
+// types, answered by the download library from the sample site.
 void suggestionsOpen(MainMidWidget &mid)
 {
     mid.window()->activateWindow();
     QApplication::setActiveWindow(mid.window());
     auto *box = mid.findChild<QLineEdit *>(QStringLiteral("homeSearchEdit"));
     box->setFocus();
-    box->setText(QStringLiteral("lofi"));
-    QTest::qWait(50);
-    emit Quarrioutil::Instance()->sAssociate(
-        0, QStringLiteral(R"(["lofi beats", "lofi hip hop radio", "lofi study mix", "lofi rain"])"));
-    QTest::qWait(100);
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("in"));
+    auto *home = mid.findChild<MusicHomePage *>();
+    QTest::qWaitFor([home] { return home && home->dropDown() && home->dropDown()->isVisible(); }, 10000);
+    QTest::qWait(200);
+}
+
+// A live recording of the sample site's live page (its row with the LIVE
+// badge) beside a clip download, both parsed and started through the
+// download library as a pasted link is, in a downloading list of their own
+// (the main one holds the rows of earlier pictures).
+QWidget *liveRecordingList(MainWindow &)
+{
+    auto *list = new DownloadingWd;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(1040, 600);
+    Config::Instance()->setTipChangeSavePath(true);
+    Config::Instance()->setSettingMaxDownloadTasks(2);  // both at once, as the user would choose
+    QList<LibraryItemPtr> tasks;
+    QObject watcher;
+    QObject::connect(DataManage::Instance(), &DataManage::sInsertLibraryItem, &watcher,
+                     [&tasks](LibraryItemPtr item) { tasks << item; });
+    Quarrioutil *library = Quarrioutil::Instance();
+    const QString folder = StoragePath::Instance()->path(false);
+    library->ParseUrl(2, QStringLiteral("https://www.youtube.com/watch?v=cafe-nihon&pace=slow"), 360, QString(),
+                      QString(), folder, false, QString());
+    library->ParseUrl(2, QStringLiteral("https://www.twitch.tv/live/songvane-radio"), 240, QString(), QString(),
+                      folder, false, QString());
+    LibraryItemPtr live;
+    QTest::qWaitFor(
+        [&tasks, &live] {
+            bool clip = false;
+            // ffmpeg writes the recording in blocks of 256 KiB.
+            for (const LibraryItemPtr &task : tasks) {
+                if (task->isLive && task->downloadedSize > 100000)
+                    live = task;
+                else if (!task->isLive && task->downloadedSize > 0)
+                    clip = true;
+            }
+            return live && clip;
+        },
+        30000);
+    QTest::qWait(500);
+    list->layout()->activate();
+    return list;
 }
 
 // The title bar's options menu, as a click on the options button opens it.
@@ -206,21 +269,158 @@ QWidget *accountPopup(MainWindow &window)
     return popups.isEmpty() ? nullptr : popups.last();
 }
 
-// The paste-link dialog as the paste button builds it, with a link on the
-// clipboard; shown without running it.
-QWidget *pasteUrlDialog(MainWindow &window)
+// The other two account pop-ups, built and placed as the title bar places
+// its own.
+template <typename Popup>
+QWidget *otherAccountPopup(MainWindow &window)
+{
+    signInWithRecord(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"));
+    MainTitleWd *title = window.titleWidget();
+    QWidget *button = title->findChild<QWidget *>(QStringLiteral("title_userbtn"));
+    auto *popup = new Popup(title);
+    popup->show();
+    popup->move(MainTitleWd::accountPopupPos(button->mapToGlobal(QPoint(0, 0)), button->height(), popup->width(),
+                                             QGuiApplication::primaryScreen()->availableGeometry().width()));
+    return popup;
+}
+
+// The log-in dialog centred over the main window, as its opener builds it.
+LoginWindow *loginDialog(MainWindow &window)
+{
+    auto *login = new LoginWindow(&window);
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    login->move(window.mapToGlobal(
+        QPoint((window.width() - login->width()) / 2, (window.height() - login->height()) / 2)));
+    login->show();
+    return login;
+}
+
+// The log-in dialog with three remembered addresses and its list open. The
+// list is a window of its own, so the picture is the dialog with the list
+// drawn where it shows.
+QWidget *loginListOpen(MainWindow &window)
+{
+    for (const char *email : {"grace.hopper@example.org", "o'brien@example.org", "ada@example.org"})
+        Database::Instance()->insertLoginEmail(QString::fromUtf8(email), QString());
+    LoginWindow *login = loginDialog(window);
+    login->activateWindow();
+    QTest::qWait(100);
+    auto *combo = login->findChild<QComboBox *>(QStringLiteral("loginEmailComboBox"));
+    combo->showPopup();
+    QTest::qWait(200);
+    // The pointer over the second address.
+    QAbstractItemView *view = combo->view();
+    QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(1, 0)).center());
+    QTest::qWait(100);
+    QWidget *list = view->window();
+    QPixmap picture = login->grab();
+    {
+        // Under the field, where a screen wide enough shows it (the
+        // offscreen screen is narrower than the main window).
+        QPainter painter(&picture);
+        painter.drawPixmap(login->mapFromGlobal(combo->mapToGlobal(QPoint(0, combo->height()))), list->grab());
+    }
+    combo->hidePopup();
+    login->close();
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(picture.size());
+    shown->show();
+    return shown;
+}
+
+// The log-in dialog after a submit with an empty e-mail field, and a
+// password too short for its check.
+QWidget *loginMessages(MainWindow &window)
+{
+    LoginWindow *login = loginDialog(window);
+    login->activateWindow();
+    QTest::qWait(100);
+    // The focus on the form itself, as after a click beside the fields.
+    if (auto *form = login->findChild<QWidget *>(QStringLiteral("baseMainFrame")))
+        form->setFocus();
+    login->setEmail(QString());
+    login->findChild<QLineEdit *>(QStringLiteral("loginPwdEdit"))->setText(QStringLiteral("abc"));
+    login->checkEmail(false);
+    login->checkPwd();
+    return login;
+}
+
+// The paste-link dialog as the paste button builds it, with `clipboard` on
+// the clipboard (its links filled in when it begins with one); shown
+// without running it.
+PasteUrlDialog *pasteDialogWith(MainWindow &window, const QString &clipboard)
 {
     MainTitleWd *title = window.titleWidget();
     QWidget *host = title->parentWidget();
-    QGuiApplication::clipboard()->setText(QStringLiteral("https://www.youtube.com/watch?v=example"));
+    QGuiApplication::clipboard()->setText(clipboard);
     auto *dialog = new PasteUrlDialog(host);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAnimationStartPos(title->findChild<QWidget *>(QStringLiteral("title_pasteBtn"))->mapToGlobal(QPoint(50, 15)));
-    dialog->setUrls(QGuiApplication::clipboard()->text().trimmed());
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (contains_url(text))
+        dialog->setUrls(text);
     dialog->adjustSize();
     dialog->move(host->mapToGlobal(QPoint(host->width() / 2 - dialog->width() / 2, 315 - dialog->height() / 2)));
     dialog->show();
     return dialog;
+}
+
+QWidget *pasteUrlDialog(MainWindow &window)
+{
+    return pasteDialogWith(window, QStringLiteral("https://www.youtube.com/watch?v=example"));
+}
+
+// Typed words without a link: Download stays disabled, the notice is red.
+QWidget *pasteUrlDialogNoValidUrl(MainWindow &window)
+{
+    PasteUrlDialog *dialog = pasteDialogWith(window, QString());
+    dialog->setUrls(QStringLiteral("hello world"));
+    return dialog;
+}
+
+// The playlist question for one clip link, or for several (no link line).
+QWidget *playlistQuestion(const QString &link)
+{
+    auto *box = new PlaylistBox(nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setUrl(link);
+    box->show();
+    return box;
+}
+
+DownloadingWd *downloadingList(MainWindow &window);
+
+// The development server's sample song pasted and sent with Download: the
+// downloading list with its row as it shows at once, before the library's
+// first answer. The picture is taken here, while the row is new; the task is
+// removed afterwards, so the library screens stay as they were.
+QWidget *pasteUrlDownloadStarted(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (!list)
+        return nullptr;
+    Config::Instance()->setTipChangeSavePath(true);
+    const QUrl server = QUrl(Endpoints::origin(Endpoints::Api)).adjusted(QUrl::RemovePath);
+    PasteUrlDialog *dialog = pasteDialogWith(window, server.toString() + QStringLiteral("/media/sample.mp3"));
+    DataManage *model = DataManage::Instance();
+    LibraryItemPtr task;
+    QMetaObject::Connection seen = QObject::connect(model, &DataManage::sInsertLibraryItem,
+                                                    [&task](LibraryItemPtr item) { task = item; });
+    dialog->findChild<QPushButton *>(QStringLiteral("parseDownloadBtn"))->click();
+    QObject::disconnect(seen);
+    dialog->close();
+    if (!task)
+        return nullptr;
+    list->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *picture = new QLabel;
+    picture->setAttribute(Qt::WA_DeleteOnClose);
+    picture->setPixmap(list->grab());
+    picture->resize(list->size());
+    model->removeLibrary(task->fileId);
+    return picture;
 }
 
 // The search history drop-down under the title bar's search box, as the
@@ -378,12 +578,127 @@ QWidget *downloadedRowMenu(MainWindow &window)
     });
 }
 
+// The issue report as a failed row's report action builds it, with the
+// row's values, where the row places it over the main window; `filled`
+// types a description and an address. Shown without running it.
+ReportAnIssue *reportDialog(MainWindow &window, bool filled)
+{
+    auto *report = new ReportAnIssue;
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->setErrCodeAndUrl(404, QStringLiteral("https://video.example/watch?v=1003&list=PL7"));
+    report->setFormat(QStringLiteral("mp4"));
+    report->setQuality(720);
+    const QRect main = window.geometry();
+    report->move(main.left() + main.width() / 2 - report->width() / 2, main.top() - report->height() / 2 + 280);
+    report->findChild<QPlainTextEdit *>(QStringLiteral("questionTextEdit"))
+        ->setPlainText(QStringLiteral("The download stops at 35% every time, on two different networks."));
+    if (filled)
+        report->findChild<QLineEdit *>(QStringLiteral("emailLineEdit"))->setText(QStringLiteral("ada@example.org"));
+    report->show();
+    QTest::qWait(100);
+    return report;
+}
+
+// Submit without an address: the error line.
+QWidget *reportEmailError(MainWindow &window)
+{
+    ReportAnIssue *report = reportDialog(window, false);
+    report->findChild<QPushButton *>(QStringLiteral("submitBtn"))->click();
+    return report;
+}
+
+// Submit with an address, taken before the answer can arrive (it would end
+// the sending); the picture comes back as a window of its own and the
+// dialog goes with its request.
+QWidget *reportSending(MainWindow &window)
+{
+    ReportAnIssue *report = reportDialog(window, true);
+    report->findChild<QPushButton *>(QStringLiteral("submitBtn"))->click();
+    const QPixmap picture = report->grab();
+    const QSize size = report->size();
+    delete report;
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(size);
+    shown->show();
+    return shown;
+}
+
+// The live-stream stop question as "End Download" asks it, over the main
+// window (its overlay is transparent but for the card), with the tick box
+// empty or ticked; answered by taking its picture and cancelling.
+QWidget *stopLiveQuestion(MainWindow &window, bool ticked)
+{
+    Config::Instance()->setStopDownloadM3u8DontRemindMeAgain(0);
+    QLabel *shown = nullptr;
+    ModalAnswer::setAnswerer([&window, &shown, ticked](QDialog *dialog) {
+        if (ticked)
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("dontRemindMeAgain")), Qt::LeftButton);
+        QTest::qWait(200);
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+        painter.end();
+        shown = new QLabel;
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setPixmap(picture);
+        shown->resize(window.size());
+        dialog->reject();
+    });
+    StopDownloadMessageBox::show(&window);
+    ModalAnswer::setAnswerer({});
+    if (shown)
+        shown->show();
+    return shown;
+}
+
 // A dialog as its opener builds it, shown without running it.
 template <typename Dialog, typename... Args>
 QWidget *dialog(Args... args)
 {
     auto *shown = new Dialog(args...);
     shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->show();
+    return shown;
+}
+
+// An update offer as the main window opens it, with the version and the
+// release notes of the development server's manifest of that kind. The
+// picture comes back as a window of its own and the dialog goes (the
+// required one cannot be closed).
+template <typename Offer>
+QWidget *updateOffer(QWidget *parent, DevServerOptions::UpdateManifest kind)
+{
+    DevServerOptions options;
+    options.updateManifest = kind;
+    const QJsonObject manifest = QJsonDocument::fromJson(devServerUpdateManifest(options)).object();
+    auto *offer = new Offer(parent);
+    offer->setVersion(manifest.value(QStringLiteral("version")).toString());
+    offer->setRemark(manifest.value(QStringLiteral("remark")).toString());
+    offer->show();
+    QTest::qWait(100);
+    const QPixmap picture = offer->grab();
+    const QSize size = offer->size();
+    delete offer;
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(size);
+    shown->show();
+    return shown;
+}
+
+// The checking dialog four seconds into its check. It is taken off the
+// checker's results, so that the check it started shows nothing over the
+// next screens.
+QWidget *updateChecking(MainWindow &window)
+{
+    auto *shown = new UpgradeChecking(0, &window);
+    QObject::disconnect(Upgrade::Instance(), nullptr, shown, nullptr);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < 4; ++i)
+        shown->onTimeout();
     shown->show();
     return shown;
 }
@@ -692,12 +1007,26 @@ const QVector<Screen> &screenTable()
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
+        {"title_account_popup_license", otherAccountPopup<UcNormalLicense>},
+        {"title_account_popup_pro", otherAccountPopup<UcPro>},
         {"paste_url_dialog", pasteUrlDialog},
+        {"paste_url_dialog_empty", [](MainWindow &w) -> QWidget * { return pasteDialogWith(w, QString()); }},
+        {"paste_url_dialog_no_valid_url", pasteUrlDialogNoValidUrl},
+        {"playlist_question", [](MainWindow &) {
+             return playlistQuestion(QStringLiteral("https://www.youtube.com/watch?v=example&list=PLexample"));
+         }},
+        {"playlist_question_several", [](MainWindow &) { return playlistQuestion(QString()); }},
+        {"paste_url_download_started", pasteUrlDownloadStarted},
         {"search_history_dropdown", searchDropDown},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
+        {"report_issue_filled", [](MainWindow &w) -> QWidget * { return reportDialog(w, true); }},
+        {"report_issue_email_error", reportEmailError},
+        {"report_issue_sending", reportSending},
+        {"stop_live_download_question", [](MainWindow &w) { return stopLiveQuestion(w, false); }},
+        {"stop_live_download_question_ticked", [](MainWindow &w) { return stopLiveQuestion(w, true); }},
         {"downloaded_all", [](MainWindow &w) { return downloadedTab(w, "allButton"); }},
         {"downloaded_music", [](MainWindow &w) { return downloadedTab(w, "musicBtn"); }},
         {"downloaded_video", [](MainWindow &w) { return downloadedTab(w, "videoBtn"); }},
@@ -742,15 +1071,25 @@ const QVector<Screen> &screenTable()
         {"tray_menu", trayMenu},
         {"about_box", [](MainWindow &) { return dialog<AboutDialog>(g_mainWindow); }},
         {"low_disk_warning", [](MainWindow &) { return dialog<DiskFullDialog>(nullptr); }},
-        {"account_login", [](MainWindow &w) { return dialog<LoginWindow>(&w); }},
+        {"account_login", [](MainWindow &w) -> QWidget * { return loginDialog(w); }},
+        {"account_login_list_open", loginListOpen},
+        {"account_login_messages", loginMessages},
         {"account_signup", [](MainWindow &w) { return dialog<SignupWindow>(&w); }},
         {"account_forgot_password", [](MainWindow &w) { return dialog<ForgetpwdWindow>(&w); }},
         {"account_change_password", [](MainWindow &w) { return dialog<ChangePasswordWindow>(&w); }},
         {"account_set_password", [](MainWindow &w) { return dialog<ActivateAccountWindow>(&w); }},
         {"account_replace_default_password", [](MainWindow &w) { return dialog<ChangeDefaultPasswordWindow>(&w); }},
-        {"update_offer", [](MainWindow &) { return dialog<Upgrade10Dlg>(g_mainWindow); }},
-        {"update_forced", [](MainWindow &) { return dialog<UpgradeForce10Dlg>(nullptr); }},
-        {"update_checking", [](MainWindow &w) { return dialog<UpgradeChecking>(0, &w); }},
+        {"update_offer",
+         [](MainWindow &) {
+             return updateOffer<Upgrade10Dlg>(g_mainWindow, DevServerOptions::UpdateManifest::Optional);
+         }},
+        {"update_forced",
+         [](MainWindow &) {
+             return updateOffer<UpgradeForce10Dlg>(nullptr, DevServerOptions::UpdateManifest::Required);
+         }},
+        {"update_checking", updateChecking},
+        {"update_failed", [](MainWindow &w) { return dialog<UpgradeFailed10Dlg>(&w); }},
+        {"update_up_to_date", [](MainWindow &w) { return dialog<UpgradeLatestVersion>(&w); }},
         {"update_download", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(false); }},
         {"update_download_failed", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(true); }},
         {"update_download_required", [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(false); }},
@@ -758,6 +1097,8 @@ const QVector<Screen> &screenTable()
          [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(true); }},
         {"update_check_progress", updateCheckProgress},
         {"update_check_tip", updateCheckTip},
+        // Last: its downloads go on while the tool ends.
+        {"downloading_live_recording", liveRecordingList},
     };
     return screens;
 }
