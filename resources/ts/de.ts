@@ -40,9 +40,46 @@
 <context>
     <name>ActivateAccountWindow</name>
     <message>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
-        <location line="+1"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+35"/>
+        <location line="+159"/>
         <source>Activate Your Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-88"/>
+        <source>Set successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ActivateAccountWindow.ui" line="+60"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+89"/>
+        <source>To activate your account, please set a password for your registered email.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password must be 6-18 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Next</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -151,9 +188,46 @@
 <context>
     <name>ChangeDefaultPasswordWindow</name>
     <message>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.ui" line="+67"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+220"/>
+        <source>You are currently logged in with the default password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>Please change it to keep your account safe.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>New Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location line="+143"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+2"/>
         <location line="+1"/>
-        <source>Change Default Password</source>
+        <source>Password must be 6-18 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-52"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-2"/>
+        <source>Confirm New Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+146"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+3"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-121"/>
+        <source>Changed successfully.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -339,7 +413,7 @@
 <context>
     <name>DownloadedOperateWd</name>
     <message>
-        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+295"/>
+        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+339"/>
         <source>status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -354,7 +428,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+167"/>
+        <location line="+179"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1245,7 +1319,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+584"/>
+        <location line="+588"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1275,7 +1349,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+140"/>
         <source>Go to the website that interests you.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1298,7 +1372,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+634"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+636"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
