@@ -563,12 +563,12 @@ month. Password is required for verification.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+246"/>
+        <location line="+234"/>
         <source>This song is already in your playlist.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+120"/>
+        <location line="+119"/>
         <source>Do you really want to delete the list?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1722,6 +1722,51 @@ and saved to your local files.</source>
     <message>
         <location filename="../../mainwindow/MusicHomeSitesBlockWd.ui" line="+20"/>
         <source>Home</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicWd</name>
+    <message>
+        <location filename="../../downloads/MusicWd.ui" line="+5"/>
+        <source>MusicWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Play All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Find local files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/MusicWd.cpp" line="+40"/>
+        <location line="+404"/>
+        <source>Delete All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-403"/>
+        <location line="+404"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-166"/>
+        <source>This song is already in your playlist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+98"/>
+        <source>Do you really want to delete the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>We couldn&apos;t find a match for </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2970,6 +3015,41 @@ Are you sure you want to exit?</source>
     </message>
 </context>
 <context>
+    <name>VideoWd</name>
+    <message>
+        <location filename="../../downloads/VideoWd.ui" line="+14"/>
+        <source>VideoWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>Find local files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/VideoWd.cpp" line="+35"/>
+        <location line="+368"/>
+        <source>Delete All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-367"/>
+        <location line="+368"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-68"/>
+        <source>Do you really want to delete the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>We couldn&apos;t find a match for </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>VimeoPwdDialog</name>
     <message>
         <location filename="../../widgets/VimeoPwdDialog.ui" line="+14"/>
@@ -3223,7 +3303,7 @@ password is only used to request an access token.</source>
 <context>
     <name>parse_url_guidClass</name>
     <message>
-        <location filename="../../downloads/ParseUrlGuid.cpp" line="+35"/>
+        <location filename="../../downloads/ParseUrlGuid.cpp" line="+61"/>
         <source>Click to paste URL(s)</source>
         <translation type="unfinished"></translation>
     </message>
