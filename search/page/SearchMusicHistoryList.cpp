@@ -15,7 +15,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const char kStyle[] = "QFrame#SearchMusicHistoryList{background: #FFFFFF; border: 1px solid #9C9C9C; "
+// By class: owners give the list names of their own.
+const char kStyle[] = "SearchMusicHistoryList{background: #FFFFFF; border: 1px solid #9C9C9C; "
                       "border-radius: 8px;}"
                       "QLabel#searchHistoryTitle{font-size: 16px; color: black;}"
                       "QListWidget#listWidget{border: none; background: #FFFFFF;}"
