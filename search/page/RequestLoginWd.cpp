@@ -114,18 +114,19 @@ RequestLoginWd::RequestLoginWd(QWidget *parent)
 
 void RequestLoginWd::retranslateUi()
 {
-    const char *context = "RequestLoginWdClass";
-    setWindowTitle(QCoreApplication::translate(context, "RequestLoginWd"));
-    m_title->setText(QCoreApplication::translate(context, "This content is private or unavailable"));
-    m_line1->setText(QCoreApplication::translate(context, "Please authorize to unlock downloads of age-restricted"));
-    m_line2->setText(
-        QCoreApplication::translate(context, "videos, Watch Later, Liked videos, and other private content."));
-    m_mixcloud->setText(
-        QCoreApplication::translate(context, "After logging in, please search again to access the content."));
-    m_login->setText(QCoreApplication::translate(context, "Login"));
-    m_noAccessTitle->setText(QCoreApplication::translate(context, "No access to this content"));
-    m_noAccess1->setText(QCoreApplication::translate(context, "Please kindly ask the uploader to grant you access, and"));
-    m_noAccess2->setText(QCoreApplication::translate(context, "then you can download it."));
+    setWindowTitle(QCoreApplication::translate("RequestLoginWdClass", "RequestLoginWd"));
+    m_title->setText(QCoreApplication::translate("RequestLoginWdClass", "This content is private or unavailable"));
+    m_line1->setText(QCoreApplication::translate("RequestLoginWdClass",
+                                                 "Please authorize to unlock downloads of age-restricted"));
+    m_line2->setText(QCoreApplication::translate("RequestLoginWdClass",
+                                                 "videos, Watch Later, Liked videos, and other private content."));
+    m_mixcloud->setText(QCoreApplication::translate("RequestLoginWdClass",
+                                                    "After logging in, please search again to access the content."));
+    m_login->setText(QCoreApplication::translate("RequestLoginWdClass", "Login"));
+    m_noAccessTitle->setText(QCoreApplication::translate("RequestLoginWdClass", "No access to this content"));
+    m_noAccess1->setText(QCoreApplication::translate("RequestLoginWdClass",
+                                                     "Please kindly ask the uploader to grant you access, and"));
+    m_noAccess2->setText(QCoreApplication::translate("RequestLoginWdClass", "then you can download it."));
 }
 
 void RequestLoginWd::switchLoginPage(bool login)

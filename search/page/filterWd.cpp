@@ -64,11 +64,12 @@ filterWd::filterWd(QWidget *parent)
     body->setStyleSheet(QStringLiteral("#widget{background: white; border-radius: 8px;}"));
     outer->addWidget(body);
 
-    const char *context = "filterWdClass";
-    addHeading(body, "label", QRect(20, 16, 121, 20))->setText(QCoreApplication::translate(context, "Features"));
+    addHeading(body, "label", QRect(20, 16, 121, 20))
+        ->setText(QCoreApplication::translate("filterWdClass", "Features"));
     addHeading(body, "label_2", QRect(166, 16, 131, 20))
-        ->setText(QCoreApplication::translate(context, "Upload Date"));
-    addHeading(body, "label_3", QRect(310, 16, 121, 20))->setText(QCoreApplication::translate(context, "Duration"));
+        ->setText(QCoreApplication::translate("filterWdClass", "Upload Date"));
+    addHeading(body, "label_3", QRect(310, 16, 121, 20))
+        ->setText(QCoreApplication::translate("filterWdClass", "Duration"));
     auto *chipArea = new QWidget(body);
     chipArea->setObjectName(QStringLiteral("widget_2"));
     chipArea->setGeometry(20, 48, 421, 156);

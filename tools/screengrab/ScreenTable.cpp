@@ -1120,8 +1120,8 @@ const QVector<Screen> &screenTable()
         {"search_no_results_url", [](MainWindow &) { return searchPart<SearchNoFoundUrl>(QSize(661, 467)); }},
         {"search_no_results_channel",
          [](MainWindow &) {
-             return searchPart<SearchNoFoundUrl>(QSize(661, 467),
-                                                 [](SearchNoFoundUrl *w) { w->setType(QStringLiteral("yt_channel_videos")); });
+             return searchPart<SearchNoFoundUrl>(
+                 QSize(661, 467), [](SearchNoFoundUrl *w) { w->setType(QStringLiteral("yt_channel_videos")); });
          }},
         {"search_filter_list",
          [](MainWindow &) {
