@@ -301,7 +301,7 @@ void SearchInsListItemWd::initUiDetail()
     holder->addWidget(form);
 
     detailUi->searchItemChangeBtn->setStyleSheet(
-        QStringLiteral("QPushButton { background:transparent;  font-size: 14px;  color: %1; }"
+        QStringLiteral("QPushButton { background:transparent; border: 0;  font-size: 14px;  color: %1; }"
                        "QPushButton:hover { color: %2; }")
             .arg(QLatin1String(kBrandBlue), AppColor::Instance()->appButtonHover()));
     for (QFrame *block : {detailUi->moviePlayerBlock, detailUi->detailBlock, detailUi->adBlock}) {
