@@ -405,6 +405,8 @@ void SearchInsListItemWd::stopParse()
         showParsing(false);
 }
 
+// The preview player, the one-click download and the video downloads are
+// not built yet: their buttons do nothing so far.
 void SearchInsListItemWd::onSearchItemPlayBtnClicked() {}
 
 void SearchInsListItemWd::onQuickDownloadBtnClicked() {}
@@ -425,6 +427,8 @@ void SearchInsListItemWd::onSearchItemChangeBtnClicked()
     selectSaveDir();
 }
 
+// A photo post saves its picture; a video post's download request is not
+// built yet.
 void SearchInsListItemWd::onSearchItemQualityDownloadBtnClicked()
 {
     if (bit == kPhotoBit)

@@ -89,7 +89,7 @@ public:
     // Saves the picture under its own file name into a folder chosen now.
     void saveImage();
 
-    // The views line exactly as shown; the title as given.
+    // The full title, as given to setTitle (the labels show it shortened).
     QString titleText() const { return title; }
 
 public slots:
