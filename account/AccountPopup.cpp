@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -63,8 +64,13 @@ void AccountPopup::setHelpBtnRect(QRect rect)
 
 void AccountPopup::onChangePwdClicked()
 {
+    // The opener runs the change-password dialog modally inside this
+    // emission; the pop-up loses the focus to it and may be closed and freed
+    // before the emission returns.
+    QPointer<AccountPopup> self(this);
     emit sChangePwd();
-    close();
+    if (self)
+        close();
 }
 
 void AccountPopup::onLogoutClicked()

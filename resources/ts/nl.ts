@@ -40,19 +40,19 @@
 <context>
     <name>ActivateAccountWindow</name>
     <message>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+35"/>
-        <location line="+159"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+36"/>
+        <location line="+157"/>
         <source>Activate Your Account</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-88"/>
+        <location line="-86"/>
         <source>Set successfully.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../../account/ActivateAccountWindow.ui" line="+60"/>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+89"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+87"/>
         <source>To activate your account, please set a password for your registered email.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -189,7 +189,7 @@
     <name>ChangeDefaultPasswordWindow</name>
     <message>
         <location filename="../../account/ChangeDefaultPasswordWindow.ui" line="+67"/>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+220"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+218"/>
         <source>You are currently logged in with the default password.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -226,17 +226,119 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-121"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-118"/>
         <source>Changed successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangeEmailWindow</name>
+    <message>
+        <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+74"/>
+        <location line="+321"/>
+        <location line="+1"/>
+        <source>Change email address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+2"/>
+        <source>You can only change your email address once a 
+month. Password is required for verification.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
+        <source>Current email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+3"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location line="+46"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
+        <location line="+3"/>
+        <source>New email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location line="+49"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
+        <location line="+3"/>
+        <source>Current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+104"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-103"/>
+        <source>Your email has been changed.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>ChangePasswordWindow</name>
     <message>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
+        <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+73"/>
+        <location line="+261"/>
         <location line="+1"/>
-        <source>Change Password</source>
+        <source>Change password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+1"/>
+        <source>Current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
+        <source>Enter your current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-2"/>
+        <source>New password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location line="+88"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
+        <location line="+1"/>
+        <source>Use 6 or more characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-49"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-3"/>
+        <source>Confirm new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+153"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+4"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-85"/>
+        <source>Your password has been changed.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -757,8 +859,8 @@
     <name>ForgetpwdWindow</name>
     <message>
         <location filename="../../account/ForgetpwdWindow.ui" line="+84"/>
-        <location filename="../../account/ForgetpwdWindow.cpp" line="+55"/>
-        <location line="+208"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+56"/>
+        <location line="+209"/>
         <location line="+1"/>
         <source>Forget Password</source>
         <translation type="unfinished"></translation>
@@ -990,7 +1092,7 @@ you reset your password.</source>
 <context>
     <name>LRCMainWindow</name>
     <message>
-        <location filename="../../workspace/LRCMainWindow.cpp" line="+62"/>
+        <location filename="../../workspace/LRCMainWindow.cpp" line="+80"/>
         <source>You have unsaved changes. Do you want
 to save before exiting?</source>
         <translation type="unfinished"></translation>
@@ -1048,7 +1150,7 @@ to save before exiting?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <source>%1 Song    %2 Finished    %3 Failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1077,13 +1179,13 @@ and saved to your local files.</source>
         <location line="+82"/>
         <location line="+157"/>
         <location line="+3"/>
-        <location line="+307"/>
+        <location line="+310"/>
         <location line="+11"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-378"/>
+        <location line="-381"/>
         <source>Select files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1103,12 +1205,12 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+78"/>
         <source>The format is not supported.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+81"/>
         <source>No matching results found.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1118,7 +1220,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+52"/>
         <source>Save failed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1128,7 +1230,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>Exit Program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1147,15 +1249,18 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
-    <name>LinkWebView</name>
+    <name>LinkWebBoard</name>
     <message>
-        <location filename="../../browser/LinkWebView.cpp" line="+17"/>
-        <source>Network error</source>
+        <location filename="../../browser/LinkWebBoard.cpp" line="+26"/>
+        <source>LinkWebBoard</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>LinkWebView</name>
     <message>
-        <location line="+1"/>
-        <source>Retry</source>
+        <location filename="../../browser/LinkWebView.cpp" line="+23"/>
+        <source>LinkWebView</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1215,7 +1320,7 @@ and saved to your local files.</source>
     <name>LoginWindow</name>
     <message>
         <location filename="../../account/LoginWindow.cpp" line="+97"/>
-        <location line="+415"/>
+        <location line="+416"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1254,9 +1359,9 @@ and saved to your local files.</source>
     </message>
     <message>
         <location line="+68"/>
-        <location filename="../../account/LoginWindow.cpp" line="-430"/>
+        <location filename="../../account/LoginWindow.cpp" line="-431"/>
         <location line="+1"/>
-        <location line="+425"/>
+        <location line="+426"/>
         <location line="+5"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
@@ -1319,7 +1424,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+588"/>
+        <location line="+594"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2188,8 +2293,8 @@ connection.</source>
     <name>SignupWindow</name>
     <message>
         <location filename="../../account/SignupWindow.ui" line="+84"/>
-        <location filename="../../account/SignupWindow.cpp" line="+60"/>
-        <location line="+295"/>
+        <location filename="../../account/SignupWindow.cpp" line="+61"/>
+        <location line="+296"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>

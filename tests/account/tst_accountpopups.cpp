@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QEventLoop>
 #include <QtTest>
 
 #include <functional>
@@ -132,6 +134,34 @@ private slots:
         QCOMPARE(change.count(), 1);
         QTRY_VERIFY(popup.isNull());
         QCOMPARE(change.count(), 1);
+        QCOMPARE(User::Instance()->accountState(), 2);
+    }
+
+    void changePasswordOpensAModalDialog_data()
+    {
+        QTest::addColumn<Factory>("make");
+        addPopups();
+    }
+
+    // The opener answers "Change Password" with a modal dialog, run inside
+    // the click; the pop-up loses the focus to it and is freed meanwhile.
+    // The click then ends without touching the freed pop-up.
+    void changePasswordOpensAModalDialog()
+    {
+        QFETCH(Factory, make);
+        QPointer<AccountPopup> popup = open(make);
+        QVERIFY(popup);
+        bool freedDuringTheDialog = false;
+        connect(popup.data(), &AccountPopup::sChangePwd, m_owner.get(), [&popup, &freedDuringTheDialog] {
+            QEventLoop dialog;
+            QTimer::singleShot(0, popup.data(), [&popup] { popup->close(); });
+            QTimer::singleShot(50, &dialog, &QEventLoop::quit);
+            dialog.exec();
+            freedDuringTheDialog = popup.isNull();
+        });
+        QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("changePwdBtn")), Qt::LeftButton);
+        QVERIFY(freedDuringTheDialog);
+        QVERIFY(popup.isNull());
         QCOMPARE(User::Instance()->accountState(), 2);
     }
 

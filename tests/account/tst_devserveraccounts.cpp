@@ -6,9 +6,12 @@
 #include "account/AccountProtocol.h"
 #include "account/ActivateAccountWindow.h"
 #include "account/ChangeDefaultPasswordWindow.h"
+#include "account/ChangeEmailWindow.h"
+#include "account/ChangePasswordWindow.h"
 #include "account/User.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "tests/support/FakeQuarrioLibrary.h"
@@ -19,6 +22,7 @@
 #include "tools/devserver/DevServerRoutes.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +86,7 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(InitSkin());
         g_previousHandler = qInstallMessageHandler(captureMessage);
         QVERIFY(!QFile::exists(DevServerAccounts::defaultStorePath()));
         installDevServerRoutes(m_server);
@@ -202,6 +207,127 @@ private slots:
         QVERIFY(!log.contains(logIn));
     }
 
+    // A signed-in account takes a free address with its password, then a
+    // new password with its (new) address; each holds for later log-ins and
+    // the user info, and neither the store nor the log shows a password.
+    void changeEmailThenPassword()
+    {
+        const QString oldEmail = QStringLiteral("mover@example.org");
+        const QString newEmail = QStringLiteral("moved@example.org");
+        const QString password = QStringLiteral("mover-secret");
+        const QString newPassword = QStringLiteral("new\\pa\"ss");
+        const QString token =
+            post(QStringLiteral("register"), AccountProtocol::registerBody(oldEmail, QStringLiteral("Mover"), password))
+                .token();
+        QVERIFY(!token.isEmpty());
+
+        // Refused: a wrong password, a taken address, no address.
+        const auto change = [&](const QString &email, const QString &pwd) {
+            return post(QStringLiteral("changeEmail"), AccountProtocol::changeEmailBody(email, pwd, token)).error;
+        };
+        QCOMPARE(change(newEmail, QStringLiteral("wrong-one")), QStringLiteral("20001"));
+        QCOMPARE(change(DevServerAccounts::readyMadeEmail().toUpper(), password), QStringLiteral("20004"));
+        QCOMPARE(change(oldEmail, password), QStringLiteral("20004"));
+        QCOMPARE(change(QString(), password), QStringLiteral("20005"));
+
+        QVERIFY(post(QStringLiteral("changeEmail"), AccountProtocol::changeEmailBody(newEmail, password, token))
+                    .isSuccess());
+        const AccountProtocol::Reply info = post(QStringLiteral("getUserInfo"), AccountProtocol::userInfoBody(token));
+        QCOMPARE(info.data.value("email").toString(), newEmail);
+        QVERIFY(logIn(oldEmail, password).isEmpty());
+        QVERIFY(!logIn(newEmail, password).isEmpty());
+        QCOMPARE(post(QStringLiteral("checkEmail"), AccountProtocol::checkEmailBody(oldEmail, "store")).error,
+                 QStringLiteral("00000"));
+        QCOMPARE(post(QStringLiteral("checkEmail"), AccountProtocol::checkEmailBody(newEmail, "store")).error,
+                 QStringLiteral("20004"));
+
+        QVERIFY(post(QStringLiteral("reset"), AccountProtocol::resetPasswordBody(newEmail, password, newPassword))
+                    .isSuccess());
+        QVERIFY(logIn(newEmail, password).isEmpty());
+        const QString afterReset = logIn(newEmail, newPassword);
+        QVERIFY(!afterReset.isEmpty());
+        // The store read again from its file knows the new password.
+        DevServerAccounts reread;
+        HttpRequest request;
+        request.body = AccountProtocol::loginBody(newEmail, newPassword);
+        QVERIFY(AccountProtocol::readReply(QString::fromUtf8(reread.login(request).body)).isSuccess());
+
+        QFile store(DevServerAccounts::defaultStorePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray kept = store.readAll();
+        QVERIFY(!kept.contains(oldEmail.toUtf8()));
+        QVERIFY(!kept.contains(password.toUtf8()));
+        QVERIFY(!kept.contains("new\\\\pa"));
+        const QString log = capturedLog();
+        QVERIFY(log.contains(QLatin1String("[devserver] changeEmail")));
+        QVERIFY(log.contains(QLatin1String("[devserver] reset")));
+        QVERIFY(!log.contains(password));
+        QVERIFY(!log.contains(QLatin1String("new\\pa")));
+        QVERIFY(!log.contains(token));
+    }
+
+    // The two change dialogs as a signed-in user runs them: the new address,
+    // then a new password; after each the account model signs in again and
+    // the server knows only the new data.
+    void changeDialogsAgainstTheServer()
+    {
+        const QString email = QStringLiteral("dialog.user@example.org");
+        const QString newEmail = QStringLiteral("dialog.moved@example.org");
+        const QString password = QStringLiteral("first-pass1");
+        const QString newPassword = QStringLiteral("second-pass2");
+        const QString token =
+            post(QStringLiteral("register"), AccountProtocol::registerBody(email, QStringLiteral("Dia"), password))
+                .token();
+        QVERIFY(!token.isEmpty());
+        // Made first: it restores the cached record of an earlier sign-in.
+        User *user = User::Instance();
+        Config *config = Config::Instance();
+        config->setAccountEmail(email);
+        config->setAccountToken(token);
+        config->setRememberUserLogin(true);
+        config->setRememberUserAccount(email);
+        config->setRememberUserPwd(password);
+
+        {
+            TestSupport::ModalAnswerer toasts;
+            ChangeEmailWindow dialog;
+            dialog.show();
+            QSignalSpy rejected(&dialog, &QDialog::rejected);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewEmailEdit"))->setText(newEmail);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changePwdEdit"))->setText(password);
+            dialog.onSubmitBtnClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 15000);
+            QCOMPARE(toasts.texts, QStringList{"Your email has been changed."});
+        }
+        QCOMPARE(config->getRememberUserAccount(), newEmail);
+        // Signed in again with the new address.
+        QTRY_COMPARE_WITH_TIMEOUT(config->getAccountEmail(), newEmail, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(user->email(), newEmail, 10000);
+        QVERIFY(logIn(email, password).isEmpty());
+
+        {
+            TestSupport::ModalAnswerer toasts;
+            ChangePasswordWindow dialog;
+            dialog.show();
+            QSignalSpy rejected(&dialog, &QDialog::rejected);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changePwdEdit"))->setText(password);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewPwdEdit"))->setText(newPassword);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewPwd2Edit"))->setText(newPassword);
+            dialog.onSubmitBtnClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 15000);
+            QCOMPARE(toasts.texts, QStringList{"Your password has been changed."});
+        }
+        QCOMPARE(config->getRememberUserAccount(), newEmail);
+        QCOMPARE(config->getRememberUserPwd(), newPassword);
+        QVERIFY(logIn(newEmail, password).isEmpty());
+        QVERIFY(!logIn(newEmail, newPassword).isEmpty());
+        const QString log = capturedLog();
+        QVERIFY(log.contains(QLatin1String("[devserver] changeEmail")));
+        QVERIFY(!log.contains(password));
+        QVERIFY(!log.contains(newPassword));
+        User::DeleteInstance();
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("path");
@@ -238,6 +364,17 @@ private slots:
         QTest::newRow("reset mail, unknown address")
             << "password/email" << AccountProtocol::resetMailBody("nobody@example.org") << "20003";
         QTest::newRow("reset mail, not JSON") << "password/email" << QByteArray("{") << "10001";
+        const QString pwd = DevServerAccounts::readyMadePassword();
+        QTest::newRow("change e-mail, unknown token")
+            << "changeEmail" << AccountProtocol::changeEmailBody("new@example.org", pwd, "0123456789abcdef") << "20002";
+        QTest::newRow("change e-mail, not JSON") << "changeEmail" << QByteArray("email=a") << "10001";
+        QTest::newRow("change password, wrong current password")
+            << "reset" << AccountProtocol::resetPasswordBody(email, "nope-nope", "another1") << "20001";
+        QTest::newRow("change password, unknown address")
+            << "reset" << AccountProtocol::resetPasswordBody("nobody@example.org", pwd, "another1") << "20001";
+        QTest::newRow("change password, empty new password")
+            << "reset" << AccountProtocol::resetPasswordBody(email, pwd, "") << "20005";
+        QTest::newRow("change password, not JSON") << "reset" << QByteArray("email=a") << "10001";
         QTest::newRow("set password, an account without a notice")
             << "setPassword" << AccountProtocol::setPasswordBody(email, "another1") << "20006";
         QTest::newRow("set password, unknown address")

@@ -67,6 +67,13 @@ bool sameText(const QString &a, const QString &b)
     return difference == 0;
 }
 
+// The account's password is `password`.
+bool passwordMatches(const QJsonObject &account, const QString &password)
+{
+    const QByteArray salt = QByteArray::fromHex(account.value(QStringLiteral("salt")).toString().toLatin1());
+    return sameText(passwordHash(password, salt), account.value(QStringLiteral("password_hash")).toString());
+}
+
 QJsonObject newAccount(int id, const QString &email, const QString &password, const QString &userName,
                        const QString &lastName)
 {
@@ -232,10 +239,7 @@ HttpResponse DevServerAccounts::login(const HttpRequest &request)
         const int index = indexOfEmail(body.value(QStringLiteral("email")).toString());
         if (index < 0)
             return envelope(QLatin1String(kWrongCredentials), QStringLiteral("Incorrect email or password."));
-        const QJsonObject account = m_accounts.at(index);
-        const QByteArray salt = QByteArray::fromHex(account.value(QStringLiteral("salt")).toString().toLatin1());
-        if (!sameText(passwordHash(body.value(QStringLiteral("password")).toString(), salt),
-                      account.value(QStringLiteral("password_hash")).toString()))
+        if (!passwordMatches(m_accounts.at(index), body.value(QStringLiteral("password")).toString()))
             return envelope(QLatin1String(kWrongCredentials), QStringLiteral("Incorrect email or password."));
 
         const QString token = issueToken(index);
@@ -367,6 +371,58 @@ HttpResponse DevServerAccounts::resetMail(const HttpRequest &request)
     return response;
 }
 
+HttpResponse DevServerAccounts::changeEmail(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        const QString newEmail = body.value(QStringLiteral("email")).toString();
+        QMutexLocker locker(&m_mutex);
+        const int index = indexOfToken(body.value(QStringLiteral("token")).toString());
+        if (index < 0)
+            return envelope(QLatin1String(kTokenUnknown), QStringLiteral("Your sign-in has expired. Please log in again."));
+        if (!passwordMatches(m_accounts.at(index), body.value(QStringLiteral("password")).toString()))
+            return envelope(QLatin1String(kWrongCredentials), QStringLiteral("The password is incorrect."));
+        if (newEmail.isEmpty())
+            return envelope(QLatin1String(kMissingField), QStringLiteral("Please enter your new email."));
+        if (indexOfEmail(newEmail) >= 0)
+            return envelope(QLatin1String(kEmailTaken), QStringLiteral("This email is already registered."));
+        QJsonObject account = m_accounts.at(index);
+        account.insert(QStringLiteral("email"), newEmail);
+        m_accounts[index] = account;
+        save();
+        return success();
+    }();
+    logRequest("changeEmail", request, response);
+    return response;
+}
+
+HttpResponse DevServerAccounts::changePassword(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        const QString newPassword = body.value(QStringLiteral("new_password")).toString();
+        QMutexLocker locker(&m_mutex);
+        const int index = indexOfEmail(body.value(QStringLiteral("email")).toString());
+        if (index < 0 || !passwordMatches(m_accounts.at(index), body.value(QStringLiteral("password")).toString()))
+            return envelope(QLatin1String(kWrongCredentials), QStringLiteral("The current password is incorrect."));
+        if (newPassword.isEmpty())
+            return envelope(QLatin1String(kMissingField), QStringLiteral("Please enter your new password."));
+        QJsonObject account = m_accounts.at(index);
+        const QByteArray salt = randomBytes(16);
+        account.insert(QStringLiteral("salt"), QString::fromLatin1(salt.toHex()));
+        account.insert(QStringLiteral("password_hash"), passwordHash(newPassword, salt));
+        m_accounts[index] = account;
+        save();
+        return success();
+    }();
+    logRequest("reset", request, response);
+    return response;
+}
+
 void installDevServerAccountRoutes(TestHttpServer &server)
 {
     const auto accounts = std::make_shared<DevServerAccounts>();
@@ -382,4 +438,8 @@ void installDevServerAccountRoutes(TestHttpServer &server)
                  [accounts](const HttpRequest &request) { return accounts->setPassword(request); });
     server.route("POST", QStringLiteral("/api/win/songvane/password/email"),
                  [accounts](const HttpRequest &request) { return accounts->resetMail(request); });
+    server.route("POST", QStringLiteral("/api/win/songvane/changeEmail"),
+                 [accounts](const HttpRequest &request) { return accounts->changeEmail(request); });
+    server.route("POST", QStringLiteral("/api/win/songvane/reset"),
+                 [accounts](const HttpRequest &request) { return accounts->changePassword(request); });
 }

@@ -12,7 +12,8 @@ struct HttpResponse;
 // The development server's account server: log-in, user info by token, the
 // e-mail check, registration and the password-reset mail, answered in the account server's envelope
 // ({"code": {"error", "msg"}, "data": {...}}, "00000" for success) from a
-// small account store.
+// small account store. A signed-in account may change its address and, with
+// its current password, its password.
 //
 // The store is one JSON file in the server's data folder, written whole
 // through save_file_atomically after every change. Its first start puts in
@@ -66,6 +67,17 @@ public:
     // address has an account. The log notes the reset mail that would go
     // out; none is sent.
     HttpResponse resetMail(const HttpRequest &request);
+    // POST "/api/win/songvane/changeEmail": "email" (the new address),
+    // "password" (the current one) and "token" (of a signed-in account) ->
+    // the account's address becomes the new one, for later log-ins and user
+    // info. An unknown token, a wrong password, an empty address or one
+    // that has an account is refused.
+    HttpResponse changeEmail(const HttpRequest &request);
+    // POST "/api/win/songvane/reset": "email", "password" (the current one)
+    // and "new_password" -> the new password holds for later log-ins. An
+    // address and password that do not match, or an empty new password, are
+    // refused.
+    HttpResponse changePassword(const HttpRequest &request);
 
 private:
     // Index in m_accounts, -1 when none; under m_mutex.

@@ -4,6 +4,7 @@
 
 #include "account/ActivateAccountWindow.h"
 #include "account/ChangeDefaultPasswordWindow.h"
+#include "account/ChangeEmailWindow.h"
 #include "account/ChangePasswordWindow.h"
 #include "account/ForgetpwdWindow.h"
 #include "account/LoginWindow.h"
@@ -93,6 +94,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -958,6 +960,29 @@ QWidget *homeWithSitesBlock(MainWindow &window)
     });
 }
 
+// The middle area's product page (a web board) whose page failed to load:
+// the network-error page over the board's view.
+QWidget *productsPageFailed(MainWindow &window)
+{
+    return middleArea(window, MainMidWidget::Products, [&window](MainMidWidget &) {
+        auto *board = named<LinkWebBoard>(window, "mid_products_page_wd");
+        if (!board)
+            return;
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+        probe.close();
+        bool failed = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(board, &LinkWebBoard::loadFailed, [&failed] { failed = true; });
+        board->loadUrl(WebBridge::kProductPageId, closed);
+        if (!QTest::qWaitFor([&failed] { return failed; }, 20000))
+            std::fprintf(stderr, "songvane-screens: the product page's load did not fail\n");
+        QObject::disconnect(connection);
+        QTest::qWait(500);
+    });
+}
+
 // The toast that says every download has finished.
 QWidget *downloadCompleteTip(MainWindow &window)
 {
@@ -1003,6 +1028,7 @@ const QVector<Screen> &screenTable()
         {"middle_area_download_guide", middleAreaDownloadGuide},
         {"middle_area_web_frame", middleAreaWebFrame},
         {"middle_area_home_sites_block", homeWithSitesBlock},
+        {"middle_area_products_failed", productsPageFailed},
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
@@ -1064,6 +1090,12 @@ const QVector<Screen> &screenTable()
         {"account_signup", [](MainWindow &w) { return dialog<SignupWindow>(&w); }},
         {"account_forgot_password", [](MainWindow &w) { return dialog<ForgetpwdWindow>(&w); }},
         {"account_change_password", [](MainWindow &w) { return dialog<ChangePasswordWindow>(&w); }},
+        {"account_change_email",
+         [](MainWindow &w) {
+             // The signed-in account's address shows as the current one.
+             signInWithRecord(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"));
+             return dialog<ChangeEmailWindow>(&w);
+         }},
         {"account_set_password", setPasswordDialog},
         {"account_replace_default_password", [](MainWindow &w) { return dialog<ChangeDefaultPasswordWindow>(&w); }},
         {"update_offer",
