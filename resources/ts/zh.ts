@@ -235,8 +235,8 @@
     <name>ChangeEmailWindow</name>
     <message>
         <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+74"/>
-        <location line="+321"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+71"/>
+        <location line="+312"/>
         <location line="+1"/>
         <source>Change email address</source>
         <translation type="unfinished"></translation>
@@ -292,7 +292,7 @@ month. Password is required for verification.</source>
     <name>ChangePasswordWindow</name>
     <message>
         <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+73"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+56"/>
         <location line="+261"/>
         <location line="+1"/>
         <source>Change password</source>
@@ -1319,8 +1319,8 @@ and saved to your local files.</source>
 <context>
     <name>LoginWindow</name>
     <message>
-        <location filename="../../account/LoginWindow.cpp" line="+97"/>
-        <location line="+416"/>
+        <location filename="../../account/LoginWindow.cpp" line="+94"/>
+        <location line="+411"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1359,9 +1359,9 @@ and saved to your local files.</source>
     </message>
     <message>
         <location line="+68"/>
-        <location filename="../../account/LoginWindow.cpp" line="-431"/>
+        <location filename="../../account/LoginWindow.cpp" line="-426"/>
         <location line="+1"/>
-        <location line="+426"/>
+        <location line="+421"/>
         <location line="+5"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
@@ -2178,6 +2178,50 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>SearchInsItemDetailInfoWd</name>
+    <message>
+        <location filename="../../search/items/SearchInsListItemForms.cpp" line="+289"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+364"/>
+        <source>Change </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchInsListItemWd</name>
+    <message>
+        <location line="-79"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="-4"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+120"/>
+        <location line="+50"/>
+        <source>Change saved Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <source>Photo Added to local folder: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>Please check your network connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Download failed, please try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchMusicHistoryList</name>
     <message>
         <location filename="../../search/page/SearchMusicHistoryList.cpp" line="+53"/>
@@ -2293,8 +2337,8 @@ connection.</source>
     <name>SignupWindow</name>
     <message>
         <location filename="../../account/SignupWindow.ui" line="+84"/>
-        <location filename="../../account/SignupWindow.cpp" line="+61"/>
-        <location line="+296"/>
+        <location filename="../../account/SignupWindow.cpp" line="+58"/>
+        <location line="+287"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>
