@@ -2379,6 +2379,50 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>SearchInsItemDetailInfoWd</name>
+    <message>
+        <location filename="../../search/items/SearchInsListItemForms.cpp" line="+289"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+364"/>
+        <source>Change </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchInsListItemWd</name>
+    <message>
+        <location line="-79"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="-4"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+120"/>
+        <location line="+50"/>
+        <source>Change saved Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <source>Photo Added to local folder: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>Please check your network connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Download failed, please try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchListItemAudioWd</name>
     <message>
         <location filename="../../search/items/SearchListItemAudioWd.ui" line="+21"/>

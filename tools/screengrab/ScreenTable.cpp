@@ -1,6 +1,7 @@
 #include "tools/screengrab/ScreenTable.h"
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
+#include "tools/screengrab/PostRowScreens.h"
 
 #include "account/ActivateAccountWindow.h"
 #include "account/ChangeDefaultPasswordWindow.h"
@@ -1208,6 +1209,10 @@ const QVector<Screen> &screenTable()
         {"tray_menu", trayMenu},
         {"about_box", [](MainWindow &) { return dialog<AboutDialog>(g_mainWindow); }},
         {"low_disk_warning", [](MainWindow &) { return dialog<DiskFullDialog>(nullptr); }},
+        // Post result rows, as the fixture of the search page makes them.
+        {"search_post_rows", postRows},
+        {"search_post_rows_batch", postRowsBatch},
+        {"search_post_row_detail", postRowDetail},
         {"account_login", [](MainWindow &w) -> QWidget * { return loginDialog(w); }},
         {"account_login_list_open", loginListOpen},
         {"account_login_messages", loginMessages},

@@ -1,0 +1,610 @@
+#include "search/items/SearchInsListItemWd.h"
+
+#include "core/AppColor.h"
+#include "core/Config.h"
+#include "core/FileHelpers.h"
+#include "core/Formatting.h"
+#include "core/GAnalytics.h"
+#include "core/InitSkin.h"
+#include "core/StoragePath.h"
+#include "engine/Quarrioutil.h"
+#include "engine/Search.h"
+#include "mainwindow/Pages.h"
+#include "search/items/ListItemPrivateData.h"
+#include "search/items/PhotoSaveRegistry.h"
+#include "search/items/SearchInsListItemForms.h"
+#include "widgets/AutoCloseFailedBox.h"
+#include "widgets/AutoCloseFloatTip.h"
+#include "widgets/AutoCloseMessageBox.h"
+#include "widgets/ButtonV2.h"
+#include "widgets/DiskFullDialog.h"
+#include "widgets/FolderChooser.h"
+#include "widgets/StdLabel.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kBrandBlue[] = "rgba(28, 141, 252, 1)";
+constexpr int kPhotoBit = 4;
+constexpr int kPreviewWidth = 160;
+constexpr int kPreviewHeight = 90;
+// The failed state of a download (PROGRESS_STATE).
+constexpr int kStateFailed = 64;
+
+QString brandPicture(const char *pattern)
+{
+    return QString::fromLatin1(pattern).arg(brandKey());
+}
+
+void styleDownloadButton(ButtonV2 *button)
+{
+    button->setBgColor(QColor(28, 141, 252, int(0.08 * 255)), Qt::transparent);
+    button->setBorderColor(QColor(28, 141, 252));
+    button->setRadius(8);
+    if (button->layout())
+        button->layout()->setSpacing(8);
+}
+
+QString buttonTextStyle()
+{
+    return QStringLiteral("color:%1;;font-size: 14px;font-weight:460;").arg(QLatin1String(kBrandBlue));
+}
+
+// A text from a page made one safe file name: the download names' rule,
+// without leading points (no hidden file, no "..") or outer blanks.
+QString safeFileBase(const QString &text)
+{
+    QString base = format_path_name_string(text).trimmed();
+    while (base.startsWith(QLatin1Char('.')))
+        base = base.mid(1).trimmed();
+    return base;
+}
+
+QString timeStampedName()
+{
+    return QStringLiteral("photo_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmsszzz"));
+}
+
+// A free name for base + "." + ext in `folder` (ending with "/"): neither a
+// file there nor a picture still being written by a pending save.
+QString freeFileName(const QString &folder, const QString &base, const QString &ext)
+{
+    const QString extension = QLatin1Char('.') + ext;
+    QString name = generate_not_duplication_filename(folder, base, extension);
+    for (int n = 1; PhotoSaveRegistry::Instance()->isPendingPath(folder + name); ++n)
+        name = generate_not_duplication_filename(folder, base + QStringLiteral("(%1)").arg(n), extension);
+    return name;
+}
+
+} // namespace
+
+SearchInsListItemWd::SearchInsListItemWd(QListWidgetItem *item, ListItemPrivateData *data, QWidget *parent)
+    : BaseSearchItemObject(Search::SiteInstagram, item, data, parent)
+    , ownerPage(parent)
+    , ui(new Ui::SearchInsListItemWd)
+{
+    ui->setupUi(this);
+    ui->mainBlock->setFrameShape(QFrame::NoFrame);
+    ui->batchItemCheckbox->setAttribute(Qt::WA_TransparentForMouseEvents);
+    qualityGroup = new QButtonGroup(this);
+    qualityGroup->setExclusive(true);
+
+    styleDownloadButton(ui->searchItemQuickDownloadBtn);
+    styleDownloadButton(ui->searchItemDownloadBtn);
+    styleDownloadButton(ui->imageDownloadBtn);
+    ui->downloadBtnTitle->setStyleSheet(
+        QStringLiteral("color:%1;font-size: 14px;font-weight: 460;").arg(QLatin1String(kBrandBlue)));
+    ui->mp3BtnText->setStyleSheet(buttonTextStyle());
+    ui->imgBtnText->setStyleSheet(buttonTextStyle());
+    ui->mp3BtnText->setText(Config::Instance()->getSettingDownloadFormat().toUpper());
+    ui->imgBtnIcon->setPixmap(QPixmap(brandPicture(":/image/download_list_widget/download_arrow_%1.png")));
+    ui->batchItemCheckbox->setStyleSheet(
+        QStringLiteral("QPushButton { border-image: url(:/image/batch_chackable.png); }"
+                       "QPushButton:checked { border-image: url(%1); }")
+            .arg(brandPicture(":/image/batch_checked_%1.png")));
+
+    onDownloadBtnLeave();
+
+    connect(ui->searchItemDownloadBtn, &ButtonV2::sEnter, this, &SearchInsListItemWd::onDownloadBtnEnter);
+    connect(ui->searchItemDownloadBtn, &ButtonV2::sLeave, this, &SearchInsListItemWd::onDownloadBtnLeave);
+    connect(ui->searchItemDownloadBtn, &ButtonV2::clicked, this, &SearchInsListItemWd::onSearchItemDownloadBtnClicked);
+    connect(ui->imageDownloadBtn, &ButtonV2::clicked, this, &SearchInsListItemWd::onSearchItemDownloadBtnClicked);
+    connect(ui->searchItemQuickDownloadBtn, &ButtonV2::clicked, this, &SearchInsListItemWd::onQuickDownloadBtnClicked);
+    connect(ui->searchItemPlayBtn, &QPushButton::clicked, this, &SearchInsListItemWd::onSearchItemPlayBtnClicked);
+    connect(ui->searchItemTitle, &StdLabel::sClicked, this, &SearchInsListItemWd::onSearchItemTitleClicked);
+    connect(ui->searchItemTitle_2, &StdLabel::sClicked, this, &SearchInsListItemWd::onSearchItemTitleClicked);
+    // The thumbnail loader's signal is connected when the row first asks for
+    // a picture (setThumbnail): the player bar takes that signal over from
+    // every receiver connected before it was built.
+    connect(ui->batchItemCheckbox, &QPushButton::toggled, this, &BaseSearchItemObject::checkStateChanged);
+    connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &SearchInsListItemWd::onUseLocation);
+    if (Quarrioutil *wrapper = Quarrioutil::Instance()) {
+        // Queued: the library reports on its own threads. The begin report
+        // carries the 64-bit size.
+        connect(wrapper, &Quarrioutil::sDownloadBegin, this, &SearchInsListItemWd::onDownloadBegin,
+                Qt::QueuedConnection);
+        connect(wrapper, &Quarrioutil::sDownloadOperateState, this, &SearchInsListItemWd::onDownloadOperateState,
+                Qt::QueuedConnection);
+    }
+    connect(Config::Instance(), &Config::sSettingDownloadFormatChanged, this,
+            &SearchInsListItemWd::onFastDownloadFormatChanged);
+
+    refreshBatchState();
+}
+
+SearchInsListItemWd::~SearchInsListItemWd()
+{
+    delete detailUi;
+    delete ui;
+}
+
+// ---- display setters ----------------------------------------------------------
+
+void SearchInsListItemWd::setExt(const QString &value)
+{
+    ext = value;
+    ui->imgBtnText->setText(value.toUpper());
+    ui->imageDownloadBtn->setText(value.toUpper());
+}
+
+void SearchInsListItemWd::showQuickBtn(bool quick)
+{
+    ui->searchItemQuickDownloadBtn->setVisible(quick);
+    ui->searchItemDownloadBtn->setVisible(quick);
+    ui->imageDownloadBtn->setVisible(!quick);
+}
+
+void SearchInsListItemWd::setTitle(const QString &value)
+{
+    title = value;
+    ui->searchItemTitle->setText(value);
+    ui->searchItemTitle_2->setText(value);
+}
+
+void SearchInsListItemWd::setViewLabel(const QString &value)
+{
+    ui->searchViewsLabel->setText(value);
+    ui->searchViewsLabel_2->setText(value);
+}
+
+void SearchInsListItemWd::setThumbnail(const QString &link)
+{
+    thumbnail = link;
+    Search *search = Search::Instance();
+    connect(search, &Search::sUpdateImage, this, &SearchInsListItemWd::onUpdateImage, Qt::UniqueConnection);
+    thumbnailCallbackId = search->downloadThumbnail(link);
+}
+
+void SearchInsListItemWd::setBit(int value)
+{
+    bit = value;
+    const bool photo = value == kPhotoBit;
+    ui->searchItemPlayBtn->setIcon(QIcon(photo ? QStringLiteral(":/image/downloaded_photo@2x.png")
+                                               : QStringLiteral(":/image/downloaded_play@2x.png")));
+    ui->searchItemTypeIcon->setPixmap(QPixmap(photo ? QStringLiteral(":/image/ins_picture_sm@2x.png")
+                                                    : QStringLiteral(":/image/ins_video_sm@2x.png")));
+}
+
+void SearchInsListItemWd::setRow(int n)
+{
+    ui->searchItemIndex->setText(n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n));
+}
+
+// ---- check state ----------------------------------------------------------------
+
+bool SearchInsListItemWd::isChecked() const
+{
+    return batchState && ui->batchItemCheckbox->isChecked();
+}
+
+void SearchInsListItemWd::onChecked(bool ischecked)
+{
+    ui->batchItemCheckbox->setChecked(ischecked);
+}
+
+void SearchInsListItemWd::itemClicked()
+{
+    const bool checked = !ui->batchItemCheckbox->isChecked();
+    // The box's toggled signal is the row's checkStateChanged; the click
+    // announces the new state once, after the record took it.
+    {
+        const QSignalBlocker blocker(ui->batchItemCheckbox);
+        ui->batchItemCheckbox->setChecked(checked);
+    }
+    if (itemData)
+        itemData->setChecked(checked);
+    emit checkStateChanged(checked);
+}
+
+// ---- layout ---------------------------------------------------------------------
+
+void SearchInsListItemWd::resizeItem()
+{
+    if (!listItem)
+        return;
+    ui->stackedWidget->setCurrentIndex(batchState ? 1 : 0);
+    if (batchState) {
+        if (detailUi) {
+            detailUi->detailBlock->hide();
+            detailUi->moviePlayerBlock->hide();
+            detailUi->adBlock->hide();
+        }
+        listItem->setSizeHint(QSize(0, 100));
+        ui->searchItemSnapshot->setFixedSize(128, 72);
+        ui->indexSpacer->changeSize(15, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        ui->headConWd->layout()->invalidate();
+        setFixedHeight(100);
+        return;
+    }
+    int height = 114;
+    if (isDetailShowParseSuccess()) {
+        height += detailHeight;
+        if (detailUi)
+            detailUi->detailBlock->setFixedHeight(qMax(0, detailHeight - 10));
+    }
+    if (isDetailShowPlayer())
+        height += playerHeight();
+    listItem->setSizeHint(QSize(0, height + 3));
+    ui->searchItemSnapshot->setFixedSize(kPreviewWidth, kPreviewHeight);
+    ui->indexSpacer->changeSize(6, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    ui->headConWd->layout()->invalidate();
+    setFixedHeight(height);
+    if (detailUi) {
+        detailUi->moviePlayerBlock->setVisible(isDetailShowPlayer());
+        detailUi->detailBlock->setVisible(isDetailShowParseSuccess());
+        detailUi->adBlock->setVisible(isDetailShowAd());
+    }
+}
+
+void SearchInsListItemWd::refreshBatchState()
+{
+    ui->batchItemCheckbox->setVisible(batchState);
+    ui->searchItemTypeWd->setVisible(batchState);
+    ui->searchItemIndex->setVisible(!batchState);
+    ui->downloadedData->setVisible(!batchState);
+    ui->searchItemPlayBtn->setVisible(!batchState);
+    ui->searchItemTitle->setEnabled(!batchState);
+    if (listItem && listItem->listWidget() && listItem->listWidget()->row(listItem) == 0)
+        stopAllDoing();
+    resizeItem();
+}
+
+void SearchInsListItemWd::initUiDetail()
+{
+    if (detailUi)
+        return;
+    detailUi = new Ui::SearchInsItemDetailInfoWd;
+    auto *form = new QWidget(ui->detailBlockWd);
+    detailUi->setupUi(form);
+    auto *holder = new QVBoxLayout(ui->detailBlockWd);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->setSpacing(0);
+    holder->addWidget(form);
+
+    detailUi->searchItemChangeBtn->setStyleSheet(
+        QStringLiteral("QPushButton { background:transparent; border: 0;  font-size: 14px;  color: %1; }"
+                       "QPushButton:hover { color: %2; }")
+            .arg(QLatin1String(kBrandBlue), AppColor::Instance()->appButtonHover()));
+    for (QFrame *block : {detailUi->moviePlayerBlock, detailUi->detailBlock, detailUi->adBlock}) {
+        block->setFrameShape(QFrame::NoFrame);
+        block->hide();
+    }
+    detailUi->searchItemPathLabel->setText(StoragePath::Instance()->path(false));
+    styleDownloadButton(detailUi->searchItemQualityDownloadBtn);
+    detailUi->mp3BtnIcon_2->setStyleSheet(
+        QStringLiteral("color:%1;font-size: 14px;font-weight: 460;").arg(QLatin1String(kBrandBlue)));
+    detailUi->mp3BtnTitle_2->setPixmap(QPixmap(brandPicture(":/image/download_list_widget/download_arrow_%1.png")));
+    ui->mp3BtnIcon->setPixmap(QPixmap(brandPicture(":/image/download_list_widget/download_arrow_%1.png")));
+
+    connect(detailUi->searchItemChangeBtn, &QPushButton::clicked, this,
+            &SearchInsListItemWd::onSearchItemChangeBtnClicked);
+    connect(detailUi->searchItemQualityDownloadBtn, &ButtonV2::clicked, this,
+            &SearchInsListItemWd::onSearchItemQualityDownloadBtnClicked);
+    resizeItem();
+}
+
+void SearchInsListItemWd::resizeEvent(QResizeEvent *event)
+{
+    initUiDetail();
+    if (detailUi)
+        detailUi->adBlock->hide();
+    const QString shown = format_elide_text(title, ui->searchItemTitle->font(), width() - 280);
+    ui->searchItemTitle->setText(shown);
+    ui->searchItemTitle_2->setText(shown);
+    QWidget::resizeEvent(event);
+}
+
+void SearchInsListItemWd::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+}
+
+void SearchInsListItemWd::setDownloadArrow()
+{
+    ui->downloadBtnIcon->setPixmap(QPixmap(isDetailShowParseSuccess()
+                                               ? brandPicture(":/image/download_list_widget/arrow_up_%1.png")
+                                               : brandPicture(":/image/download_list_widget/arrow_down_%1.png")));
+}
+
+void SearchInsListItemWd::onDownloadBtnEnter()
+{
+    setDownloadArrow();
+}
+
+void SearchInsListItemWd::onDownloadBtnLeave()
+{
+    setDownloadArrow();
+}
+
+void SearchInsListItemWd::onLanguageChangedNotify()
+{
+    const QString download = QCoreApplication::translate("SearchInsListItemWd", "Download");
+    ui->downloadBtnTitle->setText(download);
+    if (detailUi) {
+        detailUi->mp3BtnIcon_2->setText(download);
+        detailUi->searchItemChangeBtn->setText(QCoreApplication::translate("SearchInsItemDetailInfoWd", "Change "));
+    }
+    ui->searchItemDownloadBtn->setFixedWidth(140);
+}
+
+void SearchInsListItemWd::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        onLanguageChangedNotify();
+        return;
+    }
+    QWidget::changeEvent(event);
+}
+
+QString SearchInsListItemWd::formatTime(const QString &time)
+{
+    QStringList parts = time.split(QLatin1Char(':'));
+    for (QString &part : parts)
+        if (part.size() == 1)
+            part.prepend(QLatin1Char('0'));
+    return parts.join(QLatin1Char(':'));
+}
+
+// ---- clicks ---------------------------------------------------------------------
+
+void SearchInsListItemWd::onSearchItemTitleClicked()
+{
+    Pages::Instance()->browseUrl(url, false);
+}
+
+void SearchInsListItemWd::stopPlaying()
+{
+    // The preview itself is played and stopped by the preview player; the
+    // row only closes its panel.
+    if (isDetailShowPlayer())
+        showPlayer(false);
+}
+
+void SearchInsListItemWd::stopParse()
+{
+    if (isDetailShowParsing())
+        showParsing(false);
+}
+
+// The preview player, the one-click download and the video downloads are
+// not built yet: their buttons do nothing so far.
+void SearchInsListItemWd::onSearchItemPlayBtnClicked() {}
+
+void SearchInsListItemWd::onQuickDownloadBtnClicked() {}
+
+void SearchInsListItemWd::onFastDownloadFormatChanged()
+{
+    ui->mp3BtnText->setText(Config::Instance()->getSettingDownloadFormat().toUpper());
+}
+
+void SearchInsListItemWd::onUseLocation(int locationId, const QString &location)
+{
+    Q_UNUSED(locationId)
+    Q_UNUSED(location)
+}
+
+void SearchInsListItemWd::onSearchItemChangeBtnClicked()
+{
+    selectSaveDir();
+}
+
+// A photo post saves its picture; a video post's download request is not
+// built yet.
+void SearchInsListItemWd::onSearchItemQualityDownloadBtnClicked()
+{
+    if (bit == kPhotoBit)
+        saveImage();
+}
+
+void SearchInsListItemWd::onSearchItemDownloadBtnClicked()
+{
+    if (bit == kPhotoBit)
+        savePhoto();
+}
+
+// ---- photo saves ----------------------------------------------------------------
+
+QRect SearchInsListItemWd::ownerArea() const
+{
+    if (!ownerPage)
+        return QRect();
+    return QRect(ownerPage->mapToGlobal(QPoint(0, 0)), ownerPage->size());
+}
+
+QString SearchInsListItemWd::getImageSaveFilename() const
+{
+    QString extension = ext.trimmed();
+    if (!is_file_extension(extension))
+        extension = QStringLiteral("jpg");
+    QString base = safeFileBase(title);
+    if (base.isEmpty())
+        base = timeStampedName();
+    if (extension.toLower() == QLatin1String("jpeg")) {
+        base.replace(QLatin1String("jpeg"), QLatin1String("jpg"));
+        extension.replace(QLatin1String("jpeg"), QLatin1String("jpg"));
+    }
+    const QString tail = QLatin1Char('.') + extension;
+    return fit_name_to_bytes(base, kMaxFileNameBytes - tail.toUtf8().size()) + tail;
+}
+
+void SearchInsListItemWd::savePhoto()
+{
+    initUiDetail();
+    StoragePath *storage = StoragePath::Instance();
+    QString photoFolder = storage->imageSaveDir;
+    if (photoFolder.isEmpty() || !dir_exists(photoFolder)) {
+        const QString location = storage->path(false);
+        const QString start = location + (location.endsWith(QLatin1Char('/')) ? QStringLiteral("image")
+                                                                               : QStringLiteral("/image"));
+        mkpath_dir(start);
+        QPointer<SearchInsListItemWd> self(this);
+        const QString chosen = FolderChooser::getExistingDirectory(this, tr("Change saved Folder"), start);
+        // A new search may have released the row while the dialog was open;
+        // the choice still counts for the next save.
+        if (chosen.isEmpty())
+            return;
+        photoFolder = chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
+        storage->imageSaveDir = photoFolder;
+        if (!self)
+            return;
+    }
+    storage->imageSaveDir = photoFolder;
+
+    const QString gateFolder = photoFolder.trimmed().isEmpty() ? storage->path(false) : photoFolder;
+    {
+        QPointer<SearchInsListItemWd> self(this);
+        const bool changeFolder = ask_change_folder_when_disk_full(gateFolder);
+        if (!self)
+            return;
+        if (changeFolder) {
+            Pages::Instance()->openSettingDialog();
+            return;
+        }
+    }
+
+    const QString wanted = getImageSaveFilename();
+    const QFileInfo wantedInfo(wanted);
+    const QString fileName = freeFileName(photoFolder, wantedInfo.completeBaseName(), wantedInfo.suffix());
+    const QString filePath = photoFolder + fileName;
+    if (!path_is_inside(filePath, photoFolder)) {
+        qWarning() << "[SearchInsListItemWd] photo refused: it would lie outside" << photoFolder << ":" << filePath;
+        return;
+    }
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    if (!wrapper)
+        return;
+    photoCallbackId = wrapper->DownloadFile(thumbnail, filePath, QString(), false, 0, 0);
+    PhotoSaveRegistry::Instance()->add(photoCallbackId, {filePath, title, gateFolder, fileName, url});
+
+    const QString text = tr("Photo Added to local folder: ")
+        + format_middle_elide_text(photoFolder, AutoCloseMessageBox::textFont(), 200);
+    QPointer<SearchInsListItemWd> self(this);
+    AutoCloseMessageBox::show(text, ownerArea(), ownerPage, 0, 0, false, true);
+    if (self)
+        onDownloadBtnEnter();
+}
+
+bool SearchInsListItemWd::selectSaveDir()
+{
+    QPointer<SearchInsListItemWd> self(this);
+    const QString chosen =
+        FolderChooser::getExistingDirectory(this, tr("Change saved Folder"), StoragePath::Instance()->path(false));
+    if (chosen.isEmpty() || !self)
+        return false;
+    const QString folder = chosen + QLatin1Char('/');
+    StoragePath::Instance()->useLocationAndGetId(folder);
+    if (GAnalytics *analytics = GAnalytics::instance())
+        analytics->sendEvent(QStringLiteral("User"), QStringLiteral("set_chage_location"), QStringLiteral("id"),
+                             QStringLiteral("Search"));
+    initUiDetail();
+    detailUi->searchItemPathLabel->setText(folder);
+    isChangeLocation = true;
+    changedLocation = folder;
+    return true;
+}
+
+void SearchInsListItemWd::saveImage()
+{
+    if (!selectSaveDir())
+        return;
+    // The picture's own name from its link, made one safe file name.
+    const QFileInfo named(QUrl(thumbnail).fileName(QUrl::FullyDecoded));
+    QString extension = named.suffix();
+    QString base;
+    if (is_file_extension(extension)) {
+        base = safeFileBase(named.completeBaseName());
+    } else {
+        base = safeFileBase(named.fileName());
+        extension = QStringLiteral("jpg");
+    }
+    if (base.isEmpty())
+        base = timeStampedName();
+    const QString folder = changedLocation;
+    const QString filePath = folder + freeFileName(folder, base, extension);
+    if (!path_is_inside(filePath, folder)) {
+        qWarning() << "[SearchInsListItemWd] picture refused: it would lie outside" << folder << ":" << filePath;
+        return;
+    }
+    if (Quarrioutil *wrapper = Quarrioutil::Instance())
+        wrapper->DownloadFile(thumbnail, filePath, QString(), false, 0, 0);
+    if (detailUi) {
+        QPushButton *button = detailUi->searchItemQualityDownloadBtn;
+        AutoCloseFloatTip::showToolTip(button->mapToGlobal(QPoint(button->width() / 2, -30)), filePath);
+    }
+}
+
+void SearchInsListItemWd::onDownloadBegin(int callbackId, int httpCode, qlonglong totoalSize, bool isHttpLive)
+{
+    Q_UNUSED(totoalSize)
+    Q_UNUSED(isHttpLive)
+    if (callbackId != photoCallbackId || httpCode == 200 || httpCode >= 499)
+        return;
+    qDebug() << "[Ins Download Error]callbackId=" << callbackId << " [httpCode]" << httpCode;
+    AutoCloseFailedBox::show(tr("Please check your network connection"), ownerArea(), ownerPage, true);
+}
+
+void SearchInsListItemWd::onDownloadOperateState(int callbackId, int operatecode)
+{
+    if (callbackId != photoCallbackId || operatecode != kStateFailed)
+        return;
+    AutoCloseFailedBox::show(tr("Download failed, please try again"), ownerArea(), ownerPage, true);
+}
+
+void SearchInsListItemWd::onUpdateImage(int callbackId, QImage img)
+{
+    Q_UNUSED(img)
+    if (callbackId != thumbnailCallbackId)
+        return;
+    localThumbnail = StoragePath::urlSnapshotPath(thumbnail);
+    QImage picture;
+    if (!picture.load(localThumbnail) || picture.height() <= 0)
+        return;
+    const int width = int(qint64(picture.width()) * kPreviewHeight / picture.height());
+    QPixmap canvas(kPreviewWidth, kPreviewHeight);
+    canvas.fill(QColor(247, 247, 247));
+    if (width > 0) {
+        QPainter painter(&canvas);
+        painter.drawImage((kPreviewWidth - width) / 2, 0,
+                          picture.scaled(width, kPreviewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    ui->searchItemSnapshot->setPixmap(canvas);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class MainWindow;
+class QWidget;
+
+// The post result rows (photo and video posts) as a post search page shows
+// them, made through the search-page fixture (the search page that lists
+// them is not built yet), with thumbnails from the thumbnail cache through
+// the real loader. Each hands back a window of its own (closed after the
+// picture), or null with a line on standard error.
+
+// A photo post and a video post.
+QWidget *postRows(MainWindow &window);
+// The same rows in batch mode, one checked.
+QWidget *postRowsBatch(MainWindow &window);
+// A video post with its detail panel open (save folder and Download).
+QWidget *postRowDetail(MainWindow &window);
