@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -79,12 +80,25 @@ LinkWebEnginePage::LinkWebEnginePage(int pageId, QObject *parent)
     : QWebEnginePage(parent)
     , m_pageId(pageId)
 {
+    initClipboardAccess();
 }
 
 LinkWebEnginePage::LinkWebEnginePage(int pageId, QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
     , m_pageId(pageId)
 {
+    initClipboardAccess();
+}
+
+void LinkWebEnginePage::initClipboardAccess()
+{
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    connect(this, &QWebEnginePage::urlChanged, this, &LinkWebEnginePage::updateClipboardAccess);
+}
+
+void LinkWebEnginePage::updateClipboardAccess(const QUrl &url)
+{
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, WebBridge::isOwnPageUrl(url));
 }
 
 void LinkWebEnginePage::offerChannel(QWebChannel *channel)
@@ -124,6 +138,10 @@ bool LinkWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType 
     // brand's URL table is replaced at start-up).
     if (isMainFrame)
         updateChannelGate();
+    // Leaving the own pages takes the clipboard away before the next
+    // document arrives; it comes back only when an own page's URL is shown.
+    if (isMainFrame && !WebBridge::isOwnPageUrl(url))
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 

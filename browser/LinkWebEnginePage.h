@@ -18,6 +18,10 @@ class QWebEngineProfile;
 // navigation back to it. Pages (tabs and pop-ups) opened by a document that
 // is not an own page's never get the channel.
 //
+// Scripts may use the clipboard (JavascriptCanAccessClipboard, a setting of
+// the page) only while the page shows an own page: a site's scripts never
+// write to the clipboard the application watches, nor read it.
+//
 // GUI thread.
 class LinkWebEnginePage : public QWebEnginePage
 {
@@ -58,6 +62,9 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
+    void initClipboardAccess();
+    // The clipboard for the own pages' URLs only.
+    void updateClipboardAccess(const QUrl &url);
     // (Re)writes the scripts that hand own pages the channel when the own
     // origin has changed since they were written.
     void updateChannelGate();

@@ -1,43 +1,157 @@
 #include "browser/LinkWebView.h"
 
+#include "browser/CookiesManage.h"
+#include "browser/LinkWebEnginePage.h"
+#include "widgets/NetworkError.h"
+
 #include <QContextMenuEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QDropEvent>
+#include <QTimer>
 #include <QWebEnginePage>
+
+namespace {
+// The pause before the view is repainted after a load.
+const int kRepaintDelayMs = 200;
+} // namespace
 
 LinkWebView::LinkWebView(QWidget *parent)
     : QWebEngineView(parent)
 {
-    auto *overlay = new QWidget(this);
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("LinkWebView"));
+    resize(400, 300);
+    setWindowTitle(tr("LinkWebView"));
+    init(parent);
+    ensureNetworkError();
+}
+
+LinkWebView::~LinkWebView()
+{
+    // The page lives in the parent, which may outlive the view.
+    delete m_networkError.data();
+}
+
+void LinkWebView::init(QWidget *)
+{
+    m_loadingStateShown = true;
+    connect(this, &QWebEngineView::loadFinished, this, &LinkWebView::onLoadFinished, Qt::UniqueConnection);
+    connect(this, &QWebEngineView::loadStarted, this, &LinkWebView::onLoadStarted, Qt::UniqueConnection);
+    connect(this, &QWebEngineView::loadProgress, this, &LinkWebView::onLoadProgress, Qt::UniqueConnection);
+    connect(this, &LinkWebView::sDownloadComplete, CookiesManage::Instance(), &CookiesManage::onDownloadComplete,
+            Qt::UniqueConnection);
+}
+
+void LinkWebView::ensureNetworkError()
+{
+    if (m_networkError || m_networkErrorRemoved || !parentWidget())
+        return;
+    auto *overlay = new NetworkError(parentWidget());
     overlay->setObjectName(QStringLiteral("networkError"));
-    overlay->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(overlay);
-    layout->addStretch();
-    layout->addWidget(new QLabel(tr("Network error"), overlay), 0, Qt::AlignHCenter);
-    auto *retry = new QPushButton(tr("Retry"), overlay);
-    retry->setObjectName(QStringLiteral("retryBtn"));
-    layout->addWidget(retry, 0, Qt::AlignHCenter);
-    layout->addStretch();
     overlay->hide();
+    connect(overlay, &NetworkError::sRetry, this, &LinkWebView::onReload);
     m_networkError = overlay;
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (m_networkError)
-            m_networkError->hide();
-        reload();
-    });
-    connect(this, &QWebEngineView::loadFinished, this, &LinkWebView::onLoadFinished);
+}
+
+NetworkError *LinkWebView::networkError() const
+{
+    return m_networkError.data();
 }
 
 void LinkWebView::removeNetworkError()
 {
-    delete m_networkError.data();
+    m_networkErrorRemoved = true;
+    if (m_networkError) {
+        m_networkError->hide();
+        m_networkError->deleteLater();
+    }
+    m_networkError.clear();
+}
+
+void LinkWebView::setNetworkErrorWanted(bool wanted)
+{
+    m_networkErrorWanted = wanted;
+    updateNetworkError();
+}
+
+void LinkWebView::updateNetworkError()
+{
+    if (!m_networkError)
+        return;
+    if (m_networkErrorWanted && !isHidden()) {
+        m_networkError->setGeometry(geometry());
+        m_networkError->show();
+        m_networkError->raise();
+    } else {
+        m_networkError->hide();
+    }
 }
 
 void LinkWebView::setCurrentPage(QWebEnginePage *page)
 {
-    if (page && page != this->page())
+    if (!page)
+        return;
+    if (page != this->page())
         setPage(page);
+    auto *linkPage = qobject_cast<LinkWebEnginePage *>(page);
+    if (m_networkError && linkPage)
+        setNetworkErrorWanted(m_loadingStateShown && !linkPage->isLoadFinished());
+}
+
+void LinkWebView::showLoadingState(bool shown)
+{
+    m_loadingStateShown = shown;
+}
+
+void LinkWebView::onLoadFinished(bool ok)
+{
+    QTimer::singleShot(kRepaintDelayMs, this, [this] { repaint(); });
+    // A receiver may close the window the view is in.
+    QPointer<LinkWebView> self(this);
+    emit sDownloadComplete(url().toString());
+    if (!self)
+        return;
+    emit sLoadFinished(ok);
+    if (!self)
+        return;
+    setNetworkErrorWanted(!ok);
+}
+
+void LinkWebView::onReload()
+{
+    reload();
+    setNetworkErrorWanted(false);
+}
+
+void LinkWebView::onShow()
+{
+    const QRect own = geometry();
+    setGeometry(own.adjusted(0, 0, 1, 1));
+    setGeometry(own);
+}
+
+bool LinkWebView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        // The network-error page moves with the view to its new parent.
+        delete m_networkError.data();
+        ensureNetworkError();
+        updateNetworkError();
+    }
+    return QWebEngineView::event(event);
+}
+
+void LinkWebView::resizeEvent(QResizeEvent *event)
+{
+    QWebEngineView::resizeEvent(event);
+    if (m_networkError)
+        m_networkError->setGeometry(geometry());
+}
+
+void LinkWebView::moveEvent(QMoveEvent *event)
+{
+    QWebEngineView::moveEvent(event);
+    if (m_networkError)
+        m_networkError->setGeometry(geometry());
 }
 
 void LinkWebView::contextMenuEvent(QContextMenuEvent *event)
@@ -49,20 +163,27 @@ void LinkWebView::contextMenuEvent(QContextMenuEvent *event)
     QWebEngineView::contextMenuEvent(event);
 }
 
-void LinkWebView::resizeEvent(QResizeEvent *event)
+// Nothing is dropped onto a page: a dropped file would replace the page
+// with itself.
+void LinkWebView::dragEnterEvent(QDragEnterEvent *event)
 {
-    QWebEngineView::resizeEvent(event);
-    if (m_networkError)
-        m_networkError->setGeometry(rect());
+    event->ignore();
 }
 
-void LinkWebView::onLoadFinished(bool ok)
+void LinkWebView::dropEvent(QDropEvent *event)
 {
-    if (m_networkError) {
-        m_networkError->setGeometry(rect());
-        m_networkError->setVisible(!ok);
-        if (!ok)
-            m_networkError->raise();
-    }
-    emit sLoadFinished(ok);
+    event->ignore();
+}
+
+void LinkWebView::showEvent(QShowEvent *event)
+{
+    QWebEngineView::showEvent(event);
+    updateNetworkError();
+}
+
+void LinkWebView::hideEvent(QHideEvent *event)
+{
+    QWebEngineView::hideEvent(event);
+    if (m_networkError && isHidden())
+        m_networkError->hide();
 }

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 WebBridge *WebBridge::s_instance = nullptr;
@@ -90,6 +91,10 @@ WebBridge::WebBridge(QObject *parent)
     , m_sizeTimer(new QTimer(this))
     , m_channel(new QWebChannel(this))
 {
+    // Before any page: the engine keeps its storage (the cookie file among
+    // it) where the cookie store and the web cache look for it.
+    QWebEngineProfile::defaultProfile()->setPersistentStoragePath(StoragePath::webEngineStoragePath());
+
     m_sizeTimer->setSingleShot(true);
     m_sizeTimer->setInterval(m_contentsSizeDelayMs);
     connect(m_sizeTimer, &QTimer::timeout, this, &WebBridge::onTimeSizeChange);

@@ -68,7 +68,9 @@ public:
 
     // Creates the bridge on the first call (start-up passes no parent);
     // registering "config" on the channel creates the configuration store
-    // and with it the database. Later calls do nothing.
+    // and with it the database. Before any page, it gives the default web
+    // profile its persistent storage folder,
+    // StoragePath::webEngineStoragePath(). Later calls do nothing.
     static void initWebBridge(QObject *parent);
     // The bridge made by initWebBridge; null before it.
     static WebBridge *Instance();

@@ -1,5 +1,7 @@
 #include "browser/WebCache.h"
 
+#include "core/StoragePath.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -7,18 +9,20 @@
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
-#include <climits>
-
 namespace {
 
+// An empty path would name the working directory: nothing is removed then.
 void removeDir(const QString &path)
 {
+    if (path.isEmpty())
+        return;
     const bool removed = QDir(path).removeRecursively();
     qDebug() << "removeDir" << path << (removed ? "true" : "false");
 }
 
 // Plain files directly in `path` plus every subdirectory, hidden and system
-// ones included; a missing directory counts 0.
+// ones included; a missing directory counts 0. A link to a folder is not
+// followed, so a link back up the tree cannot make the walk endless.
 qint64 directorySize(const QString &path)
 {
     QDir dir(path);
@@ -28,7 +32,8 @@ qint64 directorySize(const QString &path)
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &file : files)
         total += file.size();
-    const QStringList subdirs = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList subdirs
+        = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &name : subdirs)
         total += directorySize(path + QDir::separator() + name);
     return total;
@@ -41,23 +46,17 @@ qint64 totalSize()
     return directorySize(WebCache::cachePath()) + directorySize(WebCache::storagePath());
 }
 
-// Where the web engine keeps the data of its default profile ("Default")
-// under a standard location.
-QString engineFolder(QStandardPaths::StandardLocation location)
-{
-    return QStandardPaths::writableLocation(location) + QStringLiteral("/QtWebEngine/Default");
-}
-
 } // namespace
 
 QString WebCache::cachePath()
 {
-    return engineFolder(QStandardPaths::CacheLocation);
+    // Where the web engine keeps the HTTP cache of its default profile.
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/QtWebEngine/Default");
 }
 
 QString WebCache::storagePath()
 {
-    return engineFolder(QStandardPaths::AppDataLocation);
+    return StoragePath::webEngineStoragePath();
 }
 
 void WebCache::clearWebCache(bool full)
@@ -66,12 +65,21 @@ void WebCache::clearWebCache(bool full)
     const QString cachePath = profile->cachePath();
     profile->clearHttpCache();
     profile->clearAllVisitedLinks();
-    const QString storagePath = profile->persistentStoragePath();
+    clearCacheFolders(cachePath, profile->persistentStoragePath(), full);
+}
 
+// Links to folders are passed over: removing through one would empty a
+// folder outside the profile's storage.
+void WebCache::clearCacheFolders(const QString &cachePath, const QString &storagePath, bool full)
+{
+    // A profile kept in memory has no storage folder, and an empty path
+    // would name the working directory.
+    if (storagePath.isEmpty())
+        return;
     const QString serviceWorkerCaches = storagePath + QDir::separator() + QStringLiteral("Service Worker/CacheStorage");
     QDir workers(serviceWorkerCaches);
     if (workers.exists()) {
-        for (const QString &name : workers.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &name : workers.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
             removeDir(workers.filePath(name));
     }
     if (!full)
@@ -79,11 +87,14 @@ void WebCache::clearWebCache(bool full)
 
     removeDir(cachePath);
     QDir storage(storagePath);
+    if (!storage.exists())
+        return;
     for (const QFileInfo &file : storage.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!file.fileName().contains(QLatin1String("Cookies")))
             QFile::remove(file.absoluteFilePath());
     }
-    for (const QFileInfo &sub : storage.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &sub :
+         storage.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         qDebug() << "dir: " << sub.absoluteFilePath();
         removeDir(sub.absoluteFilePath());
     }
@@ -92,7 +103,7 @@ void WebCache::clearWebCache(bool full)
 void WebCache::removeFilesInDirectory(const QString &path)
 {
     QDir dir(path);
-    if (!dir.exists()) {
+    if (path.isEmpty() || !dir.exists()) {
         qWarning() << "Directory does not exist:" << path;
         return;
     }
@@ -107,8 +118,7 @@ bool WebCache::needToClearWebCache()
     return totalSize() > kClearThresholdBytes;
 }
 
-int WebCache::getCacheSize()
+qint64 WebCache::getCacheSize()
 {
-    const qint64 total = totalSize();
-    return total > INT_MAX ? INT_MAX : int(total);
+    return totalSize();
 }

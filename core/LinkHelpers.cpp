@@ -63,6 +63,10 @@ QLatin1String site_host(SiteHost host)
         return QLatin1String("twitch.tv");
     case SiteHost::ChaturbateDomain:
         return QLatin1String("chaturbate.com");
+    case SiteHost::GoogleDomain:
+        return QLatin1String("google.com");
+    case SiteHost::MixcloudDomain:
+        return QLatin1String("mixcloud.com");
     }
     return QLatin1String("");
 }

@@ -78,6 +78,10 @@ enum class SiteHost {
     FacebookDomain,   // "facebook.com"
     TwitchDomain,     // "twitch.tv"
     ChaturbateDomain, // "chaturbate.com"
+    // The sites the cookie store's log-in replay tells apart: a log-in on
+    // Google's pages counts for YouTube, Mixcloud's pages never replay.
+    GoogleDomain,     // "google.com"
+    MixcloudDomain,   // "mixcloud.com"
 };
 QLatin1String site_host(SiteHost host);
 

@@ -119,9 +119,14 @@ QString StoragePath::defaultCurMusicInfoPath()
     return defaultStoragePath() + QStringLiteral("curnMusic.data");
 }
 
+QString StoragePath::webEngineStoragePath()
+{
+    return defaultAppDataPath() + QStringLiteral("QtWebEngine/Default");
+}
+
 QString StoragePath::cookiesPath()
 {
-    return defaultAppDataPath() + QStringLiteral("QtWebEngine/Default/Cookies");
+    return webEngineStoragePath() + QStringLiteral("/Cookies");
 }
 
 QString StoragePath::searchHistoryPath()

@@ -40,7 +40,11 @@ public:
     static QString urlSnapshotPath(const QString &link);
     // Last-played record in the storage folder.
     static QString defaultCurMusicInfoPath();
-    // The web engine's cookie file. Not created.
+    // The default web profile's persistent storage folder, D +
+    // "QtWebEngine/Default" (no trailing "/"): the web bridge gives it to
+    // the profile, and the web cache measures it. Not created.
+    static QString webEngineStoragePath();
+    // The web engine's cookie file in that folder. Not created.
     static QString cookiesPath();
     // The search history file. Not created.
     static QString searchHistoryPath();

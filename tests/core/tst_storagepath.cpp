@@ -80,6 +80,8 @@ private slots:
                                      << d + ".10c5d0172/5a869/58bb80/downloading/" << true;
         QTest::newRow("last played") << &StoragePath::defaultCurMusicInfoPath
                                      << d + "storage/curnMusic.data" << false;
+        QTest::newRow("web storage") << &StoragePath::webEngineStoragePath << d + "QtWebEngine/Default"
+                                     << false;
         QTest::newRow("cookies") << &StoragePath::cookiesPath << d + "QtWebEngine/Default/Cookies"
                                  << false;
         QTest::newRow("search history") << &StoragePath::searchHistoryPath

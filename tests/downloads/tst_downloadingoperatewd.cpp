@@ -211,11 +211,11 @@ private slots:
         QCOMPARE(login.count(), 1);
         QCOMPARE(login.first().first().toString(), r.record->redirectUrl);
         for (const QString &site : {r.record->redirectUrl, r.record->sourceUrl}) {
-            const auto entry = CookiesManage::Instance()->getCookieInfo(site);
-            QCOMPARE(entry->param, QStringLiteral("12"));
-            QCOMPARE(int(entry->op), 16);
-            QCOMPARE(entry->oldCallbackId, -1);
-            QCOMPARE(entry->webUrl, r.record->sourceUrl);
+            const auto pending = CookiesManage::Instance()->getCookieInfo(site)->operation();
+            QCOMPARE(pending.param, QStringLiteral("12"));
+            QCOMPARE(int(pending.op), 16);
+            QCOMPARE(pending.oldCallbackId, -1);
+            QCOMPARE(pending.webUrl, r.record->sourceUrl);
         }
         // A status click leads nowhere: the Login button is the way on.
         QSignalSpy requests(r.row, &DownloadingOperateWd::oprateBtnClicked);

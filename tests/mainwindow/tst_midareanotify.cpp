@@ -15,6 +15,7 @@
 #include "core/StoragePath.h"
 #include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedWd.h"
+#include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
@@ -38,9 +39,12 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 
 #include <memory>
 
@@ -312,6 +316,58 @@ private slots:
         m_world.fake.setHandler("isLoginCookiesTagMatched", {});
         CookiesManage::Instance()->getCookieInfo(QStringLiteral("login.example"))
             ->removeCookies(QStringLiteral("sid"));
+    }
+
+    // A private video's log-in, end to end: the row's log-in button opens
+    // the site's log-in page; once the site's log-in cookie is there, a
+    // finished load replays the re-parse of the item with the site's
+    // cookies and shows the downloading list.
+    void privateVideoLogInReparsesTheItem()
+    {
+        const LibraryItemPtr task = item(960, FILE_DOWNLOADING_VIDEO, QString());
+        task->sourceUrl = QStringLiteral("https://www.private.example/watch?v=960");
+        task->redirectUrl = QStringLiteral("https://accounts.private.example/sign-in");
+        task->format = QStringLiteral("mp4");
+        task->quality = 720;
+        DataManage::Instance()->saveDownloadingLibraryItem(task);
+        m_mid->onAllLibraryData({task});
+        DownloadingOperateWd *row = nullptr;
+        for (DownloadingOperateWd *candidate : m_mid->downloadingWd()->findChildren<DownloadingOperateWd *>())
+            if (candidate->fileId() == 960)
+                row = candidate;
+        QVERIFY(row);
+        row->setErrorCode(100032);
+        row->setStatusText(QStringLiteral("Error Code(100032): private"), true);
+        m_mid->onSwitchToPage(MainMidWidget::Home, true);
+
+        row->findChild<QPushButton *>(QStringLiteral("downloading_login_btn"))->click();
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Sites));
+
+        CookiesManage *store = CookiesManage::Instance();
+        store->setReplayDelay(0);
+        m_world.fake.setHandler("isLoginCookiesTagMatched",
+                                [](const FakeQuarrioCall &call) { return call.text(1) == "SID"; });
+        m_world.fake.clearCalls();
+        // The log-in page has loaded; the user has not logged in yet.
+        store->onDownloadComplete(task->redirectUrl);
+        QTest::qWait(50);
+        QCOMPARE(m_world.fake.count("parseUrl"), 0);
+
+        store->loadAllCookies();
+        QNetworkCookie login("SID", "signed-in");
+        login.setDomain(QStringLiteral(".private.example"));
+        login.setPath(QStringLiteral("/"));
+        emit QWebEngineProfile::defaultProfile()->cookieStore()->cookieAdded(login);
+        store->onDownloadComplete(QStringLiteral("https://accounts.private.example/signed-in"));
+        QTRY_COMPARE(m_mid->currentPageId(), int(MainMidWidget::Downloading));
+        QTRY_COMPARE(m_world.fake.count("parseUrl"), 1);
+        const FakeQuarrioCall parse = m_world.fake.calls("parseUrl").first();
+        QCOMPARE(parse.text(1), task->sourceUrl.toUtf8());
+        QCOMPARE(parse.text(6), QByteArray("SID=signed-in"));
+        QCOMPARE(parse.text(8), QByteArray("960"));
+
+        m_world.fake.setHandler("isLoginCookiesTagMatched", {});
+        emit QWebEngineProfile::defaultProfile()->cookieStore()->cookieRemoved(login);
     }
 
     // Help opens the help centre's guide section in the system browser.

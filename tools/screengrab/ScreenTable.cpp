@@ -90,6 +90,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -886,6 +887,28 @@ QWidget *homeWithSitesBlock(MainWindow &window)
     });
 }
 
+// The middle area's product page (a web board) whose page failed to load:
+// the network-error page over the board's view.
+QWidget *productsPageFailed(MainWindow &window)
+{
+    return middleArea(window, MainMidWidget::Products, [&window](MainMidWidget &) {
+        auto *board = named<LinkWebBoard>(window, "mid_products_page_wd");
+        if (!board)
+            return;
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+        probe.close();
+        bool failed = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(board, &LinkWebBoard::loadFailed, [&failed] { failed = true; });
+        board->loadUrl(WebBridge::kProductPageId, closed);
+        QTest::qWaitFor([&failed] { return failed; }, 20000);
+        QObject::disconnect(connection);
+        QTest::qWait(500);
+    });
+}
+
 // The toast that says every download has finished.
 QWidget *downloadCompleteTip(MainWindow &window)
 {
@@ -931,6 +954,7 @@ const QVector<Screen> &screenTable()
         {"middle_area_download_guide", middleAreaDownloadGuide},
         {"middle_area_web_frame", middleAreaWebFrame},
         {"middle_area_home_sites_block", homeWithSitesBlock},
+        {"middle_area_products_failed", productsPageFailed},
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
