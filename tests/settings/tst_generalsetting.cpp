@@ -94,7 +94,7 @@ private:
         return found;
     }
 
-    QString cacheLine() const { return child<QLabel>("claear_label")->text(); }
+    QString shownCacheLine() const { return child<QLabel>("claear_label")->text(); }
 
     int events(const QString &name) const { return analyticsEvents().count(name); }
 
@@ -288,18 +288,18 @@ private slots:
         else
             QVERIFY(!QDir(WebCache::cachePath()).exists());
         makePage();
-        const QString line = cacheLine();
+        const QString line = shownCacheLine();
         QVERIFY2(line.contains(shown + QStringLiteral(" of cache,")), qPrintable(line));
         // Underlined while the pointer is away, plain while it is over it.
         QVERIFY(line.contains(QStringLiteral("<u>")));
         QVERIFY(line.contains(QStringLiteral("clear now&gt;")) || line.contains(QStringLiteral("clear now>")));
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(child<QLabel>("claear_label"), &enter);
-        QVERIFY(!cacheLine().contains(QStringLiteral("<u>")));
-        QVERIFY(cacheLine().contains(shown));
+        QVERIFY(!shownCacheLine().contains(QStringLiteral("<u>")));
+        QVERIFY(shownCacheLine().contains(shown));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(child<QLabel>("claear_label"), &leave);
-        QVERIFY(cacheLine().contains(QStringLiteral("<u>")));
+        QVERIFY(shownCacheLine().contains(QStringLiteral("<u>")));
     }
 
     void cacheSizeText_data()
