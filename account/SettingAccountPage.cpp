@@ -48,7 +48,10 @@ void SettingAccountPage::setAllStyle()
 {
     // By class, not by object name: the dialog renames the page, and the
     // change dialogs run as its children must not inherit a background.
-    setStyleSheet(QStringLiteral("SettingAccountPage { background: #fff; }"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    // The inner scroll area shows the page's background.
+    setStyleSheet(QStringLiteral("SettingAccountPage { background: #fff; border: none; }"));
+    ui->scrollArea->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     const QString labelSheet =
         QStringLiteral("QLabel#%1{font-size: 12px; font-weight:460; line-height: 16px; color: #797979; }");
     ui->email_label->setStyleSheet(labelSheet.arg(ui->email_label->objectName()));

@@ -177,7 +177,7 @@ void SettingDialog::setAllStyle()
     m_generalPage->setStyleSheet(m_generalPage->styleSheet()
                                  + QStringLiteral(" GeneralSetting { background: #FAFAFA; }"));
     m_accountPage->setStyleSheet(m_accountPage->styleSheet()
-                                 + QStringLiteral(" SettingAccountPage { background: #FAFAFA; }"));
+                                 + QStringLiteral(" SettingAccountPage { background: #FAFAFA; border: none; }"));
 
     const QString navSheet =
         QStringLiteral("QPushButton { font-size: 14px; font-weight: 460; color: #5c5c5c; margin: 0px;"
