@@ -135,6 +135,10 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *parent)
 
 ChangePasswordWindow::~ChangePasswordWindow()
 {
+    // Hiding a dialog freed while shown moves the focus out of its field: no
+    // check writes into a dialog that is going.
+    for (QObject *field : {ui->changePwdEdit, ui->changeNewPwdEdit, ui->changeNewPwd2Edit})
+        field->disconnect(this);
     delete ui;
 }
 

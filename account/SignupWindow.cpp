@@ -118,6 +118,10 @@ SignupWindow::SignupWindow(QWidget *parent)
 
 SignupWindow::~SignupWindow()
 {
+    // A dialog destroyed while shown hides itself on the way out, which
+    // takes the focus from a field: its focus-out must not reach this form.
+    for (StdLineedit *field : findChildren<StdLineedit *>())
+        field->disconnect(this);
     delete ui;
 }
 

@@ -40,9 +40,46 @@
 <context>
     <name>ActivateAccountWindow</name>
     <message>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+9"/>
-        <location line="+1"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+35"/>
+        <location line="+159"/>
         <source>Activate Your Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-88"/>
+        <source>Set successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ActivateAccountWindow.ui" line="+60"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+89"/>
+        <source>To activate your account, please set a password for your registered email.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <location line="+1"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Password must be 6-18 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+1"/>
+        <source>Next</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -151,18 +188,157 @@
 <context>
     <name>ChangeDefaultPasswordWindow</name>
     <message>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+9"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.ui" line="+67"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+220"/>
+        <source>You are currently logged in with the default password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>Please change it to keep your account safe.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+1"/>
+        <source>New Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location line="+143"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+2"/>
         <location line="+1"/>
-        <source>Change Default Password</source>
+        <source>Password must be 6-18 characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-52"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-2"/>
+        <source>Confirm New Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+146"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+3"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-121"/>
+        <source>Changed successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangeEmailWindow</name>
+    <message>
+        <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+73"/>
+        <location line="+324"/>
+        <location line="+1"/>
+        <source>Change email address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+2"/>
+        <source>You can only change your email address once a 
+month. Password is required for verification.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
+        <source>Current email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+3"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location line="+46"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
+        <location line="+3"/>
+        <source>New email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location line="+49"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-2"/>
+        <location line="+3"/>
+        <source>Current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+104"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+1"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="-103"/>
+        <source>Your email has been changed.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>ChangePasswordWindow</name>
     <message>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+9"/>
+        <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+72"/>
+        <location line="+264"/>
         <location line="+1"/>
-        <source>Change Password</source>
+        <source>Change password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+1"/>
+        <source>Current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
+        <source>Enter your current password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-2"/>
+        <source>New password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location line="+88"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+3"/>
+        <location line="+1"/>
+        <source>Use 6 or more characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-49"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-3"/>
+        <source>Confirm new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+153"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+4"/>
+        <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="-85"/>
+        <source>Your password has been changed.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -339,7 +515,7 @@
 <context>
     <name>DownloadedOperateWd</name>
     <message>
-        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+295"/>
+        <location filename="../../downloads/DownloadedOperateWd.cpp" line="+339"/>
         <source>status</source>
         <translation type="unfinished"></translation>
     </message>
@@ -354,7 +530,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+167"/>
+        <location line="+179"/>
         <source>Open file location</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1141,7 +1317,7 @@ and saved to your local files.</source>
     <name>LoginWindow</name>
     <message>
         <location filename="../../account/LoginWindow.cpp" line="+97"/>
-        <location line="+415"/>
+        <location line="+419"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1180,9 +1356,9 @@ and saved to your local files.</source>
     </message>
     <message>
         <location line="+68"/>
-        <location filename="../../account/LoginWindow.cpp" line="-430"/>
+        <location filename="../../account/LoginWindow.cpp" line="-434"/>
         <location line="+1"/>
-        <location line="+425"/>
+        <location line="+429"/>
         <location line="+5"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
@@ -1245,7 +1421,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+584"/>
+        <location line="+588"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1275,7 +1451,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+140"/>
         <source>Go to the website that interests you.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1298,7 +1474,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+634"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+636"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2060,7 +2236,7 @@ connection.</source>
     <message>
         <location filename="../../account/SignupWindow.ui" line="+84"/>
         <location filename="../../account/SignupWindow.cpp" line="+60"/>
-        <location line="+295"/>
+        <location line="+299"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>

@@ -427,8 +427,9 @@ private slots:
         const QList<qint64> arrivals = changeArrivals();
         QCOMPARE(arrivals.size(), 7);
         const int gap = m_waits.resend + (failure == QLatin1String("silent") ? m_waits.transferTimeout : 0);
+        // Qt's coarse timers may fire up to 5 % early.
         for (int i = 1; i < arrivals.size(); ++i)
-            QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= gap,
+            QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= gap * 9 / 10,
                      qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(arrivals.at(i) - arrivals.at(i - 1))));
 
         QTest::qWait(3 * gap);
@@ -497,6 +498,24 @@ private slots:
         ChangeEmailWindow::setWaits(m_waits);
         QCOMPARE(m_server.requestCount(kChangePath), 2);
         QCOMPARE(line(dialog, "changePwdLabel"), QString());
+    }
+
+    // A dialog freed while shown, with the focus in the new e-mail field:
+    // the field loses the focus on the way, and no check runs on a dialog
+    // that is going.
+    void freedWhileAFieldHasTheFocus()
+    {
+        auto *dialog = new ChangeEmailWindow;
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QLineEdit *field = edit(*dialog, "changeNewEmailEdit");
+        field->setText(QStringLiteral("new@example.org"));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        delete dialog;
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestCount(kCheckPath), 0);
     }
 
     // Escape while the change runs: the request is dropped, its answer (a

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
@@ -564,6 +565,30 @@ private slots:
         QTest::qWait(50);
         QVERIFY(toasts.seen.isEmpty());
         QCOMPARE(Config::Instance()->getRememberUserPwd(), QString());
+    }
+
+    void freedWhileAFieldHasTheFocus_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::newRow("current") << 0;
+        QTest::newRow("new") << 1;
+        QTest::newRow("confirmation") << 2;
+    }
+
+    // A dialog freed while shown, with the focus in a field: the field loses
+    // the focus on the way, and no check writes into a dialog that is going.
+    void freedWhileAFieldHasTheFocus()
+    {
+        QFETCH(int, field);
+        auto *dialog = new ChangePasswordWindow;
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QPointer<QLineEdit> focused = edit(*dialog, field);
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        delete dialog;
+        QVERIFY(focused.isNull());
     }
 
     // The form texts again, the message lines with theirs (two full stops

@@ -1,22 +1,34 @@
 // The development server's account server, driven by the real account model
 // and by bare requests: the ready-made account signs in and its user info
-// arrives; refusals carry the server's own codes; the store and the log keep
-// no password or token.
+// arrives; the two notice accounts bring up the password dialogs, which set
+// their password; refusals carry the server's own codes; the store and the
+// log keep no password or token.
 #include "account/AccountProtocol.h"
+#include "account/ActivateAccountWindow.h"
+#include "account/ChangeDefaultPasswordWindow.h"
+#include "account/ChangeEmailWindow.h"
+#include "account/ChangePasswordWindow.h"
 #include "account/User.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerAccounts.h"
 #include "tools/devserver/DevServerRoutes.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -74,6 +86,7 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(InitSkin());
         g_previousHandler = qInstallMessageHandler(captureMessage);
         QVERIFY(!QFile::exists(DevServerAccounts::defaultStorePath()));
         installDevServerRoutes(m_server);
@@ -253,6 +266,68 @@ private slots:
         QVERIFY(!log.contains(token));
     }
 
+    // The two change dialogs as a signed-in user runs them: the new address,
+    // then a new password; after each the account model signs in again and
+    // the server knows only the new data.
+    void changeDialogsAgainstTheServer()
+    {
+        const QString email = QStringLiteral("dialog.user@example.org");
+        const QString newEmail = QStringLiteral("dialog.moved@example.org");
+        const QString password = QStringLiteral("first-pass1");
+        const QString newPassword = QStringLiteral("second-pass2");
+        const QString token =
+            post(QStringLiteral("register"), AccountProtocol::registerBody(email, QStringLiteral("Dia"), password))
+                .token();
+        QVERIFY(!token.isEmpty());
+        // Made first: it restores the cached record of an earlier sign-in.
+        User *user = User::Instance();
+        Config *config = Config::Instance();
+        config->setAccountEmail(email);
+        config->setAccountToken(token);
+        config->setRememberUserLogin(true);
+        config->setRememberUserAccount(email);
+        config->setRememberUserPwd(password);
+
+        {
+            TestSupport::ModalAnswerer toasts;
+            ChangeEmailWindow dialog;
+            dialog.show();
+            QSignalSpy rejected(&dialog, &QDialog::rejected);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewEmailEdit"))->setText(newEmail);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changePwdEdit"))->setText(password);
+            dialog.onSubmitBtnClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 15000);
+            QCOMPARE(toasts.texts, QStringList{"Your email has been changed."});
+        }
+        QCOMPARE(config->getRememberUserAccount(), newEmail);
+        // Signed in again with the new address.
+        QTRY_COMPARE_WITH_TIMEOUT(config->getAccountEmail(), newEmail, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(user->email(), newEmail, 10000);
+        QVERIFY(logIn(email, password).isEmpty());
+
+        {
+            TestSupport::ModalAnswerer toasts;
+            ChangePasswordWindow dialog;
+            dialog.show();
+            QSignalSpy rejected(&dialog, &QDialog::rejected);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changePwdEdit"))->setText(password);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewPwdEdit"))->setText(newPassword);
+            dialog.findChild<QLineEdit *>(QStringLiteral("changeNewPwd2Edit"))->setText(newPassword);
+            dialog.onSubmitBtnClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 15000);
+            QCOMPARE(toasts.texts, QStringList{"Your password has been changed."});
+        }
+        QCOMPARE(config->getRememberUserAccount(), newEmail);
+        QCOMPARE(config->getRememberUserPwd(), newPassword);
+        QVERIFY(logIn(newEmail, password).isEmpty());
+        QVERIFY(!logIn(newEmail, newPassword).isEmpty());
+        const QString log = capturedLog();
+        QVERIFY(log.contains(QLatin1String("[devserver] changeEmail")));
+        QVERIFY(!log.contains(password));
+        QVERIFY(!log.contains(newPassword));
+        User::DeleteInstance();
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("path");
@@ -300,6 +375,13 @@ private slots:
         QTest::newRow("change password, empty new password")
             << "reset" << AccountProtocol::resetPasswordBody(email, pwd, "") << "20005";
         QTest::newRow("change password, not JSON") << "reset" << QByteArray("email=a") << "10001";
+        QTest::newRow("set password, an account without a notice")
+            << "setPassword" << AccountProtocol::setPasswordBody(email, "another1") << "20006";
+        QTest::newRow("set password, unknown address")
+            << "setPassword" << AccountProtocol::setPasswordBody("nobody@example.org", "another1") << "20003";
+        QTest::newRow("set password, empty password")
+            << "setPassword" << AccountProtocol::setPasswordBody(DevServerAccounts::noPasswordEmail(), "") << "20005";
+        QTest::newRow("set password, not JSON") << "setPassword" << QByteArray("email=a") << "10001";
     }
 
     void refusals()
@@ -313,6 +395,129 @@ private slots:
         QVERIFY(!reply.msg.isEmpty());
         QCOMPARE(reply.isSuccess(), code == QLatin1String("00000"));
         QVERIFY(reply.token().isEmpty());
+    }
+
+    // A set-password request makes the password the account's own and
+    // clears its notice; the store keeps only the hash.
+    void setPasswordClearsTheNotice()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("accounts.json"));
+        DevServerAccounts accounts(path);
+        auto call = [&accounts](HttpResponse (DevServerAccounts::*route)(const HttpRequest &), const QByteArray &body) {
+            HttpRequest request;
+            request.body = body;
+            return AccountProtocol::readReply(QString::fromUtf8((accounts.*route)(request).body));
+        };
+        auto notice = [&](const QString &email, const QString &password) {
+            const QString token = call(&DevServerAccounts::login, AccountProtocol::loginBody(email, password)).token();
+            return call(&DevServerAccounts::userInfo, AccountProtocol::userInfoBody(token)).data.value("pwd_notice");
+        };
+        const QString email = DevServerAccounts::defaultPasswordEmail();
+        QCOMPARE(notice(DevServerAccounts::noPasswordEmail(), DevServerAccounts::noPasswordPassword()),
+                 QJsonValue("password"));
+        QCOMPARE(notice(email, DevServerAccounts::defaultPasswordPassword()), QJsonValue("reset"));
+
+        const QString chosen = QStringLiteral("my \"own\" QZX pass");
+        QVERIFY(call(&DevServerAccounts::setPassword, AccountProtocol::setPasswordBody(email.toUpper(), chosen))
+                    .isSuccess());
+        QCOMPARE(call(&DevServerAccounts::login, AccountProtocol::loginBody(email, DevServerAccounts::defaultPasswordPassword()))
+                     .error,
+                 QStringLiteral("20001"));
+        QCOMPARE(notice(email, chosen), QJsonValue("none"));
+        // Once set, the password is changed elsewhere.
+        QCOMPARE(call(&DevServerAccounts::setPassword, AccountProtocol::setPasswordBody(email, "again-123")).error,
+                 QStringLiteral("20006"));
+        // The new password holds in the store read again.
+        DevServerAccounts reread(path);
+        HttpRequest request;
+        request.body = AccountProtocol::loginBody(email, chosen);
+        QVERIFY(AccountProtocol::readReply(QString::fromUtf8(reread.login(request).body)).isSuccess());
+        QFile store(path);
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QVERIFY(!store.readAll().contains("QZX"));
+        QVERIFY(!capturedLog().contains(QLatin1String("QZX")));
+    }
+
+    void noticeAccountsBringUpTheirDialog_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no password yet") << DevServerAccounts::noPasswordEmail()
+                                         << DevServerAccounts::noPasswordPassword() << "password";
+        QTest::newRow("default password") << DevServerAccounts::defaultPasswordEmail()
+                                          << DevServerAccounts::defaultPasswordPassword() << "reset";
+    }
+
+    // After a log-in the account model stores the notice and asks for its
+    // dialog; the dialog, as the main window opens it, sets the password on
+    // the server, and the log-in that follows brings no notice back.
+    void noticeAccountsBringUpTheirDialog()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, notice);
+        const bool setPassword = notice == QLatin1String("password");
+        User *user = User::Instance();
+        QSignalSpy resetPwd(user, &User::sUserResetPwd);
+        QSignalSpy changePwd(user, &User::sUserChangePwd);
+        QSignalSpy &asked = setPassword ? resetPwd : changePwd;
+        user->login(email, password);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, 10000);
+        QVERIFY((setPassword ? changePwd : resetPwd).isEmpty());
+        Config *config = Config::Instance();
+        QCOMPARE(config->getRegisterPwdNotice(), notice);
+        QCOMPARE(config->getRegisterEmail(), email);
+        const int infos = m_server.requestCount(QStringLiteral("/api/win/songvane/getUserInfo"));
+
+        const QString chosen = QStringLiteral("chosen-") + notice;
+        QSignalSpy recordTaken(user, &User::sTokenLoginSuccess);
+        TestSupport::ModalAnswerer toasts;
+        QScopedPointer<QDialog> dialog;
+        if (setPassword) {
+            dialog.reset(new ActivateAccountWindow);
+            QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("activateEmailEdit"))->text(), email);
+            dialog->findChild<QLineEdit *>(QStringLiteral("activatePwdEdit"))->setText(chosen);
+            dialog->show();
+            dialog->findChild<QPushButton *>(QStringLiteral("activateNextBtn"))->click();
+        } else {
+            dialog.reset(new ChangeDefaultPasswordWindow);
+            dialog->findChild<QLineEdit *>(QStringLiteral("changePwdEdit"))->setText(chosen);
+            dialog->findChild<QLineEdit *>(QStringLiteral("changePwd2Edit"))->setText(chosen);
+            dialog->show();
+            dialog->findChild<QPushButton *>(QStringLiteral("submitBtn"))->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 10000);
+        QCOMPARE(toasts.seen, QStringList{"AutoCloseMessageBox"});
+        QCOMPARE(config->getRegisterPwdNotice(), QString());
+        QCOMPARE(config->getRememberUserPwd(), chosen);
+
+        // The account model's log-in with the new password and its user
+        // info, which carries no notice now.
+        QTRY_COMPARE_WITH_TIMEOUT(recordTaken.count(), 1, 10000);
+        QVERIFY(recordTaken.at(0).at(0).toBool());
+        QCOMPARE(m_server.requestCount(QStringLiteral("/api/win/songvane/getUserInfo")), infos + 1);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(config->getRegisterPwdNotice(), QString());
+        QCOMPARE(logIn(email, password), QString());
+        QVERIFY(!logIn(email, chosen).isEmpty());
+        QVERIFY(!capturedLog().contains(chosen));
+        User::DeleteInstance();
+    }
+
+    // A notice kept for an account the server no longer knows: the
+    // server's message, and the dialog stays for another try.
+    void noticeForAnUnknownAccount()
+    {
+        Config::Instance()->setRegisterEmail(QStringLiteral("gone@songvane.example.org"));
+        ActivateAccountWindow dialog;
+        dialog.findChild<QLineEdit *>(QStringLiteral("activatePwdEdit"))->setText(QStringLiteral("secret1"));
+        dialog.show();
+        dialog.onActivateNextBtnClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QLabel *>(QStringLiteral("activatePwdLabel"))->text(),
+                                  QStringLiteral("This email is not registered."), 10000);
+        QVERIFY(dialog.isVisible());
     }
 };
 

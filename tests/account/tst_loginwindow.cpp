@@ -274,6 +274,20 @@ private slots:
 
     // --- what is sent ---------------------------------------------------------------
 
+    // Destroyed while shown with the focus in a field: the field's focus-out
+    // on the way out reaches no form that is gone (seen under valgrind).
+    void destroyedWhileFocused()
+    {
+        auto dialog = std::make_unique<LoginWindow>();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("loginPwdEdit"));
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        dialog.reset();
+    }
+
     void cleaning_data()
     {
         QTest::addColumn<QString>("typed");

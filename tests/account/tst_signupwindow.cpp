@@ -166,6 +166,20 @@ private slots:
     }
 
     // The form, its window and its keys.
+    // Destroyed while shown with the focus in a field: the field's focus-out
+    // on the way out reaches no form that is gone (seen under valgrind).
+    void destroyedWhileFocused()
+    {
+        auto dialog = std::make_unique<SignupWindow>();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("signupPwdEdit"));
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        dialog.reset();
+    }
+
     void formAndWindow()
     {
         SignupWindow dialog;

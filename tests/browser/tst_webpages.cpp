@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWheelEvent>
 
 namespace {
@@ -388,6 +389,7 @@ private slots:
         evaluate(player, QStringLiteral("window.injected = 0; window.alert = function () { window.injected++; }; true"));
         QStringList markups = texts;
         markups << QStringLiteral("<img src=x onerror=\"alert(1)\"><script>alert(1)</script>")
+                << QStringLiteral("<p title='it\\'s'>a \\ b\nc</p></script><script>alert(1)</script>")
                 << QString(1024 * 1024, QLatin1Char('\''));
         for (const QString &markup : markups) {
             bridge()->playOnline(markup);
@@ -405,6 +407,51 @@ private slots:
         bridge()->playOnline(QString());
         QVERIFY(waitFor(player, QStringLiteral("document.getElementById('player').childElementCount === 0")));
         QCOMPARE(evaluate(player, QStringLiteral("window.injected")).toInt(), 0);
+    }
+
+    // The preview script exactly as the bridge sends it to the player page,
+    // run in a page of the test's own whose setVideoData only keeps what it
+    // is given: every markup arrives whole as one argument, and no part of
+    // it runs as script.
+    void previewScriptInAPageOfOurOwn()
+    {
+        QWebEnginePage page;
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.setHtml(QStringLiteral("<!DOCTYPE html><html><body><script>"
+                                    "window.received = []; window.injected = 0;"
+                                    "window.alert = function () { window.injected++; };"
+                                    "window.setVideoData = function () {"
+                                    " window.received.push(Array.prototype.slice.call(arguments)); };"
+                                    "</script></body></html>"));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
+        QVERIFY(loaded.first().first().toBool());
+
+        QStringList scripts;
+        const QMetaObject::Connection capture =
+            connect(bridge(), &WebBridge::toRunJs, this, [&scripts](int pageId, const QString &script) {
+                if (pageId == WebBridge::kPlayerPageId)
+                    scripts << script;
+            });
+        const QStringList markups{
+            QStringLiteral("<p title='it\\'s'>a \\ b\nc</p></script><script>alert(1)</script>"),
+            QStringLiteral("'); alert(2); ('"),
+            QStringLiteral("\\'); alert(3); //"),
+            QStringLiteral("line\r\nbreaks\u2028and\u2029separators"),
+            QString(),
+        };
+        for (const QString &markup : markups)
+            bridge()->playOnline(markup);
+        disconnect(capture);
+        QCOMPARE(scripts.size(), markups.size());
+        for (const QString &script : qAsConst(scripts))
+            evaluate(&page, script + QStringLiteral(";\ntrue"));
+
+        QCOMPARE(evaluate(&page, QStringLiteral("window.received.length")).toInt(), markups.size());
+        for (int i = 0; i < markups.size(); ++i) {
+            QCOMPARE(evaluate(&page, QStringLiteral("window.received[%1].length").arg(i)).toInt(), 1);
+            QCOMPARE(evaluate(&page, QStringLiteral("window.received[%1][0]").arg(i)).toString(), markups.at(i));
+        }
+        QCOMPARE(evaluate(&page, QStringLiteral("window.injected")).toInt(), 0);
     }
 
     // A board given only a page id loads the id's table URL.

@@ -34,6 +34,7 @@ const char kTokenUnknown[] = "20002";
 const char kEmailNotRegistered[] = "20003";
 const char kEmailTaken[] = "20004";
 const char kMissingField[] = "20005";
+const char kNoPasswordNotice[] = "20006";
 
 QByteArray randomBytes(int count)
 {
@@ -127,6 +128,26 @@ QString DevServerAccounts::readyMadePassword()
     return QStringLiteral("songvane-demo");
 }
 
+QString DevServerAccounts::noPasswordEmail()
+{
+    return QStringLiteral("no-password@songvane.example.org");
+}
+
+QString DevServerAccounts::noPasswordPassword()
+{
+    return QStringLiteral("songvane-first");
+}
+
+QString DevServerAccounts::defaultPasswordEmail()
+{
+    return QStringLiteral("default-password@songvane.example.org");
+}
+
+QString DevServerAccounts::defaultPasswordPassword()
+{
+    return QStringLiteral("songvane-default");
+}
+
 DevServerAccounts::DevServerAccounts(const QString &path)
     : m_path(path)
 {
@@ -142,6 +163,16 @@ DevServerAccounts::DevServerAccounts(const QString &path)
     if (m_accounts.isEmpty()) {
         m_accounts.append(newAccount(1, readyMadeEmail(), readyMadePassword(), QStringLiteral("Demo"),
                                      QStringLiteral("Listener")));
+        // Their user info asks the application for a password of their own
+        // until one is set: the set-password and the default-password dialog.
+        QJsonObject noPassword = newAccount(2, noPasswordEmail(), noPasswordPassword(), QStringLiteral("New"),
+                                            QStringLiteral("Member"));
+        noPassword.insert(QStringLiteral("pwd_notice"), QStringLiteral("password"));
+        m_accounts.append(noPassword);
+        QJsonObject defaultPassword = newAccount(3, defaultPasswordEmail(), defaultPasswordPassword(),
+                                                 QStringLiteral("Given"), QStringLiteral("Password"));
+        defaultPassword.insert(QStringLiteral("pwd_notice"), QStringLiteral("reset"));
+        m_accounts.append(defaultPassword);
         QMutexLocker locker(&m_mutex);
         save();
     }
@@ -289,6 +320,39 @@ HttpResponse DevServerAccounts::registerAccount(const HttpRequest &request)
     return response;
 }
 
+HttpResponse DevServerAccounts::setPassword(const HttpRequest &request)
+{
+    const HttpResponse response = [&] {
+        QJsonObject body;
+        if (parse_json(QString::fromUtf8(request.body), &body) != 0)
+            return envelope(QLatin1String(kBadRequest), QStringLiteral("The request is not a JSON object."));
+        const QString password = body.value(QStringLiteral("password")).toString();
+        if (password.isEmpty())
+            return envelope(QLatin1String(kMissingField), QStringLiteral("Please enter your password."));
+        QMutexLocker locker(&m_mutex);
+        const int index = indexOfEmail(body.value(QStringLiteral("email")).toString());
+        if (index < 0)
+            return envelope(QLatin1String(kEmailNotRegistered), QStringLiteral("This email is not registered."));
+        QJsonObject account = m_accounts.at(index);
+        // Only an account with a notice takes a password without the
+        // current one; the others change it in their account settings.
+        const QString notice = account.value(QStringLiteral("pwd_notice")).toString();
+        if (notice != QLatin1String("password") && notice != QLatin1String("reset"))
+            return envelope(QLatin1String(kNoPasswordNotice),
+                            QStringLiteral("This account already has a password. Please change it in your "
+                                           "account settings."));
+        const QByteArray salt = randomBytes(16);
+        account.insert(QStringLiteral("salt"), QString::fromLatin1(salt.toHex()));
+        account.insert(QStringLiteral("password_hash"), passwordHash(password, salt));
+        account.insert(QStringLiteral("pwd_notice"), QStringLiteral("none"));
+        m_accounts[index] = account;
+        save();
+        return success();
+    }();
+    logRequest("setPassword", request, response);
+    return response;
+}
+
 HttpResponse DevServerAccounts::resetMail(const HttpRequest &request)
 {
     const HttpResponse response = [&] {
@@ -370,6 +434,8 @@ void installDevServerAccountRoutes(TestHttpServer &server)
                  [accounts](const HttpRequest &request) { return accounts->checkEmail(request); });
     server.route("POST", QStringLiteral("/api/win/songvane/register"),
                  [accounts](const HttpRequest &request) { return accounts->registerAccount(request); });
+    server.route("POST", QStringLiteral("/api/win/songvane/setPassword"),
+                 [accounts](const HttpRequest &request) { return accounts->setPassword(request); });
     server.route("POST", QStringLiteral("/api/win/songvane/password/email"),
                  [accounts](const HttpRequest &request) { return accounts->resetMail(request); });
     server.route("POST", QStringLiteral("/api/win/songvane/changeEmail"),

@@ -22,6 +22,12 @@ struct HttpResponse;
 // log-in, only as hashes. Log lines carry bodies through
 // AccountProtocol::forLog, so no password, token or key reaches the log.
 //
+// Two more ready-made accounts stand for accounts that still need a
+// password of their own: their user info carries the password notice
+// "password" (noPasswordEmail(): no password yet) or "reset"
+// (defaultPasswordEmail(): signed in with a default one) until a
+// set-password request clears it.
+//
 // The routes run on the server's thread; the store is guarded by a mutex.
 class DevServerAccounts
 {
@@ -30,9 +36,13 @@ public:
     static QString defaultStorePath();
     static QString readyMadeEmail();
     static QString readyMadePassword();
+    static QString noPasswordEmail();
+    static QString noPasswordPassword();
+    static QString defaultPasswordEmail();
+    static QString defaultPasswordPassword();
 
     // Reads the store at `path`; a missing or unreadable store starts over
-    // with the ready-made account and is written at once.
+    // with the ready-made accounts and is written at once.
     explicit DevServerAccounts(const QString &path = defaultStorePath());
 
     // POST "/api/win/songvane/login": "email", "password" and the client's
@@ -47,6 +57,12 @@ public:
     // "lastname" -> a new account, signed in: "data"."token". A taken
     // address, an empty address or an empty password is refused.
     HttpResponse registerAccount(const HttpRequest &request);
+    // POST "/api/win/songvane/setPassword": "email", "password" -> "00000"
+    // when the address has an account with a password notice: the password
+    // becomes its own and the notice is cleared ("none"). An account
+    // without a notice, an unknown address and an empty password are
+    // refused.
+    HttpResponse setPassword(const HttpRequest &request);
     // POST "/api/win/songvane/password/email": "email" -> "00000" when the
     // address has an account. The log notes the reset mail that would go
     // out; none is sent.

@@ -37,6 +37,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MusicHomeSite.h"
 #include "mainwindow/MusicHomeSitesBlockWd.h"
+#include "tools/devserver/DevServerAccounts.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 #include "mainwindow/MusicHomePage.h"
 #include "search/page/SearchMusicHistoryList.h"
@@ -604,6 +605,15 @@ QWidget *dialog(Args... args)
     return shown;
 }
 
+// The set-password dialog as the main window opens it after the development
+// server's account without a password signed in: the account model has
+// stored the notice's address, which the dialog shows.
+QWidget *setPasswordDialog(MainWindow &window)
+{
+    Config::Instance()->setRegisterEmail(DevServerAccounts::noPasswordEmail());
+    return dialog<ActivateAccountWindow>(&window);
+}
+
 // An update offer as the main window opens it, with the version and the
 // release notes of the development server's manifest of that kind. The
 // picture comes back as a window of its own and the dialog goes (the
@@ -1032,7 +1042,7 @@ const QVector<Screen> &screenTable()
              signInWithRecord(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"));
              return dialog<ChangeEmailWindow>(&w);
          }},
-        {"account_set_password", [](MainWindow &w) { return dialog<ActivateAccountWindow>(&w); }},
+        {"account_set_password", setPasswordDialog},
         {"account_replace_default_password", [](MainWindow &w) { return dialog<ChangeDefaultPasswordWindow>(&w); }},
         {"update_offer",
          [](MainWindow &) {
