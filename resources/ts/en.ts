@@ -1249,15 +1249,18 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
-    <name>LinkWebView</name>
+    <name>LinkWebBoard</name>
     <message>
-        <location filename="../../browser/LinkWebView.cpp" line="+17"/>
-        <source>Network error</source>
+        <location filename="../../browser/LinkWebBoard.cpp" line="+26"/>
+        <source>LinkWebBoard</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>LinkWebView</name>
     <message>
-        <location line="+1"/>
-        <source>Retry</source>
+        <location filename="../../browser/LinkWebView.cpp" line="+23"/>
+        <source>LinkWebView</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -273,7 +274,9 @@ struct QuarrioTestRun
 };
 
 // The processes this test process started that are still running (not
-// reaped zombies).
+// reaped zombies). The web engine's helper processes are left out: the
+// cookie store starts the engine when the library announces its site
+// log-in table, and the engine ends its helpers itself at exit.
 inline QList<int> childProcesses()
 {
     QList<int> children;
@@ -289,8 +292,12 @@ inline QList<int> childProcesses()
         const QByteArray text = stat.readAll();
         // "pid (name) state ppid ...": the name may hold blanks and brackets.
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1) == self.toLatin1())
-            children << pid;
+        if (fields.size() < 2 || fields.at(0) == "Z" || fields.at(1) != self.toLatin1())
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget().endsWith(
+                QLatin1String("/QtWebEngineProcess")))
+            continue;
+        children << pid;
     }
     return children;
 }

@@ -919,7 +919,8 @@ QWidget *productsPageFailed(MainWindow &window)
         const QMetaObject::Connection connection =
             QObject::connect(board, &LinkWebBoard::loadFailed, [&failed] { failed = true; });
         board->loadUrl(WebBridge::kProductPageId, closed);
-        QTest::qWaitFor([&failed] { return failed; }, 20000);
+        if (!QTest::qWaitFor([&failed] { return failed; }, 20000))
+            std::fprintf(stderr, "songvane-screens: the product page's load did not fail\n");
         QObject::disconnect(connection);
         QTest::qWait(500);
     });
