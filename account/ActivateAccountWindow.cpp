@@ -5,6 +5,7 @@
 #include "engine/Quarrioutil.h"
 #include "widgets/LoadingWd.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/StdLineedit.h"
 
 #include <QEvent>
 #include <QPixmap>
@@ -110,9 +111,7 @@ ActivateAccountWindow::ActivateAccountWindow(QWidget *parent)
 
 ActivateAccountWindow::~ActivateAccountWindow()
 {
-    // A dialog destroyed while shown hides itself on the way out, which
-    // takes the focus from a field: its focus-out must not reach this form.
-    ui->activatePwdEdit->disconnect(this);
+    StdLineedit::detachFieldsFrom(this);
     delete ui;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Quarrioutil.h"
 #include "widgets/LoadingWd.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/StdLineedit.h"
 
 #include <QEvent>
 #include <QPixmap>
@@ -109,10 +110,7 @@ ChangeDefaultPasswordWindow::ChangeDefaultPasswordWindow(QWidget *parent)
 
 ChangeDefaultPasswordWindow::~ChangeDefaultPasswordWindow()
 {
-    // A dialog destroyed while shown hides itself on the way out, which
-    // takes the focus from a field: its focus-out must not reach this form.
-    ui->changePwdEdit->disconnect(this);
-    ui->changePwd2Edit->disconnect(this);
+    StdLineedit::detachFieldsFrom(this);
     delete ui;
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/StdLineedit.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -130,10 +131,7 @@ ChangeEmailWindow::ChangeEmailWindow(QWidget *parent)
 
 ChangeEmailWindow::~ChangeEmailWindow()
 {
-    // Hiding a dialog freed while shown moves the focus out of its field: no
-    // check runs on a dialog that is going.
-    ui->changeNewEmailEdit->disconnect(this);
-    ui->changePwdEdit->disconnect(this);
+    StdLineedit::detachFieldsFrom(this);
     // The managers go before the dialog's QObject part: replies they abort
     // on the way must not reach the handlers.
     m_checkManager.disconnect(this);

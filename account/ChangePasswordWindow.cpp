@@ -8,6 +8,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/StdLineedit.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -135,10 +136,7 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *parent)
 
 ChangePasswordWindow::~ChangePasswordWindow()
 {
-    // Hiding a dialog freed while shown moves the focus out of its field: no
-    // check writes into a dialog that is going.
-    for (QObject *field : {ui->changePwdEdit, ui->changeNewPwdEdit, ui->changeNewPwd2Edit})
-        field->disconnect(this);
+    StdLineedit::detachFieldsFrom(this);
     delete ui;
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/StdLineedit.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -92,6 +93,7 @@ ForgetpwdWindow::ForgetpwdWindow(QWidget *parent)
 
 ForgetpwdWindow::~ForgetpwdWindow()
 {
+    StdLineedit::detachFieldsFrom(this);
     // The managers go before the dialog's QObject part: replies they abort
     // on the way must not reach the handlers.
     m_checkManager.disconnect(this);

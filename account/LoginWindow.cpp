@@ -168,10 +168,7 @@ LoginWindow::LoginWindow(QWidget *parent)
 
 LoginWindow::~LoginWindow()
 {
-    // A dialog destroyed while shown hides itself on the way out, which
-    // takes the focus from a field: its focus-out must not reach this form.
-    for (StdLineedit *field : findChildren<StdLineedit *>())
-        field->disconnect(this);
+    StdLineedit::detachFieldsFrom(this);
     // A transfer still running ends here, without reaching the dialog.
     m_networkManager->disconnect(this);
     m_networkManager.reset();

@@ -10,6 +10,7 @@
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/StdLineedit.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -118,10 +119,7 @@ SignupWindow::SignupWindow(QWidget *parent)
 
 SignupWindow::~SignupWindow()
 {
-    // A dialog destroyed while shown hides itself on the way out, which
-    // takes the focus from a field: its focus-out must not reach this form.
-    for (StdLineedit *field : findChildren<StdLineedit *>())
-        field->disconnect(this);
+    StdLineedit::detachFieldsFrom(this);
     delete ui;
 }
 

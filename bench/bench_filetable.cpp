@@ -1,12 +1,14 @@
 // The file table after an import: building 5,001 rows from the match store
-// (addAllItemWidget), then scrolling the whole table from top to bottom after
-// its first paint, twice, counting the cover files read. Every record has a
-// cover file of its own, made from imported fixture files, so the first
-// scroll reads each cover once, as its row is first painted; the second
-// scroll must read none.
+// (addAllItemWidget, a few rows per turn of the event loop, until all are
+// there), then scrolling the whole table from top to bottom after its first
+// paint, twice, counting the cover files read. Every record has a cover file
+// of its own, made from imported fixture files, so the first scroll reads
+// each cover once (off the GUI thread), as its row is first painted; the
+// second scroll must read none.
 #include "lyrics/ID3DataManage.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/FileTableRecords.h"
+#include "workspace/CoverThumbnails.h"
 #include "workspace/TableTitleDelegate.h"
 #include "workspace/TableWidget.h"
 
@@ -25,6 +27,20 @@
 namespace {
 
 const int kTemplates = 20;
+
+// Lets the event loop run until the covers asked for are decoded.
+void waitForCovers()
+{
+    while (CoverThumbnails::instance()->isBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+// Lets the event loop run until every row is built.
+void waitForRows(TableWidget &table)
+{
+    while (table.isBuildingRows())
+        QCoreApplication::processEvents();
+}
 const int kRounds = 3;
 
 struct ScrollFigures {
@@ -48,6 +64,7 @@ ScrollFigures scrollThrough(TableWidget &table)
         if (value >= bar->maximum())
             break;
     }
+    waitForCovers();
     figures.seconds = timer.nsecsElapsed() / 1e9;
     figures.coverReads = TableTitleDelegate::coverFileReads() - readsBefore;
     return figures;
@@ -87,6 +104,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         table.addAllItemWidget();
+        waitForRows(table);
         builds.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(builds.begin(), builds.end());
@@ -94,11 +112,14 @@ int main(int argc, char *argv[])
     TableWidget table;
     table.resize(900, 600);
     table.addAllItemWidget();
+    waitForRows(table);
     const int readsBefore = TableTitleDelegate::coverFileReads();
     QElapsedTimer firstPaint;
     firstPaint.start();
     table.show();
     QCoreApplication::processEvents();
+    table.grab();
+    waitForCovers();
     table.grab();
     const double firstPaintMs = firstPaint.nsecsElapsed() / 1e6;
     const int firstPaintReads = TableTitleDelegate::coverFileReads() - readsBefore;
@@ -106,8 +127,8 @@ int main(int argc, char *argv[])
     const ScrollFigures second = scrollThrough(table);
 
     std::printf("file table: %d records stored of %d offered\n", stored, TableWidget::kMaxRecords + 1);
-    std::printf("addAllItemWidget, %d rows: best %.1f ms, median %.1f ms (%d rounds)\n", table.tableCount(),
-                builds.front(), builds[builds.size() / 2], kRounds);
+    std::printf("addAllItemWidget until all %d rows are built: best %.1f ms, median %.1f ms (%d rounds)\n",
+                table.tableCount(), builds.front(), builds[builds.size() / 2], kRounds);
     std::printf("show and first paint: %.1f ms, %d cover files read\n", firstPaintMs, firstPaintReads);
     std::printf("first full scroll (%d pages): %.2f s, %d cover files read (rows painted for the first time)\n",
                 first.steps, first.seconds, first.coverReads);

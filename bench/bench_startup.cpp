@@ -8,6 +8,13 @@
 // construction (with the real lyrics workspace) and first show within a
 // start-up.
 //
+// Beside the start-ups, the same start-ups with the player bars' media
+// players made with the bars, as the application made them before they were
+// made on first use: the figure that change saves, measured in the same run.
+// And the window shown in a home an earlier start set up, as every start but
+// the first finds it (the database exists; making its tables is a first
+// start's work).
+//
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
 #include "core/Endpoints.h"
@@ -16,11 +23,16 @@
 #include "core/SystemHelpers.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "workspace/player/QtPlayerBackend.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -30,10 +42,36 @@ namespace {
 
 const char *const kRefused = "refused";
 const char *const kRefusedShown = "shown";
+// The window shown in a home an earlier start set up (its database and
+// settings exist), as every start but the first meets it; the home follows
+// the case's name.
+const char *const kShownAgain = "again";
 const char *const kBare = "bare";
 const char *const kSilent = "silent";
 const char *const kFonts = "fonts";
 const char *const kWindow = "window";
+// Suffix of a case whose media players are made with their bars.
+const char *const kEagerPlayer = "+player";
+
+// The player bars' media players made with the bars, not on first use.
+void makePlayersEagerly()
+{
+    PlayerBackend::setFactory([](QObject *parent) {
+        auto *backend = new QtPlayerBackend(parent);
+        backend->player();
+        return backend;
+    });
+}
+
+// The machine's load average now (the first three figures of
+// /proc/loadavg).
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readLine().split(' ').mid(0, 3).join(' ');
+}
 
 void report(qint64 ms)
 {
@@ -42,11 +80,32 @@ void report(qint64 ms)
 }
 
 // One start-up in this process, timed from before the application object.
-int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin = true)
+// Points the home and its folders at `home` (made the way the test
+// environment makes its own), so that a later process finds what an earlier
+// one stored there.
+void useHome(const QString &home)
+{
+    const QByteArray path = QFile::encodeName(home);
+    for (const char *folder : {".config", ".local/share", ".cache", "Downloads", "runtime"})
+        QDir(home).mkpath(QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
+    qputenv("XDG_DOWNLOAD_DIR", path + "/Downloads");
+}
+
+int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin = true,
+                   const QString &keptHome = QString())
 {
     QElapsedTimer elapsed;
     elapsed.start();
     TestEnvironment environment;  // fresh home: a new database
+    if (!keptHome.isEmpty())
+        useHome(keptHome);
     prepareDisplayScaling();
     GlobalApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
@@ -155,12 +214,13 @@ int measureFonts(int argc, char **argv)
 }
 
 // Runs this program with `name` and returns the figure it reports, or -1.
+// `name` may carry arguments after a space.
 qint64 runCase(const QString &name)
 {
     QProcess copy;
     copy.setProcessChannelMode(QProcess::SeparateChannels);
     copy.setStandardErrorFile(QProcess::nullDevice());
-    copy.start(QCoreApplication::applicationFilePath(), {name});
+    copy.start(QCoreApplication::applicationFilePath(), name.split(QLatin1Char(' ')));
     if (!copy.waitForFinished(60000) || copy.exitCode() != 0)
         return -1;
     const QList<QByteArray> lines = copy.readAllStandardOutput().split('\n');
@@ -218,11 +278,17 @@ QList<qint64> printInterleaved(const QList<QPair<const char *, QString>> &cases,
 int main(int argc, char **argv)
 {
     if (argc > 1) {
-        const QByteArray mode = argv[1];
+        QByteArray mode = argv[1];
+        if (mode.endsWith(kEagerPlayer)) {
+            mode.chop(int(qstrlen(kEagerPlayer)));
+            makePlayersEagerly();
+        }
         if (mode == kRefused)
             return measureStartup(argc, argv, false);
         if (mode == kRefusedShown)
             return measureStartup(argc, argv, false, false);
+        if (mode == kShownAgain && argc > 2)
+            return measureStartup(argc, argv, false, false, QFile::decodeName(argv[2]));
         if (mode == kBare)
             return measureBareWindow(argc, argv);
         if (mode == kSilent)
@@ -236,17 +302,34 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     std::printf("bench_startup (each figure from a fresh process and a new database)\n");
+    std::printf("load average (1, 5, 15 min) at start: %s; %d hardware threads\n", loadAverage().constData(),
+                QThread::idealThreadCount());
+    // The home of the "again" case: a first start (not measured) makes its
+    // database and settings.
+    QTemporaryDir keptHome(QDir::tempPath() + QStringLiteral("/songvane-bench-XXXXXX"));
+    const QString again = QLatin1String(kShownAgain) + QLatin1Char(' ') + keptHome.path();
+    if (runCase(again) < 0)
+        std::printf("the first start in the kept home failed\n");
     const QList<qint64> medians = printInterleaved(
         {{"baseline: bare main window with one web view, shown:", QLatin1String(kBare)},
          {"start-up to event loop, configuration server refusing:", QLatin1String(kRefused)},
-         {"the same, window shown (not started at log-in):", QLatin1String(kRefusedShown)}},
+         {"the same, window shown (not started at log-in):", QLatin1String(kRefusedShown)},
+         {"started at log-in, media players made with the bars:", QLatin1String(kRefused) + kEagerPlayer},
+         {"shown, media players made with the bars:", QLatin1String(kRefusedShown) + kEagerPlayer},
+         {"shown, database and settings of an earlier start:", again}},
         7);
-    if (medians.value(0) > 0)
+    if (medians.value(0) > 0) {
         std::printf("start-up to event loop against the baseline: %.2fx started at log-in, %.2fx shown (target at "
                     "most 1.3x)\n",
                     double(medians.value(1)) / medians.value(0), double(medians.value(2)) / medians.value(0));
+        std::printf("  with the media players made with the bars: %.2fx started at log-in, %.2fx shown\n",
+                    double(medians.value(3)) / medians.value(0), double(medians.value(4)) / medians.value(0));
+        std::printf("  shown with the database of an earlier start: %.2fx\n",
+                    double(medians.value(5)) / medians.value(0));
+    }
     printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
     printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
     printSeries("main window with the lyrics workspace, built and shown:", QLatin1String(kWindow), 5);
+    std::printf("load average at the end: %s\n", loadAverage().constData());
     return 0;
 }

@@ -3,11 +3,18 @@
 // file) against the two ffmpeg runs (strip step, then tags and cover) that
 // such a write used to cost, and a plain copy of the file flushed to disk;
 // then 100 writes through the writer pool with one thread and with one per
-// core.
+// core; then 1,000 writes of short files queued on the pool one per event
+// (as Auto Match queues them, one per match report), with the longest event
+// the GUI thread handled meanwhile (queuing and the pool's reports), and the
+// same 1,000 queued in one call; beside them, in the same run, the same
+// figures of a pool that keeps its writes the way the writer pool kept them
+// before (one list in queue order, scanned whole for every write queued and
+// every report).
 //
 // Targets: a write costs at most 3 x the flushed copy (it reads the file,
 // writes it whole and flushes it, with TagLib's work between); the pool with
-// N threads is at least 0.7 x N times faster than with one.
+// N threads is at least 0.7 x N times faster than with one; with 1,000
+// writes queued no GUI event takes 5 ms or more.
 #include "core/Config.h"
 #include "core/ToolPath.h"
 #include "lyrics/ID3DataManage.h"
@@ -17,6 +24,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThreadPool>
+#include <QVector>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,16 +37,82 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
+
+// The longest event the GUI thread handled while timing is on: its
+// processor time, less the events handled within it, and its wall-clock time
+// (which a busy machine stretches by the time the thread waits for a
+// processor).
+class TimedApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_timing || QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
+        const double start = cpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        m_nested.push_back(0);
+        const bool result = QGuiApplication::notify(receiver, event);
+        const double inclusive = cpuMs() - start;
+        if (m_nested.size() == 1)
+            m_longestWall = std::max(m_longestWall, wall.nsecsElapsed() / 1e6);
+        const double own = inclusive - m_nested.back();
+        m_nested.pop_back();
+        if (!m_nested.empty())
+            m_nested.back() += inclusive;
+        m_longest = std::max(m_longest, own);
+        return result;
+    }
+
+    void startTiming()
+    {
+        m_longest = 0;
+        m_longestWall = 0;
+        m_timing = true;
+    }
+    double longestWallMs() const { return m_longestWall; }
+    double stopTiming()
+    {
+        m_timing = false;
+        return m_longest;
+    }
+
+    static double cpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    }
+
+private:
+    bool m_timing = false;
+    double m_longest = 0;
+    double m_longestWall = 0;
+    std::vector<double> m_nested;
+};
+
+void printLoadAverage(const char *when)
+{
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("  load average %s: %s", when, loadAverage.readLine().constData());
+}
 
 double median(std::vector<double> values)
 {
@@ -120,12 +198,175 @@ double poolRun(const std::vector<QString> &files, const QString &source, const Q
     return ms;
 }
 
+// The baseline: the writer pool's bookkeeping as it was, one list of the
+// writes in queue order that every write queued and every report scan whole
+// (a write starts when no earlier write of its file is still listed). Same
+// thread pool, same tasks, same reports.
+class ScanningPool : public QObject
+{
+public:
+    ScanningPool()
+        : m_threadPool(new QThreadPool(this))
+    {
+        m_threadPool->setMaxThreadCount(ID3TaskPool::threadCountFor(std::thread::hardware_concurrency()));
+    }
+    ~ScanningPool() override
+    {
+        m_threadPool->clear();
+        m_threadPool->waitForDone();
+        for (const Entry &entry : qAsConst(m_tasks)) {
+            if (!entry.started)
+                delete entry.task;
+        }
+    }
+
+    void enqueue(ID3Info *id3)
+    {
+        auto *task = new ID3Task(nullptr);
+        connect(task, &ID3Task::sFinish, this, [this](ID3Task *finished) { onFinish(finished); });
+        task->setAutoDelete(true);
+        task->setID3Info(*id3);
+        QVector<ID3Task *> startable;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_tasks.append({task, QFileInfo(id3->path).absoluteFilePath(), task->flags(), false});
+            startable = takeStartable();
+        }
+        for (ID3Task *next : startable)
+            m_threadPool->start(next, 0);
+    }
+
+private:
+    struct Entry
+    {
+        ID3Task *task = nullptr;
+        QString file;
+        std::shared_ptr<ID3Task::Flags> flags;
+        bool started = false;
+    };
+
+    void onFinish(ID3Task *task)
+    {
+        QVector<ID3Task *> startable;
+        {
+            QMutexLocker locker(&m_mutex);
+            for (int i = 0; i < m_tasks.size(); ++i) {
+                if (m_tasks[i].started && m_tasks[i].task == task && m_tasks[i].flags->ended) {
+                    m_tasks.remove(i);
+                    break;
+                }
+            }
+            startable = takeStartable();
+        }
+        for (ID3Task *next : startable)
+            m_threadPool->start(next, 0);
+    }
+
+    QVector<ID3Task *> takeStartable()
+    {
+        QSet<QString> busy;
+        QVector<ID3Task *> startable;
+        for (int i = 0; i < m_tasks.size();) {
+            Entry &entry = m_tasks[i];
+            if (entry.started && entry.flags->ended) {
+                m_tasks.remove(i);
+                continue;
+            }
+            if (!busy.contains(entry.file)) {
+                if (!entry.started) {
+                    entry.started = true;
+                    startable.append(entry.task);
+                }
+                busy.insert(entry.file);
+            }
+            ++i;
+        }
+        return startable;
+    }
+
+    QMutex m_mutex;
+    QVector<Entry> m_tasks;
+    QThreadPool *m_threadPool;
+};
+
+struct QueueFigures {
+    double longestEventMs = 0;
+    double longestEventWallMs = 0;
+    double seconds = 0;
+    double oneCallMs = 0;
+    int failed = 0;
+};
+
+// Two runs of one pool: the longest events of both, the mean times.
+QueueFigures bothRuns(const QueueFigures &first, const QueueFigures &second)
+{
+    QueueFigures both;
+    both.longestEventMs = std::max(first.longestEventMs, second.longestEventMs);
+    both.longestEventWallMs = std::max(first.longestEventWallMs, second.longestEventWallMs);
+    both.seconds = (first.seconds + second.seconds) / 2;
+    both.oneCallMs = (first.oneCallMs + second.oneCallMs) / 2;
+    both.failed = first.failed + second.failed;
+    return both;
+}
+
+// 1,000 writes of copies of a short file: queued one per event, every
+// report awaited; then queued again in one call (the pool's threads start on
+// them meanwhile) and awaited.
+template <typename Pool>
+QueueFigures queueRun(TimedApplication &app, const QString &dir, const QString &source, const QString &cover)
+{
+    const int count = 1000;
+    std::vector<QString> files;
+    for (int i = 0; i < count; ++i) {
+        files.push_back(QDir(dir).filePath(QStringLiteral("queued-%1.mp3").arg(i, 4, 10, QLatin1Char('0'))));
+        copyFile(source, files.back());
+    }
+    QueueFigures figures;
+    Pool pool;
+    int reported = 0;
+    const auto connection = QObject::connect(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish,
+                                             &pool, [&](int, int ret) {
+                                                 ++reported;
+                                                 figures.failed += ret != 0;
+                                             }, Qt::QueuedConnection);
+    QElapsedTimer timer;
+    timer.start();
+    app.startTiming();
+    for (int i = 0; i < count; ++i) {
+        const ID3Info info = record(5000 + i, files[size_t(i)], cover);
+        ID3DataManage::instance()->insertID3Item(new ID3Info(info));
+        QMetaObject::invokeMethod(&pool, [&pool, info]() { ID3Info copy = info; pool.enqueue(&copy); }, Qt::QueuedConnection);
+    }
+    while (reported < count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    figures.longestEventMs = app.stopTiming();
+    figures.longestEventWallMs = app.longestWallMs();
+    figures.seconds = timer.nsecsElapsed() / 1e9;
+
+    reported = 0;
+    std::vector<ID3Info> infos;
+    for (int i = 0; i < count; ++i)
+        infos.push_back(record(7000 + i, files[size_t(i)], cover));
+    const double before = TimedApplication::cpuMs();
+    for (ID3Info &info : infos)
+        pool.enqueue(&info);
+    figures.oneCallMs = TimedApplication::cpuMs() - before;
+    while (reported < count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(connection);
+    for (const QString &file : files)
+        QFile::remove(file);
+    // The next run starts with an empty store, as this one did.
+    ID3DataManage::instance()->clearAll();
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     TestEnvironment environment;
-    QGuiApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
 
@@ -219,9 +460,7 @@ int main(int argc, char *argv[])
     const double bare = median(bareMs);
     std::printf("bench_tagwriter: file %.1f MB, median of %d runs\n", QFileInfo(source).size() / 1e6, runs);
     // Figures from a busy machine say little about the pool; say how busy.
-    QFile loadAverage(QStringLiteral("/proc/loadavg"));
-    if (loadAverage.open(QIODevice::ReadOnly))
-        std::printf("  load average at start: %s", loadAverage.readLine().constData());
+    printLoadAverage("at start");
     const double copy = median(copyMs);
     std::printf("  one write (TagLib on a working copy, replace, lyric file):   %8.1f ms\n", write);
     std::printf("  the earlier route's two ffmpeg runs (strip, then tag):       %8.1f ms\n", bare);
@@ -231,6 +470,7 @@ int main(int argc, char *argv[])
     std::printf("  write / earlier ffmpeg route: %.2f\n", write / bare);
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("  processor cores (hardware threads) of this machine: %d\n", cores);
     std::vector<QString> files;
     for (int i = 0; i < 100; ++i)
         files.push_back(dir.filePath(QStringLiteral("pool-%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
@@ -240,6 +480,38 @@ int main(int argc, char *argv[])
     std::printf("  100 writes through the pool, %d threads: %9.1f ms\n", cores, many);
     std::printf("  speed-up %.2f with %d threads (target >= %.2f) %s\n", one / many, cores, 0.7 * cores,
                 one / many >= 0.7 * cores ? "met" : "MISSED");
+
+    // A short file (2 s) for the 1,000 queued writes.
+    const QString shortSource = dir.filePath(QStringLiteral("short.mp3"));
+    if (!runFfmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"),
+                    QStringLiteral("libmp3lame"), QStringLiteral("-y"), shortSource})) {
+        std::fprintf(stderr, "bench_tagwriter: ffmpeg could not make the short file\n");
+        return 1;
+    }
+    // Each pool twice, in the order baseline, pool, pool, baseline: a later
+    // run meets the disk still writing back what the earlier ones wrote, so
+    // each pool gets one earlier and one later run. The load average is
+    // printed again because these take a while.
+    QueueFigures before = queueRun<ScanningPool>(app, dir.path(), shortSource, cover);
+    QueueFigures queued = queueRun<ID3TaskPool>(app, dir.path(), shortSource, cover);
+    queued = bothRuns(queued, queueRun<ID3TaskPool>(app, dir.path(), shortSource, cover));
+    before = bothRuns(before, queueRun<ScanningPool>(app, dir.path(), shortSource, cover));
+    if (before.failed || queued.failed)
+        std::fprintf(stderr, "bench_tagwriter: %d + %d queued writes failed\n", before.failed, queued.failed);
+    printLoadAverage("after the queued writes");
+    std::printf("  1,000 writes of a short file queued one per event, %d threads:\n", cores);
+    std::printf("    %-44s %8s %8s\n", "", "pool", "baseline");
+    std::printf("    (each figure over two runs: the longer event, the mean time)\n");
+    std::printf("    %-44s %8.2f %8.2f\n", "all written (s)", queued.seconds, before.seconds);
+    std::printf("    %-44s %8.2f %8.2f\n", "longest GUI event, GUI thread's processor (ms)", queued.longestEventMs,
+                before.longestEventMs);
+    std::printf("    %-44s %8.2f %8.2f\n", "longest GUI event by the clock (ms)", queued.longestEventWallMs,
+                before.longestEventWallMs);
+    std::printf("    %-44s %8.1f %8.1f\n", "1,000 writes queued in one call (ms)", queued.oneCallMs, before.oneCallMs);
+    std::printf("    longest GUI event under 5 ms (processor time): %s\n",
+                queued.longestEventMs < 5.0 ? "met" : "MISSED");
     ID3DataManage::instance()->clearAll();
     return 0;
 }

@@ -5,14 +5,21 @@
 // with the development server's routes on this machine) and written back by
 // the real tag writer (TagLib on the writer pool).
 //
+// Every file carries a 600 x 600 cover (JPEG or PNG), as most music files
+// do, which the file table shows as a thumbnail.
+//
 // Printed: the time of the import, of the match-and-write phase and of the
 // whole road, the time per file, and the longest stall of the GUI thread,
 // taken from a 2 ms heartbeat timer on that thread. The import dialog's
 // nested event loop keeps the heartbeat running, so the figure covers the
 // modal import as well. Beside each stall the bench prints how much of it
 // the GUI thread spent working (its processor time), which tells a stall of
-// ours from one of a machine short of processors. Target: no stall over
-// 100 ms.
+// ours from one of a machine short of processors; and, from a probe of every
+// event the GUI thread handles, what that work was in each round's gap with
+// the most work. The first round is the first import of the process (the
+// import dialog, the table's rows and the editor are made for the first
+// time), so its figure is printed apart as well. Target: within no stall of
+// any round does the GUI thread work 50 ms or more.
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
@@ -28,17 +35,21 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,6 +57,154 @@ namespace {
 const int kFiles = 50;
 const int kRounds = 3;
 const qint64 kStallTargetMs = 100;
+const double kWorkTargetMs = 50;
+
+// The machine's load average now (the first three figures of
+// /proc/loadavg): a stall much longer than the work in it is a machine short
+// of processors.
+std::string loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = file.readLine().split(' ');
+    return fields.mid(0, 3).join(' ').toStdString();
+}
+
+// Processor time of the calling thread, in ms.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// The probe: the GUI thread's processor time per event it handles, less the
+// events handled within it (a repaint sent from a slot counts as the
+// repaint's), by receiver class and event type. The heartbeat cuts the
+// record at each of its ticks; the events of the gap with the most work are
+// kept, so that the work of the worst stall can be named.
+class ProbeApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    struct Kind {
+        int count = 0;
+        double totalMs = 0;
+        double longestMs = 0;
+    };
+    using Kinds = std::map<std::string, Kind>;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_probing || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        // The receiver may be gone afterwards (a deferred deletion).
+        const char *className = receiver ? receiver->metaObject()->className() : "?";
+        const int type = int(event->type());
+        m_stack.push_back({threadCpuMs(), 0});
+        const bool result = QApplication::notify(receiver, event);
+        const Frame frame = m_stack.back();
+        m_stack.pop_back();
+        const double inclusive = threadCpuMs() - frame.startMs;
+        const double own = inclusive - frame.childMs;
+        if (!m_stack.empty())
+            m_stack.back().childMs += inclusive;
+        std::string name = className;
+        name += ' ';
+        name += eventName(type);
+        add(m_gap[name], own);
+        m_gapEventsMs += own;
+        return result;
+    }
+
+    void setProbing(bool on)
+    {
+        m_probing = on;
+        m_gap.clear();
+        m_gapEventsMs = 0;
+        m_worst.clear();
+        m_worstMs = -1;
+    }
+
+    // A heartbeat tick: the events since the last one made a gap in which
+    // the GUI thread worked `busyMs`.
+    void cut(double busyMs)
+    {
+        // Work between events: the dispatcher's, and code the benchmark
+        // calls directly (the drop that opens the import dialog).
+        if (busyMs - m_gapEventsMs >= 0.05)
+            add(m_gap["(outside any event)"], busyMs - m_gapEventsMs);
+        m_gapEventsMs = 0;
+        if (busyMs > m_worstMs) {
+            m_worstMs = busyMs;
+            m_worst = m_gap;
+        }
+        m_gap.clear();
+    }
+
+    // The heaviest kinds of event of the gap with the most work, at most
+    // `count`, one line each.
+    std::string worst(int count) const
+    {
+        std::vector<std::pair<std::string, Kind>> kinds(m_worst.begin(), m_worst.end());
+        std::sort(kinds.begin(), kinds.end(),
+                  [](const auto &a, const auto &b) { return a.second.totalMs > b.second.totalMs; });
+        std::string text;
+        char line[200];
+        for (int i = 0; i < count && i < int(kinds.size()); ++i) {
+            std::snprintf(line, sizeof line, "      %-46s x%-4d %7.1f ms (longest %.1f ms)\n",
+                          kinds[i].first.c_str(), kinds[i].second.count, kinds[i].second.totalMs,
+                          kinds[i].second.longestMs);
+            text += line;
+        }
+        return text;
+    }
+
+private:
+    struct Frame {
+        double startMs;
+        double childMs;
+    };
+
+    static void add(Kind &kind, double ms)
+    {
+        ++kind.count;
+        kind.totalMs += ms;
+        kind.longestMs = std::max(kind.longestMs, ms);
+    }
+
+    static std::string eventName(int type)
+    {
+        switch (type) {
+        case QEvent::MetaCall:
+            return "queued call";
+        case QEvent::UpdateRequest:
+            return "repaint";
+        case QEvent::Paint:
+            return "paint";
+        case QEvent::Timer:
+            return "timer";
+        case QEvent::LayoutRequest:
+            return "layout";
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+            return "polish";
+        case QEvent::DeferredDelete:
+            return "deferred delete";
+        default:
+            return "event " + std::to_string(type);
+        }
+    }
+
+    bool m_probing = false;
+    std::vector<Frame> m_stack;
+    Kinds m_gap;
+    double m_gapEventsMs = 0;
+    Kinds m_worst;
+    double m_worstMs = -1;
+};
 
 // The gaps between the ticks of a timer on the GUI thread, by phase.
 class Heartbeat : public QObject
@@ -94,15 +253,6 @@ public:
     }
 
 private:
-    // Processor time of this (the GUI) thread: what part of a gap the
-    // thread worked, rather than waited for a processor on a busy machine.
-    static double threadCpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-    }
-
     void tick()
     {
         const qint64 now = m_clock.elapsed();
@@ -111,6 +261,7 @@ private:
         const double busy = cpu - m_lastCpu;
         m_last = now;
         m_lastCpu = cpu;
+        static_cast<ProbeApplication *>(qApp)->cut(busy);
         if (gap > 20)
             m_gaps.push_back(gap);
         if (gap > m_longest) {
@@ -224,7 +375,7 @@ Figures runOnce(const QString &folder)
 int main(int argc, char *argv[])
 {
     TestEnvironment environment;
-    QApplication app(argc, argv);
+    ProbeApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
     if (!InitSkin())
@@ -253,13 +404,17 @@ int main(int argc, char *argv[])
     const QList<AudioFixture::Format> formats{AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Flac,
                                               AudioFixture::Wma};
 
+    const std::string loadAtStart = loadAverage();
     std::vector<Figures> rounds;
+    std::vector<std::string> probes;
     for (int round = 0; round < kRounds; ++round) {
         QTemporaryDir dir;
         for (int i = 0; i < kFiles; ++i) {
             const AudioFixture::Format format = formats.at(i % formats.size());
             AudioFixture fixture(format);
             fixture.seconds(2).tag(QStringLiteral("title"), titles.at(i % titles.size()));
+            fixture.attachedCover(AudioFixture::picture(i % 2 ? "JPEG" : "PNG", QSize(600, 600),
+                                                        QColor::fromHsv((i * 37) % 360, 160, 200)));
             const QString path =
                 dir.filePath(QStringLiteral("%1 song.%2").arg(i, 2, 10, QLatin1Char('0')).arg(AudioFixture::suffix(format)));
             if (!fixture.writeTo(path)) {
@@ -267,7 +422,10 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
+        app.setProbing(true);
         rounds.push_back(runOnce(dir.path()));
+        probes.push_back(app.worst(6));
+        app.setProbing(false);
         ID3DataManage::instance()->clearAll();
         QCoreApplication::processEvents();
     }
@@ -275,6 +433,8 @@ int main(int argc, char *argv[])
     std::printf("bench_workspace: %d files (mp3, m4a, flac, wma; catalogue titles), dropped, imported, "
                 "Auto Match, written; %d rounds\n",
                 kFiles, kRounds);
+    std::printf("  load average (1, 5, 15 min) at start: %s; at the end: %s; %d hardware threads\n",
+                loadAtStart.c_str(), loadAverage().c_str(), QThread::idealThreadCount());
     std::printf("  round   import s   match+write s   total s   ms/file   written   longest GUI stall (phase, "
                 "GUI thread busy)   stalls > %lld ms   most GUI work in one stall\n",
                 kStallTargetMs);
@@ -289,8 +449,14 @@ int main(int argc, char *argv[])
         worstBusy = std::max(worstBusy, f.busiestMs);
     }
     std::printf("  longest GUI-thread stall over all rounds: %lld ms; most GUI-thread work within one stall: %.0f ms "
-                "(target: no stall over %lld ms)\n",
-                worst, worstBusy, kStallTargetMs);
+                "(target: under %.0f ms) %s\n",
+                worst, worstBusy, kWorkTargetMs, worstBusy < kWorkTargetMs ? "met" : "MISSED");
+    std::printf("  round 1 (the process's first import) alone: most GUI-thread work within one stall %.0f ms, longest "
+                "stall %lld ms\n",
+                rounds.front().busiestMs, rounds.front().longestStallMs);
     std::printf("  (a stall much longer than the GUI thread's work in it is time spent waiting for a processor)\n");
+    for (size_t i = 0; i < probes.size(); ++i)
+        std::printf("  round %zu, the GUI thread's work in the gap with the most of it, by receiver and event:\n%s", i + 1,
+                    probes[i].c_str());
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSet>
 #include <QThreadPool>
 
 #include <thread>
@@ -23,11 +22,15 @@ ID3TaskPool::~ID3TaskPool()
     m_threadPool->clear();
     m_threadPool->waitForDone();
     QMutexLocker locker(&m_mutex);
-    for (const Entry &entry : qAsConst(m_tasks)) {
-        if (!entry.started)
-            delete entry.task;
+    for (const Chain &chain : qAsConst(m_chains)) {
+        for (const Entry &entry : chain) {
+            if (!entry.started)
+                delete entry.task;
+        }
     }
-    m_tasks.clear();
+    m_chains.clear();
+    m_started.clear();
+    m_pending = 0;
 }
 
 ID3TaskPool *ID3TaskPool::instance()
@@ -51,6 +54,12 @@ void ID3TaskPool::setThreadCount(int count)
     m_threadPool->setMaxThreadCount(count);
 }
 
+int ID3TaskPool::pendingCount()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pending;
+}
+
 void ID3TaskPool::enqueue(ID3Info *id3)
 {
     if (!id3)
@@ -60,12 +69,21 @@ void ID3TaskPool::enqueue(ID3Info *id3)
     connect(task, &ID3Task::sFinish, this, &ID3TaskPool::onFinish);
     task->setAutoDelete(true);
     task->setID3Info(*id3);
+    const QString file = QFileInfo(id3->path).absoluteFilePath();
 
     QVector<ID3Task *> startable;
     {
         QMutexLocker locker(&m_mutex);
-        m_tasks.append({task, QFileInfo(id3->path).absoluteFilePath(), task->flags(), false});
-        startable = takeStartable();
+        // A write of this file that has ended may still have its report on
+        // the way: the new one need not wait for it.
+        const auto earlier = m_chains.constFind(file);
+        if (earlier != m_chains.constEnd() && earlier->front().flags->ended && retireFirst(file))
+            markStarted(file, &startable);
+        Chain &chain = m_chains[file];
+        chain.push_back({task, task->flags(), false});
+        ++m_pending;
+        if (chain.size() == 1)
+            markStarted(file, &startable);
     }
     start(startable);
 }
@@ -75,39 +93,53 @@ void ID3TaskPool::onFinish(ID3Task *task)
     QVector<ID3Task *> startable;
     {
         QMutexLocker locker(&m_mutex);
-        for (int i = 0; i < m_tasks.size(); ++i) {
-            if (m_tasks[i].started && m_tasks[i].task == task && m_tasks[i].flags->ended) {
-                m_tasks.remove(i);
-                break;
-            }
-        }
-        startable = takeStartable();
+        const auto found = m_started.constFind(task);
+        if (found == m_started.constEnd())
+            return;
+        const QString file = found.value();
+        const auto chain = m_chains.constFind(file);
+        // The address may be a later task's by now, one still running: then
+        // this report is an earlier task's, which was retired already.
+        if (chain == m_chains.constEnd() || chain->front().task != task || !chain->front().flags->ended)
+            return;
+        if (retireFirst(file))
+            markStarted(file, &startable);
     }
     start(startable);
 }
 
-QVector<ID3Task *> ID3TaskPool::takeStartable()
+ID3Task *ID3TaskPool::retireFirst(const QString &file)
 {
-    QSet<QString> busy;
-    QVector<ID3Task *> startable;
-    for (int i = 0; i < m_tasks.size();) {
-        Entry &entry = m_tasks[i];
-        if (entry.started && entry.flags->ended) {
-            // Its report may still be on its way; onFinish then finds nothing.
-            m_tasks.remove(i);
-            continue;
-        }
-        if (!busy.contains(entry.file)) {
-            if (!entry.started) {
-                entry.started = true;
-                startable.append(entry.task);
-            }
-            busy.insert(entry.file);
-        }
-        // Otherwise it waits for the earlier write of its file.
-        ++i;
+    const auto found = m_chains.find(file);
+    if (found == m_chains.end() || found->empty())
+        return nullptr;
+    Chain &chain = found.value();
+    if (chain.front().started)
+        m_started.remove(chain.front().task);
+    chain.pop_front();
+    --m_pending;
+    if (chain.empty()) {
+        m_chains.erase(found);
+        return nullptr;
     }
-    return startable;
+    return chain.front().task;
+}
+
+void ID3TaskPool::markStarted(const QString &file, QVector<ID3Task *> *startable)
+{
+    ID3Task *task = m_chains[file].front().task;
+    // A task at this address that is still indexed was deleted by the thread
+    // pool, so it has ended; its report, if still on the way, finds nothing.
+    const auto taken = m_started.constFind(task);
+    if (taken != m_started.constEnd()) {
+        const QString earlierFile = taken.value();
+        if (retireFirst(earlierFile))
+            markStarted(earlierFile, startable);
+    }
+    Entry &first = m_chains[file].front();
+    first.started = true;
+    m_started.insert(task, file);
+    startable->append(task);
 }
 
 void ID3TaskPool::start(const QVector<ID3Task *> &tasks)
@@ -119,26 +151,32 @@ void ID3TaskPool::start(const QVector<ID3Task *> &tasks)
 void ID3TaskPool::stopAll()
 {
     QMutexLocker locker(&m_mutex);
-    if (m_tasks.isEmpty() && m_threadPool->activeThreadCount() == 0)
+    if (m_chains.isEmpty() && m_threadPool->activeThreadCount() == 0)
         return;
-    QVector<Entry> running;
-    for (const Entry &entry : qAsConst(m_tasks)) {
-        entry.flags->stop = true;
-        if (!entry.started) {
-            delete entry.task;
-        } else if (entry.flags->ended) {
-            // Done; its report may still be on its way.
-        } else if (m_threadPool->tryTake(entry.task)) {
-            // Not begun: it never runs and never reports. (A task not yet
-            // ended is alive, so the pointer is still its own.)
-            delete entry.task;
-        } else {
-            running.append(entry);
+    QHash<QString, Chain> running;
+    for (auto it = m_chains.cbegin(); it != m_chains.cend(); ++it) {
+        for (const Entry &entry : it.value()) {
+            entry.flags->stop = true;
+            if (!entry.started) {
+                delete entry.task;
+            } else if (entry.flags->ended) {
+                // Done; its report may still be on its way.
+            } else if (m_threadPool->tryTake(entry.task)) {
+                // Not begun: it never runs and never reports. (A task not yet
+                // ended is alive, so the pointer is still its own.)
+                delete entry.task;
+            } else {
+                running[it.key()].push_back(entry);
+            }
         }
     }
     // Running writes go to their end and report; they stay listed so that a
     // new write of the same file still waits for them.
-    m_tasks = running;
+    m_chains = running;
+    m_started.clear();
+    for (auto it = m_chains.cbegin(); it != m_chains.cend(); ++it)
+        m_started.insert(it.value().front().task, it.key());
+    m_pending = m_chains.size();
     if (!m_threadPool->waitForDone(m_stopWaitMs))
         qDebug() << "[id3] stopAll timeout";
 }

@@ -3,11 +3,13 @@
 #include "lyrics/ID3Info.h"
 #include "lyrics/ID3Task.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 
 class QThreadPool;
@@ -22,6 +24,10 @@ class QThreadPool;
 // run() (or by stopAll when it never started); a task waiting behind an
 // earlier write of its file belongs to the pool. The pool keeps each task's
 // shared flags, so it never follows a pointer to a task that may be gone.
+//
+// The writes are kept by audio file, each file's in queue order, and the
+// started ones by task: queuing a write and taking a report cost the same
+// whatever the number of writes queued.
 class ID3TaskPool : public QObject
 {
     Q_OBJECT
@@ -55,22 +61,35 @@ public slots:
     // starts. The pointer is only compared, never followed.
     void onFinish(ID3Task *task);
 
+    // The number of writes queued and not yet reported finished (nor
+    // dropped by stopAll).
+    int pendingCount();
+
 private:
     struct Entry
     {
         ID3Task *task = nullptr;           // compared only once started
-        QString file;                      // the audio file it writes
         std::shared_ptr<ID3Task::Flags> flags;
         bool started = false;              // handed to the thread pool
     };
+    // The writes of one audio file in queue order: the first one has been
+    // started, the others wait for it.
+    using Chain = std::deque<Entry>;
 
-    // Under the mutex: drops the entries of ended tasks and returns the
-    // waiting tasks that may start now (no unended write of their file).
-    QVector<ID3Task *> takeStartable();
+    // Under the mutex. Takes the first write of `file`'s chain off (it has
+    // ended) and returns the next one of that file to start, if any.
+    ID3Task *retireFirst(const QString &file);
+    // Under the mutex. Marks the first write of `file` started and indexes
+    // it; an ended write whose task's address the new one took is retired
+    // first. Appends the tasks to hand to the thread pool to `startable`,
+    // in order.
+    void markStarted(const QString &file, QVector<ID3Task *> *startable);
     void start(const QVector<ID3Task *> &tasks);
 
     QMutex m_mutex;
-    QVector<Entry> m_tasks; // queue order
+    QHash<QString, Chain> m_chains;      // by absolute path of the audio file
+    QHash<ID3Task *, QString> m_started; // started tasks: the file of each
+    int m_pending = 0;
     QThreadPool *m_threadPool = nullptr;
     int m_stopWaitMs = 2000;
 };

@@ -75,18 +75,31 @@ void LyricsRecorder::searchLogLyrics(int searchId, const QString &replyText, con
 
 void LyricsRecorder::importLogFiles(const QList<QMap<QString, QVariant>> &files)
 {
-    QJsonArray fileObjects;
-    for (const QMap<QString, QVariant> &file : files)
-        fileObjects.append(QJsonObject::fromVariantMap(file));
+    postImportLog(importLogBody(importLogHead(), files));
+}
 
+QJsonObject LyricsRecorder::importLogHead() const
+{
     QJsonObject log;
     log.insert(QStringLiteral("product"), LRCUrlConfig::Instance()->argProductName());
     log.insert(QStringLiteral("created_at"), nowUtc());
     log.insert(QStringLiteral("os_version"), os_version());
     log.insert(QStringLiteral("application"), AppInfo::Instance()->appVersion());
-    log.insert(QStringLiteral("files"), fileObjects);
-    post("importLogFiles", QStringLiteral("/win/songvane/importLog"),
-         QJsonDocument(log).toJson(QJsonDocument::Compact));
+    return log;
+}
+
+QByteArray LyricsRecorder::importLogBody(QJsonObject head, const QList<QMap<QString, QVariant>> &files)
+{
+    QJsonArray fileObjects;
+    for (const QMap<QString, QVariant> &file : files)
+        fileObjects.append(QJsonObject::fromVariantMap(file));
+    head.insert(QStringLiteral("files"), fileObjects);
+    return QJsonDocument(head).toJson(QJsonDocument::Compact);
+}
+
+void LyricsRecorder::postImportLog(const QByteArray &body)
+{
+    post("importLogFiles", QStringLiteral("/win/songvane/importLog"), body);
 }
 
 void LyricsRecorder::post(const char *operation, const QString &path, const QByteArray &body)

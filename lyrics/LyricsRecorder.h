@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -34,6 +35,12 @@ public:
     // POSTs "/win/songvane/importLog": product, time, system, application
     // version and "files", one object per map; compact JSON.
     void importLogFiles(const QList<QMap<QString, QVariant>> &files);
+    // The same in three steps, so that a log of thousands of files is put
+    // together off the GUI thread: the fields but "files" (GUI thread), the
+    // body with "files" (any thread), its POST.
+    QJsonObject importLogHead() const;
+    static QByteArray importLogBody(QJsonObject head, const QList<QMap<QString, QVariant>> &files);
+    void postImportLog(const QByteArray &body);
 
     // The public address sent with every log; empty when fetching it failed.
     static QString publicIp();

@@ -156,8 +156,14 @@ MainMidWidget::MainMidWidget(QWidget *parent)
 
     onSwitchToPage(Home, false);
 
-    if (WebBridge *bridge = WebBridge::Instance())
-        bridge->runJs(kUserPageId, QStringLiteral("window.countryInfo(%1);").arg(JsString::singleQuote(country_code())));
+    // A script for the user page makes that page, and the first page made
+    // starts the web engine (some 150-200 ms); no page is loaded before the
+    // event loop runs, so the script goes to the bridge in its first turn.
+    startOwnedSingleShot(this, QStringLiteral("midCountryInfoTimer"), 0, [] {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->runJs(kUserPageId,
+                          QStringLiteral("window.countryInfo(%1);").arg(JsString::singleQuote(country_code())));
+    });
 
     startOwnedSingleShot(this, QStringLiteral("midLibraryLoadTimer"), s_libraryLoadDelayMs, [this] {
         User::Instance()->init();

@@ -35,6 +35,12 @@ void StdLineedit::focusInEvent(QFocusEvent *event)
     emit sStdLineeditFocusIn();
 }
 
+void StdLineedit::detachFieldsFrom(QWidget *form)
+{
+    for (StdLineedit *field : form->findChildren<StdLineedit *>())
+        field->disconnect(form);
+}
+
 void StdLineedit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);

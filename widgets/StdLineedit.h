@@ -12,6 +12,12 @@ class StdLineedit : public QLineEdit
 public:
     explicit StdLineedit(QWidget *parent = nullptr);
 
+    // For the destructor of a form whose fields report to it: a form
+    // destroyed while shown hides itself on the way out, which takes the
+    // focus from a field, and that field's focus-out must not reach the form
+    // already gone. Disconnects every StdLineedit inside `form` from it.
+    static void detachFieldsFrom(QWidget *form);
+
 signals:
     void sStdLineeditFocusIn();
     void sStdLineeditFocusOut();

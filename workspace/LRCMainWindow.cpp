@@ -37,6 +37,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,6 +52,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 // How long Play waits for the library's insert worker to store a new row
@@ -58,6 +60,22 @@ namespace {
 const int kLibraryRowWaitMs = 2000;
 // The play queue's category.
 const int kPlayQueueCategory = 1;
+
+// The body of the import log of these files (id, path); any thread.
+QByteArray importLogBody(const QJsonObject &head, const QVector<QPair<int, QString>> &files)
+{
+    QList<QMap<QString, QVariant>> log;
+    for (const auto &[id, path] : files) {
+        const QFileInfo info(path);
+        QMap<QString, QVariant> entry;
+        entry.insert(QStringLiteral("id"), id);
+        entry.insert(QStringLiteral("file_name"), path);
+        entry.insert(QStringLiteral("file_format"), info.suffix().toLower());
+        entry.insert(QStringLiteral("file_size"), qint64(info.size()));
+        log << entry;
+    }
+    return LyricsRecorder::importLogBody(head, log);
+}
 
 const char *const kUnsavedText = QT_TRANSLATE_NOOP("LRCMainWindow",
                                                    "You have unsaved changes. Do you want\nto save before exiting?");
@@ -422,15 +440,20 @@ void LRCMainWindow::setBtnSate(LRCMainWindow::STATE state)
 
 int LRCMainWindow::setSongTotal()
 {
-    int total = 0, missing = 0, matched = 0, failed = 0;
-    ID3DataManage::instance()->getSongTotal(total, missing, matched, failed);
-    const QString songs = total < 2 ? tr("%1 Song    %2 Finished    %3 Failed")
-                                    : tr("%1 Songs    %2 Finished    %3 Failed");
-    m_allSongLab->setText(songs.arg(total).arg(matched).arg(failed));
-    const QString number = QStringLiteral("<span style='color:#1C8DFC;'>%1</span>").arg(missing);
-    const QString without = missing < 2 ? tr("%1 File Without Lyrics.") : tr("%1 Files Without Lyrics.");
+    return refreshSongTotal().missing;
+}
+
+LRCMainWindow::SongCounts LRCMainWindow::refreshSongTotal()
+{
+    SongCounts counts;
+    ID3DataManage::instance()->getSongTotal(counts.total, counts.missing, counts.matched, counts.failed);
+    const QString songs = counts.total < 2 ? tr("%1 Song    %2 Finished    %3 Failed")
+                                           : tr("%1 Songs    %2 Finished    %3 Failed");
+    m_allSongLab->setText(songs.arg(counts.total).arg(counts.matched).arg(counts.failed));
+    const QString number = QStringLiteral("<span style='color:#1C8DFC;'>%1</span>").arg(counts.missing);
+    const QString without = counts.missing < 2 ? tr("%1 File Without Lyrics.") : tr("%1 Files Without Lyrics.");
     m_fixiLabel->setText(without.arg(number));
-    return missing;
+    return counts;
 }
 
 void LRCMainWindow::showSaveTip()
@@ -707,8 +730,7 @@ void LRCMainWindow::doAddFileAsync(const QStringList &paths, bool recursive)
     work->moveToThread(thread);
 
     connect(dialog, &AddFileDialog::stop, work, &AudioFileParseWork::stop, Qt::DirectConnection);
-    connect(work, &AudioFileParseWork::sFileAllCount, dialog,
-            [dialog](int count) { dialog->setFileNameAndProgress(QString(), 0, count); }, Qt::QueuedConnection);
+    connect(work, &AudioFileParseWork::sFileAllCount, dialog, &AddFileDialog::onFilesFound, Qt::QueuedConnection);
     // The window alone takes each record: it shows it on the dialog first and
     // may then free it (beyond the store's limit), so the dialog never reads
     // a record through a second queued delivery.
@@ -769,17 +791,21 @@ void LRCMainWindow::onAddFilesFinish()
     }
     showImportedRows();
 
-    QList<QMap<QString, QVariant>> log;
+    // The import log looks at every file: it is put together on a pool
+    // thread, from the ids and paths as they are now.
+    QVector<QPair<int, QString>> files;
     const QMap<int, ID3Info *> records = ID3DataManage::instance()->getID3Map();
-    for (ID3Info *record : records) {
-        QMap<QString, QVariant> entry;
-        entry.insert(QStringLiteral("id"), record->id);
-        entry.insert(QStringLiteral("file_name"), record->path);
-        entry.insert(QStringLiteral("file_format"), QFileInfo(record->path).suffix().toLower());
-        entry.insert(QStringLiteral("file_size"), qint64(QFileInfo(record->path).size()));
-        log << entry;
-    }
-    LyricsRecorder::Instance()->importLogFiles(log);
+    files.reserve(records.size());
+    for (const ID3Info *record : records)
+        files.append({record->id, record->path});
+    LyricsRecorder *recorder = LyricsRecorder::Instance();
+    const QJsonObject head = recorder->importLogHead();
+    auto *watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher]() {
+        LyricsRecorder::Instance()->postImportLog(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([files, head]() { return importLogBody(head, files); }));
 }
 
 void LRCMainWindow::onAddFilesStopped()
@@ -836,14 +862,14 @@ void LRCMainWindow::onID3SearchResult(ID3Info *id3, int ret)
     }
 
     m_tableWidget->updateItemWidget(record, false);
-    setSongTotal();
-    int total = 0, missing = 0, matched = 0, failed = 0;
-    store->getSongTotal(total, missing, matched, failed);
+    // One pass over the store per report: the counters, and whether any
+    // file still waits for its match (none missing).
+    const SongCounts counts = refreshSongTotal();
 
     if (reportKind == SearchKindSingleMatch && ret == -1) {
         showFailedToast(record->result == ResultNoMatch ? tr("No matching results found.") : tr("Match failed."));
-        if (store->isSearchFinish())
-            setBtnSate(total != failed ? BtnAllDone : BtnWaitMatch);
+        if (counts.missing == 0)
+            setBtnSate(counts.total != counts.failed ? BtnAllDone : BtnWaitMatch);
         return;
     }
     if (record->result == ResultFound) {
@@ -884,9 +910,8 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
     if (ret != -1)
         record->state = StateWritten;
     m_tableWidget->updateItemWidget(record, false);
-    const int missing = setSongTotal();
-    int total = 0, missingNow = 0, matched = 0, failed = 0;
-    store->getSongTotal(total, missingNow, matched, failed);
+    const SongCounts counts = refreshSongTotal();
+    const int missing = counts.missing;
 
     if (record->searchKind == SearchKindEditorSave) {
         record->searchKind = SearchKindNone;
@@ -913,9 +938,9 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
         return;
     }
 
-    if (store->isSearchFinish()) {
-        setBtnSate(total != failed ? BtnAllDone : BtnWaitMatch);
-        if (total != failed)
+    if (missing == 0) {
+        setBtnSate(counts.total != counts.failed ? BtnAllDone : BtnWaitMatch);
+        if (counts.total != counts.failed)
             showSaveTip();
     }
 }
@@ -965,8 +990,9 @@ void LRCMainWindow::playOrQueue(ID3Info *id3, bool play)
                                                                    id3->path);
         if (!row)
             return;
-        // The play queue reads the row back from the database.
-        if (!Database::Instance()->flush(kLibraryRowWaitMs))
+        // The play queue reads the row back from the database: its row (and
+        // those queued before it) is waited for, not rows queued later.
+        if (!Database::Instance()->waitForRow(row->fileId, kLibraryRowWaitMs))
             qWarning() << "[LRCMainWindow] library row" << row->fileId << "not stored in time";
     }
     row->setNotNewFile();

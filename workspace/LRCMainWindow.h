@@ -104,6 +104,15 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    struct SongCounts {
+        int total = 0;
+        int missing = 0;
+        int matched = 0;
+        int failed = 0;
+    };
+    // The store's counts, read in one pass, shown in the two counters.
+    SongCounts refreshSongTotal();
+
     void buildForm();
     void initConnect();
     void retranslateForm();

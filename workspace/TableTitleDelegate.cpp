@@ -1,16 +1,9 @@
 #include "workspace/TableTitleDelegate.h"
 
+#include "workspace/CoverThumbnails.h"
 #include "workspace/FileTableMetrics.h"
 
-#include <QImageReader>
 #include <QPainter>
-#include <QPixmapCache>
-
-#include <atomic>
-
-namespace {
-std::atomic<int> g_coverFileReads{0};
-} // namespace
 
 TableTitleDelegate::TableTitleDelegate(QObject *parent)
     : TableItemDelegate(parent)
@@ -21,7 +14,7 @@ TableTitleDelegate::TableTitleDelegate(QObject *parent)
 
 int TableTitleDelegate::coverFileReads()
 {
-    return g_coverFileReads.load();
+    return CoverThumbnails::fileReads();
 }
 
 void TableTitleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -60,18 +53,11 @@ void TableTitleDelegate::drawCover(QPainter *painter, const QStyleOptionViewItem
         painter->drawPixmap(FileTableMetrics::defaultCoverPosition(option.rect), m_defaultCover);
         return;
     }
+    // Until the thumbnail is decoded, and for a cover that cannot be read,
+    // the place stays empty.
     QPixmap thumbnail;
-    if (!QPixmapCache::find(path, &thumbnail)) {
-        QImageReader reader(path);
-        reader.setScaledSize(QSize(18, 18));
-        const QImage image = reader.read();
-        ++g_coverFileReads;
-        if (image.isNull())
-            return; // an unreadable cover leaves its place empty
-        thumbnail = QPixmap::fromImage(image);
-        QPixmapCache::insert(path, thumbnail);
-    }
-    painter->drawPixmap(FileTableMetrics::coverPosition(option.rect), thumbnail);
+    if (CoverThumbnails::instance()->find(path, &thumbnail))
+        painter->drawPixmap(FileTableMetrics::coverPosition(option.rect), thumbnail);
 }
 
 void TableTitleDelegate::drawTitle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,

@@ -5,9 +5,11 @@
 #include <QPixmap>
 
 // Column 0 of the file table: the order number, the cover thumbnail and the
-// title. Thumbnails are decoded small straight from the cover file and kept
-// in the process-wide pixmap cache under the cover path, so repaints read no
-// file; the table drops a path's entry when it fills that row again.
+// title. Thumbnails come from CoverThumbnails, decoded small from the cover
+// file off the GUI thread and kept in the process-wide pixmap cache under the
+// cover path, so repaints read no file; the place stays empty until the
+// thumbnail is there (CoverThumbnails::ready), and the table drops a path's
+// entry when it fills that row again.
 class TableTitleDelegate : public TableItemDelegate
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "downloads/CustomScrollBar.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
+#include "workspace/CoverThumbnails.h"
 #include "workspace/FileTableMetrics.h"
 #include "workspace/ListWidgetMenu.h"
 #include "workspace/StateItemWidget.h"
@@ -19,11 +20,12 @@
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QPersistentModelIndex>
-#include <QPixmapCache>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace FileTableMetrics;
 
@@ -89,6 +91,19 @@ TableWidget::TableWidget(QWidget *parent)
         m_clickTimer->stop();
         onCellDoubleClicked(row, column);
     });
+
+    // A thumbnail decoded meanwhile shows at the next repaint.
+    connect(CoverThumbnails::instance(), &CoverThumbnails::ready, m_view->viewport(),
+            [viewport = m_view->viewport()]() { viewport->update(); });
+
+    m_buildTimer = new QTimer(this);
+    m_buildTimer->setSingleShot(true);
+    m_buildTimer->setInterval(0);
+    connect(m_buildTimer, &QTimer::timeout, this, &TableWidget::buildPendingRows);
+    m_markTimer = new QTimer(this);
+    m_markTimer->setSingleShot(true);
+    m_markTimer->setInterval(0);
+    connect(m_markTimer, &QTimer::timeout, this, &TableWidget::markPendingRows);
 }
 
 TableWidget::~TableWidget() = default;
@@ -104,11 +119,56 @@ void TableWidget::addItemWidget(ID3Info *id3)
 
 void TableWidget::addAllItemWidget()
 {
-    const QMap<int, ID3Info *> records = ID3DataManage::instance()->getID3Map();
-    m_view->setRowCount(records.size());
-    int row = 0;
-    for (ID3Info *record : records)
-        addNewItem(record, row++);
+    dropRowWork();
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        m_rows.clear();
+    }
+    m_view->setRowCount(0);
+    m_pendingIds = ID3DataManage::instance()->getID3Map().keys().toVector();
+    m_nextPending = 0;
+    buildPendingRows();
+}
+
+void TableWidget::buildPendingRows()
+{
+    ID3DataManage *store = ID3DataManage::instance();
+    const int end = std::min(int(m_pendingIds.size()), m_nextPending + kRowsPerTurn);
+    QVector<ID3Info *> records;
+    for (int i = m_nextPending; i < end; ++i) {
+        if (ID3Info *record = store->getID3Item(m_pendingIds[i]))
+            records << record;
+    }
+    m_nextPending = end;
+    int row = m_view->rowCount();
+    m_view->setRowCount(row + records.size());
+    for (ID3Info *record : qAsConst(records)) {
+        addNewItem(record, row);
+        if (m_matchingIds.remove(record->id)) {
+            if (StateItemWidget *cell = stateCellOfRow(row))
+                cell->setCurrentState(StateMatching);
+        }
+        ++row;
+    }
+    if (isBuildingRows())
+        m_buildTimer->start();
+    else
+        stopBuildingRows();
+}
+
+void TableWidget::stopBuildingRows()
+{
+    m_buildTimer->stop();
+    m_pendingIds.clear();
+    m_nextPending = 0;
+}
+
+void TableWidget::dropRowWork()
+{
+    stopBuildingRows();
+    m_markTimer->stop();
+    m_matchingIds.clear();
+    m_checkedId = -1;
 }
 
 void TableWidget::addNewItem(ID3Info *id3, int row)
@@ -116,9 +176,7 @@ void TableWidget::addNewItem(ID3Info *id3, int row)
     if (!id3 || row < 0 || row >= m_view->rowCount())
         return;
     // The cells read the cover again from its file, which may have changed.
-    QPixmap cached;
-    if (QPixmapCache::find(id3->localCover, &cached))
-        QPixmapCache::remove(id3->localCover);
+    CoverThumbnails::instance()->forget(id3->localCover);
 
     RowCells cells;
     cells.title = new QTableWidgetItem(id3->title);
@@ -151,6 +209,8 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
 {
     if (!id3)
         return;
+    // A row still to be built or marked "Matching" shows this report.
+    m_matchingIds.remove(id3->id);
     QMutexLocker locker(&m_rowsMutex);
     const auto found = m_rows.constFind(id3->id);
     if (found == m_rows.constEnd())
@@ -187,6 +247,7 @@ void TableWidget::deletedRow(int row)
 
 void TableWidget::clearTabel()
 {
+    dropRowWork();
     QMutexLocker locker(&m_rowsMutex);
     m_rows.clear();
     m_view->setRowCount(0);
@@ -199,19 +260,54 @@ int TableWidget::tableCount() const
 
 void TableWidget::loadingAllID3()
 {
-    for (int row = 0; row < m_view->rowCount(); ++row) {
-        if (!m_view->item(row, 0))
-            break;
-        const ID3Info *record = recordOfRow(row);
-        if (record && (record->state == StateMissing || record->state == StateFailed)) {
-            if (StateItemWidget *cell = stateCellOfRow(row))
-                cell->setCurrentState(StateMatching);
-        }
+    QVector<int> ids;
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        ids = m_rows.keys().toVector();
     }
+    ids += m_pendingIds.mid(m_nextPending);
+    ID3DataManage *store = ID3DataManage::instance();
+    for (int id : qAsConst(ids)) {
+        const ID3Info *record = store->getID3Item(id);
+        if (record && (record->state == StateMissing || record->state == StateFailed))
+            m_matchingIds.insert(id);
+    }
+    m_markFrom = 0;
+    m_markTimer->stop();
+    markPendingRows();
+}
+
+bool TableWidget::isMarkingRows() const
+{
+    return m_markTimer->isActive();
+}
+
+void TableWidget::markPendingRows()
+{
+    QVector<StateItemWidget *> cells;
+    bool rowsLeft = false;
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        auto it = m_rows.lowerBound(m_markFrom);
+        for (int seen = 0; it != m_rows.end() && seen < kMarksPerTurn; ++it, ++seen) {
+            if (m_matchingIds.remove(it.key()))
+                cells << it.value().state;
+        }
+        rowsLeft = it != m_rows.end();
+        if (rowsLeft)
+            m_markFrom = it.key();
+    }
+    for (StateItemWidget *cell : qAsConst(cells))
+        cell->setCurrentState(StateMatching);
+    // Ids left over are those of rows still to be built.
+    if (rowsLeft && !m_matchingIds.isEmpty())
+        m_markTimer->start();
 }
 
 void TableWidget::loadingIndexID3(int id)
 {
+    if (isBuildingRows() && !m_rows.contains(id) && m_pendingIds.indexOf(id, m_nextPending) >= 0)
+        m_matchingIds.insert(id);
     for (int row = 0; row < m_view->rowCount(); ++row) {
         if (idOfRow(row) != id)
             continue;
@@ -347,6 +443,7 @@ void TableWidget::onPopupMenu(QPoint pos)
             emit sAddPlayList(record);
     });
     connect(menu, &ListWidgetMenu::sMenuClear, this, [this] {
+        dropRowWork();
         for (int row = m_view->rowCount() - 1; row >= 0; --row) {
             if (m_view->item(row, 0))
                 deletedRow(row);
@@ -419,10 +516,21 @@ StateItemWidget *TableWidget::stateCellOfRow(int row) const
 
 void TableWidget::markCheckedRow(int row)
 {
-    for (int each = 0; each < m_view->rowCount(); ++each) {
-        if (StateItemWidget *cell = stateCellOfRow(each))
-            cell->setChecked(each == row);
+    // Only the rows that change are touched: a table may hold thousands.
+    const int id = idOfRow(row);
+    StateItemWidget *before = nullptr;
+    StateItemWidget *now = nullptr;
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        if (m_checkedId != id)
+            before = m_rows.value(m_checkedId).state;
+        now = m_rows.value(id).state;
     }
+    if (before)
+        before->setChecked(false);
+    if (now && !now->isChecked())
+        now->setChecked(true);
+    m_checkedId = now ? id : -1;
 }
 
 void TableWidget::pageAtScrollEnd()

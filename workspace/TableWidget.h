@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 
@@ -17,9 +18,11 @@ class StateItemWidget;
 // The file table of the lyrics workspace: one row per record of the match
 // store, in ascending id, with order number, cover, title, duration, artist,
 // album, genre and a live match-state cell. Rows are built from the store
-// once an import has finished; single rows are refreshed as matches and
-// writes report. It reports clicks, the row menu's choices, row changes and
-// dropped files by signals. GUI thread.
+// once an import has finished, a few at a time: the first ones at once, the
+// others on later turns of the event loop, so that the GUI thread never
+// spends a time on them that grows with the number of files. Single rows are
+// refreshed as matches and writes report. It reports clicks, the row menu's
+// choices, row changes and dropped files by signals. GUI thread.
 class TableWidget : public QWidget
 {
     Q_OBJECT
@@ -28,6 +31,11 @@ public:
     static constexpr int kMaxRecords = 5001;
     // The rows the table pages over the store at most.
     static constexpr int kWindowRows = 100000;
+    // The rows built in one turn of the event loop.
+    static constexpr int kRowsPerTurn = 25;
+    // The rows loadingAllID3 turns to "Matching" in one turn of the event
+    // loop.
+    static constexpr int kMarksPerTurn = 250;
 
     explicit TableWidget(QWidget *parent = nullptr);
     ~TableWidget() override;
@@ -35,8 +43,12 @@ public:
     // Stores the record while the store holds fewer than 5001 records; builds
     // no row.
     void addItemWidget(ID3Info *id3);
-    // One row per stored record, in ascending id.
+    // One row per stored record, in ascending id: the first kRowsPerTurn at
+    // once, the others kRowsPerTurn per later turn of the event loop. A
+    // record gone from the store meanwhile gets no row.
     void addAllItemWidget();
+    // Whether rows of the last addAllItemWidget are still to be built.
+    bool isBuildingRows() const { return m_nextPending < m_pendingIds.size(); }
     void addNewItem(ID3Info *id3, int row);
     // Refreshes the row of the record's id (not its duration). With `flag`
     // the state cell shows 2 or 4 by the lyrics path instead of the state.
@@ -44,8 +56,12 @@ public:
     void deletedRow(int row);
     void clearTabel();
     int tableCount() const;
-    // "Matching" in every row whose record is missing or failed.
+    // "Matching" in every row whose record is missing or failed: the first
+    // kMarksPerTurn rows at once, the others on later turns of the event
+    // loop (a row whose record reports meanwhile shows its report instead).
     void loadingAllID3();
+    // Whether rows are still to be turned to "Matching".
+    bool isMarkingRows() const;
     void loadingIndexID3(int id);
     // Renumbers the rows (and the store's records) after the removal of the
     // row numbered `order`.
@@ -79,6 +95,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Appends the rows of the next kRowsPerTurn pending records; asks for
+    // another turn while some are left.
+    void buildPendingRows();
+    void stopBuildingRows();
+    // Drops the rows still to be built or marked and the clicked row.
+    void dropRowWork();
+    // Turns the next kMarksPerTurn built rows of m_matchingIds to
+    // "Matching", from the row of id m_markFrom on; asks for another turn
+    // while rows are left.
+    void markPendingRows();
     // The record of the row's column-0 item, when the store still holds it.
     ID3Info *recordOfRow(int row) const;
     // The id of the row's column-0 item, or -1 without one.
@@ -93,6 +119,19 @@ private:
     QVector<int> m_ratios;
     QMap<int, RowCells> m_rows; // by record id
     QMutex m_rowsMutex;
+    // Rows still to be built: the record ids of the last addAllItemWidget
+    // from m_nextPending on.
+    QVector<int> m_pendingIds;
+    int m_nextPending = 0;
+    QTimer *m_buildTimer = nullptr;
+    // The ids of rows to show "Matching" that do not yet (rows still to be
+    // built or marked; a report for the record takes its id out), and the
+    // id from which the marking goes on.
+    QSet<int> m_matchingIds;
+    int m_markFrom = 0;
+    QTimer *m_markTimer = nullptr;
+    // The id of the row shown as clicked, or -1.
+    int m_checkedId = -1;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;
 };

@@ -40,19 +40,19 @@
 <context>
     <name>ActivateAccountWindow</name>
     <message>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+35"/>
-        <location line="+159"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+36"/>
+        <location line="+157"/>
         <source>Activate Your Account</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-88"/>
+        <location line="-86"/>
         <source>Set successfully.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="../../account/ActivateAccountWindow.ui" line="+60"/>
-        <location filename="../../account/ActivateAccountWindow.cpp" line="+89"/>
+        <location filename="../../account/ActivateAccountWindow.cpp" line="+87"/>
         <source>To activate your account, please set a password for your registered email.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -189,7 +189,7 @@
     <name>ChangeDefaultPasswordWindow</name>
     <message>
         <location filename="../../account/ChangeDefaultPasswordWindow.ui" line="+67"/>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+220"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="+218"/>
         <source>You are currently logged in with the default password.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -226,7 +226,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-121"/>
+        <location filename="../../account/ChangeDefaultPasswordWindow.cpp" line="-118"/>
         <source>Changed successfully.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -235,8 +235,8 @@
     <name>ChangeEmailWindow</name>
     <message>
         <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+73"/>
-        <location line="+324"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+74"/>
+        <location line="+321"/>
         <location line="+1"/>
         <source>Change email address</source>
         <translation type="unfinished"></translation>
@@ -292,8 +292,8 @@ month. Password is required for verification.</source>
     <name>ChangePasswordWindow</name>
     <message>
         <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+72"/>
-        <location line="+264"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+73"/>
+        <location line="+261"/>
         <location line="+1"/>
         <source>Change password</source>
         <translation type="unfinished"></translation>
@@ -859,8 +859,8 @@ month. Password is required for verification.</source>
     <name>ForgetpwdWindow</name>
     <message>
         <location filename="../../account/ForgetpwdWindow.ui" line="+84"/>
-        <location filename="../../account/ForgetpwdWindow.cpp" line="+55"/>
-        <location line="+208"/>
+        <location filename="../../account/ForgetpwdWindow.cpp" line="+56"/>
+        <location line="+209"/>
         <location line="+1"/>
         <source>Forget Password</source>
         <translation type="unfinished"></translation>
@@ -1092,7 +1092,7 @@ you reset your password.</source>
 <context>
     <name>LRCMainWindow</name>
     <message>
-        <location filename="../../workspace/LRCMainWindow.cpp" line="+62"/>
+        <location filename="../../workspace/LRCMainWindow.cpp" line="+80"/>
         <source>You have unsaved changes. Do you want
 to save before exiting?</source>
         <translation type="unfinished"></translation>
@@ -1150,7 +1150,7 @@ to save before exiting?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <source>%1 Song    %2 Finished    %3 Failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1179,13 +1179,13 @@ and saved to your local files.</source>
         <location line="+82"/>
         <location line="+157"/>
         <location line="+3"/>
-        <location line="+307"/>
+        <location line="+310"/>
         <location line="+11"/>
         <source>Yes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-378"/>
+        <location line="-381"/>
         <source>Select files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1205,12 +1205,12 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+78"/>
         <source>The format is not supported.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+81"/>
         <source>No matching results found.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1220,7 +1220,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+52"/>
         <source>Save failed.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1230,7 +1230,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>Exit Program</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1320,7 +1320,7 @@ and saved to your local files.</source>
     <name>LoginWindow</name>
     <message>
         <location filename="../../account/LoginWindow.cpp" line="+97"/>
-        <location line="+419"/>
+        <location line="+416"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1359,9 +1359,9 @@ and saved to your local files.</source>
     </message>
     <message>
         <location line="+68"/>
-        <location filename="../../account/LoginWindow.cpp" line="-434"/>
+        <location filename="../../account/LoginWindow.cpp" line="-431"/>
         <location line="+1"/>
-        <location line="+429"/>
+        <location line="+426"/>
         <location line="+5"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
@@ -1424,7 +1424,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+588"/>
+        <location line="+594"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1826,23 +1826,78 @@ connection.</source>
 <context>
     <name>PasteUrlDialog</name>
     <message>
-        <location filename="../../downloads/PasteUrlDialog.cpp" line="+22"/>
+        <location filename="../../downloads/PasteUrlDialog.cpp" line="+120"/>
         <source>Parse URL</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+55"/>
+        <source>Best</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>If the selected quality is unavailable, files will be saved in the most similar quality present.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Paste the URL to Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+17"/>
         <source>Paste URLs one per line. And press Enter to add more URLs.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+35"/>
+        <source>Download as</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Subtitles/Lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+10"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>Auto-detect URL on clipboard  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+152"/>
+        <source>No valid URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Select Save Location</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1915,12 +1970,12 @@ connection.</source>
 <context>
     <name>PlaylistBox</name>
     <message>
-        <location filename="../../downloads/PlaylistBox.cpp" line="+53"/>
+        <location filename="../../downloads/PlaylistBox.cpp" line="+76"/>
         <source>This video is a part of a playlist. Would you like to show the whole playlist or only the clip?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+25"/>
         <source>Download Playlist</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2238,8 +2293,8 @@ connection.</source>
     <name>SignupWindow</name>
     <message>
         <location filename="../../account/SignupWindow.ui" line="+84"/>
-        <location filename="../../account/SignupWindow.cpp" line="+60"/>
-        <location line="+299"/>
+        <location filename="../../account/SignupWindow.cpp" line="+61"/>
+        <location line="+296"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>

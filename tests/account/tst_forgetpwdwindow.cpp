@@ -118,6 +118,20 @@ private slots:
         m_resetArrivals.clear();
     }
 
+    // Destroyed while shown with the focus in a field: the field's focus-out
+    // on the way out reaches no form that is gone (seen under valgrind).
+    void destroyedWhileFocused()
+    {
+        auto dialog = std::make_unique<ForgetpwdWindow>();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("forgetEmailEdit"));
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        dialog.reset();
+    }
+
     void formAndWindow()
     {
         ForgetpwdWindow dialog;

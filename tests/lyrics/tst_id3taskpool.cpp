@@ -306,6 +306,69 @@ private slots:
                                           QStringLiteral("Third")}));
     }
 
+    // Many writes of a few files: each file's writes come to it one after
+    // the other in queue order, every write reports once, and once all have
+    // reported nothing is left queued.
+    void manyWritesOfFewFilesAllReport()
+    {
+        const int files = 5;
+        const int writes = 120;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(makeSong(audio(i)));
+        for (int n = 0; n < writes; ++n)
+            enqueue(1000 + n, audio(n % files), QStringLiteral("W%1").arg(n));
+        QCOMPARE(m_pool->pendingCount(), writes);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), writes, 120000);
+        QCOMPARE(reportedIds().size(), writes);
+        QTRY_COMPARE(m_pool->pendingCount(), 0);
+        const QStringList titles = m_log->startedTitles();
+        for (int i = 0; i < files; ++i) {
+            QStringList ofFile;
+            for (const QString &title : titles) {
+                if (title.midRef(1).toInt() % files == i)
+                    ofFile << title;
+            }
+            QStringList queued;
+            for (int n = i; n < writes; n += files)
+                queued << QStringLiteral("W%1").arg(n);
+            QCOMPARE(ofFile, queued);
+            QCOMPARE(titleOf(audio(i)), queued.last());
+        }
+    }
+
+    // A report naming a write that has not ended (a stale report of an
+    // earlier task whose address the running one took) changes nothing: the
+    // next write of that file still waits for the running one.
+    void reportOfARunningWriteIsIgnored()
+    {
+        const QString song = path(QStringLiteral("song.flac"));
+        QVERIFY(makeSong(song));
+        // The first task's address, as its write begins.
+        auto first = std::make_shared<std::atomic<ID3Task *>>(nullptr);
+        std::shared_ptr<WriteLog> log = m_log;
+        ID3Task::setWriteHook([first, log](const ID3Task &task) {
+            ID3Task *none = nullptr;
+            first->compare_exchange_strong(none, const_cast<ID3Task *>(&task));
+            log->enter(task.id3Info());
+        });
+        m_log->open = false;
+        enqueue(1, song, QStringLiteral("First"));
+        enqueue(2, song, QStringLiteral("Second"));
+        QTRY_COMPARE(starts().size(), 1);
+        QVERIFY(first->load());
+        m_pool->onFinish(first->load());
+        QTest::qWait(200);
+        QCOMPARE(starts().size(), 1);
+        QCOMPARE(m_pool->pendingCount(), 2);
+
+        m_log->open = true;
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, 20000);
+        QCOMPARE(m_reports[0].id, 1);
+        QCOMPARE(m_reports[1].id, 2);
+        QCOMPARE(titleOf(song), QStringLiteral("Second"));
+        QTRY_COMPARE(m_pool->pendingCount(), 0);
+    }
+
     // stopAll meeting writes that are just ending, over and over; under
     // AddressSanitizer this shows any use of a task already deleted.
     void stopAllRacingFinishingWrites()

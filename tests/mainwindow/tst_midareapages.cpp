@@ -310,7 +310,13 @@ private slots:
 
         QCOMPARE(g_midWindow, m_mid.get());
         QCOMPARE(DataManage::Instance()->mainWin(), m_mid->window());
-        QVERIFY(scripts.contains(QVariantList{16, QStringLiteral("window.countryInfo('%1');").arg(country_code())}));
+        // The country goes to the user page in the event loop's first turn:
+        // that script makes the page and with it starts the web engine.
+        const QVariantList countryScript{16, QStringLiteral("window.countryInfo('%1');").arg(country_code())};
+        QVERIFY(!scripts.contains(countryScript));
+        QTimer *country = m_mid->findChild<QTimer *>(QStringLiteral("midCountryInfoTimer"));
+        QVERIFY(country && country->isActive() && country->isSingleShot());
+        QCOMPARE(country->interval(), 0);
         QCOMPARE(bridgePage(), int(MainMidWidget::Home));
         QCOMPARE(shownPages(), QStringList{"mid_home_page"});
 
@@ -324,6 +330,7 @@ private slots:
         QVERIFY(cookies && cookies->isActive() && cookies->isSingleShot());
         QCOMPARE(cookies->interval(), 0);
         QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midCookieStoreTimer")));
+        QTRY_VERIFY(scripts.contains(countryScript));
         QNetworkCookie cookie("SID", "started");
         cookie.setDomain(QStringLiteral(".cookies.example"));
         cookie.setPath(QStringLiteral("/"));

@@ -64,6 +64,7 @@ private slots:
         const QList<ID3Info *> records = FileTableRecords::importSongs(dir.path(), 3);
         QCOMPARE(records.size(), 3);
         AddFileDialog dialog;
+        dialog.setRefreshIntervalMs(0);
         dialog.setFileNameAndProgress(QString(), 0, 3);
         auto *bar = child<QProgressBar>(&dialog, "progressBar");
         QCOMPARE(bar->value(), 0);
@@ -75,6 +76,39 @@ private slots:
         QCOMPARE(child<QLabel>(&dialog, "lblPercent")->text(), QStringLiteral("3/3"));
         dialog.onFileAdded(nullptr);
         QCOMPARE(child<QLabel>(&dialog, "lblPercent")->text(), QStringLiteral("3/3"));
+        qDeleteAll(records);
+    }
+
+    // Reports faster than the refresh interval: the first shows at once,
+    // the ones after it wait, and the interval's end shows the latest of
+    // them (with the latest count of files found).
+    void reportsWithinAnIntervalShowTheLatestAtItsEnd()
+    {
+        QTemporaryDir dir;
+        const QList<ID3Info *> records = FileTableRecords::importSongs(dir.path(), 3);
+        QCOMPARE(records.size(), 3);
+        AddFileDialog dialog;
+        dialog.setRefreshIntervalMs(60000);
+        auto *bar = child<QProgressBar>(&dialog, "progressBar");
+        auto *percent = child<QLabel>(&dialog, "lblPercent");
+        auto *name = child<QLabel>(&dialog, "lblFileName");
+        dialog.onFilesFound(1);
+        QCOMPARE(percent->text(), QStringLiteral("0/1"));
+        dialog.onFilesFound(2);
+        dialog.onFilesFound(3);
+        dialog.onFileAdded(records[0]);
+        dialog.onFileAdded(records[1]);
+        QCoreApplication::processEvents();
+        QCOMPARE(percent->text(), QStringLiteral("0/1"));
+        QCOMPARE(bar->value(), 0);
+
+        dialog.setRefreshIntervalMs(0);
+        QTRY_COMPARE(percent->text(), QStringLiteral("2/3"));
+        QCOMPARE(bar->value(), 66);
+        QCOMPARE(name->text(), QFontMetrics(name->font()).elidedText(records[1]->path, Qt::ElideMiddle, 300));
+        dialog.onFileAdded(records[2]);
+        QCOMPARE(percent->text(), QStringLiteral("3/3"));
+        QCOMPARE(bar->value(), 100);
         qDeleteAll(records);
     }
 

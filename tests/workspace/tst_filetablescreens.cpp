@@ -7,6 +7,7 @@
 #include "tests/workspace/FileTableRecords.h"
 #include "workspace/AddFileDialog.h"
 #include "workspace/AddFileMenu.h"
+#include "workspace/CoverThumbnails.h"
 #include "workspace/ListWidgetMenu.h"
 #include "workspace/TableWidget.h"
 
@@ -38,6 +39,9 @@ private slots:
         table.show();
         table.selectItemIndex(2);
         table.loadingIndexID3(records[3]->id);
+        // The covers are decoded off the GUI thread, then shown.
+        QTRY_VERIFY(!CoverThumbnails::instance()->isBusy());
+        QCoreApplication::processEvents();
         Screenshots::save(&table, QStringLiteral("filetable"));
 
 

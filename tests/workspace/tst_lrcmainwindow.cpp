@@ -508,7 +508,7 @@ private slots:
         showMatchTabAndDrop(view, {folder});
         ID3DataManage *store = ID3DataManage::instance();
         QCOMPARE(store->size(), files - 1);
-        QCOMPARE(child<TableWidget>(&view, "tableWidget")->tableCount(), files - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(child<TableWidget>(&view, "tableWidget")->tableCount(), files - 1, 60000);
         QSet<QString> stored;
         for (ID3Info *record : store->getID3Map())
             stored.insert(record->path);
@@ -571,12 +571,12 @@ private slots:
         QTest::qWait(300);
         const int received = store->size();
         QVERIFY(received < files);
-        QCOMPARE(table->tableCount(), received);
+        QTRY_COMPARE(table->tableCount(), received);
         QCOMPARE(currentPage(view), received > 0 ? QStringLiteral("pageTableWidget") : QStringLiteral("pageLocal"));
 
         drop(view, {dir.path()});
         QCOMPARE(store->size(), files);
-        QCOMPARE(table->tableCount(), files);
+        QTRY_COMPARE_WITH_TIMEOUT(table->tableCount(), files, 30000);
     }
 
     // A new import while matching asks first.

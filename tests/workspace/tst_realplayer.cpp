@@ -1,6 +1,7 @@
-// Plays a generated MP3 through the real media player to its end and checks
-// that the queue steps on. Skipped, with the reason, where this machine
-// cannot play sound files.
+// The real media player: made on first use, not with the player bar; and a
+// generated MP3 played through it to its end, the queue stepping on.
+// Playing is skipped, with the reason, where this machine cannot play sound
+// files.
 
 #include "core/InitSkin.h"
 #include "tests/support/AudioFixture.h"
@@ -18,6 +19,41 @@ class TestRealPlayer : public QObject
     Q_OBJECT
 
 private slots:
+    // A player bar with nothing to play makes no media player: stopping,
+    // pausing, seeking, dropping media and the volume leave it unmade, and
+    // the volume set meanwhile is the one the player takes once media is to
+    // be loaded.
+    void mediaPlayerIsMadeOnFirstUse()
+    {
+        QVERIFY(InitSkin());
+        PlayerBackend::setFactory({});
+        PlayerWidget bar;
+        auto *backend = qobject_cast<QtPlayerBackend *>(bar.backend());
+        QVERIFY(backend);
+        QVERIFY(!backend->hasPlayer());
+        QCOMPARE(backend->state(), QMediaPlayer::StoppedState);
+
+        backend->setVolume(130);
+        QCOMPARE(backend->volume(), 100);
+        backend->setVolume(30);
+        backend->stop();
+        backend->pause();
+        backend->setPosition(1000);
+        backend->setMedia(QMediaContent());
+        backend->setMedia(QMediaContent(QUrl(QString())));
+        QCOMPARE(backend->volume(), 30);
+        QCOMPARE(backend->state(), QMediaPlayer::StoppedState);
+        QVERIFY(!backend->hasPlayer());
+
+        const QString song = QDir::home().filePath(QStringLiteral("first use.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(song));
+        backend->setMedia(QMediaContent(QUrl::fromLocalFile(song)));
+        QVERIFY(backend->hasPlayer());
+        QCOMPARE(backend->player()->media().request().url(), QUrl::fromLocalFile(song));
+        if (backend->player()->isAvailable())
+            QCOMPARE(backend->player()->volume(), 30);
+    }
+
     void playsToTheEndAndStepsOn()
     {
         QVERIFY(InitSkin());

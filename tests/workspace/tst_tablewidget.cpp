@@ -7,6 +7,7 @@
 #include "tests/widgets/WidgetTestHelpers.h"
 #include "tests/workspace/FileTableRecords.h"
 #include "widgets/StdLabel.h"
+#include "workspace/CoverThumbnails.h"
 #include "workspace/FileTableMetrics.h"
 #include "workspace/ListWidgetMenu.h"
 #include "workspace/StateItemWidget.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -235,6 +237,86 @@ private slots:
         QCOMPARE(stateCell(table, 0)->currentState(), StateHandled);
         QCOMPARE(stateCell(table, 1)->currentState(), StateFailed);
         QCOMPARE(stateCell(table, 2)->currentState(), StateMissing);
+    }
+
+    // Many records: the first rows are built at once, the others a few per
+    // turn of the event loop, in ascending id. What happens meanwhile
+    // reaches the rows built later: a record removed gets no row, "Matching"
+    // asked for all rows shows on the later rows of files still missing or
+    // failed, unless a report for the record came first.
+    void manyRowsAreBuiltAFewPerTurn()
+    {
+        const int count = 3 * TableWidget::kRowsPerTurn + 5;
+        QList<ID3Info *> records = storeRecords(count);
+        const int late = count - 1; // built in the last turn
+        records[late - 1]->state = StateFailed;
+        records[late - 2]->state = StateWritten;
+        TableWidget table;
+        table.resize(900, 400);
+        table.show();
+        table.addAllItemWidget();
+        QCOMPARE(table.tableCount(), TableWidget::kRowsPerTurn);
+        QVERIFY(table.isBuildingRows());
+
+        store()->removeID3Item(records[late - 3]->id);
+        table.loadingAllID3();
+        QCOMPARE(stateCell(table, 0)->currentState(), StateMatching);
+        records[late]->state = StateMatched; // its match reported meanwhile
+        table.updateItemWidget(records[late], false);
+
+        QTRY_VERIFY(!table.isBuildingRows());
+        QCOMPARE(table.tableCount(), count - 1);
+        QTableWidget *view = viewOf(table);
+        int previous = -1;
+        for (int row = 0; row < view->rowCount(); ++row) {
+            const int id = view->item(row, 0)->data(IdRole).toInt();
+            QVERIFY(id > previous);
+            QVERIFY(id != records[late - 3]->id);
+            previous = id;
+        }
+        const int last = view->rowCount() - 1;
+        QCOMPARE(view->item(last, 0)->data(IdRole).toInt(), records[late]->id);
+        QCOMPARE(stateCell(table, last)->currentState(), StateMatched);
+        QCOMPARE(stateCell(table, last - 1)->currentState(), StateMatching); // failed
+        QCOMPARE(stateCell(table, last - 2)->currentState(), StateWritten);
+        QCOMPARE(stateCell(table, last - 3)->currentState(), StateMatching); // missing
+
+        // A fresh fill and a clear drop what was still to be built.
+        table.addAllItemWidget();
+        QCOMPARE(table.tableCount(), TableWidget::kRowsPerTurn);
+        table.clearTabel();
+        QVERIFY(!table.isBuildingRows());
+        QTest::qWait(20);
+        QCOMPARE(table.tableCount(), 0);
+    }
+
+    // "Matching" for all rows of a long table: the first rows turn at once,
+    // the others a few hundred per turn of the event loop; a row whose
+    // record reports before its turn keeps the report.
+    void loadingAllMarksAFewHundredRowsPerTurn()
+    {
+        const int count = TableWidget::kMarksPerTurn + 30;
+        QList<ID3Info *> records;
+        auto table = tableWith(count, &records);
+        QTRY_VERIFY_WITH_TIMEOUT(!table->isBuildingRows(), 30000);
+        records[count - 1]->state = StateFailed;
+        records[count - 2]->state = StateWritten;
+        for (int i : {count - 1, count - 2})
+            table->updateItemWidget(records[i], false);
+        table->loadingAllID3();
+        QCOMPARE(stateCell(*table, 0)->currentState(), StateMatching);
+        QCOMPARE(stateCell(*table, TableWidget::kMarksPerTurn - 1)->currentState(), StateMatching);
+        QCOMPARE(stateCell(*table, count - 3)->currentState(), StateMissing); // not yet
+        QVERIFY(table->isMarkingRows());
+        records[count - 3]->state = StateFailed; // its match reported first
+        table->updateItemWidget(records[count - 3], false);
+
+        QTRY_VERIFY(!table->isMarkingRows());
+        QCOMPARE(stateCell(*table, count - 1)->currentState(), StateMatching);
+        QCOMPARE(stateCell(*table, count - 2)->currentState(), StateWritten);
+        QCOMPARE(stateCell(*table, count - 3)->currentState(), StateFailed);
+        QCOMPARE(stateCell(*table, count - 4)->currentState(), StateMatching);
+        QCOMPARE(records[count - 1]->state, StateFailed);
     }
 
     // A new row's cell first shows matched or missing by the lyrics path,
@@ -801,25 +883,32 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
     }
 
-    // A cover is read once, then served from the pixmap cache until its row
-    // is filled again.
+    // A cover is read once, off the GUI thread, then served from the pixmap
+    // cache until its row is filled again; the row shows it once read.
     void coverIsReadOncePerFill()
     {
         QList<ID3Info *> records;
         auto table = tableWith(1, &records);
         QTableWidget *view = viewOf(*table);
-        view->viewport()->grab();
-        const int afterFirstPaint = TableTitleDelegate::coverFileReads();
-        view->viewport()->grab();
-        view->viewport()->grab();
-        QCOMPARE(TableTitleDelegate::coverFileReads(), afterFirstPaint);
+        const QRect coverRect(coverPosition(view->visualRect(view->model()->index(0, 0))), QSize(18, 18));
+        const int before = TableTitleDelegate::coverFileReads();
+        const QImage first = view->viewport()->grab().toImage();
         QPixmap cached;
-        QVERIFY(QPixmapCache::find(records[0]->localCover, &cached));
+        QTRY_VERIFY(QPixmapCache::find(records[0]->localCover, &cached));
         QCOMPARE(cached.size(), QSize(18, 18));
+        QCOMPARE(TableTitleDelegate::coverFileReads(), before + 1);
+        // Drawn once there, by the repaint the decoding asks for.
+        QTRY_VERIFY(view->viewport()->grab().toImage().copy(coverRect) != first.copy(coverRect));
+        view->viewport()->grab();
+        view->viewport()->grab();
+        QCoreApplication::processEvents();
+        QCOMPARE(TableTitleDelegate::coverFileReads(), before + 1);
+
         table->addNewItem(records[0], 0);
         QVERIFY(!QPixmapCache::find(records[0]->localCover, &cached));
         view->viewport()->grab();
-        QCOMPARE(TableTitleDelegate::coverFileReads(), afterFirstPaint + 1);
+        QTRY_COMPARE(TableTitleDelegate::coverFileReads(), before + 2);
+        QTRY_VERIFY(QPixmapCache::find(records[0]->localCover, &cached));
     }
 
     void coverInTheTitleCell_data()
@@ -850,13 +939,24 @@ private slots:
         } else if (cover == QLatin1String("missing")) {
             path = m_dir.filePath(QStringLiteral("nowhere.jpg"));
         }
-        QPixmapCache::remove(path);
+        CoverThumbnails::instance()->forget(path);
         QStandardItemModel model(1, 1);
         model.setData(model.index(0, 0), QString());
         model.setData(model.index(0, 0), path, CoverRole);
         TableTitleDelegate delegate;
         const QRect rect(0, 0, 300, 32);
+        // The first paint asks for the thumbnail; the cell is painted again
+        // once its decoding has ended.
+        QSignalSpy ready(CoverThumbnails::instance(), &CoverThumbnails::ready);
+        paintCell(delegate, model.index(0, 0), rect.size(), false);
+        if (!path.isEmpty())
+            QTRY_COMPARE(ready.count(), 1);
+        const int reads = TableTitleDelegate::coverFileReads();
         const QImage image = paintCell(delegate, model.index(0, 0), rect.size(), false);
+        // Neither a thumbnail nor an unreadable file is read again.
+        QTest::qWait(50);
+        QCOMPARE(TableTitleDelegate::coverFileReads(), reads);
+        QCOMPARE(ready.count(), path.isEmpty() ? 0 : 1);
         const QPoint at = coverPosition(rect);
         const QColor white(Qt::white);
         if (cover == QLatin1String("picture")) {

@@ -7,6 +7,7 @@
 #include "widgets/ArrowWidget.h"
 #include "widgets/FolderChooser.h"
 #include "widgets/ModalAnswer.h"
+#include "workspace/CoverThumbnails.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/MakeLrcWd.h"
 #include "workspace/PreviewWd.h"
@@ -207,6 +208,8 @@ QWidget *workspaceImported(MainWindow &window)
     if (!reached(table && waitUntil([table] { return table->tableCount() == 5; }, kMatchWaitMs),
                  "the import did not show the five sample songs"))
         return nullptr;
+    // The covers are decoded off the GUI thread, then shown.
+    waitUntil([] { return !CoverThumbnails::instance()->isBusy(); }, kMatchWaitMs);
     QTest::qWait(300);
     return &window;
 }

@@ -3,7 +3,11 @@
 #include "workspace/player/PlayerBackend.h"
 
 // The player bar's backend in the application: one QMediaPlayer, whose
-// notices it passes on unchanged.
+// notices it passes on unchanged. The media player is made on first use
+// (media to load, play, or player()): making the process's first one loads
+// the platform's media framework, some hundreds of milliseconds that a
+// start-up with nothing to play need not wait for. Until then the backend is
+// what a new player is, stopped without media, and keeps the volume for it.
 class QtPlayerBackend : public PlayerBackend
 {
     Q_OBJECT
@@ -20,8 +24,12 @@ public:
     int volume() const override;
     QMediaPlayer::State state() const override;
 
-    QMediaPlayer *player() const { return m_player; }
+    // The media player, made now if it was not yet.
+    QMediaPlayer *player();
+    // Whether the media player has been made.
+    bool hasPlayer() const { return m_player != nullptr; }
 
 private:
-    QMediaPlayer *m_player;
+    QMediaPlayer *m_player = nullptr;
+    int m_volume = 100; // a new player's
 };
