@@ -235,8 +235,8 @@
     <name>ChangeEmailWindow</name>
     <message>
         <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+74"/>
-        <location line="+321"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+71"/>
+        <location line="+312"/>
         <location line="+1"/>
         <source>Change email address</source>
         <translation type="unfinished"></translation>
@@ -292,7 +292,7 @@ month. Password is required for verification.</source>
     <name>ChangePasswordWindow</name>
     <message>
         <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+73"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+56"/>
         <location line="+261"/>
         <location line="+1"/>
         <source>Change password</source>
@@ -1332,8 +1332,8 @@ and saved to your local files.</source>
 <context>
     <name>LoginWindow</name>
     <message>
-        <location filename="../../account/LoginWindow.cpp" line="+97"/>
-        <location line="+416"/>
+        <location filename="../../account/LoginWindow.cpp" line="+94"/>
+        <location line="+411"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1372,9 +1372,9 @@ and saved to your local files.</source>
     </message>
     <message>
         <location line="+68"/>
-        <location filename="../../account/LoginWindow.cpp" line="-431"/>
+        <location filename="../../account/LoginWindow.cpp" line="-426"/>
         <location line="+1"/>
-        <location line="+426"/>
+        <location line="+421"/>
         <location line="+5"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
@@ -2351,8 +2351,8 @@ connection.</source>
     <name>SignupWindow</name>
     <message>
         <location filename="../../account/SignupWindow.ui" line="+84"/>
-        <location filename="../../account/SignupWindow.cpp" line="+61"/>
-        <location line="+296"/>
+        <location filename="../../account/SignupWindow.cpp" line="+58"/>
+        <location line="+287"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>
