@@ -958,6 +958,19 @@ you reset your password.</source>
     </message>
 </context>
 <context>
+    <name>GeneralSetting</name>
+    <message>
+        <location filename="../../settings/GeneralSetting.cpp" line="+151"/>
+        <source>%1 MB of cache cleaned.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Select Save Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HarluneMenu</name>
     <message>
         <location filename="../../downloads/HarluneMenu.cpp" line="+28"/>
@@ -2184,6 +2197,16 @@ connection.</source>
         <source>Copied successfully.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../settings/GeneralSetting.cpp" line="-46"/>
+        <source>of cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>clear now&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QuestionDialog</name>
@@ -2666,20 +2689,55 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>SettingAccountPage</name>
+    <message>
+        <location filename="../../account/SettingAccountPage.ui" line="+36"/>
+        <location filename="../../account/SettingAccountPage.cpp" line="+73"/>
+        <source>Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <location filename="../../account/SettingAccountPage.cpp" line="+1"/>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../account/SettingAccountPage.cpp" line="+2"/>
+        <source>******</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Change saved Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SettingDialog</name>
     <message>
-        <location filename="../../settings/SettingDialog.cpp" line="+43"/>
+        <location filename="../../settings/SettingDialog.cpp" line="+65"/>
         <source>Setting</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+22"/>
         <source>Settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+24"/>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Account</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -3585,6 +3643,39 @@ password is only used to request an access token.</source>
     </message>
 </context>
 <context>
+    <name>generalSettingFrame</name>
+    <message>
+        <location filename="../../settings/GeneralSetting.ui" line="+13"/>
+        <source>Download Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Clear Cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Save disk space without deleting the downloaded files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Program runs on startup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Hide adult websites within the program</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>guid_wdClass</name>
     <message>
         <location filename="../../workspace/GuidWd.ui" line="+12"/>
@@ -3638,6 +3729,34 @@ password is only used to request an access token.</source>
     <message>
         <location filename="../../workspace/ID3HowToUse.ui" line="+9"/>
         <source>id3_how_to_use</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>notification_stttingClass</name>
+    <message>
+        <location filename="../../settings/NotificationSttting.ui" line="+14"/>
+        <source>notification_sttting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>When close the panel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Show notification when download is finished</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Minimize to system tray when application is closed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Display all adult content</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -64,6 +64,7 @@
 #include "settings/UpgradeForce10Dlg.h"
 #include "settings/UpgradeLatestVersion.h"
 #include "settings/InstallerDownload.h"
+#include "settings/SettingDialog.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "settings/UpgradeProgressForce10Dlg.h"
 #include "tests/support/AccountRecord.h"
@@ -959,10 +960,14 @@ QWidget *emptyDownloadedTab(const char *button)
 // The settings dialog where the middle area opens it (on its download
 // page): its modal run is answered by taking its picture, shown in its
 // place, and closing it.
-QWidget *middleAreaSettings(MainWindow &window)
+QWidget *middleAreaSettings(MainWindow &window, const std::function<void(SettingDialog *)> &turnTo = {})
 {
     QLabel *shown = nullptr;
-    ModalAnswer::setAnswerer([&shown](QDialog *dialog) {
+    ModalAnswer::setAnswerer([&shown, &turnTo](QDialog *dialog) {
+        if (turnTo) {
+            if (auto *settings = qobject_cast<SettingDialog *>(dialog))
+                turnTo(settings);
+        }
         QTest::qWait(200);
         shown = new QLabel;
         shown->setAttribute(Qt::WA_DeleteOnClose);
@@ -1095,7 +1100,22 @@ const QVector<Screen> &screenTable()
         {"middle_area_downloaded", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloaded); }},
         {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
         {"home_popular_sites", popularSites},
-        {"middle_area_settings", middleAreaSettings},
+        {"middle_area_settings", [](MainWindow &w) { return middleAreaSettings(w); }},
+        {"middle_area_settings_notification",
+         [](MainWindow &w) {
+             return middleAreaSettings(w, [](SettingDialog *d) {
+                 QTest::mouseClick(d->findChild<QAbstractButton *>(QStringLiteral("settingsNotificationBtn")),
+                                   Qt::LeftButton);
+             });
+         }},
+        // The two pages no button leads to, made current for the picture only.
+        {"middle_area_settings_general",
+         [](MainWindow &w) { return middleAreaSettings(w, [](SettingDialog *d) { d->toGeneralPage(); }); }},
+        {"middle_area_settings_account",
+         [](MainWindow &w) {
+             signInWithRecord(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"));
+             return middleAreaSettings(w, [](SettingDialog *d) { d->toAccountPage(); });
+         }},
         {"middle_area_download_guide", middleAreaDownloadGuide},
         {"middle_area_web_frame", middleAreaWebFrame},
         {"middle_area_home_sites_block", homeWithSitesBlock},
