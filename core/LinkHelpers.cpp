@@ -76,6 +76,11 @@ QLatin1String search_marker()
     return QLatin1String("&CorvantisSearch=1");
 }
 
+QLatin1String whole_list_marker()
+{
+    return QLatin1String("&CorvantisList=1");
+}
+
 bool needs_search_marker(const QString &url)
 {
     return url.contains(site_host(SiteHost::InstagramDomain))
@@ -346,9 +351,33 @@ QString youtube_short_link_to_main_host(const QString &url)
 
 QString youtube_short_link_to_watch_url(const QString &url)
 {
-    QString rewritten = url;
-    rewritten.replace(QString(kYouTubeShortHost) + QLatin1Char('/'), QString(kYouTubeHost) + QLatin1String("/watch?v="),
-                      Qt::CaseSensitive);
+    const QString shortPrefix = QString(kYouTubeShortHost) + QLatin1Char('/');
+    const QString watchPrefix = QString(kYouTubeHost) + QLatin1String("/watch?v=");
+    QString rewritten;
+    int pos = 0;
+    for (;;) {
+        const int at = url.indexOf(shortPrefix, pos, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        rewritten += url.midRef(pos, at - pos);
+        rewritten += watchPrefix;
+        // The rest of this link: up to white space or the next short link.
+        const int idStart = at + shortPrefix.size();
+        const int next = url.indexOf(shortPrefix, idStart, Qt::CaseSensitive);
+        int end = idStart;
+        while (end < url.size() && !url.at(end).isSpace() && (next < 0 || end < next))
+            ++end;
+        QString rest = url.mid(idStart, end - idStart);
+        // The id now sits in the watch page's query: the short link's own
+        // query goes on after it with "&", not with a second "?".
+        const int query = rest.indexOf(QLatin1Char('?'));
+        const int fragment = rest.indexOf(QLatin1Char('#'));
+        if (query >= 0 && (fragment < 0 || query < fragment))
+            rest[query] = QLatin1Char('&');
+        rewritten += rest;
+        pos = end;
+    }
+    rewritten += url.midRef(pos);
     return rewritten;
 }
 

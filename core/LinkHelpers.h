@@ -88,6 +88,9 @@ QLatin1String site_host(SiteHost host);
 // The marker appended to a link the download library is to search as a
 // list rather than parse as one item.
 QLatin1String search_marker();
+// The marker appended to a link of one clip inside a playlist when the
+// whole playlist is wanted: the link then travels as a list link.
+QLatin1String whole_list_marker();
 // Whether a list link is searched with the marker: Instagram links, and
 // TikTok links of a photo post ("/photo"). Case-sensitive substrings.
 bool needs_search_marker(const QString &url);
@@ -103,8 +106,10 @@ bool is_youtube_url(const QString &url);
 // A copy of the link with every YouTube short-link host ("youtu.be")
 // replaced by YouTube's main host, case-sensitively.
 QString youtube_short_link_to_main_host(const QString &url);
-// A copy of the link with every "youtu.be/" replaced by YouTube's watch page
-// on its main host ("www.youtube.com/watch?v="), case-sensitively.
+// A copy of the text with every "youtu.be/" replaced by YouTube's watch page
+// on its main host ("www.youtube.com/watch?v="), case-sensitively; a query
+// of the short link goes on after the id with "&" ("youtu.be/ID?si=X"
+// becomes "www.youtube.com/watch?v=ID&si=X").
 QString youtube_short_link_to_watch_url(const QString &url);
 
 // False for pages not worth handing to the parser: a site's home page, a

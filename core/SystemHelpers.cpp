@@ -124,8 +124,23 @@ bool isFreeSpaceEnough(qint64 bytesAvailable, qint64 bytesTotal)
     return double(bytesAvailable) / double(bytesTotal) >= 0.1;
 }
 
+namespace {
+std::function<bool(const QString &)> &freeSpaceCheck()
+{
+    static std::function<bool(const QString &)> check;
+    return check;
+}
+} // namespace
+
+void set_free_space_check(std::function<bool(const QString &path)> check)
+{
+    freeSpaceCheck() = std::move(check);
+}
+
 bool check_disk_has_free_space(const QString &path)
 {
+    if (freeSpaceCheck())
+        return freeSpaceCheck()(path);
     // No folder chosen: nothing to examine.
     if (path.isEmpty())
         return true;

@@ -25,10 +25,15 @@ QString os_version();
 QString get_os_version();
 
 // False when the volume of `path`'s folder has less than 10 % of its space
-// free; true otherwise, and when there is nothing to examine.
+// free; true otherwise, and when there is nothing to examine. With a test
+// installed by set_free_space_check(), that test answers instead.
 bool check_disk_has_free_space(const QString &path);
 // The decision itself: exactly 10 % free passes.
 bool isFreeSpaceEnough(qint64 bytesAvailable, qint64 bytesTotal);
+// Test seam: the free-space test check_disk_has_free_space() asks from now
+// on, given the folder asked about; an empty function goes back to the
+// volume's real figures. GUI thread.
+void set_free_space_check(std::function<bool(const QString &path)> check);
 
 // kind: 2 video (heights), 1 music (bit rates).
 bool is_show_quality(int kind, int value);

@@ -27,47 +27,80 @@ PlaylistBox::PlaylistBox(QWidget *parent)
     baseMainFrame->setFixedWidth(552);
     baseMainFrame->setMaximumHeight(196);
     baseMainFrame->resize(552, 196);
+    // The grey card. The content frame keeps the dialog's name, which the
+    // dialog's own sheet paints white: this sheet, on the frame itself,
+    // takes precedence.
+    baseMainFrame->setStyleSheet(QStringLiteral("QFrame#%1\n{\nbackground: #FAFAFA;\n}\n")
+                                     .arg(baseMainFrame->objectName()));
 
     auto *layout = new QVBoxLayout(baseMainFrame);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(20);
     layout->setContentsMargins(0, 0, 0, 11);
-    layout->addSpacing(20);
 
-    auto *message = new QHBoxLayout;
+    // The empty top strip.
+    auto *strip = new QWidget(baseMainFrame);
+    strip->setObjectName(QStringLiteral("widget"));
+    strip->setMaximumHeight(20);
+    auto *stripLayout = new QHBoxLayout(strip);
+    stripLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    stripLayout->setSpacing(6);
+    stripLayout->setContentsMargins(21, 0, 15, 0);
+    layout->addWidget(strip);
+
+    auto *messageBlock = new QWidget(baseMainFrame);
+    messageBlock->setObjectName(QStringLiteral("widget_2"));
+    auto *message = new QHBoxLayout(messageBlock);
+    message->setObjectName(QStringLiteral("horizontalLayout_3"));
     message->setSpacing(24);
     message->setContentsMargins(29, 0, 32, 0);
-    auto *icon = new QLabel(baseMainFrame);
+    auto *icon = new QLabel(messageBlock);
     icon->setObjectName(QStringLiteral("msg_ico"));
     icon->setFixedSize(47, 47);
     icon->setPixmap(QPixmap(QStringLiteral(":/image/std_msg_ask.png")));
     icon->setScaledContents(true);
     message->addWidget(icon, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
+    auto *textBlock = new QWidget(messageBlock);
+    textBlock->setObjectName(QStringLiteral("widget_3"));
+    auto *texts = new QVBoxLayout(textBlock);
+    texts->setObjectName(QStringLiteral("verticalLayout_2"));
     texts->setSpacing(6);
-    m_urlText = new StdLabel(baseMainFrame);
+    texts->setContentsMargins(0, 0, 0, 0);
+    m_urlText = new StdLabel(textBlock);
     m_urlText->setObjectName(QStringLiteral("urlText"));
-    m_urlText->setStyleSheet(QStringLiteral("font-size: 14px;\nfont-weight: 400;\ncolor: #0060F0;\n"
-                                            "text-decoration: underline;"));
+    m_urlText->setStyleSheet(QStringLiteral("font-size: 14px;\nfont-family: \"Open Sans\";\nfont-weight: 400;\n"
+                                            "color: #0060F0;\ntext-decoration: underline;"));
+    m_urlText->setWordWrap(false);
     m_urlText->setCursor(Qt::PointingHandCursor);
     m_urlText->hide();
     m_msgText = new QLabel(tr("This video is a part of a playlist. Would you like to show the whole playlist or only "
                               "the clip?"),
-                           baseMainFrame);
+                           textBlock);
     m_msgText->setObjectName(QStringLiteral("msgText"));
     m_msgText->setMinimumHeight(40);
     m_msgText->setWordWrap(true);
+    m_msgText->setStyleSheet(QStringLiteral("font-size: 14px;\nfont-weight: 400;\ncolor: #000000;"));
     texts->addWidget(m_urlText);
     texts->addWidget(m_msgText);
-    message->addLayout(texts, 1);
-    layout->addLayout(message);
+    message->addWidget(textBlock, 1);
+    layout->addWidget(messageBlock);
 
-    auto *buttons = new QHBoxLayout;
+    // The button frame.
+    auto *buttonFrame = new QFrame(baseMainFrame);
+    buttonFrame->setObjectName(QStringLiteral("frame"));
+    buttonFrame->setStyleSheet(QStringLiteral("border: 0;"));
+    buttonFrame->setFrameShape(QFrame::StyledPanel);
+    buttonFrame->setFrameShadow(QFrame::Raised);
+    auto *buttons = new QHBoxLayout(buttonFrame);
+    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
     buttons->setSpacing(16);
     buttons->setContentsMargins(0, 0, 32, 0);
-    buttons->addStretch(1);
-    m_showPlaylistBtn = new QPushButton(tr("Download Playlist"), baseMainFrame);
+    auto *gap = new QLabel(buttonFrame);
+    gap->setObjectName(QStringLiteral("label"));
+    buttons->addWidget(gap, 1);
+    m_showPlaylistBtn = new QPushButton(tr("Download Playlist"), buttonFrame);
     m_showPlaylistBtn->setObjectName(QStringLiteral("showPlaylistBtn"));
-    m_showClipBtn = new QPushButton(tr("Download Clip"), baseMainFrame);
+    m_showClipBtn = new QPushButton(tr("Download Clip"), buttonFrame);
     m_showClipBtn->setObjectName(QStringLiteral("showClipBtn"));
     m_showClipBtn->setMaximumWidth(185);
     for (QPushButton *button : {m_showPlaylistBtn, m_showClipBtn}) {
@@ -79,7 +112,7 @@ PlaylistBox::PlaylistBox(QWidget *parent)
                                          QStringLiteral("rgba(28, 141, 252, 0.7)")));
         buttons->addWidget(button);
     }
-    layout->addLayout(buttons);
+    layout->addWidget(buttonFrame);
 
     useFrameSize();
     setBorderRadius(16);

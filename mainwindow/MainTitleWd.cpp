@@ -571,6 +571,7 @@ void MainTitleWd::timeOut()
         PasteUrlDialog dialog(m_host);
         dialog.setUrls(m_watched.text.trimmed());
         connect(&dialog, &PasteUrlDialog::sSearchUrl, this, &MainTitleWd::onSearchPlaylistUrl);
+        placePasteDialog(&dialog);
         ModalAnswer::exec(&dialog);
     }
     GAnalytics::instance()->sendEvent(QStringLiteral("User"), QStringLiteral("paste_url_popup"),
@@ -594,12 +595,17 @@ void MainTitleWd::onPasteAndQuery()
             dialog.setUrls(text);
         connect(&dialog, &PasteUrlDialog::sSearchUrl, this, &MainTitleWd::onSearchPlaylistUrl);
         connect(&dialog, &PasteUrlDialog::sShowSettingPage, this, &MainTitleWd::sShowSettingPage);
-        dialog.adjustSize();
-        const QWidget *host = m_host ? m_host : this;
-        dialog.move(host->mapToGlobal(QPoint(host->width() / 2 - dialog.width() / 2, 315 - dialog.height() / 2)));
+        placePasteDialog(&dialog);
         ModalAnswer::exec(&dialog);
     }
     saveClipboardTextToPastedUrl();
+}
+
+void MainTitleWd::placePasteDialog(QWidget *dialog) const
+{
+    dialog->adjustSize();
+    const QWidget *host = m_host ? m_host : this;
+    dialog->move(host->mapToGlobal(QPoint(host->width() / 2 - dialog->width() / 2, 315 - dialog->height() / 2)));
 }
 
 void MainTitleWd::onSearchPlaylistUrl(QString url)

@@ -453,7 +453,7 @@ void MainWindow::onSearchKeyword(QString keyword)
         PlaylistBox box(nullptr);
         box.setUrl(link);
         if (ModalAnswer::exec(&box) == QDialog::Accepted)
-            link += QStringLiteral("&CorvantisList=1");
+            link += whole_list_marker();
     }
     const bool isLink = is_url(link);
     if (!isLink)

@@ -128,7 +128,8 @@ public:
 
     // --- dialogs ---------------------------------------------------------------
     // Test seam: whether a folder's volume has at least 10 % free (the
-    // system's answer when unset).
+    // system's answer when unset). Forwards to set_free_space_check, so it
+    // answers for every download start's free-space gate.
     static void setFreeSpaceCheck(std::function<bool(const QString &path)> check);
 
 signals:

@@ -33,13 +33,11 @@
 namespace {
 const char *const kVersionEvent = "product_version_%1";
 const char *const kAnalyticsVersion = "3.2.1";
-
-std::function<bool(const QString &)> s_freeSpaceCheck;
 } // namespace
 
 void MainWindow::setFreeSpaceCheck(std::function<bool(const QString &path)> check)
 {
-    s_freeSpaceCheck = std::move(check);
+    set_free_space_check(std::move(check));
 }
 
 void MainWindow::centreOver(QWidget *dialog) const
@@ -232,11 +230,6 @@ QPushButton *MainWindow::newCloseButton()
 
 void MainWindow::showNoFreeDiskTips()
 {
-    const QString folder = StoragePath::Instance()->path(false);
-    const bool enough = s_freeSpaceCheck ? s_freeSpaceCheck(folder) : check_disk_has_free_space(folder);
-    if (enough || DiskFullDialog::m_bOpened || Config::Instance()->getDiskFullNeverShow())
-        return;
-    DiskFullDialog warning(nullptr);
-    if (ModalAnswer::exec(&warning) == QDialog::Accepted && m_midWidget)
+    if (ask_change_folder_when_disk_full(StoragePath::Instance()->path(false)) && m_midWidget)
         m_midWidget->onSettingPageShow();
 }

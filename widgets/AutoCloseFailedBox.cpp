@@ -2,6 +2,7 @@
 #include "ui_AutoCloseFailedBox.h"
 
 #include "core/Formatting.h"
+#include "widgets/ModalAnswer.h"
 #include "widgets/OwnedSingleShot.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ void AutoCloseFailedBox::show(const QString &text, QRect area, QWidget *parent, 
     const int width = toast->setMsgText(text);
     toast->move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - toast->height()) / 2);
     if (modal)
-        toast->exec();
+        ModalAnswer::exec(toast);
     else
         toast->QDialog::show();
 }

@@ -2,6 +2,7 @@
 #include "ui_AutoCloseMessageBox.h"
 
 #include "core/Formatting.h"
+#include "widgets/ModalAnswer.h"
 #include "widgets/OwnedSingleShot.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void AutoCloseMessageBox::show(const QString &text, QRect area, QWidget *parent,
     const int x = leftAlign ? area.left() : area.left() + (area.width() - width) / 2;
     toast->move(x, y);
     if (modal)
-        toast->exec();
+        ModalAnswer::exec(toast);
     else
         toast->QDialog::show();
 }

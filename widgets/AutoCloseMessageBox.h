@@ -25,7 +25,8 @@ public:
     // Shows `text` over `area` (normally global coordinates): centred, or at
     // the area's left with `leftAlign`, vertically centred. A non-zero
     // `elideWidth` first shortens the text in the middle to that many
-    // pixels. With `modal` the call returns once the toast closed itself.
+    // pixels. With `modal` the call returns once the toast closed itself (it
+    // runs through ModalAnswer, so a test may close it at once).
     static void show(const QString &text, QRect area, QWidget *parent, int elideWidth = 0, int msec = 0,
                      bool leftAlign = false, bool modal = false);
 

@@ -3,6 +3,8 @@
 
 #include "core/AppColor.h"
 #include "core/Config.h"
+#include "core/SystemHelpers.h"
+#include "widgets/ModalAnswer.h"
 #include "widgets/StyleSheetHelpers.h"
 
 bool DiskFullDialog::m_bOpened = false;
@@ -63,4 +65,15 @@ void DiskFullDialog::onCloseClicked()
 {
     reject();
     m_bOpened = false;
+}
+
+bool ask_change_folder_when_disk_full(const QString &folder)
+{
+    // The volume is examined first, also when no warning may show, so that
+    // the log names every folder a download start looked at.
+    const bool enough = check_disk_has_free_space(folder);
+    if (enough || DiskFullDialog::m_bOpened || Config::Instance()->getDiskFullNeverShow())
+        return false;
+    DiskFullDialog warning(nullptr);
+    return ModalAnswer::exec(&warning) == QDialog::Accepted;
 }

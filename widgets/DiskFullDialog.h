@@ -30,3 +30,12 @@ public slots:
 private:
     Ui::DiskFullDialog *ui;
 };
+
+// The free-space gate every download start passes before it hands a request
+// over. When the volume holding `folder` is low (check_disk_has_free_space,
+// which set_free_space_check can replace), no warning is open and the user
+// has not turned the warning off, a DiskFullDialog asks, through
+// ModalAnswer. True only when the user answered OK: the caller then drops
+// the request and opens the settings. False lets the download go on. GUI
+// thread.
+bool ask_change_folder_when_disk_full(const QString &folder);

@@ -236,8 +236,12 @@ SiteLink::Form SiteLink::formOf(const SiteUrl &url)
     url.queryValue("list", &hasList);
     url.queryValue("v", &hasVideo);
 
+    // A query naming a clip and a list is a clip inside that list; one naming
+    // a list and no clip is the list, whatever the path.
+    if (hasVideo && hasList)
+        return Form::ClipInList;
     if (segment == "watch")
-        return hasVideo && hasList ? Form::ClipInList : Form::Clip;
+        return hasList ? Form::Playlist : Form::Clip;
     if (segment == "results" || segment == "search" || startsWith(segment, "search.") || path == "/web/q"
         || startsWith(path, "/video/search"))
         return Form::SearchPage;
@@ -248,7 +252,7 @@ SiteLink::Form SiteLink::formOf(const SiteUrl &url)
             if (found)
                 return Form::SearchPage;
         }
-        return Form::Clip;
+        return hasList ? Form::Playlist : Form::Clip;
     }
     if (segment == "tag" || segment == "hashtag")
         return Form::Tag;
@@ -331,8 +335,10 @@ bool LinkQueries::isSupported(const std::string &link)
 
 bool LinkQueries::isListLink(const std::string &link)
 {
-    const SiteUrl url = SiteUrl::parse(SiteLink::stripMarkers(link, nullptr));
-    return url.ok && SiteLink::isListForm(SiteLink::formOf(url));
+    SiteLink::Markers markers;
+    const SiteUrl url = SiteUrl::parse(SiteLink::stripMarkers(link, &markers));
+    // The whole-list marker asks for a list, whatever the link names.
+    return url.ok && (markers.wholeList || SiteLink::isListForm(SiteLink::formOf(url)));
 }
 
 bool LinkQueries::isClipInList(const std::string &link)

@@ -69,9 +69,10 @@ class LinkQueries
 public:
     // Direct media links and links of the sites the library knows.
     static bool isSupported(const std::string &link);
-    // Lists, channels, accounts, tags and search pages.
+    // Lists, channels, accounts, tags and search pages; a query with "list="
+    // and no "v="; any link with the whole-list marker.
     static bool isListLink(const std::string &link);
-    // A clip link that names a list too, unless it asks for the whole list.
+    // A query with both "v=" and "list=", unless it asks for the whole list.
     static bool isClipInList(const std::string &link);
 };
 

@@ -230,7 +230,14 @@
  * links of the sites the library knows (video platforms, the sites of the
  * keyword search, live-stream sites); isSearchlistUrl for lists, channels,
  * accounts, tags and search pages; isSearchMixedUlr for a clip link that
- * names a list ("watch?v=X&list=Y"), false with "&CorvantisList=1";
+ * names a list. Lists and clips in lists, first rule that applies:
+ *   - a link carrying "&CorvantisList=1" is a list, never a clip in a list;
+ *   - a query holding both "list=" and "v=" is a clip in a list
+ *     ("watch?v=X&list=Y"), whatever the path;
+ *   - a query holding "list=" and no "v=" is a list ("playlist?list=Y",
+ *     "watch?list=Y");
+ *   - otherwise the path decides (playlists, sets, channels, accounts, tags,
+ *     search pages are lists);
  * isLoginCookiesTagMatched for the log-in cookies of the known sites
  * ("youtube.com" and "SID", ...). checkUpdateYoutbueDl announces the site
  * log-in table once: [[site name, log-in page], ...]. clearBatchParse drops

@@ -314,6 +314,42 @@ private slots:
         QCOMPARE(found, kinds);
     }
 
+    void shortLinkToWatchPage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("id only") << "https://youtu.be/abc" << "https://www.youtube.com/watch?v=abc";
+        QTest::newRow("id with query")
+            << "https://youtu.be/abc?si=X" << "https://www.youtube.com/watch?v=abc&si=X";
+        QTest::newRow("query of two")
+            << "https://youtu.be/abc?si=X&t=5" << "https://www.youtube.com/watch?v=abc&si=X&t=5";
+        QTest::newRow("fragment left alone")
+            << "https://youtu.be/abc#t=1?x" << "https://www.youtube.com/watch?v=abc#t=1?x";
+        QTest::newRow("query before fragment")
+            << "https://youtu.be/abc?t=1#c" << "https://www.youtube.com/watch?v=abc&t=1#c";
+        QTest::newRow("two links in one text")
+            << "see https://youtu.be/a?t=1 and https://youtu.be/b?t=2"
+            << "see https://www.youtube.com/watch?v=a&t=1 and https://www.youtube.com/watch?v=b&t=2";
+        QTest::newRow("two links without blank")
+            << "https://youtu.be/a?t=1https://youtu.be/b?t=2"
+            << "https://www.youtube.com/watch?v=a&t=1https://www.youtube.com/watch?v=b&t=2";
+        QTest::newRow("host is case-sensitive") << "https://YOUTU.BE/abc?x=1" << "https://YOUTU.BE/abc?x=1";
+        QTest::newRow("watch link unchanged")
+            << "https://www.youtube.com/watch?v=abc&si=X" << "https://www.youtube.com/watch?v=abc&si=X";
+        QTest::newRow("non-ASCII and percent")
+            << "https://youtu.be/ä%20b?q=ü" << "https://www.youtube.com/watch?v=ä%20b&q=ü";
+        QTest::newRow("host alone") << "youtu.be/" << "www.youtube.com/watch?v=";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void shortLinkToWatchPage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(youtube_short_link_to_watch_url(text), expected);
+    }
+
     void parseableLinks_data()
     {
         QTest::addColumn<QString>("url");

@@ -91,6 +91,24 @@ private slots:
         QVERIFY(check_disk_has_free_space(QStringLiteral("/no/such/folder/file.mp4")));
     }
 
+    // The seam answers for every folder, the empty one too, until it is
+    // taken away; then the volume's figures count again.
+    void freeSpaceSeam()
+    {
+        const QString file = QDir::homePath() + QStringLiteral("/Downloads/song.mp3");
+        const bool real = check_disk_has_free_space(file);
+        QStringList asked;
+        set_free_space_check([&](const QString &path) {
+            asked << path;
+            return !real;
+        });
+        QCOMPARE(check_disk_has_free_space(file), !real);
+        QCOMPARE(check_disk_has_free_space(QString()), !real);
+        set_free_space_check({});
+        QCOMPARE(check_disk_has_free_space(file), real);
+        QCOMPARE(asked, (QStringList{file, QString()}));
+    }
+
     void systemVersion()
     {
         QVERIFY(os_version().startsWith(QSysInfo::prettyProductName()));

@@ -282,7 +282,9 @@ private slots:
         bool parentless = false;
         ModalAnswer::setAnswerer([&](QDialog *shown) {
             auto *report = qobject_cast<ReportAnIssue *>(shown);
-            QVERIFY(report);
+            // The modal success toast comes here too; the watch closes it.
+            if (!report)
+                return;
             parentless = !report->parent();
             SuccessToastWatch watch(report);
             report->findChild<QLineEdit *>(QStringLiteral("emailLineEdit"))->setText(QStringLiteral("me@example.org"));

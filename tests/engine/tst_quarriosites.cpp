@@ -535,7 +535,21 @@ private slots:
         QTest::newRow("clip in list") << QByteArray("https://www.youtube.com/watch?v=a&list=PL1") << true << false
                                       << true;
         QTest::newRow("whole list") << QByteArray("https://www.youtube.com/watch?v=a&list=PL1&CorvantisList=1")
-                                    << true << false << false;
+                                    << true << true << false;
+        QTest::newRow("whole list, marker first")
+            << QByteArray("https://www.youtube.com/watch?CorvantisList=1&v=a&list=PL1") << true << true << false;
+        QTest::newRow("clip with the marker") << QByteArray("https://www.youtube.com/watch?v=a&CorvantisList=1")
+                                              << true << true << false;
+        QTest::newRow("list on the watch page") << QByteArray("https://www.youtube.com/watch?list=PL1") << true
+                                                << true << false;
+        QTest::newRow("list, list first") << QByteArray("https://www.youtube.com/watch?list=PL1&v=a") << true
+                                          << false << true;
+        QTest::newRow("list on the home page") << QByteArray("https://www.youtube.com/?list=PL1") << true << true
+                                               << false;
+        QTest::newRow("clip in list, other path")
+            << QByteArray("https://music.youtube.com/embed/a?v=a&list=PL1") << true << false << true;
+        QTest::newRow("key ending in list") << QByteArray("https://www.youtube.com/watch?v=a&playlist=PL1") << true
+                                            << false << false;
         QTest::newRow("playlist") << QByteArray("https://www.youtube.com/playlist?list=PL1") << true << true << false;
         QTest::newRow("channel") << QByteArray("https://www.youtube.com/@someone/videos") << true << true << false;
         QTest::newRow("search page") << QByteArray("https://www.youtube.com/results?search_query=a") << true << true

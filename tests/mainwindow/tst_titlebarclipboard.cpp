@@ -131,6 +131,11 @@ private slots:
         m_bar->timeOut();
         QCOMPARE(m_dialogs.size(), 1);
         QCOMPARE(m_dialogs.first().urls, text);
+        // Placed where the paste button places it, not centred on the
+        // title bar's box (its top then lies above the screen).
+        const QRect geometry = m_dialogs.first().geometry;
+        QCOMPARE(geometry.topLeft(), m_host->mapToGlobal(QPoint(m_host->width() / 2 - geometry.width() / 2,
+                                                                315 - geometry.height() / 2)));
         QCOMPARE(eventCount(QStringLiteral("paste_url_popup_1")), popups + 1);
         QVERIFY(!PasteUrlDialog::_bOpen);
 

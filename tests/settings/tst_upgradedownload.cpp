@@ -172,12 +172,16 @@ private slots:
         const QMetaObject::Connection offer = connect(upgrade, &Upgrade::sNeedUpgrade, this, [&] {
             checkingShownAtTheOffer = checking.isVisible();
         });
+        // Only the results are listed: the check's answer may arrive before
+        // the checking dialog's own turn at the answerer, and the dialog is
+        // hidden under its result by then.
         ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            if (dialog == &checking)
+                return;
             seen << QString::fromLatin1(dialog->metaObject()->className());
             if (auto *line = dialog->findChild<QLabel *>(QStringLiteral("versionLabel")))
                 versionLine = line->text();
-            if (dialog != &checking)
-                dialog->reject();
+            dialog->reject();
         });
         // Should nothing come back, the dialog ends all the same.
         QTimer::singleShot(60000, &checking, [&checking] { checking.reject(); });
@@ -185,11 +189,8 @@ private slots:
         ModalAnswer::setAnswerer({});
         disconnect(offer);
 
-        // A refused connection can fail the check before the checking
-        // dialog's own answer turn comes; the result dialog is what counts.
-        seen.removeAll(QStringLiteral("UpgradeChecking"));
         if (outcome == QLatin1String("offer")) {
-            QVERIFY(seen.isEmpty());
+            QCOMPARE(seen, QStringList());
             QCOMPARE(need.count(), 1);
             QVERIFY(!checkingShownAtTheOffer);
         } else {

@@ -1,11 +1,13 @@
 // The development server's lyrics keyword search ("/lyrics/songs"): the
 // keywords the application itself sends find their catalogue song. Its
-// installer download honours ranges, and its download page links to it.
+// installer download honours ranges, and its download page links to it. Its
+// sample media are real audio and video, served with ranges.
 #include "core/SystemHelpers.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
 #include "tools/devserver/InstallerRoute.h"
+#include "tools/devserver/MediaRoutes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,6 +116,41 @@ private slots:
                  "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
                      + QByteArray::number(bytes.size()));
         QCOMPARE(reply->readAll(), bytes.mid(int(from), int(to - from + 1)));
+        reply->deleteLater();
+    }
+
+    void sampleMedia_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::addColumn<int>("magicAt");
+        QTest::newRow("MP3") << devServerSampleMp3Path() << QByteArray("audio/mpeg") << QByteArray("ID3") << 0;
+        QTest::newRow("MP4") << devServerSampleMp4Path() << QByteArray("video/mp4") << QByteArray("ftyp") << 4;
+    }
+
+    // A few seconds of media, the same bytes every time, and a range of them
+    // as a download going on asks for it.
+    void sampleMedia()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, magic);
+        QFETCH(int, magicAt);
+        const FetchResult whole = fetchWaiting(QUrl(m_server.url() + path), 60000);
+        QCOMPARE(whole.error, QNetworkReply::NoError);
+        QVERIFY(whole.body.size() > 10000);
+        QCOMPARE(whole.body.mid(magicAt, magic.size()), magic);
+
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(m_server.url() + path));
+        request.setRawHeader("Range", "bytes=100-");
+        QNetworkReply *reply = manager.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), type);
+        QCOMPARE(reply->readAll(), whole.body.mid(100));
         reply->deleteLater();
     }
 

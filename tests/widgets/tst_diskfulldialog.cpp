@@ -3,6 +3,7 @@
 // toggle, on a real settings database.
 #include "core/Config.h"
 #include "core/InitSkin.h"
+#include "core/SystemHelpers.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/DiskFullDialog.h"
 #include "widgets/ModalAnswer.h"
@@ -130,6 +131,56 @@ private slots:
         // Silenced, the warning no longer opens.
         if (config->getDiskFullNeverShow())
             QVERIFY(!warnIfAllowed());
+    }
+
+    void freeSpaceGate_data()
+    {
+        QTest::addColumn<int>("percentFree");
+        QTest::addColumn<bool>("neverShow");
+        QTest::addColumn<bool>("oneOpen");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("changeFolder");
+
+        QTest::newRow("9 %, OK") << 9 << false << false << "okBtn" << true << true;
+        QTest::newRow("9 %, No") << 9 << false << false << "noBtn" << true << false;
+        QTest::newRow("9 %, closed") << 9 << false << false << "closeBtn" << true << false;
+        QTest::newRow("10 %") << 10 << false << false << "okBtn" << false << false;
+        QTest::newRow("9 %, never show") << 9 << true << false << "okBtn" << false << false;
+        QTest::newRow("9 %, one open") << 9 << false << true << "okBtn" << false << false;
+    }
+
+    // The gate every download start passes, through the free-space seam:
+    // only below 10 % free, with no warning open and the warning not turned
+    // off, does it ask; only OK turns the download into a folder change.
+    void freeSpaceGate()
+    {
+        QFETCH(int, percentFree);
+        QFETCH(bool, neverShow);
+        QFETCH(bool, oneOpen);
+        QFETCH(QString, pressed);
+        QFETCH(bool, shown);
+        QFETCH(bool, changeFolder);
+        const QString folder = QStringLiteral("/some/save folder/");
+        QStringList asked;
+        set_free_space_check([&](const QString &path) {
+            asked << path;
+            return isFreeSpaceEnough(percentFree, 100);
+        });
+        Config::Instance()->setDiskFullNeverShow(neverShow);
+        DiskFullDialog::m_bOpened = oneOpen;
+        int warnings = 0;
+        ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            ++warnings;
+            QVERIFY(qobject_cast<DiskFullDialog *>(dialog));
+            QVERIFY(ModalAnswer::pressButton(dialog, pressed));
+        });
+        const bool answer = ask_change_folder_when_disk_full(folder);
+        set_free_space_check({});
+        DiskFullDialog::m_bOpened = false;
+        QCOMPARE(asked, QStringList{folder});
+        QCOMPARE(warnings, shown ? 1 : 0);
+        QCOMPARE(answer, changeFolder);
     }
 
     void startsUncheckedWhateverIsStored()

@@ -4,6 +4,7 @@
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/FeedbackRoute.h"
 #include "tools/devserver/InstallerRoute.h"
+#include "tools/devserver/MediaRoutes.h"
 #include "tools/devserver/SampleSiteRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 
@@ -572,6 +573,8 @@ void installDevServerRoutes(TestHttpServer &server, const DevServerOptions &opti
     installUpdateManifestRoute(server, options);
     // The installer the update windows download, and the download page.
     installInstallerRoutes(server);
+    // Sample media to paste into the paste-link dialog.
+    installMediaRoutes(server);
 
     // The sample video site the download library reads instead of real sites.
     installSampleSiteRoutes(server);

@@ -16,6 +16,7 @@
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "core/LinkHelpers.h"
 #include "data/Database.h"
 #include "core/StoragePath.h"
 #include "mainwindow/HowToDownload10.h"
@@ -27,6 +28,7 @@
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
 #include "downloads/PasteUrlDialog.h"
+#include "downloads/PlaylistBox.h"
 #include "downloads/ReportAnIssue.h"
 #include "downloads/StopDownloadMessageBox.h"
 #include "engine/DataManage.h"
@@ -93,6 +95,7 @@
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <cstdio>
@@ -346,21 +349,80 @@ QWidget *loginMessages(MainWindow &window)
     return login;
 }
 
-// The paste-link dialog as the paste button builds it, with a link on the
-// clipboard; shown without running it.
-QWidget *pasteUrlDialog(MainWindow &window)
+// The paste-link dialog as the paste button builds it, with `clipboard` on
+// the clipboard (its links filled in when it begins with one); shown
+// without running it.
+PasteUrlDialog *pasteDialogWith(MainWindow &window, const QString &clipboard)
 {
     MainTitleWd *title = window.titleWidget();
     QWidget *host = title->parentWidget();
-    QGuiApplication::clipboard()->setText(QStringLiteral("https://www.youtube.com/watch?v=example"));
+    QGuiApplication::clipboard()->setText(clipboard);
     auto *dialog = new PasteUrlDialog(host);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAnimationStartPos(title->findChild<QWidget *>(QStringLiteral("title_pasteBtn"))->mapToGlobal(QPoint(50, 15)));
-    dialog->setUrls(QGuiApplication::clipboard()->text().trimmed());
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (contains_url(text))
+        dialog->setUrls(text);
     dialog->adjustSize();
     dialog->move(host->mapToGlobal(QPoint(host->width() / 2 - dialog->width() / 2, 315 - dialog->height() / 2)));
     dialog->show();
     return dialog;
+}
+
+QWidget *pasteUrlDialog(MainWindow &window)
+{
+    return pasteDialogWith(window, QStringLiteral("https://www.youtube.com/watch?v=example"));
+}
+
+// Typed words without a link: Download stays disabled, the notice is red.
+QWidget *pasteUrlDialogNoValidUrl(MainWindow &window)
+{
+    PasteUrlDialog *dialog = pasteDialogWith(window, QString());
+    dialog->setUrls(QStringLiteral("hello world"));
+    return dialog;
+}
+
+// The playlist question for one clip link, or for several (no link line).
+QWidget *playlistQuestion(const QString &link)
+{
+    auto *box = new PlaylistBox(nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setUrl(link);
+    box->show();
+    return box;
+}
+
+DownloadingWd *downloadingList(MainWindow &window);
+
+// The development server's sample song pasted and sent with Download: the
+// downloading list with its row as it shows at once, before the library's
+// first answer. The picture is taken here, while the row is new; the task is
+// removed afterwards, so the library screens stay as they were.
+QWidget *pasteUrlDownloadStarted(MainWindow &window)
+{
+    DownloadingWd *list = downloadingList(window);
+    if (!list)
+        return nullptr;
+    Config::Instance()->setTipChangeSavePath(true);
+    const QUrl server = QUrl(Endpoints::origin(Endpoints::Api)).adjusted(QUrl::RemovePath);
+    PasteUrlDialog *dialog = pasteDialogWith(window, server.toString() + QStringLiteral("/media/sample.mp3"));
+    DataManage *model = DataManage::Instance();
+    LibraryItemPtr task;
+    QMetaObject::Connection seen = QObject::connect(model, &DataManage::sInsertLibraryItem,
+                                                    [&task](LibraryItemPtr item) { task = item; });
+    dialog->findChild<QPushButton *>(QStringLiteral("parseDownloadBtn"))->click();
+    QObject::disconnect(seen);
+    dialog->close();
+    if (!task)
+        return nullptr;
+    list->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *picture = new QLabel;
+    picture->setAttribute(Qt::WA_DeleteOnClose);
+    picture->setPixmap(list->grab());
+    picture->resize(list->size());
+    model->removeLibrary(task->fileId);
+    return picture;
 }
 
 // The search history drop-down under the title bar's search box, as the
@@ -972,6 +1034,13 @@ const QVector<Screen> &screenTable()
         {"title_account_popup_license", otherAccountPopup<UcNormalLicense>},
         {"title_account_popup_pro", otherAccountPopup<UcPro>},
         {"paste_url_dialog", pasteUrlDialog},
+        {"paste_url_dialog_empty", [](MainWindow &w) -> QWidget * { return pasteDialogWith(w, QString()); }},
+        {"paste_url_dialog_no_valid_url", pasteUrlDialogNoValidUrl},
+        {"playlist_question", [](MainWindow &) {
+             return playlistQuestion(QStringLiteral("https://www.youtube.com/watch?v=example&list=PLexample"));
+         }},
+        {"playlist_question_several", [](MainWindow &) { return playlistQuestion(QString()); }},
+        {"paste_url_download_started", pasteUrlDownloadStarted},
         {"search_history_dropdown", searchDropDown},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
