@@ -303,6 +303,10 @@ private slots:
         QVERIFY(!child(row, "music_new")->isHidden());
         row->onOpenFolder();
         QCOMPARE(f.opened.urls.size(), 0);
+        QSignalSpy removed(row, &LibraryMediaRow::sRemoveItem);
+        row->onRemove();
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(0).toInt(), 987654);
     }
 
     void openFolderOfARecord()
@@ -411,6 +415,15 @@ private slots:
         QCOMPARE(music.findChild<QLabel *>(QStringLiteral("deleteIcon"))->geometry(), QRect(16, 145, 16, 16));
         for (QLabel *icon : music.findChildren<QLabel *>())
             QVERIFY(icon->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // Losing the focus closes it.
+        QPointer<MusicMoreWd> open = new MusicMoreWd;
+        open->show();
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(open, &focusOut);
+        QVERIFY(!open->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(open.isNull());
+
         VideoMoreWd video;
         QCOMPARE(video.size(), QSize(246, 137));
         QCOMPARE(video.findChild<QPushButton *>(QStringLiteral("deleteBtn"))->geometry(), QRect(0, 102, 500, 34));
