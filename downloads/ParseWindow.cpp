@@ -105,7 +105,6 @@ ParseWindow::ParseWindow(QWidget *parent)
 void ParseWindow::buildForm()
 {
     QFrame *frame = baseMainFrame;
-    frame->setMinimumSize(528, 544);
     frame->resize(528, 544);
     auto *column = layoutOf<QVBoxLayout>(frame, "verticalLayout_3", 6, QMargins(40, 36, 40, 29));
 

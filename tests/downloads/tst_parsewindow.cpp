@@ -438,6 +438,14 @@ private slots:
         ParseWindow dialog;
         dialog.setName(name);
         QCOMPARE(dialog.height(), height);
+        // Shown, the short layout is as short as its content allows (the
+        // shadow included, 347 cannot hold it); Download stays whole.
+        dialog.show();
+        QVERIFY(dialog.height() >= height);
+        QVERIFY(dialog.height() < 400 || height == 540);
+        auto *download = dialog.findChild<QWidget *>(QStringLiteral("parseDownloadBtn"));
+        const QRect inDialog(download->mapTo(&dialog, QPoint(0, 0)), download->size());
+        QVERIFY(dialog.rect().contains(inDialog));
         QCOMPARE(!dialog.findChild<QWidget *>(QStringLiteral("optionsWidget"))->isHidden(), options);
         QCOMPARE(!dialog.findChild<QWidget *>(QStringLiteral("saveFolderWidget"))->isHidden(), options);
     }
