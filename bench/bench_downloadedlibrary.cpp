@@ -2,9 +2,14 @@
 // loading 10,000 records, a search over them per keystroke (beside a plain
 // case-insensitive title scan of the same records), and the check for
 // missing files with 100 files gone, whose pause after each removal freezes
-// the GUI thread.
+// the GUI thread. Then the Music tab with 10,000 songs in the same run: the
+// load, a search keystroke beside the title search alone and the rows it
+// builds, and one scroll step of its window.
 #include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadBaseListWidget.h"
+#include "downloads/DownloadedRows.h"
 #include "downloads/DownloadedWd.h"
+#include "downloads/MusicWd.h"
 #include "tests/downloads/DownloadedLibraryFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -32,8 +37,9 @@ double maximum(const std::vector<double> &values)
     return *std::max_element(values.begin(), values.end());
 }
 
-// Titles as a download history has them: site, artist and song words.
-QList<LibraryItemPtr> makeRecords()
+// Titles as a download history has them: site, artist and song words; every
+// third a song unless `allMusic`.
+QList<LibraryItemPtr> makeRecords(bool allMusic = false)
 {
     static const char *const words[] = {"Live", "Session", "Official", "Video", "Remix", "Acoustic",
                                         "Cover", "Night", "River", "Summer", "Piano", "Theme"};
@@ -46,9 +52,10 @@ QList<LibraryItemPtr> makeRecords()
                             .arg(QLatin1String(words[(i / 144) % 12]))
                             .arg(i)
                             .arg(QLatin1String(words[(i * 7) % 12]));
-        record->medialocation = i % 3 == 0 ? FILE_MUSIC : FILE_VIDEO;
-        record->format = i % 3 == 0 ? QStringLiteral("mp3") : QStringLiteral("mp4");
-        record->quality = i % 3 == 0 ? 320 : 1080;
+        const bool song = allMusic || i % 3 == 0;
+        record->medialocation = song ? FILE_MUSIC : FILE_VIDEO;
+        record->format = song ? QStringLiteral("mp3") : QStringLiteral("mp4");
+        record->quality = song ? 320 : 1080;
         record->createtm = QStringLiteral("2024/05/01 10:00");
         record->duration = QStringLiteral("03:21");
         record->show_snapshot = 0;
@@ -74,6 +81,7 @@ int main(int argc, char **argv)
     }
 
     const QList<LibraryItemPtr> records = makeRecords();
+    double allKeystrokeMedian = 0;
     {
         std::vector<double> loadMs;
         for (int i = 0; i < 5; ++i) {
@@ -140,6 +148,76 @@ int main(int argc, char **argv)
                     "%.2f ms, worst %.2f ms (%zu keystrokes)\n",
                     kRecords, median(searchMs), maximum(searchMs), median(scanMs), maximum(scanMs),
                     searchMs.size());
+        allKeystrokeMedian = median(searchMs);
+    }
+
+    {
+        const QList<LibraryItemPtr> songs = makeRecords(true);
+        std::vector<double> loadMs;
+        for (int i = 0; i < 5; ++i) {
+            MusicWd view;
+            QElapsedTimer timer;
+            timer.start();
+            view.loadDbLibraryItemVec(songs);
+            loadMs.push_back(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("bench_downloadedlibrary: Music tab, loading %d songs (15 rows): median %.1f ms, worst %.1f ms "
+                    "(target under 200 ms)\n",
+                    kRecords, median(loadMs), maximum(loadMs));
+
+        MusicWd view;
+        view.loadDbLibraryItemVec(songs);
+        auto *edit = view.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
+        const QString typed = QStringLiteral("session - night");
+        std::vector<double> searchMs;
+        std::vector<double> matchMs;
+        for (int round = 0; round < 3; ++round) {
+            for (int length = 1; length <= typed.size(); ++length) {
+                const QString text = typed.left(length);
+                QElapsedTimer timer;
+                timer.start();
+                edit->setText(text);
+                searchMs.push_back(timer.nsecsElapsed() / 1e6);
+
+                // The title search alone, as the tab runs it.
+                timer.restart();
+                const int matches = DownloadedRows::titleMatches(songs, text).size();
+                matchMs.push_back(timer.nsecsElapsed() / 1e6);
+                if (matches < 0)
+                    return 1;
+                QCoreApplication::processEvents();
+            }
+            edit->clear();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const double searchMedian = median(searchMs);
+        const double matchMedian = median(matchMs);
+        std::printf("bench_downloadedlibrary: Music tab, search per keystroke over %d songs (up to 15 rows): "
+                    "median %.2f ms, worst %.2f ms (target under 30 ms); of that the title search alone: median "
+                    "%.2f ms, worst %.2f ms; the rows and the rest: median %.2f ms (%zu keystrokes); the All tab's "
+                    "keystroke in this run: median %.2f ms\n",
+                    kRecords, searchMedian, maximum(searchMs), matchMedian, maximum(matchMs),
+                    searchMedian - matchMedian, searchMs.size(), allKeystrokeMedian);
+
+        // One step of the window: the next song comes in, the first row goes.
+        auto *list = view.findChild<DownloadBaseListWidget *>(QStringLiteral("music_tab"));
+        std::vector<double> stepMs;
+        for (int step = 0; step < 200; ++step) {
+            QElapsedTimer timer;
+            timer.start();
+            if (step % 50 < 40)
+                emit list->sScrollBarMax();
+            else
+                emit list->sScrollBarMin();
+            stepMs.push_back(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("bench_downloadedlibrary: Music tab, one scroll step of the 15-row window: median %.2f ms, "
+                    "worst %.2f ms (target under 5 ms; %zu steps)\n",
+                    median(stepMs), maximum(stepMs), stepMs.size());
     }
 
     {

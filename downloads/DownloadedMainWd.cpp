@@ -193,13 +193,6 @@ void DownloadedMainWd::CheckInvalidFiles()
     m_allPage->CheckInvalidFiles();
 }
 
-void DownloadedMainWd::onArchivesLibraryItem(LibraryItemPtr item)
-{
-    m_allPage->onArchivesLibraryItem(item);
-    m_musicPage->onArchivesLibraryItem(item);
-    m_videoPage->onArchivesLibraryItem(item);
-}
-
 void DownloadedMainWd::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {

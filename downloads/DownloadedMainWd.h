@@ -20,6 +20,8 @@ class downloaded_main_wd;
 // four list views of the download library. It owns the views, hands them the
 // library once it has been read, relays "seen" marks between the All view
 // and the three kind views, and shows each view's count on its tab.
+// Finished downloads and removals reach each view through its own
+// connections to the download model, never through this page.
 // GUI thread.
 class DownloadedMainWd : public QWidget
 {
@@ -47,7 +49,6 @@ public slots:
     // Hands the library (newest first) to the four views: every entry that
     // is not downloading goes to All and to the one kind view it belongs to.
     void onAllLibraryData(QVector<LibraryItemPtr> allItems);
-    void onArchivesLibraryItem(LibraryItemPtr item);
 
 protected:
     void changeEvent(QEvent *event) override;

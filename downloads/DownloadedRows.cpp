@@ -5,6 +5,7 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "core/FileHelpers.h"
 #include "engine/DataManage.h"
+#include "widgets/AutoCloseMessageBox.h"
 
 #include <QHash>
 #include <QLabel>
@@ -101,11 +102,11 @@ LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &r
     return LibraryItemPtr();
 }
 
-DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window)
+DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window, QWidget *owner)
 {
     if (list->count() >= window)
         removeRow(list, atTop ? list->count() - 1 : 0);
-    return new DownloadedOperateWd(fileId, insertListItem(list, atTop), list);
+    return new DownloadedOperateWd(fileId, insertListItem(list, atTop), owner ? owner : list);
 }
 
 void place(QListWidget *list, DownloadedOperateWd *row)
@@ -191,6 +192,26 @@ void clearNewMark(const QListWidget *list, int fileId)
     }
 }
 
+void refreshNewMark(const QListWidget *list, int fileId)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        DownloadedOperateWd *widget = rowWidget(list, row);
+        if (widget && widget->fileId() == fileId)
+            widget->onStateChange(fileId);
+    }
+}
+
+bool selectLastRowOf(QListWidget *list, int fileId)
+{
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (fileIdOfRow(list, row) == fileId) {
+            list->setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool noRowVisible(const QListWidget *list)
 {
     for (int row = 0; row < list->count(); ++row) {
@@ -273,6 +294,13 @@ void showSearchButtons(QWidget *clearButton, QWidget *searchIcon, QWidget *delet
     clearButton->setVisible(searching);
     searchIcon->setVisible(!searching);
     deleteAll->setVisible(!searching);
+}
+
+void showAlreadyInPlaylist(QWidget *view, const QString &text)
+{
+    if (!view->isVisible())
+        return;
+    AutoCloseMessageBox::show(text, QRect(view->mapToGlobal(view->pos()), view->size()), view, 0, 0, false, true);
 }
 
 void reportPlayEvent()

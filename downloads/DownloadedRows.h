@@ -57,8 +57,9 @@ LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &r
 
 // A new row for `fileId` at the top or the bottom of the list; when the
 // list holds `window` rows already, the row at the other end goes first.
-// The caller fills the row, then places it with place().
-DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window);
+// `owner` (the list when null) is the view whose area the row's own tips
+// cover. The caller fills the row, then places it with place().
+DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window, QWidget *owner = nullptr);
 void place(QListWidget *list, DownloadedOperateWd *row);
 
 // The records whose title contains `text`, compared without regard to case,
@@ -93,6 +94,11 @@ void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records
                    int LibraryItem::*position);
 // Clears the new mark of every row with that file id.
 void clearNewMark(const QListWidget *list, int fileId);
+// Every row with that file id reads its record's new mark again.
+void refreshNewMark(const QListWidget *list, int fileId);
+// Makes the lowest row with that file id current; false when no row shows
+// it (the list does not scroll).
+bool selectLastRowOf(QListWidget *list, int fileId);
 // True when no row widget is visible (also for an empty list).
 bool noRowVisible(const QListWidget *list);
 // Connects a row's requests to the list view's slots of the same names;
@@ -124,6 +130,10 @@ void centreOn(const QWidget *area, const QList<QWidget *> &widgets);
 // While searching the clear button shows in place of the search icon and
 // Delete All; otherwise the reverse.
 void showSearchButtons(QWidget *clearButton, QWidget *searchIcon, QWidget *deleteAll, bool searching);
+
+// The success toast `text` (the translated "This song is already in your
+// playlist.") over `view`, modal; nothing while the view is not visible.
+void showAlreadyInPlaylist(QWidget *view, const QString &text);
 
 // Reports the analytics event of a played file (category "play", action
 // "play_video").

@@ -316,31 +316,18 @@ void DownloadedWd::onRemoveLibraryItems(QVector<int> fileIds)
 void DownloadedWd::onChangeFileState(int fileId, FILE_STATE fileState)
 {
     Q_UNUSED(fileState)
-    for (int row = 0; row < ui->downloaded_tab->count(); ++row) {
-        if (DownloadedRows::fileIdOfRow(ui->downloaded_tab, row) != fileId)
-            continue;
-        if (DownloadedOperateWd *rowWidget = DownloadedRows::rowWidget(ui->downloaded_tab, row))
-            rowWidget->onStateChange(fileId);
-    }
+    DownloadedRows::refreshNewMark(ui->downloaded_tab, fileId);
 }
 
 void DownloadedWd::onPlayMusic(int fileId)
 {
-    for (int row = ui->downloaded_tab->count() - 1; row >= 0; --row) {
-        if (DownloadedRows::fileIdOfRow(ui->downloaded_tab, row) == fileId) {
-            ui->downloaded_tab->setCurrentRow(row);
-            return;
-        }
-    }
+    DownloadedRows::selectLastRowOf(ui->downloaded_tab, fileId);
 }
 
 void DownloadedWd::onAlreadyInPlaylist(int fileId)
 {
     Q_UNUSED(fileId)
-    if (!isVisible())
-        return;
-    AutoCloseMessageBox::show(tr("This song is already in your playlist."),
-                              QRect(mapToGlobal(pos()), size()), this, 0, 0, false, true);
+    DownloadedRows::showAlreadyInPlaylist(this, tr("This song is already in your playlist."));
 }
 
 void DownloadedWd::onUseLocation(int locationId, QString location)

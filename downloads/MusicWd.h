@@ -1,47 +1,123 @@
 #pragma once
 
+#include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
 
 #include <QList>
+#include <QString>
+#include <QVector>
 #include <QWidget>
 
+class BallWd;
 class DownloadBaseListWidget;
 class NoFilesYet;
+class QLabel;
+class QListWidget;
+
+namespace Ui {
+class MusicWd;
+}
 
 // The music tab of the downloaded library: the finished music records,
-// newest first, shown as a window of at most 15 rows. This cut keeps the
-// records, numbers their positions, builds the first window and reports
-// the count; scrolling, search and the row actions come later. GUI thread.
-class MusicWd : public QWidget
+// newest first. The main list shows a window of at most 15 of them that
+// slides one record per scroll signal at either end; a search by title fills
+// a second list, windowed the same way, from the matches. The tab keeps
+// itself current through the model's archive and removal signals, shows the
+// empty-state panel while it holds nothing, and reports its count (file
+// type 1) after every change. Rows play through the play queue. GUI thread
+// only; the record lists have no lock.
+class MusicWd : public QWidget, public LanguageNotify
 {
     Q_OBJECT
 public:
     explicit MusicWd(QWidget *parent = nullptr);
+    ~MusicWd() override;
 
-    // Replaces the records (finished music records, newest first) and
-    // reports the count.
+    // Replaces the records (finished music records, newest first), shows
+    // the first window of them and reports the count.
     void loadDbLibraryItemVec(const QList<LibraryItemPtr> &records);
     const QList<LibraryItemPtr> &libraryItems() const { return m_libraryItemVec; }
-    DownloadBaseListWidget *listWidget() const { return m_list; }
+    const QList<LibraryItemPtr> &searchItems() const { return m_searchItemVec; }
+    DownloadBaseListWidget *listWidget() const;
+    DownloadBaseListWidget *searchListWidget() const;
+    bool isSearching() const { return m_bSearching; }
+
+    // Declared for callers that toggle the search buttons alone.
+    void showClearSearchBtn(bool show);
+    // Takes the row at `row` out of the search list (`search`) or the main
+    // list; no refill.
+    void deleteListItem(int row, bool search);
+    // True when no row widget of the main list is visible (also when empty).
+    bool isAllMusicItemHidden() const;
+
+    void onLanguageChangedNotify() override;
+
+signals:
+    // fileType 1: the number of matches while searching, else of records.
+    void sUpdateTableWidgetCount(int fileType, int cnt);
+    void sSearchTextChanged(const QString &text);
+    // A row of this tab was clicked: the other tabs clear its new mark.
+    void sNotNewFile(LibraryItem *item);
 
 public slots:
     // A finished download of this kind goes first; others are ignored.
     void onArchivesLibraryItem(LibraryItemPtr item);
+    void onDbRemoveLibraryItem(LibraryItemPtr item);
+    void onRemoveLibraryItems(QVector<int> fileIds);
+    void onMusicCountChange();
+
+    void onScrollBarMax();
+    void onScrollBarMin();
+    void onSearchEditChanged(const QString &text);
+    void onClearSearchBtnClicked();
+
+    void onPlayallClicked();
+    void onOpenfolderClicked();
+    void onEmptyallClicked();
+
+    void onPlayItem(int fileId);
+    void onOpenFileLocation(int fileId);
+    void onCopyLink(int fileId);
+    void onOpenLinkInBrowser(int fileId);
+    void onOperateWdRemoveItem(int fileId);
+    void onOperateWdRemoveItem(int fileId, int row);
+    void onClickedItem(int fileId);
+    void onRightClickedItem(int fileId);
+    void onAddPlaylist(int fileId);
+
+    void onChangeFileState(int fileId, FILE_STATE fileState);
+    void onPlayMusic(int fileId);
+    void onAlreadyInPlaylist(int fileId);
+    void onUseLocation(int locationId, const QString &location);
     // Another tab cleared the new mark of a record of this kind.
     void onNotNewFile(LibraryItem *item);
 
-signals:
-    void sNotNewFile(LibraryItem *item);
-    // fileType 1: the number of records.
-    void sUpdateTableWidgetCount(int fileType, int cnt);
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void insertLibraryItem(const LibraryItemPtr &item, bool atTop);
+    LibraryItemPtr getFreeLibraryItem(bool top, bool search) const;
+    void insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo);
     void resetLibraryItemVecIndex();
-    void updateCount();
+    // Fills the window of the search list (`search`) or of the main list
+    // that lost a row: the record after its last row, or at the end of the
+    // records the one before its first row.
+    void addFreeItem(bool search);
+    // The list of the current mode.
+    void addFreeItem();
+    void removeLibraryItemInVec(int fileId);
+    bool removeListItemFunc(QListWidget *list, int fileId, bool search);
+    void searchText(const QString &text);
+    void showCouldNotFindText(bool show, const QString &text);
+    void onScrollEnd(bool top);
 
+    Ui::MusicWd *ui;
     QList<LibraryItemPtr> m_libraryItemVec;
+    QList<LibraryItemPtr> m_searchItemVec;
+    bool m_bSearching = false;
+    QString m_searchText;
     int m_nShowCount = 15;
-    DownloadBaseListWidget *m_list = nullptr;
+    QLabel *m_notFindLabel = nullptr;
     NoFilesYet *m_noFilesYet = nullptr;
+    BallWd *m_ballWd = nullptr;
 };

@@ -11,6 +11,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QColor>
+#include <QImage>
+#include <QLayout>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -105,6 +108,44 @@ private slots:
         QCOMPARE(received.count(), 1);
         const QJsonObject command = QJsonDocument::fromJson(received.at(0).at(0).toString().toUtf8()).object();
         QCOMPARE(command, QJsonObject({{"type", "showParsePage"}}));
+    }
+
+    void tileCardAndCaption()
+    {
+        QStringList warnings;
+        static QStringList *sink = nullptr;
+        sink = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && sink)
+                *sink << text;
+        });
+        ParseUrlGuid tile;
+        tile.resize(747, 409);
+        auto *card = tile.findChild<QWidget *>(QStringLiteral("widget"));
+        auto *caption = tile.findChild<QLabel *>(QStringLiteral("label_2"));
+        const QImage plain = card->grab().toImage();
+        // The hover rule draws its purple border (a colour the style sheet
+        // parser accepts), and only under the mouse.
+        card->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage hovered = card->grab().toImage();
+        card->setAttribute(Qt::WA_UnderMouse, false);
+        qInstallMessageHandler(previous);
+        sink = nullptr;
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(QColor(hovered.pixel(240, 0)), QColor(189, 125, 255));
+        QCOMPARE(QColor(plain.pixel(240, 0)), QColor(252, 249, 255));
+        QCOMPARE(QColor(hovered.pixel(20, 135)), QColor(252, 249, 255));
+
+        // The card is centred by its spacers; the caption takes the hand
+        // cursor and its font rule.
+        tile.layout()->activate();
+        QVERIFY(qAbs(card->geometry().center().x() - tile.rect().center().x()) <= 1);
+        QVERIFY(qAbs(card->geometry().center().y() - tile.rect().center().y()) <= 1);
+        QCOMPARE(caption->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(card->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(caption->styleSheet(), QStringLiteral("font-family: Poppins;\nfont-size: 16px;\nfont-weight: 460;\n\n"));
+        QCOMPARE(caption->alignment(), Qt::AlignCenter);
+        QCOMPARE(caption->text(), QStringLiteral("Click to paste URL(s)"));
     }
 };
 

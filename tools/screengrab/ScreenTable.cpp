@@ -29,6 +29,7 @@
 #include "downloads/DownloadingWd.h"
 #include "downloads/LibraryMediaRow.h"
 #include "downloads/LibraryMoreWd.h"
+#include "downloads/ParseUrlGuid.h"
 #include "downloads/ParseWindow.h"
 #include "downloads/PasteUrlDialog.h"
 #include "downloads/PlaylistBox.h"
@@ -982,6 +983,17 @@ QWidget *downloadedTab(MainWindow &window, const char *button)
     return library;
 }
 
+// A library of its own with nothing in it, on the tab of `button`.
+QWidget *emptyDownloadedTab(const char *button)
+{
+    auto *library = new DownloadedMainWd;
+    library->setAttribute(Qt::WA_DeleteOnClose);
+    library->resize(960, 560);
+    library->onAllLibraryData({});
+    emit library->findChild<ImageButton *>(QLatin1String(button))->sClicked();
+    return library;
+}
+
 // The settings dialog where the middle area opens it (on its download
 // page): its modal run is answered by taking its picture, shown in its
 // place, and closing it.
@@ -1174,6 +1186,22 @@ const QVector<Screen> &screenTable()
              library->resize(960, 560);
              library->onAllLibraryData({});
              return library;
+         }},
+        {"downloaded_music_search",
+         [](MainWindow &w) -> QWidget * {
+             QWidget *library = downloadedTab(w, "musicBtn");
+             if (auto *edit = library ? library->findChild<QLineEdit *>(QStringLiteral("music_searchEdit")) : nullptr)
+                 edit->setText(QStringLiteral("<b>Blues & 50%</b>"));
+             return library;
+         }},
+        {"downloaded_music_empty", [](MainWindow &) { return emptyDownloadedTab("musicBtn"); }},
+        {"downloaded_video_empty", [](MainWindow &) { return emptyDownloadedTab("videoBtn"); }},
+        {"paste_tile",
+         [](MainWindow &) -> QWidget * {
+             auto *tile = new ParseUrlGuid;
+             tile->setAttribute(Qt::WA_DeleteOnClose);
+             tile->resize(747, 409);
+             return tile;
          }},
         {"close_downloads_question", downloadsQuestion},
         {"close_reminder", [](MainWindow &w) { return dialog<CloseTipDialog>(&w); }},
