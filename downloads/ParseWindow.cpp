@@ -16,6 +16,7 @@
 #include "widgets/StdLabel.h"
 #include "widgets/StdMessageBox.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QFrame>
@@ -67,7 +68,7 @@ ParseWindow::ParseWindow(QWidget *parent)
     // 2.
     buildForm();
     useFrameSize();
-    setCaptionText(tr("Parse URL"));
+    setCaptionText(QCoreApplication::translate("parseWindow", "Parse URL"));
     setBorderRadius(16);
     baseMainFrame->setStyleSheet(
         QStringLiteral("QFrame#baseMainFrame{background-image: url(:/image/parse_window_bg.png);}"));
@@ -112,7 +113,7 @@ void ParseWindow::buildForm()
     QWidget *heading = container(frame, "widget_6");
     heading->setMinimumHeight(44);
     auto *headingLayout = layoutOf<QVBoxLayout>(heading, "verticalLayout_2", 0);
-    m_tipsLabel = label(heading, "parseTipsLabel", tr("Downloader"),
+    m_tipsLabel = label(heading, "parseTipsLabel", QCoreApplication::translate("parseWindow", "Downloader"),
                         QStringLiteral("font-size: 24px; font-family: \"Open Sans Semibold\"; font-weight: 600; "
                                        "color: #000000;"));
     m_tipsLabel->setAlignment(Qt::AlignCenter);
@@ -126,7 +127,7 @@ void ParseWindow::buildForm()
     m_urlEdit->setAcceptRichText(false);
     m_urlEdit->setFixedHeight(110);
     m_urlEdit->setMaximumWidth(446);
-    m_urlEdit->setPlaceholderText(tr("Paste video URL here."));
+    m_urlEdit->setPlaceholderText(QCoreApplication::translate("parseWindow", "Paste video URL here."));
     m_urlEdit->setStyleSheet(QStringLiteral("QTextEdit#parseUrlTextEdit { border: 1px solid #C5C5C5; "
                                             "border-radius: 6px; background: white; color: #8B8B8B; "
                                             "font-size: 14px; }"));
@@ -165,14 +166,15 @@ void ParseWindow::buildForm()
         choicesLayout->addWidget(combo);
         return combo;
     };
-    m_formatCombo = dropdown("label_2", tr("Format"), "parseFormatCombo");
-    m_qualityCombo = dropdown("label_3", tr("Quality"), "parseQualityCombo");
+    m_formatCombo = dropdown("label_2", QCoreApplication::translate("parseWindow", "Format"), "parseFormatCombo");
+    m_qualityCombo = dropdown("label_3", QCoreApplication::translate("parseWindow", "Quality"), "parseQualityCombo");
     optionsLayout->addWidget(choices);
 
     QWidget *advanced = container(m_optionsWidget, "widget_2");
     advanced->setMaximumWidth(260);
     auto *advancedLayout = layoutOf<QVBoxLayout>(advanced, "verticalLayout_4", 6);
-    m_advancedLabel = label(advanced, "label_4", tr("Advanced Setting"), QLatin1String(kSmallGrey));
+    m_advancedLabel = label(advanced, "label_4", QCoreApplication::translate("parseWindow", "Advanced Setting"),
+                            QLatin1String(kSmallGrey));
     m_advancedLabel->setMaximumHeight(20);
     advancedLayout->addWidget(m_advancedLabel);
     const auto checkRow = [&](const char *rowName, const char *layoutName, const char *checkName,
@@ -192,13 +194,15 @@ void ParseWindow::buildForm()
         return std::make_pair(row, text_);
     };
     const auto subtitles = checkRow("widget_9", "horizontalLayout_2", "parseSubtitlesCheck",
-                                    "parseSubtitlesCheckLabel", tr("Download subtitles if available"),
+                                    "parseSubtitlesCheckLabel",
+                                    QCoreApplication::translate("parseWindow", "Download subtitles if available"),
                                     &m_subtitlesCheck);
     subtitles.first->setFixedHeight(28);
     m_subtitlesLabel = subtitles.second;
     const auto thumbnails = checkRow("widget_10", "horizontalLayout_3", "parseHideThumbnails",
                                      "parseHideThumbnailsLabel",
-                                     tr("Hide thumbnails of adult videos when search && downloading"),
+                                     QCoreApplication::translate(
+                                         "parseWindow", "Hide thumbnails of adult videos when search && downloading"),
                                      &m_thumbnailsCheck);
     m_thumbnailsRow = thumbnails.first;
     m_thumbnailsRow->setMaximumSize(256, 50);
@@ -212,12 +216,13 @@ void ParseWindow::buildForm()
     // The save folder.
     m_saveFolderWidget = container(frame, "saveFolderWidget");
     auto *folderLayout = layoutOf<QHBoxLayout>(m_saveFolderWidget, "horizontalLayout_5", 6);
-    folderLayout->addWidget(label(m_saveFolderWidget, "label_6", tr("File Location: "),
+    folderLayout->addWidget(label(m_saveFolderWidget, "label_6",
+                                  QCoreApplication::translate("parseWindow", "File Location: "),
                                   QStringLiteral("font-size: 14px; color: #C5C5C5;")));
     m_locationEdit = label(m_saveFolderWidget, "parseLocationEdit", QString(),
                            QStringLiteral("font-size: 14px; color: #C5C5C5;"));
     folderLayout->addWidget(m_locationEdit, 1);
-    m_locationBtn = new QPushButton(tr("Change"), m_saveFolderWidget);
+    m_locationBtn = new QPushButton(QCoreApplication::translate("parseWindow", "Change"), m_saveFolderWidget);
     m_locationBtn->setObjectName(QStringLiteral("parseLocationBtn"));
     m_locationBtn->setCursor(Qt::PointingHandCursor);
     m_locationBtn->setStyleSheet(QStringLiteral("border: none; color: #39C146; font-size: 14px;"));
@@ -228,7 +233,7 @@ void ParseWindow::buildForm()
     // Download.
     QWidget *buttonRow = container(frame, "widget_5");
     auto *buttonLayout = layoutOf<QHBoxLayout>(buttonRow, "horizontalLayout_6", 6, QMargins(0, 23, 0, 0));
-    m_downloadBtn = new QPushButton(tr("Download"), buttonRow);
+    m_downloadBtn = new QPushButton(QCoreApplication::translate("parseWindow", "Download"), buttonRow);
     m_downloadBtn->setObjectName(QStringLiteral("parseDownloadBtn"));
     m_downloadBtn->setMinimumHeight(46);
     m_downloadBtn->setMaximumWidth(230);
@@ -402,7 +407,8 @@ void ParseWindow::onQualityIndexChange(int nIndex)
 
 void ParseWindow::onLocationBtnClicked()
 {
-    QString folder = FolderChooser::getExistingDirectory(this, tr("Select Save Location"), m_locationDir);
+    QString folder = FolderChooser::getExistingDirectory(
+        this, QCoreApplication::translate("parseWindow", "Select Save Location"), m_locationDir);
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QLatin1Char('/')))
@@ -470,7 +476,7 @@ void ParseWindow::tell(const QString &message)
 {
     StdMessageBox box(this);
     box.setMsgText(message);
-    box.setDeleteBtnText(tr("OK"));
+    box.setDeleteBtnText(QCoreApplication::translate("parseWindow", "OK"));
     box.centerWindow(false);
     ModalAnswer::exec(&box);
 }
@@ -495,7 +501,7 @@ void ParseWindow::onDownloadClicked()
         return;
     const QStringList links = linksOf(text);
     if (links.isEmpty()) {
-        tell(tr("Please use a valid URL"));
+        tell(QCoreApplication::translate("parseWindow", "Please use a valid URL"));
         return;
     }
 
@@ -562,7 +568,7 @@ void ParseWindow::onDownloadClicked()
 
     // 11.
     if (taken.isEmpty()) {
-        tell(tr("Please do not download repeatedly"));
+        tell(QCoreApplication::translate("parseWindow", "Please do not download repeatedly"));
         return;
     }
 

@@ -658,7 +658,8 @@ QWidget *libraryMorePopup(MainWindow &window, bool music)
 QWidget *olderPasteDialog(MainWindow &window, const QString &name)
 {
     const auto quality = [](const char *label, const char *value) {
-        return QJsonObject{{QStringLiteral("name"), QLatin1String(label)}, {QStringLiteral("value"), QLatin1String(value)}};
+        return QJsonObject{{QStringLiteral("name"), QLatin1String(label)},
+                           {QStringLiteral("value"), QLatin1String(value)}};
     };
     auto *dialog = new ParseWindow(&window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -1161,7 +1162,8 @@ const QVector<Screen> &screenTable()
         {"library_music_more_popup", [](MainWindow &w) { return libraryMorePopup(w, true); }},
         {"library_video_more_popup", [](MainWindow &w) { return libraryMorePopup(w, false); }},
         {"older_paste_dialog", [](MainWindow &w) { return olderPasteDialog(w, QStringLiteral("site")); }},
-        {"older_paste_dialog_instagram", [](MainWindow &w) { return olderPasteDialog(w, QStringLiteral("instagram")); }},
+        {"older_paste_dialog_instagram",
+         [](MainWindow &w) { return olderPasteDialog(w, QStringLiteral("instagram")); }},
         {"report_issue_filled", [](MainWindow &w) -> QWidget * { return reportDialog(w, true); }},
         {"report_issue_email_error", reportEmailError},
         {"report_issue_sending", reportSending},
