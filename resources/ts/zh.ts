@@ -563,12 +563,12 @@ month. Password is required for verification.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+246"/>
+        <location line="+234"/>
         <source>This song is already in your playlist.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+120"/>
+        <location line="+119"/>
         <source>Do you really want to delete the list?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1726,6 +1726,103 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>MusicMoreWd</name>
+    <message>
+        <location filename="../../downloads/LibraryMoreWd.cpp" line="+136"/>
+        <location line="+11"/>
+        <source>Play Music</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Add to Playlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open file Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>View source link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicOperateWd</name>
+    <message>
+        <location filename="../../downloads/LibraryMediaRow.cpp" line="+282"/>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>More operations</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicWd</name>
+    <message>
+        <location filename="../../downloads/MusicWd.ui" line="+5"/>
+        <source>MusicWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Play All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Find local files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/MusicWd.cpp" line="+40"/>
+        <location line="+404"/>
+        <source>Delete All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-403"/>
+        <location line="+404"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-166"/>
+        <source>This song is already in your playlist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+98"/>
+        <source>Do you really want to delete the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>We couldn&apos;t find a match for </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NetworkError</name>
     <message>
         <location filename="../../widgets/NetworkError.ui" line="+14"/>
@@ -1826,23 +1923,78 @@ connection.</source>
 <context>
     <name>PasteUrlDialog</name>
     <message>
-        <location filename="../../downloads/PasteUrlDialog.cpp" line="+22"/>
+        <location filename="../../downloads/PasteUrlDialog.cpp" line="+88"/>
         <source>Parse URL</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+55"/>
+        <source>Best</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>If the selected quality is unavailable, files will be saved in the most similar quality present.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Paste the URL to Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+17"/>
         <source>Paste URLs one per line. And press Enter to add more URLs.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+35"/>
+        <source>Download as</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Subtitles/Lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+10"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>Auto-detect URL on clipboard  </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+152"/>
+        <source>No valid URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Select Save Location</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1915,12 +2067,12 @@ connection.</source>
 <context>
     <name>PlaylistBox</name>
     <message>
-        <location filename="../../downloads/PlaylistBox.cpp" line="+53"/>
+        <location filename="../../downloads/PlaylistBox.cpp" line="+76"/>
         <source>This video is a part of a playlist. Would you like to show the whole playlist or only the clip?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+25"/>
         <source>Download Playlist</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2856,6 +3008,77 @@ Are you sure you want to exit?</source>
     </message>
 </context>
 <context>
+    <name>VideoMoreWd</name>
+    <message>
+        <location filename="../../downloads/LibraryMoreWd.cpp" line="+17"/>
+        <source>Play Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open file Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>View source link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VideoOperateWd</name>
+    <message>
+        <location filename="../../downloads/LibraryMediaRow.cpp" line="+74"/>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>More operations</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VideoWd</name>
+    <message>
+        <location filename="../../downloads/VideoWd.ui" line="+14"/>
+        <source>VideoWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>Find local files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../downloads/VideoWd.cpp" line="+35"/>
+        <location line="+368"/>
+        <source>Delete All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-367"/>
+        <location line="+368"/>
+        <source>Open File Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-68"/>
+        <source>Do you really want to delete the list?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>We couldn&apos;t find a match for </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>VimeoPwdDialog</name>
     <message>
         <location filename="../../widgets/VimeoPwdDialog.ui" line="+14"/>
@@ -3107,9 +3330,87 @@ password is only used to request an access token.</source>
     </message>
 </context>
 <context>
+    <name>parseWindow</name>
+    <message>
+        <location filename="../../downloads/ParseWindow.cpp" line="+71"/>
+        <source>Parse URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Downloader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Paste video URL here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Advanced Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Download subtitles if available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Hide thumbnails of adult videos when search &amp;&amp; downloading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>File Location: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+175"/>
+        <source>Select Save Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Please use a valid URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Please do not download repeatedly</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>parse_url_guidClass</name>
     <message>
-        <location filename="../../downloads/ParseUrlGuid.cpp" line="+35"/>
+        <location filename="../../downloads/ParseUrlGuid.cpp" line="+61"/>
         <source>Click to paste URL(s)</source>
         <translation type="unfinished"></translation>
     </message>
