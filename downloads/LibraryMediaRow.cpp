@@ -12,10 +12,6 @@
 
 namespace {
 
-const char kBlue[] = "rgba(28, 141, 252, 1)";
-const char kGrey[] = "#b4b4b4";
-const char kTitleGrey[] = "#4F4F4F";
-
 const int kColumnsLeft = 60;
 const int kColumnGap = 10;
 const int kColumnHeight = 35;
@@ -25,9 +21,8 @@ const int kTitleReserve = 554;
 const int kDurationWidth = 85;
 const int kSizeWidth = 150;
 const int kDateWidth = 130;
-const int kVideoPlayFromRight = 100;
 
-QString buttonRule(const QString &name, const QString &image)
+QString buttonRuleOf(const QString &name, const QString &image)
 {
     return QStringLiteral("QPushButton#%1\n{ \n\tborder-color: #00ffffff;\n\tborder-width: 1px 1px 1px 1px;\n"
                           "\tbackground: transparent;\n\tborder-style: solid;\n%2}\n\n"
@@ -56,6 +51,13 @@ QPushButton *rowButton(QWidget *parent, const QString &name, const QRect &geomet
 }
 
 } // namespace
+
+const char LibraryMediaRow::kBlue[] = "rgba(28, 141, 252, 1)";
+
+QString LibraryMediaRow::buttonStyle(const QString &name, const QString &image)
+{
+    return buttonRuleOf(name, image);
+}
 
 LibraryMediaRow::LibraryMediaRow(int fileId, QListWidgetItem *item, QWidget *parent)
     : QWidget(parent)
@@ -216,160 +218,4 @@ void LibraryMediaRow::resizeEvent(QResizeEvent *event)
     if (item)
         m_title->setText(format_elide_text(item->title, m_title->font(), widths[0] - 10));
     QWidget::resizeEvent(event);
-}
-
-// ---- MusicOperateWd -------------------------------------------------------------
-
-MusicOperateWd::MusicOperateWd(int fileId, QListWidgetItem *item, QWidget *parent)
-    : LibraryMediaRow(fileId, item, parent)
-{
-    setObjectName(QStringLiteral("MusicOperateWd"));
-    setWindowTitle(QStringLiteral("MusicOperateWd"));
-    buildForm(QStringLiteral("music"), QStringLiteral("music_downloading_title"), 3, 28);
-    m_musicIcon = new QWidget(this);
-    m_musicIcon->setObjectName(QStringLiteral("music_icon"));
-    m_musicIcon->setGeometry(15, 3, 28, 28);
-    m_musicIcon->setAttribute(Qt::WA_StyledBackground);
-    m_musicIcon->setStyleSheet(
-        QStringLiteral("QWidget#music_icon { image: url(:/image/mid_operate_music_icon.png); }"));
-    setStyleSheet(QStringLiteral("QLabel { font-family: \"Open Sans Light\"; font-size: 14px; color: #2c2c2c; }\n"
-                                 "QLabel#music_idx { color: rgba(79,79,79,0.5); }\n"
-                                 "QLabel#music_downloading_title { color: #4f4f4f; }\n")
-                  + buttonRule(QStringLiteral("music_more_btn"), QStringLiteral("mid_operate_more.png")));
-    finishConstruction();
-    connect(Playlist::Instance(), &Playlist::sMediaStateChanged, this, &MusicOperateWd::onMediaStateChanged);
-    refreshOperateBtn(false);
-    m_musicIcon->hide();
-    onStateChange(fileId);
-    onLanguageChangedNotify();
-}
-
-void MusicOperateWd::setLabelColor(QWidget *label, const QString &colour)
-{
-    label->setStyleSheet(QStringLiteral("QLabel { color:%1; }").arg(colour));
-}
-
-void MusicOperateWd::colourColumn(QLabel *label, bool title)
-{
-    if (m_playing)
-        setLabelColor(label, QLatin1String(kBlue));
-    else
-        setLabelColor(label, QLatin1String(title ? kTitleGrey : kGrey));
-}
-
-void MusicOperateWd::setIsPlaying(bool isCurrent, bool isPlaying)
-{
-    m_playing = isCurrent && isPlaying;
-    m_musicIcon->setVisible(m_playing);
-    m_index->setVisible(!m_playing);
-    if (isCurrent) {
-        refreshOperateBtn(isPlaying);
-        for (QLabel *label : {m_date, m_duration, m_size, m_title})
-            setLabelColor(label, QLatin1String(kBlue));
-    } else {
-        refreshOperateBtn(false);
-        for (QLabel *label : {m_date, m_duration, m_size})
-            setLabelColor(label, QLatin1String(kGrey));
-        setLabelColor(m_title, QLatin1String(kTitleGrey));
-    }
-}
-
-void MusicOperateWd::refreshOperateBtn(bool playing)
-{
-    m_playBtn->setStyleSheet(buttonRule(QStringLiteral("music_play_btn"),
-                                        playing ? QStringLiteral("mid_operate_pause.png")
-                                                : QStringLiteral("mid_operate_music.png")));
-    m_playBtn->setToolTip(format_tooltip_text(playing ? tr("Pause") : tr("Play")));
-    m_moreBtn->setToolTip(format_tooltip_text(tr("More operations")));
-}
-
-void MusicOperateWd::onLanguageChangedNotify()
-{
-    refreshOperateBtn(m_playing);
-}
-
-void MusicOperateWd::onMediaStateChanged(int fileId, Playlist::PlaylistState state)
-{
-    if (fileId == m_fileId)
-        markSeen();
-    setIsPlaying(fileId == m_fileId, state == Playlist::PlayingState);
-}
-
-void MusicOperateWd::onPlayBtnClicked()
-{
-    markSeen();
-    if (m_playing)
-        Playlist::Instance()->operateMusicState(m_fileId, false);
-    else
-        Playlist::Instance()->playMusic(m_fileId, 1);
-}
-
-void MusicOperateWd::onAddToPlaylist()
-{
-    if (Playlist::Instance()->addMusic(m_fileId, 1))
-        emit sAddPlaylist(m_fileId);
-}
-
-void MusicOperateWd::onRemove()
-{
-    Playlist::Instance()->removeMusic(m_fileId);
-    LibraryMediaRow::onRemove();
-}
-
-LibraryMoreWd *MusicOperateWd::createMore()
-{
-    auto *more = new MusicMoreWd(this);
-    more->setPlaying(m_playing);
-    connect(more, &MusicMoreWd::sMorePlaylist, this, &MusicOperateWd::onAddToPlaylist);
-    return more;
-}
-
-int MusicOperateWd::playButtonX(int x, int) const
-{
-    return x + kButtonGap;
-}
-
-// ---- VideoOperateWd -------------------------------------------------------------
-
-VideoOperateWd::VideoOperateWd(int fileId, QListWidgetItem *item, QWidget *parent)
-    : LibraryMediaRow(fileId, item, parent)
-{
-    setObjectName(QStringLiteral("VideoOperateWd"));
-    setWindowTitle(QStringLiteral("VideoOperateWd"));
-    buildForm(QStringLiteral("video"), QStringLiteral("video_title"), 0, 35);
-    m_date->setAlignment(Qt::Alignment());
-    m_playBtn->setIcon(QIcon(QStringLiteral(":/image/mid_operate_video.png")));
-    m_playBtn->setIconSize(QSize(22, 22));
-    setStyleSheet(QStringLiteral("QLabel { font-family: \"Open Sans Light\"; font-size: 14px; }\n"
-                                 "QLabel#video_idx { color: rgba(79,79,79,0.5); }\n"
-                                 "QLabel#video_title { color: #4f4f4f; }\n"
-                                 "QLabel#video_datelab, QLabel#video_duration, QLabel#video_idx, "
-                                 "QLabel#video_size { color: #b4b4b4; }\n")
-                  + buttonRule(QStringLiteral("video_play_btn"), QString()) + QLatin1Char('\n')
-                  + buttonRule(QStringLiteral("video_more_btn"), QStringLiteral("mid_operate_more.png")));
-    finishConstruction();
-    onStateChange(fileId);
-    onLanguageChangedNotify();
-}
-
-void VideoOperateWd::onLanguageChangedNotify()
-{
-    m_playBtn->setToolTip(format_tooltip_text(tr("Play")));
-    m_moreBtn->setToolTip(format_tooltip_text(tr("More operations")));
-}
-
-void VideoOperateWd::onPlayBtnClicked()
-{
-    markSeen();
-    emit playVideo(m_fileId);
-}
-
-LibraryMoreWd *VideoOperateWd::createMore()
-{
-    return new VideoMoreWd(this);
-}
-
-int VideoOperateWd::playButtonX(int, int width) const
-{
-    return width - kVideoPlayFromRight;
 }

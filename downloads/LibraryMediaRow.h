@@ -2,7 +2,6 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
-#include "engine/Playlist.h"
 
 #include <QPointer>
 #include <QVector>
@@ -70,6 +69,12 @@ protected:
     virtual int playButtonX(int x, int width) const = 0;
     // Marks the entry seen.
     void markSeen();
+    // A play or more button's sheet: transparent with a 1 px border that
+    // grows on hover and press; `image` (a picture file name) when given.
+    static QString buttonStyle(const QString &name, const QString &image);
+
+    // The current music row's texts and the new-entry dot.
+    static const char kBlue[];
 
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -88,60 +93,4 @@ protected:
     QLabel *m_date = nullptr;
     QPushButton *m_playBtn = nullptr;
     QPushButton *m_moreBtn = nullptr;
-};
-
-// A music row. It follows the play queue: the row whose file is current and
-// playing shows a music icon instead of its index and a pause button; the
-// current row's texts are blue, paused or not.
-class MusicOperateWd : public LibraryMediaRow
-{
-    Q_OBJECT
-public:
-    MusicOperateWd(int fileId, QListWidgetItem *item, QWidget *parent);
-
-    bool isPlaying() const { return m_playing; }
-
-    static void setLabelColor(QWidget *label, const QString &colour);
-    void setIsPlaying(bool isCurrent, bool isPlaying);
-    void refreshOperateBtn(bool playing);
-
-    void onLanguageChangedNotify() override;
-
-signals:
-    void sAddPlaylist(int fileId);
-
-public slots:
-    void onMediaStateChanged(int fileId, Playlist::PlaylistState state);
-    void onPlayBtnClicked() override;
-    void onAddToPlaylist();
-    void onRemove() override;
-
-protected:
-    void colourColumn(QLabel *label, bool title) override;
-    LibraryMoreWd *createMore() override;
-    int playButtonX(int x, int width) const override;
-
-private:
-    QWidget *m_musicIcon = nullptr;
-    bool m_playing = false;
-};
-
-// A video row: no play state; play asks the owner to play the video.
-class VideoOperateWd : public LibraryMediaRow
-{
-    Q_OBJECT
-public:
-    VideoOperateWd(int fileId, QListWidgetItem *item, QWidget *parent);
-
-    void onLanguageChangedNotify() override;
-
-signals:
-    void playVideo(int fileId);
-
-public slots:
-    void onPlayBtnClicked() override;
-
-protected:
-    LibraryMoreWd *createMore() override;
-    int playButtonX(int x, int width) const override;
 };

@@ -4,12 +4,10 @@
 
 #include <QCursor>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 
 namespace {
-const int kEntryHeight = 34;
 const int kIconSize = 16;
 const int kIconX = 16;
 const int kIconTop = 9;
@@ -89,15 +87,6 @@ void LibraryMoreWd::showAtCursor()
     show();
 }
 
-template <typename Emit>
-void LibraryMoreWd::emitAndClose(Emit emitter)
-{
-    QPointer<LibraryMoreWd> alive(this);
-    emitter();
-    if (alive)
-        close();
-}
-
 void LibraryMoreWd::onPlayBtnClick()
 {
     emitAndClose([this]() { emit sMorePlay(); });
@@ -122,48 +111,4 @@ void LibraryMoreWd::focusOutEvent(QFocusEvent *event)
 {
     QDialog::focusOutEvent(event);
     close();
-}
-
-// ---- MusicMoreWd ----------------------------------------------------------------
-
-MusicMoreWd::MusicMoreWd(QWidget *parent)
-    : LibraryMoreWd(parent, QStringLiteral("MusicMoreWd"), QStringLiteral("rgba(238,238,238,1)"))
-{
-    resize(238, 170);
-    addCommonEntries(240, QStringLiteral(":/image/mid_operate_more_music.png"), 2 * kEntryHeight, 240);
-    m_playlistBtn = addEntry("playlistBtn", "playlistIcon", QStringLiteral(":/image/mid_operate_more_playlist.png"),
-                             kEntryHeight, 240);
-    m_playBtn->setText(tr("Play Music"));
-    m_playlistBtn->setText(tr("Add to Playlist"));
-    m_folderBtn->setText(tr("Open file Location"));
-    m_linkBtn->setText(tr("View source link"));
-    m_deleteBtn->setText(tr("Delete"));
-    finish();
-    connect(m_playlistBtn, &QPushButton::clicked, this, &MusicMoreWd::onPlaylistBtnClick);
-}
-
-void MusicMoreWd::setPlaying(bool playing)
-{
-    m_playBtn->setText(playing ? tr("Pause") : tr("Play Music"));
-    m_playIcon->setPixmap(QPixmap(playing ? QStringLiteral(":/image/mid_operate_more_pause.png")
-                                          : QStringLiteral(":/image/mid_operate_more_music.png")));
-}
-
-void MusicMoreWd::onPlaylistBtnClick()
-{
-    emitAndClose([this]() { emit sMorePlaylist(); });
-}
-
-// ---- VideoMoreWd ----------------------------------------------------------------
-
-VideoMoreWd::VideoMoreWd(QWidget *parent)
-    : LibraryMoreWd(parent, QStringLiteral("VideoMoreWd"), QStringLiteral("rgb(238,238,238)"))
-{
-    resize(246, 137);
-    addCommonEntries(500, QStringLiteral(":/image/mid_operate_more_video.png"), kEntryHeight, 500);
-    m_playBtn->setText(tr("Play Video"));
-    m_folderBtn->setText(tr("Open file Location"));
-    m_linkBtn->setText(tr("View source link"));
-    m_deleteBtn->setText(tr("Delete"));
-    finish();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -42,6 +43,8 @@ protected:
     // An entry at `y`, `width` wide, with its icon at x 16, y + 9.
     QPushButton *addEntry(const char *buttonName, const char *iconName, const QString &icon, int y, int width,
                           QLabel **iconLabel = nullptr);
+    static const int kEntryHeight = 34;
+
     // The four entries both pop-ups have, from `top` down; play at 0.
     void addCommonEntries(int playWidth, const QString &playIcon, int top, int width);
     // Makes the icons transparent for the mouse and connects the common
@@ -50,7 +53,13 @@ protected:
     // Emits through `emitter` and closes, unless the emission destroyed the
     // pop-up (its row removed by the owner).
     template <typename Emit>
-    void emitAndClose(Emit emitter);
+    void emitAndClose(Emit emitter)
+    {
+        QPointer<LibraryMoreWd> alive(this);
+        emitter();
+        if (alive)
+            close();
+    }
 
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -59,34 +68,4 @@ protected:
     QPushButton *m_folderBtn = nullptr;
     QPushButton *m_linkBtn = nullptr;
     QPushButton *m_deleteBtn = nullptr;
-};
-
-// The music row's pop-up: Play Music (or Pause), Add to Playlist, Open file
-// Location, View source link, Delete.
-class MusicMoreWd : public LibraryMoreWd
-{
-    Q_OBJECT
-public:
-    explicit MusicMoreWd(QWidget *parent = nullptr);
-
-    // "Pause" with the pause icon, else "Play Music" with the music icon.
-    void setPlaying(bool playing);
-
-signals:
-    void sMorePlaylist();
-
-public slots:
-    void onPlaylistBtnClick();
-
-private:
-    QPushButton *m_playlistBtn = nullptr;
-};
-
-// The video row's pop-up: Play Video, Open file Location, View source link,
-// Delete.
-class VideoMoreWd : public LibraryMoreWd
-{
-    Q_OBJECT
-public:
-    explicit VideoMoreWd(QWidget *parent = nullptr);
 };

@@ -4,9 +4,11 @@
 // requests its buttons send, the pop-up's placement and lifetime, the index
 // and the column layout.
 #include "core/Formatting.h"
-#include "downloads/LibraryMediaRow.h"
-#include "downloads/LibraryMoreWd.h"
+#include "downloads/MusicMoreWd.h"
+#include "downloads/MusicOperateWd.h"
 #include "downloads/RowPopups.h"
+#include "downloads/VideoMoreWd.h"
+#include "downloads/VideoOperateWd.h"
 #include "engine/Playlist.h"
 #include "tests/downloads/DownloadedLibraryFixture.h"
 #include "tests/support/TestEnvironment.h"

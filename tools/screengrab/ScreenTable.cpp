@@ -27,14 +27,16 @@
 #include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
-#include "downloads/LibraryMediaRow.h"
-#include "downloads/LibraryMoreWd.h"
+#include "downloads/MusicMoreWd.h"
+#include "downloads/MusicOperateWd.h"
 #include "downloads/ParseUrlGuid.h"
 #include "downloads/ParseWindow.h"
 #include "downloads/PasteUrlDialog.h"
 #include "downloads/PlaylistBox.h"
 #include "downloads/ReportAnIssue.h"
 #include "downloads/StopDownloadMessageBox.h"
+#include "downloads/VideoMoreWd.h"
+#include "downloads/VideoOperateWd.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
@@ -646,8 +648,9 @@ QWidget *libraryMorePopup(MainWindow &window, bool music)
     }
     auto *picture = new QLabel;
     picture->setAttribute(Qt::WA_DeleteOnClose);
-    picture->setPixmap(popup->grab());
-    picture->resize(picture->pixmap()->size());
+    const QPixmap shot = popup->grab();
+    picture->setPixmap(shot);
+    picture->resize(shot.size());
     popup->close();
     list->close();
     return picture;
