@@ -1728,7 +1728,7 @@ and saved to your local files.</source>
 <context>
     <name>MusicMoreWd</name>
     <message>
-        <location filename="../../downloads/LibraryMoreWd.cpp" line="+136"/>
+        <location filename="../../downloads/MusicMoreWd.cpp" line="+13"/>
         <location line="+11"/>
         <source>Play Music</source>
         <translation type="unfinished"></translation>
@@ -1762,7 +1762,7 @@ and saved to your local files.</source>
 <context>
     <name>MusicOperateWd</name>
     <message>
-        <location filename="../../downloads/LibraryMediaRow.cpp" line="+282"/>
+        <location filename="../../downloads/MusicOperateWd.cpp" line="+76"/>
         <source>Pause</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3010,7 +3010,7 @@ Are you sure you want to exit?</source>
 <context>
     <name>VideoMoreWd</name>
     <message>
-        <location filename="../../downloads/LibraryMoreWd.cpp" line="+17"/>
+        <location filename="../../downloads/VideoMoreWd.cpp" line="+10"/>
         <source>Play Video</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3033,7 +3033,7 @@ Are you sure you want to exit?</source>
 <context>
     <name>VideoOperateWd</name>
     <message>
-        <location filename="../../downloads/LibraryMediaRow.cpp" line="+74"/>
+        <location filename="../../downloads/VideoOperateWd.cpp" line="+38"/>
         <source>Play</source>
         <translation type="unfinished"></translation>
     </message>
