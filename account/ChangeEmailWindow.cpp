@@ -3,6 +3,7 @@
 
 #include "account/AccountProtocol.h"
 #include "account/User.h"
+#include "account/PasswordRule.h"
 #include "core/Config.h"
 #include "core/NulTerminatedText.h"
 #include "lyrics/LRCUrlConfig.h"
@@ -25,13 +26,9 @@ const char kAccent[] = "rgba(28, 141, 252, 1)";
 const char kAccentHover[] = "rgba(28, 141, 252, 0.7)";
 
 const int kRetryLimit = 6;
-const int kPasswordMin = 6;
-const int kPasswordMax = 18;
 
 // Field messages are shown as written, in English.
 const char kEnterEmail[] = "Please enter your email.";
-const char kEnterPassword[] = "Please enter your password.";
-const char kPasswordLength[] = "Password must be 6-18 characters.";
 const char kNetworkError[] = "Network error. Please try again.";
 // The new e-mail's line after a language change.
 const char kNewEmailFormText[] = "Email is not registered.";
@@ -159,16 +156,7 @@ bool ChangeEmailWindow::checkEmail(bool send)
 
 bool ChangeEmailWindow::checkPwd()
 {
-    const QString text = ui->changePwdEdit->text();
-    if (text.isEmpty()) {
-        ui->changePwdLabel->setText(QLatin1String(kEnterPassword));
-        return false;
-    }
-    if (text.size() < kPasswordMin || text.size() > kPasswordMax) {
-        ui->changePwdLabel->setText(QLatin1String(kPasswordLength));
-        return false;
-    }
-    return true;
+    return PasswordRule::check(ui->changePwdEdit->text(), ui->changePwdLabel);
 }
 
 QNetworkReply *ChangeEmailWindow::post(QNetworkAccessManager &manager, const QString &url, const QByteArray &body)
@@ -405,7 +393,7 @@ void ChangeEmailWindow::changeEvent(QEvent *event)
     ui->submitBtn->setText(tr("Submit"));
     ui->changeEmailLabel->clear();
     ui->changeNewEmailLabel->setText(QLatin1String(kNewEmailFormText));
-    ui->changePwdLabel->setText(QLatin1String(kPasswordLength));
+    ui->changePwdLabel->setText(QLatin1String(PasswordRule::kLength));
     checkPwd();
     checkEmail(true);
 }

@@ -3,6 +3,7 @@
 
 #include "account/AccountProtocol.h"
 #include "account/User.h"
+#include "account/PasswordRule.h"
 #include "core/Config.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
@@ -22,12 +23,8 @@ const char kAccent[] = "rgba(28, 141, 252, 1)";
 const char kAccentHover[] = "rgba(28, 141, 252, 0.7)";
 
 const int kRetryLimit = 6;
-const int kPasswordMin = 6;
-const int kPasswordMax = 18;
 
 // Field messages are shown as written, in English.
-const char kEnterPassword[] = "Please enter your password.";
-const char kPasswordLength[] = "Password must be 6-18 characters.";
 // The new password's line after a language change (two full stops).
 const char kNewPasswordFormText[] = "Password must be 6-18 characters..";
 const char kMismatch[] = "The password does not match the previous one.";
@@ -38,20 +35,6 @@ const char kNetworkError[] = "Network error. Please try again.";
 QString cleaned(const QString &typed)
 {
     return typed.simplified().remove(QLatin1Char('"'));
-}
-
-// The length rule of every password field, on the text as typed.
-bool checkPasswordField(const QString &text, QLabel *line)
-{
-    if (text.isEmpty()) {
-        line->setText(QLatin1String(kEnterPassword));
-        return false;
-    }
-    if (text.size() < kPasswordMin || text.size() > kPasswordMax) {
-        line->setText(QLatin1String(kPasswordLength));
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -142,17 +125,17 @@ ChangePasswordWindow::~ChangePasswordWindow()
 
 bool ChangePasswordWindow::checkPwd()
 {
-    return checkPasswordField(ui->changePwdEdit->text(), ui->changePwdLabel);
+    return PasswordRule::check(ui->changePwdEdit->text(), ui->changePwdLabel);
 }
 
 bool ChangePasswordWindow::checkNewPwd()
 {
-    return checkPasswordField(ui->changeNewPwdEdit->text(), ui->changeNewPwdLabel);
+    return PasswordRule::check(ui->changeNewPwdEdit->text(), ui->changeNewPwdLabel);
 }
 
 bool ChangePasswordWindow::checkNewPwd2()
 {
-    return checkPasswordField(ui->changeNewPwd2Edit->text(), ui->changeNewPwd2Label);
+    return PasswordRule::check(ui->changeNewPwd2Edit->text(), ui->changeNewPwd2Label);
 }
 
 void ChangePasswordWindow::onClose()
@@ -340,9 +323,9 @@ void ChangePasswordWindow::changeEvent(QEvent *event)
     ui->changeNewPwdEdit->setPlaceholderText(tr("Use 6 or more characters"));
     ui->changeNewPwd2Edit->setPlaceholderText(tr("Use 6 or more characters"));
     ui->submitBtn->setText(tr("Submit"));
-    ui->changePwdLabel->setText(QLatin1String(kPasswordLength));
+    ui->changePwdLabel->setText(QLatin1String(PasswordRule::kLength));
     ui->changeNewPwdLabel->setText(QLatin1String(kNewPasswordFormText));
-    ui->changeNewPwd2Label->setText(QLatin1String(kPasswordLength));
+    ui->changeNewPwd2Label->setText(QLatin1String(PasswordRule::kLength));
 }
 
 void ChangePasswordWindow::resizeEvent(QResizeEvent *event)

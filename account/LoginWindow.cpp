@@ -4,6 +4,7 @@
 #include "account/AccountProtocol.h"
 #include "account/LoginItemDelegate.h"
 #include "account/User.h"
+#include "account/PasswordRule.h"
 #include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "core/InitSkin.h"
@@ -34,11 +35,7 @@ const int kResendLimit = 6;
 
 // The field messages are shown as written, never translated.
 const char kEnterEmail[] = "Please enter your email.";
-const char kEnterPassword[] = "Please enter your password.";
-const char kPasswordLength[] = "Password must be 6-18 characters.";
 const char kNetworkError[] = "Network error. Please try again.";
-const int kPasswordMin = 6;
-const int kPasswordMax = 18;
 
 const char kAccent[] = "rgba(28, 141, 252, 1)";
 const char kAccentHover[] = "rgba(28, 141, 252, 0.7)";
@@ -272,16 +269,11 @@ bool LoginWindow::checkPwd()
 {
     ui->loginPwdLabel->clear();
     ui->loginPwdLabel->hide();
-    const QString pwd = ui->loginPwdEdit->text();
-    if (pwd.isEmpty()) {
-        showPwdMessage(QLatin1String(kEnterPassword));
-        return false;
-    }
-    if (pwd.size() < kPasswordMin || pwd.size() > kPasswordMax) {
-        showPwdMessage(QLatin1String(kPasswordLength));
-        return false;
-    }
-    return true;
+    const QString message = PasswordRule::message(ui->loginPwdEdit->text());
+    if (message.isEmpty())
+        return true;
+    showPwdMessage(message);
+    return false;
 }
 
 void LoginWindow::showPwdMessage(const QString &text)

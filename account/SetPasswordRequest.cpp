@@ -2,6 +2,7 @@
 
 #include "account/AccountProtocol.h"
 #include "account/User.h"
+#include "account/PasswordRule.h"
 #include "core/Config.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -14,23 +15,13 @@
 namespace {
 
 // Field messages are shown as written, in English.
-const char kEnterPassword[] = "Please enter your password.";
-const char kPasswordLength[] = "Password must be 6-18 characters.";
 const char kNetworkError[] = "Network error. Please try again.";
 
 } // namespace
 
 bool SetPasswordRequest::checkTypedPassword(const QString &typed, QLabel *message)
 {
-    if (typed.isEmpty()) {
-        message->setText(QLatin1String(kEnterPassword));
-        return false;
-    }
-    if (typed.size() < kPasswordMin || typed.size() > kPasswordMax) {
-        message->setText(QLatin1String(kPasswordLength));
-        return false;
-    }
-    return true;
+    return PasswordRule::check(typed, message);
 }
 
 void SetPasswordRequest::setParts(Parts parts)

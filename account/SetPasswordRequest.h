@@ -31,9 +31,6 @@ class QLabel;
 class SetPasswordRequest
 {
 public:
-    // The bounds of a typed password, in characters.
-    static const int kPasswordMin = 6;
-    static const int kPasswordMax = 18;
     // Resends after a failure before the network message.
     static const int kRetryLimit = 6;
     // How long the success toast shows, in milliseconds.

@@ -3,6 +3,7 @@
 
 #include "account/AccountProtocol.h"
 #include "account/User.h"
+#include "account/PasswordRule.h"
 #include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "engine/Quarrioutil.h"
@@ -29,13 +30,9 @@ const int kToastMs = 800;
 // Field messages are shown as written, in English.
 const char kEnterEmail[] = "Please enter your email.";
 const char kInvalidEmail[] = "Please enter a valid email address.";
-const char kEnterPassword[] = "Please enter your password.";
-const char kPasswordLength[] = "Password must be 6-18 characters.";
 const char kEnterName[] = "Please enter your name.";
 const char kNetworkError[] = "Network error. Please try again.";
 
-const int kPasswordMin = 6;
-const int kPasswordMax = 18;
 
 // What is sent of a typed text: outer white space removed, inner runs
 // collapsed to one blank, double quotes removed.
@@ -160,16 +157,7 @@ bool SignupWindow::checkEmail(bool send)
 
 bool SignupWindow::checkPwd()
 {
-    const QString text = ui->signupPwdEdit->text();
-    if (text.isEmpty()) {
-        ui->signupPwdLabel->setText(QLatin1String(kEnterPassword));
-        return false;
-    }
-    if (text.size() < kPasswordMin || text.size() > kPasswordMax) {
-        ui->signupPwdLabel->setText(QLatin1String(kPasswordLength));
-        return false;
-    }
-    return true;
+    return PasswordRule::check(ui->signupPwdEdit->text(), ui->signupPwdLabel);
 }
 
 bool SignupWindow::checkName()

@@ -441,3 +441,13 @@ bool is_live_stream_site_url(const QString &url)
     }
     return false;
 }
+
+bool is_live_badge_site_url(const QString &url)
+{
+    for (SiteHost site : {SiteHost::YouTubeDomain, SiteHost::FacebookDomain, SiteHost::TikTokDomain,
+                          SiteHost::TwitchDomain}) {
+        if (url.contains(site_host(site)))
+            return true;
+    }
+    return false;
+}

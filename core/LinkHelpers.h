@@ -131,6 +131,10 @@ QString remove_batch_parse_param_in_url(const QString &url);
 // Whether the link names one of the live-streaming sites (YouTube,
 // Facebook, TikTok, Twitch, Chaturbate) by its domain, case-sensitively.
 bool is_live_stream_site_url(const QString &url);
+// Whether a search result row may show the LIVE badge for the link: it
+// names YouTube, Facebook, TikTok or Twitch by its domain, case-sensitively
+// (the live-streaming sites above but Chaturbate).
+bool is_live_badge_site_url(const QString &url);
 
 // Search types that stand for an account or a channel.
 bool is_account(QString searchType);

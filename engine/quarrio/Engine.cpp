@@ -231,7 +231,10 @@ void Engine::setPaths(const std::string &paths)
     if (!dataFolder.empty()) {
         const std::string folder = dataFolder + "/quarrio";
         Files::makeDirs(folder);
-        m_history.setFolder(folder);
+        // The search history sits where the application looks for it.
+        const std::string historyFolder = dataFolder + "/.link/results";
+        Files::makeDirs(historyFolder);
+        m_history.setFolder(historyFolder);
         // Where site pages are read, as the application says; without its
         // file, the build's value.
         std::string text;

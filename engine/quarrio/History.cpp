@@ -26,7 +26,7 @@ std::string trimmed(const std::string &text)
 void History::setFolder(const std::string &folder)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_file = folder + "/history.json";
+    m_file = folder + "/history.txt";
     std::string text;
     JsonValue stored;
     std::vector<std::string> merged = m_items;

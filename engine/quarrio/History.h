@@ -7,8 +7,9 @@
 namespace quarrio {
 
 // The search-box history: newest first, no duplicates, at most 50 entries,
-// kept in "<folder>/history.json" (a JSON array of texts) and written
-// atomically after every change.
+// kept in "<folder>/history.txt" (a UTF-8 JSON array of texts) and written
+// atomically after every change. The application reads the same file to
+// clear the history entry by entry, so its place is shared with it.
 class History
 {
 public:

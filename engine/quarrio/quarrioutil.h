@@ -251,8 +251,8 @@
  * (a JSON array of at most 10 texts; 5 s at most); without an origin, for
  * an empty keyword or on any failure []. associateHistory answers the kept
  * history, newest first, e.g. ["a","b"].
- * The history lives in "<data folder>/quarrio/history.json", written
- * atomically; at most 50 entries.
+ * The history lives in "<data folder>/.link/results/history.txt" (a UTF-8
+ * JSON array), written atomically; at most 50 entries.
  *
  * After terminationAll() every transfer and conversion is aborted (partial
  * files stay resumable), every engine and ffmpeg process is killed, the

@@ -235,8 +235,8 @@
     <name>ChangeEmailWindow</name>
     <message>
         <location filename="../../account/ChangeEmailWindow.ui" line="+100"/>
-        <location filename="../../account/ChangeEmailWindow.cpp" line="+74"/>
-        <location line="+321"/>
+        <location filename="../../account/ChangeEmailWindow.cpp" line="+71"/>
+        <location line="+312"/>
         <location line="+1"/>
         <source>Change email address</source>
         <translation type="unfinished"></translation>
@@ -292,7 +292,7 @@ month. Password is required for verification.</source>
     <name>ChangePasswordWindow</name>
     <message>
         <location filename="../../account/ChangePasswordWindow.ui" line="+100"/>
-        <location filename="../../account/ChangePasswordWindow.cpp" line="+73"/>
+        <location filename="../../account/ChangePasswordWindow.cpp" line="+56"/>
         <location line="+261"/>
         <location line="+1"/>
         <source>Change password</source>
@@ -843,6 +843,55 @@ month. Password is required for verification.</source>
     </message>
 </context>
 <context>
+    <name>FilterList</name>
+    <message>
+        <location filename="../../search/page/FilterList.cpp" line="+91"/>
+        <source>Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+5"/>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Under 4 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>4 - 20 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Over 20 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Upload Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>This week</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>This month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>This year</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FocusButton</name>
     <message>
         <location filename="../../widgets/FocusButton.cpp" line="+21"/>
@@ -1319,8 +1368,8 @@ and saved to your local files.</source>
 <context>
     <name>LoginWindow</name>
     <message>
-        <location filename="../../account/LoginWindow.cpp" line="+97"/>
-        <location line="+416"/>
+        <location filename="../../account/LoginWindow.cpp" line="+94"/>
+        <location line="+411"/>
         <source>Email</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1359,9 +1408,9 @@ and saved to your local files.</source>
     </message>
     <message>
         <location line="+68"/>
-        <location filename="../../account/LoginWindow.cpp" line="-431"/>
+        <location filename="../../account/LoginWindow.cpp" line="-426"/>
         <location line="+1"/>
-        <location line="+426"/>
+        <location line="+421"/>
         <location line="+5"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
@@ -1726,58 +1775,6 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
-    <name>MusicMoreWd</name>
-    <message>
-        <location filename="../../downloads/MusicMoreWd.cpp" line="+13"/>
-        <location line="+11"/>
-        <source>Play Music</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="-10"/>
-        <source>Add to Playlist</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Open file Location</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>View source link</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Pause</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MusicOperateWd</name>
-    <message>
-        <location filename="../../downloads/MusicOperateWd.cpp" line="+76"/>
-        <source>Pause</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Play</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>More operations</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>MusicWd</name>
     <message>
         <location filename="../../downloads/MusicWd.ui" line="+5"/>
@@ -1923,7 +1920,7 @@ connection.</source>
 <context>
     <name>PasteUrlDialog</name>
     <message>
-        <location filename="../../downloads/PasteUrlDialog.cpp" line="+88"/>
+        <location filename="../../downloads/PasteUrlDialog.cpp" line="+120"/>
         <source>Parse URL</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2275,10 +2272,246 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>RequestLoginWd</name>
+    <message>
+        <location filename="../../search/page/RequestLoginWd.cpp" line="+153"/>
+        <source>Authorize TikTok to enable in-app search and unlock downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>of favorites, liked videos, and private content.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>You can only download your own Favorites.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RequestLoginWdClass</name>
+    <message>
+        <location line="-38"/>
+        <source>RequestLoginWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>This content is private or unavailable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Please authorize to unlock downloads of age-restricted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>videos, Watch Later, Liked videos, and other private content.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>After logging in, please search again to access the content.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No access to this content</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Please kindly ask the uploader to grant you access, and</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>then you can download it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchHome</name>
+    <message>
+        <location filename="../../search/page/SearchHome.cpp" line="+42"/>
+        <location line="+16"/>
+        <source>Search by song, artist, album, and lyrics.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <location line="+19"/>
+        <source>Copy a music or video link, and click &quot;+ Paste URL&quot; to download.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <source>Search by username, hashtag, or any term related to the topic you are interested in.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Copy a TikTok URL, and click &quot;+ Paste&quot; to download.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Search for any video you want to download.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>Copy a video or music link, and click &quot;+ Paste URL&quot; to download.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Search for any content you want to download.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListItemAudioWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemAudioWd.ui" line="+21"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListItemQualityWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemQualityWd.ui" line="+21"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListItemVideoWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemVideoWd.ui" line="+21"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListItemWd</name>
+    <message>
+        <location filename="../../search/items/SearchListItemWd.ui" line="+20"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+565"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="+424"/>
+        <location line="+253"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-265"/>
+        <source>Best</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+265"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchListNextWd</name>
+    <message>
+        <location filename="../../search/page/SearchListNextWd.cpp" line="+86"/>
+        <location line="+65"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchLoadingWd</name>
+    <message>
+        <location filename="../../search/page/SearchLoadingWd.cpp" line="+21"/>
+        <location line="+15"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchMusicHistoryList</name>
     <message>
-        <location filename="../../search/page/SearchMusicHistoryList.cpp" line="+53"/>
+        <location filename="../../search/page/SearchMusicHistoryList.cpp" line="+106"/>
+        <source>Search History List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Search History</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchNoFound</name>
+    <message>
+        <location filename="../../search/page/SearchNoFound.cpp" line="+21"/>
+        <location line="+14"/>
+        <source>No results found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-13"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Please try different keywords or &lt;span style=&quot;color: %1;&quot;&gt;contact us &amp;gt;&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchNoFoundUrl</name>
+    <message>
+        <location filename="../../search/page/SearchNoFoundUrl.cpp" line="+30"/>
+        <source>This channel has no videos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>This user has not published any videos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>This user&apos;s liked videos are private or empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>This user&apos;s favorites are empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No results found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You&apos;ve entered an invalid URL or the site is not supported. &lt;br/&gt;Please enter some words to try again or &lt;span style=&quot;color: %1;&quot;&gt;contact us &amp;gt;&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2292,6 +2525,31 @@ connection.</source>
     <message>
         <location line="+78"/>
         <source>No Lyrics Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchTitleWd</name>
+    <message>
+        <location filename="../../search/page/SearchTitleWd.cpp" line="+137"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>YouTube</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+118"/>
+        <source>Filters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-117"/>
+        <location line="+118"/>
+        <source>Batch Download</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2390,8 +2648,8 @@ connection.</source>
     <name>SignupWindow</name>
     <message>
         <location filename="../../account/SignupWindow.ui" line="+84"/>
-        <location filename="../../account/SignupWindow.cpp" line="+61"/>
-        <location line="+296"/>
+        <location filename="../../account/SignupWindow.cpp" line="+58"/>
+        <location line="+287"/>
         <location line="+1"/>
         <source>Sign Up</source>
         <translation type="unfinished"></translation>
@@ -2435,6 +2693,34 @@ connection.</source>
     <message>
         <location filename="../../account/SignupWindow.cpp" line="-76"/>
         <source>Sign up successfully.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SourceList</name>
+    <message>
+        <location filename="../../search/page/SourceList.cpp" line="+31"/>
+        <source>YouTube</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>YouTubeMusic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Jamendo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>4Shared</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>SoundCloud</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3008,42 +3294,6 @@ Are you sure you want to exit?</source>
     </message>
 </context>
 <context>
-    <name>VideoMoreWd</name>
-    <message>
-        <location filename="../../downloads/VideoMoreWd.cpp" line="+10"/>
-        <source>Play Video</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Open file Location</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>View source link</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>VideoOperateWd</name>
-    <message>
-        <location filename="../../downloads/VideoOperateWd.cpp" line="+38"/>
-        <source>Play</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>More operations</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>VideoWd</name>
     <message>
         <location filename="../../downloads/VideoWd.ui" line="+14"/>
@@ -3273,6 +3523,24 @@ password is only used to request an access token.</source>
     </message>
 </context>
 <context>
+    <name>filterWdClass</name>
+    <message>
+        <location filename="../../search/page/filterWd.cpp" line="+68"/>
+        <source>Features</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Upload Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>guid_wdClass</name>
     <message>
         <location filename="../../workspace/GuidWd.ui" line="+12"/>
@@ -3330,88 +3598,58 @@ password is only used to request an access token.</source>
     </message>
 </context>
 <context>
-    <name>parseWindow</name>
-    <message>
-        <location filename="../../downloads/ParseWindow.cpp" line="+71"/>
-        <source>Parse URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+45"/>
-        <source>Downloader</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>Paste video URL here.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+39"/>
-        <source>Format</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Quality</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Advanced Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <source>Download subtitles if available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Hide thumbnails of adult videos when search &amp;&amp; downloading</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <source>File Location: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Change</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <source>Download</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+175"/>
-        <source>Select Save Location</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+68"/>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+25"/>
-        <source>Please use a valid URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+67"/>
-        <source>Please do not download repeatedly</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>parse_url_guidClass</name>
     <message>
         <location filename="../../downloads/ParseUrlGuid.cpp" line="+61"/>
         <source>Click to paste URL(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>searchItemDetailInfo</name>
+    <message>
+        <location filename="../../search/items/searchItemDetailInfo.ui" line="+14"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+194"/>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+152"/>
+        <source>Parsing failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Please log in to your YouTube account and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Please try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+87"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+224"/>
+        <source>subtitles/lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Change </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+130"/>
+        <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -14,6 +14,9 @@ class SearchLoadingWd : public QFrame
 public:
     explicit SearchLoadingWd(QWidget *parent = nullptr);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     StdLoading *m_animation = nullptr;
 };

@@ -369,9 +369,13 @@ private slots:
         QVERIFY(m_run->lib.load(m_run->dir.filePath("data")));
         rec().clear();
         QCOMPARE(history(), QStringList({"a"}));
-        QVERIFY(QFile::exists(m_run->dir.filePath("data/quarrio/history.json")));
-        const QStringList folder = QDir(m_run->dir.filePath("data/quarrio")).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(folder, QStringList({"history.json", "sites-origin"}));  // no temporary files left behind
+        // Where the application's "clear" reads it.
+        QVERIFY(QFile::exists(m_run->dir.filePath("data/.link/results/history.txt")));
+        const QStringList folder =
+            QDir(m_run->dir.filePath("data/.link/results")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(folder, QStringList({"history.txt"}));  // no temporary files left behind
+        QCOMPARE(QDir(m_run->dir.filePath("data/quarrio")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"sites-origin"}));
     }
 
     void siteTableIsAnnouncedOnce()

@@ -2,6 +2,7 @@
 add_dependencies(${target} songvane-screens)
 target_sources(${target} PRIVATE
   ${CMAKE_SOURCE_DIR}/tools/screengrab/ScreenTable.cpp
-  ${CMAKE_SOURCE_DIR}/tools/screengrab/WorkspaceScreens.cpp)
+  ${CMAKE_SOURCE_DIR}/tools/screengrab/WorkspaceScreens.cpp
+  ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchRowScreens.cpp)
 target_compile_definitions(${target} PRIVATE
   SONGVANE_SAMPLE_MUSIC="${CMAKE_SOURCE_DIR}/tools/sample-music")

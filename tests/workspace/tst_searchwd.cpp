@@ -551,7 +551,7 @@ private slots:
         answerDropDown(true, R"(["Amazing Grace","Auld Lang Syne"])");
         QVERIFY(dropDown()->isVisible());
 
-        auto *entry = dropDown()->findChildren<QPushButton *>(QStringLiteral("entryBtn")).value(1);
+        auto *entry = dropDown()->findChildren<QPushButton *>(QStringLiteral("itemBtn")).value(1);
         QVERIFY(entry);
         entry->click();
         QCOMPARE(keywords.count(), 1);
@@ -580,7 +580,7 @@ private slots:
         answerDropDown(true, R"(["one","two"])");
         const int heightBefore = dropDown()->height();
         QSignalSpy killed(dropDown(), &SearchMusicHistoryList::sKillSearchText);
-        dropDown()->findChildren<QPushButton *>(QStringLiteral("deleteBtn")).first()->click();
+        dropDown()->findChildren<QPushButton *>(QStringLiteral("closeBtn")).first()->click();
         QTRY_COMPARE(killed.count(), 1);
         QCOMPARE(fake().calls("eraseAssociateHistory").first().text(0), QByteArray("one"));
         QCOMPARE(QStringList(dropDown()->texts().toList()), QStringList{"two"});

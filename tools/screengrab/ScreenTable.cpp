@@ -1,4 +1,5 @@
 #include "tools/screengrab/ScreenTable.h"
+#include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 
 #include "account/ActivateAccountWindow.h"
@@ -48,7 +49,17 @@
 #include "tools/devserver/DevServerAccounts.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 #include "mainwindow/MusicHomePage.h"
+#include "search/page/FilterList.h"
+#include "search/page/RequestLoginWd.h"
+#include "search/page/SearchHome.h"
+#include "search/page/SearchListNextWd.h"
+#include "search/page/SearchLoadingWd.h"
 #include "search/page/SearchMusicHistoryList.h"
+#include "search/page/SearchNoFound.h"
+#include "search/page/SearchNoFoundUrl.h"
+#include "search/page/SearchTitleWd.h"
+#include "search/page/SourceList.h"
+#include "search/page/filterWd.h"
 #include "settings/CheckUpdateDlg.h"
 #include "settings/Upgrade.h"
 #include "settings/Upgrade10Dlg.h"
@@ -108,6 +119,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -449,6 +461,53 @@ QWidget *searchDropDown(MainWindow &window)
     QTest::qWait(100);
     SearchMusicHistoryList *list = window.historyList();
     return list->isHidden() ? nullptr : list;
+}
+
+// The title bar's drop-down with a history longer than it shows: title
+// row, clear button and entries elided to their row.
+QWidget *searchDropDownLong(MainWindow &window)
+{
+    QWidget *box = window.titleWidget()->searchEditWd();
+    box->show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    box->setFocus();
+    QTest::qWait(100);
+    window.onAssociateHistory(
+        0, QStringLiteral("[\"Amazing Grace how sweet the sound that saved a wretch like me, I once was lost\", "
+                          "\"Scarborough Fair\", \"Greensleeves\", \"Auld Lang Syne\", \"Danny Boy\", "
+                          "\"Shenandoah\", \"The Water Is Wide\", \"Londonderry Air\"]"));
+    QTest::qWait(100);
+    SearchMusicHistoryList *list = window.historyList();
+    return list->isHidden() ? nullptr : list;
+}
+
+// A widget of the results page on its own, at the given size; closed after
+// its picture.
+template <typename Widget>
+QWidget *searchPart(const QSize &size, std::function<void(Widget *)> prepare = {})
+{
+    auto *widget = new Widget(nullptr);
+    widget->setAttribute(Qt::WA_DeleteOnClose);
+    widget->resize(size);
+    if (prepare)
+        prepare(widget);
+    return widget;
+}
+
+// The loading overlay over a page with some content beneath it.
+QWidget *searchLoadingOverlay(MainWindow &)
+{
+    auto *page = new QWidget;
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+    page->resize(421, 371);
+    auto *text = new QLabel(QStringLiteral("Amazing Grace\nScarborough Fair\nGreensleeves"), page);
+    text->setGeometry(24, 24, 300, 120);
+    text->setStyleSheet(QStringLiteral("font-size: 18px; color: #333333;"));
+    auto *overlay = new SearchLoadingWd(page);
+    overlay->setGeometry(page->rect());
+    return page;
 }
 
 // The middle area's downloading list, laid out at its form's size.
@@ -1156,6 +1215,48 @@ const QVector<Screen> &screenTable()
         {"playlist_question_several", [](MainWindow &) { return playlistQuestion(QString()); }},
         {"paste_url_download_started", pasteUrlDownloadStarted},
         {"search_history_dropdown", searchDropDown},
+        {"search_history_dropdown_long", searchDropDownLong},
+        {"search_loading_overlay", searchLoadingOverlay},
+        {"search_home", [](MainWindow &) { return searchPart<SearchHome>(QSize(939, 593)); }},
+        {"search_request_login",
+         [](MainWindow &) {
+             return searchPart<RequestLoginWd>(QSize(600, 553), [](RequestLoginWd *w) { w->showMixcloudLab(false); });
+         }},
+        {"search_no_access",
+         [](MainWindow &) {
+             return searchPart<RequestLoginWd>(QSize(600, 553), [](RequestLoginWd *w) { w->switchLoginPage(false); });
+         }},
+        {"search_list_footer_loading", [](MainWindow &) { return searchPart<SearchListNextWd>(QSize(661, 51)); }},
+        {"search_list_footer_retry",
+         [](MainWindow &) {
+             return searchPart<SearchListNextWd>(QSize(661, 51), [](SearchListNextWd *w) { w->stopLoading(); });
+         }},
+        {"search_no_results", [](MainWindow &) { return searchPart<SearchNoFound>(QSize(661, 467)); }},
+        {"search_no_results_url", [](MainWindow &) { return searchPart<SearchNoFoundUrl>(QSize(661, 467)); }},
+        {"search_no_results_channel",
+         [](MainWindow &) {
+             return searchPart<SearchNoFoundUrl>(
+                 QSize(661, 467), [](SearchNoFoundUrl *w) { w->setType(QStringLiteral("yt_channel_videos")); });
+         }},
+        {"search_filter_list",
+         [](MainWindow &) {
+             return searchPart<FilterList>(QSize(259, 349), [](FilterList *w) {
+                 w->setDurationIndex(2);
+                 w->setDateIndex(1);
+             });
+         }},
+        {"search_filter_chips",
+         [](MainWindow &) {
+             return searchPart<filterWd>(QSize(472, 254), [](filterWd *w) {
+                 w->updateConfig(QStringLiteral(
+                     "{\"data\":{\"fit\":[{\"label\":{\"simpleText\":\"HD\"},\"status\":\"FILTER_STATUS_SELECTED\","
+                     "\"navigationEndpoint\":{\"commandMetadata\":{\"webCommandMetadata\":{\"url\":\"/r\"}}}},"
+                     "{\"label\":{\"simpleText\":\"Live\"},\"status\":\"FILTER_STATUS_DISABLED\"}]}}"));
+             });
+         }},
+        {"search_source_list",
+         [](MainWindow &) { return searchPart<SourceList>(QSize(144, 194), [](SourceList *w) { w->setIndex(3); }); }},
+        {"search_title_bar", [](MainWindow &) { return searchPart<SearchTitleWd>(QSize(605, 56)); }},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
@@ -1248,6 +1349,13 @@ const QVector<Screen> &screenTable()
          [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(true); }},
         {"update_check_progress", updateCheckProgress},
         {"update_check_tip", updateCheckTip},
+        // Search result rows, as the fixture of the search page makes them.
+        {"search_rows", searchRowsPlain},
+        {"search_row_parsing", searchRowParsing},
+        {"search_row_parse_failed", searchRowParseFailed},
+        {"search_rows_batch", searchRowsBatch},
+        {"search_rows_banner", searchRowsBanner},
+        {"search_quality_lines", searchQualityLines},
         // Last: its downloads go on while the tool ends.
         {"downloading_live_recording", liveRecordingList},
     };

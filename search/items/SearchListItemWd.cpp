@@ -1,0 +1,736 @@
+#include "search/items/SearchListItemWd.h"
+#include "ui_SearchListItemWd.h"
+#include "ui_searchItemDetailInfo.h"
+
+#include "account/User.h"
+#include "core/Ad.h"
+#include "core/AppColor.h"
+#include "core/Config.h"
+#include "core/FileHelpers.h"
+#include "core/Formatting.h"
+#include "core/GAnalytics.h"
+#include "core/InitSkin.h"
+#include "core/LinkHelpers.h"
+#include "core/LinkTranslatorManage.h"
+#include "core/StoragePath.h"
+#include "core/SystemHelpers.h"
+#include "engine/Quarrioutil.h"
+#include "engine/Search.h"
+#include "mainwindow/Pages.h"
+#include "search/items/ListItemPrivateData.h"
+
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QDebug>
+#include <QEvent>
+#include <QFileInfo>
+#include <QListWidgetItem>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QStringList>
+
+namespace {
+
+const char kBrandBlue[] = "rgba(28, 141, 252, 1)";
+constexpr int kThumbnailWidth = 160;
+constexpr int kThumbnailHeight = 90;
+constexpr int kBatchThumbnailWidth = 128;
+constexpr int kBatchThumbnailHeight = 72;
+constexpr int kThumbnailRadius = 6;
+constexpr int kBandWidth = 124;
+constexpr int kBandHeight = 70;
+constexpr int kBandShrinkAbove = 500;
+
+// The height the banner adds under the main block: its height and its
+// offset from the top. The numbers come from the advertisement data, so a
+// negative or absurd sum is held within what a row can show.
+int bannerExtent(const AdItem &item)
+{
+    return int(qBound<qint64>(0, qint64(item.height) + item.y, 10000));
+}
+
+QString brandPicture(const char *pattern)
+{
+    return QString::fromLatin1(pattern).arg(brandKey());
+}
+
+} // namespace
+
+// ---- thumbnails -------------------------------------------------------------
+
+namespace SearchThumbnail {
+
+QPixmap boxed(const QPixmap &picture)
+{
+    if (picture.isNull() || picture.height() <= 0)
+        return QPixmap();
+    const int width = int(qint64(picture.width()) * kThumbnailHeight / picture.height());
+    QPixmap box(kThumbnailWidth, kThumbnailHeight);
+    box.fill(QColor(QStringLiteral("#F7F7F7")));
+    if (width > 0) {
+        QPainter painter(&box);
+        painter.drawPixmap((kThumbnailWidth - width) / 2, 0,
+                           picture.scaled(width, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    return box;
+}
+
+bool cutToBand(QPixmap &picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const int band = int(w * double(kBandHeight) / double(kBandWidth));
+    // A picture narrower than two pixels has no band to keep.
+    if (h <= band || band <= 0)
+        return false;
+    picture = picture.copy(0, (h - band) / 2, w, band);
+    if (w > kBandShrinkAbove || band > kBandShrinkAbove)
+        picture = picture.scaled(kBandWidth, kBandHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return true;
+}
+
+QPixmap prepareFetched(const QString &filePath, bool *written, QString *error)
+{
+    if (written)
+        *written = false;
+    QPixmap picture;
+    if (!picture.load(filePath))
+        return QPixmap();
+    const QFileInfo info(filePath);
+    // The corners are rounded before the cut. When the band lies clear of
+    // the rounded corners, rounding changes nothing the band keeps, and the
+    // pass over the whole picture is skipped.
+    const int band = int(picture.width() * double(kBandHeight) / double(kBandWidth));
+    const int top = (picture.height() - band) / 2;
+    const bool clearOfCorners = band > 0 && top >= kThumbnailRadius && picture.height() - (top + band) >= kThumbnailRadius;
+    if (!(info.exists() && clearOfCorners))
+        picture = rounded_pixmap(picture, kThumbnailRadius);
+    if (!info.exists() || !cutToBand(picture))
+        return picture;
+
+    // The file is the thumbnail cache's entry for the URL, which other rows
+    // and Search's loader thread read: it is replaced whole or not at all.
+    // A file without write permission is the user's choice and stays.
+    QString failure;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    const QByteArray format = info.suffix().toLower().toLatin1();
+    if (!info.permission(QFile::WriteOwner)) {
+        failure = QStringLiteral("the file is read-only");
+    } else if (format.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, format.constData())) {
+        failure = QStringLiteral("the picture cannot be written as \"%1\"").arg(QString::fromLatin1(format));
+    } else if (save_cache_file_atomically(filePath, bytes, &failure)) {
+        if (written)
+            *written = true;
+        return picture;
+    }
+    qWarning().noquote() << QStringLiteral("[SearchListItemWd] thumbnail not written back to %1: %2")
+                                .arg(filePath, failure);
+    if (error)
+        *error = failure;
+    return picture;
+}
+
+} // namespace SearchThumbnail
+
+// ---- construction -----------------------------------------------------------
+
+SearchListItemWd::SearchListItemWd(int siteType, QListWidgetItem *item, ListItemPrivateData *record,
+                                   QWidget *parent)
+    : BaseSearchItemObject(siteType, item, record, parent)
+    , ownerPage(parent)
+    , ui(new Ui::SearchListItemWd)
+{
+    ui->setupUi(this);
+    ui->stackedWidget->setCurrentWidget(ui->page);
+    bit = -1;
+    batchState = false;
+
+    // Texts that come from a site are shown as typed.
+    for (QLabel *label : {static_cast<QLabel *>(ui->searchItemTitle), ui->searchItemTitle_2, ui->searchViewsLabel,
+                          ui->searchViewsLabel_2, ui->searchItemDuration, ui->searchItemIndex})
+        label->setTextFormat(Qt::PlainText);
+
+    ui->searchItemSnapshot->setPixmap(QPixmap(QStringLiteral(":/image/downloading_picture.png")));
+    ui->searchItemDuration->setScaledContents(true);
+    ui->batchItemCheckbox->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->batchItemCheckbox->setStyleSheet(
+        QStringLiteral("QPushButton { margin-right: 16px; border-image: url(:/image/batch_chackable.png); }"
+                       "QPushButton:checked { border-image: url(%1); }")
+            .arg(brandPicture(":/image/batch_checked_%1.png")));
+    qualityGroup = new QButtonGroup(this);
+    qualityGroup->setExclusive(true);
+    ui->searchItemDescBtn->setIcon(QIcon(QStringLiteral(":/image/search_item_down@2x.png")));
+    ui->searchItemDescBtn->setIconSize(QSize(10, 10));
+    ui->searchItemDescBtn->hide();
+
+    // The play button lies on the thumbnail, above the duration.
+    auto *play = new QPushButton(ui->searchItemSnapshot);
+    play->setObjectName(QStringLiteral("searchItemPlayBtn"));
+    play->setGeometry(60, 22, 40, 40);
+    play->setCursor(Qt::PointingHandCursor);
+    play->setStyleSheet(QStringLiteral("border: 0; background: transparent;"));
+    play->setIcon(QIcon(QStringLiteral(":/image/downloaded_play@2x.png")));
+    play->setIconSize(QSize(40, 40));
+    play->raise();
+    searchItemPlayBtn = play;
+
+    const QString blue = QString::fromLatin1(kBrandBlue);
+    for (ButtonV2 *button : {ui->searchItemQuickDownloadBtn, ui->searchItemDownloadBtn}) {
+        button->setBorderColor(QColor(28, 141, 252));
+        button->setBgColor(QColor(28, 141, 252, qRound(0.08 * 255)), Qt::transparent);
+        button->setRadius(8);
+    }
+    const QString textStyle = QStringLiteral("color:%1;font-size: 14px;font-weight:460;").arg(blue);
+    ui->mp3BtnText->setStyleSheet(textStyle);
+    ui->downloadBtnTitle->setStyleSheet(textStyle);
+    ui->mp3BtnText->setText(Config::Instance()->getSettingDownloadFormat().toUpper());
+    ui->mp3BtnIcon->setPixmap(QPixmap(brandPicture(":/image/download_list_widget/download_arrow_%1.png")));
+
+    onDownloadBtnLeave();
+    initTooltip();
+    ui->searchItemDownloadBtn->setFixedWidth(
+        downloadButtonWidth(LinkTranslatorManage::Instance()->currentLanguage(), true));
+
+    connect(ui->searchItemDownloadBtn, &Button::sEnter, this, &SearchListItemWd::onDownloadBtnEnter);
+    connect(ui->searchItemDownloadBtn, &Button::sLeave, this, &SearchListItemWd::onDownloadBtnLeave);
+    connect(ui->searchItemDownloadBtn, &QPushButton::clicked, this, &SearchListItemWd::onSearchItemDownloadBtnClicked);
+    connect(ui->searchItemQuickDownloadBtn, &Button::sEnter, this, &SearchListItemWd::onQuickDownloadBtnEnter);
+    connect(ui->searchItemQuickDownloadBtn, &Button::sLeave, this, &SearchListItemWd::onQuickDownloadBtnLeave);
+    connect(ui->searchItemQuickDownloadBtn, &QPushButton::clicked, this, &SearchListItemWd::onQuickDownloadBtnClicked);
+    connect(play, &QPushButton::clicked, this, &SearchListItemWd::onSearchItemPlayBtnClicked);
+    connect(ui->searchItemTitle, &StdLabel::sClicked, this, &SearchListItemWd::onSearchItemTitleClicked);
+    connect(Search::Instance(), &Search::sUpdateImageV2, this, &SearchListItemWd::onUpdateImage);
+    if (record) {
+        connect(record, &ListItemPrivateData::sParseUtubedlUrl, this, &SearchListItemWd::onParseUtubedlUrl);
+        // The page builds a row again for its record whenever its window of
+        // rows comes back to the hit; the record needs the library's answers
+        // once, however many rows it had.
+        if (Quarrioutil *library = Quarrioutil::Instance())
+            connect(library, &Quarrioutil::sParseUtubedlUrl, record, &ListItemPrivateData::onParseUtubedlUrl,
+                    Qt::UniqueConnection);
+    }
+    connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &SearchListItemWd::onUseLocation);
+    Config *config = Config::Instance();
+    connect(config, &Config::sSettingDownloadFormatChanged, this, &SearchListItemWd::onSettingDownloadFormatChanged);
+    connect(config, &Config::sSettingDownloadFormatChanged, this, &SearchListItemWd::onFastDownloadFormatChanged);
+    connect(config, &Config::sSettingDownloadQualityChanged, this,
+            &SearchListItemWd::onSettingDownloadQualityChanged);
+    connect(qualityGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &SearchListItemWd::onQuickBtnClick);
+    if (record)
+        connect(record, &ListItemPrivateData::sChecked, this, &SearchListItemWd::onCheckedChange);
+    connect(Ad::Instance(), &Ad::sAdInfoUpdate, this, &SearchListItemWd::onAdInfoUpdate);
+    connect(config, &Config::sShowAdWidget, this, &SearchListItemWd::onAdInfoUpdate);
+    connect(User::Instance(), &User::sUserInfoUpdate, this, &SearchListItemWd::onUserInfoUpdate);
+
+    refreshBatchState();
+}
+
+SearchListItemWd::~SearchListItemWd()
+{
+    qDebug() << "~SearchListItemWd()";
+    delete detailUi;
+    delete ui;
+}
+
+int SearchListItemWd::downloadButtonWidth(const QString &language, bool atCreation)
+{
+    if (atCreation && language == QLatin1String("de"))
+        return 150;
+    static const QStringList wider = {QStringLiteral("fr"), QStringLiteral("pl"), QStringLiteral("sv"),
+                                      QStringLiteral("nl"), QStringLiteral("ja")};
+    if (wider.contains(language))
+        return 145;
+    if (atCreation ? language == QLatin1String("es") : language == QLatin1String("de"))
+        return 145;
+    return 135;
+}
+
+// ---- display setters --------------------------------------------------------
+
+void SearchListItemWd::setRepeatDown(bool downloaded)
+{
+    Q_UNUSED(downloaded)
+}
+
+void SearchListItemWd::setRow(int row)
+{
+    rowNumber = row;
+    rowText = row < 10 ? QStringLiteral("0") + QString::number(row) : QString::number(row);
+    ui->searchItemIndex->setText(rowText);
+}
+
+void SearchListItemWd::setTitle(QString title)
+{
+    this->title = title;
+    ui->searchItemTitle->setText(title);
+    ui->searchItemTitle_2->setText(title);
+    onAdInfoUpdate();
+}
+
+void SearchListItemWd::setViewLabel(QString text)
+{
+    QString shown = text;
+    if (text.trimmed().startsWith(QLatin1String("views")))
+        shown.remove(QStringLiteral("views"));
+    ui->searchViewsLabel->setText(shown);
+    ui->searchViewsLabel_2->setText(shown);
+}
+
+void SearchListItemWd::setDuration(QString duration, bool isShort)
+{
+    this->duration = duration;
+    ui->searchItemDuration->setText(duration);
+    if (!isShort && is_live_badge_site_url(url)) {
+        if (duration.isEmpty()) {
+            ui->searchItemDuration->setFixedSize(48, 20);
+            ui->searchItemDuration->setStyleSheet(
+                QStringLiteral("border-image:url(:/image/download_list_widget/live.png)"));
+            ui->searchItemDuration->setText(QString());
+        }
+    } else if (duration.isEmpty()) {
+        ui->searchItemDuration->hide();
+    }
+}
+
+bool SearchListItemWd::showBoxedThumbnail(const QPixmap &picture)
+{
+    const QPixmap box = SearchThumbnail::boxed(picture);
+    if (box.isNull())
+        return false;
+    ui->searchItemSnapshot->setPixmap(box);
+    return true;
+}
+
+void SearchListItemWd::setThumbnail(QString url)
+{
+    thumbnail = url;
+    // Uuids count per search page, while the remembered files are shared by
+    // the rows of every page: a file counts only when it is this URL's.
+    const QString remembered = uuid() != -1 ? m_thumbnailMap.value(uuid()) : QString();
+    if (!remembered.isEmpty() && (remembered == StoragePath::urlSnapshotPath(url) || remembered == url)) {
+        QPixmap picture;
+        const bool loaded = picture.load(remembered);
+        if (siteType == Search::SiteTikTok) {
+            if (loaded)
+                showBoxedThumbnail(picture);
+        } else {
+            ui->searchItemSnapshot->setPixmap(loaded ? rounded_pixmap(picture, kThumbnailRadius) : QPixmap());
+        }
+        return;
+    }
+    thumbnailCallbackId = Search::Instance()->downloadThumbnail(url);
+}
+
+void SearchListItemWd::onUpdateImage(int callbackId, QString filePath)
+{
+    if (callbackId != thumbnailCallbackId)
+        return;
+    if (siteType == Search::SiteTikTok) {
+        QPixmap picture;
+        if (!picture.load(filePath))
+            return;
+        m_thumbnailMap.insert(uuid(), filePath);
+        showBoxedThumbnail(picture);
+        return;
+    }
+    const QPixmap shown = SearchThumbnail::prepareFetched(filePath);
+    if (!shown.isNull())
+        m_thumbnailMap.insert(uuid(), filePath);
+    ui->searchItemSnapshot->setPixmap(shown);
+}
+
+void SearchListItemWd::setChecked(bool checked)
+{
+    ui->batchItemCheckbox->setChecked(checked);
+    if (itemData)
+        itemData->setChecked(checked);
+}
+
+bool SearchListItemWd::isChecked() const
+{
+    return batchState && ui->batchItemCheckbox->isChecked();
+}
+
+int SearchListItemWd::row() const
+{
+    return ui->searchItemIndex->text().toInt();
+}
+
+QString SearchListItemWd::formatTime(QString time)
+{
+    QStringList parts = time.split(QLatin1Char(':'));
+    for (QString &part : parts) {
+        if (part.size() == 1)
+            part.prepend(QLatin1Char('0'));
+    }
+    return parts.join(QLatin1Char(':'));
+}
+
+void SearchListItemWd::onChecked(bool checked)
+{
+    ui->batchItemCheckbox->setChecked(checked);
+}
+
+void SearchListItemWd::onCheckedChange(bool checked)
+{
+    const QSignalBlocker blocker(ui->batchItemCheckbox);
+    ui->batchItemCheckbox->setChecked(checked);
+}
+
+// ---- tooltip and buttons ----------------------------------------------------
+
+QString SearchListItemWd::qualityLabel(const QString &format, int quality)
+{
+    if (format == QLatin1String("MP3")) {
+        switch (quality) {
+        case 128:
+        case 192:
+        case 320:
+            return QString::number(quality) + QLatin1Char('k');
+        default:
+            return QString();
+        }
+    }
+    if (format == QLatin1String("MP4")) {
+        switch (quality) {
+        case 240:
+        case 360:
+        case 480:
+        case 720:
+        case 1080:
+            return QString::number(quality) + QLatin1Char('p');
+        case 1440:
+            return QStringLiteral("2K");
+        case 2160:
+            return QStringLiteral("4K");
+        case 4320:
+            return QStringLiteral("8K");
+        case 8640:
+            return tr("Best");
+        default:
+            return QString();
+        }
+    }
+    return QString();
+}
+
+void SearchListItemWd::initTooltip()
+{
+    Config *config = Config::Instance();
+    const QString format = config->getSettingDownloadFormat().toUpper();
+    const QString text = tr("Download") + QLatin1Char(' ') + format + QLatin1Char(' ')
+        + qualityLabel(format, config->getSettingDownloadQuality());
+    ui->searchItemQuickDownloadBtn->setToolTip(format_tooltip_text(text));
+}
+
+bool SearchListItemWd::isPanelStateShown() const
+{
+    return isDetailShowParsing() || isDetailShowParseFailed() || isDetailShowParseSuccess();
+}
+
+void SearchListItemWd::onDownloadBtnEnter()
+{
+    ui->downloadBtnIcon->setPixmap(QPixmap(brandPicture(isPanelStateShown()
+                                                            ? ":/image/download_list_widget/arrow_up_%1.png"
+                                                            : ":/image/download_list_widget/arrow_down_%1.png")));
+}
+
+void SearchListItemWd::onDownloadBtnLeave()
+{
+    onDownloadBtnEnter();
+}
+
+void SearchListItemWd::onSettingDownloadFormatChanged()
+{
+    initTooltip();
+}
+
+void SearchListItemWd::onSettingDownloadQualityChanged()
+{
+    initTooltip();
+}
+
+void SearchListItemWd::onSearchItemTitleClicked()
+{
+    Pages::Instance()->browseUrl(url, true);
+}
+
+// ---- parse panel and layout -------------------------------------------------
+
+void SearchListItemWd::initUiDetail()
+{
+    if (detailUi)
+        return;
+    detailPanel = new QWidget(ui->detailBlockWd);
+    auto *holder = new QVBoxLayout(ui->detailBlockWd);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->setSpacing(0);
+    holder->addWidget(detailPanel);
+    detailUi = new Ui::searchItemDetailInfo;
+    detailUi->setupUi(detailPanel);
+
+    for (QWidget *block : {detailUi->retryBlock, detailUi->moviePlayerBlock, detailUi->loadingBlock,
+                           detailUi->descBlock, detailUi->detailBlock, detailUi->adBlock})
+        block->hide();
+    detailUi->loadingLabel->setMaxDiameter(6.0f);
+    detailUi->loadingLabel->setMinDiameter(1.0f);
+    detailUi->loadingLabel->start();
+    detailUi->subtitlesCombo->view()->setMinimumSize(100, 64);
+    for (QFrame *block : {detailUi->moviePlayerBlock, detailUi->retryBlock, detailUi->loadingBlock,
+                          detailUi->descBlock, detailUi->detailBlock, detailUi->adBlock})
+        block->setFrameShape(QFrame::NoFrame);
+
+    detailUi->label_6->setPixmap(QPixmap(QStringLiteral(":/image/parse_failed@2x.png")));
+    detailUi->mp3BtnTitle_3->setPixmap(QPixmap(QStringLiteral(":/image/parse_retry.png")));
+    detailUi->mp3BtnTitle_2->setPixmap(QPixmap(QStringLiteral(":/image/Download@2x.png")));
+
+    const QString blue = QString::fromLatin1(kBrandBlue);
+    detailUi->label_3->setStyleSheet(QStringLiteral("font-size: 14px;  color: %1;").arg(blue));
+    detailUi->searchItemChangeBtn->setStyleSheet(
+        QStringLiteral("border: 0; font-size: 12px;  color: %1; text-align:bottom;").arg(blue));
+    const QString filled = QStringLiteral("#%1 { background: %2; border-radius: 8px; font-size: 16px; color: %3; }"
+                                          "#%1:hover { background: rgba(28, 141, 252, 0.7); }");
+    const QString buttonText = AppColor::Instance()->appButtonText();
+    detailUi->widget_9->setStyleSheet(filled.arg(QStringLiteral("searchItemRetryBtn"), blue, buttonText));
+    detailUi->widget_14->setStyleSheet(filled.arg(QStringLiteral("searchItemQualityDownloadBtn"), blue, buttonText));
+
+    connect(detailUi->searchItemRetryBtn, &QPushButton::clicked, this, &SearchListItemWd::onSearchItemRetryBtnClicked);
+    connect(detailUi->searchItemChangeBtn, &QPushButton::clicked, this,
+            &SearchListItemWd::onSearchItemChangeBtnClicked);
+    connect(detailUi->searchItemQualityDownloadBtn, &QPushButton::clicked, this,
+            &SearchListItemWd::onSearchItemQualityDownloadBtnClicked);
+    connect(detailUi->adPic, &StdLabel::sClicked, this, &SearchListItemWd::onAdPicClicked);
+
+    savePath = StoragePath::Instance()->path(false);
+    detailUi->searchItemPathLabel->setText(
+        format_middle_elide_text(savePath, detailUi->searchItemPathLabel->font(), 310));
+}
+
+void SearchListItemWd::resizeItem()
+{
+    if (!listItem)
+        return;
+    const bool wasHidden = isHidden();
+    hide();
+    if (batchState) {
+        if (detailUi) {
+            for (QWidget *block : {detailUi->retryBlock, detailUi->moviePlayerBlock, detailUi->loadingBlock,
+                                   detailUi->detailBlock, detailUi->adBlock})
+                block->hide();
+        }
+        listItem->setSizeHint(QSize(0, 96));
+        ui->searchItemSnapshot->setFixedSize(kBatchThumbnailWidth, kBatchThumbnailHeight);
+        if (downloadedTag)
+            downloadedTag->setGeometry(kBatchThumbnailWidth - 20, 0, 20, 20);
+        ui->mainBlock->layout()->setContentsMargins(0, 12, 0, 12);
+        setFixedHeight(96);
+        ui->headConWd->setFixedWidth(70);
+    } else {
+        int height = isDetailShowParsing() ? 199 : 114;
+        if (isDetailShowParseFailed())
+            height += 248;
+        if (isDetailShowParseSuccess()) {
+            height += detailHeight;
+            if (detailUi)
+                detailUi->detailBlock->setFixedHeight(qMax(0, detailHeight - 10));
+        }
+        if (isDetailShowAd() && adItem && !adItem->newProductBannerUrl.isEmpty())
+            height += bannerExtent(*adItem);
+        if (isDetailShowPlayer()) {
+            height += playerHeight();
+            if (detailUi)
+                detailUi->moviePlayerBlock->setFixedHeight(playerHeight());
+        }
+        listItem->setSizeHint(QSize(0, height + 3));
+        ui->searchItemSnapshot->setFixedSize(kThumbnailWidth, kThumbnailHeight);
+        if (downloadedTag)
+            downloadedTag->setGeometry(kThumbnailWidth - 20, 0, 20, 20);
+        ui->mainBlock->layout()->setContentsMargins(8, 12, 0, 12);
+        setFixedHeight(height);
+        if (detailUi) {
+            detailUi->retryBlock->setVisible(isDetailShowParseFailed());
+            detailUi->moviePlayerBlock->setVisible(isDetailShowPlayer());
+            detailUi->loadingBlock->setVisible(isDetailShowParsing());
+            detailUi->detailBlock->setVisible(isDetailShowParseSuccess());
+            detailUi->adBlock->setVisible(isDetailShowAd());
+        }
+        ui->headConWd->setFixedWidth(40);
+    }
+    // A row that was not shown (one made outside a list) is not shown here.
+    if (!wasHidden)
+        show();
+    update();
+}
+
+void SearchListItemWd::refreshBatchState()
+{
+    ui->batchItemCheckbox->setVisible(batchState);
+    ui->downloadedData->setVisible(!batchState);
+    searchItemPlayBtn->setVisible(!batchState);
+    ui->searchItemTitle->setEnabled(!batchState);
+    ui->stackedWidget->setCurrentWidget(batchState ? ui->page2 : ui->page);
+    resizeItem();
+}
+
+void SearchListItemWd::itemClicked()
+{
+    const bool checked = !ui->batchItemCheckbox->isChecked();
+    ui->batchItemCheckbox->setChecked(checked);
+    if (itemData)
+        itemData->setChecked(checked);
+    emit checkStateChanged(checked);
+}
+
+// ---- banner -----------------------------------------------------------------
+
+void SearchListItemWd::onAdInfoUpdate()
+{
+    if (rowNumber != 1)
+        return;
+    const std::shared_ptr<AdItem> item = Ad::Instance()->getAdByType(QStringLiteral("SearchResultList"));
+    if (!item)
+        return;
+    adItem = item;
+    if (item->newProductBannerUrl.isEmpty()) {
+        showAd(false);
+        return;
+    }
+    initUiDetail();
+    const qint64 width = item->width != 0 ? qint64(item->width) : qint64(this->width()) - item->x;
+    const qint64 height = item->height;
+    QPixmap picture;
+    if (QFileInfo::exists(item->newProductBannerUrl) && picture.load(item->newProductBannerUrl)) {
+        detailUi->adPic->move(item->x, item->y);
+        detailUi->adPic->setFixedSize(int(qBound<qint64>(0, width, QWIDGETSIZE_MAX)),
+                                      int(qBound<qint64>(0, height, QWIDGETSIZE_MAX)));
+        detailUi->adPic->setScaledContents(true);
+        detailUi->adPic->setPixmap(picture);
+    }
+    detailUi->adBlock->setFixedHeight(bannerExtent(*item));
+    showAd(true);
+    GAnalytics::instance()->sendEvent(Ad::Instance()->isSearchKeyword
+                                          ? QStringLiteral("ad_view_search_keywords_result_banner")
+                                          : QStringLiteral("ad_view_search_url_result_banner"));
+}
+
+void SearchListItemWd::onUserInfoUpdate(int type)
+{
+    Q_UNUSED(type)
+    onAdInfoUpdate();
+}
+
+void SearchListItemWd::onAdPicClicked()
+{
+    if (batchState)
+        ui->batchItemCheckbox->toggle();
+    if (adItem) {
+        const QString link = adItem->clickUrl;
+        switch (adItem->clickType) {
+        case AdItem::Explorer:
+            open_url(link);
+            break;
+        case AdItem::Browse:
+            Pages::Instance()->browseUrl(link, false);
+            break;
+        case AdItem::BoxDialog:
+            Pages::Instance()->openFrameUrl(link);
+            break;
+        default:
+            break;
+        }
+    }
+    GAnalytics *analytics = GAnalytics::instance();
+    analytics->sendEvent(QStringLiteral("Conversion"), QStringLiteral("ad_click"), QStringLiteral("ad_id"),
+                         QStringLiteral("search_result_banner"));
+    analytics->sendEvent(Ad::Instance()->isSearchKeyword ? QStringLiteral("ad_click_search_keywords_result_banner")
+                                                         : QStringLiteral("ad_click_search_url_result_banner"));
+}
+
+// ---- events and language ----------------------------------------------------
+
+void SearchListItemWd::resizeEvent(QResizeEvent *event)
+{
+    const QString elided = format_elide_text(title, ui->searchItemTitle->font(), width() - 280);
+    ui->searchItemTitle->setText(elided);
+    ui->searchItemTitle_2->setText(elided);
+    if (downloadedTag)
+        downloadedTag->setGeometry(ui->searchItemSnapshot->width() - 20, 0, 20, 20);
+    QWidget::resizeEvent(event);
+}
+
+void SearchListItemWd::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+}
+
+void SearchListItemWd::onLanguageChangedNotify()
+{
+    ui->retranslateUi(this);
+    initTooltip();
+}
+
+void SearchListItemWd::setDownloadButtonTexts()
+{
+    ui->downloadBtnTitle->setText(detailUi && isPanelStateShown() ? tr("Cancel") : tr("Download"));
+}
+
+void SearchListItemWd::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->mp3BtnText->setText(Config::Instance()->getSettingDownloadFormat().toUpper());
+        setDownloadButtonTexts();
+        if (detailUi)
+            detailUi->retranslateUi(detailPanel);
+        ui->searchItemDownloadBtn->setFixedWidth(
+            downloadButtonWidth(LinkTranslatorManage::Instance()->currentLanguage(), false));
+    }
+    QWidget::changeEvent(event);
+}
+
+// ---- parse, preview and download behaviour (not built yet) ------------------
+
+void SearchListItemWd::stopPlaying() {}
+
+void SearchListItemWd::stopParse() {}
+
+void SearchListItemWd::onSearchItemDownloadBtnClicked() {}
+
+void SearchListItemWd::onQuickDownloadBtnClicked() {}
+
+void SearchListItemWd::onSearchItemPlayBtnClicked() {}
+
+void SearchListItemWd::onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx)
+{
+    Q_UNUSED(callbackId)
+    Q_UNUSED(httpcode)
+    Q_UNUSED(response)
+    Q_UNUSED(page)
+    Q_UNUSED(downloadIdx)
+}
+
+void SearchListItemWd::onUseLocation(int locationId, QString location)
+{
+    Q_UNUSED(locationId)
+    Q_UNUSED(location)
+}
+
+void SearchListItemWd::onFastDownloadFormatChanged() {}
+
+void SearchListItemWd::onQuickBtnClick(QAbstractButton *button)
+{
+    Q_UNUSED(button)
+}
+
+void SearchListItemWd::onSearchItemRetryBtnClicked() {}
+
+void SearchListItemWd::onSearchItemChangeBtnClicked() {}
+
+void SearchListItemWd::onSearchItemQualityDownloadBtnClicked() {}
+
+void SearchListItemWd::onUpdateRepeatDownTag(QString format)
+{
+    Q_UNUSED(format)
+}

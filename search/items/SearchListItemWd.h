@@ -1,0 +1,228 @@
+#pragma once
+
+#include "core/AdItem.h"
+#include "core/LanguageNotify.h"
+#include "search/items/BaseSearchItemObject.h"
+
+#include <QJsonArray>
+#include <QPixmap>
+#include <QString>
+
+#include <memory>
+
+class QAbstractButton;
+class QButtonGroup;
+class QEvent;
+class QLabel;
+class QPushButton;
+class QResizeEvent;
+class QShowEvent;
+
+namespace Ui {
+class SearchListItemWd;
+class searchItemDetailInfo;
+}
+
+// The row of one search hit in a search page's result list: the thumbnail
+// with the clip's duration (or the LIVE badge) and a play button on it, the
+// row number, the title, a views line, the one-click download button and
+// the Download button, which opens the row's parse panel under it. Row 1
+// can also show the new-product banner of the advertisement data under its
+// main block.
+//
+// Two forms: the main form, built by the constructor, and the parse panel
+// (form "searchItemDetailInfo"), built once into `detailBlockWd` by
+// initUiDetail() and kept for the row's life. The panel's blocks show by
+// the detail state (resizeItem()).
+//
+// The page calls the display setters in this order: setIsParsed,
+// setFormatNote, setFileSize, setExt, setDownloadInfo (parsed hits only),
+// setRepeatDown, setRow, setTitle, setViewLabel, setUrl, setDuration,
+// setUuid, setThumbnail, setPlayer, setFormat, setBit; setDuration reads
+// the URL and setThumbnail the uuid given before.
+//
+// The row fetches nothing but its thumbnail, which Search's loader thread
+// delivers (queued) to every row; a row takes only the answer to its latest
+// request. Fetched thumbnails are remembered by uuid for the whole run, and
+// wide ones are cut to the row's band and written back into the thumbnail
+// cache, so rows built again for the same hit need no request.
+//
+// GUI thread only.
+class SearchListItemWd : public BaseSearchItemObject, public LanguageNotify
+{
+    Q_OBJECT
+public:
+    SearchListItemWd(int siteType, QListWidgetItem *item, ListItemPrivateData *record, QWidget *parent);
+    ~SearchListItemWd() override;
+
+    // ---- display setters, in the page's order ----------------------------
+    void setIsParsed(bool value) { isParsed = value; }
+    void setFormatNote(const QString &value) { formatNote = value; }
+    void setFileSize(const QString &value) { fileSize = value; }
+    void setExt(const QString &value) { ext = value; }
+    void setDownloadInfo(QJsonArray &value) { downloadInfo = value; }
+    // The downloaded mark of a hit the library holds. Not built yet: the
+    // row keeps no mark.
+    void setRepeatDown(bool downloaded);
+    // The row number, two digits at least ("01", "09", "10", "125").
+    void setRow(int row);
+    // Both title labels show the full title until the next resize elides
+    // it; then the banner is looked at again.
+    void setTitle(QString title);
+    // The views line; a text that begins with "views" (after trimming) loses
+    // every "views", so the page's " - <time>" part is left.
+    void setViewLabel(QString text);
+    void setUrl(QString url) { this->url = url; }
+    // The duration; an empty one on a YouTube, Facebook, TikTok or Twitch
+    // link that is no short clip becomes the LIVE badge, an empty one
+    // anywhere else hides the label. Reads the URL set before.
+    void setDuration(QString duration, bool isShort);
+    // Shows the remembered thumbnail of the row's uuid when it is the cache
+    // file of this URL (uuids of different pages meet in the one map), or
+    // asks Search for the picture and keeps the placeholder until it comes.
+    void setThumbnail(QString url);
+    void setPlayer(QString value) { player = value; }
+    void setFormat(QString value) { format = value; }
+    void setBit(int value) { bit = value; }
+    // Sets the check box, then the record's check state.
+    void setChecked(bool checked);
+
+    // The check box's state in batch mode, false otherwise.
+    bool isChecked() const;
+    // The shown row number read as a number (0 when it is none).
+    int row() const;
+
+    // The text split at ":" with one-character parts given a leading "0"
+    // ("3:5" gives "03:05").
+    static QString formatTime(QString time);
+
+    // ---- base operations ------------------------------------------------
+    void stopPlaying() override;
+    void stopParse() override;
+    void initUiDetail() override;
+    void resizeItem() override;
+    void itemClicked() override;
+    void refreshBatchState() override;
+
+    void onLanguageChangedNotify() override;
+
+    // Sets the one-click button's tooltip: "Download <FORMAT> <quality>".
+    void initTooltip();
+    // The quality label of the tooltip for the download format in upper
+    // case ("MP3" 320 -> "320k", "MP4" 8640 -> "Best"); empty for anything
+    // else.
+    static QString qualityLabel(const QString &format, int quality);
+    // The Download button's width for an interface language, at creation
+    // and after a language change (the two rules differ).
+    static int downloadButtonWidth(const QString &language, bool atCreation);
+
+    // The parse panel; null until initUiDetail().
+    Ui::searchItemDetailInfo *detailForm() const { return detailUi; }
+
+signals:
+    // Declared for the page; nothing emits it.
+    void searchKeyword(QString keyword);
+
+public slots:
+    // Sets the check box only.
+    void onChecked(bool checked);
+
+    // ---- thumbnail, banner, check state ----------------------------------
+    // Search's answer to a thumbnail request; every row receives every
+    // answer and takes only its own.
+    void onUpdateImage(int callbackId, QString filePath);
+    // The new-product banner of row 1, from the advertisement data.
+    void onAdInfoUpdate();
+    void onUserInfoUpdate(int type);
+    // The record's check state, shown with the check box's signals held
+    // back.
+    void onCheckedChange(bool checked);
+
+    // ---- buttons of the main form ---------------------------------------
+    void onDownloadBtnEnter();
+    void onDownloadBtnLeave();
+    void onQuickDownloadBtnEnter() {}
+    void onQuickDownloadBtnLeave() {}
+    // Opens the hit's page in the built-in site browser.
+    void onSearchItemTitleClicked();
+    void onAdPicClicked();
+    void onSettingDownloadFormatChanged();
+    void onSettingDownloadQualityChanged();
+
+    // ---- parse, preview and download behaviour ---------------------------
+    // Not built yet; they do nothing.
+    void onSearchItemDownloadBtnClicked();
+    void onQuickDownloadBtnClicked();
+    void onSearchItemPlayBtnClicked();
+    void onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx);
+    void onUseLocation(int locationId, QString location);
+    void onFastDownloadFormatChanged();
+    void onQuickBtnClick(QAbstractButton *button);
+    void onSearchItemRetryBtnClicked();
+    void onSearchItemChangeBtnClicked();
+    void onSearchItemQualityDownloadBtnClicked();
+    void onUpdateRepeatDownTag(QString format);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+public:
+    QWidget *ownerPage;                // the search page
+    QString thumbnail;                 // thumbnail URL
+    int thumbnailCallbackId = -1;      // id of the pending thumbnail request
+    QString title;                     // full title
+    QString duration;
+    QString url;                       // page URL of the hit
+    QString player;
+    QString format;
+    int bit = -1;                      // media kind of the hit
+    bool isParsed = false;             // the hit arrived parsed
+    QString formatNote;
+    QString fileSize;
+    QString ext;
+    QJsonArray downloadInfo;           // download entries of a parsed hit
+    QString savePath;                  // save folder shown in the parse panel
+    int rowNumber = -1;
+    QString rowText;
+    QButtonGroup *qualityGroup = nullptr; // the quality lines of the parse panel
+    QLabel *downloadedTag = nullptr;   // the downloaded mark; none yet
+    std::shared_ptr<AdItem> adItem;    // the banner item of row 1
+
+private:
+    // Shows a picture of a TikTok hit, boxed at the thumbnail's height on
+    // the light background; false when the picture has no height.
+    bool showBoxedThumbnail(const QPixmap &picture);
+    // The Download button's title and arrow by the detail state.
+    void setDownloadButtonTexts();
+    bool isPanelStateShown() const;
+
+    Ui::SearchListItemWd *ui;
+    QPushButton *searchItemPlayBtn = nullptr; // on the thumbnail
+    Ui::searchItemDetailInfo *detailUi = nullptr;
+    QWidget *detailPanel = nullptr;
+};
+
+// The picture processing of the result rows' thumbnails, kept apart from the
+// widget so it can be measured and tested on its own. GUI thread (pixmaps).
+namespace SearchThumbnail {
+
+// A portrait picture (a TikTok clip's) scaled to height 90 keeping its
+// aspect ratio and centred on a 160 x 90 picture of #F7F7F7. A null picture
+// for a picture without height.
+QPixmap boxed(const QPixmap &picture);
+
+// Cuts a wide picture to the row's 124 : 70 band around its middle and
+// shrinks a band larger than 500 pixels to 124 x 70. False, with the
+// picture unchanged, when it is not taller than that band.
+bool cutToBand(QPixmap &picture);
+
+// Rounds, cuts and shrinks a fetched thumbnail as the row shows it and
+// writes the cut picture back over `filePath` when it was cut, whole or not
+// at all; a file without write permission is left as it is. Returns the
+// picture to show (null when the file does not load); *written tells
+// whether the file was replaced, *error why not when a write failed.
+QPixmap prepareFetched(const QString &filePath, bool *written = nullptr, QString *error = nullptr);
+
+} // namespace SearchThumbnail
