@@ -8,12 +8,11 @@
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
 #include "data/LanguageCode.h"
+#include "downloads/PasteLinkParts.h"
 #include "downloads/PlaylistBox.h"
 #include "engine/DataManage.h"
 #include "engine/PlaylistLoadMananger.h"
 #include "engine/Quarrioutil.h"
-#include "mainwindow/MainWindow.h"
-#include "widgets/BallWd.h"
 #include "widgets/BubbleTipsWidget.h"
 #include "widgets/DiskFullDialog.h"
 #include "widgets/FolderChooser.h"
@@ -40,8 +39,6 @@ namespace {
 
 const int kReadyDelayMs = 100;
 const int kStyleRefreshMs = 10;
-// A ball of this dialog is gone once its flight (1200 ms) has ended.
-const int kBallLifetimeMs = 2000;
 
 const char kBrandBlue[] = "rgba(28, 141, 252, 1)";
 const char kBrandBlueDisabled[] = "rgba(28, 141, 252, 0.3)";
@@ -70,39 +67,10 @@ QJsonArray qualityList(std::initializer_list<std::pair<QString, const char *>> q
     return list;
 }
 
-QWidget *container(QWidget *parent, const char *name)
-{
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-template <typename Layout>
-Layout *layoutOf(QWidget *widget, const char *name, int spacing, QMargins margins = QMargins())
-{
-    auto *layout = new Layout(widget);
-    layout->setObjectName(QString::fromLatin1(name));
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QString &style)
-{
-    auto *result = new QLabel(text, parent);
-    result->setObjectName(QString::fromLatin1(name));
-    result->setStyleSheet(style);
-    return result;
-}
-
-// The save folder a request is given: forward slashes and one trailing "/".
-QString requestFolder(const QString &folder)
-{
-    QString result = format_dir_path(folder);
-    while (result.endsWith(QLatin1String("//")))
-        result.chop(1);
-    return result;
-}
+using PasteLinkParts::container;
+using PasteLinkParts::label;
+using PasteLinkParts::layoutOf;
+using PasteLinkParts::requestFolder;
 
 } // namespace
 
@@ -732,20 +700,9 @@ void PasteUrlDialog::onDownloadClicked()
                               QString::number(item->fileId));
     }
 
-    flyDownloadBall();
+    PasteLinkParts::flyDownloadBall();
     accept();
     qDebug() << "Parse Window end";
-}
-
-void PasteUrlDialog::flyDownloadBall()
-{
-    auto *window = qobject_cast<MainWindow *>(g_mainWindow);
-    if (!window)
-        return;
-    auto *ball = new BallWd(window);
-    ball->init(nullptr);
-    ball->animation(window->redBallAnimationEndPoint());
-    startOwnedSingleShot(ball, QStringLiteral("deleteTimer"), kBallLifetimeMs, [ball]() { ball->deleteLater(); });
 }
 
 void PasteUrlDialog::onNoticeLinkClicked()

@@ -111,7 +111,6 @@ protected:
 private:
     void buildForm();
     void connectQualityHandler();
-    void flyDownloadBall();
 
     // The form.
     QLabel *m_tipsLabel = nullptr;

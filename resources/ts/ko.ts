@@ -1788,6 +1788,58 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>MusicMoreWd</name>
+    <message>
+        <location filename="../../downloads/MusicMoreWd.cpp" line="+13"/>
+        <location line="+11"/>
+        <source>Play Music</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Add to Playlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open file Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>View source link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MusicOperateWd</name>
+    <message>
+        <location filename="../../downloads/MusicOperateWd.cpp" line="+76"/>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>More operations</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MusicWd</name>
     <message>
         <location filename="../../downloads/MusicWd.ui" line="+5"/>
@@ -1933,7 +1985,7 @@ connection.</source>
 <context>
     <name>PasteUrlDialog</name>
     <message>
-        <location filename="../../downloads/PasteUrlDialog.cpp" line="+120"/>
+        <location filename="../../downloads/PasteUrlDialog.cpp" line="+88"/>
         <source>Parse URL</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3396,6 +3448,42 @@ Are you sure you want to exit?</source>
     </message>
 </context>
 <context>
+    <name>VideoMoreWd</name>
+    <message>
+        <location filename="../../downloads/VideoMoreWd.cpp" line="+10"/>
+        <source>Play Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open file Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>View source link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VideoOperateWd</name>
+    <message>
+        <location filename="../../downloads/VideoOperateWd.cpp" line="+38"/>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>More operations</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>VideoWd</name>
     <message>
         <location filename="../../downloads/VideoWd.ui" line="+14"/>
@@ -3757,6 +3845,84 @@ password is only used to request an access token.</source>
     <message>
         <location line="+10"/>
         <source>Display all adult content</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>parseWindow</name>
+    <message>
+        <location filename="../../downloads/ParseWindow.cpp" line="+71"/>
+        <source>Parse URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Downloader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Paste video URL here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Advanced Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Download subtitles if available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Hide thumbnails of adult videos when search &amp;&amp; downloading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>File Location: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+175"/>
+        <source>Select Save Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Please use a valid URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Please do not download repeatedly</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

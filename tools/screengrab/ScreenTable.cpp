@@ -29,11 +29,16 @@
 #include "downloads/DownloadingMenu.h"
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/DownloadingWd.h"
+#include "downloads/MusicMoreWd.h"
+#include "downloads/MusicOperateWd.h"
 #include "downloads/ParseUrlGuid.h"
+#include "downloads/ParseWindow.h"
 #include "downloads/PasteUrlDialog.h"
 #include "downloads/PlaylistBox.h"
 #include "downloads/ReportAnIssue.h"
 #include "downloads/StopDownloadMessageBox.h"
+#include "downloads/VideoMoreWd.h"
+#include "downloads/VideoOperateWd.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
@@ -89,10 +94,12 @@
 #include <QComboBox>
 #include <QColor>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLabel>
@@ -102,6 +109,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QSet>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -642,6 +650,100 @@ QWidget *downloadedRowMenu(MainWindow &window)
     });
 }
 
+// Music or video library rows in a list shown over the main window: the
+// music rows idle, playing and paused. Their ids have no library record, so
+// each keeps its new-entry dot and the title it was given. The list goes when
+// it is closed.
+QListWidget *libraryRows(MainWindow &window, bool music)
+{
+    auto *list = new QListWidget;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(1035, 3 * 37 + 4);
+    list->move(window.geometry().topLeft() + QPoint(20, 200));
+    struct Sample {
+        const char *title;
+        const char *duration;
+        const char *size;
+    };
+    const Sample samples[] = {{"Morning Rain (Piano Cover)", "03:05", "7.1 MB"},
+                              {"Old Road Blues", "05:31", "12.6 MB"},
+                              {"Harbour Lights - Evening Session", "04:12", "9.8 MB"}};
+    int id = 1700000300;
+    for (const Sample &sample : samples) {
+        auto *item = new QListWidgetItem(list);
+        item->setSizeHint(QSize(0, 35));
+        LibraryMediaRow *row = music ? static_cast<LibraryMediaRow *>(new MusicOperateWd(id, item, list))
+                                     : new VideoOperateWd(id, item, list);
+        ++id;
+        row->setTitle(QLatin1String(sample.title));
+        row->setDuration(QLatin1String(sample.duration));
+        row->setSize(QLatin1String(sample.size));
+        row->setDatatime(QStringLiteral("2026/12/0%1 10:30").arg(list->count()));
+        list->setItemWidget(item, row);
+    }
+    if (music) {
+        qobject_cast<MusicOperateWd *>(list->itemWidget(list->item(0)))->setIsPlaying(false, false);
+        qobject_cast<MusicOperateWd *>(list->itemWidget(list->item(1)))->setIsPlaying(true, true);
+        qobject_cast<MusicOperateWd *>(list->itemWidget(list->item(2)))->setIsPlaying(true, false);
+    }
+    list->show();
+    QTest::qWait(50);
+    return list;
+}
+
+// A row's more pop-up, opened by a right click on the second row. The
+// pop-up closes (and frees itself) as soon as it loses the focus, so its
+// picture is taken here; the list goes afterwards.
+QWidget *libraryMorePopup(MainWindow &window, bool music)
+{
+    QListWidget *list = libraryRows(window, music);
+    QWidget *row = list->itemWidget(list->item(1));
+    const QPoint click(700, 17);
+    QCursor::setPos(row->mapToGlobal(click));
+    QTest::mouseRelease(row, Qt::RightButton, Qt::NoModifier, click);
+    QPointer<LibraryMoreWd> popup = row->findChild<LibraryMoreWd *>();
+    QTest::qWait(100);
+    if (!popup) {
+        list->close();
+        return nullptr;
+    }
+    auto *picture = new QLabel;
+    picture->setAttribute(Qt::WA_DeleteOnClose);
+    const QPixmap shot = popup->grab();
+    picture->setPixmap(shot);
+    picture->resize(shot.size());
+    popup->close();
+    list->close();
+    return picture;
+}
+
+// The older paste-link dialog as an opener sets it up, shown without
+// running it.
+QWidget *olderPasteDialog(MainWindow &window, const QString &name)
+{
+    const auto quality = [](const char *label, const char *value) {
+        return QJsonObject{{QStringLiteral("name"), QLatin1String(label)},
+                           {QStringLiteral("value"), QLatin1String(value)}};
+    };
+    auto *dialog = new ParseWindow(&window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFormat(QJsonArray{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("MP4")},
+                    {QStringLiteral("type"), QStringLiteral("video")},
+                    {QStringLiteral("quality"), QJsonArray{quality("720p", "720"), quality("360p", "360")}}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("MP3")},
+                    {QStringLiteral("type"), QStringLiteral("audio")},
+                    {QStringLiteral("quality"), QJsonArray{quality("320k", "320"), quality("128k", "128")}}}});
+    dialog->setName(name);
+    dialog->setTitle(QStringLiteral("Video Downloader"));
+    dialog->setNotice(QStringLiteral("How to download videos"), QStringLiteral("https://help.example/"));
+    dialog->setUrls(QStringLiteral("https://video.example/watch?v=1001\nhttps://video.example/watch?v=1002"));
+    dialog->move(window.geometry().topLeft() + QPoint(300, 60));
+    dialog->show();
+    QTest::qWait(50);
+    return dialog;
+}
+
 // The issue report as a failed row's report action builds it, with the
 // row's values, where the row places it over the main window; `filled`
 // types a description and an address. Shown without running it.
@@ -1180,6 +1282,13 @@ const QVector<Screen> &screenTable()
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
         {"downloaded_row_menu", downloadedRowMenu},
+        {"library_music_rows", [](MainWindow &w) -> QWidget * { return libraryRows(w, true); }},
+        {"library_video_rows", [](MainWindow &w) -> QWidget * { return libraryRows(w, false); }},
+        {"library_music_more_popup", [](MainWindow &w) { return libraryMorePopup(w, true); }},
+        {"library_video_more_popup", [](MainWindow &w) { return libraryMorePopup(w, false); }},
+        {"older_paste_dialog", [](MainWindow &w) { return olderPasteDialog(w, QStringLiteral("site")); }},
+        {"older_paste_dialog_instagram",
+         [](MainWindow &w) { return olderPasteDialog(w, QStringLiteral("instagram")); }},
         {"report_issue_filled", [](MainWindow &w) -> QWidget * { return reportDialog(w, true); }},
         {"report_issue_email_error", reportEmailError},
         {"report_issue_sending", reportSending},
