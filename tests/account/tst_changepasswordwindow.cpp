@@ -10,6 +10,7 @@
 #include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "tests/support/AccountReplies.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/ModalAnswerer.h"
@@ -41,26 +42,6 @@ const QString kEnterPassword = QStringLiteral("Please enter your password.");
 const QString kLength = QStringLiteral("Password must be 6-18 characters.");
 const QString kMismatch = QStringLiteral("The password does not match the previous one.");
 
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QString capturedLog()
-{
-    QMutexLocker locker(&g_logMutex);
-    return g_log.join(QLatin1Char('\n'));
-}
-
 HttpResponse envelope(const QString &error, const QString &msg, const QJsonObject &data = QJsonObject())
 {
     return HttpResponse::json(
@@ -68,13 +49,6 @@ HttpResponse envelope(const QString &error, const QString &msg, const QJsonObjec
                                                                        {QStringLiteral("msg"), msg}}},
                                   {QStringLiteral("data"), data}})
             .toJson(QJsonDocument::Compact));
-}
-
-QJsonObject bodyOf(const HttpRequest &request)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
 }
 
 // The three fields and their message lines, in form order.
@@ -141,12 +115,12 @@ private slots:
         waits.loginRetry = 10;
         waits.userInfoRetry = 10;
         User::setWaits(waits);
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        installLogCapture();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        removeLogCapture();
         User::DeleteInstance();
         Quarrioutil::setLibraryFunctions(nullptr);
     }
@@ -162,8 +136,7 @@ private slots:
         config->setRememberUserLogin(false);
         config->setRememberUserAccount(QString());
         config->setRememberUserPwd(QString());
-        QMutexLocker locker(&g_logMutex);
-        g_log.clear();
+        clearCapturedLog();
     }
 
     // The form, its window and its keys.

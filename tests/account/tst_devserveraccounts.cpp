@@ -14,6 +14,7 @@
 #include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "tests/support/AccountReplies.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
@@ -34,26 +35,6 @@
 #include <QSignalSpy>
 
 namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QString capturedLog()
-{
-    QMutexLocker locker(&g_logMutex);
-    return g_log.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -87,7 +68,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(InitSkin());
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        installLogCapture();
         QVERIFY(!QFile::exists(DevServerAccounts::defaultStorePath()));
         installDevServerRoutes(m_server);
         QVERIFY(QFile::exists(DevServerAccounts::defaultStorePath()));
@@ -109,7 +90,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        removeLogCapture();
         Quarrioutil::setLibraryFunctions(nullptr);
     }
 

@@ -5,6 +5,7 @@
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "tests/support/AccountReplies.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
@@ -27,22 +28,6 @@ namespace {
 const QString kCheckPath = QStringLiteral("/api/win/songvane/checkEmail");
 const QString kResetPath = QStringLiteral("/api/win/songvane/password/email");
 const QString kNetworkError = QStringLiteral("Network error. Please try again.");
-
-HttpResponse envelope(const QString &error, const QString &msg)
-{
-    return HttpResponse::json(
-        QJsonDocument(QJsonObject{{QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), error},
-                                                                       {QStringLiteral("msg"), msg}}},
-                                  {QStringLiteral("data"), QJsonObject()}})
-            .toJson(QJsonDocument::Compact));
-}
-
-QJsonObject bodyOf(const HttpRequest &request)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
-}
 
 QLineEdit *field(ForgetpwdWindow &dialog)
 {
@@ -113,7 +98,7 @@ private slots:
     {
         m_server.clearRoutes();
         m_server.clearRequests();
-        m_server.route("POST", kCheckPath, envelope(QStringLiteral("00000"), QStringLiteral("success")));
+        m_server.route("POST", kCheckPath, accountReply(QStringLiteral("00000"), QStringLiteral("success")));
         QMutexLocker locker(&m_timesMutex);
         m_resetArrivals.clear();
     }
@@ -182,7 +167,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, sent);
-        m_server.route("POST", kResetPath, envelope(QStringLiteral("20003"), QStringLiteral("unknown")));
+        m_server.route("POST", kResetPath, accountReply(QStringLiteral("20003"), QStringLiteral("unknown")));
         ForgetpwdWindow dialog;
         field(dialog)->setText(typed);
         dialog.onLoginEmailEditFocusOut();
@@ -204,7 +189,7 @@ private slots:
     // The toast asks to look in the inbox; the dialog stays open as it was.
     void successKeepsTheDialogOpen()
     {
-        m_server.route("POST", kResetPath, envelope(QStringLiteral("00000"), QStringLiteral("success")));
+        m_server.route("POST", kResetPath, accountReply(QStringLiteral("00000"), QStringLiteral("success")));
         ForgetpwdWindow dialog;
         int toastMs = 0;
         TestSupport::ModalAnswerer toasts([&](QWidget *toast) {
@@ -226,7 +211,7 @@ private slots:
     void refusalShowsTheServersMessage()
     {
         const QString text = QString::fromUtf8("Adresse inconnue \xe2\x80\x94 \xe6\x9c\xaa\xe7\x99\xbb\xe9\x8c\xb2");
-        m_server.route("POST", kResetPath, envelope(QStringLiteral("20003"), text));
+        m_server.route("POST", kResetPath, accountReply(QStringLiteral("20003"), text));
         ForgetpwdWindow dialog;
         field(dialog)->setText(QStringLiteral("ann@example.org"));
         dialog.onSendMailBtnClicked();
@@ -302,11 +287,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("not registered") << 200 << envelope("20003", "This email is not registered.").body
+        QTest::newRow("not registered") << 200 << accountReply("20003", "This email is not registered.").body
                                         << "This email is not registered.";
-        QTest::newRow("known") << 200 << envelope("00000", "ok").body << "";
+        QTest::newRow("known") << 200 << accountReply("00000", "ok").body << "";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "";
-        QTest::newRow("HTTP 500") << 500 << envelope("20003", "unknown").body << "";
+        QTest::newRow("HTTP 500") << 500 << accountReply("20003", "unknown").body << "";
     }
 
     void emailCheckAnswers()

@@ -15,6 +15,7 @@
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "tests/support/AccountReplies.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
@@ -53,26 +54,6 @@ const char *const kAccountKeys[] = {
     "member_remember_login_account", "member_remember_login_pwd", "register_email", "register_pwd_notice",
 };
 
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QString capturedLog()
-{
-    QMutexLocker locker(&g_logMutex);
-    return g_log.join(QLatin1Char('\n'));
-}
-
 QByteArray envelope(const QString &error, const QString &msg, const QJsonObject &data = QJsonObject())
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("code"),
@@ -104,11 +85,6 @@ HttpResponse recordReply(const QString &email)
                                {QStringLiteral("email"), email},
                                {QStringLiteral("isAllowChangeEmail"), true},
                                {QStringLiteral("pwd_notice"), QStringLiteral("none")}});
-}
-
-QJsonObject bodyOf(const HttpRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
 }
 
 Config *config()
@@ -247,12 +223,12 @@ private slots:
         waits.loginRetry = 10;
         waits.sitesPageRetry = 40;
         User::setWaits(waits);
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        installLogCapture();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        removeLogCapture();
         User::DeleteInstance();
         Quarrioutil::setLibraryFunctions(nullptr);
     }
@@ -268,8 +244,7 @@ private slots:
         m_server.clearRoutes();
         m_server.clearRequests();
         routeCheckEmail(success());
-        QMutexLocker locker(&g_logMutex);
-        g_log.clear();
+        clearCapturedLog();
     }
 
     // --- what is sent ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "tests/support/AccountReplies.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/ModalAnswerer.h"
@@ -42,45 +43,9 @@ const QString kEnterPassword = QStringLiteral("Please enter your password.");
 const QString kPasswordLength = QStringLiteral("Password must be 6-18 characters.");
 const QString kNoticeEmail = QStringLiteral("notice@example.org");
 
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QString capturedLog()
-{
-    QMutexLocker locker(&g_logMutex);
-    return g_log.join(QLatin1Char('\n'));
-}
-
-HttpResponse envelope(const QString &error, const QString &msg)
-{
-    return HttpResponse::json(
-        QJsonDocument(QJsonObject{{QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), error},
-                                                                       {QStringLiteral("msg"), msg}}},
-                                  {QStringLiteral("data"), QJsonObject()}})
-            .toJson(QJsonDocument::Compact));
-}
-
 HttpResponse done()
 {
-    return envelope(QStringLiteral("00000"), QStringLiteral("success"));
-}
-
-QJsonObject bodyOf(const HttpRequest &request)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+    return accountReply(QStringLiteral("00000"), QStringLiteral("success"));
 }
 
 // One of the two dialogs, driven through what both have: a password typed
@@ -184,12 +149,12 @@ private slots:
         waits.userInfoRetry = 10;
         waits.loginRetry = 10;
         User::setWaits(waits);
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        installLogCapture();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        removeLogCapture();
         User::DeleteInstance();
         Quarrioutil::setLibraryFunctions(nullptr);
     }
@@ -202,7 +167,7 @@ private slots:
         // its token is refused, which ends the account model's part.
         m_server.route("POST", kLoginPath,
                        HttpResponse::json(R"({"code":{"error":"00000","msg":"ok"},"data":{"token":"tok"}})"));
-        m_server.route("POST", kUserInfoPath, envelope(QStringLiteral("20002"), QStringLiteral("unknown token")));
+        m_server.route("POST", kUserInfoPath, accountReply(QStringLiteral("20002"), QStringLiteral("unknown token")));
         AccountProtocol::setRequestBoundMs(0);
         Config *config = Config::Instance();
         config->setRegisterEmail(kNoticeEmail);
@@ -211,8 +176,7 @@ private slots:
         config->setRememberUserLogin(false);
         config->setRememberUserAccount(QStringLiteral("before@example.org"));
         config->setRememberUserPwd(QStringLiteral("before-pwd"));
-        QMutexLocker locker(&g_logMutex);
-        g_log.clear();
+        clearCapturedLog();
     }
 
     void formAndWindow_data() { addKinds(); }
@@ -319,7 +283,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, typed);
         QFETCH(QString, sent);
-        m_server.route("POST", kSetPasswordPath, envelope(QStringLiteral("20009"), QStringLiteral("refused")));
+        m_server.route("POST", kSetPasswordPath, accountReply(QStringLiteral("20009"), QStringLiteral("refused")));
         NoticeDialog notice(kind);
         notice.type(typed);
         notice.submit();
@@ -457,7 +421,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QString, message);
-        m_server.route("POST", kSetPasswordPath, envelope(QStringLiteral("20009"), QStringLiteral("refused")));
+        m_server.route("POST", kSetPasswordPath, accountReply(QStringLiteral("20009"), QStringLiteral("refused")));
         NoticeDialog notice(QStringLiteral("default password"));
         notice.edit("changePwdEdit")->setText(first);
         notice.edit("changePwd2Edit")->setText(second);
@@ -489,7 +453,7 @@ private slots:
         QFETCH(QString, stored);
         Config::Instance()->setRegisterEmail(stored);
         Config::Instance()->setAccountEmail(QStringLiteral("signed@example.org"));
-        m_server.route("POST", kSetPasswordPath, envelope(QStringLiteral("20003"), QStringLiteral("unknown")));
+        m_server.route("POST", kSetPasswordPath, accountReply(QStringLiteral("20003"), QStringLiteral("unknown")));
         NoticeDialog notice(QStringLiteral("default password"));
         notice.type(QStringLiteral("secret1"));
         notice.submit();
@@ -603,7 +567,7 @@ private slots:
         m_server.route("POST", kSetPasswordPath, [calls, message](const HttpRequest &) {
             if (calls->fetchAndAddOrdered(1) < 3)
                 return HttpResponse::text(500, "busy");
-            return envelope(QStringLiteral("20003"), message);
+            return accountReply(QStringLiteral("20003"), message);
         });
         NoticeDialog notice(kind);
         notice.type(QStringLiteral("secret1"));
@@ -628,7 +592,7 @@ private slots:
     {
         QFETCH(QString, kind);
         const QByteArray success = done().body;
-        const QByteArray lateSuccess = envelope(QStringLiteral("00000"), QStringLiteral("late")).body;
+        const QByteArray lateSuccess = accountReply(QStringLiteral("00000"), QStringLiteral("late")).body;
         const auto calls = std::make_shared<QAtomicInt>(0);
         m_server.route("POST", kSetPasswordPath, [calls, lateSuccess](const HttpRequest &) {
             // The first request's success comes late; the second is refused.
@@ -637,7 +601,7 @@ private slots:
                 late.delayMs = 300;
                 return late;
             }
-            return envelope(QStringLiteral("20009"), QStringLiteral("newest"));
+            return accountReply(QStringLiteral("20009"), QStringLiteral("newest"));
         });
         int lateAnswers = 0;
         QObject listener;

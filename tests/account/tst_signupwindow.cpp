@@ -10,6 +10,7 @@
 #include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "tests/support/AccountReplies.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
@@ -35,26 +36,6 @@ const QString kRegisterPath = QStringLiteral("/api/win/songvane/register");
 const QString kUserInfoPath = QStringLiteral("/api/win/songvane/getUserInfo");
 const QString kNetworkError = QStringLiteral("Network error. Please try again.");
 
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QString capturedLog()
-{
-    QMutexLocker locker(&g_logMutex);
-    return g_log.join(QLatin1Char('\n'));
-}
-
 HttpResponse envelope(const QString &error, const QString &msg, const QJsonObject &data = QJsonObject())
 {
     return HttpResponse::json(
@@ -68,13 +49,6 @@ HttpResponse tokenReply(const QString &token)
 {
     return envelope(QStringLiteral("00000"), QStringLiteral("success"),
                     token.isNull() ? QJsonObject() : QJsonObject{{QStringLiteral("token"), token}});
-}
-
-QJsonObject bodyOf(const HttpRequest &request)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
 }
 
 // The dialog's parts by object name.
@@ -139,12 +113,12 @@ private slots:
         waits.announceState = 20;
         waits.userInfoRetry = 10;
         User::setWaits(waits);
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        installLogCapture();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        removeLogCapture();
         User::DeleteInstance();
         Quarrioutil::setLibraryFunctions(nullptr);
     }
@@ -161,8 +135,7 @@ private slots:
         config->setRememberUserAccount(QString());
         config->setRememberUserPwd(QString());
         config->setAccountToken(QString());
-        QMutexLocker locker(&g_logMutex);
-        g_log.clear();
+        clearCapturedLog();
     }
 
     // The form, its window and its keys.

@@ -17,6 +17,7 @@
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "tests/support/AccountReplies.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
@@ -43,27 +44,6 @@ const char *const kAccountKeys[] = {
     "user_info",     "account_token", "account_email", "member_type", "member_name", "member_remember_login",
     "member_remember_login_account", "member_remember_login_pwd", "register_email", "register_pwd_notice",
 };
-
-// Every message of the process, as the handler received it.
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker locker(&g_logMutex);
-        g_log << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-QString capturedLog()
-{
-    QMutexLocker locker(&g_logMutex);
-    return g_log.join(QLatin1Char('\n'));
-}
 
 QByteArray envelope(const QJsonValue &error, const QJsonObject &data = QJsonObject())
 {
@@ -125,11 +105,6 @@ void rememberCredentials(const QString &password = QStringLiteral("remembered \"
     config()->setRememberUserLogin(true);
     config()->setRememberUserAccount(QStringLiteral("ann@example.org"));
     config()->setRememberUserPwd(password);
-}
-
-QJsonObject bodyOf(const HttpRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
 }
 
 } // namespace
@@ -212,12 +187,12 @@ private slots:
         m_waits.loginRetry = 20;
         m_waits.sitesPageRetry = 40;
         User::setWaits(m_waits);
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        installLogCapture();
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(g_previousHandler);
+        removeLogCapture();
         User::DeleteInstance();
         Quarrioutil::setLibraryFunctions(nullptr);
     }
@@ -239,8 +214,7 @@ private slots:
         m_sitesScripts.clear();
         WebFunctions::setSitesPageReady(false);
         FakeQuarrioLibrary::instance().clearCalls();
-        QMutexLocker locker(&g_logMutex);
-        g_log.clear();
+        clearCapturedLog();
     }
 
     // --- start-up -----------------------------------------------------------------
