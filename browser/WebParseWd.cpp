@@ -308,7 +308,10 @@ bool WebParseWd::fillData(QJsonObject data)
         for (int i = 0; i < subtitles.size(); ++i) {
             const QJsonObject entry = subtitles.at(i).toObject();
             const QString abbr = textOf(entry, "abbr");
-            chooser->addItem(textOf(entry, "showname"), abbr);
+            // The chooser's own addItem re-applies its style sheet, which it
+            // did for "None" already: per entry that costs more than a
+            // millisecond, and an answer may carry a hundred entries.
+            chooser->insertItem(i + 1, textOf(entry, "showname"), abbr);
             chooser->setItemData(i + 1, textOf(entry, "url"), kSubtitleUrlRole);
             if (abbr.toLower() == lang.toLower())
                 selected = i + 1;
