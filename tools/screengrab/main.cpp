@@ -8,6 +8,7 @@
 //   songvane-screens <folder>
 #include "core/Endpoints.h"
 #include "core/Startup.h"
+#include "core/SystemHelpers.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -85,6 +86,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     Endpoints::setAllOrigins(server.url());
+    // The pictures never depend on the machine's disk: on a volume less than
+    // a tenth free, a download started for a picture would stop at the
+    // low-disk warning, modal, and the tool would wait for it for ever.
+    set_free_space_check([](const QString &) { return true; });
 
     StartupOptions options;
     options.arguments = QStringList{QCoreApplication::applicationFilePath()};
