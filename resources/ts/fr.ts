@@ -3554,6 +3554,79 @@ password is only used to request an access token.</source>
     </message>
 </context>
 <context>
+    <name>WebParseWd</name>
+    <message>
+        <location filename="../../browser/WebParseWd.ui" line="+31"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+551"/>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+1"/>
+        <source>Parsing failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+1"/>
+        <source>Please try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+1"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source> subtitles/lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Change </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+3"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../browser/WebParseWd.cpp" line="-267"/>
+        <source> views</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> - </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+213"/>
+        <source>Change saved Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>subtitles/lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+124"/>
+        <source>Failed to add.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>checkupdatedlg</name>
     <message>
         <location filename="../../settings/CheckUpdateDlg.ui" line="+26"/>

@@ -2,6 +2,7 @@
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 #include "tools/screengrab/PostRowScreens.h"
+#include "tools/screengrab/BrowserParseScreens.h"
 
 #include "account/ActivateAccountWindow.h"
 #include "account/ChangeDefaultPasswordWindow.h"
@@ -1387,6 +1388,10 @@ const QVector<Screen> &screenTable()
         {"search_rows_batch", searchRowsBatch},
         {"search_rows_banner", searchRowsBanner},
         {"search_quality_lines", searchQualityLines},
+        // The site browser's parse panel.
+        {"browser_parse_loading", browserParseLoading},
+        {"browser_parse_answer", browserParseAnswer},
+        {"browser_parse_failed", browserParseFailed},
         // Last: its downloads go on while the tool ends.
         {"downloading_live_recording", liveRecordingList},
     };
