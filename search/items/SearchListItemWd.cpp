@@ -922,9 +922,9 @@ void SearchListItemWd::fillSubtitlesCombo()
 }
 
 SearchListItemQualityWd *SearchListItemWd::buildVideoColumn(const QJsonArray &videos, QBoxLayout *columns,
+                                                            SearchListItemQualityWd *preselected,
                                                             SearchListItemQualityWd *&last)
 {
-    SearchListItemQualityWd *preselected = nullptr;
     auto *area = new QScrollArea(this);
     area->setStyleSheet(QString::fromLatin1(kScrollAreaStyle));
     area->setMinimumWidth(250);
@@ -1072,15 +1072,12 @@ void SearchListItemWd::onParseUtubedlUrl(int callbackId, int httpcode, QString r
     SearchListItemQualityWd *preselected = nullptr;
     if (product == QLatin1String("Quistal") || product == QLatin1String("Zorvik")) {
         if (!videos.isEmpty())
-            preselected = buildVideoColumn(videos, columns, last);
+            preselected = buildVideoColumn(videos, columns, preselected, last);
         preselected = buildAudioColumn(audios, columns, preselected, last);
     } else {
-        preselected = buildAudioColumn(audios, columns, nullptr, last);
-        if (!videos.isEmpty()) {
-            SearchListItemQualityWd *video = buildVideoColumn(videos, columns, last);
-            if (!preselected)
-                preselected = video;
-        }
+        preselected = buildAudioColumn(audios, columns, preselected, last);
+        if (!videos.isEmpty())
+            preselected = buildVideoColumn(videos, columns, preselected, last);
     }
     columns->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     const int height = columns->totalSizeHint().height();

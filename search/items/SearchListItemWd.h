@@ -245,9 +245,10 @@ private:
     // Starts a parse of `url` and hands its id to the record.
     void requestParse();
     void setDownloadArrow(bool up);
-    // The quality list's columns; each returns the line it preselected.
+    // The quality list's columns; each returns the preselected line (the
+    // one given when the column checked none).
     SearchListItemQualityWd *buildVideoColumn(const QJsonArray &videos, QBoxLayout *columns,
-                                              SearchListItemQualityWd *&last);
+                                              SearchListItemQualityWd *preselected, SearchListItemQualityWd *&last);
     SearchListItemQualityWd *buildAudioColumn(const QJsonArray &audios, QBoxLayout *columns,
                                               SearchListItemQualityWd *preselected, SearchListItemQualityWd *&last);
     void fillSubtitlesCombo();
