@@ -173,7 +173,10 @@ public slots:
     void onSettingDownloadQualityChanged();
 
     // ---- parse, preview and download behaviour ---------------------------
-    // Not built yet; they do nothing.
+    // The Download button opens the parse panel (parsing, the failure panel
+    // or the quality list) and closes it again; onParseUtubedlUrl takes the
+    // answer to `parseId` only. The preview and download slots are not
+    // built yet; they do nothing.
     void onSearchItemDownloadBtnClicked();
     void onQuickDownloadBtnClicked();
     void onSearchItemPlayBtnClicked();

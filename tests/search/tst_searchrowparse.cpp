@@ -402,6 +402,23 @@ private slots:
         QCOMPARE(fake().count("parseUtubedlUrl"), 1);
     }
 
+    // A library that refuses the request will never answer: the row does
+    // not wait, it offers a retry.
+    void refusedRequestOffersARetry()
+    {
+        fake().setHandler("parseUtubedlUrl", [](const FakeQuarrioCall &) { return -1; });
+        Rows rows({hit("a")});
+        SearchListItemWd *row = rows.row(0);
+        QTest::mouseClick(part<QPushButton>(row, "searchItemDownloadBtn"), Qt::LeftButton);
+        QVERIFY(row->isDetailShowParseFailed());
+        QCOMPARE(row->parseId, 0);
+        QCOMPARE(failureForm(row), QStringLiteral("retry"));
+        fake().setHandler("parseUtubedlUrl", {});
+        QTest::mouseClick(part<QPushButton>(row, "searchItemRetryBtn"), Qt::LeftButton);
+        QVERIFY(row->isDetailShowParsing());
+        QVERIFY(row->parseId > 1);
+    }
+
     // Starting a parse in another row stops this row's parse display.
     void anotherRowsParseTakesOver()
     {
