@@ -267,6 +267,15 @@ void BatchTitleWd::initUI()
         "QPushButton:hover{background: rgba(28, 141, 252, 0.7);}"
         "QPushButton:disabled{background: rgba(28, 141, 252, 0.3);}"));
 
+    // The settings' check box look.
+    m_skipDownCheckbox->setStyleSheet(
+        QStringLiteral("QCheckBox#skipDownCheckbox { font-size: 14px; color: #101417; spacing: 8px; }"
+                       "QCheckBox#skipDownCheckbox::indicator { width: 16px; height: 16px; }"
+                       "QCheckBox#skipDownCheckbox::indicator:unchecked { image: url(:/image/setting/checkbox.png); }"
+                       "QCheckBox#skipDownCheckbox::indicator:checked {"
+                       " image: url(:/image/setting/%1/checkbox_checked.png); }")
+            .arg(brandKey()));
+
     // 3.
     for (StdIconDropdown *box : {m_fmtCombox, m_qualityCombox})
         box->setStyleSheet(QString::fromLatin1(kDropdownStyle).arg(box->objectName()).arg(6).arg(6));

@@ -36,7 +36,7 @@ const char kDownloadButtonStyle[] =
 // turns accent blue when checked.
 const char kTabStyle[] =
     "QPushButton{font-size: 14px; font-weight: 460; color: rgba(92, 92, 92, 1); background: transparent;"
-    " border: none; border-radius: 15px; padding: 0 12px;}"
+    " border: none; border-radius: 15px; padding: 0 6px;}"
     "QPushButton:hover{color: rgba(28, 141, 252, 1);}"
     "QPushButton:checked{color: #FFFFFF; background: rgba(28, 141, 252, 1);}";
 
@@ -117,8 +117,10 @@ SearchTitlesWd::SearchTitlesWd(QWidget *parent)
     m_filterBtn->installEventFilter(this);
     m_filterBtn->setCursor(Qt::PointingHandCursor);
     m_filterBtn->setAttribute(Qt::WA_StyledBackground);
-    m_filterBtn->setStyleSheet(
-        QStringLiteral("background:%1;border-radius:15px;").arg(QLatin1String(kPillBackground)));
+    // Scoped to the pill, so that its icon box does not paint a square of
+    // the same colour over the round end.
+    m_filterBtn->setStyleSheet(QStringLiteral("QWidget#filter_btn{background:%1;border-radius:15px;}")
+                                   .arg(QLatin1String(kPillBackground)));
     m_filterIcon->setScaledContents(true);
     m_playlistAvatar->setScaledContents(true);
     m_channelAvatar->setScaledContents(true);
@@ -225,6 +227,9 @@ QWidget *SearchTitlesWd::buildNormalPage()
     m_filterBtn->setMinimumSize(98, 30);
     m_filterBtn->setFixedHeight(30);
     auto *pillLayout = new QHBoxLayout(m_filterBtn);
+    // The pill grows with a longer word for "Filters" once its font is
+    // known.
+    pillLayout->setSizeConstraint(QLayout::SetMinimumSize);
     pillLayout->setSpacing(0);
     pillLayout->setContentsMargins(0, 0, 0, 0);
     pillLayout->addSpacing(5);
@@ -233,15 +238,12 @@ QWidget *SearchTitlesWd::buildNormalPage()
     m_filterText->setStyleSheet(QLatin1String(kFilterTextStyle));
     pillLayout->addWidget(m_filterText);
     pillLayout->addSpacing(10);
-    auto *iconBox = new QWidget(m_filterBtn);
-    iconBox->setObjectName(QStringLiteral("filterIconBox"));
-    iconBox->setFixedSize(20, 30);
-    iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_filterIcon = new QLabel(iconBox);
+    // The icon sits in the middle of the pill's height.
+    m_filterIcon = new QLabel(m_filterBtn);
     m_filterIcon->setObjectName(QStringLiteral("filterIcon"));
-    m_filterIcon->setGeometry(0, 5, 20, 20);
+    m_filterIcon->setFixedSize(20, 20);
     m_filterIcon->setPixmap(QPixmap(QStringLiteral(":/image/filter_n.png")));
-    pillLayout->addWidget(iconBox);
+    pillLayout->addWidget(m_filterIcon, 0, Qt::AlignVCenter);
     pillLayout->addSpacing(5);
     pageLayout->addWidget(m_videoFilterWd);
     pageLayout->addStretch(1);
@@ -360,8 +362,6 @@ void SearchTitlesWd::retranslateUi()
     m_filterIcon->setText(QString());
     m_channelAvatar->setText(QString());
     m_accountAvatar->setText(QString());
-    // The pill grows with a longer word for "Filters".
-    m_filterBtn->resize(qMax(98, m_filterBtn->sizeHint().width()), 30);
 }
 
 // ---------------------------------------------------------------------------
