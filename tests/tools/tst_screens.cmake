@@ -7,3 +7,4 @@ target_sources(${target} PRIVATE
 target_compile_definitions(${target} PRIVATE
   SONGVANE_SAMPLE_MUSIC="${CMAKE_SOURCE_DIR}/tools/sample-music")
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/PostRowScreens.cpp)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchHeaderScreens.cpp)
