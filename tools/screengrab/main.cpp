@@ -8,6 +8,7 @@
 //   songvane-screens <folder>
 #include "core/Endpoints.h"
 #include "core/Startup.h"
+#include "core/SystemHelpers.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -76,6 +77,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
+    // The pictures show downloads as they start on a volume with room to
+    // spare, whatever the machine's own disk holds: the low-space question
+    // would otherwise stay open over a screen that starts a download.
+    set_free_space_check([](const QString &) { return true; });
 
     TestHttpServer server;
     installDevServerRoutes(server);
