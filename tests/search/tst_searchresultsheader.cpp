@@ -132,6 +132,10 @@ private slots:
         QCOMPARE(header.height(), 168);
         QCOMPARE(header.findChild<QStackedWidget *>(QStringLiteral("stack_widget"))->currentWidget()->objectName(),
                  QStringLiteral("account_search_page"));
+        // A face the header does not have keeps the shown one.
+        header.switchPage(SearchTitlesWd::SEACH_PAGE_TYPE(7));
+        QCOMPARE(header.height(), 110);
+        QCOMPARE(header.findChild<QStackedWidget *>(QStringLiteral("stack_widget"))->currentIndex(), 3);
         header.switchPage(SearchTitlesWd::NORMAL_PAGE);
         QCOMPARE(header.height(), 120);
         header.showVideoFilter(false);
@@ -380,6 +384,8 @@ private slots:
         QTest::newRow("empty") << "" << "account_liked_btn" << "tiktok_account_liked" << "/like";
         QTest::newRow("no slash") << "@name" << "account_favorites_btn" << "tiktok_account_favorites"
                                   << "@name/favorites";
+        QTest::newRow("backslashes") << "https:\\\\www.tiktok.com\\@name?lang=en" << "account_liked_btn"
+                                     << "tiktok_account_liked" << "https:\\\\www.tiktok.com\\@name/like?lang=en";
     }
 
     void accountTabs()
