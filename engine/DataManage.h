@@ -184,6 +184,11 @@ public:
 
     // --- batch entry and task control ---------------------------------------
     void batchDownload(const QJsonObject &request, bool ball);
+    // Test seam: shown every request that download() (entry "download") and
+    // batchDownload() (entry "batchDownload") receive, with their flag,
+    // before they act on it. GUI thread.
+    using RequestObserver = std::function<void(const QString &entry, const QJsonObject &request, bool flag)>;
+    void setRequestObserver(RequestObserver observer) { m_requestObserver = std::move(observer); }
     bool isBatchDownload() const { return m_batchDownloading.load(); }
     // While a batch runs, stores `stop` as the request to stop it.
     void setBatchDownloadState(bool stop);
@@ -458,6 +463,7 @@ private:
     QWaitCondition m_cleanAllWait;
 
     std::function<qint64()> m_clock;
+    RequestObserver m_requestObserver;
     std::function<bool(const QString &, const QString &, QString *)> m_archiveMover;
     // Rows being archived: tagging a song waits in a local event loop, where
     // a second report for the same task must not archive it again.

@@ -96,6 +96,8 @@ void DataManage::showDownloadBall()
 
 void DataManage::download(const QJsonObject &request, bool fromBatch)
 {
+    if (m_requestObserver)
+        m_requestObserver(QStringLiteral("download"), request, fromBatch);
     // --- the request ----------------------------------------------------------
     const int fileId = stringOf(request, "param").toInt();
     QString saveLocation = stringOf(request, "saveLocation");

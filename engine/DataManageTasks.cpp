@@ -273,6 +273,8 @@ void DataManage::cleanAllLock()
 
 void DataManage::batchDownload(const QJsonObject &request, bool ball)
 {
+    if (m_requestObserver)
+        m_requestObserver(QStringLiteral("batchDownload"), request, ball);
     qDebug().noquote() << "[DataManage::batchDownload]"
                        << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     m_batchDownloading = true;
