@@ -8,6 +8,7 @@
 //   songvane-screens <folder>
 #include "core/Endpoints.h"
 #include "core/Startup.h"
+#include "core/SystemHelpers.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -85,6 +86,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     Endpoints::setAllOrigins(server.url());
+    // The screens that start a download pass the free-space gate: they must
+    // look the same on a machine whose disk is nearly full, never stopped
+    // by the disk-full question.
+    set_free_space_check([](const QString &) { return true; });
 
     StartupOptions options;
     options.arguments = QStringList{QCoreApplication::applicationFilePath()};
