@@ -2506,7 +2506,7 @@ connection.</source>
     <name>SearchInsItemDetailInfoWd</name>
     <message>
         <location filename="../../search/items/SearchInsListItemForms.cpp" line="+289"/>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+407"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+421"/>
         <source>Change </source>
         <translation type="unfinished"></translation>
     </message>
@@ -2521,12 +2521,23 @@ connection.</source>
     <message>
         <location line="-79"/>
         <location filename="../../search/items/SearchInsListItemWd.cpp" line="-4"/>
-        <location line="+46"/>
+        <location line="+52"/>
+        <location line="+182"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+76"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="-114"/>
+        <source>Failed to add.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <location line="+50"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
@@ -2590,37 +2601,42 @@ connection.</source>
     </message>
     <message>
         <location line="+565"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="+454"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="+469"/>
         <location line="+253"/>
-        <location line="+158"/>
+        <location line="+347"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-423"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-612"/>
         <source>Best</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+265"/>
-        <location line="+117"/>
+        <location line="+306"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-104"/>
-        <location line="+55"/>
+        <location line="-293"/>
+        <location line="+244"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-55"/>
-        <location line="+55"/>
+        <location line="-244"/>
+        <location line="+244"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+355"/>
+        <location line="-156"/>
+        <source>Failed to add.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+511"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3699,7 +3715,7 @@ password is only used to request an access token.</source>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-1050"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-1249"/>
         <location filename="../../browser/WebParseWd.cpp" line="+3"/>
         <source>Download</source>
         <translation type="unfinished"></translation>

@@ -1357,6 +1357,7 @@ const QVector<Screen> &screenTable()
         {"search_post_rows_batch", postRowsBatch},
         {"search_post_row_detail", postRowDetail},
         {"search_post_row_quality_list", postRowQualityList},
+        {"search_post_row_playing", postRowPlaying},
         {"account_login", [](MainWindow &w) -> QWidget * { return loginDialog(w); }},
         {"account_login_list_open", loginListOpen},
         {"account_login_messages", loginMessages},
@@ -1396,6 +1397,9 @@ const QVector<Screen> &screenTable()
         {"search_row_parse_failed_login", searchRowParseFailedLogin},
         {"search_row_quality_list", searchRowQualityList},
         {"search_rows_batch", searchRowsBatch},
+        {"search_rows_downloaded", searchRowsDownloaded},
+        {"search_rows_downloaded_batch", searchRowsDownloadedBatch},
+        {"search_row_playing", searchRowPlaying},
         {"search_rows_banner", searchRowsBanner},
         {"search_quality_lines", searchQualityLines},
         // The site browser's parse panel.
