@@ -20,6 +20,7 @@
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
+#include "engine/Quarrioutil.h"
 #include "mainwindow/Pages.h"
 #include "tests/core/BrandFolder.h"
 #include "tests/support/TestEnvironment.h"
@@ -52,6 +53,12 @@ const char kSignInPage[] =
 
 const char kClosingPage[] = R"(<!DOCTYPE html><html><head><title>closing</title>
 <script>window.close();</script></head><body>closing</body></html>)";
+
+// The download library's answer: "/playlist?" links are lists.
+int fakeIsSearchlistUrl(const char *url)
+{
+    return QByteArray(url).contains("/playlist?") ? 1 : 0;
+}
 
 QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
@@ -400,6 +407,7 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("site home page") << "https://www.youtube.com" << "bubble";
         QTest::newRow("section") << "https://www.tiktok.com/foryou" << "bubble";
+        QTest::newRow("playlist") << "https://www.youtube.com/playlist?list=PLfive" << "search";
         QTest::newRow("tiktok account") << "https://www.tiktok.com/@someone" << "search";
         QTest::newRow("tiktok hashtag") << "https://www.tiktok.com/tag/music" << "search";
         QTest::newRow("tiktok search") << "https://www.tiktok.com/search?q=song" << "search";
@@ -411,6 +419,11 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, outcome);
+        QuarrioFunctions library;
+        library.isSearchlistUrl = fakeIsSearchlistUrl;
+        Quarrioutil::setLibraryFunctions(&library);
+        Quarrioutil wrapper;
+        Quarrioutil::setLibraryFunctions(nullptr);
         QWidget site;
         site.resize(900, 640);
         auto *container = new QWidget(&site);

@@ -9,3 +9,4 @@ target_compile_definitions(${target} PRIVATE
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/PostRowScreens.cpp)
 # Every screen of the application in one run: minutes on a slow two-core machine.
 set(SONGVANE_TEST_TIMEOUT 660)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserTabScreens.cpp)
