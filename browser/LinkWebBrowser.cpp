@@ -292,6 +292,10 @@ int LinkWebBrowser::loadUrl(const QString &url, bool newPage)
     m_url = url;
     if (hasWeb()) {
         WebBridge *bridge = WebBridge::Instance();
+        // A page the tab closed is not loaded into (nor made again under
+        // its id): the tab takes a new one.
+        if (m_pageId != -1 && !pageAlive())
+            m_pageId = -1;
         if (m_pageId == -1) {
             m_pageId = bridge->loadUrl(m_view, url, false, newPage);
         } else {

@@ -603,6 +603,50 @@ private slots:
         QVERIFY(!bridge()->getPage(id, false));
     }
 
+    // A page a site opened as a tab is adopted and shown; anything but a
+    // page of the bridge is ignored.
+    void adoptsAPageOpenedAsATab()
+    {
+        SiteBrowser browser;
+        LinkWebBrowser *tab = browser.newTab();
+        QWebEnginePage stranger;
+        tab->loadWebPage(&stranger);
+        tab->loadWebPage(nullptr);
+        QCOMPARE(tab->pageId(), -1);
+        QVERIFY(!tab->findChild<QTimer *>(QStringLiteral("shakeTimer")));
+
+        LinkWebEnginePage *page = bridge()->newWebPage();
+        tab->loadWebPage(page);
+        QCOMPARE(tab->pageId(), page->getPageId());
+        QCOMPARE(browser.view->page(), page);
+        QVERIFY(tab->findChild<QTimer *>(QStringLiteral("shakeTimer")));
+        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        page->load(QUrl(m_external + QStringLiteral("/second.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QTRY_COMPARE(tab->url(), m_external + QStringLiteral("/second.html"));
+        QCOMPARE(addressField(tab)->text(), m_external + QStringLiteral("/second.html"));
+    }
+
+    // After stop() the closed page is neither loaded into nor made again.
+    void loadAfterStopTakesANewPage()
+    {
+        SiteBrowser browser;
+        LinkWebBrowser *tab = browser.newTab();
+        QVERIFY(loadAndWait(tab, m_external + QStringLiteral("/page.html")));
+        const int old = tab->pageId();
+        tab->stop();
+        QVERIFY(tab->parseButton()->isHidden());
+        QVERIFY(!bridge()->pageIds().contains(old));
+        QVERIFY(QMetaObject::invokeMethod(tab, "onReload"));
+        QVERIFY(QMetaObject::invokeMethod(tab, "onForward"));
+        tab->setVisible(true);
+        QVERIFY(!bridge()->pageIds().contains(old));
+
+        QVERIFY(loadAndWait(tab, m_external + QStringLiteral("/second.html")));
+        QVERIFY(tab->pageId() != old);
+        QVERIFY(!bridge()->pageIds().contains(old));
+    }
+
     // A page that closes itself while loading leaves the tab as it was.
     void pageClosingItselfDuringLoad()
     {
