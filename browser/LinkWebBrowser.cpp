@@ -499,6 +499,9 @@ void LinkWebBrowser::scheduleLoginTip(int page)
 void LinkWebBrowser::setVisible(bool visible)
 {
     QWidget::setVisible(visible);
+    // The floating widgets may go first when the site browser is torn down.
+    if (!m_parseBtn || !m_parseWd)
+        return;
     if (visible && m_view)
         m_view->showLoading(m_progress >= 0 && m_progress < 99 && m_loadState != 3, m_progress);
     WebBridge *bridge = WebBridge::Instance();
