@@ -1,5 +1,6 @@
 #include "tools/screengrab/ScreenTable.h"
 #include "tools/screengrab/SearchHeaderScreens.h"
+#include "tools/screengrab/BrowserTabScreens.h"
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 #include "tools/screengrab/PostRowScreens.h"
@@ -1230,6 +1231,11 @@ const QVector<Screen> &screenTable()
         {"middle_area_web_frame", middleAreaWebFrame},
         {"middle_area_home_sites_block", homeWithSitesBlock},
         {"middle_area_products_failed", productsPageFailed},
+        // The site browser's tab strip and tab, which the main window does
+        // not show in this build.
+        {"browser_tab_strip", browserTabStrip},
+        {"browser_tab_strip_squeezed", browserTabStripSqueezed},
+        {"browser_tab_parse_button", browserTabParseButton},
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
