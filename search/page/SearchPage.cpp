@@ -360,8 +360,10 @@ void SearchPage::onToSource(Search::SiteType sourceSite, bool isClear, bool isSe
             currentCache->clear();
     }
     nomoreLabel->hide();
-    if (isClear)
-        WebBridge::Instance()->playOnline(QString());
+    if (isClear) {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->playOnline(QString());
+    }
 
     searchTitleWd->showFilterList(siteType == Search::SiteYouTube && isSearchKeyword);
     searchTitleWd->showSourceList(siteType != Search::SiteInstagram && !isPostResult && isSearchKeyword);
