@@ -28,7 +28,10 @@
 #include "tests/support/SearchPageFixture.h"
 #include "tests/support/StandardRowKind.h"
 #include "tests/support/TestEnvironment.h"
+#include "widgets/ModalAnswer.h"
+#include "widgets/StdLabel.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -954,6 +957,54 @@ private slots:
         wheelAt(page.list(), true);
         QCOMPARE(m_calls.size(), 2);
         QVERIFY(page->isPageRequestPending());
+    }
+
+    // ---- small slots, resize, language ----------------------------------------
+
+    void settingsFromTheTip()
+    {
+        OnePage page;
+        QStringList opened;
+        ModalAnswer::setAnswerer([&opened](QDialog *dialog) {
+            opened << dialog->metaObject()->className();
+            dialog->reject();
+        });
+        emit page->howToDownloadTip->sOpenSettings();
+        ModalAnswer::setAnswerer({});
+        QCOMPARE(opened, QStringList{"SettingDialog"});
+    }
+
+    void placementAndLanguage()
+    {
+        OnePage page;
+        page->resize(700, 800);
+        QCoreApplication::processEvents();
+        const QRect area = page->listWidgetContainer->rect();
+        QCOMPARE(page.list()->geometry(), QRect(18, 10, area.width() - 23, area.height() - 10));
+        QCOMPARE(page->loadingWd->geometry(), QRect(0, 0, 700, 800));
+
+        page->label->setText("x");
+        page->nomoreLabel->setText("x");
+        page->showAll->setText("x");
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(page.page, &change);
+        QCOMPARE(page->label->text(), QStringLiteral("Selected"));
+        QCOMPARE(page->nomoreLabel->text(), QStringLiteral("No more results"));
+        QCOMPARE(page->showAll->text(), QStringLiteral("Show all >"));
+    }
+
+    void clearAllListOfItsOwnSite()
+    {
+        Pages pages;
+        const int id = startSearch(Search::SiteYouTube);
+        answer(Search::SiteYouTube, id, hitsAnswer(5));
+        const int other = startSearch(Search::SiteSoundCloud);
+        answer(Search::SiteSoundCloud, other, hitsAnswer(5));
+        emit search()->sClearAllList(Search::SiteYouTube);
+        flushDeferredDeletions();
+        QCOMPARE(pages[1]->getCurrentCache()->getItemCnt(), 0);
+        QCOMPARE(pages[1]->getCurrentList()->count(), 0);
+        QCOMPARE(pages[4]->getCurrentCache()->getItemCnt(), 5);
     }
 
     // ---- bad input -----------------------------------------------------------
