@@ -1,4 +1,5 @@
 #include "tools/screengrab/ScreenTable.h"
+#include "tools/screengrab/SearchPageScreens.h"
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 #include "tools/screengrab/PostRowScreens.h"
@@ -1381,6 +1382,14 @@ const QVector<Screen> &screenTable()
         {"search_rows_batch", searchRowsBatch},
         {"search_rows_banner", searchRowsBanner},
         {"search_quality_lines", searchQualityLines},
+        // Results pages answered from the search-response fixtures.
+        {"search_page_results", searchPageResults},
+        {"search_page_nothing_found", searchPageNothingFound},
+        {"search_page_nothing_found_link", searchPageNothingFoundLink},
+        {"search_page_login", searchPageLogin},
+        {"search_page_no_access", searchPageNoAccess},
+        {"search_page_retry", searchPageRetry},
+        {"search_page_no_more", searchPageNoMore},
         // Last: its downloads go on while the tool ends.
         {"downloading_live_recording", liveRecordingList},
     };
