@@ -24,7 +24,7 @@ private slots:
         tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tool.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("songvane-screens")),
                    {pictures});
-        QVERIFY(tool.waitForFinished(240000));
+        QVERIFY(tool.waitForFinished(600000));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
 

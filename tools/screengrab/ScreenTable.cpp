@@ -892,13 +892,19 @@ QWidget *updateCheckProgress(MainWindow &window)
     return shown;
 }
 
+// The sites page. Its first visit opens the sites guide, a modal window of
+// its own: it goes once the page is taken, so no later screen runs behind it.
+QWidget *middleAreaBrowse(MainWindow &window)
+{
+    QWidget *shown = middleArea(window, MainMidWidget::Sites);
+    qDeleteAll(window.findChildren<HowToDownloadForSites10 *>());
+    return shown;
+}
+
 // The checker's tip after a check with the dialog found the application up
-// to date (the development server's default manifest). A sites guide an
-// earlier screen left behind goes first, as its own buttons end it: while
-// it lives, completed manifests are dropped.
+// to date (the development server's default manifest).
 QWidget *updateCheckTip(MainWindow &window)
 {
-    qDeleteAll(window.findChildren<HowToDownloadForSites10 *>());
     Upgrade *upgrade = Upgrade::Instance();
     upgrade->checkUpdate(true);
     QDeadlineTimer deadline(20000);
@@ -1198,7 +1204,7 @@ const QVector<Screen> &screenTable()
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},
         {"middle_area_home", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home); }},
         {"middle_area_search_start", [](MainWindow &w) { return middleArea(w, MainMidWidget::Search); }},
-        {"middle_area_browse", [](MainWindow &w) { return middleArea(w, MainMidWidget::Sites); }},
+        {"middle_area_browse", middleAreaBrowse},
         {"middle_area_downloading", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloading); }},
         {"middle_area_downloaded", [](MainWindow &w) { return middleArea(w, MainMidWidget::Downloaded); }},
         {"home_page_suggestions", [](MainWindow &w) { return middleArea(w, MainMidWidget::Home, suggestionsOpen); }},
