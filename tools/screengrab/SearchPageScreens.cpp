@@ -85,6 +85,7 @@ SearchPage *startedPage(int site, bool keyword, const QString &type, int *reques
     page->setSearchPageInfo(site, QSharedPointer<BaseSearchItemObject::BaseItemParam>(
                                       new BaseSearchItemObject::BaseItemParam));
     page->createSearchCacheList(site);
+    page->createKeywordSearchTabs(site);
     page->resize(664, 778);
     page->show();
     if (!QTest::qWaitForWindowExposed(page))
