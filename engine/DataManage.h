@@ -184,6 +184,12 @@ public:
 
     // --- batch entry and task control ---------------------------------------
     void batchDownload(const QJsonObject &request, bool ball);
+    // Test seam: while set, download() and batchDownload() hand their
+    // request to this function instead of acting on it (`batch` tells which
+    // was called, `flag` is its second argument). Null goes back to acting.
+    // GUI thread.
+    using RequestTap = std::function<void(bool batch, const QJsonObject &request, bool flag)>;
+    static void setRequestTap(RequestTap tap);
     bool isBatchDownload() const { return m_batchDownloading.load(); }
     // While a batch runs, stores `stop` as the request to stop it.
     void setBatchDownloadState(bool stop);
@@ -368,6 +374,7 @@ public:
     static QString presentLibraryStatement();
 
 private:
+    static RequestTap s_requestTap;
     // A new library row with its temporary file in the downloading folder,
     // queued for the database; neither a task nor announced.
     LibraryItemPtr newLibraryRow(const QString &snapshot, const QString &favicon, int quality,

@@ -34,6 +34,12 @@ const int kStandbyLinksSelector = 64;
 int s_ballQuietMs = 5000;
 bool s_ballShown = false;
 
+} // namespace
+
+DataManage::RequestTap DataManage::s_requestTap;
+
+namespace {
+
 QString stringOf(const QJsonObject &object, const char *key)
 {
     return object.value(QLatin1String(key)).toString();
@@ -94,8 +100,17 @@ void DataManage::showDownloadBall()
     QTimer::singleShot(s_ballQuietMs, Qt::CoarseTimer, [] { s_ballShown = false; });
 }
 
+void DataManage::setRequestTap(RequestTap tap)
+{
+    s_requestTap = std::move(tap);
+}
+
 void DataManage::download(const QJsonObject &request, bool fromBatch)
 {
+    if (s_requestTap) {
+        s_requestTap(false, request, fromBatch);
+        return;
+    }
     // --- the request ----------------------------------------------------------
     const int fileId = stringOf(request, "param").toInt();
     QString saveLocation = stringOf(request, "saveLocation");

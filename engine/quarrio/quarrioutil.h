@@ -193,6 +193,12 @@
  *   marker that is not ours the failure shape. A clip answers the parse
  *   answer with "items":[] and "is_next_page":false (a direct media link
  *   too). A page the engine cannot read answers the failure shape.
+ *   A direct media link (one parseUtubedlUrl parses as a media file) is
+ *   searched by parsing it: the answer is that link's parse answer with
+ *   "data"."items" an empty array and the paging keys added
+ *   ("is_next_page" false, "next_page" and "nextPageToken" ""), the
+ *   single-clip answer from which the search page builds one result row;
+ *   a failed parse answers the parse failure as it is.
  *
  * Cookie headers of search, parseUtubedlUrl, parseUrl and
  * requestFromRemoteWwebServer go to the engine as a private cookie file of

@@ -2457,7 +2457,7 @@ connection.</source>
     <name>SearchInsItemDetailInfoWd</name>
     <message>
         <location filename="../../search/items/SearchInsListItemForms.cpp" line="+289"/>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+364"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+407"/>
         <source>Change </source>
         <translation type="unfinished"></translation>
     </message>
@@ -2472,11 +2472,12 @@ connection.</source>
     <message>
         <location line="-79"/>
         <location filename="../../search/items/SearchInsListItemWd.cpp" line="-4"/>
+        <location line="+46"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+120"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+76"/>
         <location line="+50"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
@@ -2540,19 +2541,38 @@ connection.</source>
     </message>
     <message>
         <location line="+565"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="+424"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="+454"/>
         <location line="+253"/>
+        <location line="+158"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-265"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-423"/>
         <source>Best</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+265"/>
+        <location line="+117"/>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-104"/>
+        <location line="+55"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-55"/>
+        <location line="+55"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+355"/>
+        <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3550,6 +3570,80 @@ password is only used to request an access token.</source>
     <message>
         <location filename="../../widgets/VimeoPwdDialog.cpp" line="+27"/>
         <source>Please enter a password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WebParseWd</name>
+    <message>
+        <location filename="../../browser/WebParseWd.ui" line="+31"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+551"/>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+1"/>
+        <source>Parsing failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+1"/>
+        <source>Please try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+1"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source> subtitles/lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Change </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-1050"/>
+        <location filename="../../browser/WebParseWd.cpp" line="+3"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../browser/WebParseWd.cpp" line="-267"/>
+        <source> views</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> - </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+213"/>
+        <source>Change saved Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>subtitles/lyrics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+124"/>
+        <source>Failed to add.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

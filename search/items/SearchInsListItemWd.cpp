@@ -13,6 +13,7 @@
 #include "search/items/ListItemPrivateData.h"
 #include "search/items/PhotoSaveRegistry.h"
 #include "search/items/SearchInsListItemForms.h"
+#include "search/items/SearchListItemQualityWd.h"
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -35,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QStackedWidget>
@@ -164,6 +166,47 @@ void SearchInsListItemWd::setExt(const QString &value)
     ext = value;
     ui->imgBtnText->setText(value.toUpper());
     ui->imageDownloadBtn->setText(value.toUpper());
+}
+
+void SearchInsListItemWd::setDownloadInfo(QJsonArray &entries)
+{
+    initUiDetail();
+    downloadInfo = entries;
+    if (!entries.isEmpty()) {
+        auto *area = new QScrollArea(this);
+        area->setStyleSheet(QStringLiteral("border: 0; background-color: transparent;"));
+        area->setMinimumWidth(250);
+        area->setWidgetResizable(true);
+        detailUi->qualityWd->layout()->addWidget(area);
+        auto *container = new QWidget(this);
+        auto *lines = new QVBoxLayout(container);
+        lines->setSpacing(0);
+        lines->setContentsMargins(0, 0, 0, 0);
+        SearchListItemQualityWd *checked = nullptr;
+        SearchListItemQualityWd *last = nullptr;
+        for (const QJsonValue &value : qAsConst(entries)) {
+            const QJsonObject entry = value.toObject();
+            const bool hd = entry.value(QLatin1String("hd")).toBool(false);
+            const bool hasSound = entry.value(QLatin1String("audio_exist")).toBool(false);
+            auto *line = new SearchListItemQualityWd(container);
+            line->setFormat(entry.value(QLatin1String("ext")).toString());
+            line->setTypeAndQuality(2, hd, entry.value(QLatin1String("formatNote")).toString());
+            line->setFileSize(entry.value(QLatin1String("fileSize")).toString());
+            line->setUrl(entry.value(QLatin1String("url")).toString());
+            line->setOrginAudioUrl(hasSound ? QString() : entry.value(QLatin1String("orgin_audio_url")).toString());
+            lines->addWidget(line);
+            qualityGroup->addButton(line->getButton());
+            last = line;
+            if (!checked && !hd) {
+                line->getButton()->setChecked(true);
+                checked = line;
+            }
+        }
+        area->setWidget(container);
+        if (!checked)
+            last->getButton()->setChecked(true);
+    }
+    detailHeight = 30 * entries.size() + 90;
 }
 
 void SearchInsListItemWd::showQuickBtn(bool quick)
@@ -401,8 +444,9 @@ void SearchInsListItemWd::stopPlaying()
 
 void SearchInsListItemWd::stopParse()
 {
-    if (isDetailShowParsing())
-        showParsing(false);
+    initUiDetail();
+    showParsing(false);
+    ui->downloadBtnTitle->setText(tr("Download"));
 }
 
 // The preview player, the one-click download and the video downloads are
@@ -424,6 +468,7 @@ void SearchInsListItemWd::onUseLocation(int locationId, const QString &location)
 
 void SearchInsListItemWd::onSearchItemChangeBtnClicked()
 {
+    initUiDetail();
     selectSaveDir();
 }
 

@@ -44,7 +44,10 @@ public:
     void setFileSize(const QString &value) { fileSize = value; }
     // Stores the extension and shows it in upper case on the picture button.
     void setExt(const QString &value);
-    void setDownloadInfo(QJsonArray &entries) { downloadInfo = entries; }
+    // Keeps the pre-parsed entries and builds the quality list from them:
+    // one line per entry, the first one that is not HD checked (else the
+    // last); the detail panel grows 30 pixels a line.
+    void setDownloadInfo(QJsonArray &entries);
     // The one-click and Download buttons (`quick`) or the picture button.
     void showQuickBtn(bool quick);
     // Shows the title whole; the next resize elides it.

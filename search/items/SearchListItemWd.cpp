@@ -3,8 +3,10 @@
 #include "ui_searchItemDetailInfo.h"
 
 #include "account/User.h"
+#include "browser/CookiesManage.h"
 #include "core/Ad.h"
 #include "core/AppColor.h"
+#include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
@@ -14,21 +16,35 @@
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
+#include "core/cjson.h"
+#include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/Pages.h"
 #include "search/items/ListItemPrivateData.h"
+#include "search/items/SearchListItemAudioWd.h"
+#include "search/items/SearchListItemQualityWd.h"
+#include "search/items/SearchListItemVideoWd.h"
+#include "widgets/AutoCloseFloatTip.h"
+#include "widgets/FolderChooser.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QSpacerItem>
 #include <QStringList>
+#include <QUrl>
 
 namespace {
 
@@ -53,6 +69,20 @@ int bannerExtent(const AdItem &item)
 QString brandPicture(const char *pattern)
 {
     return QString::fromLatin1(pattern).arg(brandKey());
+}
+
+// The data role of a subtitle entry's track URL in the subtitle combo.
+constexpr int kSubtitleUrlRole = 1234;
+const char kScrollAreaStyle[] = "border: 0; background-color: transparent;";
+
+QString webParseDownloadText()
+{
+    return QCoreApplication::translate("WebParseWd", "Download");
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
 }
 
 } // namespace
@@ -682,8 +712,15 @@ void SearchListItemWd::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         ui->mp3BtnText->setText(Config::Instance()->getSettingDownloadFormat().toUpper());
         setDownloadButtonTexts();
-        if (detailUi)
+        if (detailUi) {
+            // The form's texts come back as designed: the failure panel's
+            // button keeps the form it shows, the folder line its folder.
+            const bool login = isLoginFormShown();
             detailUi->retranslateUi(detailPanel);
+            detailUi->mp3BtnIcon_3->setText(login ? tr("Login") : tr("Retry"));
+            detailUi->searchItemPathLabel->setText(
+                format_middle_elide_text(savePath, detailUi->searchItemPathLabel->font(), 310));
+        }
         ui->searchItemDownloadBtn->setFixedWidth(
             downloadButtonWidth(LinkTranslatorManage::Instance()->currentLanguage(), false));
     }
@@ -694,22 +731,9 @@ void SearchListItemWd::changeEvent(QEvent *event)
 
 void SearchListItemWd::stopPlaying() {}
 
-void SearchListItemWd::stopParse() {}
-
-void SearchListItemWd::onSearchItemDownloadBtnClicked() {}
-
 void SearchListItemWd::onQuickDownloadBtnClicked() {}
 
 void SearchListItemWd::onSearchItemPlayBtnClicked() {}
-
-void SearchListItemWd::onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx)
-{
-    Q_UNUSED(callbackId)
-    Q_UNUSED(httpcode)
-    Q_UNUSED(response)
-    Q_UNUSED(page)
-    Q_UNUSED(downloadIdx)
-}
 
 void SearchListItemWd::onUseLocation(int locationId, QString location)
 {
@@ -724,13 +748,433 @@ void SearchListItemWd::onQuickBtnClick(QAbstractButton *button)
     Q_UNUSED(button)
 }
 
-void SearchListItemWd::onSearchItemRetryBtnClicked() {}
-
-void SearchListItemWd::onSearchItemChangeBtnClicked() {}
-
 void SearchListItemWd::onSearchItemQualityDownloadBtnClicked() {}
 
 void SearchListItemWd::onUpdateRepeatDownTag(QString format)
 {
     Q_UNUSED(format)
+}
+
+// ---- parse answer and quality list -----------------------------------------
+
+void SearchListItemWd::setDownloadArrow(bool up)
+{
+    ui->downloadBtnIcon->setPixmap(QPixmap(brandPicture(up ? ":/image/download_list_widget/arrow_up_%1.png"
+                                                           : ":/image/download_list_widget/arrow_down_%1.png")));
+}
+
+bool SearchListItemWd::isLoginFormShown() const
+{
+    return detailUi && detailUi->mp3BtnTitle_3->isHidden();
+}
+
+void SearchListItemWd::setFailureForm(bool login)
+{
+    initUiDetail();
+    detailUi->mp3BtnTitle_3->setVisible(!login);
+    detailUi->mp3BtnIcon_3->setText(login ? tr("Login") : tr("Retry"));
+    detailUi->label_10->setVisible(login);
+    detailUi->label_7->setVisible(!login);
+}
+
+void SearchListItemWd::parseFailed(bool login)
+{
+    parseId = 0;
+    // Every failure chooses its form, so the panel never shows a mix of
+    // both.
+    setFailureForm(login);
+    if (isDetailShowParsing())
+        showParseFailed(true);
+}
+
+void SearchListItemWd::requestParse()
+{
+    const QString link = QUrl::fromEncoded(url.toUtf8()).toString();
+    Quarrioutil *library = Quarrioutil::Instance();
+    const int id = library ? library->ParseUtubedlUrl(link, 0, 0, false) : -1;
+    if (id <= 1) {
+        // No library, or it refused the request: no answer will come, so
+        // the row does not wait for one.
+        qWarning() << "[SearchListItemWd] the link could not be handed to the download library";
+        parseFailed(false);
+        return;
+    }
+    parseId = id;
+    if (itemData)
+        itemData->setParseCallbackId(id);
+}
+
+void SearchListItemWd::onSearchItemDownloadBtnClicked()
+{
+    if (!detailUi)
+        GAnalytics::instance()->sendEvent(QStringLiteral("dl_more_format"));
+    initUiDetail();
+    if (isDetailShowParsing()) {
+        stopParse();
+        return;
+    }
+    if (isDetailShowParseFailed() && !isDetailShowParseSuccess()) {
+        showParseFailed(false);
+        setDownloadArrow(false);
+        ui->downloadBtnTitle->setText(webParseDownloadText());
+        parseId = 0;
+        return;
+    }
+
+    QString buttonText = tr("Cancel");
+    stopOtherParsing();
+    if (isDetailShowParseSuccess()) {
+        showParseSuccess(false);
+        buttonText = webParseDownloadText();
+    } else if (isParsed) {
+        showParseSuccess(true);
+    } else {
+        detailUi->loadingBlock->setVisible(true);
+        showParsing(true);
+    }
+    ui->downloadBtnTitle->setText(buttonText);
+    savePath = StoragePath::Instance()->path(false);
+    detailUi->searchItemPathLabel->setText(
+        format_middle_elide_text(savePath, detailUi->searchItemPathLabel->font(), 310));
+
+    // A row built again for a hit parsed before takes the record's answer
+    // instead of asking the library again.
+    if (itemData && itemData->isParse()) {
+        parseId = 1;
+        onParseUtubedlUrl(1, 200, itemData->parseResponse, 0, 0);
+    }
+    if (!isParsed)
+        requestParse();
+
+    if (listItem && listItem->listWidget())
+        listItem->listWidget()->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
+    setDownloadArrow(detailUi->detailBlock->isVisible() || detailUi->loadingBlock->isVisible());
+}
+
+void SearchListItemWd::setParseResult(QString response)
+{
+    parseId = 1;
+    onParseUtubedlUrl(1, 200, response, 0, 0);
+    onSearchItemDownloadBtnClicked();
+}
+
+void SearchListItemWd::stopParse()
+{
+    initUiDetail();
+    showParsing(false);
+    ui->downloadBtnTitle->setText(tr("Download"));
+    setDownloadArrow(false);
+}
+
+void SearchListItemWd::fillMeta(const QJsonObject &data)
+{
+    metaText.clear();
+    if (data.contains(QLatin1String("meta")))
+        metaText = QString::fromUtf8(
+            QJsonDocument(data.value(QLatin1String("meta")).toObject()).toJson(QJsonDocument::Indented));
+}
+
+void SearchListItemWd::sortSubtitleArry(QJsonArray array)
+{
+    int english = -1;
+    for (int i = 0; i < array.size(); ++i) {
+        if (text(array.at(i).toObject(), "showname").toLower() == QLatin1String("english")) {
+            english = i;
+            break;
+        }
+    }
+    if (english >= 0)
+        subtitles.append(array.at(english));
+    for (int i = 0; i < array.size(); ++i) {
+        if (i != english)
+            subtitles.append(array.at(i));
+    }
+}
+
+void SearchListItemWd::fillSubtitlesCombo()
+{
+    IconDropdown *combo = detailUi->subtitlesCombo;
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItem(QStringLiteral("None"), QStringLiteral("None"));
+    const QString saved = Config::Instance()->getSearchSubtitleLanguage().toLower();
+    int savedIndex = -1;
+    int enIndex = -1;
+    for (int i = 0; i < subtitles.size(); ++i) {
+        const QJsonObject entry = subtitles.at(i).toObject();
+        const QString abbr = text(entry, "abbr");
+        const int index = i + 1;
+        combo->addItem(text(entry, "showname"), abbr);
+        combo->setItemData(index, text(entry, "url"), kSubtitleUrlRole);
+        if (abbr.toLower() == saved)
+            savedIndex = index;
+        if (abbr.toLower() == QLatin1String("en"))
+            enIndex = index;
+    }
+    int current = 1;
+    if (saved == QLatin1String("none") || saved.isEmpty())
+        current = 0;
+    else if (savedIndex >= 0)
+        current = savedIndex;
+    else if (enIndex >= 0)
+        current = enIndex;
+    combo->setCurrentIndex(current);
+}
+
+SearchListItemQualityWd *SearchListItemWd::buildVideoColumn(const QJsonArray &videos, QBoxLayout *columns,
+                                                            SearchListItemQualityWd *preselected,
+                                                            SearchListItemQualityWd *&last)
+{
+    auto *area = new QScrollArea(this);
+    area->setStyleSheet(QString::fromLatin1(kScrollAreaStyle));
+    area->setMinimumWidth(250);
+    area->setWidgetResizable(true);
+    columns->addWidget(area);
+    auto *container = new QWidget(this);
+    auto *lines = new QVBoxLayout(container);
+    lines->setSpacing(0);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(new SearchListItemVideoWd(container));
+    for (const QJsonValue &value : videos) {
+        const QJsonObject entry = value.toObject();
+        const bool hasSound = entry.value(QLatin1String("audio_exist")).toBool(false);
+        auto *line = new SearchListItemQualityWd(container);
+        line->setFormat(text(entry, "ext"));
+        line->setTypeAndQuality(2, entry.value(QLatin1String("hd")).toBool(false), text(entry, "formatNote"));
+        line->setFileSize(text(entry, "fileSize"));
+        line->setUrl(text(entry, "url"));
+        line->setOrginAudioUrl(hasSound ? QString() : text(entry, "orgin_audio_url"));
+        lines->addWidget(line);
+        qualityGroup->addButton(line->getButton());
+        last = line;
+        if (!preselected) {
+            line->getButton()->setChecked(true);
+            preselected = line;
+        }
+        QStringList backups;
+        for (const QJsonValue &standby : entry.value(QLatin1String("standby_items")).toArray())
+            backups << text(standby.toObject(), "url");
+        line->bkUrls = backups.join(QLatin1Char('"'));
+    }
+    auto *filler = new QWidget(this);
+    filler->setMinimumSize(10, 20);
+    lines->addWidget(filler);
+    area->setWidget(container);
+    return preselected;
+}
+
+SearchListItemQualityWd *SearchListItemWd::buildAudioColumn(const QJsonArray &audios, QBoxLayout *columns,
+                                                            SearchListItemQualityWd *preselected,
+                                                            SearchListItemQualityWd *&last)
+{
+    auto *container = new QWidget(this);
+    container->setMinimumWidth(250);
+    columns->addWidget(container);
+    auto *lines = new QVBoxLayout(container);
+    lines->setSpacing(0);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(new SearchListItemAudioWd(container));
+
+    struct Entry
+    {
+        QString ext, fileSize, formatNote, url;
+        bool hd;
+    };
+    QVector<Entry> entries;
+    if (audios.isEmpty()) {
+        // Placeholders: the quality download makes an MP3 of that bit rate.
+        entries.append({QStringLiteral("mp3"), QStringLiteral("--"), QStringLiteral("320k"), QString(), true});
+        entries.append({QStringLiteral("mp3"), QStringLiteral("--"), QStringLiteral("128k"), QString(), false});
+    } else {
+        for (const QJsonValue &value : audios) {
+            const QJsonObject entry = value.toObject();
+            entries.append({text(entry, "ext"), text(entry, "fileSize"), text(entry, "formatNote"),
+                            text(entry, "url"), entry.value(QLatin1String("hd")).toBool(false)});
+        }
+    }
+    const bool audioPreselects = !AppInfo::Instance()->useMP4();
+    for (const Entry &entry : qAsConst(entries)) {
+        auto *line = new SearchListItemQualityWd(container);
+        line->setFileSize(entry.fileSize);
+        line->setFormat(entry.ext);
+        line->setTypeAndQuality(1, entry.hd, entry.formatNote);
+        line->setUrl(entry.url);
+        lines->addWidget(line);
+        qualityGroup->addButton(line->getButton());
+        last = line;
+        if (audioPreselects && !preselected) {
+            line->getButton()->setChecked(true);
+            preselected = line;
+        }
+    }
+    lines->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Expanding));
+    return preselected;
+}
+
+void SearchListItemWd::onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx)
+{
+    Q_UNUSED(page)
+    Q_UNUSED(downloadIdx)
+    if (callbackId != parseId || qualityListBuilt)
+        return;
+    isParsed = false;
+    detailHeight = 0;
+    initUiDetail();
+    if (httpcode != 200) {
+        parseFailed(false);
+        return;
+    }
+    QJsonObject answer;
+    if (parse_json(response, &answer) != 0) {
+        parseFailed(false);
+        return;
+    }
+    const QString code = answer.value(QLatin1String("code")).toObject().value(QLatin1String("error")).toString();
+    if (code != QLatin1String("0000")) {
+        parseFailed(code == QLatin1String("10003") || code == QLatin1String("100032"));
+        return;
+    }
+
+    const QJsonObject data = answer.value(QLatin1String("data")).toObject();
+    fillMeta(data);
+    const QJsonArray audios = data.value(QLatin1String("audios")).toArray();
+    const QJsonArray videos = data.value(QLatin1String("videos")).toArray();
+    const QJsonArray images = data.value(QLatin1String("images")).toArray();
+    if (bit == -1) {
+        if (!videos.isEmpty())
+            bit = 3;
+        else if (!audios.isEmpty())
+            bit = 1;
+        else if (!images.isEmpty())
+            bit = 4;
+    }
+    if (audios.isEmpty() && videos.isEmpty() && images.isEmpty()) {
+        parseFailed(false);
+        return;
+    }
+
+    qualityListBuilt = true;
+    sortSubtitleArry(data.value(QLatin1String("subtitles")).toArray());
+    detailHeight = 90;
+    if (!subtitles.isEmpty()) {
+        fillSubtitlesCombo();
+        detailHeight += 20;
+    }
+    const QString product = AppInfo::Instance()->appName();
+    detailUi->subtitleConWd->setVisible(!subtitles.isEmpty() && product != QLatin1String("Nuvotta"));
+    if (!subtitles.isEmpty()) {
+        detailUi->subtitleConWd->setFixedHeight(30);
+        detailHeight += 30;
+    }
+
+    auto *columns = qobject_cast<QBoxLayout *>(detailUi->qualityWd->layout());
+    SearchListItemQualityWd *last = nullptr;
+    SearchListItemQualityWd *preselected = nullptr;
+    if (product == QLatin1String("Quistal") || product == QLatin1String("Zorvik")) {
+        if (!videos.isEmpty())
+            preselected = buildVideoColumn(videos, columns, preselected, last);
+        preselected = buildAudioColumn(audios, columns, preselected, last);
+    } else {
+        preselected = buildAudioColumn(audios, columns, preselected, last);
+        if (!videos.isEmpty())
+            preselected = buildVideoColumn(videos, columns, preselected, last);
+    }
+    columns->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    const int height = columns->totalSizeHint().height();
+    detailHeight += height;
+    detailUi->qualityWd->setFixedHeight(height);
+    if (!preselected && last)
+        last->getButton()->setChecked(true);
+
+    isParsed = true;
+    if (isDetailShowParsing())
+        showParseSuccess(true);
+    if (preselected)
+        setRepeatDown(DataManage::Instance()->isFilesDownloaded(url, preselected->getFormat()));
+}
+
+// ---- failure panel, folder and subtitle buttons ----------------------------
+
+void SearchListItemWd::onSearchItemRetryBtnClicked()
+{
+    initUiDetail();
+    if (parseId != 0 || !isDetailShowParseFailed())
+        return;
+    if (isLoginFormShown()) {
+        const QJsonObject code = cjson::string_to_json(itemData ? itemData->parseResponse : QString())
+                                     .value(QLatin1String("code"))
+                                     .toObject();
+        const QString redirect = text(code, "redirect_url");
+        const QString source = text(code, "source_url");
+        CookiesManage *cookies = CookiesManage::Instance();
+        if (!cookies->isLogin(redirect))
+            cookies->openWebLogin(redirect, source, QString(), CookiesManage::OpParse, -1);
+        if (itemData)
+            itemData->setParse(false);
+        showParseFailed(false);
+        parseId = 0;
+        detailState = 0;
+        resizeItem();
+        setDownloadArrow(false);
+        ui->downloadBtnTitle->setText(webParseDownloadText());
+        return;
+    }
+    showParsing(true);
+    requestParse();
+}
+
+void SearchListItemWd::onSearchItemChangeBtnClicked()
+{
+    initUiDetail();
+    QPointer<SearchListItemWd> self(this);
+    const QString chosen = FolderChooser::getExistingDirectory(this, tr("Change saved Folder"), savePath);
+    if (chosen.isEmpty())
+        return;
+    const QString folder = chosen + QLatin1Char('/');
+    // The choice is the user's even when a new search released the row
+    // while the dialog was open: the folder becomes the save location.
+    StoragePath *storage = StoragePath::Instance();
+    storage->useLocationAndGetId(folder);
+    GAnalytics::instance()->sendEvent(QStringLiteral("User"), QStringLiteral("set_chage_location"),
+                                      QStringLiteral("id"), QStringLiteral("Search"));
+    if (!self)
+        return;
+    savePath = folder;
+    detailUi->searchItemPathLabel->setText(
+        format_middle_elide_text(savePath, detailUi->searchItemPathLabel->font(), 310));
+    isChangeLocation = true;
+    changedLocation = folder;
+    if (folder == storage->path(false)) {
+        isChangeLocation = false;
+        changedLocation.clear();
+    }
+}
+
+void SearchListItemWd::onSubtitlesCheckBtnToggled(bool bToggled)
+{
+    initUiDetail();
+    Config::Instance()->setSearchDownloadSubtitles(bToggled);
+}
+
+void SearchListItemWd::onSubtitlesLanguageChanced(QString text)
+{
+    if (!detailUi)
+        return;
+    const int index = detailUi->subtitlesCombo->findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        Config::Instance()->setSearchSubtitleLanguage(detailUi->subtitlesCombo->itemData(index).toString());
+}
+
+void SearchListItemWd::showParseDownloadTip()
+{
+    if (!listItem || !listItem->listWidget() || listItem->listWidget()->row(listItem) != 2)
+        return;
+    QWidget *button = ui->searchItemDownloadBtn;
+    if (!button->isVisible() || parseTipShown)
+        return;
+    parseTipShown = true;
+    const QRect geometry = button->geometry();
+    const QPoint point = ui->downloadedData->mapToGlobal(
+        QPoint(geometry.x() + geometry.width() / 2, geometry.y() + 65));
+    AutoCloseFloatTip::showParseDownloadToolTip(point);
 }

@@ -5,6 +5,7 @@
 #include "search/items/BaseSearchItemObject.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QString>
 
@@ -12,11 +13,13 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QBoxLayout;
 class QEvent;
 class QLabel;
 class QPushButton;
 class QResizeEvent;
 class QShowEvent;
+class SearchListItemQualityWd;
 
 namespace Ui {
 class SearchListItemWd;
@@ -119,6 +122,26 @@ public:
     // The parse panel; null until initUiDetail().
     Ui::searchItemDetailInfo *detailForm() const { return detailUi; }
 
+    // ---- parse answer ----------------------------------------------------
+    // The search page hands in the parse answer of a single-link result:
+    // the answer is taken as this row's own, then the Download button runs,
+    // which opens its quality list at once; a failed answer makes the
+    // Download button start an ordinary parse of `url` instead.
+    void setParseResult(QString response);
+    // `metaText` = "data"."meta" as indented JSON text (an empty object's
+    // text for a "meta" that is no object), "" without the key.
+    void fillMeta(const QJsonObject &data);
+    // Appends the subtitle entries to `subtitles`: the first entry named
+    // "english" (any letter case) first, then every other one in order.
+    void sortSubtitleArry(QJsonArray array);
+    // The one-time tip at the Download button of the third row, while the
+    // button is visible; once per row (and as often as the tip itself
+    // allows).
+    void showParseDownloadTip();
+    // The failure panel shows its log-in form (the retry picture hidden)
+    // rather than its retry form.
+    bool isLoginFormShown() const;
+
 signals:
     // Declared for the page; nothing emits it.
     void searchKeyword(QString keyword);
@@ -150,7 +173,10 @@ public slots:
     void onSettingDownloadQualityChanged();
 
     // ---- parse, preview and download behaviour ---------------------------
-    // Not built yet; they do nothing.
+    // The Download button opens the parse panel (parsing, the failure panel
+    // or the quality list) and closes it again; onParseUtubedlUrl takes the
+    // answer to `parseId` only. The preview and download slots are not
+    // built yet; they do nothing.
     void onSearchItemDownloadBtnClicked();
     void onQuickDownloadBtnClicked();
     void onSearchItemPlayBtnClicked();
@@ -162,6 +188,9 @@ public slots:
     void onSearchItemChangeBtnClicked();
     void onSearchItemQualityDownloadBtnClicked();
     void onUpdateRepeatDownTag(QString format);
+    // Not connected: store the subtitle choice as the search's default.
+    void onSubtitlesCheckBtnToggled(bool bToggled);
+    void onSubtitlesLanguageChanced(QString text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -189,6 +218,19 @@ public:
     QButtonGroup *qualityGroup = nullptr; // the quality lines of the parse panel
     QLabel *downloadedTag = nullptr;   // the downloaded mark; none yet
     std::shared_ptr<AdItem> adItem;    // the banner item of row 1
+    // The call id whose answer the row takes: the library's id of the
+    // row's parse, 1 for an answer handed in or taken from the record, 0
+    // for none (cleared by every failure and by closing the failure panel).
+    int parseId = 0;
+    bool qualityListBuilt = false;     // an answer's quality list was built; later answers are ignored
+    QJsonArray subtitles;              // the answer's subtitle entries, English first
+    QString metaText;                  // "data"."meta" of the answer, indented JSON
+    // The user chose a save folder for this row that differs from the
+    // current save location (read by the downloads); `changedLocation` is
+    // that folder, ending in "/", empty while the flag is clear.
+    bool isChangeLocation = false;
+    QString changedLocation;
+    bool parseTipShown = false;        // the parse-download tip was shown for this row
 
 private:
     // Shows a picture of a TikTok hit, boxed at the thumbnail's height on
@@ -197,6 +239,22 @@ private:
     // The Download button's title and arrow by the detail state.
     void setDownloadButtonTexts();
     bool isPanelStateShown() const;
+    // The failure panel's retry form or log-in form, with the button text
+    // of the current language.
+    void setFailureForm(bool login);
+    // A failed parse: no call id pending; the failure panel in its form,
+    // shown when the row shows parsing.
+    void parseFailed(bool login);
+    // Starts a parse of `url` and hands its id to the record.
+    void requestParse();
+    void setDownloadArrow(bool up);
+    // The quality list's columns; each returns the preselected line (the
+    // one given when the column checked none).
+    SearchListItemQualityWd *buildVideoColumn(const QJsonArray &videos, QBoxLayout *columns,
+                                              SearchListItemQualityWd *preselected, SearchListItemQualityWd *&last);
+    SearchListItemQualityWd *buildAudioColumn(const QJsonArray &audios, QBoxLayout *columns,
+                                              SearchListItemQualityWd *preselected, SearchListItemQualityWd *&last);
+    void fillSubtitlesCombo();
 
     Ui::SearchListItemWd *ui;
     QPushButton *searchItemPlayBtn = nullptr; // on the thumbnail

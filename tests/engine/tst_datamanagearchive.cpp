@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QThread>
 #include <QUrl>
 
@@ -371,7 +372,10 @@ private slots:
     // filed inside the save folder and nowhere else.
     void extensionLeadingOut()
     {
-        const QString stray = QStringLiteral("mp3/../../../../x");
+        // A name of its own, so what another program left in the shared
+        // temporary folder is never taken for an escape.
+        const QString escapeName = QStringLiteral("songvane-stray-") + QUuid::createUuid().toString(QUuid::Id128);
+        const QString stray = QStringLiteral("mp3/../../../../") + escapeName;
         const LibraryItemPtr unstarted = m_model->insertLibraryWithSnapshot(
             QString(), QString(), 128, 0, 0, QStringLiteral("Out"), 1000, QStringLiteral("03:00"),
             QStringLiteral("https://media.example/x"), kPage, stray, saveFolder(), FILE_DOWNLOADING_MUSIC, 0,
@@ -395,7 +399,7 @@ private slots:
         QVERIFY2(path_is_inside(item->filePath, saveFolder() + QStringLiteral("music")), qPrintable(item->filePath));
         QCOMPARE(readWholeFile(item->filePath), QByteArray("media bytes"));
         QCOMPARE(QDir(m_save->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"music"});
-        QVERIFY(!QFileInfo::exists(QDir(m_save->path()).filePath(QStringLiteral("../x"))));
+        QVERIFY(!QFileInfo::exists(QDir(m_save->path()).filePath(QStringLiteral("../") + escapeName)));
     }
 
     // --- pictures -----------------------------------------------------------

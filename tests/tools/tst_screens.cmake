@@ -8,5 +8,6 @@ target_compile_definitions(${target} PRIVATE
   SONGVANE_SAMPLE_MUSIC="${CMAKE_SOURCE_DIR}/tools/sample-music")
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/PostRowScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchPageScreens.cpp)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserParseScreens.cpp)
 # Every screen of the application in one run: minutes on a slow two-core machine.
 set(SONGVANE_TEST_TIMEOUT 660)

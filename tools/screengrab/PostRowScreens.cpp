@@ -135,3 +135,25 @@ QWidget *postRowDetail(MainWindow &)
         row->onDownloadBtnEnter();
     });
 }
+
+QWidget *postRowQualityList(MainWindow &)
+{
+    // A video post whose hit carries three variants, the first one HD.
+    QJsonObject post = sampleHits().at(1).toObject();
+    QJsonArray variants;
+    const char *notes[] = {"1080p", "720p", "480p"};
+    const char *sizes[] = {"48.2m", "21.7m", "9.3m"};
+    for (int i = 0; i < 3; ++i)
+        variants.append(QJsonObject{{"ext", "mp4"},
+                                    {"fileSize", QLatin1String(sizes[i])},
+                                    {"formatNote", QLatin1String(notes[i])},
+                                    {"url", QStringLiteral("https://media.invalid/band-%1.mp4").arg(notes[i])},
+                                    {"hd", i == 0},
+                                    {"audio_exist", true}});
+    post.insert(QStringLiteral("download_info"), QJsonObject{{"videos", variants}});
+    return postPage(QJsonArray{post}, [](SearchPageFixture &, SearchCache &tab) {
+        SearchInsListItemWd *row = postRow(&tab, 0);
+        row->showParseSuccess(true);
+        row->onDownloadBtnEnter();
+    });
+}

@@ -15,3 +15,5 @@ QWidget *postRows(MainWindow &window);
 QWidget *postRowsBatch(MainWindow &window);
 // A video post with its detail panel open (save folder and Download).
 QWidget *postRowDetail(MainWindow &window);
+// A video post with its quality list built from the hit's variants.
+QWidget *postRowQualityList(MainWindow &window);

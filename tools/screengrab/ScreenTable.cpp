@@ -3,6 +3,7 @@
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 #include "tools/screengrab/PostRowScreens.h"
+#include "tools/screengrab/BrowserParseScreens.h"
 
 #include "account/ActivateAccountWindow.h"
 #include "account/ChangeDefaultPasswordWindow.h"
@@ -1349,6 +1350,7 @@ const QVector<Screen> &screenTable()
         {"search_post_rows", postRows},
         {"search_post_rows_batch", postRowsBatch},
         {"search_post_row_detail", postRowDetail},
+        {"search_post_row_quality_list", postRowQualityList},
         {"account_login", [](MainWindow &w) -> QWidget * { return loginDialog(w); }},
         {"account_login_list_open", loginListOpen},
         {"account_login_messages", loginMessages},
@@ -1385,6 +1387,8 @@ const QVector<Screen> &screenTable()
         {"search_rows", searchRowsPlain},
         {"search_row_parsing", searchRowParsing},
         {"search_row_parse_failed", searchRowParseFailed},
+        {"search_row_parse_failed_login", searchRowParseFailedLogin},
+        {"search_row_quality_list", searchRowQualityList},
         {"search_rows_batch", searchRowsBatch},
         {"search_rows_banner", searchRowsBanner},
         {"search_quality_lines", searchQualityLines},
@@ -1396,6 +1400,10 @@ const QVector<Screen> &screenTable()
         {"search_page_no_access", searchPageNoAccess},
         {"search_page_retry", searchPageRetry},
         {"search_page_no_more", searchPageNoMore},
+        // The site browser's parse panel.
+        {"browser_parse_loading", browserParseLoading},
+        {"browser_parse_answer", browserParseAnswer},
+        {"browser_parse_failed", browserParseFailed},
         // Last: its downloads go on while the tool ends.
         {"downloading_live_recording", liveRecordingList},
     };

@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QListWidget>
@@ -146,14 +147,75 @@ QWidget *searchRowParsing(MainWindow &)
     });
 }
 
-QWidget *searchRowParseFailed(MainWindow &)
+namespace {
+
+// The first row while its parse runs, answered with `answer` as the
+// library answers the row's own request.
+QWidget *answeredRow(const QJsonObject &answer)
 {
-    return rowsPage(QJsonArray{sampleHits().at(0), sampleHits().at(2)}, [](SearchPageFixture &, SearchCache &tab) {
+    const QString text = QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    return rowsPage(QJsonArray{sampleHits().at(0), sampleHits().at(2)}, [text](SearchPageFixture &, SearchCache &tab) {
         SearchListItemWd *row = standardRow(tab, 0);
         row->initUiDetail();
-        row->showParseFailed(true);
+        row->showParsing(true);
+        row->parseId = 1;
+        row->onParseUtubedlUrl(1, 200, text, 0, 0);
         row->onDownloadBtnEnter();
     });
+}
+
+QJsonObject failedAnswer(const char *code)
+{
+    return QJsonObject{{"code", QJsonObject{{"error", QLatin1String(code)},
+                                            {"source_url", "https://www.youtube.com/watch?v=harbour01"},
+                                            {"redirect_url", "https://accounts.google.com/ServiceLogin"}}},
+                       {"data", QJsonObject()}};
+}
+
+} // namespace
+
+QWidget *searchRowParseFailed(MainWindow &)
+{
+    return answeredRow(failedAnswer("10005"));
+}
+
+QWidget *searchRowParseFailedLogin(MainWindow &)
+{
+    return answeredRow(failedAnswer("10003"));
+}
+
+QWidget *searchRowQualityList(MainWindow &)
+{
+    const auto entry = [](const char *ext, const char *size, const char *note, bool hd) {
+        return QJsonObject{{"ext", QLatin1String(ext)},
+                           {"fileSize", QLatin1String(size)},
+                           {"formatNote", QLatin1String(note)},
+                           {"url", QStringLiteral("https://media.invalid/harbour-%1.%2").arg(QLatin1String(note),
+                                                                                              QLatin1String(ext))},
+                           {"hd", hd}};
+    };
+    QJsonArray videos;
+    for (const QJsonObject &variant : {entry("mp4", "1.2g", "2160p", false), entry("webm", "702.4m", "1440p", false),
+                                       entry("mp4", "388.1m", "1080p", true), entry("mp4", "190.6m", "720p", false),
+                                       entry("mp4", "61.0m", "360p", false)}) {
+        QJsonObject line = variant;
+        line.insert(QStringLiteral("audio_exist"), variant.value(QStringLiteral("formatNote")) != "2160p");
+        line.insert(QStringLiteral("orgin_audio_url"), QStringLiteral("https://media.invalid/harbour-sound.m4a"));
+        videos.append(line);
+    }
+    const QJsonObject answer{
+        {"code", QJsonObject{{"error", "0000"}, {"source_url", "https://www.youtube.com/watch?v=harbour01"}}},
+        {"data",
+         QJsonObject{{"audios", QJsonArray{entry("m4a", "11.7m", "128k", true), entry("webm", "6.1m", "64k", false)}},
+                     {"videos", videos},
+                     {"subtitles",
+                      QJsonArray{QJsonObject{{"abbr", "fr"}, {"showname", QString::fromUtf8("Fran\xc3\xa7" "ais")},
+                                             {"url", "https://media.invalid/fr.vtt"}},
+                                 QJsonObject{{"abbr", "en"}, {"showname", "English"},
+                                             {"url", "https://media.invalid/en.vtt"}}}},
+                     {"meta", QJsonObject{{"title", "Morning Walk Through the Old Harbour"}}}}},
+    };
+    return answeredRow(answer);
 }
 
 QWidget *searchRowsBatch(MainWindow &)

@@ -12,9 +12,13 @@ class QWidget;
 
 // Standard rows without detail: a clip, a live stream, a long title.
 QWidget *searchRowsPlain(MainWindow &window);
-// A row while its link is parsed, and one whose parse failed.
+// A row while its link is parsed, and one whose parse failed: the retry
+// form, and the log-in form of a site that wants a log-in.
 QWidget *searchRowParsing(MainWindow &window);
 QWidget *searchRowParseFailed(MainWindow &window);
+QWidget *searchRowParseFailedLogin(MainWindow &window);
+// A row with its quality list open: audio and video columns, subtitles.
+QWidget *searchRowQualityList(MainWindow &window);
 // The rows in batch mode, some checked.
 QWidget *searchRowsBatch(MainWindow &window);
 // Row 1 with the new-product banner under it.
