@@ -223,8 +223,7 @@ private:
     void toolbarShowThinState(bool thin);
     void toolbarShowVideoOptions(bool show);
     void toolbarShowAudioOptions(bool show);
-    // The rows' parse answer and one-click button position.
-    static void rowSetParseResult(SearchListItemWd *row, const QString &response);
+    // The global position of a row's one-click download button.
     static QPoint rowFastDownloadPoint(SearchListItemWd *row);
 
 public:

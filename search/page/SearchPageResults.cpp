@@ -190,7 +190,7 @@ void SearchPage::parseOnlyOneItem(QString response)
     row->setDuration(duration, false);
     row->setUrl(sourceUrl);
     row->setViewLabel(singleVideoViewLabel(viewCount, publishedAt));
-    rowSetParseResult(row, response);
+    row->setParseResult(response);
 }
 
 // ---- rows -----------------------------------------------------------------------

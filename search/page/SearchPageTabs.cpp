@@ -200,14 +200,7 @@ void SearchPage::toolbarShowVideoOptions(bool) {}
 
 void SearchPage::toolbarShowAudioOptions(bool) {}
 
-// Until the rows take a parse answer themselves, the single video's answer
-// is kept by its record, from where the row's parse panel reads it.
-void SearchPage::rowSetParseResult(SearchListItemWd *row, const QString &response)
-{
-    if (row->itemData)
-        row->itemData->parseResponse = response;
-}
-
+// Until the rows tell it themselves, the one-click button's place.
 QPoint SearchPage::rowFastDownloadPoint(SearchListItemWd *row)
 {
     QWidget *button = row->findChild<QWidget *>(QStringLiteral("searchItemQuickDownloadBtn"));

@@ -302,9 +302,10 @@ private slots:
         QCOMPARE(row->player, QStringLiteral("<iframe src='https://www.youtube.com/embed/cafe-nihon'></iframe>"));
         QCOMPARE(row->findChild<QLabel *>("searchViewsLabel")->text(), QStringLiteral("1,204 views - 2 years ago"));
         QCOMPARE(row->findChild<QLabel *>("searchItemIndex")->text(), QStringLiteral("01"));
-        // The whole answer is the row's parse answer.
-        QVERIFY(row->itemData);
-        QCOMPARE(row->itemData->parseResponse, response);
+        // The whole answer is the row's parse answer: its quality list is
+        // open without a parse request.
+        QVERIFY(row->isDetailShowParseSuccess());
+        QVERIFY(FakeQuarrioLibrary::instance().calls("parseUtubedlUrl").isEmpty());
         // Not a cached hit.
         QCOMPARE(page.cache()->getItemCnt(), 0);
         QVERIFY(page.page->findChild<QTimer *>("searchTipTimer"));
