@@ -9,5 +9,6 @@ target_compile_definitions(${target} PRIVATE
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/PostRowScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchPageScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserParseScreens.cpp)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchHeaderScreens.cpp)
 # Every screen of the application in one run: minutes on a slow two-core machine.
 set(SONGVANE_TEST_TIMEOUT 660)

@@ -1,4 +1,5 @@
 #include "tools/screengrab/ScreenTable.h"
+#include "tools/screengrab/SearchHeaderScreens.h"
 #include "tools/screengrab/SearchPageScreens.h"
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
@@ -1286,6 +1287,12 @@ const QVector<Screen> &screenTable()
         {"search_source_list",
          [](MainWindow &) { return searchPart<SourceList>(QSize(144, 194), [](SourceList *w) { w->setIndex(3); }); }},
         {"search_title_bar", [](MainWindow &) { return searchPart<SearchTitleWd>(QSize(605, 56)); }},
+        {"search_header_normal", searchHeaderNormal},
+        {"search_header_playlist", searchHeaderPlaylist},
+        {"search_header_channel", searchHeaderChannel},
+        {"search_header_account", searchHeaderAccount},
+        {"search_batch_toolbar", batchToolbarFull},
+        {"search_batch_toolbar_thin", batchToolbarThin},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
