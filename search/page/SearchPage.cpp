@@ -15,6 +15,7 @@
 #include "mainwindow/MainWindow.h"
 #include "search/items/SearchCache.h"
 #include "search/items/SearchListItemWd.h"
+#include "search/page/BatchTitleWd.h"
 #include "search/page/FilterList.h"
 #include "search/page/RequestLoginWd.h"
 #include "search/page/SearchListNextWd.h"
@@ -22,6 +23,7 @@
 #include "search/page/SearchNoFound.h"
 #include "search/page/SearchNoFoundUrl.h"
 #include "search/page/SearchTitleWd.h"
+#include "search/page/SearchTitlesWd.h"
 #include "search/page/SourceList.h"
 #include "search/page/filterWd.h"
 #include "settings/SettingDialog.h"
@@ -96,6 +98,9 @@ SearchPage::SearchPage(QWidget *parent)
 
     connect(DataManage::Instance(), &DataManage::sUpdateRepeatDownState, this,
             &SearchPage::onUpdateRepeatDownState);
+    connect(searchTitleWd2, &SearchTitlesWd::sShowFilterWd, this, &SearchPage::onShowFilterWd);
+    connect(searchTitleWd2, &SearchTitlesWd::sFilterLeave, this, &SearchPage::onFilterLeave);
+    connect(batchTitleWd, &BatchTitleWd::sUpdateRepeatDownState, this, &SearchPage::sUpdateRepeatDownState);
     connect(sourceList, &SourceList::sUseSource, this, &SearchPage::sUseSource);
     Search *search = Search::Instance();
     connect(search, &Search::sToSource, this, &SearchPage::onToSource);
@@ -150,12 +155,12 @@ void SearchPage::setupForm()
     verticalLayout->setSpacing(0);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
 
-    batchTitleWd = new QFrame(this);
+    batchTitleWd = new BatchTitleWd(this);
     batchTitleWd->setObjectName(QStringLiteral("batchTitleWd"));
     batchTitleWd->setFixedHeight(56);
     verticalLayout->addWidget(batchTitleWd);
 
-    searchTitleWd2 = new QFrame(this);
+    searchTitleWd2 = new SearchTitlesWd(this);
     searchTitleWd2->setObjectName(QStringLiteral("searchTitleWd2"));
     searchTitleWd2->setFixedHeight(56);
     verticalLayout->addWidget(searchTitleWd2);
@@ -307,15 +312,15 @@ void SearchPage::switchToBatchState(BatchState state)
         nextSearchWd->hide();
         showAll->hide();
         loadingErrorWd->hide();
-        toolbarSetDownloadFormat();
+        batchTitleWd->setDownloadFormat();
         break;
     case BatchFull:
     case BatchPosts:
         searchTitleWd2->hide();
         allSelectWd->show();
         nextSearchWd->hide();
-        toolbarSelectDefaultQuality();
-        toolbarShowThinState(state == BatchPosts);
+        batchTitleWd->selectDefaultQuality();
+        batchTitleWd->showThinState(state == BatchPosts);
         batchTitleWd->setFixedHeight(state == BatchPosts ? 113 : 141);
         batchTitleWd->show();
         refreshChecktxt();
@@ -410,8 +415,8 @@ void SearchPage::onSearchResult(bool isSearchKeyword, int datetime, int searchSi
     pageRequestPending = false;
     loadingWd->hide();
     searchTitleWd2->setEnabled(true);
-    headerSetBatchDownBtnEnable(3, true);
-    headerShowVideoFilter(siteType == Search::SiteYouTube && searchType == QLatin1String("Videos")
+    searchTitleWd2->setBatchDownBtnEnable(SearchTitlesWd::ACCOUNT_PAGE, true);
+    searchTitleWd2->showVideoFilter(siteType == Search::SiteYouTube && searchType == QLatin1String("Videos")
                           && isSearchKeyword);
 
     QJsonObject root;
@@ -446,8 +451,8 @@ void SearchPage::onSearchResult(bool isSearchKeyword, int datetime, int searchSi
         if (batch_title_all_btn->isVisible())
             refreshChecktxt();
         nextSearchWd->setNothing(false);
-        toolbarShowVideoOptions(videoExists);
-        toolbarShowAudioOptions(audioExists);
+        batchTitleWd->showVideoOptions(videoExists);
+        batchTitleWd->showAudioOptions(audioExists);
         // The rows are laid out by the event loop; the tip places itself
         // once it ran, without processing events under the lock.
         const Search::SiteType site = Search::SiteType(siteType);
@@ -481,10 +486,10 @@ void SearchPage::onSearchResult(bool isSearchKeyword, int datetime, int searchSi
                 searchNoFoundUrl->showLabelContact(false);
             } else if (searchType == QLatin1String("tiktok_account_videos")
                        || searchType == QLatin1String("tiktok_account_liked")) {
-                headerSetBatchDownBtnEnable(3, false);
+                searchTitleWd2->setBatchDownBtnEnable(SearchTitlesWd::ACCOUNT_PAGE, false);
                 searchNoFoundUrl->showLabelContact(false);
             } else if (searchType == QLatin1String("tiktok_account_favorites")) {
-                headerSetBatchDownBtnEnable(3, false);
+                searchTitleWd2->setBatchDownBtnEnable(SearchTitlesWd::ACCOUNT_PAGE, false);
                 searchNoFoundUrl->showLabelContact(false);
                 if (errorCode == QLatin1String("30005"))
                     searchNoFoundUrl->hide();
@@ -616,18 +621,18 @@ void SearchPage::showFirstSearchGuid(Search::SiteType siteType)
 
 void SearchPage::setBatchDownBtnEnable(QString searchType)
 {
-    int kind = 0;
+    SearchTitlesWd::SEACH_PAGE_TYPE kind = SearchTitlesWd::NORMAL_PAGE;
     if (searchType == QLatin1String("playlist"))
-        kind = 1;
+        kind = SearchTitlesWd::PLAYLIST_PAGE;
     else if (searchType == QLatin1String("yt_channel_videos") || searchType == QLatin1String("yt_channel_shorts")
              || searchType == QLatin1String("yt_channel_streams"))
-        kind = 2;
-    headerSetBatchDownBtnEnable(kind, currentCache && currentCache->getItemCnt() > 0);
+        kind = SearchTitlesWd::CHANNEL_PAGE;
+    searchTitleWd2->setBatchDownBtnEnable(kind, currentCache && currentCache->getItemCnt() > 0);
 }
 
 QString SearchPage::downloadStateFormat() const
 {
-    return isBatchBarVisible() ? toolbarCheckedFormat() : Config::Instance()->getSettingDownloadFormat();
+    return isBatchBarVisible() ? batchTitleWd->getCheckedFormat() : Config::Instance()->getSettingDownloadFormat();
 }
 
 bool SearchPage::isBatchBarVisible() const
@@ -664,7 +669,7 @@ void SearchPage::onClearAllList(int searchSiteType)
 {
     if (searchSiteType != siteType)
         return;
-    headerSetDefaultPixmap();
+    searchTitleWd2->setDefaultPixmap();
     for (SearchCache *cache : qAsConst(searchCaches))
         cache->clear();
 }

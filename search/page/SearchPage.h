@@ -13,6 +13,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+class BatchTitleWd;
 class FilterList;
 class HowToDownloadForSearch;
 class QLabel;
@@ -29,6 +30,7 @@ class SearchLoadingWd;
 class SearchNoFound;
 class SearchNoFoundUrl;
 class SearchTitleWd;
+class SearchTitlesWd;
 class SourceList;
 class StdLabel;
 class StdLoading;
@@ -209,28 +211,14 @@ private:
     QString downloadStateFormat() const;
     bool isBatchBarVisible() const;
 
-    // ---- results header and batch toolbar -----------------------------------
-    // The page's calls into them, in one place.
-    void headerSetBatchDownBtnEnable(int kind, bool enabled);
-    void headerShowVideoFilter(bool show);
-    bool headerIsShowVideoFilter() const;
-    void headerSetDefaultPixmap();
-    void headerCreateKeywordSearchTabs(int site);
-    void headerShowTabs(bool show);
-    QString toolbarCheckedFormat() const;
-    void toolbarSetDownloadFormat();
-    void toolbarSelectDefaultQuality();
-    void toolbarShowThinState(bool thin);
-    void toolbarShowVideoOptions(bool show);
-    void toolbarShowAudioOptions(bool show);
     // The global position of a row's one-click download button.
     static QPoint rowFastDownloadPoint(SearchListItemWd *row);
 
 public:
     // ---- the form, top to bottom -----------------------------------------
     QVBoxLayout *verticalLayout = nullptr;
-    QFrame *batchTitleWd = nullptr;       // batch-download toolbar
-    QFrame *searchTitleWd2 = nullptr;     // results header with the tabs
+    BatchTitleWd *batchTitleWd = nullptr;      // batch-download toolbar
+    SearchTitlesWd *searchTitleWd2 = nullptr;  // results header with the tabs
     SearchTitleWd *searchTitleWd = nullptr;
     QWidget *allSelectWd = nullptr;
     QWidget *widget = nullptr;

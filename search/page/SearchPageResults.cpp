@@ -11,7 +11,9 @@
 #include "search/items/SearchInsListItemWd.h"
 #include "search/items/SearchListItemWd.h"
 #include "search/page/FilterList.h"
+#include "search/page/BatchTitleWd.h"
 #include "search/page/SearchListNextWd.h"
+#include "search/page/SearchTitlesWd.h"
 #include "mainwindow/HowToDownloadForSearch.h"
 #include "search/page/SearchLoadingWd.h"
 #include "widgets/StdLabel.h"
@@ -371,7 +373,7 @@ void SearchPage::createSearchCacheList(int siteType)
 
 void SearchPage::createKeywordSearchTabs(int siteType)
 {
-    headerCreateKeywordSearchTabs(siteType);
+    searchTitleWd2->createKeywordSearchTabs(siteType);
 }
 
 SearchCache *SearchPage::getCurrSearchCache(int siteType, const QString &searchType) const
@@ -467,7 +469,7 @@ void SearchPage::updateListwidgetPos()
 {
     if (!currentList)
         return;
-    const int top = headerIsShowVideoFilter() ? 0 : 10;
+    const int top = searchTitleWd2->isShowVideoFilter() ? 0 : 10;
     currentList->setGeometry(18, top, listWidgetContainer->width() - 23, listWidgetContainer->height() - top);
 }
 

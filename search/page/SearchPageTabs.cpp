@@ -9,7 +9,9 @@
 #include "search/items/ListItemPrivateData.h"
 #include "search/items/SearchCache.h"
 #include "search/items/SearchListItemWd.h"
+#include "search/page/BatchTitleWd.h"
 #include "search/page/SearchListNextWd.h"
+#include "search/page/SearchTitlesWd.h"
 #include "search/page/SearchLoadingWd.h"
 #include "search/page/SearchNoFound.h"
 #include "search/page/SearchNoFoundUrl.h"
@@ -125,7 +127,7 @@ void SearchPage::switchTitleWdState(bool isSearchKeyword, int, QString searchTyp
                                     QString errorCode, int itemCount)
 {
     Q_UNUSED(searchUrl)
-    headerShowTabs(isSearchKeyword);
+    searchTitleWd2->showTabs(isSearchKeyword);
     if (isBatchBarVisible())
         return;
     if (errorCode == QLatin1String("0000") && (itemCount > 0 || isSearchKeyword)) {
@@ -166,39 +168,6 @@ void SearchPage::parseLoopLoadData(QString response, QString searchType)
     currentCache->nextPageUrl = data.value(QLatin1String("next_page")).toString();
     refreshChecktxt();
 }
-
-// ---- results header and batch toolbar ----------------------------------------
-// Placeholders until the header and the toolbar widgets take their places.
-
-void SearchPage::headerSetBatchDownBtnEnable(int, bool) {}
-
-void SearchPage::headerShowVideoFilter(bool) {}
-
-bool SearchPage::headerIsShowVideoFilter() const
-{
-    return false;
-}
-
-void SearchPage::headerSetDefaultPixmap() {}
-
-void SearchPage::headerCreateKeywordSearchTabs(int) {}
-
-void SearchPage::headerShowTabs(bool) {}
-
-QString SearchPage::toolbarCheckedFormat() const
-{
-    return QStringLiteral("mp4");
-}
-
-void SearchPage::toolbarSetDownloadFormat() {}
-
-void SearchPage::toolbarSelectDefaultQuality() {}
-
-void SearchPage::toolbarShowThinState(bool) {}
-
-void SearchPage::toolbarShowVideoOptions(bool) {}
-
-void SearchPage::toolbarShowAudioOptions(bool) {}
 
 // Until the rows tell it themselves, the one-click button's place.
 QPoint SearchPage::rowFastDownloadPoint(SearchListItemWd *row)

@@ -17,12 +17,14 @@
 #include "search/items/ListItemPrivateData.h"
 #include "search/items/SearchCache.h"
 #include "search/items/SearchListItemWd.h"
+#include "search/page/BatchTitleWd.h"
 #include "search/page/RequestLoginWd.h"
 #include "search/page/SearchListNextWd.h"
 #include "search/page/SearchLoadingWd.h"
 #include "search/page/SearchNoFound.h"
 #include "search/page/SearchNoFoundUrl.h"
 #include "search/page/SearchPage.h"
+#include "search/page/SearchTitlesWd.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/SearchPageFixture.h"
@@ -31,6 +33,7 @@
 #include "widgets/ModalAnswer.h"
 #include "widgets/StdLabel.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
@@ -806,11 +809,23 @@ private slots:
         Config::Instance()->setSettingDownloadFormat(QStringLiteral("mp3"));
         QSignalSpy states(page.page, &SearchPage::sUpdateRepeatDownState);
         page->onUpdateRepeatDownState();
-        page->switchToBatchState(SearchPage::BatchFull);
-        page->onUpdateRepeatDownState();
-        QCOMPARE(states.count(), 2);
+        QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).toString(), QStringLiteral("mp3"));
-        QCOMPARE(states.at(1).at(0).toString(), QStringLiteral("mp4"));
+
+        // While the toolbar shows, its format counts; its own changes pass
+        // through the page.
+        page->switchToBatchState(SearchPage::BatchFull);
+        page->batchTitleWd->findChild<QComboBox *>("fmtCombox")->setCurrentIndex(1);
+        QCOMPARE(states.last().at(0).toString(), QStringLiteral("mp4"));
+        states.clear();
+        page->onUpdateRepeatDownState();
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).toString(), QStringLiteral("mp4"));
+
+        page->switchToBatchState(SearchPage::BatchResults);
+        states.clear();
+        page->onUpdateRepeatDownState();
+        QCOMPARE(states.at(0).at(0).toString(), QStringLiteral("mp3"));
     }
 
     void tipPlacement_data()
@@ -958,6 +973,49 @@ private slots:
         wheelAt(page.list(), true);
         QCOMPARE(m_calls.size(), 2);
         QVERIFY(page->isPageRequestPending());
+    }
+
+    void batchStates_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<int>("toolbar"); // height, 0 hidden
+        QTest::newRow("idle") << 0 << false << false << 0;
+        QTest::newRow("results") << 1 << true << false << 0;
+        QTest::newRow("full batch") << 2 << false << true << 141;
+        QTest::newRow("post batch") << 4 << false << true << 113;
+    }
+
+    void batchStates()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, header);
+        QFETCH(bool, selection);
+        QFETCH(int, toolbar);
+        OnePage page;
+        const int id = startSearch(Search::SiteYouTube);
+        answer(Search::SiteYouTube, id, hitsAnswer(3));
+        page->switchToBatchState(SearchPage::BatchState(state));
+        QCOMPARE(page->getBatchState(), state);
+        QCOMPARE(!page->searchTitleWd2->isHidden(), header);
+        QCOMPARE(!page->allSelectWd->isHidden(), selection);
+        QCOMPARE(!page->batchTitleWd->isHidden(), toolbar > 0);
+        if (toolbar)
+            QCOMPARE(page->batchTitleWd->height(), toolbar);
+        QVERIFY(page->nextSearchWd->isHidden());
+    }
+
+    void videoFilterRowOnYouTubeVideos()
+    {
+        OnePage page;
+        const int id = startSearch(Search::SiteYouTube, true, true, "Videos");
+        answer(Search::SiteYouTube, id, hitsAnswer(3), 0, true, "Videos");
+        QVERIFY(!page->searchTitleWd2->isHidden());
+        QVERIFY(page->searchTitleWd2->isShowVideoFilter());
+        const int other = startSearch(Search::SiteYouTube, true, true, "Music");
+        answer(Search::SiteYouTube, other, hitsAnswer(3), 0, true, "Music");
+        QVERIFY(!page->searchTitleWd2->isShowVideoFilter());
     }
 
     // ---- small slots, resize, language ----------------------------------------
