@@ -7,6 +7,7 @@ target_sources(${target} PRIVATE
 target_compile_definitions(${target} PRIVATE
   SONGVANE_SAMPLE_MUSIC="${CMAKE_SOURCE_DIR}/tools/sample-music")
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/PostRowScreens.cpp)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchPageScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserParseScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchHeaderScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserTabScreens.cpp)

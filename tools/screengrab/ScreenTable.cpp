@@ -1,6 +1,7 @@
 #include "tools/screengrab/ScreenTable.h"
 #include "tools/screengrab/SearchHeaderScreens.h"
 #include "tools/screengrab/BrowserTabScreens.h"
+#include "tools/screengrab/SearchPageScreens.h"
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 #include "tools/screengrab/PostRowScreens.h"
@@ -1408,6 +1409,14 @@ const QVector<Screen> &screenTable()
         {"search_row_playing", searchRowPlaying},
         {"search_rows_banner", searchRowsBanner},
         {"search_quality_lines", searchQualityLines},
+        // Results pages answered from the search-response fixtures.
+        {"search_page_results", searchPageResults},
+        {"search_page_nothing_found", searchPageNothingFound},
+        {"search_page_nothing_found_link", searchPageNothingFoundLink},
+        {"search_page_login", searchPageLogin},
+        {"search_page_no_access", searchPageNoAccess},
+        {"search_page_retry", searchPageRetry},
+        {"search_page_no_more", searchPageNoMore},
         // The site browser's parse panel.
         {"browser_parse_loading", browserParseLoading},
         {"browser_parse_answer", browserParseAnswer},
