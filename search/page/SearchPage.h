@@ -211,9 +211,6 @@ private:
     QString downloadStateFormat() const;
     bool isBatchBarVisible() const;
 
-    // The global position of a row's one-click download button.
-    static QPoint rowFastDownloadPoint(SearchListItemWd *row);
-
 public:
     // ---- the form, top to bottom -----------------------------------------
     QVBoxLayout *verticalLayout = nullptr;

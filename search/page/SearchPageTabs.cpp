@@ -168,10 +168,3 @@ void SearchPage::parseLoopLoadData(QString response, QString searchType)
     currentCache->nextPageUrl = data.value(QLatin1String("next_page")).toString();
     refreshChecktxt();
 }
-
-// Until the rows tell it themselves, the one-click button's place.
-QPoint SearchPage::rowFastDownloadPoint(SearchListItemWd *row)
-{
-    QWidget *button = row->findChild<QWidget *>(QStringLiteral("searchItemQuickDownloadBtn"));
-    return button ? button->mapToGlobal(QPoint(0, 0)) : row->mapToGlobal(QPoint(0, 0));
-}
