@@ -1,11 +1,15 @@
 #include "search/items/ResultRowDownload.h"
 
+#include "core/Config.h"
 #include "core/Endpoints.h"
+#include "core/GAnalytics.h"
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
+#include "engine/DataManage.h"
 #include "mainwindow/Pages.h"
 #include "widgets/DiskFullDialog.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRect>
@@ -115,6 +119,68 @@ QJsonObject quickItem(const QString &title, const QString &pageUrl, int kind, in
         item.insert(QStringLiteral("checkedExt"), QLatin1String(extensions[kind - 1]));
     }
     return item;
+}
+
+QJsonObject downloadInfo(int mediaType, const QString &link, int quality, const QString &audioLink,
+                         const QJsonObject &meta, const QJsonValue &backupUrls)
+{
+    const QJsonObject entry{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}};
+    QJsonObject info;
+    switch (mediaType) {
+    case 1:
+        info.insert(QStringLiteral("audio"), entry);
+        info.insert(QStringLiteral("bit"), 1);
+        break;
+    case 2:
+    case 3: {
+        QJsonObject video = entry;
+        if (!backupUrls.isUndefined())
+            video.insert(QStringLiteral("bkUrls"), backupUrls);
+        info.insert(QStringLiteral("video"), video);
+        if (!audioLink.isEmpty()) {
+            info.insert(QStringLiteral("audio"),
+                        QJsonObject{{QStringLiteral("link"), audioLink}, {QStringLiteral("quality"), 0}});
+            info.insert(QStringLiteral("bit"), 3);
+        } else {
+            info.insert(QStringLiteral("bit"), mediaType);
+        }
+        break;
+    }
+    case 4:
+        info.insert(QStringLiteral("image"), entry);
+        info.insert(QStringLiteral("bit"), 4);
+        break;
+    default:
+        info.insert(QStringLiteral("bit"), 0);
+        break;
+    }
+    info.insert(QStringLiteral("meta"), meta);
+    return info;
+}
+
+QuickChoice oneClickChoice()
+{
+    Config *config = Config::Instance();
+    const QString format = config->getSettingDownloadFormat();
+    const int quality = config->getSettingDownloadQuality();
+    if (GAnalytics *analytics = GAnalytics::instance())
+        analytics->sendEvent(QStringLiteral("dl_one_click"));
+    return {format == QLatin1String("mp4") ? 2 : 1, quality};
+}
+
+bool handOverQuickItem(QJsonObject item, const QString &pageUrl, const QString &duration, const QString &thumbnail,
+                       int resultKind)
+{
+    item.insert(QStringLiteral("checkedFavicon"), checkedFavicon(pageUrl));
+    item.insert(QStringLiteral("checkedDuration"), duration);
+    item.insert(QStringLiteral("checkedThumbnail"), thumbnail);
+    Config *config = Config::Instance();
+    if (config->isSettingsDownloadSubtitles())
+        item.insert(QStringLiteral("subtitleLanguage"), config->getSettingSubtitleLanguage());
+    if (resultKind < 1 || resultKind > 3)
+        return false;
+    DataManage::Instance()->batchDownload(QJsonObject{{QStringLiteral("url"), QJsonArray{item}}}, true);
+    return true;
 }
 
 QString proxiedPlayer(const QString &text, const QString &prefix)

@@ -55,6 +55,33 @@ bool passFreeSpaceGate(const QString &folder);
 QJsonObject quickItem(const QString &title, const QString &pageUrl, int kind, int quality, bool changeLocation,
                       const QString &chosenFolder, const QString &twoDigitDuration);
 
+// The "downloadInfo" object of a quality download, by the chosen line's
+// media type: 1 an "audio" entry (bit 1); 2 and 3 a "video" entry, with an
+// "audio" entry of quality 0 and bit 3 when `audioLink` is not empty, else
+// bit `mediaType`; 4 an "image" entry (bit 4); any other type only bit 0.
+// Each entry holds "link" and "quality"; the video entry also "bkUrls" when
+// `backupUrls` is not undefined. "meta" is `meta`.
+QJsonObject downloadInfo(int mediaType, const QString &link, int quality, const QString &audioLink,
+                         const QJsonObject &meta, const QJsonValue &backupUrls = QJsonValue(QJsonValue::Undefined));
+
+// What the rows' one-click button downloads: kind 2 (video) when the
+// download settings' format is "mp4", else kind 1 (music), at the settings'
+// quality. Counts the click ("dl_one_click").
+struct QuickChoice
+{
+    int kind;
+    int quality;
+};
+QuickChoice oneClickChoice();
+
+// Completes a one-click item (quickItem plus the row's own keys) with
+// "checkedFavicon", "checkedDuration", "checkedThumbnail" and, when the
+// settings ask for subtitles, "subtitleLanguage", and hands it to the
+// download manager as a batch of one. Only hits of result kind 1 to 3 are
+// handed over; false for any other kind (nothing was added).
+bool handOverQuickItem(QJsonObject item, const QString &pageUrl, const QString &duration, const QString &thumbnail,
+                       int resultKind);
+
 // The post row's player text: unchanged unless the marker `poster="`
 // occurs after the first character and the text names Instagram's domain;
 // then every `poster="` and every `source src="` is followed by `prefix`

@@ -789,12 +789,8 @@ void SearchListItemWd::stopPlaying()
 
 void SearchListItemWd::onQuickDownloadBtnClicked()
 {
-    Config *config = Config::Instance();
-    const QString format = config->getSettingDownloadFormat();
-    const int quality = config->getSettingDownloadQuality();
-    if (GAnalytics *analytics = GAnalytics::instance())
-        analytics->sendEvent(QStringLiteral("dl_one_click"));
-    quickDownload(format == QLatin1String("mp4") ? 2 : 1, quality);
+    const ResultRowDownload::QuickChoice choice = ResultRowDownload::oneClickChoice();
+    quickDownload(choice.kind, choice.quality);
 }
 
 void SearchListItemWd::quickDownload(int kind, int quality)
@@ -807,20 +803,10 @@ void SearchListItemWd::quickDownload(int kind, int quality)
         if (!self || !goOn)
             return;
     }
-    item.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(url));
-    item.insert(QStringLiteral("checkedDuration"), duration);
-    item.insert(QStringLiteral("checkedThumbnail"), thumbnail);
     item.insert(QStringLiteral("playlistTitle"), itemData ? itemData->playlistTitle : QString());
     item.insert(QStringLiteral("searchType"), itemData ? itemData->searchType : QString());
-    Config *config = Config::Instance();
-    if (config->isSettingsDownloadSubtitles())
-        item.insert(QStringLiteral("subtitleLanguage"), config->getSettingSubtitleLanguage());
-    const QJsonObject request{{QStringLiteral("url"), QJsonArray{item}}};
-    if (bit >= 1 && bit <= 3) {
-        DataManage::Instance()->batchDownload(request, true);
-        return;
-    }
-    AutoCloseFailedBox::show(tr("Failed to add."), ResultRowDownload::failureBand(parentWidget()), this, true);
+    if (!ResultRowDownload::handOverQuickItem(item, url, duration, thumbnail, bit))
+        AutoCloseFailedBox::show(tr("Failed to add."), ResultRowDownload::failureBand(parentWidget()), this, true);
 }
 
 void SearchListItemWd::onSearchItemQualityDownloadBtnClicked()
@@ -879,35 +865,9 @@ void SearchListItemWd::onSearchItemQualityDownloadBtnClicked()
         return;
     }
 
-    QJsonObject info;
-    switch (mediaType) {
-    case 1:
-        info.insert(QStringLiteral("audio"), QJsonObject{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}});
-        info.insert(QStringLiteral("bit"), 1);
-        break;
-    case 2:
-    case 3:
-        info.insert(QStringLiteral("video"), QJsonObject{{QStringLiteral("link"), link},
-                                                         {QStringLiteral("quality"), quality},
-                                                         {QStringLiteral("bkUrls"), backupUrls}});
-        if (!audioLink.isEmpty()) {
-            info.insert(QStringLiteral("audio"),
-                        QJsonObject{{QStringLiteral("link"), audioLink}, {QStringLiteral("quality"), 0}});
-            info.insert(QStringLiteral("bit"), 3);
-        } else {
-            info.insert(QStringLiteral("bit"), mediaType);
-        }
-        break;
-    case 4:
-        info.insert(QStringLiteral("image"), QJsonObject{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}});
-        info.insert(QStringLiteral("bit"), 4);
-        break;
-    default:
-        info.insert(QStringLiteral("bit"), 0);
-        break;
-    }
-    info.insert(QStringLiteral("meta"), ResultRowDownload::metaObject(metaText));
-    request.insert(QStringLiteral("downloadInfo"), info);
+    request.insert(QStringLiteral("downloadInfo"),
+                   ResultRowDownload::downloadInfo(mediaType, link, quality, audioLink,
+                                                   ResultRowDownload::metaObject(metaText), backupUrls));
 
     qDebug().noquote() << "[downloadInfo]" << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     Config::Instance()->setSearchSubtitleLanguage(language);

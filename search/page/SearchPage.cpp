@@ -376,12 +376,7 @@ void SearchPage::onToSource(Search::SiteType sourceSite, bool isClear, bool isSe
     searchNoFoundUrl->hide();
 
     if (currentList && currentList->count() == 0) {
-        loadingWd->setGeometry(0, 0, width(), height());
-        loadingWd->show();
-        loadingWd->raise();
-        searchTitleWd2->setEnabled(false);
-        howToDownloadTip->setGeometry(0, 0, width(), height());
-        howToDownloadTip->hide();
+        onBeginSearch();
         hideForIdle();
         nextSearchWd->setNothing(false);
     }

@@ -41,6 +41,38 @@ QString text(const QJsonObject &object, const char *key)
     return object.value(QLatin1String(key)).toString();
 }
 
+// A new list item of the given height, at the end of the list or at its
+// start.
+QListWidgetItem *newListItem(QListWidget *list, int height, bool atEnd)
+{
+    auto *item = new QListWidgetItem(nullptr, 0);
+    item->setSizeHint(QSize(0, height));
+    if (atEnd)
+        list->addItem(item);
+    else
+        list->insertItem(0, item);
+    return item;
+}
+
+// A parsed hit's details on its row, and the row's download list from the
+// hit's videos (type 2) or images (type 4).
+template <class Row>
+void setParsedDetails(Row *row, const QJsonObject &hit, int bit)
+{
+    row->setIsParsed(true);
+    row->setFormatNote(text(hit, "formatNote"));
+    row->setFileSize(text(hit, "fileSize"));
+    row->setExt(text(hit, "ext"));
+    const QJsonObject downloadInfo = hit.value(QLatin1String("download_info")).toObject();
+    if (bit == 2) {
+        QJsonArray videos = downloadInfo.value(QLatin1String("videos")).toArray();
+        row->setDownloadInfo(videos);
+    } else if (bit == 4) {
+        QJsonArray images = downloadInfo.value(QLatin1String("images")).toArray();
+        row->setDownloadInfo(images);
+    }
+}
+
 bool isListTab(const QString &searchType)
 {
     return searchType == QLatin1String("playlist") || searchType == QLatin1String("yt_channel_videos")
@@ -224,12 +256,7 @@ QListWidgetItem *SearchPage::createNormalItem(QJsonObject hit, bool atEnd)
     if (!currentCache || !currentList)
         return nullptr;
     const int uuid = hit.value(QLatin1String("uuid")).toInt();
-    auto *item = new QListWidgetItem(nullptr, 0);
-    item->setSizeHint(QSize(0, 117));
-    if (atEnd)
-        currentList->addItem(item);
-    else
-        currentList->insertItem(0, item);
+    QListWidgetItem *item = newListItem(currentList, 117, atEnd);
 
     ListItemPrivateData *record = currentCache->getItemData(uuid);
     auto *row = new SearchListItemWd(siteType, item, record, this);
@@ -253,20 +280,8 @@ QListWidgetItem *SearchPage::createNormalItem(QJsonObject hit, bool atEnd)
         isShort = hit.value(QLatin1String("is_short")).toBool();
     const bool isParsed = hit.value(QLatin1String("isParsed")).toBool();
 
-    if (isParsed) {
-        row->setIsParsed(true);
-        row->setFormatNote(text(hit, "formatNote"));
-        row->setFileSize(text(hit, "fileSize"));
-        row->setExt(text(hit, "ext"));
-        const QJsonObject downloadInfo = hit.value(QLatin1String("download_info")).toObject();
-        if (bit == 2) {
-            QJsonArray videos = downloadInfo.value(QLatin1String("videos")).toArray();
-            row->setDownloadInfo(videos);
-        } else if (bit == 4) {
-            QJsonArray images = downloadInfo.value(QLatin1String("images")).toArray();
-            row->setDownloadInfo(images);
-        }
-    }
+    if (isParsed)
+        setParsedDetails(row, hit, bit);
     if (DataManage::Instance()->isFilesDownloaded(url, downloadStateFormat()))
         row->setRepeatDown(true);
     row->setRow(rowIndex);
@@ -294,12 +309,7 @@ QListWidgetItem *SearchPage::createInstagramItem(QJsonObject hit, bool atEnd)
     if (!currentCache || !currentList)
         return nullptr;
     const int uuid = hit.value(QLatin1String("uuid")).toInt();
-    auto *item = new QListWidgetItem(nullptr, 0);
-    item->setSizeHint(QSize(0, 114));
-    if (atEnd)
-        currentList->addItem(item);
-    else
-        currentList->insertItem(0, item);
+    QListWidgetItem *item = newListItem(currentList, 114, atEnd);
 
     ListItemPrivateData *record = currentCache->getItemData(uuid);
     auto *row = new SearchInsListItemWd(item, record, this);
@@ -309,20 +319,9 @@ QListWidgetItem *SearchPage::createInstagramItem(QJsonObject hit, bool atEnd)
 
     const int bit = hit.value(QLatin1String("bit")).toInt();
     if (hit.value(QLatin1String("isParsed")).toBool()) {
-        row->setIsParsed(true);
-        row->setFormatNote(text(hit, "formatNote"));
-        row->setFileSize(text(hit, "fileSize"));
-        row->setExt(text(hit, "ext"));
-        const QJsonObject downloadInfo = hit.value(QLatin1String("download_info")).toObject();
-        if (bit == 2) {
-            QJsonArray videos = downloadInfo.value(QLatin1String("videos")).toArray();
-            row->setDownloadInfo(videos);
-            row->showQuickBtn(true);
-        } else if (bit == 4) {
-            QJsonArray images = downloadInfo.value(QLatin1String("images")).toArray();
-            row->setDownloadInfo(images);
-            row->showQuickBtn(false);
-        }
+        setParsedDetails(row, hit, bit);
+        if (bit == 2 || bit == 4)
+            row->showQuickBtn(bit == 2);
     }
     row->setUuid(uuid);
     row->setTitle(text(hit, "title"));

@@ -23,6 +23,7 @@
 #include "engine/Quarrioutil.h"
 #include "mainwindow/Pages.h"
 #include "tests/core/BrandFolder.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/ArrowWidget.h"
@@ -58,19 +59,6 @@ const char kClosingPage[] = R"(<!DOCTYPE html><html><head><title>closing</title>
 int fakeIsSearchlistUrl(const char *url)
 {
     return QByteArray(url).contains("/playlist?") ? 1 : 0;
-}
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        qWarning() << "script gave no answer:" << script;
-    return result;
 }
 
 // Fires every pending timer of that name among the object's children.

@@ -15,6 +15,7 @@
 #include "core/Endpoints.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/NetworkError.h"
@@ -45,19 +46,6 @@ document.addEventListener('contextmenu', function () { window.menuAsked++; });
 document.addEventListener('dragenter', function () { window.drags++; });
 document.addEventListener('drop', function () { window.drops++; });
 </script></body></html>)";
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        qWarning() << "script gave no answer:" << script;
-    return result;
-}
 
 // A port nothing listens on.
 quint16 closedPort()

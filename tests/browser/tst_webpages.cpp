@@ -14,6 +14,7 @@
 #include "browser/WebFunctions.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
@@ -92,19 +93,6 @@ var timer = setInterval(function () {
     if (++tries > 20) { clearInterval(timer); window.probeDone = true; }
 }, 10);
 </script></body></html>)";
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        qWarning() << "script gave no answer:" << script;
-    return result;
-}
 
 bool waitFor(QWebEnginePage *page, const QString &condition)
 {

@@ -99,6 +99,25 @@ bool useSourceConfiguration(const QByteArray &json)
     return true;
 }
 
+// Clicks the tab twice on a header of that page type holding `link`; each
+// click announces `key` with `expected`: twice, because the stored link is
+// rewritten afresh each time.
+void clickTabTwice(SearchTitlesWd::SEACH_PAGE_TYPE page, const QString &link, const QString &tab, const QString &key,
+                   const QString &expected)
+{
+    SearchTitlesWd header;
+    header.switchPage(page);
+    header.setSearchUrl(link);
+    QSignalSpy changes(&header, &SearchTitlesWd::sChannelSearchTypeChange);
+    header.findChild<QPushButton *>(tab)->click();
+    header.findChild<QPushButton *>(tab)->click();
+    QCOMPARE(changes.count(), 2);
+    for (const QList<QVariant> &change : changes) {
+        QCOMPARE(change.at(0).toString(), key);
+        QCOMPARE(change.at(1).toString(), expected);
+    }
+}
+
 } // namespace
 
 class TestSearchResultsHeader : public QObject
@@ -348,18 +367,9 @@ private slots:
         QFETCH(QString, tab);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        SearchTitlesWd header;
-        header.switchPage(SearchTitlesWd::CHANNEL_PAGE);
-        header.setSearchUrl(link);
-        QSignalSpy changes(&header, &SearchTitlesWd::sChannelSearchTypeChange);
-        // Twice: the stored link is rewritten afresh each time.
-        header.findChild<QPushButton *>(tab)->click();
-        header.findChild<QPushButton *>(tab)->click();
-        QCOMPARE(changes.count(), 2);
-        for (const QList<QVariant> &change : changes) {
-            QCOMPARE(change.at(0).toString(), key);
-            QCOMPARE(change.at(1).toString(), expected);
-        }
+        clickTabTwice(SearchTitlesWd::CHANNEL_PAGE, link, tab, key, expected);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(SearchTitlesWd::channelTabUrl(link, key), expected);
     }
 
@@ -394,17 +404,7 @@ private slots:
         QFETCH(QString, tab);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        SearchTitlesWd header;
-        header.switchPage(SearchTitlesWd::ACCOUNT_PAGE);
-        header.setSearchUrl(link);
-        QSignalSpy changes(&header, &SearchTitlesWd::sChannelSearchTypeChange);
-        header.findChild<QPushButton *>(tab)->click();
-        header.findChild<QPushButton *>(tab)->click();
-        QCOMPARE(changes.count(), 2);
-        for (const QList<QVariant> &change : changes) {
-            QCOMPARE(change.at(0).toString(), key);
-            QCOMPARE(change.at(1).toString(), expected);
-        }
+        clickTabTwice(SearchTitlesWd::ACCOUNT_PAGE, link, tab, key, expected);
     }
 
     void accountTabCheckedAMomentLater()

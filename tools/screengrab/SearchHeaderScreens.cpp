@@ -1,15 +1,11 @@
 #include "tools/screengrab/SearchHeaderScreens.h"
 
-#include "core/StoragePath.h"
 #include "engine/Search.h"
 #include "search/page/BatchTitleWd.h"
 #include "search/page/SearchTitlesWd.h"
+#include "tools/screengrab/CachedPicture.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QtTest>
 
 #include <cstdio>
@@ -22,25 +18,8 @@ constexpr int kPageWidth = 917;
 // fetched before: a gradient with a sun and a hill.
 QString cachedPicture(const QString &name, QSize size, QColor from, QColor to)
 {
-    const QString url = QStringLiteral("http://thumbnails.invalid/header-%1.png").arg(name);
-    QImage picture(size, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient sky(0, 0, size.width(), size.height());
-    sky.setColorAt(0, from);
-    sky.setColorAt(1, to);
-    painter.fillRect(picture.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 236, 170));
-    painter.drawEllipse(QPointF(size.width() * 0.65, size.height() * 0.38), size.height() * 0.16,
-                        size.height() * 0.16);
-    painter.setBrush(QColor(20, 40, 60, 150));
-    painter.drawEllipse(QPointF(size.width() * 0.3, size.height() * 1.1), size.width() * 0.5, size.height() * 0.45);
-    painter.end();
-    const QString path = StoragePath::urlSnapshotPath(url);
-    QDir().mkpath(QFileInfo(path).path());
-    picture.save(path);
-    return url;
+    return cacheSunAndHill(QStringLiteral("http://thumbnails.invalid/header-%1.png").arg(name), size, from, to, 0.65,
+                           0.16);
 }
 
 SearchTitlesWd *newHeader()

@@ -2,7 +2,6 @@
 
 #include "core/Ad.h"
 #include "core/Endpoints.h"
-#include "core/StoragePath.h"
 #include "engine/Search.h"
 #include "search/items/SearchCache.h"
 #include "search/items/SearchListItemAudioWd.h"
@@ -11,6 +10,7 @@
 #include "search/items/SearchListItemWd.h"
 #include "tests/support/SearchPageFixture.h"
 #include "tests/support/StandardRowKind.h"
+#include "tools/screengrab/CachedPicture.h"
 #include "tools/screengrab/PreviewPlayer.h"
 #include "widgets/StdLabel.h"
 
@@ -19,9 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLinearGradient>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -37,23 +35,7 @@ constexpr int kPageWidth = 860;
 // fetched before: a gradient with a sun and a hill.
 QString cachedThumbnail(const QString &name, QSize size, QColor from, QColor to)
 {
-    const QString url = QStringLiteral("http://thumbnails.invalid/%1.png").arg(name);
-    QImage picture(size, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient sky(0, 0, size.width(), size.height());
-    sky.setColorAt(0, from);
-    sky.setColorAt(1, to);
-    painter.fillRect(picture.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 236, 170));
-    painter.drawEllipse(QPointF(size.width() * 0.72, size.height() * 0.38), size.height() * 0.14,
-                        size.height() * 0.14);
-    painter.setBrush(QColor(20, 40, 60, 150));
-    painter.drawEllipse(QPointF(size.width() * 0.3, size.height() * 1.1), size.width() * 0.5, size.height() * 0.45);
-    painter.end();
-    picture.save(StoragePath::urlSnapshotPath(url));
-    return url;
+    return cacheSunAndHill(QStringLiteral("http://thumbnails.invalid/%1.png").arg(name), size, from, to, 0.72, 0.14);
 }
 
 QJsonArray sampleHits()
