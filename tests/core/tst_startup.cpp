@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWebEngineProfile>
 
 namespace {
 const QString kConfigPath = QStringLiteral("/api/cliconf/songvane");
@@ -204,6 +205,39 @@ private slots:
         QVERIFY(!loopReached);
         QVERIFY(server.requests().isEmpty());
         QVERIFY(!QFileInfo::exists(StoragePath::defaultAppDataPath()));
+    }
+
+    // The first start-up of this process: the web engine is not started
+    // before the event loop runs (no shown page needs it); in the loop's
+    // first turn the default profile gets its storage folder, before any
+    // page, and the cookie store is followed from there on.
+    void webEngineStartsInTheLoop()
+    {
+        Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+        QVERIFY(!WebBridge::isWebProfileReady());
+        bool readyBeforeLoop = true;
+        bool readyInLoop = false;
+        QString storage;
+        bool homePageMade = false;
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
+            readyBeforeLoop = WebBridge::isWebProfileReady();
+            QElapsedTimer wait;
+            wait.start();
+            while (!WebBridge::isWebProfileReady() && wait.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            readyInLoop = WebBridge::isWebProfileReady();
+            storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
+            // The title bar's language event of the first show waited for
+            // the engine and reached the home page.
+            while (!WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) && wait.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            homePageMade = WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) != nullptr;
+        });
+        QVERIFY(state.reached);
+        QVERIFY(!readyBeforeLoop);
+        QVERIFY(readyInLoop);
+        QCOMPARE(storage, StoragePath::webEngineStoragePath());
+        QVERIFY(homePageMade);
     }
 
     void isStartedOnBoot_data()
