@@ -9,6 +9,7 @@
 #include "downloads/ReportAnIssue.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/core/BrandFolder.h"
 #include "tests/support/FakeQuarrioLibrary.h"
@@ -208,10 +209,11 @@ private slots:
     }
 
     // The first start-up of this process: the web engine is not started
-    // before the event loop runs (no shown page needs it); in the loop's
-    // first turn the default profile gets its storage folder, before any
-    // page, and the cookie store is followed from there on.
-    void webEngineStartsInTheLoop()
+    // before the event loop runs (no shown page needs it), nor are the pages
+    // of the middle area, whose page is never shown; in the loop's first
+    // turn the default profile gets its storage folder, before any page, and
+    // the pages are made.
+    void engineAndHiddenPagesWaitForTheLoop()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
         QVERIFY(!WebBridge::isWebProfileReady());
@@ -219,13 +221,17 @@ private slots:
         bool readyInLoop = false;
         QString storage;
         bool homePageMade = false;
-        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
+        bool pagesBeforeLoop = true;
+        bool pagesInLoop = false;
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
             readyBeforeLoop = WebBridge::isWebProfileReady();
+            pagesBeforeLoop = window.midWidget()->hasPages();
             QElapsedTimer wait;
             wait.start();
             while (!WebBridge::isWebProfileReady() && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             readyInLoop = WebBridge::isWebProfileReady();
+            pagesInLoop = window.midWidget()->hasPages();
             storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
             // The title bar's language event of the first show waited for
             // the engine and reached the home page.
@@ -236,6 +242,8 @@ private slots:
         QVERIFY(state.reached);
         QVERIFY(!readyBeforeLoop);
         QVERIFY(readyInLoop);
+        QVERIFY(!pagesBeforeLoop);
+        QVERIFY(pagesInLoop);
         QCOMPARE(storage, StoragePath::webEngineStoragePath());
         QVERIFY(homePageMade);
     }
