@@ -195,8 +195,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     Config::Instance()->storeInstallTime();
 
-    qDebug() << "[QSslSocket::supportsSsl()]" << (QSslSocket::supportsSsl() ? "true" : "false");
-    qDebug() << "[QSslSocket::sslLibraryBuildVersionString()]" << QSslSocket::sslLibraryBuildVersionString();
+    // Asking loads the TLS library, which the first frame does not need.
+    QTimer::singleShot(0, this, [] {
+        qDebug() << "[QSslSocket::supportsSsl()]" << (QSslSocket::supportsSsl() ? "true" : "false");
+        qDebug() << "[QSslSocket::sslLibraryBuildVersionString()]" << QSslSocket::sslLibraryBuildVersionString();
+    });
 
     installEventFilter(this);
 

@@ -210,9 +210,9 @@ private slots:
 
     // The first start-up of this process: the web engine is not started
     // before the event loop runs (no shown page needs it), nor are the pages
-    // of the middle area, whose page is never shown; in the loop's first
-    // turn the default profile gets its storage folder, before any page, and
-    // the pages are made.
+    // of the middle area, whose page is never shown, nor the italic fonts; in
+    // the loop's first turn the default profile gets its storage folder,
+    // before any page, the pages are made and the italic fonts registered.
     void engineAndHiddenPagesWaitForTheLoop()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
@@ -223,15 +223,19 @@ private slots:
         bool homePageMade = false;
         bool pagesBeforeLoop = true;
         bool pagesInLoop = false;
+        QStringList uprightBeforeLoop;
+        QStringList stylesInLoop;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
             readyBeforeLoop = WebBridge::isWebProfileReady();
             pagesBeforeLoop = window.midWidget()->hasPages();
+            uprightBeforeLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
             QElapsedTimer wait;
             wait.start();
             while (!WebBridge::isWebProfileReady() && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             readyInLoop = WebBridge::isWebProfileReady();
             pagesInLoop = window.midWidget()->hasPages();
+            stylesInLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
             storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
             // The title bar's language event of the first show waited for
             // the engine and reached the home page.
@@ -244,6 +248,13 @@ private slots:
         QVERIFY(readyInLoop);
         QVERIFY(!pagesBeforeLoop);
         QVERIFY(pagesInLoop);
+        // The upright faces are there for the first frame; the italic ones
+        // (no widget of it uses them) come in the first turn.
+        QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("Regular")), qPrintable(uprightBeforeLoop.join(',')));
+        QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("SemiBold")), qPrintable(uprightBeforeLoop.join(',')));
+        QVERIFY2(!uprightBeforeLoop.contains(QStringLiteral("Italic")), qPrintable(uprightBeforeLoop.join(',')));
+        QVERIFY2(stylesInLoop.contains(QStringLiteral("Italic")), qPrintable(stylesInLoop.join(',')));
+        QVERIFY2(stylesInLoop.contains(QStringLiteral("Bold Italic")), qPrintable(stylesInLoop.join(',')));
         QCOMPARE(storage, StoragePath::webEngineStoragePath());
         QVERIFY(homePageMade);
     }
