@@ -8,6 +8,7 @@
 //   songvane-screens <folder>
 #include "core/Endpoints.h"
 #include "core/Startup.h"
+#include "core/SystemHelpers.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -85,6 +86,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     Endpoints::setAllOrigins(server.url());
+    // The pictures do not depend on the machine's disk: on a volume with
+    // less than 10 % free, the disk-full warning would wait, modal, over the
+    // pasted link's download.
+    set_free_space_check([](const QString &) { return true; });
 
     StartupOptions options;
     options.arguments = QStringList{QCoreApplication::applicationFilePath()};
