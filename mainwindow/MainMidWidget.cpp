@@ -229,6 +229,26 @@ void MainMidWidget::makePages()
 
     placePages();
     showCurrentPage();
+
+    // The pages set their texts (and the widths that follow them) when told
+    // of a language: a language installed while they were not made yet (the
+    // title bar installs one at the window's first show) is told them now,
+    // in the order they were made, as it would have been then.
+    if (m_pagesMissedLanguage) {
+        m_pagesMissedLanguage = false;
+        for (QWidget *page : {static_cast<QWidget *>(m_pages.sites), static_cast<QWidget *>(m_pages.searchHome),
+                              static_cast<QWidget *>(m_pages.searchPage), static_cast<QWidget *>(m_pages.downloading),
+                              static_cast<QWidget *>(m_pages.downloaded), static_cast<QWidget *>(m_pages.toPage),
+                              static_cast<QWidget *>(m_pages.products), static_cast<QWidget *>(m_pages.home),
+                              static_cast<QWidget *>(m_pages.erase)}) {
+            QList<QWidget *> listeners{page};
+            listeners += page->findChildren<QWidget *>();
+            for (QWidget *each : listeners) {
+                if (auto *listener = dynamic_cast<LanguageNotify *>(each))
+                    listener->onLanguageChangedNotify();
+            }
+        }
+    }
 }
 
 const MainMidWidget::PageSet &MainMidWidget::pages()
@@ -525,6 +545,8 @@ void MainMidWidget::initDownloadPlugunLayout()
 
 void MainMidWidget::onLanguageChangedNotify()
 {
+    if (!m_pages.made)
+        m_pagesMissedLanguage = true;
     ui->retranslateUi(this);
     initMenuButtons(false);
     onDownloadingCountChanged(m_downloadingCount);

@@ -302,5 +302,7 @@ private:
     bool m_inConstructor = false;
     // deleteLaters ran: pages not made by then are not made for the loop.
     bool m_shuttingDown = false;
+    // A language was installed before the pages were made.
+    bool m_pagesMissedLanguage = false;
     int m_helpGuideRequests = 0;
 };

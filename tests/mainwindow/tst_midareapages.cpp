@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/InitSkin.h"
+#include "core/LinkTranslatorManage.h"
 #include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadingWd.h"
 #include "engine/Search.h"
@@ -20,6 +21,7 @@
 #include "widgets/MenuButton.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -158,6 +160,36 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(child("mid_home_page"), home);
         QCOMPARE(m_mid->findChildren<MusicHomePage *>().size(), 1);
+    }
+
+    // A language installed before the pages were made (the title bar
+    // installs one at the window's first show) reaches them when they are
+    // made: the downloading list's buttons take the width their texts ask
+    // for, as on pages made at once.
+    void pagesMadeLateHearTheLanguage()
+    {
+        auto startAllWidth = [this] {
+            auto *button = m_mid->findChild<QPushButton *>(QStringLiteral("downloading_startallBtn"));
+            return button && button->minimumWidth() == button->maximumWidth() ? button->maximumWidth() : -1;
+        };
+        LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en"));
+        const int atOnce = startAllWidth();
+        QVERIFY(atOnce > 0);
+
+        m_mid.reset();
+        DataManage::DeleteInstance();
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
+        LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en"));
+        QCoreApplication::processEvents();
+        QVERIFY(m_mid->hasPages());
+        QCOMPARE(startAllWidth(), atOnce);
+
+        // Without a language since, nothing is replayed.
+        m_mid.reset();
+        DataManage::DeleteInstance();
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
+        QCoreApplication::processEvents();
+        QCOMPARE(startAllWidth(), -1);
     }
 
     void history_data()
