@@ -1,6 +1,5 @@
 #include "browser/WebCache.h"
 
-#include "browser/WebBridge.h"
 #include "core/StoragePath.h"
 
 #include <QDebug>
@@ -62,7 +61,7 @@ QString WebCache::storagePath()
 
 void WebCache::clearWebCache(bool full)
 {
-    QWebEngineProfile *profile = WebBridge::webProfile();
+    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
     const QString cachePath = profile->cachePath();
     profile->clearHttpCache();
     profile->clearAllVisitedLinks();

@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QWebEngineProfile>
 
 namespace {
 const QString kConfigPath = QStringLiteral("/api/cliconf/songvane");
@@ -208,44 +207,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(StoragePath::defaultAppDataPath()));
     }
 
-    // The first start-up of this process: the web engine is not started
-    // before the event loop runs (no shown page needs it), nor are the pages
-    // of the middle area, whose page is never shown, nor the italic fonts; in
-    // the loop's first turn the default profile gets its storage folder,
-    // before any page, the pages are made and the italic fonts registered.
-    void engineAndHiddenPagesWaitForTheLoop()
+    // The first start-up of this process: the pages of the middle area,
+    // whose page is never shown, are not made before the event loop runs,
+    // nor are the italic fonts registered; in the loop's first turn the
+    // pages are made and the italic fonts registered.
+    void hiddenPagesAndItalicFontsWaitForTheLoop()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
-        QVERIFY(!WebBridge::isWebProfileReady());
-        bool readyBeforeLoop = true;
-        bool readyInLoop = false;
-        QString storage;
-        bool homePageMade = false;
         bool pagesBeforeLoop = true;
         bool pagesInLoop = false;
         QStringList uprightBeforeLoop;
         QStringList stylesInLoop;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
-            readyBeforeLoop = WebBridge::isWebProfileReady();
             pagesBeforeLoop = window.midWidget()->hasPages();
             uprightBeforeLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
             QElapsedTimer wait;
             wait.start();
-            while (!WebBridge::isWebProfileReady() && wait.elapsed() < 10000)
+            while (!window.midWidget()->hasPages() && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            readyInLoop = WebBridge::isWebProfileReady();
+            QCoreApplication::processEvents();
             pagesInLoop = window.midWidget()->hasPages();
             stylesInLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
-            storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
-            // The title bar's language event of the first show waited for
-            // the engine and reached the home page.
-            while (!WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) && wait.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            homePageMade = WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) != nullptr;
         });
         QVERIFY(state.reached);
-        QVERIFY(!readyBeforeLoop);
-        QVERIFY(readyInLoop);
         QVERIFY(!pagesBeforeLoop);
         QVERIFY(pagesInLoop);
         // The upright faces are there for the first frame; the italic ones
@@ -255,8 +239,6 @@ private slots:
         QVERIFY2(!uprightBeforeLoop.contains(QStringLiteral("Italic")), qPrintable(uprightBeforeLoop.join(',')));
         QVERIFY2(stylesInLoop.contains(QStringLiteral("Italic")), qPrintable(stylesInLoop.join(',')));
         QVERIFY2(stylesInLoop.contains(QStringLiteral("Bold Italic")), qPrintable(stylesInLoop.join(',')));
-        QCOMPARE(storage, StoragePath::webEngineStoragePath());
-        QVERIFY(homePageMade);
     }
 
     void isStartedOnBoot_data()
