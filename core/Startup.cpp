@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QSharedPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUuid>
 
 // Lifetimes of what start-up brings into being, in order of creation. Every
@@ -101,13 +102,27 @@ void applyBrandStyleSheet()
     qApp->setStyleSheet(utf8UpToNul(file.readAll()));
 }
 
+void registerFont(const QString &name)
+{
+    const QString family = loadFontFamilyFromFiles(QStringLiteral(":/font/%1").arg(name));
+    qDebug() << "strFont:" << family;
+}
+
+// The upright faces at once; the italic ones, which no widget of the
+// first frame uses, in the event loop's first turn.
 void registerFonts()
 {
-    const QStringList files = startupFontFiles();
-    for (const QString &name : files) {
-        const QString family = loadFontFamilyFromFiles(QStringLiteral(":/font/%1").arg(name));
-        qDebug() << "strFont:" << family;
+    QStringList italic;
+    for (const QString &name : startupFontFiles()) {
+        if (name.contains(QLatin1String("Italic")))
+            italic << name;
+        else
+            registerFont(name);
     }
+    QTimer::singleShot(0, qApp, [italic] {
+        for (const QString &name : italic)
+            registerFont(name);
+    });
 }
 
 // Poppins first; the second family serves the characters Poppins lacks.

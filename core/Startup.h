@@ -32,5 +32,6 @@ void endBackgroundWork(Quarrioutil &library);
 // log-in and keeps its window hidden.
 bool isStartedOnBoot(const QStringList &arguments);
 
-// The 21 font files registered at start-up, in their order.
+// The 21 font files registered at start-up, in their order (the nine
+// italic faces in the event loop's first turn).
 QStringList startupFontFiles();

@@ -3,6 +3,7 @@
 
 #include "account/User.h"
 #include "browser/CookiesManage.h"
+#include "browser/EraseWatermarkWd.h"
 #include "browser/JsString.h"
 #include "browser/LinkWebBrowser.h"
 #include "browser/LinkWebBoard.h"
@@ -24,6 +25,8 @@
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "search/page/SearchHome.h"
+#include "search/page/SearchPages.h"
 #include "mainwindow/HowToDownload10.h"
 #include "mainwindow/HowToDownloadForSites10.h"
 #include "mainwindow/MainWindow.h"
@@ -81,7 +84,7 @@ void MainMidWidget::setStartDelays(int loadMs, int checkMs)
     s_missingFilesCheckDelayMs = checkMs;
 }
 
-MainMidWidget::MainMidWidget(QWidget *parent)
+MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     : QWidget(parent)
     , ui(new Ui::MainMidWidget)
 {
@@ -100,6 +103,18 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("mainMidWd"));
     setMinimumSize(0, 0);
+    // Posted now, the making of the pages comes before any event posted
+    // later: before a queued report of the download model or the library.
+    if (pagesBuild == PagesBuild::AtOnce)
+        makePages();
+    else
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_shuttingDown)
+                    makePages();
+            },
+            Qt::QueuedConnection);
 
     // Downloads fly to the Downloading button.
     m_ballWd = new BallWd(this);
@@ -110,27 +125,15 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     initMenuButtons(true);
 
     startOwnedSingleShot(this, QStringLiteral("midProductsPageTimer"), kProductsPageDelayMs,
-                         [this] { ui->mid_products_page_wd->loadUrl(Products); });
+                         [this] { pages().products->loadUrl(Products); });
 
-    connect(ui->mid_products_page_wd, &LinkWebBoard::loadFailed, this, &MainMidWidget::onProductsPageLoadFailed);
     for (MenuButton *button : {ui->mid_homebtn, ui->mid_searchbtn, ui->mid_downloadingbtn, ui->mid_downloadedbtn,
                                ui->mid_eraserbtn})
         connect(button, &QPushButton::clicked, this, &MainMidWidget::onSwitchBtnClicked);
     connect(ui->mid_sitesbtn, &QPushButton::clicked, this, &MainMidWidget::onSitesBtnClicked);
     connect(ui->mid_prodsbtn, &QPushButton::clicked, this, &MainMidWidget::onProductsBtnClicked);
-    connect(ui->mid_downloadingwd, &DownloadingWd::sDownloadingCountChanged, this,
-            &MainMidWidget::onDownloadingCountChanged);
-    connect(ui->mid_home_page, &MusicHomePage::searchKeywordOrUrl, this, &MainMidWidget::searchKeyword);
-    connect(ui->mid_home_page, &MusicHomePage::updateSearchKeyWord, this, &MainMidWidget::updateSearchKeyWord);
-    connect(ui->mid_home_page, &MusicHomePage::sHomeHowToDownload, this, &MainMidWidget::onShowHowToDownload);
     if (WebBridge *bridge = WebBridge::Instance())
         connect(bridge, &WebBridge::webJsNotify, this, &MainMidWidget::onWebJsNotify);
-    connect(ui->mid_siteswd, &MulLinkWebBrowser::switchToHome, this, &MainMidWidget::onSwitchToHome);
-    connect(ui->mid_siteswd, &MulLinkWebBrowser::switchToDownloadView, this, &MainMidWidget::onSwitchToDownloadView);
-    connect(this, &MainMidWidget::sMidViewBallAnimation, ui->mid_siteswd, &MulLinkWebBrowser::sBallAnimation);
-    connect(ui->mid_siteswd, &MulLinkWebBrowser::showHelp, this, &MainMidWidget::onHelpBtnClicked);
-    connect(ui->mid_siteswd, &MulLinkWebBrowser::searchUrl, this, &MainMidWidget::onSearchKeyword);
-    connect(ui->mid_siteswd, &MulLinkWebBrowser::switchToSitePage, this, &MainMidWidget::onSwitchToSitePage);
     if (m_quarrio) {
         connect(m_quarrio, &Quarrioutil::sParseUtubedlUrl, this, &MainMidWidget::onParseUtubedlUrl);
         connect(m_quarrio, &Quarrioutil::sRequestFromRemoteWwebServer, this,
@@ -154,7 +157,10 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     connect(cookies, &CookiesManage::toPage, this, &MainMidWidget::onToPage);
     connect(cookies, &CookiesManage::toDownloadingWindow, this, &MainMidWidget::onGotoDownloading);
 
+    // The pages follow the flag once they are made.
+    m_inConstructor = true;
     onSwitchToPage(Home, false);
+    m_inConstructor = false;
 
     // A script for the user page makes that page, and the first page made
     // starts the web engine (some 150-200 ms); no page is loaded before the
@@ -174,6 +180,81 @@ MainMidWidget::MainMidWidget(QWidget *parent)
     m_checkTimer.setObjectName(QStringLiteral("midCheckTimer"));
     connect(&m_checkTimer, &QTimer::timeout, this, &MainMidWidget::onCheckInvalidFiles);
     m_checkTimer.start(kCheckInvalidFilesMs);
+}
+
+void MainMidWidget::makePages()
+{
+    if (m_pages.made)
+        return;
+    m_pages.made = true;
+    // Stacked in this order in the right area, each filling it.
+    QWidget *area = ui->mid_rightwd;
+    auto place = [area](QWidget *page, const char *name) {
+        page->setObjectName(QLatin1String(name));
+        page->setGeometry(0, 0, 522, 486);
+        return page;
+    };
+    m_pages.sites = new MulLinkWebBrowser(area);
+    place(m_pages.sites, "mid_siteswd");
+    m_pages.searchHome = new SearchHome(area);
+    place(m_pages.searchHome, "mid_search_home");
+    m_pages.searchPage = new SearchPages(area);
+    place(m_pages.searchPage, "mid_search_page");
+    m_pages.downloading = new DownloadingWd(area);
+    place(m_pages.downloading, "mid_downloadingwd");
+    m_pages.downloaded = new DownloadedMainWd(area);
+    place(m_pages.downloaded, "main_downloadedwd");
+    m_pages.toPage = new LinkWebBoard(area);
+    place(m_pages.toPage, "mid_topage_wd");
+    m_pages.products = new LinkWebBoard(area);
+    place(m_pages.products, "mid_products_page_wd");
+    m_pages.home = new MusicHomePage(area);
+    place(m_pages.home, "mid_home_page");
+    m_pages.erase = new EraseWatermarkWd(area);
+    place(m_pages.erase, "mid_erase_watermark_page");
+
+    connect(m_pages.products, &LinkWebBoard::loadFailed, this, &MainMidWidget::onProductsPageLoadFailed);
+    connect(m_pages.downloading, &DownloadingWd::sDownloadingCountChanged, this,
+            &MainMidWidget::onDownloadingCountChanged);
+    connect(m_pages.home, &MusicHomePage::searchKeywordOrUrl, this, &MainMidWidget::searchKeyword);
+    connect(m_pages.home, &MusicHomePage::updateSearchKeyWord, this, &MainMidWidget::updateSearchKeyWord);
+    connect(m_pages.home, &MusicHomePage::sHomeHowToDownload, this, &MainMidWidget::onShowHowToDownload);
+    MulLinkWebBrowser *sites = m_pages.sites;
+    connect(sites, &MulLinkWebBrowser::switchToHome, this, &MainMidWidget::onSwitchToHome);
+    connect(sites, &MulLinkWebBrowser::switchToDownloadView, this, &MainMidWidget::onSwitchToDownloadView);
+    connect(this, &MainMidWidget::sMidViewBallAnimation, sites, &MulLinkWebBrowser::sBallAnimation);
+    connect(sites, &MulLinkWebBrowser::showHelp, this, &MainMidWidget::onHelpBtnClicked);
+    connect(sites, &MulLinkWebBrowser::searchUrl, this, &MainMidWidget::onSearchKeyword);
+    connect(sites, &MulLinkWebBrowser::switchToSitePage, this, &MainMidWidget::onSwitchToSitePage);
+
+    placePages();
+    showCurrentPage();
+
+    // The pages set their texts (and the widths that follow them) when told
+    // of a language: a language installed while they were not made yet (the
+    // title bar installs one at the window's first show) is told them now,
+    // in the order they were made, as it would have been then.
+    if (m_pagesMissedLanguage) {
+        m_pagesMissedLanguage = false;
+        for (QWidget *page : {static_cast<QWidget *>(m_pages.sites), static_cast<QWidget *>(m_pages.searchHome),
+                              static_cast<QWidget *>(m_pages.searchPage), static_cast<QWidget *>(m_pages.downloading),
+                              static_cast<QWidget *>(m_pages.downloaded), static_cast<QWidget *>(m_pages.toPage),
+                              static_cast<QWidget *>(m_pages.products), static_cast<QWidget *>(m_pages.home),
+                              static_cast<QWidget *>(m_pages.erase)}) {
+            QList<QWidget *> listeners{page};
+            listeners += page->findChildren<QWidget *>();
+            for (QWidget *each : listeners) {
+                if (auto *listener = dynamic_cast<LanguageNotify *>(each))
+                    listener->onLanguageChangedNotify();
+            }
+        }
+    }
+}
+
+const MainMidWidget::PageSet &MainMidWidget::pages()
+{
+    makePages();
+    return m_pages;
 }
 
 MainMidWidget::~MainMidWidget()
@@ -264,20 +345,12 @@ void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
         checked = ui->mid_downloadedbtn;
     checkMenuButton(checked);
 
-    ui->mid_downloadingwd->setVisible(pageId & Downloading);
-    ui->main_downloadedwd->setVisible(pageId & Downloaded);
-    ui->mid_siteswd->setVisible(pageId & Sites);
-    ui->mid_topage_wd->setVisible(pageId & WebFrame);
-    ui->mid_products_page_wd->setVisible(pageId == Products);
-    ui->mid_erase_watermark_page->hide();
-    if (m_searchMode == 1) {
-        ui->mid_search_page->setVisible(pageId & Search);
-        ui->mid_search_home->hide();
-    } else {
-        ui->mid_search_home->setVisible(pageId & Search);
-        ui->mid_search_page->hide();
-    }
-    ui->mid_home_page->setVisible(pageId & Home);
+    m_shownSearchMode = m_searchMode;
+    // The constructor's switch leaves the pages to be made when wanted;
+    // any later switch shows its page.
+    if (!m_inConstructor)
+        makePages();
+    showCurrentPage();
 
     if (pageId & Sites) {
         // The sites guide opens on the first visit only.
@@ -300,6 +373,27 @@ void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
         emit hasPreQueue(at > 0);
         emit hasBackQueue(at < m_pageQueue.size() - 1);
     }
+}
+
+void MainMidWidget::showCurrentPage()
+{
+    if (!m_pages.made)
+        return;
+    const int pageId = m_currentPageId;
+    m_pages.downloading->setVisible(pageId & Downloading);
+    m_pages.downloaded->setVisible(pageId & Downloaded);
+    m_pages.sites->setVisible(pageId & Sites);
+    m_pages.toPage->setVisible(pageId & WebFrame);
+    m_pages.products->setVisible(pageId == Products);
+    m_pages.erase->hide();
+    if (m_shownSearchMode == 1) {
+        m_pages.searchPage->setVisible(pageId & Search);
+        m_pages.searchHome->hide();
+    } else {
+        m_pages.searchHome->setVisible(pageId & Search);
+        m_pages.searchPage->hide();
+    }
+    m_pages.home->setVisible(pageId & Home);
 }
 
 void MainMidWidget::onToPage(int pageId)
@@ -396,39 +490,48 @@ void MainMidWidget::resizeEvent(QResizeEvent *event)
     right.setBottom(h - 1);
     ui->mid_rightwd->setGeometry(right);
 
-    const QRect page(0, 0, right.width(), right.height());
-    for (QWidget *each : {static_cast<QWidget *>(ui->mid_topage_wd), static_cast<QWidget *>(ui->mid_siteswd),
-                          static_cast<QWidget *>(ui->mid_products_page_wd),
-                          static_cast<QWidget *>(ui->mid_search_home), static_cast<QWidget *>(ui->mid_search_page),
-                          static_cast<QWidget *>(ui->mid_home_page), static_cast<QWidget *>(ui->mid_downloadingwd),
-                          static_cast<QWidget *>(ui->main_downloadedwd),
-                          static_cast<QWidget *>(ui->mid_erase_watermark_page)})
+    placePages();
+}
+
+void MainMidWidget::placePages()
+{
+    if (!m_pages.made)
+        return;
+    const QRect page(0, 0, ui->mid_rightwd->width(), ui->mid_rightwd->height());
+    for (QWidget *each : {static_cast<QWidget *>(m_pages.toPage), static_cast<QWidget *>(m_pages.sites),
+                          static_cast<QWidget *>(m_pages.products), static_cast<QWidget *>(m_pages.searchHome),
+                          static_cast<QWidget *>(m_pages.searchPage), static_cast<QWidget *>(m_pages.home),
+                          static_cast<QWidget *>(m_pages.downloading), static_cast<QWidget *>(m_pages.downloaded),
+                          static_cast<QWidget *>(m_pages.erase)})
         each->setGeometry(page);
 }
 
 DownloadingWd *MainMidWidget::downloadingWd() const
 {
-    return ui->mid_downloadingwd;
+    return const_cast<MainMidWidget *>(this)->pages().downloading;
 }
 
 DownloadedMainWd *MainMidWidget::downloadedWd() const
 {
-    return ui->main_downloadedwd;
+    return const_cast<MainMidWidget *>(this)->pages().downloaded;
 }
 
 QString MainMidWidget::getSearchType() const
 {
-    return ui->mid_home_page->getCurSearchType();
+    return const_cast<MainMidWidget *>(this)->pages().home->getCurSearchType();
 }
 
 void MainMidWidget::deleteLaters()
 {
+    m_shuttingDown = true;
     ::Search::Instance()->stop();
     // The web frame is a window of its own once shown: no page may outlive
     // the web engine.
     delete m_openFrame;
     m_openFrame = nullptr;
-    ui->mid_siteswd->deleteLaters();
+    // Pages never made have no tabs to drop.
+    if (m_pages.made)
+        m_pages.sites->deleteLaters();
     if (WebBridge *bridge = WebBridge::Instance()) {
         bridge->terminationAll();
         bridge->deleteLaters();
@@ -442,6 +545,8 @@ void MainMidWidget::initDownloadPlugunLayout()
 
 void MainMidWidget::onLanguageChangedNotify()
 {
+    if (!m_pages.made)
+        m_pagesMissedLanguage = true;
     ui->retranslateUi(this);
     initMenuButtons(false);
     onDownloadingCountChanged(m_downloadingCount);
@@ -518,8 +623,8 @@ void MainMidWidget::onAllLibraryData(QVector<LibraryItemPtr> vec)
         if (m_dataManage)
             m_dataManage->onLibraryData_GetDownloadedCallback(missing);
     });
-    ui->mid_downloadingwd->loadAllDbLibraryItemVec(split.unfinished);
-    ui->main_downloadedwd->onAllLibraryData(split.existing);
+    pages().downloading->loadAllDbLibraryItemVec(split.unfinished);
+    pages().downloaded->onAllLibraryData(split.existing);
 }
 
 void MainMidWidget::onShowBallAnimation(QPoint point)
@@ -579,12 +684,12 @@ void MainMidWidget::onWebJsNotify(QString key, QJsonValue value)
         WebFunctions::setHomePageReady(true);
     } else if (key == QLatin1String("to-page")) {
         onSwitchToPage(WebFrame, false);
-        ui->mid_topage_wd->loadUrl(WebFrame, text("link"));
+        pages().toPage->loadUrl(WebFrame, text("link"));
     } else if (key == QLatin1String("openBrowser")) {
         onSwitchToPage(Sites, false);
-        ui->mid_siteswd->loadUrl(text("link"), text("new_tab") == QLatin1String("true"));
+        pages().sites->loadUrl(text("link"), text("new_tab") == QLatin1String("true"));
     } else if (key == QLatin1String("detail-url")) {
-        const int target = page == Sites ? ui->mid_siteswd->currentParseFloatPageId() : page;
+        const int target = page == Sites ? pages().sites->currentParseFloatPageId() : page;
         const QString url = QUrl::fromEncoded(text("url").toUtf8()).toString();
         if (Quarrioutil *quarrio = Quarrioutil::Instance())
             quarrio->ParseUtubedlUrl(url, target, m_downloadIndex, false);
@@ -616,11 +721,11 @@ void MainMidWidget::onWebJsNotify(QString key, QJsonValue value)
         emit searchTextUpdate(search);
     } else if (key == QLatin1String("page-fullscreen")) {
     } else if (key == QLatin1String("fullscreen")) {
-        if (ui->mid_siteswd->isVisible())
-            ui->mid_siteswd->parseShowFullScreen(true);
+        if (pages().sites->isVisible())
+            pages().sites->parseShowFullScreen(true);
     } else if (key == QLatin1String("close")) {
-        if (ui->mid_siteswd->isVisible())
-            ui->mid_siteswd->parseShowFullScreen(false);
+        if (pages().sites->isVisible())
+            pages().sites->parseShowFullScreen(false);
     } else if (key == QLatin1String("check-update")) {
         Upgrade::Instance()->checkUpdate(true);
     } else if (key == QLatin1String("page-frame")) {
@@ -700,7 +805,7 @@ void MainMidWidget::chooseLocation(bool makeSaveLocation, int page)
         return;
     }
     // A page id with bit 4 set sends the folder to the parse panel's page.
-    const int target = (page & Sites) ? ui->mid_siteswd->currentParseFloatPageId() : page;
+    const int target = (page & Sites) ? pages().sites->currentParseFloatPageId() : page;
     if (bridge)
         bridge->runJs(target, QStringLiteral("window.changeLocation(%1);").arg(JsString::quote(chosen)));
 }
@@ -712,7 +817,7 @@ void MainMidWidget::onParseUtubedlUrl(int callbackId, int httpcode, QString resp
     Q_UNUSED(callbackId)
     if (httpcode == 429) {
         onSwitchToPage(Sites, false);
-        ui->mid_siteswd->loadUrl(response, false);
+        pages().sites->loadUrl(response, false);
     }
     if (WebBridge *bridge = WebBridge::Instance())
         bridge->runJs(page, QStringLiteral("window.detailInfo.get(%1, %2);")
@@ -721,7 +826,7 @@ void MainMidWidget::onParseUtubedlUrl(int callbackId, int httpcode, QString resp
 
 void MainMidWidget::onViewSourceLink(QString url, bool bNew)
 {
-    ui->mid_siteswd->loadUrl(url, bNew);
+    pages().sites->loadUrl(url, bNew);
     onSwitchToPage(Sites, true);
 }
 
@@ -745,7 +850,7 @@ void MainMidWidget::onSearchKeyword(QString keyword)
 void MainMidWidget::onToWebLogin(QString url)
 {
     onSwitchToPage(Sites, false);
-    ui->mid_siteswd->loadUrl(url, true);
+    pages().sites->loadUrl(url, true);
 }
 
 // ---- downloads and the library ---------------------------------------------------
@@ -793,7 +898,7 @@ void MainMidWidget::onDownloadingCountChanged(int count)
 void MainMidWidget::onCheckInvalidFiles()
 {
     if (m_downloadingCount == 0)
-        ui->main_downloadedwd->CheckInvalidFiles();
+        pages().downloaded->CheckInvalidFiles();
 }
 
 void MainMidWidget::onNotNewFile(int fileId)
@@ -803,17 +908,17 @@ void MainMidWidget::onNotNewFile(int fileId)
 
 void MainMidWidget::startAll()
 {
-    ui->mid_downloadingwd->onStartall();
+    pages().downloading->onStartall();
 }
 
 void MainMidWidget::pauseAll()
 {
-    ui->mid_downloadingwd->onPauseAll();
+    pages().downloading->onPauseAll();
 }
 
 void MainMidWidget::reParseLogin()
 {
-    ui->mid_downloadingwd->reParseLogin();
+    pages().downloading->reParseLogin();
 }
 
 // ---- help, guides, the web frame and page hooks -------------------------------------
@@ -831,7 +936,7 @@ void MainMidWidget::onHelpBtnClicked()
     guide->setLabel2Text(tr("Play the music or video you want to download."));
     guide->setLabel3Text(tr("Click Download and select the quality."));
     // Without a current tab the guide shrinks towards its own corner.
-    if (LinkWebBrowser *tab = ui->mid_siteswd->currentWebWd())
+    if (LinkWebBrowser *tab = pages().sites->currentWebWd())
         guide->setHelpBtnRect(tab->getHelpBtnRect());
     guide->show();
 }

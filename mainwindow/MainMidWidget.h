@@ -18,10 +18,16 @@ class BallWd;
 class DataManage;
 class DownloadedMainWd;
 class DownloadingWd;
+class EraseWatermarkWd;
+class LinkWebBoard;
 class MainMidWidget;
 class MenuButton;
+class MulLinkWebBrowser;
+class MusicHomePage;
 class OpenFrameWebview;
 class Quarrioutil;
+class SearchHome;
+class SearchPages;
 
 namespace Ui {
 class MainMidWidget;
@@ -72,7 +78,16 @@ public:
     // The user web page, told the country at start.
     static const int kUserPageId = 16;
 
-    explicit MainMidWidget(QWidget *parent = nullptr);
+    // When the pages of the right area are made. The main window's middle
+    // area, never shown, makes them in the event loop's first turn
+    // (InTheLoop), with the first event posted after its constructor, so
+    // before any report of the download model queued later: the first
+    // frame needs none of them, and they cost some 40 ms. Any use before
+    // then (a page switch, an accessor, a web page's message) makes them at
+    // once, so they exist whenever something asks for them.
+    enum class PagesBuild { AtOnce, InTheLoop };
+
+    explicit MainMidWidget(QWidget *parent = nullptr, PagesBuild pagesBuild = PagesBuild::AtOnce);
     ~MainMidWidget() override;
 
     // 0: the search flag shows the search start page; 1: the search result
@@ -94,10 +109,15 @@ public:
     // Does nothing; nothing calls it.
     void initDownloadPlugunLayout();
 
-    // The downloading list and the downloaded library, pages of the form that
-    // follow the download model's signals from the start.
+    // The downloading list and the downloaded library, pages that follow the
+    // download model's signals from the moment they are made (made first if
+    // need be).
     DownloadingWd *downloadingWd() const;
     DownloadedMainWd *downloadedWd() const;
+    // Whether the pages of the right area are made yet.
+    bool hasPages() const { return m_pages.made; }
+    // Makes the pages of the right area, once.
+    void makePages();
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
@@ -240,7 +260,30 @@ private:
     void savePicture(const QString &url);
     void chooseLocation(bool makeSaveLocation, int page);
 
+    // The pages of the right area, in the order they stack; all null until
+    // makePages.
+    struct PageSet
+    {
+        bool made = false;
+        MulLinkWebBrowser *sites = nullptr;
+        SearchHome *searchHome = nullptr;
+        SearchPages *searchPage = nullptr;
+        DownloadingWd *downloading = nullptr;
+        DownloadedMainWd *downloaded = nullptr;
+        LinkWebBoard *toPage = nullptr;
+        LinkWebBoard *products = nullptr;
+        MusicHomePage *home = nullptr;
+        EraseWatermarkWd *erase = nullptr;
+    };
+    // The pages, made first if need be.
+    const PageSet &pages();
+    // Shows the page of the current flag and hides the others.
+    void showCurrentPage();
+    // Fits the pages into the right area.
+    void placePages();
+
     Ui::MainMidWidget *ui;
+    PageSet m_pages;
     // The model is this widget's child; guarded all the same, since the
     // model can be deleted on its own (DataManage::DeleteInstance).
     QPointer<DataManage> m_dataManage;
@@ -254,5 +297,12 @@ private:
     int m_downloadIndex = -1;
     QTimer m_checkTimer;
     int m_currentPageId = 0;
+    // The search mode of the latest switch, which the pages show.
+    int m_shownSearchMode = 0;
+    bool m_inConstructor = false;
+    // deleteLaters ran: pages not made by then are not made for the loop.
+    bool m_shuttingDown = false;
+    // A language was installed before the pages were made.
+    bool m_pagesMissedLanguage = false;
     int m_helpGuideRequests = 0;
 };

@@ -195,8 +195,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     Config::Instance()->storeInstallTime();
 
-    qDebug() << "[QSslSocket::supportsSsl()]" << (QSslSocket::supportsSsl() ? "true" : "false");
-    qDebug() << "[QSslSocket::sslLibraryBuildVersionString()]" << QSslSocket::sslLibraryBuildVersionString();
+    // Asking loads the TLS library, which the first frame does not need.
+    QTimer::singleShot(0, this, [] {
+        qDebug() << "[QSslSocket::supportsSsl()]" << (QSslSocket::supportsSsl() ? "true" : "false");
+        qDebug() << "[QSslSocket::sslLibraryBuildVersionString()]" << QSslSocket::sslLibraryBuildVersionString();
+    });
 
     installEventFilter(this);
 
@@ -255,7 +258,9 @@ void MainWindow::setupForm()
 
     QWidget *downloaderPage = formWidget("downloader_page", m_stackedWidget);
     auto *downloaderLayout = tightLayout<QVBoxLayout>("verticalLayout_2", downloaderPage);
-    m_midWidget = new MainMidWidget(downloaderPage);
+    // Its pages wait for the event loop: the download client's page is never
+    // shown.
+    m_midWidget = new MainMidWidget(downloaderPage, MainMidWidget::PagesBuild::InTheLoop);
     m_midWidget->setObjectName(QStringLiteral("mainMidWd"));
     m_midWidget->setMinimumSize(0, 0);
     m_midWidget->setMouseTracking(true);

@@ -9,6 +9,7 @@
 #include "downloads/ReportAnIssue.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/core/BrandFolder.h"
 #include "tests/support/FakeQuarrioLibrary.h"
@@ -204,6 +205,40 @@ private slots:
         QVERIFY(!loopReached);
         QVERIFY(server.requests().isEmpty());
         QVERIFY(!QFileInfo::exists(StoragePath::defaultAppDataPath()));
+    }
+
+    // The first start-up of this process: the pages of the middle area,
+    // whose page is never shown, are not made before the event loop runs,
+    // nor are the italic fonts registered; in the loop's first turn the
+    // pages are made and the italic fonts registered.
+    void hiddenPagesAndItalicFontsWaitForTheLoop()
+    {
+        Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+        bool pagesBeforeLoop = true;
+        bool pagesInLoop = false;
+        QStringList uprightBeforeLoop;
+        QStringList stylesInLoop;
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
+            pagesBeforeLoop = window.midWidget()->hasPages();
+            uprightBeforeLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
+            QElapsedTimer wait;
+            wait.start();
+            while (!window.midWidget()->hasPages() && wait.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents();
+            pagesInLoop = window.midWidget()->hasPages();
+            stylesInLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
+        });
+        QVERIFY(state.reached);
+        QVERIFY(!pagesBeforeLoop);
+        QVERIFY(pagesInLoop);
+        // The upright faces are there for the first frame; the italic ones
+        // (no widget of it uses them) come in the first turn.
+        QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("Regular")), qPrintable(uprightBeforeLoop.join(',')));
+        QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("SemiBold")), qPrintable(uprightBeforeLoop.join(',')));
+        QVERIFY2(!uprightBeforeLoop.contains(QStringLiteral("Italic")), qPrintable(uprightBeforeLoop.join(',')));
+        QVERIFY2(stylesInLoop.contains(QStringLiteral("Italic")), qPrintable(stylesInLoop.join(',')));
+        QVERIFY2(stylesInLoop.contains(QStringLiteral("Bold Italic")), qPrintable(stylesInLoop.join(',')));
     }
 
     void isStartedOnBoot_data()

@@ -7,6 +7,9 @@
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/InitSkin.h"
+#include "core/LinkTranslatorManage.h"
+#include "downloads/DownloadedMainWd.h"
+#include "downloads/DownloadingWd.h"
 #include "engine/Search.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MusicHomePage.h"
@@ -18,6 +21,7 @@
 #include "widgets/MenuButton.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -97,6 +101,95 @@ private slots:
     void cleanupTestCase()
     {
         QVERIFY(m_world.stopWrapper());
+    }
+
+    // The main window's middle area makes its pages in the event loop's
+    // first turn; a use before then makes them at once, showing the page of
+    // the latest switch (with the search mode of that switch).
+    void pagesMadeInTheLoop_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("the first turn") << 0 << QStringList{"mid_home_page"};
+        QTest::newRow("a switch") << 1 << QStringList{"main_downloadedwd"};
+        QTest::newRow("search results") << 2 << QStringList{"mid_search_page"};
+        QTest::newRow("an accessor") << 3 << QStringList{"mid_home_page"};
+        QTest::newRow("the library read at start") << 4 << QStringList{"mid_home_page"};
+    }
+
+    void pagesMadeInTheLoop()
+    {
+        QFETCH(int, use);
+        QFETCH(QStringList, shown);
+
+        m_mid.reset();
+        DataManage::DeleteInstance();
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
+        QVERIFY(!m_mid->hasPages());
+        for (const char *name : kPages)
+            QVERIFY2(!child(name), name);
+        QCOMPARE(checkedButtons(), QStringList{"mid_homebtn"});
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Home));
+
+        switch (use) {
+        case 0:
+            QCoreApplication::processEvents();
+            break;
+        case 1:
+            m_mid->onSwitchToPage(MainMidWidget::Downloaded, true);
+            break;
+        case 2:
+            m_mid->m_searchMode = 1;
+            m_mid->onToPage(MainMidWidget::Search);
+            m_mid->m_searchMode = 0;
+            break;
+        case 3:
+            QVERIFY(m_mid->downloadingWd());
+            QCOMPARE(m_mid->downloadingWd(), m_mid->findChild<DownloadingWd *>(QStringLiteral("mid_downloadingwd")));
+            QCOMPARE(m_mid->downloadedWd(),
+                     m_mid->findChild<DownloadedMainWd *>(QStringLiteral("main_downloadedwd")));
+            break;
+        case 4:
+            m_mid->onAllLibraryData({});
+            break;
+        }
+        QVERIFY(m_mid->hasPages());
+        QCOMPARE(shownPages(), shown);
+        // Made once: the first turn finds them made.
+        QWidget *home = child("mid_home_page");
+        QCoreApplication::processEvents();
+        QCOMPARE(child("mid_home_page"), home);
+        QCOMPARE(m_mid->findChildren<MusicHomePage *>().size(), 1);
+    }
+
+    // A language installed before the pages were made (the title bar
+    // installs one at the window's first show) reaches them when they are
+    // made: the downloading list's buttons take the width their texts ask
+    // for, as on pages made at once.
+    void pagesMadeLateHearTheLanguage()
+    {
+        auto startAllWidth = [this] {
+            auto *button = m_mid->findChild<QPushButton *>(QStringLiteral("downloading_startallBtn"));
+            return button && button->minimumWidth() == button->maximumWidth() ? button->maximumWidth() : -1;
+        };
+        LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en"));
+        const int atOnce = startAllWidth();
+        QVERIFY(atOnce > 0);
+
+        m_mid.reset();
+        DataManage::DeleteInstance();
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
+        LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en"));
+        QCoreApplication::processEvents();
+        QVERIFY(m_mid->hasPages());
+        QCOMPARE(startAllWidth(), atOnce);
+
+        // Without a language since, nothing is replayed.
+        m_mid.reset();
+        DataManage::DeleteInstance();
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
+        QCoreApplication::processEvents();
+        QCOMPARE(startAllWidth(), -1);
     }
 
     void history_data()
