@@ -106,8 +106,8 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int rows = page.getCurrentList()->findChildren<SearchListItemWd *>().size();
-    std::printf("9 more answers (10,000 hits cached) in %.1f ms; %d row widgets (each later page appends one "
-                "row to a full window); resident memory +%ld KiB (%.2f KiB per hit)\n",
+    std::printf("9 more answers (10,000 hits cached) in %.1f ms; %d row widgets (target at most 21); "
+                "resident memory +%ld KiB (%.2f KiB per hit)\n",
                 msSince(pages), rows, residentKiB() - before, (residentKiB() - before) / 9000.0);
 
     // The same 10,000 hits in one answer.

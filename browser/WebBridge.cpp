@@ -523,6 +523,23 @@ void WebBridge::onUrlChanged(const QUrl &url)
     if (QWebEngineHistory *history = page->history())
         action = (history->canGoBack() ? 2 : 0) + (history->canGoForward() ? 1 : 0);
     emit pageActionChanged(page->getPageId(), action);
+    if (page->getPageId() == kProductPageId)
+        keepProductPage(url);
+}
+
+void WebBridge::keepProductPage(const QUrl &url)
+{
+    if (!AppUrl::Instance()->useOemSitePage() || url.isEmpty())
+        return;
+    const QString text = url.toString();
+    if (text == AppUrl::Instance()->oemProductsRecommendPage())
+        return;
+    // Only web addresses go to the system browser: a page does not pick a
+    // file or a program to open.
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        open_url(text);
+    back(kProductPageId);
 }
 
 void WebBridge::onScrollPositionChanged(const QPointF &position)

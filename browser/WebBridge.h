@@ -277,6 +277,10 @@ private:
     // The page that sent the signal being handled; null for other senders.
     LinkWebEnginePage *senderPage() const;
     void stepHistory(int pageId, bool forward);
+    // The product page of a brand with its own site page stays on the
+    // partner's recommendation page: another address it reaches opens in
+    // the system browser and the page steps back. Once per change.
+    void keepProductPage(const QUrl &url);
     int nextId(bool siteView);
     // Shows the page in the view.
     static void showIn(QWebEngineView *view, QWebEnginePage *page);

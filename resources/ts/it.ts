@@ -1368,6 +1368,64 @@ and saved to your local files.</source>
     </message>
 </context>
 <context>
+    <name>LinkWebBrowser</name>
+    <message>
+        <location filename="../../browser/LinkWebBrowser.ui" line="+14"/>
+        <source>LinkWebBrowser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;How to download&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../browser/LinkWebBrowser.cpp" line="+33"/>
+        <source>Fast Download button</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+136"/>
+        <source>Click here to download music &amp; video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+98"/>
+        <source>http://</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+211"/>
+        <source>Log in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Authorize TikTok to unlock downloads of Favorites, Liked, and private videos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Authorize YouTube to unlock downloads of age-restricted videos, watch later, liked videos, and private content.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+164"/>
+        <source>Nothing to parse. Please play videos or audio files first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LinkWebView</name>
     <message>
         <location filename="../../browser/LinkWebView.cpp" line="+23"/>
@@ -2506,7 +2564,7 @@ connection.</source>
     <name>SearchInsItemDetailInfoWd</name>
     <message>
         <location filename="../../search/items/SearchInsListItemForms.cpp" line="+289"/>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+407"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+421"/>
         <source>Change </source>
         <translation type="unfinished"></translation>
     </message>
@@ -2521,12 +2579,23 @@ connection.</source>
     <message>
         <location line="-79"/>
         <location filename="../../search/items/SearchInsListItemWd.cpp" line="-4"/>
-        <location line="+46"/>
+        <location line="+52"/>
+        <location line="+182"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+76"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="-114"/>
+        <source>Failed to add.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <location line="+50"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
@@ -2590,37 +2659,42 @@ connection.</source>
     </message>
     <message>
         <location line="+565"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="+454"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="+469"/>
         <location line="+253"/>
-        <location line="+158"/>
+        <location line="+347"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-423"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-612"/>
         <source>Best</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+265"/>
-        <location line="+117"/>
+        <location line="+306"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-104"/>
-        <location line="+55"/>
+        <location line="-293"/>
+        <location line="+244"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-55"/>
-        <location line="+55"/>
+        <location line="-244"/>
+        <location line="+244"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+355"/>
+        <location line="-156"/>
+        <source>Failed to add.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+511"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3153,6 +3227,39 @@ connection.</source>
     <message>
         <location line="+12"/>
         <source>Don&apos;t remind me again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TabHeadBtnContainerWd</name>
+    <message>
+        <location filename="../../browser/TabHeadBtnContainerWd.ui" line="+38"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:8pt; color:#333333;&quot;&gt;Open a new tab&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TabHeaderBtnWd</name>
+    <message>
+        <location filename="../../browser/TabHeaderBtnWd.ui" line="+32"/>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-family:&apos;Open Sans&apos;,&apos;Arial&apos;; font-size:12pt; color:#333333;&quot;&gt;Close&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../browser/TabHeaderBtnWd.cpp" line="+26"/>
+        <location line="+25"/>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+1"/>
+        <source>All Sites</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3759,7 +3866,7 @@ password is only used to request an access token.</source>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-1050"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-1249"/>
         <location filename="../../browser/WebParseWd.cpp" line="+3"/>
         <source>Download</source>
         <translation type="unfinished"></translation>

@@ -617,7 +617,7 @@ void SearchPage::showFirstSearchGuid(Search::SiteType siteType)
         auto *row = qobject_cast<SearchListItemWd *>(rowAt(0));
         if (!row)
             return;
-        const QPoint point = mapFromGlobal(rowFastDownloadPoint(row)) + QPoint(68, -73);
+        const QPoint point = mapFromGlobal(row->fastDownloadBtnPoint()) + QPoint(68, -73);
         howToDownloadTip->moved(point);
         howToDownloadTip->show();
         howToDownloadTip->raise();

@@ -263,9 +263,6 @@ private:
     QString downloadStateFormat() const;
     bool isBatchBarVisible() const;
 
-    // The global position of a row's one-click download button.
-    static QPoint rowFastDownloadPoint(SearchListItemWd *row);
-
     // The connections of the tab switches, the selection row and the batch
     // bar's close button.
     void connectTabsAndBatchRow();

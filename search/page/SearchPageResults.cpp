@@ -107,9 +107,16 @@ void SearchPage::parseResponseItems(bool postFlag, QJsonArray &items, int, QStri
     };
     const int shown = currentList->count();
     if (shown >= kWindowRows) {
+        // A later page reached from the bottom of a full window adds its
+        // first hit below it; once the window holds that one extra row, each
+        // further page slides it down by one, as a scroll does, so the
+        // window never outgrows kWindowRows + 1 however many pages follow.
         const QJsonObject hit = currentCache->getFreeItemByMap(true);
-        if (!hit.isEmpty())
+        if (!hit.isEmpty()) {
+            if (shown > kWindowRows)
+                currentCache->removeItem(false);
             build(hit);
+        }
         return;
     }
     const int n = qMin(kWindowRows - shown, currentCache->getFreeItemCnt());

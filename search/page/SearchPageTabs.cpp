@@ -560,10 +560,3 @@ void SearchPage::onBatchClose()
     switchToBatchState(BatchResults);
     emit changeBatchState(false);
 }
-
-// Until the rows tell it themselves, the one-click button's place.
-QPoint SearchPage::rowFastDownloadPoint(SearchListItemWd *row)
-{
-    QWidget *button = row->findChild<QWidget *>(QStringLiteral("searchItemQuickDownloadBtn"));
-    return button ? button->mapToGlobal(QPoint(0, 0)) : row->mapToGlobal(QPoint(0, 0));
-}

@@ -389,6 +389,27 @@ private slots:
         QVERIFY(page.cache()->nextPageUrl.isEmpty());
     }
 
+    // Page after page reached from the bottom: the window holds at most one
+    // row beyond its twenty, the newest hits, in order.
+    void laterPagesKeepTheWindowBounded()
+    {
+        OnePage page;
+        const int id = startSearch(Search::SiteYouTube);
+        answer(Search::SiteYouTube, id, hitsAnswer(20, "https://www.youtube.com/next"));
+        QCOMPARE(page.list()->count(), 20);
+        for (int later = 1; later <= 6; ++later) {
+            answer(Search::SiteYouTube, id, hitsAnswer(20, "https://www.youtube.com/next", 1 + 20 * later), later);
+            QVERIFY2(page.list()->count() <= 21, qPrintable(QString::number(page.list()->count())));
+        }
+        QCOMPARE(page.list()->count(), 21);
+        // The first later page's hit 21 and one hit of each page after it.
+        const QList<int> shown = page.shownHits();
+        QCOMPARE(shown.size(), 21);
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY(shown.at(i) > shown.at(i - 1));
+        QCOMPARE(shown.first(), 6);
+    }
+
     void hitsAreStamped()
     {
         OnePage page;

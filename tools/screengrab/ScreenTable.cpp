@@ -1,6 +1,7 @@
 #include "tools/screengrab/ScreenTable.h"
 #include "tools/screengrab/SearchHeaderScreens.h"
 #include "tools/screengrab/SearchListScreens.h"
+#include "tools/screengrab/BrowserTabScreens.h"
 #include "tools/screengrab/SearchPageScreens.h"
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
@@ -1232,6 +1233,11 @@ const QVector<Screen> &screenTable()
         {"middle_area_web_frame", middleAreaWebFrame},
         {"middle_area_home_sites_block", homeWithSitesBlock},
         {"middle_area_products_failed", productsPageFailed},
+        // The site browser's tab strip and tab, which the main window does
+        // not show in this build.
+        {"browser_tab_strip", browserTabStrip},
+        {"browser_tab_strip_squeezed", browserTabStripSqueezed},
+        {"browser_tab_parse_button", browserTabParseButton},
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
@@ -1359,6 +1365,7 @@ const QVector<Screen> &screenTable()
         {"search_post_rows_batch", postRowsBatch},
         {"search_post_row_detail", postRowDetail},
         {"search_post_row_quality_list", postRowQualityList},
+        {"search_post_row_playing", postRowPlaying},
         {"account_login", [](MainWindow &w) -> QWidget * { return loginDialog(w); }},
         {"account_login_list_open", loginListOpen},
         {"account_login_messages", loginMessages},
@@ -1398,6 +1405,9 @@ const QVector<Screen> &screenTable()
         {"search_row_parse_failed_login", searchRowParseFailedLogin},
         {"search_row_quality_list", searchRowQualityList},
         {"search_rows_batch", searchRowsBatch},
+        {"search_rows_downloaded", searchRowsDownloaded},
+        {"search_rows_downloaded_batch", searchRowsDownloadedBatch},
+        {"search_row_playing", searchRowPlaying},
         {"search_rows_banner", searchRowsBanner},
         {"search_quality_lines", searchQualityLines},
         // Results pages answered from the search-response fixtures.
