@@ -19,6 +19,8 @@ public:
 
     void start();
     void stop();
+    // Between start() and stop().
+    bool isRunning() const { return m_timer.isActive(); }
     void setDotColor(const QColor &color);
     // Dots painted; the next resize sets it back to 8, and no more dots are
     // painted than the last resize laid out.

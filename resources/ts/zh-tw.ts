@@ -2780,8 +2780,8 @@ connection.</source>
 <context>
     <name>SearchPage</name>
     <message>
-        <location filename="../../search/page/SearchPage.cpp" line="+285"/>
-        <location filename="../../search/page/SearchPageResults.cpp" line="+494"/>
+        <location filename="../../search/page/SearchPage.cpp" line="+286"/>
+        <location filename="../../search/page/SearchPageResults.cpp" line="+506"/>
         <source>Selected</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2806,7 +2806,7 @@ connection.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+253"/>
+        <location line="+257"/>
         <location line="+3"/>
         <source>Download requires login to the source site.</source>
         <translation type="unfinished"></translation>
@@ -2834,6 +2834,16 @@ connection.</source>
     <message>
         <location filename="../../search/page/SearchPageResults.cpp" line="-342"/>
         <source> views</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../search/page/SearchPageTabs.cpp" line="+243"/>
+        <source>Download Hashtag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Download Playlist</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

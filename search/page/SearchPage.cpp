@@ -112,6 +112,7 @@ SearchPage::SearchPage(QWidget *parent)
             [this](int searchSiteType, QString searchType) { changeSearchType(searchSiteType, searchType); },
             Qt::DirectConnection);
     connect(nextSearchWd, &SearchListNextWd::sRetry, this, &SearchPage::onNextPage);
+    connectTabsAndBatchRow();
     siteType = 0;
     pageRequestPending = false;
     durationIndex = 0;
@@ -391,8 +392,12 @@ void SearchPage::onSearchResult(bool isSearchKeyword, int datetime, int searchSi
     // A page without tabs has nowhere to put an answer.
     if (!currentCache || !currentList)
         return;
-    if (isPrivateUrl(datetime, searchSiteType, requestId, response, searchUrl, searchType))
+    if (isPrivateUrl(datetime, searchSiteType, requestId, response, searchUrl, searchType)) {
+        // A loop answer a panel took ends the loading; the panel stays.
+        if (Search::Instance()->isLoopLoading)
+            endLoopLoading();
         return;
+    }
     if (Search::Instance()->isLoopLoading) {
         parseLoopLoadData(response, searchType);
         return;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
@@ -21,6 +22,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMutexLocker;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class RequestLoginWd;
 class SearchCache;
@@ -132,27 +134,71 @@ public:
     QListWidgetItem *createNormalItem(QJsonObject hit, bool atEnd);
     QListWidgetItem *createInstagramItem(QJsonObject hit, bool atEnd);
 
-    // ---- tabs (first cuts) ---------------------------------------------------
-    // Makes the tab of (siteType, searchType) the shown one.
+    // ---- tabs and list answers --------------------------------------------
+    // The list window is placed this long after a tab change.
+    static constexpr int kListPlacementDelayMs = 50;
+
+    // Makes the tab of (siteType, searchType) the shown one (under
+    // pageMutex). Once a keyword or link was searched, it becomes the
+    // controller's search type too, and an empty keyword tab searches the
+    // keyword again on that tab; any other tab drops the request on its
+    // way (requestId -1).
     void changeSearchType(int siteType, QString searchType);
-    // Switches to the list tab an answer names (playlist, hashtag, channel,
-    // account); releases `lock` first. May replace `searchType`.
+    // For an answer that names a list (data.type "playlist", "tiktok_tag",
+    // "channel" or "tiktok_account"): releases `lock` (the caller's hold of
+    // pageMutex, which changeSearchType takes itself), replaces
+    // `searchType` with the list's tab, switches to that tab and fills the
+    // header. Any other answer changes nothing and the lock stays taken.
     void updatePlaylistWd(QString response, int siteType, QString &searchType, QString searchUrl,
                           QMutexLocker &lock);
+    // The header's playlist (or hashtag) face, or its channel face, from
+    // data.header; nothing when the answer has no header.
+    void updatePlaylistInfo(QString response, bool isPlaylist, QString searchType);
+    // The header's account face from data.header; nothing without one.
+    void updateAccountInfo(QString response, QString searchType);
+    // The header's tabs, face and visibility after a first page.
     void switchTitleWdState(bool isSearchKeyword, int, QString searchType, QString searchUrl, QString errorCode,
                             int itemCount);
-    // The selection row's count of checked hits.
-    void refreshChecktxt();
-    // An answer while all pages of a tab load for a batch download.
-    void parseLoopLoadData(QString response, QString searchType);
-    // The current list within the result area.
+    // The current list within the result area: x 18, below a gap of 10
+    // unless the header shows its video filter row.
     void updateListwidgetPos();
+    // Empties a list: its row widgets go by deferred deletion, its items
+    // at once.
+    void clearListWidget(QListWidget *list);
 
     static bool isPlaylistOrChannel(const QString &searchType);
     static bool isAccount(const QString &searchType);
     static bool isHashTag(const QString &searchType);
     static QString getChannelSearchType(QString url);
     static QString getAccountSearchType(QString url);
+
+    // ---- batch selection row and loading of all pages ---------------------
+    // Hits a tab loads for a batch before "Show all >" is offered.
+    static constexpr int kLoopLimitHits = 1000;
+    // "Try again" waits this long before it asks again.
+    static constexpr int kTryAgainDelayMs = 1000;
+    // The object names of the page's delayed actions (tests fire them).
+    static const char kLoopWaitTimerName[];
+    static const char kListPlacementTimerName[];
+
+    // The select-all box, its icon and the "(checked/all)" counter.
+    void refreshChecktxt();
+    // refreshChecktxt() while the select-all box shows.
+    void newResultRefreshChecktxt();
+    // Loads the tab's next page, `delayMs` from now (at once under 10 ms),
+    // and every page after it, one request after the other; ends at once
+    // when the tab has no next page. A new search or leaving batch mode
+    // cancels the wait.
+    void startLoopLoading(int delayMs);
+    // One answer while the tab loads all its pages (under pageMutex).
+    void parseLoopLoadData(QString response, QString searchType);
+    // The spinner, the Download button and the loop-loading flag as at
+    // the start (`on`) or the end of loop loading.
+    void showLoopLoadingGif(bool on);
+
+    enum CheckIcon { AllCheckedIcon, PartCheckedIcon, NoneCheckedIcon };
+    // The select-all box's icons.
+    QIcon checkIcon(CheckIcon which) const;
 
     // ---- the rest of the page -------------------------------------------
     void switchToBatchState(BatchState state);
@@ -188,6 +234,12 @@ public slots:
     void onListWidgetScrollBarMin();
     void onListWidgetValueChange(int value);
     void onUpdateRepeatDownState();
+    // The header's channel or account tab the user picked, with its link.
+    void onChannelSearchTypeChange(QString searchType, QString url);
+    void onBatchAllBtnClicked(bool isChecked);
+    void onBatchClose();
+    void onShowAllPage();
+    void onTryAgainAutoLoading();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -210,6 +262,24 @@ private:
     // The format whose downloaded tags the rows show.
     QString downloadStateFormat() const;
     bool isBatchBarVisible() const;
+
+    // The connections of the tab switches, the selection row and the batch
+    // bar's close button.
+    void connectTabsAndBatchRow();
+    // Shows the current tab's list alone and places it after
+    // kListPlacementDelayMs.
+    void showCurrentListOnly();
+    // Asks for the tab's page `url` as a loop request; ends loop loading
+    // with the error line when nothing could be sent.
+    void requestLoopPage(const QString &url, const QString &tabKey);
+    // Loop loading ends (showLoopLoadingGif(false)), a pending wait with
+    // it, and a late answer is dropped (requestId -1).
+    void endLoopLoading();
+    // A new search: a pending loop wait is cancelled, and this page's loop
+    // loading ends.
+    void onNewSearch();
+    // The process-wide counter of cached hits' uuids.
+    static int &hitUuidCounterRef();
 
 public:
     // ---- the form, top to bottom -----------------------------------------
@@ -260,4 +330,13 @@ private:
     QPointer<filterWd> filterChips;
     QString fitResponse;
     int requestId = -1;
+
+    // Loop loading: whether this page runs it, the page it asked for last,
+    // the pages whose good answers arrived in this run (a next page among
+    // them ends the run), the wait before a request, and whether a loop
+    // request is being sent (its sToSource is ours).
+    bool ownsLoopLoading = false;
+    QString loopRequestUrl;
+    QSet<QString> loopAnsweredUrls;
+    QPointer<QTimer> loopWaitTimer;
 };

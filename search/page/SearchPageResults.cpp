@@ -94,6 +94,11 @@ int SearchPage::nextInfoRowUuid()
     return infoRowUuidCounter;
 }
 
+int &SearchPage::hitUuidCounterRef()
+{
+    return hitUuidCounter;
+}
+
 // ---- answers ----------------------------------------------------------------
 
 bool SearchPage::isFitBySearchResult(const QString &response)

@@ -1,5 +1,6 @@
 #include "tools/screengrab/ScreenTable.h"
 #include "tools/screengrab/SearchHeaderScreens.h"
+#include "tools/screengrab/SearchListScreens.h"
 #include "tools/screengrab/BrowserTabScreens.h"
 #include "tools/screengrab/SearchPageScreens.h"
 #include "tools/screengrab/SearchRowScreens.h"
@@ -1417,6 +1418,14 @@ const QVector<Screen> &screenTable()
         {"search_page_no_access", searchPageNoAccess},
         {"search_page_retry", searchPageRetry},
         {"search_page_no_more", searchPageNoMore},
+        // List answers under their heads, and loading all pages for a batch.
+        {"search_list_playlist", searchListPlaylist},
+        {"search_list_channel", searchListChannel},
+        {"search_list_account", searchListAccount},
+        {"search_list_hashtag", searchListHashtag},
+        {"search_batch_loading", searchBatchLoading},
+        {"search_batch_load_failed", searchBatchLoadFailed},
+        {"search_batch_show_all", searchBatchShowAll},
         // The site browser's parse panel.
         {"browser_parse_loading", browserParseLoading},
         {"browser_parse_answer", browserParseAnswer},
