@@ -553,6 +553,9 @@ private slots:
         QFETCH(int, dialogBalls);
         QFETCH(QStringList, loaderBalls);
         MainWindow window;
+        // The middle area makes its pages (and their balls) in the window's
+        // first turn of the event loop: counted after it.
+        QCoreApplication::processEvents();
         const QPoint start(321, 123);
         QSignalSpy balls(m_model, SIGNAL(sShowBallAnimation(QPoint)));
         QSignalSpy inserted(m_model, &DataManage::sInsertLibraryItem);
