@@ -10,16 +10,19 @@ set(_dev "http://127.0.0.1:${SONGVANE_DEVSERVER_PORT}")
 set(SONGVANE_ENDPOINT_NAMES
   API BACKEND SCRIPT LYRICS PRODUCT_SITE UPDATE DOWNLOAD ANALYTICS
   IP_INFO PUBLIC_IP MUSICBRAINZ SPOTIFY_API SPOTIFY_ACCOUNTS ACOUSTID
-  COVER_ART DISCOGS YOUTUBE_MUSIC STATISTICS EXTERNAL SITES)
+  COVER_ART DISCOGS YOUTUBE_MUSIC STATISTICS EXTERNAL SITES MEDIA_PROXY)
 set(SONGVANE_ENDPOINT_PREFIXES
   api backend script lyrics site update download analytics
   ipinfo publicip musicbrainz spotify spotifyaccounts acoustid
-  coverart discogs ytmusic statistics external sites)
+  coverart discogs ytmusic statistics external sites mediaproxy)
 
 # SITES: where the download library reads the pages of the sites it knows
 # (video platforms, live-stream sites): the development server's sample site
 # by default, so that no default run reaches a real site. A release build
 # sets it empty (-DSONGVANE_ENDPOINT_SITES=) and reads the real sites.
+# MEDIA_PROXY: the image and media proxy through which the preview player
+# loads the pictures and videos of post results; it takes the media's own
+# address as the rest of its path.
 set(_entries "")
 foreach(name prefix IN ZIP_LISTS SONGVANE_ENDPOINT_NAMES SONGVANE_ENDPOINT_PREFIXES)
   set(SONGVANE_ENDPOINT_${name} "${_dev}/${prefix}" CACHE STRING "Origin of the ${name} server")

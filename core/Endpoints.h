@@ -29,6 +29,7 @@ public:
         Statistics,      // download statistics ("/batchDownloadRecord")
         External,        // the fixed public page the browser's side panel shows
         Sites,           // where the download library reads site pages; empty: the real sites
+        MediaProxy,      // image and media proxy of the post previews (media address as the path)
         ServerCount
     };
 

@@ -184,11 +184,12 @@ public:
 
     // --- batch entry and task control ---------------------------------------
     void batchDownload(const QJsonObject &request, bool ball);
-    // Test seam: while set, download() and batchDownload() hand their
-    // request to this function instead of acting on it (`batch` tells which
-    // was called, `flag` is its second argument). Null goes back to acting.
-    // GUI thread.
-    using RequestTap = std::function<void(bool batch, const QJsonObject &request, bool flag)>;
+    // Test seam: while set, download() and batchDownload() first show their
+    // request to this function (`batch` tells which was called, `flag` is
+    // its second argument); an answer of true takes the request, which then
+    // goes no further, false lets the call act on it. Null goes back to
+    // acting unseen. GUI thread.
+    using RequestTap = std::function<bool(bool batch, const QJsonObject &request, bool flag)>;
     static void setRequestTap(RequestTap tap);
     bool isBatchDownload() const { return m_batchDownloading.load(); }
     // While a batch runs, stores `stop` as the request to stop it.

@@ -107,10 +107,8 @@ void DataManage::setRequestTap(RequestTap tap)
 
 void DataManage::download(const QJsonObject &request, bool fromBatch)
 {
-    if (s_requestTap) {
-        s_requestTap(false, request, fromBatch);
+    if (s_requestTap && s_requestTap(false, request, fromBatch))
         return;
-    }
     // --- the request ----------------------------------------------------------
     const int fileId = stringOf(request, "param").toInt();
     QString saveLocation = stringOf(request, "saveLocation");

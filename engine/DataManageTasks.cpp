@@ -273,10 +273,8 @@ void DataManage::cleanAllLock()
 
 void DataManage::batchDownload(const QJsonObject &request, bool ball)
 {
-    if (s_requestTap) {
-        s_requestTap(true, request, ball);
+    if (s_requestTap && s_requestTap(true, request, ball))
         return;
-    }
     qDebug().noquote() << "[DataManage::batchDownload]"
                        << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     m_batchDownloading = true;

@@ -25,7 +25,7 @@
 namespace {
 
 // The answer of a repeated request for the URL still pending on its site.
-const int kAlreadyPending = -100;
+const int kAlreadyPending = Search::kRequestAlreadyPending;
 // A thumbnail is attempted at most this many times.
 const int kThumbnailAttempts = 10;
 
@@ -176,6 +176,8 @@ Search::SiteType Search::detectSite(const QString &url)
 int Search::beginSearchUrl(const QString &url, bool isNextPage, bool isSearchKeyword, bool isFromFilter,
                            Search::SiteType site, QString searchType, bool isLoop)
 {
+    if (m_beginSearchUrlHook)
+        return m_beginSearchUrlHook(url, isNextPage, isSearchKeyword, isFromFilter, site, searchType, isLoop);
     const SiteType detected = detectSite(url);
     currentSource = detected;
 

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 // The search controller: the one object through which the pages start a
@@ -51,6 +53,9 @@ public:
     // The site type under which the playlist page loader searches; it
     // belongs to no search page, and answers under it are not ours.
     static constexpr int kPlaylistLoaderSite = 1000;
+    // beginSearchUrl's answer when nothing was sent: the same link is still
+    // pending on its site.
+    static constexpr int kRequestAlreadyPending = -100;
 
     // The search of one site that is still current.
     struct SearchInfo
@@ -134,6 +139,14 @@ public:
     void stop();
     int newCallbackId();
 
+    // Test seam: when set, beginSearchUrl hands its arguments to the hook
+    // and returns the hook's answer; no request starts, no record changes
+    // and nothing is emitted. An empty function restores the real search.
+    using BeginSearchUrlHook = std::function<int(const QString &url, bool isNextPage, bool isSearchKeyword,
+                                                 bool isFromFilter, Search::SiteType site,
+                                                 const QString &searchType, bool isLoop)>;
+    void setBeginSearchUrlHook(BeginSearchUrlHook hook) { m_beginSearchUrlHook = std::move(hook); }
+
     // Test seam: the wait between the end of a thumbnail download and its
     // delivery (1000 ms).
     void setDeliveryDelayMs(int ms) { m_deliveryDelayMs = ms; }
@@ -188,6 +201,8 @@ private:
     QString currentSearchType;
     QString filterPath;
     QNetworkAccessManager *networkManager = nullptr;
+
+    BeginSearchUrlHook m_beginSearchUrlHook;
 
     QMutex searchRecordMutex;
     QMap<int, QSharedPointer<SearchInfo>> searchRecords;

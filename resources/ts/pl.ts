@@ -178,6 +178,55 @@
     </message>
 </context>
 <context>
+    <name>BatchTitleWd</name>
+    <message>
+        <location filename="../../search/page/BatchTitleWd.cpp" line="+232"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Formart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+3"/>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>File Location:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skip downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+181"/>
+        <source>Change saved Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BubbleTipsWidget</name>
     <message>
         <location filename="../../widgets/BubbleTipsWidget.cpp" line="+60"/>
@@ -2515,7 +2564,7 @@ connection.</source>
     <name>SearchInsItemDetailInfoWd</name>
     <message>
         <location filename="../../search/items/SearchInsListItemForms.cpp" line="+289"/>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+407"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+421"/>
         <source>Change </source>
         <translation type="unfinished"></translation>
     </message>
@@ -2530,12 +2579,23 @@ connection.</source>
     <message>
         <location line="-79"/>
         <location filename="../../search/items/SearchInsListItemWd.cpp" line="-4"/>
-        <location line="+46"/>
+        <location line="+52"/>
+        <location line="+182"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="+76"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="-114"/>
+        <source>Failed to add.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <location line="+50"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
@@ -2599,37 +2659,42 @@ connection.</source>
     </message>
     <message>
         <location line="+565"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="+454"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="+469"/>
         <location line="+253"/>
-        <location line="+158"/>
+        <location line="+347"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-423"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-612"/>
         <source>Best</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+265"/>
-        <location line="+117"/>
+        <location line="+306"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-104"/>
-        <location line="+55"/>
+        <location line="-293"/>
+        <location line="+244"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-55"/>
-        <location line="+55"/>
+        <location line="-244"/>
+        <location line="+244"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+355"/>
+        <location line="-156"/>
+        <source>Failed to add.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+511"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2713,6 +2778,66 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>SearchPage</name>
+    <message>
+        <location filename="../../search/page/SearchPage.cpp" line="+285"/>
+        <location filename="../../search/page/SearchPageResults.cpp" line="+494"/>
+        <source>Selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Some videos fail to load.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Show all &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No more results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+253"/>
+        <location line="+3"/>
+        <source>Download requires login to the source site.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>Log into your TikTok Account to Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>This content is private or unavailable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Authorize TikTok to enable in-app search and unlock</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>of Favorites, Liked, and private videos.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../search/page/SearchPageResults.cpp" line="-342"/>
+        <source> views</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchResultItemWd</name>
     <message>
         <location filename="../../workspace/SearchResultItemWd.cpp" line="+71"/>
@@ -2747,6 +2872,45 @@ connection.</source>
         <location line="-117"/>
         <location line="+118"/>
         <source>Batch Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchTitlesWd</name>
+    <message>
+        <location filename="../../search/page/SearchTitlesWd.cpp" line="+356"/>
+        <source>SearchFilterWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bulk Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Filters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download Playlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download Channel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+255"/>
+        <location line="+17"/>
+        <source>  videos</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3702,7 +3866,7 @@ password is only used to request an access token.</source>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-1050"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-1249"/>
         <location filename="../../browser/WebParseWd.cpp" line="+3"/>
         <source>Download</source>
         <translation type="unfinished"></translation>

@@ -1,5 +1,6 @@
 #include "search/items/SearchInsListItemWd.h"
 
+#include "browser/WebBridge.h"
 #include "core/AppColor.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
@@ -7,11 +8,13 @@
 #include "core/GAnalytics.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
+#include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/Pages.h"
 #include "search/items/ListItemPrivateData.h"
 #include "search/items/PhotoSaveRegistry.h"
+#include "search/items/ResultRowDownload.h"
 #include "search/items/SearchInsListItemForms.h"
 #include "search/items/SearchListItemQualityWd.h"
 #include "widgets/AutoCloseFailedBox.h"
@@ -29,6 +32,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
@@ -42,6 +47,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace {
 
@@ -237,6 +243,11 @@ void SearchInsListItemWd::setThumbnail(const QString &link)
     thumbnailCallbackId = search->downloadThumbnail(link);
 }
 
+void SearchInsListItemWd::setPlayer(const QString &value)
+{
+    player = ResultRowDownload::proxiedPlayer(value, ResultRowDownload::mediaProxyPrefix());
+}
+
 void SearchInsListItemWd::setBit(int value)
 {
     bit = value;
@@ -245,6 +256,9 @@ void SearchInsListItemWd::setBit(int value)
                                                : QStringLiteral(":/image/downloaded_play@2x.png")));
     ui->searchItemTypeIcon->setPixmap(QPixmap(photo ? QStringLiteral(":/image/ins_picture_sm@2x.png")
                                                     : QStringLiteral(":/image/ins_video_sm@2x.png")));
+    // A picture post has no quality list to unfold.
+    if (photo)
+        ui->downloadBtnIcon->hide();
 }
 
 void SearchInsListItemWd::setRow(int n)
@@ -436,10 +450,16 @@ void SearchInsListItemWd::onSearchItemTitleClicked()
 
 void SearchInsListItemWd::stopPlaying()
 {
-    // The preview itself is played and stopped by the preview player; the
-    // row only closes its panel.
-    if (isDetailShowPlayer())
-        showPlayer(false);
+    initUiDetail();
+    showPlayer(false);
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->playOnline(QString());
+    if (bit == kPhotoBit) {
+        ui->searchItemPlayBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_photo@2x.png")));
+        ui->downloadBtnIcon->hide();
+    } else {
+        ui->searchItemPlayBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play@2x.png")));
+    }
 }
 
 void SearchInsListItemWd::stopParse()
@@ -449,21 +469,91 @@ void SearchInsListItemWd::stopParse()
     ui->downloadBtnTitle->setText(tr("Download"));
 }
 
-// The preview player, the one-click download and the video downloads are
-// not built yet: their buttons do nothing so far.
-void SearchInsListItemWd::onSearchItemPlayBtnClicked() {}
+void SearchInsListItemWd::onSearchItemPlayBtnClicked()
+{
+    initUiDetail();
+    // A picture post opens the fetched picture instead of a preview.
+    if (bit == kPhotoBit) {
+        if (!localThumbnail.isEmpty())
+            open_file(localThumbnail);
+        return;
+    }
+    if (isDetailShowPlayer()) {
+        stopPlaying();
+        return;
+    }
+    stopOtherPlaying();
+    ui->searchItemPlayBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_stop@2x.png")));
+    if (itemParam) {
+        // The row records itself as the view's host, so that its destruction
+        // takes the shared view out before the row's children go.
+        itemParam->webviewHost = this;
+        if (QWebEngineView *view = itemParam->webview) {
+            view->setParent(detailUi->moviePlayerBlock);
+            detailUi->moviePlayerBlock->layout()->addWidget(view);
+            view->setVisible(true);
+        }
+    }
+    if (GAnalytics *analytics = GAnalytics::instance())
+        analytics->sendEvent(QStringLiteral("search_result_preview"));
+    showPlayer(true);
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->playOnline(player);
+    if (listItem && listItem->listWidget())
+        listItem->listWidget()->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
+}
 
-void SearchInsListItemWd::onQuickDownloadBtnClicked() {}
+void SearchInsListItemWd::onQuickDownloadBtnClicked()
+{
+    Config *config = Config::Instance();
+    const QString format = config->getSettingDownloadFormat();
+    const int quality = config->getSettingDownloadQuality();
+    if (GAnalytics *analytics = GAnalytics::instance())
+        analytics->sendEvent(QStringLiteral("dl_one_click"));
+    quickDownload(format == QLatin1String("mp4") ? 2 : 1, quality);
+}
+
+void SearchInsListItemWd::quickDownload(int kind, int quality)
+{
+    QJsonObject item = ResultRowDownload::quickItem(title, url, kind, quality, isChangeLocation, changedLocation,
+                                                    formatTime(duration));
+    {
+        QPointer<SearchInsListItemWd> self(this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation);
+        if (!self || !goOn)
+            return;
+    }
+    item.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(url));
+    item.insert(QStringLiteral("checkedDuration"), duration);
+    item.insert(QStringLiteral("checkedThumbnail"), thumbnail);
+    Config *config = Config::Instance();
+    if (config->isSettingsDownloadSubtitles())
+        item.insert(QStringLiteral("subtitleLanguage"), config->getSettingSubtitleLanguage());
+    const QJsonObject request{{QStringLiteral("url"), QJsonArray{item}}};
+    if (bit >= 1 && bit <= 3) {
+        DataManage::Instance()->batchDownload(request, true);
+        return;
+    }
+    AutoCloseFailedBox::show(tr("Failed to add."), ResultRowDownload::failureBand(parentWidget()), this, true);
+}
+
+QPoint SearchInsListItemWd::fastDownloadBtnPoint() const
+{
+    return ui->searchItemQuickDownloadBtn->mapToGlobal(QPoint(0, 0));
+}
 
 void SearchInsListItemWd::onFastDownloadFormatChanged()
 {
-    ui->mp3BtnText->setText(Config::Instance()->getSettingDownloadFormat().toUpper());
+    ui->mp3BtnText->setText(Config::Instance()->getSettingDownloadFormat().toLower());
 }
 
 void SearchInsListItemWd::onUseLocation(int locationId, const QString &location)
 {
     Q_UNUSED(locationId)
-    Q_UNUSED(location)
+    if (!detailUi)
+        return;
+    detailUi->searchItemPathLabel->setText(
+        format_middle_elide_text(location, detailUi->searchItemPathLabel->font(), 356));
 }
 
 void SearchInsListItemWd::onSearchItemChangeBtnClicked()
@@ -472,18 +562,102 @@ void SearchInsListItemWd::onSearchItemChangeBtnClicked()
     selectSaveDir();
 }
 
-// A photo post saves its picture; a video post's download request is not
-// built yet.
+// A photo post saves its picture; a video post hands a download request
+// over.
 void SearchInsListItemWd::onSearchItemQualityDownloadBtnClicked()
 {
-    if (bit == kPhotoBit)
+    if (bit == kPhotoBit) {
         saveImage();
+        return;
+    }
+    QString extension = ResultRowDownload::defaultExtension(bit);
+    const qint64 totalSize = ResultRowDownload::sizeNumber(fileSize);
+    const QString saveLocation = isChangeLocation ? changedLocation : QString();
+    {
+        QPointer<SearchInsListItemWd> self(this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation);
+        if (!self || !goOn)
+            return;
+    }
+
+    int mediaType = 0;
+    int quality = 0;
+    QString link;
+    QString audioLink;
+    for (QAbstractButton *button : qualityGroup->buttons()) {
+        if (!button->isChecked())
+            continue;
+        if (auto *line = qobject_cast<SearchListItemQualityWd *>(button->parentWidget())) {
+            mediaType = line->type;
+            quality = ResultRowDownload::postQualityNumber(line->type, line->quality);
+            link = line->getUrl();
+            audioLink = line->getOrginAudioUrl();
+            extension = line->getFormat();
+        }
+        break;
+    }
+
+    QJsonObject info;
+    switch (mediaType) {
+    case 1:
+        info.insert(QStringLiteral("audio"), QJsonObject{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}});
+        info.insert(QStringLiteral("bit"), 1);
+        break;
+    case 2:
+    case 3:
+        info.insert(QStringLiteral("video"), QJsonObject{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}});
+        if (!audioLink.isEmpty()) {
+            info.insert(QStringLiteral("audio"),
+                        QJsonObject{{QStringLiteral("link"), audioLink}, {QStringLiteral("quality"), 0}});
+            info.insert(QStringLiteral("bit"), 3);
+        } else {
+            info.insert(QStringLiteral("bit"), mediaType);
+        }
+        break;
+    case 4:
+        info.insert(QStringLiteral("image"), QJsonObject{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}});
+        info.insert(QStringLiteral("bit"), 4);
+        break;
+    default:
+        info.insert(QStringLiteral("bit"), 0);
+        break;
+    }
+    info.insert(QStringLiteral("meta"), QJsonObject());
+    const QJsonObject request{
+        {QStringLiteral("name"), title},
+        {QStringLiteral("duration"), duration},
+        {QStringLiteral("saveLocation"), saveLocation},
+        {QStringLiteral("totalSize"), totalSize},
+        {QStringLiteral("subtitles"), QString()},
+        {QStringLiteral("downloadUrl"), url},
+        {QStringLiteral("thumbnail"), thumbnail},
+        {QStringLiteral("ext"), extension},
+        {QStringLiteral("downloadInfo"), info},
+    };
+    qDebug().noquote() << "[downloadInfo]" << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    DataManage::Instance()->download(request, false);
 }
 
 void SearchInsListItemWd::onSearchItemDownloadBtnClicked()
 {
-    if (bit == kPhotoBit)
+    if (bit == kPhotoBit) {
         savePhoto();
+        return;
+    }
+    initUiDetail();
+    stopOtherParsing();
+    if (isDetailShowParseSuccess()) {
+        showParseSuccess(false);
+        ui->downloadBtnTitle->setText(tr("Download"));
+    } else {
+        showParseSuccess(true);
+        ui->downloadBtnTitle->setText(tr("Cancel"));
+    }
+    detailUi->searchItemPathLabel->setText(format_middle_elide_text(
+        StoragePath::Instance()->path(false), detailUi->searchItemPathLabel->font(), 310));
+    if (listItem && listItem->listWidget())
+        listItem->listWidget()->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
+    onDownloadBtnEnter();
 }
 
 // ---- photo saves ----------------------------------------------------------------

@@ -57,9 +57,12 @@ public:
     // Asks the thumbnail loader for the picture; it arrives in onUpdateImage.
     void setThumbnail(const QString &url);
     void setUrl(const QString &value) { url = value; }
-    void setPlayer(const QString &value) { player = value; }
+    // Stores the player text; an Instagram embed with a poster gets its
+    // poster and source addresses routed through the media proxy.
+    void setPlayer(const QString &value);
     void setFormat(const QString &value) { format = value; }
-    // 4: a photo post (photo icons); anything else a video post.
+    // 4: a photo post (photo icons, no arrow on the Download button);
+    // anything else a video post.
     void setBit(int value);
     // The row number, two digits below 10 ("01").
     void setRow(int n);
@@ -91,6 +94,12 @@ public:
     bool selectSaveDir();
     // Saves the picture under its own file name into a folder chosen now.
     void saveImage();
+
+    // The one-click download (see SearchListItemWd::quickDownload), without
+    // the record's playlist keys.
+    void quickDownload(int kind, int quality);
+    // The global position of the one-click button's top-left corner.
+    QPoint fastDownloadBtnPoint() const;
 
     // The full title, as given to setTitle (the labels show it shortened).
     QString titleText() const { return title; }

@@ -4,6 +4,7 @@
 
 #include "account/User.h"
 #include "browser/CookiesManage.h"
+#include "browser/WebBridge.h"
 #include "core/Ad.h"
 #include "core/AppColor.h"
 #include "core/AppInfo.h"
@@ -22,9 +23,11 @@
 #include "engine/Search.h"
 #include "mainwindow/Pages.h"
 #include "search/items/ListItemPrivateData.h"
+#include "search/items/ResultRowDownload.h"
 #include "search/items/SearchListItemAudioWd.h"
 #include "search/items/SearchListItemQualityWd.h"
 #include "search/items/SearchListItemVideoWd.h"
+#include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/FolderChooser.h"
 
@@ -35,6 +38,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QPainter>
@@ -45,6 +49,7 @@
 #include <QSpacerItem>
 #include <QStringList>
 #include <QUrl>
+#include <QWebEngineView>
 
 namespace {
 
@@ -282,7 +287,17 @@ int SearchListItemWd::downloadButtonWidth(const QString &language, bool atCreati
 
 void SearchListItemWd::setRepeatDown(bool downloaded)
 {
-    Q_UNUSED(downloaded)
+    if (!downloadedTag) {
+        downloadedTag = new QLabel(ui->searchItemSnapshot);
+        downloadedTag->setObjectName(QStringLiteral("downloadedTag"));
+        downloadedTag->setGeometry(ui->searchItemSnapshot->width() - 20, 0, 20, 20);
+        downloadedTag->setScaledContents(true);
+        downloadedTag->setPixmap(QPixmap(QStringLiteral(":/image/download_list_widget/downloaded.png")));
+    }
+    downloadedTag->setVisible(downloaded);
+    if (itemData)
+        itemData->isDownloaded = downloaded;
+    qDebug() << "setRepeatDown:" << downloaded;
 }
 
 void SearchListItemWd::setRow(int row)
@@ -727,32 +742,221 @@ void SearchListItemWd::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-// ---- parse, preview and download behaviour (not built yet) ------------------
+// ---- preview ----------------------------------------------------------------
 
-void SearchListItemWd::stopPlaying() {}
+void SearchListItemWd::onSearchItemPlayBtnClicked()
+{
+    initUiDetail();
+    if (isDetailShowPlayer()) {
+        stopPlaying();
+        return;
+    }
+    stopOtherPlaying();
+    searchItemPlayBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_stop@2x.png")));
+    if (itemParam) {
+        itemParam->webviewHost = this;
+        if (QWebEngineView *view = itemParam->webview) {
+            detailUi->moviePlayerBlock->layout()->addWidget(view);
+            view->setVisible(true);
+        }
+    }
+    if (GAnalytics *analytics = GAnalytics::instance())
+        analytics->sendEvent(QStringLiteral("User"), QStringLiteral("search_result_preview"),
+                             QStringLiteral("view_time"), duration);
+    showPlayer(true);
+    qDebug().noquote() << "[Player]" << player;
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->playOnline(player);
+    // The row after this one at the bottom of the view brings the whole
+    // preview into view; the last row scrolls to itself.
+    if (listItem && listItem->listWidget()) {
+        QListWidget *list = listItem->listWidget();
+        const int next = list->row(listItem) + 1;
+        list->scrollToItem(next < list->count() ? list->item(next) : listItem, QAbstractItemView::PositionAtBottom);
+    }
+}
 
-void SearchListItemWd::onQuickDownloadBtnClicked() {}
+void SearchListItemWd::stopPlaying()
+{
+    initUiDetail();
+    showPlayer(false);
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->playOnline(QString());
+    searchItemPlayBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play@2x.png")));
+}
 
-void SearchListItemWd::onSearchItemPlayBtnClicked() {}
+// ---- downloads --------------------------------------------------------------
+
+void SearchListItemWd::onQuickDownloadBtnClicked()
+{
+    Config *config = Config::Instance();
+    const QString format = config->getSettingDownloadFormat();
+    const int quality = config->getSettingDownloadQuality();
+    if (GAnalytics *analytics = GAnalytics::instance())
+        analytics->sendEvent(QStringLiteral("dl_one_click"));
+    quickDownload(format == QLatin1String("mp4") ? 2 : 1, quality);
+}
+
+void SearchListItemWd::quickDownload(int kind, int quality)
+{
+    QJsonObject item = ResultRowDownload::quickItem(title, url, kind, quality, isChangeLocation, changedLocation,
+                                                    formatTime(duration));
+    {
+        QPointer<SearchListItemWd> self(this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation);
+        if (!self || !goOn)
+            return;
+    }
+    item.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(url));
+    item.insert(QStringLiteral("checkedDuration"), duration);
+    item.insert(QStringLiteral("checkedThumbnail"), thumbnail);
+    item.insert(QStringLiteral("playlistTitle"), itemData ? itemData->playlistTitle : QString());
+    item.insert(QStringLiteral("searchType"), itemData ? itemData->searchType : QString());
+    Config *config = Config::Instance();
+    if (config->isSettingsDownloadSubtitles())
+        item.insert(QStringLiteral("subtitleLanguage"), config->getSettingSubtitleLanguage());
+    const QJsonObject request{{QStringLiteral("url"), QJsonArray{item}}};
+    if (bit >= 1 && bit <= 3) {
+        DataManage::Instance()->batchDownload(request, true);
+        return;
+    }
+    AutoCloseFailedBox::show(tr("Failed to add."), ResultRowDownload::failureBand(parentWidget()), this, true);
+}
+
+void SearchListItemWd::onSearchItemQualityDownloadBtnClicked()
+{
+    initUiDetail();
+    QString extension = ResultRowDownload::defaultExtension(bit);
+    const qint64 totalSize = ResultRowDownload::sizeNumber(fileSize);
+    const QString saveLocation = isChangeLocation ? changedLocation : QString();
+    {
+        QPointer<SearchListItemWd> self(this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation);
+        if (!self || !goOn)
+            return;
+    }
+
+    const int entry = detailUi->subtitlesCombo->currentIndex();
+    const QString subtitles = entry >= 0 ? detailUi->subtitlesCombo->itemData(entry, 1234).toString() : QString();
+    const QString language =
+        entry >= 0 ? detailUi->subtitlesCombo->itemData(entry, Qt::UserRole).toString() : QString();
+
+    int mediaType = 0;
+    int quality = 0;
+    QString link;
+    QString audioLink;
+    QString backupUrls;
+    for (QAbstractButton *button : qualityGroup->buttons()) {
+        if (!button->isChecked())
+            continue;
+        if (auto *line = qobject_cast<SearchListItemQualityWd *>(button->parentWidget())) {
+            mediaType = line->type;
+            quality = ResultRowDownload::standardQualityNumber(line->type, line->quality);
+            link = line->getUrl();
+            audioLink = line->getOrginAudioUrl();
+            extension = line->getFormat();
+            backupUrls = line->bkUrls;
+        }
+        break;
+    }
+
+    QJsonObject request{
+        {QStringLiteral("name"), title},
+        {QStringLiteral("duration"), duration},
+        {QStringLiteral("saveLocation"), saveLocation},
+        {QStringLiteral("totalSize"), totalSize},
+        {QStringLiteral("subtitles"), subtitles},
+        {QStringLiteral("downloadUrl"), url},
+        {QStringLiteral("thumbnail"), thumbnail},
+        {QStringLiteral("playlistTitle"), itemData ? itemData->playlistTitle : QString()},
+        {QStringLiteral("searchType"), itemData ? itemData->searchType : QString()},
+        {QStringLiteral("ext"), extension},
+    };
+    // The audio lines a parse answer without audio entries gets carry no
+    // link: they download like the one-click button.
+    if (link.isEmpty() && extension == QLatin1String("mp3")) {
+        quickDownload(1, quality);
+        return;
+    }
+
+    QJsonObject info;
+    switch (mediaType) {
+    case 1:
+        info.insert(QStringLiteral("audio"), QJsonObject{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}});
+        info.insert(QStringLiteral("bit"), 1);
+        break;
+    case 2:
+    case 3:
+        info.insert(QStringLiteral("video"), QJsonObject{{QStringLiteral("link"), link},
+                                                         {QStringLiteral("quality"), quality},
+                                                         {QStringLiteral("bkUrls"), backupUrls}});
+        if (!audioLink.isEmpty()) {
+            info.insert(QStringLiteral("audio"),
+                        QJsonObject{{QStringLiteral("link"), audioLink}, {QStringLiteral("quality"), 0}});
+            info.insert(QStringLiteral("bit"), 3);
+        } else {
+            info.insert(QStringLiteral("bit"), mediaType);
+        }
+        break;
+    case 4:
+        info.insert(QStringLiteral("image"), QJsonObject{{QStringLiteral("link"), link}, {QStringLiteral("quality"), quality}});
+        info.insert(QStringLiteral("bit"), 4);
+        break;
+    default:
+        info.insert(QStringLiteral("bit"), 0);
+        break;
+    }
+    info.insert(QStringLiteral("meta"), ResultRowDownload::metaObject(metaText));
+    request.insert(QStringLiteral("downloadInfo"), info);
+
+    qDebug().noquote() << "[downloadInfo]" << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    Config::Instance()->setSearchSubtitleLanguage(language);
+    DataManage::Instance()->download(request, false);
+}
+
+QPoint SearchListItemWd::fastDownloadBtnPoint() const
+{
+    return ui->searchItemQuickDownloadBtn->mapToGlobal(QPoint(0, 0));
+}
+
 
 void SearchListItemWd::onUseLocation(int locationId, QString location)
 {
     Q_UNUSED(locationId)
-    Q_UNUSED(location)
+    if (!detailUi)
+        return;
+    detailUi->searchItemPathLabel->setText(
+        format_middle_elide_text(location, detailUi->searchItemPathLabel->font(), 356));
 }
 
-void SearchListItemWd::onFastDownloadFormatChanged() {}
+void SearchListItemWd::onFastDownloadFormatChanged()
+{
+    const QString format = Config::Instance()->getSettingDownloadFormat().toLower();
+    ui->mp3BtnText->setText(format);
+    if (ui->batchItemCheckbox->isHidden())
+        setRepeatDown(DataManage::Instance()->isFilesDownloaded(url, format));
+}
 
 void SearchListItemWd::onQuickBtnClick(QAbstractButton *button)
 {
-    Q_UNUSED(button)
+    auto *line = button ? qobject_cast<SearchListItemQualityWd *>(button->parentWidget()) : nullptr;
+    if (!line)
+        return;
+    setRepeatDown(DataManage::Instance()->isFilesDownloaded(url, line->getFormat()));
 }
-
-void SearchListItemWd::onSearchItemQualityDownloadBtnClicked() {}
 
 void SearchListItemWd::onUpdateRepeatDownTag(QString format)
 {
-    Q_UNUSED(format)
+    if (detailUi && ui->batchItemCheckbox->isHidden()) {
+        for (QAbstractButton *button : qualityGroup->buttons()) {
+            if (!button->isChecked())
+                continue;
+            if (auto *line = qobject_cast<SearchListItemQualityWd *>(button->parentWidget()))
+                format = line->getFormat();
+            break;
+        }
+    }
+    setRepeatDown(DataManage::Instance()->isFilesDownloaded(url, format));
 }
 
 // ---- parse answer and quality list -----------------------------------------

@@ -64,8 +64,9 @@ public:
     void setFileSize(const QString &value) { fileSize = value; }
     void setExt(const QString &value) { ext = value; }
     void setDownloadInfo(QJsonArray &value) { downloadInfo = value; }
-    // The downloaded mark of a hit the library holds. Not built yet: the
-    // row keeps no mark.
+    // The downloaded tag: a 20 x 20 badge at the thumbnail's top right,
+    // made on first use, shown when `downloaded`; the record's isDownloaded
+    // follows it.
     void setRepeatDown(bool downloaded);
     // The row number, two digits at least ("01", "09", "10", "125").
     void setRow(int row);
@@ -89,6 +90,14 @@ public:
     void setBit(int value) { bit = value; }
     // Sets the check box, then the record's check state.
     void setChecked(bool checked);
+
+    // The one-click download: one checked item of `kind` (1 music, 2 video,
+    // 3 image) and `quality` to DataManage::batchDownload, with the ball,
+    // after the free-space gate on the chosen folder. A hit whose result
+    // kind is not 1, 2 or 3 hands nothing over and shows "Failed to add.".
+    void quickDownload(int kind, int quality);
+    // The global position of the one-click button's top-left corner.
+    QPoint fastDownloadBtnPoint() const;
 
     // The check box's state in batch mode, false otherwise.
     bool isChecked() const;
@@ -175,18 +184,30 @@ public slots:
     // ---- parse, preview and download behaviour ---------------------------
     // The Download button opens the parse panel (parsing, the failure panel
     // or the quality list) and closes it again; onParseUtubedlUrl takes the
-    // answer to `parseId` only. The preview and download slots are not
-    // built yet; they do nothing.
+    // answer to `parseId` only.
     void onSearchItemDownloadBtnClicked();
+    // The one-click button: quickDownload in the download settings' format
+    // (kind 2 for exactly "mp4", else 1) and quality.
     void onQuickDownloadBtnClicked();
+    // Plays the hit's preview in the shared web view inside the row, or
+    // stops it when the row plays.
     void onSearchItemPlayBtnClicked();
     void onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx);
+    // The current save location changed: the parse panel's folder label
+    // shows it (nothing without a panel).
     void onUseLocation(int locationId, QString location);
+    // The one-click label follows the download format (lower case); outside
+    // batch mode the downloaded tag follows it too.
     void onFastDownloadFormatChanged();
+    // A quality line was chosen: the downloaded tag follows its format.
     void onQuickBtnClick(QAbstractButton *button);
     void onSearchItemRetryBtnClicked();
     void onSearchItemChangeBtnClicked();
+    // The parse panel's Download: a download request from the checked
+    // quality line to DataManage::download, after the free-space gate.
     void onSearchItemQualityDownloadBtnClicked();
+    // The library changed: the downloaded tag follows `format`, or outside
+    // batch mode the checked quality line's format.
     void onUpdateRepeatDownTag(QString format);
     // Not connected: store the subtitle choice as the search's default.
     void onSubtitlesCheckBtnToggled(bool bToggled);
@@ -216,7 +237,7 @@ public:
     int rowNumber = -1;
     QString rowText;
     QButtonGroup *qualityGroup = nullptr; // the quality lines of the parse panel
-    QLabel *downloadedTag = nullptr;   // the downloaded mark; none yet
+    QLabel *downloadedTag = nullptr;   // the downloaded tag, made by setRepeatDown
     std::shared_ptr<AdItem> adItem;    // the banner item of row 1
     // The call id whose answer the row takes: the library's id of the
     // row's parse, 1 for an answer handed in or taken from the record, 0

@@ -252,6 +252,7 @@ private slots:
         m_folderAnswer.clear();
         DataManage::setRequestTap([this](bool batch, const QJsonObject &body, bool flag) {
             m_requests << Request{batch, body, flag};
+            return true;
         });
         set_free_space_check([this](const QString &path) {
             m_spaceChecks << path;

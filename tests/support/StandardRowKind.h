@@ -5,10 +5,10 @@
 // page's order (fed from the cached hit) and the check state.
 
 #include "search/items/SearchListItemWd.h"
+#include "search/page/SearchPage.h"
 #include "tests/support/SearchPageFixture.h"
 
 #include <QJsonObject>
-#include <QStringList>
 
 inline SearchPageFixture::RowKind standardRowKind()
 {
@@ -29,23 +29,22 @@ inline SearchPageFixture::RowKind standardRowKind()
             row->setFormatNote(text("formatNote"));
             row->setFileSize(text("fileSize"));
             row->setExt(text("ext"));
-            QJsonArray entries = hit.value(QLatin1String("download_info")).toObject()
-                                     .value(QLatin1String("videos")).toArray();
-            row->setDownloadInfo(entries);
+            const int bit = hit.value(QLatin1String("bit")).toInt();
+            if (bit == 2 || bit == 4) {
+                QJsonArray entries = hit.value(QLatin1String("download_info")).toObject()
+                                         .value(QLatin1String(bit == 2 ? "videos" : "images")).toArray();
+                row->setDownloadInfo(entries);
+            }
         }
         row->setRow(hit.value(QLatin1String("row")).toInt());
-        row->setTitle(text("title"));
-        // The page's views line: creator, view count and time, joined.
-        QStringList parts;
-        if (!text("creator").isEmpty())
-            parts << text("creator");
-        if (!text("viewCount").isEmpty())
-            parts << text("viewCount") + QStringLiteral(" views");
-        if (!text("publishedAt").isEmpty())
-            parts << text("publishedAt");
-        row->setViewLabel(parts.join(QStringLiteral(" - ")));
+        row->setTitle(text("title").simplified());
+        row->setViewLabel(SearchPage::viewLine(text("creator"), text("viewCount"), text("publishedAt")));
         row->setUrl(text("url"));
-        row->setDuration(text("duration"), hit.value(QLatin1String("isShort")).toBool());
+        // "is_short" of the site, when it has one, wins over the page's
+        // own "/shorts" test.
+        const QLatin1String shortKey = hit.contains(QLatin1String("is_short")) ? QLatin1String("is_short")
+                                                                                : QLatin1String("isShort");
+        row->setDuration(text("duration"), hit.value(shortKey).toBool());
         row->setThumbnail(text("thumbnail"));
         row->setPlayer(text("player"));
         row->setFormat(text("format"));

@@ -7,7 +7,9 @@ target_sources(${target} PRIVATE
 target_compile_definitions(${target} PRIVATE
   SONGVANE_SAMPLE_MUSIC="${CMAKE_SOURCE_DIR}/tools/sample-music")
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/PostRowScreens.cpp)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchPageScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserParseScreens.cpp)
+target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/SearchHeaderScreens.cpp)
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserTabScreens.cpp)
 # Every screen of the application in one run: minutes on a slow two-core machine.
 set(SONGVANE_TEST_TIMEOUT 660)

@@ -6,12 +6,14 @@
 #include "search/items/SearchInsListItemWd.h"
 #include "tests/support/InsRowKind.h"
 #include "tests/support/SearchPageFixture.h"
+#include "tools/screengrab/PreviewPlayer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QtTest>
 
 #include <cstdio>
@@ -155,5 +157,17 @@ QWidget *postRowQualityList(MainWindow &)
         SearchInsListItemWd *row = postRow(&tab, 0);
         row->showParseSuccess(true);
         row->onDownloadBtnEnter();
+    });
+}
+
+QWidget *postRowPlaying(MainWindow &)
+{
+    return postPage(QJsonArray{sampleHits().at(1), sampleHits().at(0)}, [](SearchPageFixture &page, SearchCache &tab) {
+        if (!loadPreviewPlayer(page))
+            return;
+        SearchInsListItemWd *row = postRow(&tab, 0);
+        row->setPlayer(previewMarkup());
+        QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("searchItemPlayBtn")), Qt::LeftButton);
+        QTest::qWait(2500);
     });
 }

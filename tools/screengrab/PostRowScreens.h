@@ -17,3 +17,6 @@ QWidget *postRowsBatch(MainWindow &window);
 QWidget *postRowDetail(MainWindow &window);
 // A video post with its quality list built from the hit's variants.
 QWidget *postRowQualityList(MainWindow &window);
+// A video post playing its preview (the sample video of the development
+// server) in the player page.
+QWidget *postRowPlaying(MainWindow &window);

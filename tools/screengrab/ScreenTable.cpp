@@ -1,5 +1,7 @@
 #include "tools/screengrab/ScreenTable.h"
+#include "tools/screengrab/SearchHeaderScreens.h"
 #include "tools/screengrab/BrowserTabScreens.h"
+#include "tools/screengrab/SearchPageScreens.h"
 #include "tools/screengrab/SearchRowScreens.h"
 #include "tools/screengrab/WorkspaceScreens.h"
 #include "tools/screengrab/PostRowScreens.h"
@@ -1291,6 +1293,12 @@ const QVector<Screen> &screenTable()
         {"search_source_list",
          [](MainWindow &) { return searchPart<SourceList>(QSize(144, 194), [](SourceList *w) { w->setIndex(3); }); }},
         {"search_title_bar", [](MainWindow &) { return searchPart<SearchTitleWd>(QSize(605, 56)); }},
+        {"search_header_normal", searchHeaderNormal},
+        {"search_header_playlist", searchHeaderPlaylist},
+        {"search_header_channel", searchHeaderChannel},
+        {"search_header_account", searchHeaderAccount},
+        {"search_batch_toolbar", batchToolbarFull},
+        {"search_batch_toolbar_thin", batchToolbarThin},
         {"downloading_list_empty", emptyDownloadingList},
         {"downloading_list", filledDownloadingList},
         {"downloading_row_menu", downloadingRowMenu},
@@ -1356,6 +1364,7 @@ const QVector<Screen> &screenTable()
         {"search_post_rows_batch", postRowsBatch},
         {"search_post_row_detail", postRowDetail},
         {"search_post_row_quality_list", postRowQualityList},
+        {"search_post_row_playing", postRowPlaying},
         {"account_login", [](MainWindow &w) -> QWidget * { return loginDialog(w); }},
         {"account_login_list_open", loginListOpen},
         {"account_login_messages", loginMessages},
@@ -1395,8 +1404,19 @@ const QVector<Screen> &screenTable()
         {"search_row_parse_failed_login", searchRowParseFailedLogin},
         {"search_row_quality_list", searchRowQualityList},
         {"search_rows_batch", searchRowsBatch},
+        {"search_rows_downloaded", searchRowsDownloaded},
+        {"search_rows_downloaded_batch", searchRowsDownloadedBatch},
+        {"search_row_playing", searchRowPlaying},
         {"search_rows_banner", searchRowsBanner},
         {"search_quality_lines", searchQualityLines},
+        // Results pages answered from the search-response fixtures.
+        {"search_page_results", searchPageResults},
+        {"search_page_nothing_found", searchPageNothingFound},
+        {"search_page_nothing_found_link", searchPageNothingFoundLink},
+        {"search_page_login", searchPageLogin},
+        {"search_page_no_access", searchPageNoAccess},
+        {"search_page_retry", searchPageRetry},
+        {"search_page_no_more", searchPageNoMore},
         // The site browser's parse panel.
         {"browser_parse_loading", browserParseLoading},
         {"browser_parse_answer", browserParseAnswer},

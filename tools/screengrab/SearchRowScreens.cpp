@@ -11,6 +11,7 @@
 #include "search/items/SearchListItemWd.h"
 #include "tests/support/SearchPageFixture.h"
 #include "tests/support/StandardRowKind.h"
+#include "tools/screengrab/PreviewPlayer.h"
 #include "widgets/StdLabel.h"
 
 #include <QButtonGroup>
@@ -225,6 +226,40 @@ QWidget *searchRowsBatch(MainWindow &)
         standardRow(tab, 0)->setChecked(true);
         standardRow(tab, 1)->setChecked(false);
         standardRow(tab, 2)->setChecked(true);
+    });
+}
+
+QWidget *searchRowsDownloaded(MainWindow &)
+{
+    return rowsPage(sampleHits(), [](SearchPageFixture &, SearchCache &tab) {
+        standardRow(tab, 0)->setRepeatDown(true);
+        standardRow(tab, 1)->setRepeatDown(false);
+        standardRow(tab, 2)->setRepeatDown(true);
+    });
+}
+
+QWidget *searchRowsDownloadedBatch(MainWindow &)
+{
+    return rowsPage(sampleHits(), [](SearchPageFixture &page, SearchCache &tab) {
+        standardRow(tab, 0)->setRepeatDown(true);
+        standardRow(tab, 2)->setRepeatDown(true);
+        page.setBatchMode(true);
+        standardRow(tab, 0)->setChecked(true);
+        standardRow(tab, 1)->setChecked(true);
+        standardRow(tab, 2)->setChecked(false);
+    });
+}
+
+QWidget *searchRowPlaying(MainWindow &)
+{
+    return rowsPage(QJsonArray{sampleHits().at(0), sampleHits().at(2)}, [](SearchPageFixture &page, SearchCache &tab) {
+        if (!loadPreviewPlayer(page))
+            return;
+        SearchListItemWd *row = standardRow(tab, 0);
+        row->setPlayer(previewMarkup());
+        QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("searchItemPlayBtn")), Qt::LeftButton);
+        // Time for the video to start.
+        QTest::qWait(2500);
     });
 }
 

@@ -21,6 +21,12 @@ QWidget *searchRowParseFailedLogin(MainWindow &window);
 QWidget *searchRowQualityList(MainWindow &window);
 // The rows in batch mode, some checked.
 QWidget *searchRowsBatch(MainWindow &window);
+// Rows 1 and 3 with the downloaded tag, in normal and in batch mode.
+QWidget *searchRowsDownloaded(MainWindow &window);
+QWidget *searchRowsDownloadedBatch(MainWindow &window);
+// The first row playing its preview (the sample video of the development
+// server) in the player page.
+QWidget *searchRowPlaying(MainWindow &window);
 // Row 1 with the new-product banner under it.
 QWidget *searchRowsBanner(MainWindow &window);
 // Audio and video quality lines under their headers, with every badge.

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class QWidget;
+
+// The arithmetic of the result rows' download requests and previews, kept
+// apart from the row widgets so that it can be tested on its own. The rows
+// (SearchListItemWd, SearchInsListItemWd) build their requests with it.
+namespace ResultRowDownload {
+
+// The quality number of a standard row's quality line: for media types 1 to
+// 3 the decimal value of the lower-cased text before its first "k" (type 1)
+// or "p" (types 2 and 3), or of the whole text when there is none ("320k"
+// 320, "1080p" 1080, "hd" 0); for other types the value of the whole text.
+int standardQualityNumber(int mediaType, const QString &quality);
+// The post row's rule: for media types 1 to 3 the value of the text without
+// its last character ("720p" 720, "hd" 0); else of the whole text.
+int postQualityNumber(int mediaType, const QString &quality);
+
+// A size text read as a decimal integer; 0 for anything else ("--").
+qint64 sizeNumber(const QString &size);
+
+// The extension a quality download starts from, by the hit's result kind:
+// 2 and 3 "mp4", 4 "jpg", 1 "mp3", anything else "".
+QString defaultExtension(int resultKind);
+
+// The text of a parse answer's "meta" object read back as an object; an
+// empty object for an empty text or one that is no JSON object.
+QJsonObject metaObject(const QString &metaText);
+
+// The favicon address of a one-click item: the page URL up to its first "/"
+// at or after character 9, followed by "/favicon.ico"
+// ("https://a.b/c" gives "https://a.b/favicon.ico"); "" when there is none
+// ("http://a/b", "", "https://a.b").
+QString checkedFavicon(const QString &pageUrl);
+
+// The folder the free-space gate checks: `folder` as it is, or the current
+// save location when it is empty or only white space.
+QString gateFolder(const QString &folder);
+
+// The free-space gate before a request is handed over
+// (ask_change_folder_when_disk_full on gateFolder(folder)). True lets the
+// request go on. False when the user chose to change the folder: the
+// settings dialog has been asked for and the request ends. The question is
+// modal: the caller checks that it still exists afterwards. GUI thread.
+bool passFreeSpaceGate(const QString &folder);
+
+// The checked item of a one-click download, without "checkedFavicon",
+// "checkedDuration", "checkedThumbnail" and the row's own keys: kind 1
+// "music"/"mp3", 2 "video"/"mp4", 3 "image"/"png", no type or extension for
+// other kinds. `twoDigitDuration` is the duration with every part of one
+// character given a leading "0" (the rows' formatTime).
+QJsonObject quickItem(const QString &title, const QString &pageUrl, int kind, int quality, bool changeLocation,
+                      const QString &chosenFolder, const QString &twoDigitDuration);
+
+// The post row's player text: unchanged unless the marker `poster="`
+// occurs after the first character and the text names Instagram's domain;
+// then every `poster="` and every `source src="` is followed by `prefix`
+// (the media proxy's address, ending in "/"), before the address that
+// followed it.
+QString proxiedPlayer(const QString &text, const QString &prefix);
+// The media proxy's address with its trailing "/".
+QString mediaProxyPrefix();
+
+// The band the "Failed to add." toast is centred on: 50 pixels high, as
+// wide as `parent`, ending just above its top edge (global coordinates).
+QRect failureBand(const QWidget *parent);
+
+} // namespace ResultRowDownload
