@@ -1,7 +1,9 @@
 // The site browser with 30 blank tabs: the resident memory of the
 // application and every web-engine process it started, and the time to
 // switch the current tab (only the shared view's page switch,
-// WebBridge::setCurrentWebPage; target: under 100 ms). Prints both.
+// WebBridge::setCurrentWebPage; target: under 100 ms). Prints both. Web
+// views need a display: run it under xvfb-run with QT_QPA_PLATFORM=xcb (on
+// the offscreen platform it only says so).
 #include "browser/LinkWebBrowser.h"
 #include "browser/LinkWebView.h"
 #include "browser/MulLinkWebBrowser.h"
@@ -65,6 +67,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::printf("site browser benchmark: needs a display (xvfb-run with QT_QPA_PLATFORM=xcb); skipped\n");
+        return 0;
+    }
     InitSkin();
     TestHttpServer server;
     server.listen(true);
