@@ -1007,6 +1007,14 @@ you reset your password.</source>
     </message>
 </context>
 <context>
+    <name>FullScreenNotification</name>
+    <message>
+        <location filename="../../browser/FullScreenWindow.cpp" line="+13"/>
+        <source>You are now in full screen mode. Press ESC to quit!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GeneralSetting</name>
     <message>
         <location filename="../../settings/GeneralSetting.cpp" line="+151"/>
@@ -2024,6 +2032,14 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>NetworkLoading</name>
+    <message>
+        <location filename="../../browser/NetworkLoading.cpp" line="+58"/>
+        <source>NetworkLoading</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NoFilesYet</name>
     <message>
         <location filename="../../downloads/NoFilesYet.cpp" line="+68"/>
@@ -2063,6 +2079,14 @@ connection.</source>
     <message>
         <location filename="../../widgets/OpenFrameWebviewClose.ui" line="+17"/>
         <source>OpenFrameWebView</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ParseFloatWd</name>
+    <message>
+        <location filename="../../browser/ParseFloatWd.cpp" line="+21"/>
+        <source>ParseFloatWd</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2781,7 +2805,7 @@ connection.</source>
     <name>SearchPage</name>
     <message>
         <location filename="../../search/page/SearchPage.cpp" line="+285"/>
-        <location filename="../../search/page/SearchPageResults.cpp" line="+494"/>
+        <location filename="../../search/page/SearchPageResults.cpp" line="+501"/>
         <source>Selected</source>
         <translation type="unfinished"></translation>
     </message>
