@@ -520,12 +520,13 @@ private slots:
         // The first tab shows the sites page.
         QTRY_VERIFY_WITH_TIMEOUT(!sites()->currentWebWd()->isBlank(), 30000);
         const int tabs = sites()->tabCount();
+        // Only the text "true" asks for a new tab; the current tab shows
+        // the sites page, so the link gets a new tab at once.
         notify(QStringLiteral("openBrowser"), QJsonObject{{"link", "https://a.example/"}, {"new_tab", true}});
         QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Sites));
         QVERIFY(m_mid->pageHistory().isEmpty());
         QCOMPARE(sites()->tabCount(), tabs + 1);
-        QVERIFY(fireDeferred());
-        QCOMPARE(sites()->tabCount(), tabs + 1);
+        QVERIFY(sites()->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer")).isEmpty());
         QVERIFY(shows(QStringLiteral("https://a.example/")));
 
         notify(QStringLiteral("openBrowser"), QJsonObject{{"link", "https://b.example/"}, {"new_tab", "true"}});
