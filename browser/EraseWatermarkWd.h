@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
-// A panel with one web view for a fixed external page (page id 0x20000000);
-// built and hidden by the middle area.
-//
-// First cut: the panel; its view comes with the browser side windows.
-// GUI thread.
+class LinkWebView;
+class QResizeEvent;
+
+// A panel with one web view showing the fixed external page (page id
+// 0x20000000), loaded once when the panel is made; built and hidden by the
+// middle area. Without a web bridge the view stays empty. GUI thread.
 class EraseWatermarkWd : public QWidget
 {
     Q_OBJECT
@@ -14,4 +15,12 @@ public:
     static constexpr int kPageId = 0x20000000;
 
     explicit EraseWatermarkWd(QWidget *parent = nullptr);
+
+    LinkWebView *view() const { return m_view; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    LinkWebView *m_view = nullptr;
 };

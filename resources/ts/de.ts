@@ -1007,6 +1007,14 @@ you reset your password.</source>
     </message>
 </context>
 <context>
+    <name>FullScreenNotification</name>
+    <message>
+        <location filename="../../browser/FullScreenWindow.cpp" line="+13"/>
+        <source>You are now in full screen mode. Press ESC to quit!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GeneralSetting</name>
     <message>
         <location filename="../../settings/GeneralSetting.cpp" line="+151"/>
@@ -1558,7 +1566,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../mainwindow/MainMidWidget.cpp" line="+68"/>
+        <location filename="../../mainwindow/MainMidWidget.cpp" line="+71"/>
         <source>Home</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1593,7 +1601,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+594"/>
+        <location line="+696"/>
         <source>Enter song, artist, album, lyrics, etc. or click &apos;+ Paste URL&apos; to paste URL.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1646,7 +1654,7 @@ and saved to your local files.</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../../mainwindow/MainWindow.cpp" line="+636"/>
+        <location filename="../../mainwindow/MainWindow.cpp" line="+641"/>
         <source>Show Window</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2024,6 +2032,14 @@ connection.</source>
     </message>
 </context>
 <context>
+    <name>NetworkLoading</name>
+    <message>
+        <location filename="../../browser/NetworkLoading.cpp" line="+58"/>
+        <source>NetworkLoading</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NoFilesYet</name>
     <message>
         <location filename="../../downloads/NoFilesYet.cpp" line="+68"/>
@@ -2063,6 +2079,14 @@ connection.</source>
     <message>
         <location filename="../../widgets/OpenFrameWebviewClose.ui" line="+17"/>
         <source>OpenFrameWebView</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ParseFloatWd</name>
+    <message>
+        <location filename="../../browser/ParseFloatWd.cpp" line="+21"/>
+        <source>ParseFloatWd</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2580,17 +2604,17 @@ connection.</source>
         <location line="-79"/>
         <location filename="../../search/items/SearchInsListItemWd.cpp" line="-4"/>
         <location line="+52"/>
-        <location line="+182"/>
+        <location line="+143"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchInsListItemWd.cpp" line="-114"/>
+        <location filename="../../search/items/SearchInsListItemWd.cpp" line="-89"/>
         <source>Failed to add.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+92"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2661,40 +2685,40 @@ connection.</source>
         <location line="+565"/>
         <location filename="../../search/items/SearchListItemWd.cpp" line="+469"/>
         <location line="+253"/>
-        <location line="+347"/>
+        <location line="+307"/>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-612"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-572"/>
         <source>Best</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+265"/>
-        <location line="+306"/>
+        <location line="+266"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-293"/>
-        <location line="+244"/>
+        <location line="-253"/>
+        <location line="+204"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-244"/>
-        <location line="+244"/>
+        <location line="-204"/>
+        <location line="+204"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-156"/>
+        <location line="-130"/>
         <source>Failed to add.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+511"/>
+        <location line="+485"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2781,7 +2805,7 @@ connection.</source>
     <name>SearchPage</name>
     <message>
         <location filename="../../search/page/SearchPage.cpp" line="+286"/>
-        <location filename="../../search/page/SearchPageResults.cpp" line="+506"/>
+        <location filename="../../search/page/SearchPageResults.cpp" line="+505"/>
         <source>Selected</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2806,7 +2830,7 @@ connection.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+257"/>
+        <location line="+252"/>
         <location line="+3"/>
         <source>Download requires login to the source site.</source>
         <translation type="unfinished"></translation>
@@ -2832,7 +2856,7 @@ connection.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/page/SearchPageResults.cpp" line="-342"/>
+        <location filename="../../search/page/SearchPageResults.cpp" line="-309"/>
         <source> views</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3876,7 +3900,7 @@ password is only used to request an access token.</source>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../search/items/SearchListItemWd.cpp" line="-1249"/>
+        <location filename="../../search/items/SearchListItemWd.cpp" line="-1209"/>
         <location filename="../../browser/WebParseWd.cpp" line="+3"/>
         <source>Download</source>
         <translation type="unfinished"></translation>

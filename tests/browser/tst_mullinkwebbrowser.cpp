@@ -1,53 +1,438 @@
-// The site browser's tabs without a web engine: the first tab, loads into a
-// blank tab or a new one, the cap of 30 tabs; and the web board's page.
+// The multi-tab site browser over a real web engine
+// (SONGVANE_TEST_NEEDS_DISPLAY) and the test server: opening links in the
+// current blank tab or a new one (the 500 ms deferred load fired by name),
+// the cap of 30 tabs, the browser that is never without a tab, back to
+// blank, pages a site opens as new tabs, full-screen requests, the
+// clipboard rule of the shared view and the relays.
+//
+// Every host name resolves to 127.0.0.1: the own pages are the test
+// server's ("127.0.0.1"), an external site is "external.test" on its port.
+#include "browser/FullScreenWindow.h"
 #include "browser/LinkWebBrowser.h"
+#include "browser/LinkWebEnginePage.h"
+#include "browser/LinkWebView.h"
 #include "browser/MulLinkWebBrowser.h"
+#include "browser/TabHeadBtnContainerWd.h"
+#include "browser/TabHeaderBtnWd.h"
+#include "browser/TabWidget.h"
+#include "browser/WebBridge.h"
+#include "core/Endpoints.h"
+#include "core/InitSkin.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
 
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWebEngineSettings>
+
+namespace {
+
+const char kPlainPage[] = "<!DOCTYPE html><html><head><title>%1</title></head><body><p>%1</p></body></html>";
+
+// A page that asks for full screen when clicked anywhere.
+const char kFullScreenPage[] = R"html(<!DOCTYPE html><html><head><title>full</title></head>
+<body style="margin:0"><div id="d" style="width:100%;height:600px;background:#345"
+onclick="document.documentElement.requestFullscreen().then(function(){window.entered=true},
+function(){window.refused=true})">click</div></body></html>)html";
+
+// A page whose script tries to copy its text.
+const char kCopyPage[] = R"(<!DOCTYPE html><html><head><title>copy</title></head>
+<body><p id="t">%1</p><script>
+window.tryCopy = function() {
+  var r = document.createRange(); r.selectNodeContents(document.getElementById('t'));
+  var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);
+  return document.execCommand('copy');
+};</script></body></html>)";
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 30000))
+        qWarning() << "script gave no answer:" << script;
+    return result;
+}
+
+bool waitFor(QWebEnginePage *page, const QString &condition)
+{
+    return QTest::qWaitFor([&] { return evaluate(page, condition).toBool(); }, 30000);
+}
+
+// Fires the pending timers of that name among the object's children.
+bool fire(QObject *owner, const QString &name)
+{
+    const QList<QTimer *> timers = owner->findChildren<QTimer *>(name);
+    for (QTimer *timer : timers)
+        timer->start(0);
+    return !timers.isEmpty() && QTest::qWaitFor([&] { return owner->findChildren<QTimer *>(name).isEmpty(); }, 5000);
+}
+
+// Closes every tab's page, so the next test starts without them.
+struct Browser
+{
+    MulLinkWebBrowser widget;
+    Browser()
+    {
+        widget.resize(1000, 700);
+        widget.show();
+        // The first tab counts as blank until its page has taken the sites
+        // page's address.
+        QTest::qWaitFor([this] { return !tab(0)->isBlank(); }, 30000);
+    }
+    ~Browser()
+    {
+        TabWidget *tabs = widget.tabWidget();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (auto *tab = qobject_cast<LinkWebBrowser *>(tabs->getTabWidget(i)))
+                tab->stop();
+        }
+    }
+    MulLinkWebBrowser *operator->() { return &widget; }
+    LinkWebBrowser *tab(int i) const { return qobject_cast<LinkWebBrowser *>(widget.tabWidget()->getTabWidget(i)); }
+    TabHeaderBtnWd *button(int i) const { return widget.tabWidget()->headContainer()->getHeaderBtn(i); }
+};
+
+} // namespace
 
 class TestMulLinkWebBrowser : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void tabsOpenAsAsked()
+private:
+    TestHttpServer m_server;
+    QString m_own;
+
+    WebBridge *bridge() const { return WebBridge::Instance(); }
+    QString own(const QString &path) const { return m_own + path; }
+    QString external(const QString &path) const
     {
-        MulLinkWebBrowser browser;
-        QCOMPARE(browser.tabCount(), 1);
-        LinkWebBrowser *first = browser.currentWebWd();
-        QVERIFY(first && first->isBlank());
-        QCOMPARE(browser.currentParseFloatPageId(), -1);
-
-        // A blank current tab takes the link; later links get new tabs.
-        browser.loadUrl(QStringLiteral("https://example.org/1"), false);
-        QCOMPARE(browser.tabCount(), 1);
-        QCOMPARE(first->url(), QStringLiteral("https://example.org/1"));
-        browser.loadUrl(QStringLiteral("https://example.org/2"), false);
-        QCOMPARE(browser.tabCount(), 2);
-        QCOMPARE(browser.currentWebWd()->url(), QStringLiteral("https://example.org/2"));
-
-        // At 30 tabs the last one is reused.
-        for (int i = 3; i <= 40; ++i)
-            browser.loadUrl(QStringLiteral("https://example.org/%1").arg(i), true);
-        QCOMPARE(browser.tabCount(), MulLinkWebBrowser::kMaxTabs);
-        QCOMPARE(browser.currentWebWd()->url(), QStringLiteral("https://example.org/40"));
-
-        browser.parseShowFullScreen(true);
-        QVERIFY(browser.currentWebWd()->isParseFullScreen());
-        browser.currentWebWd()->showParseFloatWd(true);
-        browser.deleteLaters();
-        QVERIFY(!browser.currentWebWd()->isParseFloatShown());
-        QCOMPARE(browser.tabCount(), MulLinkWebBrowser::kMaxTabs);
+        return QStringLiteral("http://external.test:%1%2").arg(m_server.port()).arg(path);
+    }
+    LinkWebEnginePage *pageOf(LinkWebBrowser *tab) const { return bridge()->getPage(tab->pageId(), false); }
+    // Waits until the tab's page shows the path, completely loaded.
+    bool loaded(LinkWebBrowser *tab, const QString &path)
+    {
+        return QTest::qWaitFor([&] {
+            LinkWebEnginePage *page = pageOf(tab);
+            return page && page->url().path() == path
+                && evaluate(page, QStringLiteral("document.readyState === 'complete'")).toBool();
+        }, 30000);
     }
 
-    void helpButtonIsRelayed()
+private slots:
+    void initTestCase()
     {
-        MulLinkWebBrowser browser;
-        browser.resize(800, 600);
-        browser.show();
-        QSignalSpy help(&browser, &MulLinkWebBrowser::showHelp);
-        LinkWebBrowser *tab = browser.currentWebWd();
+        QVERIFY(InitSkin());
+        const QByteArray html = "text/html; charset=utf-8";
+        for (const char *name : {"page", "second", "third"})
+            m_server.route("GET", QStringLiteral("/%1.html").arg(QLatin1String(name)),
+                           HttpResponse::text(200, QByteArray(kPlainPage).replace("%1", name), html));
+        m_server.route("GET", "/full.html", HttpResponse::text(200, kFullScreenPage, html));
+        m_server.route("GET", "/copy.html",
+                       HttpResponse::text(200, QByteArray(kCopyPage).replace("%1", "copied text"), html));
+        m_server.routePrefix("GET", "/", [](const HttpRequest &) {
+            return HttpResponse::text(200, QByteArray(kPlainPage).replace("%1", "own"), "text/html; charset=utf-8");
+        });
+        QVERIFY(m_server.listen(true));
+        m_own = m_server.url();
+        Endpoints::setAllOrigins(m_own);
+        qRegisterMetaType<QWebEnginePage *>();
+        WebBridge::initWebBridge(nullptr);
+        QVERIFY(bridge());
+    }
+
+    void cleanupTestCase()
+    {
+        bridge()->terminationAll();
+        delete bridge();
+    }
+
+    // The first tab shows the sites page; the view lies below the strip
+    // and the address row.
+    void startsWithTheSitesPage()
+    {
+        Browser browser;
+        QCOMPARE(browser->tabCount(), 1);
+        LinkWebBrowser *first = browser->currentWebWd();
+        QVERIFY(first);
+        QCOMPARE(first->url(), WebBridge::getUrl(WebBridge::kSitesPageId));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge()->currentPage(browser->sharedView()), first->pageId(), 10000);
+        QCOMPARE(browser->sharedView()->geometry(), QRect(0, 76, 1000, 700 - 76));
+        QCOMPARE(browser->tabWidget()->geometry(), QRect(0, 0, 1000, 700));
+        QVERIFY(!browser->sharedView()->networkError());
+        QCOMPARE(browser->currentParseFloatPageId(), -1);
+    }
+
+    void loadUrlOpensTabsAsAsked()
+    {
+        Browser browser;
+        // An empty link: a new blank current tab, nothing loaded.
+        browser->loadUrl(QString(), false);
+        QCOMPARE(browser->tabCount(), 2);
+        LinkWebBrowser *blank = browser->currentWebWd();
+        QCOMPARE(blank, browser.tab(1));
+        QVERIFY(blank->isBlank());
+        QVERIFY(browser->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer")).isEmpty());
+
+        // A blank current tab takes the link.
+        browser->loadUrl(own("/page.html"), false);
+        QCOMPARE(browser->tabCount(), 2);
+        QVERIFY(loaded(blank, "/page.html"));
+
+        // A tab that shows something does not: a new tab.
+        browser->loadUrl(own("/second.html"), false);
+        QCOMPARE(browser->tabCount(), 3);
+        QVERIFY(loaded(browser.tab(2), "/second.html"));
+
+        // A new tab asked for: made at once even over a blank tab, loaded
+        // 500 ms later.
+        browser->loadUrl(QString(), false);
+        QCOMPARE(browser->tabCount(), 4);
+        browser->loadUrl(own("/third.html"), true);
+        QCOMPARE(browser->tabCount(), 5);
+        LinkWebBrowser *deferred = browser->currentWebWd();
+        QVERIFY(deferred->isBlank());
+        const QList<QTimer *> timers = browser->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer"));
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first()->interval(), MulLinkWebBrowser::kDeferredLoadMs);
+        QVERIFY(fire(&browser.widget, QStringLiteral("deferredLoadTimer")));
+        QCOMPARE(browser->tabCount(), 5);
+        QVERIFY(loaded(deferred, "/third.html"));
+        QCOMPARE(bridge()->currentPage(browser->sharedView()), deferred->pageId());
+    }
+
+    // The deferred load is the browser's: gone with it; a tab closed
+    // meanwhile leaves the link to the current tab or a new one.
+    void deferredLoadOutlivesNothing()
+    {
+        QPointer<QTimer> timer;
+        {
+            Browser browser;
+            browser->loadUrl(own("/page.html"), true);
+            timer = browser->findChild<QTimer *>(QStringLiteral("deferredLoadTimer"));
+            QVERIFY(timer);
+        }
+        QVERIFY(!timer);
+
+        Browser browser;
+        browser->loadUrl(own("/second.html"), true);
+        QCOMPARE(browser->tabCount(), 2);
+        QPointer<LinkWebBrowser> closed = browser.tab(1);
+        browser->tabWidget()->removeTab(1);
+        QCOMPARE(browser->tabCount(), 1);
+        QTRY_VERIFY(!closed);
+        QVERIFY(fire(&browser.widget, QStringLiteral("deferredLoadTimer")));
+        // The remaining tab shows the sites page: the link gets a new tab.
+        QCOMPARE(browser->tabCount(), 2);
+        QVERIFY(loaded(browser.tab(1), "/second.html"));
+    }
+
+    // At 30 tabs the add button and loadUrl act on the last tab, which
+    // becomes current; there is never a 31st.
+    void capOfThirtyTabs()
+    {
+        Browser browser;
+        while (browser->tabCount() < MulLinkWebBrowser::kMaxTabs)
+            browser->loadUrl(QString(), false);
+        LinkWebBrowser *last = browser.tab(MulLinkWebBrowser::kMaxTabs - 1);
+        browser->tabWidget()->setCurrentTab(0);
+        QCOMPARE(browser->currentWebWd(), browser.tab(0));
+
+        emit browser->tabWidget()->newTab();
+        QCOMPARE(browser->tabCount(), MulLinkWebBrowser::kMaxTabs);
+        QCOMPARE(browser->currentWebWd(), last);
+        QVERIFY(fire(&browser.widget, QStringLiteral("deferredLoadTimer")));
+        QCOMPARE(browser->tabCount(), MulLinkWebBrowser::kMaxTabs);
+
+        // From a tab that shows something (a blank one would take it).
+        browser->tabWidget()->setCurrentTab(0);
+        browser->loadUrl(own("/page.html"), false);
+        QCOMPARE(browser->tabCount(), MulLinkWebBrowser::kMaxTabs);
+        QCOMPARE(browser->currentWebWd(), last);
+        QVERIFY(loaded(last, "/page.html"));
+        QCOMPARE(browser->newWebWd(), last);
+
+        for (int i = 0; i < 5; ++i)
+            browser->loadUrl(own("/second.html"), true);
+        QVERIFY(fire(&browser.widget, QStringLiteral("deferredLoadTimer")));
+        QCOMPARE(browser->tabCount(), MulLinkWebBrowser::kMaxTabs);
+        QVERIFY(loaded(last, "/second.html"));
+    }
+
+    // Closing the only tab leaves one tab, which gets the home page 500 ms
+    // later; the closed one is stopped and deleted later.
+    void neverWithoutATab()
+    {
+        Browser browser;
+        QPointer<LinkWebBrowser> first = browser->currentWebWd();
+        const int firstPage = first->pageId();
+        emit browser.button(0)->close();
+        QCOMPARE(browser->tabCount(), 1);
+        QVERIFY(browser->currentWebWd() != first);
+        QTRY_VERIFY(!first);
+        QVERIFY(!bridge()->pageIds().contains(firstPage));
+        QVERIFY(fire(&browser.widget, QStringLiteral("deferredLoadTimer")));
+        QCOMPARE(browser->tabCount(), 1);
+        QCOMPARE(browser->currentWebWd()->url(), WebBridge::getUrl(WebBridge::kHomePageId));
+    }
+
+    // Back past the first page: the sites page in the shared view, the tab
+    // titled "All Sites" without an icon.
+    void backToBlank()
+    {
+        Browser browser;
+        browser->loadUrl(own("/page.html"), false);
+        LinkWebBrowser *tab = browser->currentWebWd();
+        QCOMPARE(browser->tabCount(), 2);
+        QVERIFY(loaded(tab, "/page.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser.button(1)->title(), QStringLiteral("page"), 10000);
+        browser->tabWidget()->setTabIcon(tab, QIcon(QStringLiteral(":/image/home_menu/Downloading@2x.png")));
+
+        QVERIFY(QMetaObject::invokeMethod(tab, "onBack"));
+        QVERIFY(tab->isBlank());
+        QCOMPARE(bridge()->currentPage(browser->sharedView()), int(WebBridge::kSitesPageId));
+        QCOMPARE(browser.button(1)->findChild<QLabel *>(QStringLiteral("tabtitleLab"))->text(),
+                 QStringLiteral("All Sites"));
+        QVERIFY(browser.button(1)->findChild<QLabel *>(QStringLiteral("tabIconLab"))->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(browser.button(0)->title() != QString());
+    }
+
+    // window.open: into a blank current tab, else a new tab; the host is
+    // asked for its sites page either way. A tab opened by an external
+    // page has no channel. Many in a row stop at 30 tabs.
+    void newWindowsBecomeTabs()
+    {
+        Browser browser;
+        QSignalSpy sitePage(&browser.widget, &MulLinkWebBrowser::switchToSitePage);
+        browser->loadUrl(QString(), false);
+        browser->loadUrl(own("/page.html"), false);
+        LinkWebBrowser *opener = browser->currentWebWd();
+        QVERIFY(loaded(opener, "/page.html"));
+        const int tabs = browser->tabCount();
+
+        evaluate(pageOf(opener), QStringLiteral("window.open('/second.html'); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->tabCount(), tabs + 1, 30000);
+        QCOMPARE(sitePage.count(), 1);
+        LinkWebBrowser *opened = browser->currentWebWd();
+        QVERIFY(opened != opener);
+        QVERIFY(loaded(opened, "/second.html"));
+        QVERIFY(!pageOf(opened)->refusesChannel());
+        QCOMPARE(bridge()->currentPage(browser->sharedView()), opened->pageId());
+
+        // A blank current tab takes the page.
+        browser->loadUrl(QString(), false);
+        LinkWebBrowser *blank = browser->currentWebWd();
+        evaluate(pageOf(opener), QStringLiteral("window.open('/third.html'); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 2, 30000);
+        QCOMPARE(browser->tabCount(), tabs + 2);
+        QCOMPARE(browser->currentWebWd(), blank);
+        QVERIFY(loaded(blank, "/third.html"));
+
+        // An external page's tabs get no channel.
+        browser->loadUrl(external("/page.html"), false);
+        LinkWebBrowser *site = browser->currentWebWd();
+        QVERIFY(loaded(site, "/page.html"));
+        evaluate(pageOf(site), QStringLiteral("window.open('/second.html'); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 3, 30000);
+        QVERIFY(pageOf(browser->currentWebWd())->refusesChannel());
+
+        // Many at once: never more than 30 tabs.
+        evaluate(pageOf(site), QStringLiteral("for (var i = 0; i < 40; ++i) window.open('/page.html?' + i); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 43, 60000);
+        QCOMPARE(browser->tabCount(), MulLinkWebBrowser::kMaxTabs);
+    }
+
+    // A click that asks for full screen makes the one window; a second
+    // request meanwhile is refused; leaving full screen deletes it.
+    void fullScreenRequests()
+    {
+        Browser browser;
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        browser->loadUrl(own("/full.html"), false);
+        LinkWebBrowser *tab = browser->currentWebWd();
+        QVERIFY(loaded(tab, "/full.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->sharedView()->focusProxy(), 30000);
+        QTest::mouseClick(browser->sharedView()->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->fullScreenWindow(), 30000);
+        QPointer<FullScreenWindow> window = browser->fullScreenWindow();
+        QVERIFY(!window->isVisible());
+        QVERIFY(waitFor(pageOf(tab), QStringLiteral("window.entered === true")));
+
+        // Another page asks meanwhile: refused, the window stays the same.
+        LinkWebView other(nullptr);
+        other.resize(400, 300);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const int otherId = bridge()->loadUrl(&other, own("/full.html"), true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(otherId, false), 10000);
+        LinkWebEnginePage *otherPage = bridge()->getPage(otherId, false);
+        otherPage->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+        QVERIFY(waitFor(otherPage, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('d')")));
+        QTRY_VERIFY_WITH_TIMEOUT(other.focusProxy(), 30000);
+        QList<bool> requests; // toggleOn of each request, after the browser saw it
+        QMetaObject::Connection seen = connect(bridge(), &WebBridge::fullScreenRequested, this,
+                                               [&](QWebEngineFullScreenRequest request) { requests << request.toggleOn(); });
+        QTest::mouseClick(other.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+        QTRY_COMPARE_WITH_TIMEOUT(requests, QList<bool>{true}, 30000);
+        disconnect(seen);
+        QVERIFY(evaluate(otherPage, QStringLiteral("document.fullscreenElement === null && !window.entered")).toBool());
+        QCOMPARE(browser->fullScreenWindow(), window.data());
+
+        // Leaving: the window goes.
+        evaluate(pageOf(tab), QStringLiteral("document.exitFullscreen(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 30000);
+        QVERIFY(!browser->fullScreenWindow());
+        bridge()->closePage(otherId);
+    }
+
+    // The shared view lends the clipboard to the application's own pages,
+    // never to a site's scripts.
+    void clipboardOnlyForOwnPages()
+    {
+        Browser browser;
+        browser->loadUrl(own("/copy.html"), false);
+        LinkWebBrowser *ownTab = browser->currentWebWd();
+        QVERIFY(loaded(ownTab, "/copy.html"));
+        QVERIFY(pageOf(ownTab)->settings()->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+        QVERIFY(evaluate(pageOf(ownTab), QStringLiteral("window.tryCopy()")).toBool());
+
+        browser->loadUrl(external("/copy.html"), false);
+        LinkWebBrowser *site = browser->currentWebWd();
+        QVERIFY(site != ownTab);
+        QVERIFY(loaded(site, "/copy.html"));
+        QCOMPARE(bridge()->currentPage(browser->sharedView()), site->pageId());
+        QVERIFY(!pageOf(site)->settings()->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+        QVERIFY(!evaluate(pageOf(site), QStringLiteral("window.tryCopy()")).toBool());
+        QVERIFY(!browser->sharedView()->settings()->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+    }
+
+    // The parse layout and shutdown reach the current tab; shutdown deletes
+    // no tab. The help button is relayed.
+    void currentTabOperations()
+    {
+        Browser browser;
+        browser->loadUrl(own("/page.html"), false);
+        LinkWebBrowser *tab = browser->currentWebWd();
+        QVERIFY(loaded(tab, "/page.html"));
+        browser->parseShowFullScreen(true);
+        QVERIFY(tab->isParseFullScreen());
+        browser->parseShowFullScreen(false);
+        QVERIFY(!tab->isParseFullScreen());
+        tab->showParseFloatWd(true);
+        browser->deleteLaters();
+        QVERIFY(!tab->isParseFloatShown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(browser->tabCount(), 2);
+        QCOMPARE(browser->currentWebWd(), tab);
+
+        QSignalSpy help(&browser.widget, &MulLinkWebBrowser::showHelp);
         QTest::mouseClick(tab->findChild<QWidget *>(QStringLiteral("link_helpbtn")), Qt::LeftButton);
         QCOMPARE(help.count(), 1);
         QVERIFY(tab->getHelpBtnRect().isValid());

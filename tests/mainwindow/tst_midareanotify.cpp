@@ -500,18 +500,54 @@ private slots:
         QCOMPARE(scripts(), (Scripts{{2, "window.searchResult(\"lofi beats\");"}}));
     }
 
+    // "openBrowser" and a log-in request each open a tab on the sites page
+    // that shows their page (a new tab asked for loads 500 ms later, fired
+    // here by name).
     void openBrowserTabs()
     {
+        auto shows = [this](const QString &url) {
+            LinkWebBrowser *tab = sites()->currentWebWd();
+            return tab && tab->url() == url
+                && QTest::qWaitFor([&] { return bridge()->url(tab->pageId()) == QUrl(url); }, 30000);
+        };
+        auto fireDeferred = [this] {
+            const QList<QTimer *> timers = sites()->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer"));
+            for (QTimer *timer : timers)
+                timer->start(0);
+            return !timers.isEmpty()
+                && QTest::qWaitFor([&] { return sites()->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer")).isEmpty(); });
+        };
+        // The first tab shows the sites page.
+        QTRY_VERIFY_WITH_TIMEOUT(!sites()->currentWebWd()->isBlank(), 30000);
         const int tabs = sites()->tabCount();
+        // Only the text "true" asks for a new tab; the current tab shows
+        // the sites page, so the link gets a new tab at once.
         notify(QStringLiteral("openBrowser"), QJsonObject{{"link", "https://a.example/"}, {"new_tab", true}});
         QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Sites));
         QVERIFY(m_mid->pageHistory().isEmpty());
-        QCOMPARE(sites()->tabCount(), tabs);
-        QCOMPARE(sites()->currentWebWd()->url(), QStringLiteral("https://a.example/"));
+        QCOMPARE(sites()->tabCount(), tabs + 1);
+        QVERIFY(sites()->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer")).isEmpty());
+        QVERIFY(shows(QStringLiteral("https://a.example/")));
 
         notify(QStringLiteral("openBrowser"), QJsonObject{{"link", "https://b.example/"}, {"new_tab", "true"}});
-        QCOMPARE(sites()->tabCount(), tabs + 1);
-        QCOMPARE(sites()->currentWebWd()->url(), QStringLiteral("https://b.example/"));
+        QCOMPARE(sites()->tabCount(), tabs + 2);
+        QVERIFY(fireDeferred());
+        QVERIFY(shows(QStringLiteral("https://b.example/")));
+
+        // Without a new tab asked for: the current tab shows a page, so a
+        // new one is made at once.
+        notify(QStringLiteral("openBrowser"), QJsonObject{{"link", "https://c.example/"}, {"new_tab", false}});
+        QCOMPARE(sites()->tabCount(), tabs + 3);
+        QVERIFY(sites()->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer")).isEmpty());
+        QVERIFY(shows(QStringLiteral("https://c.example/")));
+
+        // A log-in request.
+        m_mid->onSwitchToPage(MainMidWidget::Home, true);
+        emit CookiesManage::Instance()->toWebLogin(QStringLiteral("https://login.example/signin"));
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::Sites));
+        QCOMPARE(sites()->tabCount(), tabs + 4);
+        QVERIFY(fireDeferred());
+        QVERIFY(shows(QStringLiteral("https://login.example/signin")));
     }
 
     void pageClose()

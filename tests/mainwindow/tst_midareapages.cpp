@@ -1,7 +1,8 @@
 // The middle area's pages: which page and menu button each flag shows, the
 // list of recorded visits and the title bar's back and forward hints, the
 // sites guide on the first visit, the menu, the start-up steps and timers,
-// the geometry of its two columns and the shutdown.
+// the geometry of its two columns and the shutdown. The sites page shows the
+// site browser's web view (SONGVANE_TEST_NEEDS_DISPLAY).
 #include "browser/CookiesManage.h"
 #include "browser/WebBridge.h"
 #include "core/Config.h"

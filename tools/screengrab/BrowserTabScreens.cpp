@@ -2,6 +2,8 @@
 
 #include "browser/LinkWebBrowser.h"
 #include "browser/LinkWebView.h"
+#include "browser/MulLinkWebBrowser.h"
+#include "browser/NetworkLoading.h"
 #include "browser/TabHeadBtnContainerWd.h"
 #include "browser/TabWidget.h"
 #include "browser/WebBridge.h"
@@ -121,4 +123,48 @@ QWidget *browserTabParseButton(MainWindow &)
         shake->setCurrentTime(shake->duration());
     QTest::qWait(500);
     return site;
+}
+
+QWidget *siteBrowserTwoTabs(MainWindow &)
+{
+    if (!WebBridge::Instance()) {
+        std::fprintf(stderr, "songvane-screens: site browser: no web bridge\n");
+        return nullptr;
+    }
+    auto *browser = new MulLinkWebBrowser(nullptr);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->resize(960, 600);
+    browser->show();
+    LinkWebBrowser *first = browser->currentWebWd();
+    if (!QTest::qWaitFor([first] { return !first->isBlank(); }, 20000))
+        std::fprintf(stderr, "songvane-screens: site browser: the sites page did not start\n");
+    bool loaded = false;
+    LinkWebBrowser *second = nullptr;
+    const QMetaObject::Connection connection =
+        QObject::connect(WebBridge::Instance(), &WebBridge::loadFinished,
+                         [&loaded, &second](int id, bool) { loaded |= second && id == second->pageId(); });
+    browser->loadUrl(WebBridge::getUrl(WebBridge::kExternalPageId), false);
+    second = browser->currentWebWd();
+    if (!QTest::qWaitFor([&loaded] { return loaded; }, 20000))
+        std::fprintf(stderr, "songvane-screens: site browser: the second page did not load\n");
+    QObject::disconnect(connection);
+    QList<int> pages;
+    for (LinkWebBrowser *tab : browser->findChildren<LinkWebBrowser *>())
+        pages << tab->pageId();
+    QObject::connect(browser, &QObject::destroyed, WebBridge::Instance(), [pages] {
+        for (int id : pages)
+            WebBridge::Instance()->closePage(id);
+    });
+    QTest::qWait(800);
+    return browser;
+}
+
+QWidget *networkLoading40(MainWindow &)
+{
+    auto *panel = new NetworkLoading(nullptr);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setPersent(40);
+    panel->show();
+    QTest::qWait(100);
+    return panel;
 }

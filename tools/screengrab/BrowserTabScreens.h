@@ -17,3 +17,8 @@ QWidget *browserTabStripSqueezed(MainWindow &window);
 // parse button and its tip bubble as the shake 5 s after the load shows
 // them.
 QWidget *browserTabParseButton(MainWindow &window);
+// The site browser with two tabs: the sites page and a page of the
+// development server (current).
+QWidget *siteBrowserTwoTabs(MainWindow &window);
+// The white loading panel with its ring at 40 %.
+QWidget *networkLoading40(MainWindow &window);

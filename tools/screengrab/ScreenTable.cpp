@@ -1238,6 +1238,8 @@ const QVector<Screen> &screenTable()
         {"browser_tab_strip", browserTabStrip},
         {"browser_tab_strip_squeezed", browserTabStripSqueezed},
         {"browser_tab_parse_button", browserTabParseButton},
+        {"site_browser_two_tabs", siteBrowserTwoTabs},
+        {"network_loading_40", networkLoading40},
         {"download_complete_tip", downloadCompleteTip},
         {"title_options_menu", optionsMenu},
         {"title_account_popup", accountPopup},
