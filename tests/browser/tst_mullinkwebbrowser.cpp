@@ -18,6 +18,7 @@
 #include "browser/WebBridge.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -46,19 +47,6 @@ window.tryCopy = function() {
   var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);
   return document.execCommand('copy');
 };</script></body></html>)";
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        qWarning() << "script gave no answer:" << script;
-    return result;
-}
 
 bool waitFor(QWebEnginePage *page, const QString &condition)
 {

@@ -13,6 +13,7 @@
 #include "core/InitSkin.h"
 #include "engine/QuarrioFunctions.h"
 #include "engine/Quarrioutil.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -40,19 +41,6 @@ int fakeParseUtubedlUrl(const char *url, const char *)
 {
     s_parsed << QString::fromUtf8(url);
     return s_parsed.size();
-}
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 30000))
-        qWarning() << "script gave no answer:" << script;
-    return result;
 }
 
 bool fire(QObject *owner, const QString &name)
