@@ -28,14 +28,13 @@
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/SearchPageFixture.h"
+#include "tests/support/SearchResultsPageFixture.h"
 #include "tests/support/StandardRowKind.h"
-#include "tests/support/TestEnvironment.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/StdLabel.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,46 +61,15 @@
 
 namespace {
 
-void flushDeferredDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString fixture(const QString &name)
-{
-    QFile file(TestEnvironment::fixturesPath() + QStringLiteral("/search/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
+using namespace SearchResultsPage;
 
 // An answer with `count` hits named "Hit <first>", "Hit <first + 1>", ...
 QString hitsAnswer(int count, const QString &nextPage = QString(), int first = 1)
 {
-    QJsonArray items;
-    for (int i = first; i < first + count; ++i) {
-        items.append(QJsonObject{{"id", QString::number(i)},
-                                 {"title", QStringLiteral("Hit %1").arg(i)},
-                                 {"url", QStringLiteral("https://www.youtube.com/watch?v=hit-%1").arg(i)},
-                                 {"duration", "1:00"},
-                                 {"bit", 2}});
-    }
-    const QJsonObject data{{"items", items}, {"is_next_page", !nextPage.isEmpty()}, {"next_page", nextPage}};
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"code", QJsonObject{{"error", "0000"}}}, {"data", data}}).toJson());
+    const QJsonObject data{
+        {"items", hitItems(count, first, true)}, {"is_next_page", !nextPage.isEmpty()}, {"next_page", nextPage}};
+    return goodAnswer(data, QJsonDocument::Indented);
 }
-
-// One next-page request as the page asked for it.
-struct UrlCall
-{
-    QString url;
-    bool isNextPage;
-    bool isSearchKeyword;
-    bool isFromFilter;
-    int site;
-    QString searchType;
-    bool isLoop;
-};
 
 // Nine results pages side by side, as the container builds them, sharing
 // one row record with a hidden preview web view.
@@ -113,10 +81,7 @@ struct Pages
         host.resize(664, 778);
         auto *layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new QWebEngineView;
-        view->setFixedSize(688, 284);
-        view->hide();
-        param->webview = view;
+        view = hiddenPreview(param);
         for (int site = 0; site < 9; ++site) {
             auto *page = new SearchPage(&host);
             page->setSearchPageInfo(site, param);
@@ -143,61 +108,6 @@ struct Pages
     QList<SearchPage *> pages;
 };
 
-// One page on the screen at its form's size.
-struct OnePage
-{
-    explicit OnePage(int site = Search::SiteYouTube)
-        : param(new BaseSearchItemObject::BaseItemParam)
-    {
-        view = new QWebEngineView;
-        view->setFixedSize(688, 284);
-        view->hide();
-        param->webview = view;
-        page = new SearchPage;
-        page->setSearchPageInfo(site, param);
-        page->createSearchCacheList(site);
-        page->resize(664, 778);
-        page->show();
-        QCoreApplication::processEvents();
-    }
-
-    ~OnePage()
-    {
-        delete page;
-        delete view.data();
-        flushDeferredDeletions();
-    }
-
-    SearchPage *operator->() const { return page; }
-    SearchCache *cache() const { return page->getCurrentCache(); }
-    QListWidget *list() const { return page->getCurrentList(); }
-    SearchListItemWd *row(int index) const
-    {
-        QListWidgetItem *item = list()->item(index);
-        return item ? qobject_cast<SearchListItemWd *>(list()->itemWidget(item)) : nullptr;
-    }
-    // The hit numbers ("Hit <n>") of the rows shown, top to bottom.
-    QList<int> shownHits() const
-    {
-        QList<int> hits;
-        for (int i = 0; i < list()->count(); ++i)
-            hits << row(i)->title.section(QLatin1Char(' '), 1).toInt();
-        return hits;
-    }
-
-    QSharedPointer<BaseSearchItemObject::BaseItemParam> param;
-    QPointer<QWebEngineView> view;
-    SearchPage *page = nullptr;
-};
-
-QList<int> range(int from, int to)
-{
-    QList<int> values;
-    for (int i = from; i <= to; ++i)
-        values << i;
-    return values;
-}
-
 } // namespace
 
 class TestSearchPage : public QObject
@@ -218,7 +128,7 @@ private:
     int startSearch(int site, bool isClear = true, bool isKeyword = true, const QString &type = "Videos")
     {
         const int id = ++m_requestId;
-        emit search()->sToSource(Search::SiteType(site), isClear, isKeyword, false, type, id);
+        announceSearch(id, site, isClear, isKeyword, type);
         return id;
     }
 
@@ -226,7 +136,7 @@ private:
                 const QString &type = "Videos", int httpcode = 200,
                 const QString &url = "https://www.youtube.com/results?search_query=sample")
     {
-        emit search()->sSearchResult(isKeyword, datetime, site, httpcode, response, type, url, id);
+        deliverAnswer(site, id, response, isKeyword, type, url, datetime, httpcode);
     }
 
     // A wheel event over the list with the scroll bar at its maximum (or
@@ -266,13 +176,7 @@ private slots:
         QCOMPARE(SearchPage::nextInfoRowUuid(), -2);
     }
 
-    void cleanupTestCase()
-    {
-        search()->setBeginSearchUrlHook({});
-        search()->stop();
-        delete m_wrapper;
-        Quarrioutil::setLibraryFunctions(nullptr);
-    }
+    void cleanupTestCase() { releaseSearchController(m_wrapper); }
 
     void init()
     {

@@ -22,11 +22,10 @@
 #include "search/page/SearchPage.h"
 #include "search/page/SearchTitlesWd.h"
 #include "tests/support/FakeQuarrioLibrary.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/SearchResultsPageFixture.h"
 #include "widgets/StdLabel.h"
 #include "widgets/StdLoading.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,36 +50,20 @@
 
 namespace {
 
-void flushDeferredDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString fixture(const QString &name)
-{
-    QFile file(TestEnvironment::fixturesPath() + QStringLiteral("/search/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
-
-QString toText(const QJsonObject &root)
-{
-    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
-}
+using SearchResultsPage::announceSearch;
+using SearchResultsPage::deliverAnswer;
+using SearchResultsPage::fixture;
+using SearchResultsPage::flushDeferredDeletions;
+using SearchResultsPage::goodAnswer;
+using SearchResultsPage::hitItems;
+using SearchResultsPage::releaseSearchController;
+using SearchResultsPage::UrlCall;
 
 // "Hit <first>" ... as a good answer with `data` around them.
 QString hitsAnswer(int count, int first = 1, QJsonObject data = QJsonObject())
 {
-    QJsonArray items;
-    for (int i = first; i < first + count; ++i) {
-        items.append(QJsonObject{{"title", QStringLiteral("Hit %1").arg(i)},
-                                 {"url", QStringLiteral("https://www.youtube.com/watch?v=hit-%1").arg(i)},
-                                 {"duration", "1:00"},
-                                 {"bit", 2}});
-    }
-    data.insert("items", items);
-    return toText(QJsonObject{{"code", QJsonObject{{"error", "0000"}}}, {"data", data}});
+    data.insert("items", hitItems(count, first));
+    return goodAnswer(data);
 }
 
 // The link of page `n` of the made-up list the loop tests load.
@@ -102,58 +85,17 @@ QString loopPage(int n, int size, int last)
                       QJsonObject{{"is_next_page", more}, {"next_page", more ? loopPageUrl(n + 1) : QString()}});
 }
 
-struct UrlCall
-{
-    QString url;
-    bool isNextPage;
-    bool isSearchKeyword;
-    int site;
-    QString searchType;
-    bool isLoop;
-};
-
-// One results page on the screen at its form's size.
-struct OnePage
+// The shared page with the tabs of a keyword search, and its header's faces.
+struct OnePage : SearchResultsPage::OnePage
 {
     explicit OnePage(int site = Search::SiteYouTube)
-        : param(new BaseSearchItemObject::BaseItemParam)
+        : SearchResultsPage::OnePage(site, KeywordTabs)
     {
-        view = new QWebEngineView;
-        view->setFixedSize(688, 284);
-        view->hide();
-        param->webview = view;
-        page = new SearchPage;
-        page->setSearchPageInfo(site, param);
-        page->createSearchCacheList(site);
-        page->createKeywordSearchTabs(site);
-        page->resize(664, 778);
-        page->show();
-        QCoreApplication::processEvents();
     }
 
-    ~OnePage()
-    {
-        delete page;
-        delete view.data();
-        flushDeferredDeletions();
-    }
-
-    SearchPage *operator->() const { return page; }
-    SearchCache *cache() const { return page->getCurrentCache(); }
-    QListWidget *list() const { return page->getCurrentList(); }
-    SearchTitlesWd *header() const { return page->searchTitleWd2; }
     int headerFace() const { return header()->findChild<QStackedWidget *>("stack_widget")->currentIndex(); }
     bool headerTabChecked(const char *name) const { return header()->findChild<QPushButton *>(name)->isChecked(); }
     QString headerText(const char *name) const { return header()->findChild<QLabel *>(name)->text(); }
-    QPushButton *downloadButton() const
-    {
-        return page->batchTitleWd->findChild<QPushButton *>("batch_title_download_btn");
-    }
-    QTimer *timer(const char *name) const { return page->findChild<QTimer *>(QLatin1String(name)); }
-
-    QSharedPointer<BaseSearchItemObject::BaseItemParam> param;
-    QPointer<QWebEngineView> view;
-    SearchPage *page = nullptr;
 };
 
 // Ends the process when the test does not come back: a deadlock fails
@@ -203,14 +145,14 @@ private:
     int startSearch(int site, bool isKeyword, const QString &type)
     {
         const int id = ++m_requestId;
-        emit search()->sToSource(Search::SiteType(site), true, isKeyword, false, type, id);
+        announceSearch(id, site, true, isKeyword, type);
         return id;
     }
 
     void answer(int site, int id, const QString &response, bool isKeyword, const QString &type, const QString &url,
                 int datetime = 0)
     {
-        emit search()->sSearchResult(isKeyword, datetime, site, 200, response, type, url, id);
+        deliverAnswer(site, id, response, isKeyword, type, url, datetime);
     }
 
     // Lets the answers on their way arrive, and the requests they cause
@@ -257,7 +199,7 @@ private slots:
         search()->setBeginSearchUrlHook([this](const QString &url, bool isNextPage, bool isSearchKeyword,
                                                bool isFromFilter, Search::SiteType site, const QString &searchType,
                                                bool isLoop) {
-            m_calls << UrlCall{url, isNextPage, isSearchKeyword, int(site), searchType, isLoop};
+            m_calls << UrlCall{url, isNextPage, isSearchKeyword, isFromFilter, int(site), searchType, isLoop};
             const int id = ++m_requestId;
             // The controller announces its request before it returns.
             emit search()->sToSource(site, !isNextPage && site == Search::SiteYouTube, isSearchKeyword, isFromFilter,
@@ -277,13 +219,7 @@ private slots:
         });
     }
 
-    void cleanupTestCase()
-    {
-        search()->setBeginSearchUrlHook({});
-        search()->stop();
-        delete m_wrapper;
-        Quarrioutil::setLibraryFunctions(nullptr);
-    }
+    void cleanupTestCase() { releaseSearchController(m_wrapper); }
 
     void init()
     {
