@@ -97,6 +97,7 @@
 #include <QClipboard>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -1140,9 +1141,27 @@ QWidget *homeWithSitesBlock(MainWindow &window)
         bool sized = false;
         const QMetaObject::Connection connection =
             QObject::connect(bridge, &WebBridge::sContentsSizeChanged, [&sized] { sized = true; });
+        // The block may already show the index page the middle area loaded
+        // in its first turn; then the new address differs only after its
+        // "#" and the engine moves within the document, with no load to wait
+        // for: a changed address is enough once the page had its chance.
+        bool moved = false;
+        const QMetaObject::Connection move =
+            QObject::connect(bridge, &WebBridge::urlChanged, [&moved](int page, const QUrl &) {
+                moved = moved || page == WebBridge::kSitesBlockPageId;
+            });
         if (auto *board = named<LinkWebBoard>(window, "popularWeb"))
             board->loadUrl(WebBridge::kSitesBlockPageId);
-        waitForPage(WebBridge::kSitesBlockPageId, 20000);
+        QElapsedTimer since;
+        since.start();
+        bool loaded = false;
+        const QMetaObject::Connection load =
+            QObject::connect(bridge, &WebBridge::loadFinished, [&loaded](int page, bool) {
+                loaded = loaded || page == WebBridge::kSitesBlockPageId;
+            });
+        QTest::qWaitFor([&] { return loaded || (moved && since.elapsed() > 2000); }, 20000);
+        QObject::disconnect(load);
+        QObject::disconnect(move);
         QTest::qWaitFor([&sized] { return sized; }, 5000);
         QObject::disconnect(connection);
         QTest::qWait(500);
