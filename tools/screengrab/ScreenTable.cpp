@@ -1107,18 +1107,30 @@ QWidget *middleAreaDownloadGuide(MainWindow &window)
 }
 
 // Waits (at most `ms`) until the bridge has finished loading the page id.
-bool waitForPage(int pageId, int ms)
+// With `moveMs` set, a change of the page's address is enough once that
+// long has passed: an address that differs only after its "#" moves within
+// the document, with no load to wait for.
+bool waitForPage(int pageId, int ms, int moveMs = -1)
 {
     WebBridge *bridge = WebBridge::Instance();
     if (!bridge)
         return false;
     bool loaded = false;
-    const QMetaObject::Connection connection =
+    bool moved = false;
+    QElapsedTimer since;
+    since.start();
+    const QMetaObject::Connection load =
         QObject::connect(bridge, &WebBridge::loadFinished, [&loaded, pageId](int page, bool) {
             loaded = loaded || page == pageId;
         });
-    const bool done = QTest::qWaitFor([&loaded] { return loaded; }, ms);
-    QObject::disconnect(connection);
+    const QMetaObject::Connection move =
+        QObject::connect(bridge, &WebBridge::urlChanged, [&moved, pageId](int page, const QUrl &) {
+            moved = moved || page == pageId;
+        });
+    const bool done = QTest::qWaitFor(
+        [&] { return loaded || (moveMs >= 0 && moved && since.elapsed() > moveMs); }, ms);
+    QObject::disconnect(load);
+    QObject::disconnect(move);
     return done;
 }
 
@@ -1142,26 +1154,10 @@ QWidget *homeWithSitesBlock(MainWindow &window)
         const QMetaObject::Connection connection =
             QObject::connect(bridge, &WebBridge::sContentsSizeChanged, [&sized] { sized = true; });
         // The block may already show the index page the middle area loaded
-        // in its first turn; then the new address differs only after its
-        // "#" and the engine moves within the document, with no load to wait
-        // for: a changed address is enough once the page had its chance.
-        bool moved = false;
-        const QMetaObject::Connection move =
-            QObject::connect(bridge, &WebBridge::urlChanged, [&moved](int page, const QUrl &) {
-                moved = moved || page == WebBridge::kSitesBlockPageId;
-            });
+        // in its first turn; then the new address moves within that page.
         if (auto *board = named<LinkWebBoard>(window, "popularWeb"))
             board->loadUrl(WebBridge::kSitesBlockPageId);
-        QElapsedTimer since;
-        since.start();
-        bool loaded = false;
-        const QMetaObject::Connection load =
-            QObject::connect(bridge, &WebBridge::loadFinished, [&loaded](int page, bool) {
-                loaded = loaded || page == WebBridge::kSitesBlockPageId;
-            });
-        QTest::qWaitFor([&] { return loaded || (moved && since.elapsed() > 2000); }, 20000);
-        QObject::disconnect(load);
-        QObject::disconnect(move);
+        waitForPage(WebBridge::kSitesBlockPageId, 20000, 2000);
         QTest::qWaitFor([&sized] { return sized; }, 5000);
         QObject::disconnect(connection);
         QTest::qWait(500);
