@@ -96,6 +96,14 @@ private slots:
         songFile.acceptRanges = true;
         m_server.route("*", QStringLiteral("/song.mp3"), songFile);
         m_server.route("*", QStringLiteral("/hostile.mp3"), songFile);
+        // A second song with a title of its own, for downloads that run side
+        // by side.
+        const QString tune = m_dir.filePath(QStringLiteral("tune.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2).tag(QStringLiteral("title"), QStringLiteral("Batch tune"))
+                    .writeTo(tune));
+        HttpResponse tuneFile = HttpResponse::text(200, readAll(tune), "audio/mpeg");
+        tuneFile.acceptRanges = true;
+        m_server.route("*", QStringLiteral("/tune.mp3"), tuneFile);
         m_server.route("*", QStringLiteral("/page.html"),
                        HttpResponse::text(200, "<html><body>no media</body></html>", "text/html"));
         HttpResponse picture = HttpResponse::text(200, pngPicture(), "image/png");
@@ -218,9 +226,12 @@ private slots:
         SearchPage *page = pages->pageOf(Search::SiteYouTube);
         QVERIFY(page && page->getCurrentCache());
         QJsonArray hits;
-        for (int i = 1; i <= 3; ++i)
-            hits.append(QJsonObject{{"title", QStringLiteral("Batch song %1").arg(i)},
-                                    {"url", m_server.url() + QStringLiteral("/song.mp3?batch=%1").arg(i)},
+        const QStringList links{m_server.url() + QStringLiteral("/song.mp3?batch=1"),
+                                m_server.url() + QStringLiteral("/song.mp3?batch=2"),
+                                m_server.url() + QStringLiteral("/tune.mp3?batch=3")};
+        for (int i = 0; i < 3; ++i)
+            hits.append(QJsonObject{{"title", QStringLiteral("Batch song %1").arg(i + 1)},
+                                    {"url", links.at(i)},
                                     {"duration", "0:02"}});
         page->parseResponseItems(false, hits, 0, QString(), page->getCurrentCache()->tabKey);
         page->onShowBatchList(false);
@@ -235,18 +246,23 @@ private slots:
             dialogs << QString::fromLatin1(dialog->metaObject()->className());
             dialog->done(QDialog::Rejected);
         });
+        struct AnswererReset
+        {
+            ~AnswererReset() { ModalAnswer::setAnswerer({}); }
+        } answererReset;
         QList<int> counts;
         const int before = list->recordCount();
-        const QMetaObject::Connection seen =
-            connect(m_model, &DataManage::sInsertLibraryItem, this, [list, &listed, &counts](LibraryItemPtr item) {
-                listed << item->sourceUrl;
-                counts << list->recordCount();
-            });
+        // Ends with the test, whichever way it ends.
+        QObject listener;
+        connect(m_model, &DataManage::sInsertLibraryItem, &listener, [list, &listed, &counts](LibraryItemPtr item) {
+            listed << item->sourceUrl;
+            counts << list->recordCount();
+        });
         QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
         page->onBatchDownload(1, QStringLiteral("128k"), QString());
         // The source of a batch task is its link with the batch's choices.
-        const auto tasksOf = [&listed, this](int n) {
-            const QString link = m_server.url() + QStringLiteral("/song.mp3?batch=%1\"").arg(n);
+        const auto tasksOf = [&listed, &links](int n) {
+            const QString link = links.at(n - 1) + QLatin1Char('"');
             return std::count_if(listed.cbegin(), listed.cend(),
                                  [&link](const QString &source) { return source.startsWith(link); });
         };
@@ -256,8 +272,6 @@ private slots:
         // Both songs arrive.
         QTRY_COMPARE_WITH_TIMEOUT(archived.count(), 2, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBatchDownload(), 30000);
-        disconnect(seen);
-        ModalAnswer::setAnswerer({});
         QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(' '))));
     }
 
