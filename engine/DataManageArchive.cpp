@@ -161,31 +161,43 @@ bool DataManage::moveIntoLibrary(const LibraryItemPtr &item, const QString &rela
         Database::Instance()->libraryUpdateLocationId(item->fileId, item->locationId);
     }
 
-    const QString relative =
-        generate_not_duplication_filename(folder, relativeBase, QLatin1Char('.') + item->format);
-    const QString destination = folder + relative;
-    if (!path_is_inside(destination, folder)) {
-        qWarning().noquote() << "[ArchiveLibrary] refused: the file would lie outside the save folder"
-                             << folder << ":" << destination;
-        return false;
-    }
-    check_and_makedir(file_dir(destination));
-
     if ((item->medialocation & FILE_MUSIC)
         && item->format.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0)
         writeSongTags(item);
 
-    qDebug().noquote() << "QFile::rename:" + destination;
-    QString error;
-    const bool moved = m_archiveMover ? m_archiveMover(item->filePath, destination, &error)
-                                      : move_file_checked(item->filePath, destination, &error);
-    if (!moved) {
+    // Downloads that finish together are filed on several threads: a free
+    // name can be taken between choosing it and the move, which never
+    // overwrites. The file then takes the next free name.
+    constexpr int kNameAttempts = 5;
+    QString relative;
+    QString destination;
+    bool moved = false;
+    for (int attempt = 0; attempt < kNameAttempts && !moved; ++attempt) {
+        relative = generate_not_duplication_filename(folder, relativeBase, QLatin1Char('.') + item->format);
+        destination = folder + relative;
+        if (!path_is_inside(destination, folder)) {
+            qWarning().noquote() << "[ArchiveLibrary] refused: the file would lie outside the save folder"
+                                 << folder << ":" << destination;
+            return false;
+        }
+        check_and_makedir(file_dir(destination));
+
+        qDebug().noquote() << "QFile::rename:" + destination;
+        QString error;
+        moved = m_archiveMover ? m_archiveMover(item->filePath, destination, &error)
+                               : move_file_checked(item->filePath, destination, &error);
+        if (moved)
+            break;
+        const bool nameTaken = QFileInfo(item->filePath).isFile() && QFileInfo::exists(destination);
         qDebug().noquote() << "Download finish move file failed.";
         qDebug().noquote() << "src path:" + item->filePath;
         qDebug().noquote() << "dst path:" + destination;
         qWarning().noquote() << "[ArchiveLibrary]" << error;
-        return false;
+        if (!nameTaken)
+            return false;
     }
+    if (!moved)
+        return false;
 
     SubtitleDownloader::Instance()->renameSubtitles(item->fileId, destination);
     item->relativepath = relative;

@@ -326,6 +326,35 @@ private slots:
                  QStringList{QStringLiteral("Far.mp4")});
     }
 
+    // Another download filed under the chosen name between the choice and
+    // the move: this one takes the next free name, and the other file keeps
+    // its bytes.
+    void nameTakenDuringTheMove()
+    {
+        const LibraryItemPtr item = finishedTask("Race", "mp4", FILE_DOWNLOADING_VIDEO);
+        const QString temporary = item->filePath;
+        int calls = 0;
+        m_model->setArchiveMover([&calls](const QString &source, const QString &target, QString *error) {
+            if (++calls == 1) {
+                QFile other(target);
+                if (!other.open(QIODevice::WriteOnly) || other.write("the other download") < 0)
+                    return false;
+                other.close();
+            }
+            return move_file_checked(source, target, error);
+        });
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+        QCOMPARE(m_model->archivesLibrary(item->fileId), item);
+        m_model->setArchiveMover(nullptr);
+
+        QCOMPARE(calls, 2);
+        QCOMPARE(archived.count(), 1);
+        QCOMPARE(item->relativepath, QStringLiteral("video/Race(1).mp4"));
+        QCOMPARE(readWholeFile(item->filePath), QByteArray("media bytes"));
+        QCOMPARE(readWholeFile(saveFolder() + "video/Race.mp4"), QByteArray("the other download"));
+        QVERIFY(!QFile::exists(temporary));
+    }
+
     void moveThatFails()
     {
         const LibraryItemPtr item = finishedTask("Kept", "mp4", FILE_DOWNLOADING_VIDEO);
