@@ -38,6 +38,8 @@ QStringList tree(const QString &root)
 }
 
 const qint64 kGiB = qint64(1) << 30;
+// Time given to the engine's own clearing before the test process ends.
+const int kEngineSettleMs = 500;
 
 } // namespace
 
@@ -214,6 +216,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(storage() + "/Service Worker/CacheStorage/abc"));
         QVERIFY(QFileInfo::exists(storage() + "/Service Worker/Database/f"));
         QVERIFY(QFileInfo::exists(storage() + "/Cookies"));
+        // The engine clears its HTTP cache in its own threads and, in this
+        // version, says nothing when it is done; a process that ends while
+        // that clearing runs may crash in the engine's tear-down. Nothing
+        // here checks the clearing's result: the pause only keeps the
+        // test's own exit clear of it.
+        QTest::qWait(kEngineSettleMs);
     }
 };
 
