@@ -199,11 +199,14 @@ private slots:
     }
 
     // The bridge gives the default profile the folder the web cache and the
-    // cookie file name; the engine clears the service-worker caches there.
+    // cookie file name, at its first use; the engine clears the
+    // service-worker caches there.
     void profileFolders()
     {
         WebBridge::initWebBridge(nullptr);
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        QWebEngineProfile *profile = WebBridge::webProfile();
+        QVERIFY(WebBridge::isWebProfileReady());
+        QCOMPARE(profile, QWebEngineProfile::defaultProfile());
         QCOMPARE(profile->persistentStoragePath(), StoragePath::webEngineStoragePath());
         QCOMPARE(WebCache::storagePath(), profile->persistentStoragePath());
         QCOMPARE(StoragePath::cookiesPath(), profile->persistentStoragePath() + "/Cookies");

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWebEngineProfile>
 
 namespace {
 const QString kConfigPath = QStringLiteral("/api/cliconf/songvane");
@@ -209,29 +210,47 @@ private slots:
 
     // The first start-up of this process: the pages of the middle area,
     // whose page is never shown, are not made before the event loop runs,
-    // nor are the italic fonts registered; in the loop's first turn the
-    // pages are made and the italic fonts registered.
-    void hiddenPagesAndItalicFontsWaitForTheLoop()
+    // nor are the italic fonts registered, nor is the web engine started (no
+    // shown page needs it). In the loop's first turn the default profile
+    // gets its storage folder before any page, the pages are made and the
+    // italic fonts registered; the title bar's language event of the first
+    // show, which waited for the engine, reaches the home page.
+    void firstTurnMakesWhatTheFirstFrameDoesNotNeed()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+        QVERIFY(!WebBridge::isWebProfileReady());
         bool pagesBeforeLoop = true;
         bool pagesInLoop = false;
+        bool engineBeforeLoop = true;
+        bool engineInLoop = false;
+        QString storage;
+        bool homePageMade = false;
         QStringList uprightBeforeLoop;
         QStringList stylesInLoop;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
             pagesBeforeLoop = window.midWidget()->hasPages();
+            engineBeforeLoop = WebBridge::isWebProfileReady();
             uprightBeforeLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
             QElapsedTimer wait;
             wait.start();
-            while (!window.midWidget()->hasPages() && wait.elapsed() < 10000)
+            while ((!window.midWidget()->hasPages() || !WebBridge::isWebProfileReady()) && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QCoreApplication::processEvents();
             pagesInLoop = window.midWidget()->hasPages();
+            engineInLoop = WebBridge::isWebProfileReady();
+            storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
             stylesInLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
+            while (!WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) && wait.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            homePageMade = WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) != nullptr;
         });
         QVERIFY(state.reached);
         QVERIFY(!pagesBeforeLoop);
         QVERIFY(pagesInLoop);
+        QVERIFY(!engineBeforeLoop);
+        QVERIFY(engineInLoop);
+        QCOMPARE(storage, StoragePath::webEngineStoragePath());
+        QVERIFY(homePageMade);
         // The upright faces are there for the first frame; the italic ones
         // (no widget of it uses them) come in the first turn.
         QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("Regular")), qPrintable(uprightBeforeLoop.join(',')));
