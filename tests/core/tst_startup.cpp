@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -74,6 +75,9 @@ public:
 
     bool seen = false;
     QString flagAtBirth;
+    // The faces of the two start-up families the font database has then.
+    QStringList poppinsAtBirth;
+    QStringList openSansAtBirth;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *) override
@@ -81,6 +85,8 @@ protected:
         if (!seen && watched->inherits("MainWindow")) {
             seen = true;
             flagAtBirth = Config::Instance()->getConfigValue(kClearWebCacheKey);
+            poppinsAtBirth = QFontDatabase().styles(QStringLiteral("Poppins"));
+            openSansAtBirth = QFontDatabase().styles(QStringLiteral("Open Sans"));
         }
         return false;
     }
@@ -98,6 +104,9 @@ struct LoopState
     bool maskFollowsBlocks = false;
     bool wrapperAlive = false;
     QString clearWebCacheFlag;  // as the window's constructor found it
+    QStringList poppinsAtBirth;
+    QStringList openSansAtBirth;
+    QString windowFontFamily;  // the family the window's text is laid out in
 };
 
 // Runs the real start-up sequence with `arguments`; `inLoop` runs where the
@@ -119,6 +128,9 @@ LoopState runToLoop(const QStringList &arguments, const std::function<void(MainW
         state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
         state.wrapperAlive = Quarrioutil::Instance() != nullptr;
         state.clearWebCacheFlag = probe.seen ? probe.flagAtBirth : QStringLiteral("<no window>");
+        state.poppinsAtBirth = probe.poppinsAtBirth;
+        state.openSansAtBirth = probe.openSansAtBirth;
+        state.windowFontFamily = QFontInfo(window.font()).family();
         // The window watches its own modal blocks, and only those.
         auto masked = [&window] { return window.maskLayer() && window.maskLayer()->isVisibleTo(&window); };
         QWidget other;
@@ -258,6 +270,14 @@ private slots:
         QVERIFY2(!uprightBeforeLoop.contains(QStringLiteral("Italic")), qPrintable(uprightBeforeLoop.join(',')));
         QVERIFY2(stylesInLoop.contains(QStringLiteral("Italic")), qPrintable(stylesInLoop.join(',')));
         QVERIFY2(stylesInLoop.contains(QStringLiteral("Bold Italic")), qPrintable(stylesInLoop.join(',')));
+        // The upright faces are registered on a pool thread; start-up waits
+        // for all of them before it makes the window, whose text is laid out
+        // in the brand's family.
+        QCOMPARE(state.poppinsAtBirth.size(), 9);
+        QVERIFY2(!state.poppinsAtBirth.join(',').contains(QStringLiteral("Italic")),
+                 qPrintable(state.poppinsAtBirth.join(',')));
+        QCOMPARE(state.openSansAtBirth.size(), 3);
+        QCOMPARE(state.windowFontFamily, QStringLiteral("Poppins"));
     }
 
     void isStartedOnBoot_data()
