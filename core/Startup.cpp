@@ -44,15 +44,21 @@
 //                           start ends here, before the database is
 //                           opened); released last in runStartup
 //   LRCUrlConfig            client configuration; never freed
+//   font faces              the upright ones registered on a pool thread
+//                           from here on, waited for before the main
+//                           window; the italic ones in the loop's first turn
 //   storage folder          StoragePath::defaultStoragePath()
 //   Quarrioutil             shared pointer held here; released after the window
 //   CookiesManage           made by the wrapper's constructor; never freed
-//   WebBridge -> Config -> Database (and its insert worker)   never freed
+//   WebBridge -> Config -> Database (and its insert worker)   never freed;
+//                           the web engine (the default web profile) starts
+//                           in the event loop's first turn, not here
 //   User                    account model; restores the cached account; never freed
 //   HightSpeedManage        follows the account model; never freed
 //   LinkTranslatorManage    interface language; never freed
 //   GAnalytics              never freed
-//   MainWindow              runStartup's stack
+//   MainWindow              runStartup's stack (its middle area's pages are
+//                           made in the event loop's first turn)
 //     MainMidWidget         the middle area, in the window's hidden download
 //                           client's page; dies with the window
 //       DataManage          the download model (with its library-data thread
