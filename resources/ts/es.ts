@@ -2899,13 +2899,33 @@ connection.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/page/SearchPageTabs.cpp" line="+243"/>
+        <location filename="../../search/page/SearchPageTabs.cpp" line="+249"/>
         <source>Download Hashtag</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Download Playlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../search/page/SearchPageBatch.cpp" line="+182"/>
+        <source>Files are already downloaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Select to download.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>Change saved Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Photo Added to local folder: </source>
         <translation type="unfinished"></translation>
     </message>
 </context>

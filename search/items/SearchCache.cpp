@@ -197,6 +197,12 @@ void SearchCache::clear()
         record->deleteLater();
 }
 
+QMap<int, ListItemPrivateData *> SearchCache::recordMap()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_recordMap;
+}
+
 QList<ListItemPrivateData *> SearchCache::records()
 {
     QMutexLocker locker(&m_mutex);

@@ -97,6 +97,10 @@ public:
     // row made again later shows the downloaded picture.
     void setLocationThumbnail(int uuid, const QString &path);
 
+    // A copy of the uuid-to-record map, taken under the mutex: the records
+    // in uuid order, for a walk that may outlast the lock.
+    QMap<int, ListItemPrivateData *> recordMap();
+
     // Read-only views of the stored hits and held-back hits.
     const QMap<int, QJsonObject> &hitMap() const { return m_hitMap; }
     const QJsonArray &heldBackItems() const { return m_heldBackItems; }

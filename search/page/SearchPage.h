@@ -17,6 +17,7 @@
 class BatchTitleWd;
 class FilterList;
 class HowToDownloadForSearch;
+class ListItemPrivateData;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -99,6 +100,8 @@ public:
     int getBatchState() const { return batchState; }
     bool isPageRequestPending() const { return pageRequestPending; }
     bool isPostResults() const { return isPostResult; }
+    int getDurationIndex() const { return durationIndex; }
+    int getDateIndex() const { return dateIndex; }
     QString getFitResponse() const { return fitResponse; }
     SearchCache *getCurrentCache() const { return currentCache; }
     QListWidget *getCurrentList() const { return currentList; }
@@ -197,6 +200,35 @@ public:
     void showLoopLoadingGif(bool on);
 
     enum CheckIcon { AllCheckedIcon, PartCheckedIcon, NoneCheckedIcon };
+
+    // ---- batch downloads --------------------------------------------------
+    // A photo the post batch saves straight into the photo folder; lives
+    // only during the call.
+    struct ImageDownloadItem
+    {
+        QString url;       // the photo's media address
+        QString fileName;  // its file name in the folder
+        int callbackId = 0; // the id of its file download
+    };
+    // The media kinds of a batch item: 1 audio, 2 and 3 video, 4 picture.
+    // Fills "checkedType" and "checkedExt" of the kind; false (and both
+    // empty) for any other kind.
+    static bool batchKindFields(int kind, QString *type, QString *ext);
+    // "checkedFavicon" of a page link: the link up to its first "/" at or
+    // after index 9, followed by "/favicon.ico"; "" without such a "/".
+    static QString faviconOf(const QString &url);
+    // The batch request item of a cached hit's record; false for a media kind
+    // outside batchKindFields (no item).
+    static bool batchItemOfRecord(const ListItemPrivateData &record, bool post, int type, const QString &quality,
+                                  const QString &path, QJsonObject *item);
+    // Announces the batch state to the rows and returns the state the tab
+    // would take (BatchPosts for a post tab, else BatchFull); the page's
+    // own state does not change.
+    int resetBatchState(bool isBatch);
+    // Shows the page for its own site type, hides it for any other.
+    void showSearchPage(int site);
+    // Whether the current tab shows post rows.
+    bool isPostTab() const;
     // The select-all box's icons.
     QIcon checkIcon(CheckIcon which) const;
 
@@ -240,6 +272,21 @@ public slots:
     void onBatchClose();
     void onShowAllPage();
     void onTryAgainAutoLoading();
+    // Batch mode: every row shows its box; with `bAutoLoad` the tab's
+    // further pages load as well, up to the loop limit.
+    void onShowBatchList(bool bAutoLoad);
+    // One batch request from every checked hit of the current tab (the
+    // cache, not only the rows shown), in uuid order; toasts when nothing
+    // is left to hand over.
+    void onBatchDownload(int type, QString quality, QString path);
+    // The batch of the post rows shown: photos are saved straight into the
+    // photo folder, everything else goes out as one batch request.
+    void onBatchTitleDownloadBtnClicked();
+    void onShowSourceList(bool bShow);
+    void onShowFilterList(bool bShow);
+    // A source chosen in a page's source list, told to every page.
+    void onUseSource(Search::SiteType sourceSite, int filterIndex);
+    void onUseDurationAndDate(int durIndex, int dateIndex);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -263,8 +310,8 @@ private:
     QString downloadStateFormat() const;
     bool isBatchBarVisible() const;
 
-    // The connections of the tab switches, the selection row and the batch
-    // bar's close button.
+    // The connections of the tab switches, the selection row, the batch
+    // bar, the header's batch buttons and the source and filter pop-ups.
     void connectTabsAndBatchRow();
     // Shows the current tab's list alone and places it after
     // kListPlacementDelayMs.

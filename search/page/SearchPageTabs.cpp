@@ -13,6 +13,7 @@
 #include "search/items/SearchListItemWd.h"
 #include "search/page/BatchTitleWd.h"
 #include "search/page/SearchListNextWd.h"
+#include "search/page/SearchTitleWd.h"
 #include "search/page/SearchTitlesWd.h"
 #include "search/page/SearchLoadingWd.h"
 #include "search/page/SearchNoFound.h"
@@ -125,6 +126,11 @@ void SearchPage::connectTabsAndBatchRow()
             &SearchPage::onChannelSearchTypeChange);
     connect(batch_title_all_btn, &QPushButton::clicked, this, &SearchPage::onBatchAllBtnClicked);
     connect(batchTitleWd, &BatchTitleWd::sClose, this, &SearchPage::onBatchClose);
+    connect(batchTitleWd, &BatchTitleWd::sDownload, this, &SearchPage::onBatchDownload);
+    connect(searchTitleWd2, &SearchTitlesWd::sShowBatchList, this, &SearchPage::onShowBatchList);
+    connect(searchTitleWd, &SearchTitleWd::sShowSourceList, this, &SearchPage::onShowSourceList);
+    connect(searchTitleWd, &SearchTitleWd::sShowFilterList, this, &SearchPage::onShowFilterList);
+    connect(filterList, &FilterList::sUseDurationAndDate, this, &SearchPage::onUseDurationAndDate);
     connect(showAll, &StdLabel::sClicked, this, &SearchPage::onShowAllPage);
     connect(trayAgain, &StdLabel::sClicked, this, &SearchPage::onTryAgainAutoLoading);
     connect(Search::Instance(), &Search::sSearchKeyword, this, &SearchPage::onNewSearch);

@@ -1,8 +1,9 @@
 // Downloads that reach the engine through the middle area, end to end with
 // our download library and a loopback server: a pasted link parsed with its
 // row id, a batch item's picture, and a page's download request that tries
-// to lead out of the folders.
+// to lead out of the folders; a results page's batch becoming tasks.
 #include "browser/WebBridge.h"
+#include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
@@ -11,18 +12,27 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainMidWidget.h"
+#include "downloads/DownloadingWd.h"
+#include "widgets/ModalAnswer.h"
+#include "engine/Search.h"
+#include "search/items/SearchCache.h"
+#include "search/page/SearchPage.h"
+#include "search/page/SearchPages.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDialog>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -86,6 +96,14 @@ private slots:
         songFile.acceptRanges = true;
         m_server.route("*", QStringLiteral("/song.mp3"), songFile);
         m_server.route("*", QStringLiteral("/hostile.mp3"), songFile);
+        // A second song with a title of its own, for downloads that run side
+        // by side.
+        const QString tune = m_dir.filePath(QStringLiteral("tune.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2).tag(QStringLiteral("title"), QStringLiteral("Batch tune"))
+                    .writeTo(tune));
+        HttpResponse tuneFile = HttpResponse::text(200, readAll(tune), "audio/mpeg");
+        tuneFile.acceptRanges = true;
+        m_server.route("*", QStringLiteral("/tune.mp3"), tuneFile);
         m_server.route("*", QStringLiteral("/page.html"),
                        HttpResponse::text(200, "<html><body>no media</body></html>", "text/html"));
         HttpResponse picture = HttpResponse::text(200, pngPicture(), "image/png");
@@ -93,6 +111,7 @@ private slots:
         m_server.route("*", QStringLiteral("/pic.png"), picture);
         m_server.route("*", QStringLiteral("/hostile.png"), picture);
         m_server.route("POST", QStringLiteral("/backend"), HttpResponse::json("{}"));
+        m_server.route("POST", QStringLiteral("/batchDownloadRecord"), HttpResponse::json("{}"));
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
 
@@ -105,6 +124,9 @@ private slots:
                                         + QStringLiteral("/../Resources/python3.zip"));
         HightSpeedManage::Instance();
         MainMidWidget::setStartDelays(0, 0);
+        // The downloading list's one-time hint about the save folder is not
+        // part of these tests.
+        Config::Instance()->setTipChangeSavePath(true);
         // The middle area hears the pages through the bridge.
         WebBridge::initWebBridge(nullptr);
         m_mid = std::make_unique<MainMidWidget>();
@@ -187,6 +209,70 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->relativepath, QStringLiteral("image/own.png"));
         QCOMPARE(row->medialocation, int(FILE_PHOTO));
+    }
+
+    // The batch of a results page: two checked hits of three, whose links
+    // are media files of the server, become two tasks in the downloading
+    // list.
+    void resultsPageBatchBecomesTasks()
+    {
+        auto *pages = m_mid->findChild<SearchPages *>(QStringLiteral("mid_search_page"));
+        if (!pages) {
+            // The pages are made in the event loop's first turn.
+            m_mid->downloadingWd();
+            pages = m_mid->findChild<SearchPages *>(QStringLiteral("mid_search_page"));
+        }
+        QVERIFY(pages);
+        SearchPage *page = pages->pageOf(Search::SiteYouTube);
+        QVERIFY(page && page->getCurrentCache());
+        QJsonArray hits;
+        const QStringList links{m_server.url() + QStringLiteral("/song.mp3?batch=1"),
+                                m_server.url() + QStringLiteral("/song.mp3?batch=2"),
+                                m_server.url() + QStringLiteral("/tune.mp3?batch=3")};
+        for (int i = 0; i < 3; ++i)
+            hits.append(QJsonObject{{"title", QStringLiteral("Batch song %1").arg(i + 1)},
+                                    {"url", links.at(i)},
+                                    {"duration", "0:02"}});
+        page->parseResponseItems(false, hits, 0, QString(), page->getCurrentCache()->tabKey);
+        page->onShowBatchList(false);
+        SearchCache *tab = page->getCurrentCache();
+        tab->setItemChecked(tab->hitMap().keys().at(1), false);
+
+        // Each task the model announces shows in the downloading list.
+        DownloadingWd *list = m_mid->downloadingWd();
+        QStringList listed;
+        QStringList dialogs;
+        ModalAnswer::setAnswerer([&dialogs](QDialog *dialog) {
+            dialogs << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->done(QDialog::Rejected);
+        });
+        struct AnswererReset
+        {
+            ~AnswererReset() { ModalAnswer::setAnswerer({}); }
+        } answererReset;
+        QList<int> counts;
+        const int before = list->recordCount();
+        // Ends with the test, whichever way it ends.
+        QObject listener;
+        connect(m_model, &DataManage::sInsertLibraryItem, &listener, [list, &listed, &counts](LibraryItemPtr item) {
+            listed << item->sourceUrl;
+            counts << list->recordCount();
+        });
+        QSignalSpy archived(m_model, &DataManage::sArchivesLibraryItem);
+        page->onBatchDownload(1, QStringLiteral("128k"), QString());
+        // The source of a batch task is its link with the batch's choices.
+        const auto tasksOf = [&listed, &links](int n) {
+            const QString link = links.at(n - 1) + QLatin1Char('"');
+            return std::count_if(listed.cbegin(), listed.cend(),
+                                 [&link](const QString &source) { return source.startsWith(link); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tasksOf(1) > 0 && tasksOf(3) > 0, 30000);
+        QCOMPARE(tasksOf(2), 0);
+        QCOMPARE(counts.first(), before + 1);
+        // Both songs arrive.
+        QTRY_COMPARE_WITH_TIMEOUT(archived.count(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBatchDownload(), 30000);
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(' '))));
     }
 
     // A page holding the bridge sends a "download" notification whose

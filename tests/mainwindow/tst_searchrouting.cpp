@@ -39,8 +39,12 @@ private:
 
     MainWindow &window()
     {
-        if (!m_window)
+        if (!m_window) {
             m_window = std::make_unique<MainWindow>();
+            // The middle area makes its pages in the event loop's first turn,
+            // before the user can search; so do the tests.
+            m_window->midWidget()->downloadingWd();
+        }
         return *m_window;
     }
 
@@ -83,6 +87,9 @@ private slots:
     {
         ModalAnswer::setAnswerer({});
         m_window.reset();
+        // The next window starts as the application does, without a keyword:
+        // its results pages would search the last one on their first tabs.
+        Search::Instance()->setSearchUrl(QString());
         m_world.fake.waitIdle();
         m_world.fake.setHandler("isSearchMixedUlr", {});
         DataManage::DeleteInstance();

@@ -1436,6 +1436,8 @@ const QVector<Screen> &screenTable()
         {"search_page_no_access", searchPageNoAccess},
         {"search_page_retry", searchPageRetry},
         {"search_page_no_more", searchPageNoMore},
+        {"search_page_batch", searchPageBatch},
+        {"search_page_batch_posts", searchPageBatchPosts},
         // List answers under their heads, and loading all pages for a batch.
         {"search_list_playlist", searchListPlaylist},
         {"search_list_channel", searchListChannel},

@@ -220,3 +220,59 @@ QWidget *searchPageNoMore(MainWindow &)
     QTest::qWait(100);
     return page;
 }
+
+QWidget *searchPageBatch(MainWindow &)
+{
+    NoRequests noRequests;
+    int id = 0;
+    SearchPage *page = startedPage(Search::SiteYouTube, true, QStringLiteral("Videos"), &id);
+    deliver(Search::SiteYouTube, id, withThumbnails(fixture(QStringLiteral("keyword_videos.json"))), 0, true,
+            QStringLiteral("Videos"), QString::fromLatin1(kKeywordUrl));
+    settle(page);
+    // The header's "Bulk Download"; one hit left out of the batch.
+    page->onShowBatchList(false);
+    if (SearchCache *tab = page->getCurrentCache()) {
+        if (tab->getItemCnt() > 1)
+            tab->setItemChecked(tab->hitMap().keys().at(1), false);
+    }
+    page->refreshChecktxt();
+    settle(page);
+    return page;
+}
+
+QWidget *searchPageBatchPosts(MainWindow &)
+{
+    NoRequests noRequests;
+    int id = 0;
+    SearchPage *page = startedPage(Search::SiteInstagram, true, QStringLiteral("Videos"), &id);
+    const char *const titles[] = {"Morning light over the harbour", "Street food tour, part two",
+                                  "Studio session outtakes", "Weekend hike to the ridge"};
+    QJsonArray items;
+    for (int i = 0; i < 4; ++i) {
+        const bool photo = i % 2 == 0;
+        const QString picture = cachedThumbnail(i);
+        items.append(QJsonObject{
+            {"title", QLatin1String(titles[i])},
+            {"url", QStringLiteral("https://www.instagram.com/p/sample-%1/").arg(i)},
+            {"thumbnail", picture},
+            {"bit", photo ? 4 : 2},
+            {"isParsed", true},
+            {"ext", photo ? "jpg" : "mp4"},
+            {"duration", photo ? "" : "0:42"},
+            {"viewCount", QString::number(1200 + 311 * i)},
+            {"publishedAt", "3 days ago"},
+            {"download_info",
+             QJsonObject{{photo ? "images" : "videos",
+                          QJsonArray{QJsonObject{{"url", picture}, {"formatNote", photo ? "1080x1080" : "720p"}}}}}}});
+    }
+    const QJsonObject data{{"items", items}, {"is_next_page", false}};
+    deliver(Search::SiteInstagram, id,
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"code", QJsonObject{{"error", "0000"}, {"cate_id", 2}}},
+                                                        {"data", data}})
+                                  .toJson()),
+            0, true, QStringLiteral("Videos"), QStringLiteral("https://www.instagram.com/explore/tags/sample/"));
+    settle(page);
+    page->onShowBatchList(false);
+    settle(page);
+    return page;
+}

@@ -20,3 +20,7 @@ QWidget *searchPageNoAccess(MainWindow &window);
 QWidget *searchPageRetry(MainWindow &window);
 // "No more results" at the end of the last page.
 QWidget *searchPageNoMore(MainWindow &window);
+// Batch mode over a keyword search's results: the full toolbar; and over
+// posts: the thin toolbar.
+QWidget *searchPageBatch(MainWindow &window);
+QWidget *searchPageBatchPosts(MainWindow &window);

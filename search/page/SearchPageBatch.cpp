@@ -1,0 +1,325 @@
+// The results page's batch downloads and its source and filter pop-ups.
+#include "search/page/SearchPage.h"
+
+#include "core/Config.h"
+#include "core/FileHelpers.h"
+#include "core/Formatting.h"
+#include "core/StoragePath.h"
+#include "engine/DataManage.h"
+#include "engine/Quarrioutil.h"
+#include "search/items/ListItemPrivateData.h"
+#include "search/items/PhotoSaveRegistry.h"
+#include "search/items/SearchCache.h"
+#include "search/items/SearchInsListItemWd.h"
+#include "search/page/BatchTitleWd.h"
+#include "search/page/FilterList.h"
+#include "search/page/RequestLoginWd.h"
+#include "search/page/SearchLoadingWd.h"
+#include "search/page/SearchNoFound.h"
+#include "search/page/SearchNoFoundUrl.h"
+#include "search/page/SourceList.h"
+#include "widgets/AutoCloseFailedBox.h"
+#include "widgets/AutoCloseMessageBox.h"
+#include "widgets/FolderChooser.h"
+#include "widgets/StdLabel.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+// A name for `fileName` in `folder` (ending with "/") that is neither a
+// file there, nor taken by an earlier photo of the same batch, nor a
+// picture a pending save is still writing. The name joins `taken`.
+QString freePhotoName(const QString &folder, const QString &fileName, QSet<QString> *taken)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString extension = QLatin1Char('.') + info.suffix();
+    PhotoSaveRegistry *pending = PhotoSaveRegistry::Instance();
+    QString name = generate_not_duplication_filename(folder, base, extension);
+    for (int n = 1; taken->contains(name) || pending->isPendingPath(folder + name); ++n)
+        name = generate_not_duplication_filename(folder, base + QStringLiteral("(%1)").arg(n), extension);
+    taken->insert(name);
+    return name;
+}
+
+// The last pre-parsed entry of a post row; empty when it has none.
+QJsonObject lastEntry(const QJsonArray &entries)
+{
+    return entries.isEmpty() ? QJsonObject() : entries.last().toObject();
+}
+
+} // namespace
+
+bool SearchPage::isPostTab() const
+{
+    return siteType == Search::SiteInstagram || isPostResult;
+}
+
+bool SearchPage::batchKindFields(int kind, QString *type, QString *ext)
+{
+    switch (kind) {
+    case 1:
+        *type = QStringLiteral("music");
+        *ext = QStringLiteral("mp3");
+        return true;
+    case 2:
+    case 3:
+        *type = QStringLiteral("video");
+        *ext = QStringLiteral("mp4");
+        return true;
+    case 4:
+        *type = QStringLiteral("image");
+        *ext = QStringLiteral("jpg");
+        return true;
+    default:
+        break;
+    }
+    type->clear();
+    ext->clear();
+    return false;
+}
+
+QString SearchPage::faviconOf(const QString &url)
+{
+    const int slash = url.indexOf(QLatin1Char('/'), 9);
+    if (slash < 0)
+        return QString();
+    return url.left(slash) + QStringLiteral("/favicon.ico");
+}
+
+bool SearchPage::batchItemOfRecord(const ListItemPrivateData &record, bool post, int type, const QString &quality,
+                                   const QString &path, QJsonObject *item)
+{
+    QString checkedType;
+    QString ext;
+    if (!batchKindFields(post ? record.bit : type, &checkedType, &ext))
+        return false;
+    QJsonObject built;
+    built.insert(QStringLiteral("checkedTitle"), record.title);
+    built.insert(QStringLiteral("checkedUrl"), record.url);
+    built.insert(QStringLiteral("isInstagram"), post);
+    built.insert(QStringLiteral("playlistTitle"), record.playlistTitle);
+    built.insert(QStringLiteral("searchType"), record.searchType);
+    if (post)
+        built.insert(QStringLiteral("downloadUrl"), record.downloadUrl);
+    built.insert(QStringLiteral("checkedType"), checkedType);
+    built.insert(QStringLiteral("needChangeLocation"), !path.isEmpty());
+    built.insert(QStringLiteral("checkedLocation"), path);
+    built.insert(QStringLiteral("checkedNeedSubtitles"), false);
+    built.insert(QStringLiteral("checkedExt"), ext);
+    built.insert(QStringLiteral("checkedQuality"), quality);
+    built.insert(QStringLiteral("checkedFavicon"), faviconOf(record.url));
+    built.insert(QStringLiteral("checkedDuration"), record.duration);
+    built.insert(QStringLiteral("checkedThumbnail"), record.thumbnail);
+    built.insert(QStringLiteral("duration"), record.duration);
+    *item = built;
+    return true;
+}
+
+void SearchPage::onShowBatchList(bool bAutoLoad)
+{
+    searchNoFoundUrl->hide();
+    searchNoFound->hide();
+    requestLoginWd->hide();
+    const BatchState state = isPostTab() ? BatchPosts : BatchFull;
+    emit changeBatchState(true);
+    switchToBatchState(state);
+    pageRequestPending = false;
+    loadingWd->hide();
+    emit sUpdateRepeatDownState(batchTitleWd->getCheckedFormat());
+    if (!bAutoLoad || !currentCache)
+        return;
+    if (currentCache->getItemCnt() < kLoopLimitHits)
+        startLoopLoading(0);
+    else
+        showAll->setVisible(!currentCache->nextPageUrl.isEmpty());
+}
+
+int SearchPage::resetBatchState(bool isBatch)
+{
+    emit changeBatchState(isBatch);
+    return isPostTab() ? BatchPosts : BatchFull;
+}
+
+void SearchPage::onBatchDownload(int type, QString quality, QString path)
+{
+    const bool post = isPostTab();
+    const bool skipDownloaded = Config::Instance()->getSkipDownloaded();
+    const QMap<int, ListItemPrivateData *> records =
+        currentCache ? currentCache->recordMap() : QMap<int, ListItemPrivateData *>();
+    QJsonArray items;
+    bool checkedButDownloaded = false;
+    for (ListItemPrivateData *record : records) {
+        if (!record)
+            continue;
+        if (skipDownloaded && record->isDownloaded) {
+            checkedButDownloaded = checkedButDownloaded || record->isChecked;
+            qDebug() << "onBatchDownload" << "@skip download title: " << record->title << ",url:" << record->url;
+            continue;
+        }
+        if (!record->isChecked)
+            continue;
+        QJsonObject item;
+        if (!batchItemOfRecord(*record, post, type, quality, path, &item)) {
+            qWarning() << "[SearchPage::onBatchDownload] skipped, no media kind" << (post ? record->bit : type)
+                       << "for" << record->url;
+            continue;
+        }
+        items.append(item);
+    }
+    if (items.isEmpty()) {
+        // A hit of no known kind counts as nothing to download.
+        const QRect area(mapToGlobal(pos()), size());
+        if (checkedButDownloaded)
+            AutoCloseMessageBox::show(tr("Files are already downloaded."), area, this, 0, 0, false, true);
+        else
+            AutoCloseFailedBox::show(tr("Select to download."), area, this, true);
+        return;
+    }
+    DataManage::Instance()->batchDownload(QJsonObject{{QStringLiteral("url"), items}}, true);
+}
+
+void SearchPage::onBatchTitleDownloadBtnClicked()
+{
+    StoragePath *storage = StoragePath::Instance();
+    const QString location = storage->path(false);
+    QJsonArray items;
+    QList<ImageDownloadItem> photos;
+    const int rows = currentList ? currentList->count() : 0;
+    for (int i = 0; i < rows; ++i) {
+        // Only post rows take part; any other row of the tab is left alone.
+        auto *row = qobject_cast<SearchInsListItemWd *>(rowAt(i));
+        if (!row || !row->isChecked())
+            continue;
+        const QJsonObject entry = lastEntry(row->downloadInfo);
+        const QString mediaUrl = entry.value(QLatin1String("url")).toString();
+        if (row->bit == 4) {
+            if (mediaUrl.isEmpty()) {
+                qWarning() << "[SearchPage::onBatchTitleDownloadBtnClicked] photo without a media address:"
+                           << row->url;
+                continue;
+            }
+            photos.append(ImageDownloadItem{mediaUrl, row->getImageSaveFilename(), 0});
+            continue;
+        }
+        QString checkedType;
+        QString ext;
+        if (!batchKindFields(row->bit, &checkedType, &ext)) {
+            qWarning() << "[SearchPage::onBatchTitleDownloadBtnClicked] skipped, no media kind" << row->bit << "for"
+                       << row->url;
+            continue;
+        }
+        QJsonObject item;
+        item.insert(QStringLiteral("checkedTitle"), row->title);
+        item.insert(QStringLiteral("checkedUrl"), row->url);
+        item.insert(QStringLiteral("isInstagram"), true);
+        item.insert(QStringLiteral("downloadUrl"), mediaUrl);
+        item.insert(QStringLiteral("checkedType"), checkedType);
+        item.insert(QStringLiteral("needChangeLocation"), !location.isEmpty());
+        item.insert(QStringLiteral("checkedLocation"), location);
+        item.insert(QStringLiteral("checkedNeedSubtitles"), false);
+        item.insert(QStringLiteral("checkedExt"), ext);
+        item.insert(QStringLiteral("checkedQuality"), entry.value(QLatin1String("formatNote")).toString());
+        item.insert(QStringLiteral("checkedFavicon"), faviconOf(row->url));
+        item.insert(QStringLiteral("checkedDuration"), row->duration);
+        item.insert(QStringLiteral("checkedThumbnail"), row->thumbnail);
+        items.append(item);
+    }
+    if (items.isEmpty() && photos.isEmpty()) {
+        batchTitleWd->nothingToDownload();
+        return;
+    }
+    const QJsonObject request{{QStringLiteral("url"), items}};
+
+    if (!photos.isEmpty()) {
+        QString folder = storage->imageSaveDir;
+        if (folder.isEmpty() || !dir_exists(folder)) {
+            const QString start =
+                location + (location.endsWith(QLatin1Char('/')) ? QStringLiteral("image") : QStringLiteral("/image"));
+            QPointer<SearchPage> self(this);
+            const QString chosen = FolderChooser::getExistingDirectory(this, tr("Change saved Folder"), start);
+            if (!self) {
+                // The page went while the dialog was open: its photos with it.
+                DataManage::Instance()->batchDownload(request, true);
+                return;
+            }
+            folder = chosen.isEmpty() ? QString() : chosen + QLatin1Char('/');
+        }
+        if (!folder.isEmpty()) {
+            if (!folder.endsWith(QLatin1Char('/')))
+                folder += QLatin1Char('/');
+            storage->imageSaveDir = folder;
+            QSet<QString> taken;
+            Quarrioutil *library = Quarrioutil::Instance();
+            for (ImageDownloadItem &photo : photos) {
+                const QString path = folder + freePhotoName(folder, photo.fileName, &taken);
+                if (!path_is_inside(path, folder)) {
+                    qWarning() << "[SearchPage::onBatchTitleDownloadBtnClicked] photo refused: it would lie outside"
+                               << folder << ":" << path;
+                    continue;
+                }
+                if (library)
+                    photo.callbackId = library->DownloadFile(photo.url, path, QString(), false, 0, 0);
+            }
+            const QString text = tr("Photo Added to local folder: ")
+                + format_middle_elide_text(folder, AutoCloseMessageBox::textFont(), 200);
+            QPointer<SearchPage> self(this);
+            AutoCloseMessageBox::show(text, QRect(mapToGlobal(pos()), size()), this, 0, 0, false, true);
+            if (!self) {
+                DataManage::Instance()->batchDownload(request, true);
+                return;
+            }
+        }
+    }
+    DataManage::Instance()->batchDownload(request, true);
+}
+
+void SearchPage::onShowSourceList(bool bShow)
+{
+    sourceList->adjustSize();
+    sourceList->setVisible(bShow);
+    sourceList->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchPage::onShowFilterList(bool bShow)
+{
+    filterList->setVisible(bShow);
+    filterList->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchPage::onUseSource(Search::SiteType sourceSite, int filterIndex)
+{
+    sourceList->hide();
+    sourceList->setIndex(filterIndex);
+    if (int(sourceSite) != siteType) {
+        hide();
+        return;
+    }
+    show();
+    if (currentList && currentList->count() > 0)
+        return;
+    if (siteType == Search::SiteYouTube && (durationIndex > 0 || dateIndex > 0))
+        Search::Instance()->searchByFilterDurationAndDate(Search::SiteType(siteType), durationIndex, dateIndex);
+    else
+        Search::Instance()->searchBySource(sourceSite);
+}
+
+void SearchPage::onUseDurationAndDate(int durIndex, int dateIndex)
+{
+    durationIndex = durIndex;
+    this->dateIndex = dateIndex;
+    Search::Instance()->searchByFilterDurationAndDate(Search::SiteType(siteType), durIndex, dateIndex);
+}
+
+void SearchPage::showSearchPage(int site)
+{
+    setVisible(site == siteType);
+}
