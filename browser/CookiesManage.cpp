@@ -1,5 +1,6 @@
 #include "browser/CookiesManage.h"
 
+#include "browser/WebBridge.h"
 #include "core/Endpoints.h"
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
@@ -450,7 +451,7 @@ void CookiesManage::loadAllCookies()
     if (m_storeConnected)
         return;
     m_storeConnected = true;
-    QWebEngineCookieStore *store = QWebEngineProfile::defaultProfile()->cookieStore();
+    QWebEngineCookieStore *store = WebBridge::webProfile()->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &CookiesManage::onCookieAdded);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &CookiesManage::onCookieRemoved);
 }
@@ -494,7 +495,7 @@ bool CookiesManage::containsCookie(const QNetworkCookie &cookie) const
 
 void CookiesManage::deleteCookie(const QString &text)
 {
-    QWebEngineCookieStore *store = QWebEngineProfile::defaultProfile()->cookieStore();
+    QWebEngineCookieStore *store = WebBridge::webProfile()->cookieStore();
     for (const QNetworkCookie &cookie : allCookies()) {
         if (cookie.domain().contains(text))
             store->deleteCookie(cookie);

@@ -85,15 +85,37 @@ WebBridge *WebBridge::Instance()
     return s_instance;
 }
 
+namespace {
+bool s_webProfileReady = false;
+} // namespace
+
+QWebEngineProfile *WebBridge::webProfile()
+{
+    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    if (!s_webProfileReady) {
+        s_webProfileReady = true;
+        // Before any page: the engine keeps its storage (the cookie file
+        // among it) where the cookie store and the web cache look for it.
+        profile->setPersistentStoragePath(StoragePath::webEngineStoragePath());
+    }
+    return profile;
+}
+
+bool WebBridge::isWebProfileReady()
+{
+    return s_webProfileReady;
+}
+
 WebBridge::WebBridge(QObject *parent)
     : QObject(parent)
     , m_notifyWorker(new BridgeNotifyWorker(this))
     , m_sizeTimer(new QTimer(this))
     , m_channel(new QWebChannel(this))
 {
-    // Before any page: the engine keeps its storage (the cookie file among
-    // it) where the cookie store and the web cache look for it.
-    QWebEngineProfile::defaultProfile()->setPersistentStoragePath(StoragePath::webEngineStoragePath());
+    // Starting the web engine takes some 50 ms that the first frame does
+    // not need: it starts in the event loop's first turn, and scripts asked
+    // for before then wait for it (onRunJs).
+    QTimer::singleShot(0, this, [] { webProfile(); });
 
     m_sizeTimer->setSingleShot(true);
     m_sizeTimer->setInterval(m_contentsSizeDelayMs);
@@ -154,7 +176,7 @@ LinkWebEnginePage *WebBridge::getPage(int pageId, bool create)
     if (!create)
         return nullptr;
 
-    auto *page = new LinkWebEnginePage(pageId, this);
+    auto *page = new LinkWebEnginePage(pageId, webProfile(), this);
     page->offerChannel(m_channel);
     connect(page, &QWebEnginePage::loadFinished, this, &WebBridge::onLoadFinished);
     connect(page, &QWebEnginePage::loadProgress, this, &WebBridge::onLoadProgress);
@@ -417,6 +439,18 @@ void WebBridge::runJs(int pageId, const QString &script)
 
 void WebBridge::onRunJs(int pageId, const QString &script)
 {
+    // Start-up asks for scripts in pages not made yet (the title bar's
+    // language event at the first show, among others), and making a page
+    // starts the web engine, which the first frame does not need: while the
+    // engine is not started, such a script runs in the event loop after the
+    // engine has started, in the order the waiting scripts were asked for.
+    if (!s_webProfileReady && pageId != -1 && !getPage(pageId, false)) {
+        QTimer::singleShot(0, this, [this, pageId, script] {
+            webProfile();
+            onRunJs(pageId, script);
+        });
+        return;
+    }
     if (LinkWebEnginePage *page = getPage(pageId, true))
         page->runJavaScript(script, [](const QVariant &) {});
 }

@@ -22,6 +22,7 @@ class QTimer;
 class QWebChannel;
 class QWebEngineHistory;
 class QWebEnginePage;
+class QWebEngineProfile;
 class QWebEngineView;
 
 // The id under which the bridge registers a web page of the application.
@@ -68,10 +69,18 @@ public:
 
     // Creates the bridge on the first call (start-up passes no parent);
     // registering "config" on the channel creates the configuration store
-    // and with it the database. Before any page, it gives the default web
-    // profile its persistent storage folder,
-    // StoragePath::webEngineStoragePath(). Later calls do nothing.
+    // and with it the database. The web engine is not started here: the
+    // bridge asks for webProfile() in the event loop's first turn, or
+    // earlier when it makes its first page. Later calls do nothing.
     static void initWebBridge(QObject *parent);
+    // The default web profile, given its persistent storage folder
+    // (StoragePath::webEngineStoragePath()) on the first call, before any
+    // page uses it. The first call starts the web engine (some 50 ms), so
+    // start-up leaves it to the event loop; every use of the default
+    // profile goes through here. GUI thread.
+    static QWebEngineProfile *webProfile();
+    // Whether webProfile() was called in this process.
+    static bool isWebProfileReady();
     // The bridge made by initWebBridge; null before it.
     static WebBridge *Instance();
 

@@ -1,5 +1,6 @@
 #include "browser/WebCache.h"
 
+#include "browser/WebBridge.h"
 #include "core/StoragePath.h"
 
 #include <QDebug>
@@ -61,7 +62,7 @@ QString WebCache::storagePath()
 
 void WebCache::clearWebCache(bool full)
 {
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    QWebEngineProfile *profile = WebBridge::webProfile();
     const QString cachePath = profile->cachePath();
     profile->clearHttpCache();
     profile->clearAllVisitedLinks();

@@ -24,11 +24,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFont>
+#include <QFuture>
 #include <QMessageBox>
 #include <QSharedPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 // Lifetimes of what start-up brings into being, in order of creation. Every
 // one of them lives in the GUI thread.
@@ -42,15 +44,21 @@
 //                           start ends here, before the database is
 //                           opened); released last in runStartup
 //   LRCUrlConfig            client configuration; never freed
+//   font faces              the upright ones registered on a pool thread
+//                           from here on, waited for before the main
+//                           window; the italic ones in the loop's first turn
 //   storage folder          StoragePath::defaultStoragePath()
 //   Quarrioutil             shared pointer held here; released after the window
 //   CookiesManage           made by the wrapper's constructor; never freed
-//   WebBridge -> Config -> Database (and its insert worker)   never freed
+//   WebBridge -> Config -> Database (and its insert worker)   never freed;
+//                           the web engine (the default web profile) starts
+//                           in the event loop's first turn, not here
 //   User                    account model; restores the cached account; never freed
 //   HightSpeedManage        follows the account model; never freed
 //   LinkTranslatorManage    interface language; never freed
 //   GAnalytics              never freed
-//   MainWindow              runStartup's stack
+//   MainWindow              runStartup's stack (its middle area's pages are
+//                           made in the event loop's first turn)
 //     MainMidWidget         the middle area, in the window's hidden download
 //                           client's page; dies with the window
 //       DataManage          the download model (with its library-data thread
@@ -108,19 +116,23 @@ void registerFont(const QString &name)
     qDebug() << "strFont:" << family;
 }
 
-// The upright faces at once; the italic ones, which no widget of the
-// first frame uses, in the event loop's first turn.
-void registerFonts()
+// The upright faces on a pool thread while start-up goes on (every
+// function of the font database is thread-safe); the returned future ends
+// once they are registered, and start-up waits for it before it makes the
+// main window, the first widget that lays text out. The italic ones, which
+// no widget of the first frame uses, in the event loop's first turn.
+QFuture<void> registerFonts()
 {
+    QStringList upright;
     QStringList italic;
-    for (const QString &name : startupFontFiles()) {
-        if (name.contains(QLatin1String("Italic")))
-            italic << name;
-        else
-            registerFont(name);
-    }
+    for (const QString &name : startupFontFiles())
+        (name.contains(QLatin1String("Italic")) ? italic : upright) << name;
     QTimer::singleShot(0, qApp, [italic] {
         for (const QString &name : italic)
+            registerFont(name);
+    });
+    return QtConcurrent::run([upright] {
+        for (const QString &name : upright)
             registerFont(name);
     });
 }
@@ -226,7 +238,7 @@ int runStartup(const StartupOptions &options)
     LRCUrlConfig::Instance()->getUrlConfig();
 
     applyBrandStyleSheet();
-    registerFonts();
+    QFuture<void> uprightFonts = registerFonts();
     const QFont applicationFont = brandApplicationFont();
     QApplication::setFont(applicationFont);
 
@@ -256,6 +268,10 @@ int runStartup(const StartupOptions &options)
     const bool startedOnBoot = isStartedOnBoot(arguments);
     if (startedOnBoot)
         Config::Instance()->setConfigKeyValue(QLatin1String(kClearWebCacheKey), QStringLiteral("0"));
+
+    // Every path from the fonts' start comes here: no pool thread is left
+    // registering fonts once the window lays its text out.
+    uprightFonts.waitForFinished();
 
     int exitCode = 0;
     {

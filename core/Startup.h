@@ -32,6 +32,7 @@ void endBackgroundWork(Quarrioutil &library);
 // log-in and keeps its window hidden.
 bool isStartedOnBoot(const QStringList &arguments);
 
-// The 21 font files registered at start-up, in their order (the nine
-// italic faces in the event loop's first turn).
+// The 21 font files registered at start-up, in their order (the twelve
+// upright faces on a pool thread, done before the main window is made; the
+// nine italic faces in the event loop's first turn).
 QStringList startupFontFiles();

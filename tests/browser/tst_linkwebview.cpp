@@ -132,8 +132,8 @@ private slots:
     // The web cache measures the engine's own folders.
     void webCacheFoldersAreTheEngines()
     {
-        QCOMPARE(WebCache::cachePath(), QWebEngineProfile::defaultProfile()->cachePath());
-        QCOMPARE(WebCache::storagePath(), QWebEngineProfile::defaultProfile()->persistentStoragePath());
+        QCOMPARE(WebCache::cachePath(), WebBridge::webProfile()->cachePath());
+        QCOMPARE(WebCache::storagePath(), WebBridge::webProfile()->persistentStoragePath());
     }
 
     void pageLoadsIntoTheViewAndCloses()

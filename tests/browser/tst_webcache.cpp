@@ -38,6 +38,8 @@ QStringList tree(const QString &root)
 }
 
 const qint64 kGiB = qint64(1) << 30;
+// Time given to the engine's own clearing before the test process ends.
+const int kEngineSettleMs = 500;
 
 } // namespace
 
@@ -197,11 +199,14 @@ private slots:
     }
 
     // The bridge gives the default profile the folder the web cache and the
-    // cookie file name; the engine clears the service-worker caches there.
+    // cookie file name, at its first use; the engine clears the
+    // service-worker caches there.
     void profileFolders()
     {
         WebBridge::initWebBridge(nullptr);
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        QWebEngineProfile *profile = WebBridge::webProfile();
+        QVERIFY(WebBridge::isWebProfileReady());
+        QCOMPARE(profile, QWebEngineProfile::defaultProfile());
         QCOMPARE(profile->persistentStoragePath(), StoragePath::webEngineStoragePath());
         QCOMPARE(WebCache::storagePath(), profile->persistentStoragePath());
         QCOMPARE(StoragePath::cookiesPath(), profile->persistentStoragePath() + "/Cookies");
@@ -214,6 +219,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(storage() + "/Service Worker/CacheStorage/abc"));
         QVERIFY(QFileInfo::exists(storage() + "/Service Worker/Database/f"));
         QVERIFY(QFileInfo::exists(storage() + "/Cookies"));
+        // The engine clears its HTTP cache in its own threads and, in this
+        // version, says nothing when it is done; a process that ends while
+        // that clearing runs may crash in the engine's tear-down. Nothing
+        // here checks the clearing's result: the pause only keeps the
+        // test's own exit clear of it.
+        QTest::qWait(kEngineSettleMs);
     }
 };
 

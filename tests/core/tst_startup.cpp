@@ -20,9 +20,11 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWebEngineProfile>
 
 namespace {
 const QString kConfigPath = QStringLiteral("/api/cliconf/songvane");
@@ -73,6 +75,9 @@ public:
 
     bool seen = false;
     QString flagAtBirth;
+    // The faces of the two start-up families the font database has then.
+    QStringList poppinsAtBirth;
+    QStringList openSansAtBirth;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *) override
@@ -80,6 +85,8 @@ protected:
         if (!seen && watched->inherits("MainWindow")) {
             seen = true;
             flagAtBirth = Config::Instance()->getConfigValue(kClearWebCacheKey);
+            poppinsAtBirth = QFontDatabase().styles(QStringLiteral("Poppins"));
+            openSansAtBirth = QFontDatabase().styles(QStringLiteral("Open Sans"));
         }
         return false;
     }
@@ -97,6 +104,9 @@ struct LoopState
     bool maskFollowsBlocks = false;
     bool wrapperAlive = false;
     QString clearWebCacheFlag;  // as the window's constructor found it
+    QStringList poppinsAtBirth;
+    QStringList openSansAtBirth;
+    QString windowFontFamily;  // the family the window's text is laid out in
 };
 
 // Runs the real start-up sequence with `arguments`; `inLoop` runs where the
@@ -118,6 +128,9 @@ LoopState runToLoop(const QStringList &arguments, const std::function<void(MainW
         state.trayShown = window.trayIcon() && window.trayIcon()->isVisible();
         state.wrapperAlive = Quarrioutil::Instance() != nullptr;
         state.clearWebCacheFlag = probe.seen ? probe.flagAtBirth : QStringLiteral("<no window>");
+        state.poppinsAtBirth = probe.poppinsAtBirth;
+        state.openSansAtBirth = probe.openSansAtBirth;
+        state.windowFontFamily = QFontInfo(window.font()).family();
         // The window watches its own modal blocks, and only those.
         auto masked = [&window] { return window.maskLayer() && window.maskLayer()->isVisibleTo(&window); };
         QWidget other;
@@ -209,29 +222,47 @@ private slots:
 
     // The first start-up of this process: the pages of the middle area,
     // whose page is never shown, are not made before the event loop runs,
-    // nor are the italic fonts registered; in the loop's first turn the
-    // pages are made and the italic fonts registered.
-    void hiddenPagesAndItalicFontsWaitForTheLoop()
+    // nor are the italic fonts registered, nor is the web engine started (no
+    // shown page needs it). In the loop's first turn the default profile
+    // gets its storage folder before any page, the pages are made and the
+    // italic fonts registered; the title bar's language event of the first
+    // show, which waited for the engine, reaches the home page.
+    void firstTurnMakesWhatTheFirstFrameDoesNotNeed()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+        QVERIFY(!WebBridge::isWebProfileReady());
         bool pagesBeforeLoop = true;
         bool pagesInLoop = false;
+        bool engineBeforeLoop = true;
+        bool engineInLoop = false;
+        QString storage;
+        bool homePageMade = false;
         QStringList uprightBeforeLoop;
         QStringList stylesInLoop;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
             pagesBeforeLoop = window.midWidget()->hasPages();
+            engineBeforeLoop = WebBridge::isWebProfileReady();
             uprightBeforeLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
             QElapsedTimer wait;
             wait.start();
-            while (!window.midWidget()->hasPages() && wait.elapsed() < 10000)
+            while ((!window.midWidget()->hasPages() || !WebBridge::isWebProfileReady()) && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QCoreApplication::processEvents();
             pagesInLoop = window.midWidget()->hasPages();
+            engineInLoop = WebBridge::isWebProfileReady();
+            storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
             stylesInLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
+            while (!WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) && wait.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            homePageMade = WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) != nullptr;
         });
         QVERIFY(state.reached);
         QVERIFY(!pagesBeforeLoop);
         QVERIFY(pagesInLoop);
+        QVERIFY(!engineBeforeLoop);
+        QVERIFY(engineInLoop);
+        QCOMPARE(storage, StoragePath::webEngineStoragePath());
+        QVERIFY(homePageMade);
         // The upright faces are there for the first frame; the italic ones
         // (no widget of it uses them) come in the first turn.
         QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("Regular")), qPrintable(uprightBeforeLoop.join(',')));
@@ -239,6 +270,14 @@ private slots:
         QVERIFY2(!uprightBeforeLoop.contains(QStringLiteral("Italic")), qPrintable(uprightBeforeLoop.join(',')));
         QVERIFY2(stylesInLoop.contains(QStringLiteral("Italic")), qPrintable(stylesInLoop.join(',')));
         QVERIFY2(stylesInLoop.contains(QStringLiteral("Bold Italic")), qPrintable(stylesInLoop.join(',')));
+        // The upright faces are registered on a pool thread; start-up waits
+        // for all of them before it makes the window, whose text is laid out
+        // in the brand's family.
+        QCOMPARE(state.poppinsAtBirth.size(), 9);
+        QVERIFY2(!state.poppinsAtBirth.join(',').contains(QStringLiteral("Italic")),
+                 qPrintable(state.poppinsAtBirth.join(',')));
+        QCOMPARE(state.openSansAtBirth.size(), 3);
+        QCOMPARE(state.windowFontFamily, QStringLiteral("Poppins"));
     }
 
     void isStartedOnBoot_data()
