@@ -178,6 +178,44 @@
     </message>
 </context>
 <context>
+    <name>BatchListInsItemWd</name>
+    <message>
+        <location filename="../../search/page/BatchListInsItemWd.cpp" line="+57"/>
+        <source>BatchListInsItemWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BatchListItemWd</name>
+    <message>
+        <location filename="../../search/page/BatchListItemWd.cpp" line="+38"/>
+        <source>BatchListItemWd</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BatchMidWd</name>
+    <message>
+        <location filename="../../search/page/BatchMidWd.cpp" line="+86"/>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+23"/>
+        <source>Selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BatchPage</name>
+    <message>
+        <location filename="../../search/page/BatchPage.cpp" line="+194"/>
+        <source> views - </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BatchTitleWd</name>
     <message>
         <location filename="../../search/page/BatchTitleWd.cpp" line="+232"/>

@@ -1,4 +1,5 @@
 #include "tools/screengrab/ScreenTable.h"
+#include "tools/screengrab/BatchPageScreens.h"
 #include "tools/screengrab/SearchHeaderScreens.h"
 #include "tools/screengrab/SearchListScreens.h"
 #include "tools/screengrab/BrowserTabScreens.h"
@@ -1443,6 +1444,8 @@ const QVector<Screen> &screenTable()
         {"search_batch_loading", searchBatchLoading},
         {"search_batch_load_failed", searchBatchLoadFailed},
         {"search_batch_show_all", searchBatchShowAll},
+        // The batch selection page.
+        {"search_batch_page", batchPageThreeRows},
         // The site browser's parse panel.
         {"browser_parse_loading", browserParseLoading},
         {"browser_parse_answer", browserParseAnswer},
