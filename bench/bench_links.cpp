@@ -3,6 +3,7 @@
 // answers come from a table of constant-time stand-ins, so the figures are
 // this code's own work.
 #include "core/LinkHelpers.h"
+#include "core/Startup.h"
 #include "engine/Quarrioutil.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
     library.isSearchMixedUlr = answerMixed;
     Quarrioutil::setLibraryFunctions(&library);
     Quarrioutil wrapper;
+    connectCoreToDownloadLibrary();
 
     const int count = 5000;
     const QString text = paste(count);

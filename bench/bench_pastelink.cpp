@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/InitSkin.h"
 #include "core/LinkHelpers.h"
+#include "core/Startup.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     fake.reset();
     Quarrioutil::setLibraryFunctions(&fake.table());
     auto wrapper = std::make_unique<Quarrioutil>();
+    connectCoreToDownloadLibrary();
     HightSpeedManage::Instance();
     DataManage *model = DataManage::Instance();
     set_free_space_check([](const QString &) { return true; });

@@ -6,8 +6,6 @@
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
-#include "engine/Quarrioutil.h"
-#include "lyrics/LRCUrlConfig.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -27,6 +25,7 @@
 #include <cmath>
 
 Ad *Ad::s_instance = nullptr;
+Ad::Hooks Ad::s_hooks;
 
 namespace {
 
@@ -155,6 +154,11 @@ Ad *Ad::Instance()
     return s_instance;
 }
 
+void Ad::setHooks(const Hooks &hooks)
+{
+    s_hooks = hooks;
+}
+
 void Ad::KillInstance()
 {
     delete s_instance;
@@ -169,17 +173,11 @@ Ad::Ad()
     connect(&m_retryTimer, &QTimer::timeout, this, &Ad::getHttpAdData);
     connect(&m_manager, &QNetworkAccessManager::finished, this, &Ad::onNetworkAdFinished);
 
-    // The engine emits from its own threads; queued also keeps a callback
-    // that comes before DownloadFile() has returned its id from finding no
-    // item yet.
-    if (Quarrioutil *engine = Quarrioutil::Instance()) {
-        connect(engine, &Quarrioutil::sDownloadDone, this, &Ad::onDownloadDone, Qt::QueuedConnection);
-        connect(engine, &Quarrioutil::sDownloadBegin, this, &Ad::onDownloadBegin, Qt::QueuedConnection);
-        connect(engine, &Quarrioutil::sDownloadOperateState, this, &Ad::onSDownloadOperateState,
-                Qt::QueuedConnection);
-    } else {
+    // The engine emits from its own threads; its reports come queued, which
+    // also keeps a callback that comes before the download call has returned
+    // its id from finding no item yet.
+    if (!s_hooks.connectDownloadReports || !s_hooks.connectDownloadReports(this))
         qDebug() << "[Ad] no download engine: pictures will not be downloaded";
-    }
 
     const QString stored = Config::Instance()->getAdData();
     QJsonArray array;
@@ -207,8 +205,9 @@ QString Ad::adUrl()
 
 QString Ad::adUrlData()
 {
-    return QStringLiteral("product=%1").arg(LRCUrlConfig::Instance()->argProductName()) + QLatin1Char('&')
-        + QStringLiteral("platform=%1").arg(LRCUrlConfig::Instance()->argPlatformName());
+    const QString product = s_hooks.productName ? s_hooks.productName() : QString();
+    const QString platform = s_hooks.platformName ? s_hooks.platformName() : QString();
+    return QStringLiteral("product=%1").arg(product) + QLatin1Char('&') + QStringLiteral("platform=%1").arg(platform);
 }
 
 void Ad::getHttpAdData()
@@ -313,10 +312,10 @@ void Ad::downloadPicture(std::shared_ptr<AdItem> item)
         return;
     }
 
-    Quarrioutil *engine = Quarrioutil::Instance();
-    if (!engine)
+    const std::optional<int> started = s_hooks.downloadFile ? s_hooks.downloadFile(url, path) : std::nullopt;
+    if (!started)
         return;
-    const int callbackId = engine->DownloadFile(url, path, QString(), false, 0, 0);
+    const int callbackId = *started;
     item->callbackId = callbackId;
     QMutexLocker lock(&m_mutex);
     m_inFlight.insert(callbackId, item);

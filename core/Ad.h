@@ -11,7 +11,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkReply;
 
@@ -29,10 +31,33 @@ class QNetworkReply;
 //
 // GUI thread only: created, used and deleted there; the download engine's
 // signals arrive queued.
+//
+// The download engine and the product's client configuration live above
+// this folder; start-up hands the service what it needs of them (setHooks).
 class Ad : public QObject
 {
     Q_OBJECT
 public:
+    // What the service uses of the layers above it. A member left empty
+    // reads as "not there": no picture downloads (logged once per service),
+    // empty product arguments.
+    struct Hooks
+    {
+        // Connects the download engine's reports (sDownloadBegin,
+        // sDownloadOperateState, sDownloadDone) to the new service's slots
+        // of the same names, queued; false when there is no engine.
+        std::function<bool(Ad *service)> connectDownloadReports;
+        // Starts the download of a picture into path and returns the
+        // engine's call id; nothing when there is no engine.
+        std::function<std::optional<int>(const QString &url, const QString &path)> downloadFile;
+        // The client configuration's product and platform names.
+        std::function<QString()> productName;
+        std::function<QString()> platformName;
+    };
+    // Set at start-up, before the first Instance(); a service made earlier
+    // keeps the connections it has.
+    static void setHooks(const Hooks &hooks);
+
     // Created on the first call, without parent.
     static Ad *Instance();
     // Deletes the service if there is one. Items the views still hold live
@@ -109,4 +134,5 @@ private:
     QMutex m_mutex;
 
     static Ad *s_instance;
+    static Hooks s_hooks;
 };

@@ -1,17 +1,16 @@
 #include "core/Config.h"
 
-#include "browser/WebBridge.h"
-#include "browser/WebFunctions.h"
 #include "core/Ad.h"
 #include "core/AppInfo.h"
 #include "core/GAnalytics.h"
 #include "data/Database.h"
 #include "data/LanguageCode.h"
-#include "engine/Quarrioutil.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+
+#include <utility>
 
 namespace {
 
@@ -259,7 +258,7 @@ int Config::getSettingDownloadQuality()
 void Config::setSettingDownloadQuality(int quality)
 {
     writeInt(kDownloadQuality, quality);
-    WebFunctions::setDownloadDefaultQuality(quality);
+    emit sSettingDownloadQualityStored(quality);
     emit sSettingDownloadQualityChanged();
 }
 
@@ -272,7 +271,7 @@ QString Config::getSettingSubtitleLanguage()
 void Config::setSettingSubtitleLanguage(QString language)
 {
     writeText(kSubtitleLanguage, language);
-    WebFunctions::setDownloadSubtitlesLanguage(language);
+    emit sSettingSubtitleLanguageStored(language);
 }
 
 QString Config::getSettingSubtitleFormat()
@@ -892,15 +891,7 @@ Config::KillAppSteps Config::defaultKillAppSteps()
 {
     KillAppSteps steps;
     steps.deleteAdData = [] { Ad::KillInstance(); };
-    steps.deleteWebPages = [] {
-        if (WebBridge *bridge = WebBridge::Instance())
-            bridge->deleteLaters();
-    };
     steps.quitEventLoop = [] { QCoreApplication::quit(); };
-    steps.terminateLibrary = [] {
-        if (Quarrioutil *library = Quarrioutil::Instance())
-            library->TerminationAll();
-    };
     return steps;
 }
 
@@ -912,9 +903,16 @@ void Config::setKillAppSteps(const KillAppSteps &steps)
 void Config::killApp()
 {
     const KillAppSteps steps = m_killAppSteps;
-    for (const auto &step : {steps.deleteAdData, steps.deleteWebPages, steps.quitEventLoop,
-                             steps.terminateLibrary}) {
+    const std::pair<const char *, std::function<void()>> ordered[] = {
+        {"deleteAdData", steps.deleteAdData},
+        {"deleteWebPages", steps.deleteWebPages},
+        {"quitEventLoop", steps.quitEventLoop},
+        {"terminateLibrary", steps.terminateLibrary},
+    };
+    for (const auto &[name, step] : ordered) {
         if (step)
             step();
+        else
+            qDebug() << "[Config] killApp: no step installed for" << name;
     }
 }

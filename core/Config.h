@@ -47,10 +47,12 @@ public:
     QString getSettingDownloadFormat();
     void setSettingDownloadFormat(QString format);
     // A stored number other than 0, else 320 for format "mp3", 8640 for
-    // "mp4" and 0 otherwise.
+    // "mp4" and 0 otherwise. The setter emits sSettingDownloadQualityStored,
+    // then sSettingDownloadQualityChanged.
     int getSettingDownloadQuality();
     void setSettingDownloadQuality(int quality);
     // The stored code, else the system language's row of the language table.
+    // The setter emits sSettingSubtitleLanguageStored.
     QString getSettingSubtitleLanguage();
     void setSettingSubtitleLanguage(QString language);
     // "srt" when exactly that is stored, else "vtt".
@@ -197,6 +199,8 @@ public:
 
     // --- ending the application ------------------------------------------------
     // The tear-down of killApp, one function per step, run in this order.
+    // The web pages and the download library live above this folder:
+    // start-up fills their steps in once it has made them.
     struct KillAppSteps
     {
         // Deletes the advertisement data (Ad::KillInstance()).
@@ -208,8 +212,11 @@ public:
         // The download library ends all of its tasks.
         std::function<void()> terminateLibrary;
     };
+    // The steps of this folder's own: the advertisement data and the event
+    // loop; the other two are empty.
     static KillAppSteps defaultKillAppSteps();
-    // Test seam; set before killApp runs.
+    // Set by start-up (and by tests) before killApp runs. A step left empty
+    // is skipped with a log line.
     void setKillAppSteps(const KillAppSteps &steps);
 
     // The last step of every way the application ends itself. Returns at
@@ -225,6 +232,10 @@ signals:
     void sSettingDownloadFormatChanged();
     void sSettingDownloadQualityChanged();
     void sSkipDownloadChange();
+    // The stored values of the two settings the search page keeps a copy
+    // of; start-up connects them to the page. Emitted in the setter's thread.
+    void sSettingDownloadQualityStored(int quality);
+    void sSettingSubtitleLanguageStored(QString language);
 
 private:
     Config();

@@ -1,11 +1,12 @@
 #include "core/GlobalApplication.h"
 
-#include "browser/WebBridge.h"
 #include "core/LinkTranslatorManage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+
+#include <utility>
 
 bool GlobalApplication::bDebugMode = false;
 
@@ -14,6 +15,12 @@ QString &debugFolderParent()
 {
     static QString folder;
     return folder;
+}
+
+std::function<void(const QString &)> &webPagesLanguageFollower()
+{
+    static std::function<void(const QString &)> follower;
+    return follower;
 }
 } // namespace
 
@@ -40,6 +47,11 @@ bool GlobalApplication::hasDebugFolder(const QString &folder)
 void GlobalApplication::setDebugFolderParent(const QString &folder)
 {
     debugFolderParent() = folder;
+}
+
+void GlobalApplication::setWebPagesLanguageFollower(std::function<void(const QString &code)> follower)
+{
+    webPagesLanguageFollower() = std::move(follower);
 }
 
 bool GlobalApplication::notify(QObject *receiver, QEvent *event)
@@ -72,7 +84,7 @@ bool GlobalApplication::switchLanguage(QEvent *event)
         return false;
     }
     // The web pages follow; before start-up has made the bridge there are none.
-    if (WebBridge *bridge = WebBridge::Instance())
-        bridge->changeLanguage(code);
+    if (const auto &follow = webPagesLanguageFollower())
+        follow(code);
     return true;
 }

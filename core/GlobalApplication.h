@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+
+#include <functional>
 
 // The application object. When a folder "debug" lies beside the executable,
 // Ctrl+1 (Command+1 on macOS) switches the interface to English and F9 / F10
@@ -22,6 +25,12 @@ public:
     // Test seam: the folder the next constructor looks for "debug" in
     // instead of the executable's folder; empty gives the executable's again.
     static void setDebugFolderParent(const QString &folder);
+
+    // What the web pages do on a language key, after the translator has
+    // switched: start-up hands it over once the web bridge exists (the pages
+    // live above this folder). Until then the keys switch the translator
+    // alone. GUI thread.
+    static void setWebPagesLanguageFollower(std::function<void(const QString &code)> follower);
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -1,7 +1,5 @@
 #include "core/LinkHelpers.h"
 
-#include "engine/Quarrioutil.h"
-
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -288,16 +286,29 @@ QStringList format_urls_array(QString text)
     return sortedUnique(splitWords(text, kArraySeparators));
 }
 
+namespace {
+LinkLibraryQuestions &linkLibraryQuestions()
+{
+    static LinkLibraryQuestions questions;
+    return questions;
+}
+} // namespace
+
+void set_link_library_questions(const LinkLibraryQuestions &questions)
+{
+    linkLibraryQuestions() = questions;
+}
+
 bool is_playlist_url(const QString &url)
 {
-    Quarrioutil *wrapper = Quarrioutil::Instance();
-    return wrapper && wrapper->IsSearchlistUrl(url);
+    const auto &ask = linkLibraryQuestions().isPlaylistUrl;
+    return ask && ask(url);
 }
 
 bool is_playlist_video_url(const QString &url)
 {
-    Quarrioutil *wrapper = Quarrioutil::Instance();
-    return wrapper && wrapper->IsSearchMixedUlr(url);
+    const auto &ask = linkLibraryQuestions().isPlaylistVideoUrl;
+    return ask && ask(url);
 }
 
 bool is_hashtag_by_tiktok(const QString &url)

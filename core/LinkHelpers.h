@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Turning free text (pasted, typed, read from the clipboard or a page) into
 // lists of links, and telling sites and kinds of pages apart by their links.
 // Links are plain text: nothing is parsed into a URL or percent-decoded.
@@ -44,6 +46,17 @@ QStringList format_urls_array(QString text);
 // False for every link while no download library wrapper exists.
 bool is_playlist_url(const QString &url);
 bool is_playlist_video_url(const QString &url);
+
+// Where the two answers above come from: the download library, which lives
+// above this folder; start-up hands the questions over once the library's
+// wrapper exists, before any other thread asks. A question not handed over
+// answers false.
+struct LinkLibraryQuestions
+{
+    std::function<bool(const QString &url)> isPlaylistUrl;
+    std::function<bool(const QString &url)> isPlaylistVideoUrl;
+};
+void set_link_library_questions(const LinkLibraryQuestions &questions);
 
 // The public web domains and hosts of the sites the application tells
 // apart by their links: the one table of them, used by every test below and

@@ -2,11 +2,14 @@
 
 #include "account/User.h"
 #include "browser/WebBridge.h"
+#include "browser/WebFunctions.h"
+#include "core/Ad.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "core/GlobalApplication.h"
 #include "core/InitSkin.h"
+#include "core/LinkHelpers.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/NulTerminatedText.h"
 #include "core/SingleInstance.h"
@@ -50,9 +53,12 @@
 //   storage folder          StoragePath::defaultStoragePath()
 //   Quarrioutil             shared pointer held here; released after the window
 //   CookiesManage           made by the wrapper's constructor; never freed
+//     (connectCoreToDownloadLibrary: LinkHelpers and Ad reach the wrapper)
 //   WebBridge -> Config -> Database (and its insert worker)   never freed;
 //                           the web engine (the default web profile) starts
 //                           in the event loop's first turn, not here
+//     (connectCoreToWebBridge: Config's page settings, the language keys
+//     and killApp's tear-down reach the bridge and the wrapper)
 //   User                    account model; restores the cached account; never freed
 //   HightSpeedManage        follows the account model; never freed
 //   LinkTranslatorManage    interface language; never freed
@@ -182,6 +188,79 @@ void setUpAnalytics()
 
 } // namespace
 
+void connectCoreToDownloadLibrary()
+{
+    set_link_library_questions({
+        [](const QString &url) {
+            Quarrioutil *wrapper = Quarrioutil::Instance();
+            return wrapper && wrapper->IsSearchlistUrl(url);
+        },
+        [](const QString &url) {
+            Quarrioutil *wrapper = Quarrioutil::Instance();
+            return wrapper && wrapper->IsSearchMixedUlr(url);
+        },
+    });
+
+    Ad::Hooks hooks;
+    hooks.connectDownloadReports = [](Ad *service) {
+        Quarrioutil *engine = Quarrioutil::Instance();
+        if (!engine)
+            return false;
+        QObject::connect(engine, &Quarrioutil::sDownloadDone, service, &Ad::onDownloadDone,
+                         Qt::QueuedConnection);
+        QObject::connect(engine, &Quarrioutil::sDownloadBegin, service, &Ad::onDownloadBegin,
+                         Qt::QueuedConnection);
+        QObject::connect(engine, &Quarrioutil::sDownloadOperateState, service, &Ad::onSDownloadOperateState,
+                         Qt::QueuedConnection);
+        return true;
+    };
+    hooks.downloadFile = [](const QString &url, const QString &path) -> std::optional<int> {
+        Quarrioutil *engine = Quarrioutil::Instance();
+        if (!engine)
+            return std::nullopt;
+        return engine->DownloadFile(url, path, QString(), false, 0, 0);
+    };
+    hooks.productName = [] { return LRCUrlConfig::Instance()->argProductName(); };
+    hooks.platformName = [] { return LRCUrlConfig::Instance()->argPlatformName(); };
+    Ad::setHooks(hooks);
+}
+
+Config::KillAppSteps applicationKillAppSteps()
+{
+    Config::KillAppSteps steps = Config::defaultKillAppSteps();
+    steps.deleteWebPages = [] {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->deleteLaters();
+    };
+    steps.terminateLibrary = [] {
+        if (Quarrioutil *library = Quarrioutil::Instance())
+            library->TerminationAll();
+    };
+    return steps;
+}
+
+void connectCoreToWebBridge()
+{
+    Config *config = Config::Instance();
+    static QMetaObject::Connection quality;
+    static QMetaObject::Connection subtitles;
+    QObject::disconnect(quality);
+    QObject::disconnect(subtitles);
+    // Direct: the page's copy changes in the setter's thread, before the
+    // store's change signal, as a call from the setter would.
+    quality = QObject::connect(config, &Config::sSettingDownloadQualityStored, config,
+                               &WebFunctions::setDownloadDefaultQuality, Qt::DirectConnection);
+    subtitles = QObject::connect(config, &Config::sSettingSubtitleLanguageStored, config,
+                                 &WebFunctions::setDownloadSubtitlesLanguage, Qt::DirectConnection);
+
+    GlobalApplication::setWebPagesLanguageFollower([](const QString &code) {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->changeLanguage(code);
+    });
+
+    config->setKillAppSteps(applicationKillAppSteps());
+}
+
 void endBackgroundWork(Quarrioutil &library)
 {
     library.TerminationAll();
@@ -246,10 +325,12 @@ int runStartup(const StartupOptions &options)
     StoragePath::defaultStoragePath();
     QSharedPointer<Quarrioutil> quarrio(new Quarrioutil(nullptr));
     quarrio->CheckUpdateYoutbueDl(libraryStart);
+    connectCoreToDownloadLibrary();
 
     // Registering the configuration store on the web channel creates it,
     // and with it the database; settings can be read from here on.
     WebBridge::initWebBridge(nullptr);
+    connectCoreToWebBridge();
     // The account model restores the cached account from the configuration
     // and answers the wrapper's requests.
     User::Instance();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Config.h"
 #include "core/StartupOptions.h"
 
 #include <QStringList>
@@ -21,6 +22,26 @@ void prepareDisplayScaling();
 int runStartup(const StartupOptions &options = StartupOptions());
 
 class Quarrioutil;
+
+// The base layer (core/ but this file, data/, platform/) includes nothing of
+// the folders above it; where it needs them, start-up hands it a hook or
+// connects a signal of its, at the step that makes what it reaches. Tests
+// that make the same objects without start-up wire them with the same calls.
+//
+// Once the download library's wrapper exists: LinkHelpers' list questions,
+// and the advertisement service's picture downloads, their reports and the
+// product arguments of the client configuration. The hooks look the wrapper
+// up when they run: once it is gone they answer as if there were none.
+void connectCoreToDownloadLibrary();
+// Once the web bridge, and with it the configuration store, exists: the
+// stored download quality and subtitle language reach the search page, the
+// application object's language keys reach the web pages, and killApp gets
+// its whole tear-down (applicationKillAppSteps()). Calling it again replaces
+// the connections it made.
+void connectCoreToWebBridge();
+// killApp's tear-down as the application runs it, in this order: the
+// advertisement data, the web pages, the event loop, the download library.
+Config::KillAppSteps applicationKillAppSteps();
 
 // The tear-down's first steps after the main window is gone, whichever way
 // the event loop ended: the download library ends all of its tasks (its

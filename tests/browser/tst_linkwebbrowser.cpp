@@ -20,6 +20,7 @@
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
+#include "core/Startup.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/Pages.h"
 #include "tests/core/BrandFolder.h"
@@ -189,6 +190,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The list question reaches the test's wrappers as start-up wires it.
+        connectCoreToDownloadLibrary();
         m_server.route("GET", "/page.html", HttpResponse::text(200, QByteArray(kPlainPage).replace("%1", "page"),
                                                                 "text/html; charset=utf-8"));
         m_server.route("GET", "/second.html", HttpResponse::text(200, QByteArray(kPlainPage).replace("%1", "second"),

@@ -2,14 +2,18 @@
 // ready at once and which after their picture, the picture downloads and
 // their restarts, the backend fetch with its retry, and the tear-down.
 // Downloads go to a function table of the test's own, where the exact
-// signals matter, and to the real download library against our server.
+// signals matter, and to the real download library against our server; the
+// service reaches the library through the hooks start-up installs.
 #include "core/Ad.h"
+#include "core/ClientConfigCipher.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
+#include "core/Startup.h"
 #include "core/SystemHelpers.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"
+#include "lyrics/LRCUrlConfig.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -167,6 +171,7 @@ private slots:
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
         QVERIFY(Config::Instance());
+        connectCoreToDownloadLibrary();
     }
 
     void init()
@@ -606,11 +611,48 @@ private slots:
         QTRY_COMPARE(ad->findChildren<QNetworkReply *>().size(), 0);
     }
 
+    // The product and platform come from the client configuration, as
+    // they are.
     void adUrlDataPutsValuesAsTheyAre()
     {
         QCOMPARE(Ad::adUrl(), Endpoints::origin(Endpoints::Backend));
-        QVERIFY(Ad::adUrlData().startsWith(QStringLiteral("product=")));
-        QVERIFY(Ad::adUrlData().contains(QStringLiteral("&platform=")));
+        LRCUrlConfig *client = LRCUrlConfig::Instance();
+        const QString product = client->argProductName();
+        const QString platform = client->argPlatformName();
+        const auto configure = [client](const QString &product, const QString &platform) {
+            const QJsonObject configuration{{QStringLiteral("argProductName"), product},
+                                            {QStringLiteral("argPlatformNameMac"), platform}};
+            const QJsonObject reply{
+                {QStringLiteral("code"), QJsonObject{{QStringLiteral("error"), QStringLiteral("00000")}}},
+                {QStringLiteral("data"), ClientConfigCipher::encipher(QString::fromUtf8(
+                                             QJsonDocument(configuration).toJson(QJsonDocument::Compact)))}};
+            client->parseConfig(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        };
+        configure(QStringLiteral("Song vane%"), QStringLiteral("mac os"));
+        QCOMPARE(Ad::adUrlData(), QStringLiteral("product=Song vane%&platform=mac os"));
+        configure(product, platform);
+        QCOMPARE(Ad::adUrlData(), QStringLiteral("product=%1&platform=%2").arg(product, platform));
+    }
+
+    // Without start-up's hooks (the base layer alone) the service still
+    // works: no picture is downloaded, so items that need one stay
+    // unready, banners are ready at once, and the product arguments are
+    // empty.
+    void withoutHooksNoPictureIsDownloaded()
+    {
+        Ad::setHooks({});
+        Ad *ad = freshAd();
+        QVERIFY(ad->useAdData(QJsonArray{
+            element(QStringLiteral("Home"), pictureUrl(QStringLiteral("home.png"))),
+            element(QStringLiteral("LeftBar"), pictureUrl(QStringLiteral("b.png")), {{"showBanner", true}}),
+        }));
+        deliver();
+        QCOMPARE(fake.downloads.size(), 0);
+        QVERIFY(!ad->getAdByType(QStringLiteral("Home")));
+        QVERIFY(ad->getAdByType(QStringLiteral("LeftBar")));
+        QCOMPARE(Ad::adUrlData(), QStringLiteral("product=&platform="));
+        Ad::KillInstance();
+        connectCoreToDownloadLibrary();
     }
 
     void fetchOutcome_data()

@@ -4,10 +4,12 @@
 // writers on many threads, the first-install record and the tear-down order.
 #include "browser/WebBridge.h"
 #include "browser/WebFunctions.h"
+#include "core/Ad.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "core/InitSkin.h"
+#include "core/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"
@@ -354,6 +356,9 @@ private slots:
     {
         WebBridge::initWebBridge(nullptr);
         QVERIFY(WebBridge::Instance());
+        // The page scripts of the download settings and killApp's steps
+        // come from start-up's wiring.
+        connectCoreToWebBridge();
         QVERIFY(QFile::exists(StoragePath::defaultDBPathName()));
 
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
@@ -1058,15 +1063,54 @@ private slots:
         steps.terminateLibrary = [&order] { order << QStringLiteral("download library"); };
         config()->setKillAppSteps(steps);
         config()->killApp();
-        config()->setKillAppSteps(Config::defaultKillAppSteps());
+        config()->setKillAppSteps(applicationKillAppSteps());
 
         QCOMPARE(order, (QStringList{QStringLiteral("advertisement data"), QStringLiteral("web pages"),
                                      QStringLiteral("event loop"), QStringLiteral("download library")}));
     }
 
-    // The real steps: the pages the bridge keeps are deleted, the event loop
-    // ends and the download library is told to end its tasks, while there
-    // is no advertisement data to delete.
+    // The store's own steps alone (the base layer without start-up): the
+    // advertisement data goes and the event loop ends; the two steps of the
+    // layers above are skipped with a log line and touch nothing.
+    void killAppWithoutStartUpsStepsSkipsThem()
+    {
+        static int terminations = 0;
+        terminations = 0;
+        m_libraryTable = QuarrioFunctions();
+        m_libraryTable.terminationAll = [] { ++terminations; };
+        Quarrioutil::setLibraryFunctions(&m_libraryTable);
+        m_library = std::make_unique<Quarrioutil>();
+        Quarrioutil::setLibraryFunctions(nullptr);
+        QPointer<QObject> searchPage = new QObject;
+        WebBridge::Instance()->registerPage(2, searchPage);
+        QPointer<Ad> ad = Ad::Instance();
+
+        config()->setKillAppSteps(Config::defaultKillAppSteps());
+        QTest::ignoreMessage(QtDebugMsg, "[Config] killApp: no step installed for deleteWebPages");
+        QTest::ignoreMessage(QtDebugMsg, "[Config] killApp: no step installed for terminateLibrary");
+        QTimer::singleShot(0, config(), [] { Config::Instance()->killApp(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        guard.start(10000);
+        const int code = QCoreApplication::exec();
+        guard.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        config()->setKillAppSteps(applicationKillAppSteps());
+
+        QCOMPARE(code, 0);
+        QVERIFY(ad.isNull());
+        QVERIFY(!searchPage.isNull());
+        QCOMPARE(WebBridge::Instance()->pageIds(), QList<int>{2});
+        QCOMPARE(terminations, 0);
+        WebBridge::Instance()->deleteLaters();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_library.reset();
+    }
+
+    // Start-up's steps: the pages the bridge keeps are deleted, the event
+    // loop ends and the download library is told to end its tasks, while
+    // there is no advertisement data to delete.
     void killAppEndsPagesLoopAndLibrary()
     {
         static int terminations = 0;

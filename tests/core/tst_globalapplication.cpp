@@ -1,6 +1,7 @@
 #include "browser/WebBridge.h"
 #include "core/GlobalApplication.h"
 #include "core/LinkTranslatorManage.h"
+#include "core/Startup.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -42,7 +43,12 @@ class TestGlobalApplication : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { WebBridge::initWebBridge(nullptr); }
+    // The web pages follow the keys through the hook start-up installs.
+    void initTestCase()
+    {
+        WebBridge::initWebBridge(nullptr);
+        connectCoreToWebBridge();
+    }
     void init() { LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en")); }
 
     void hasDebugFolder_data()
@@ -95,6 +101,20 @@ private slots:
         QTest::keyClick(&spy, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(spy.keys, (QList<int>{Qt::Key_1, Qt::Key_A}));
         QCOMPARE(LinkTranslatorManage::Instance()->currentLanguage(), QStringLiteral("de"));
+    }
+
+    // Without the hook (the base layer alone) the keys switch the
+    // translator and the pages keep their language.
+    void withoutWebPagesTheTranslatorAloneSwitches()
+    {
+        GlobalApplication::setWebPagesLanguageFollower({});
+        WebBridge::Instance()->changeLanguage(QStringLiteral("de"));
+        KeySpy spy;
+        QTest::keyClick(&spy, Qt::Key_F10);
+        QCOMPARE(LinkTranslatorManage::Instance()->currentLanguage(), QStringLiteral("it"));
+        QCOMPARE(WebBridge::Instance()->lan(), QStringLiteral("de"));
+        QVERIFY(spy.keys.isEmpty());
+        connectCoreToWebBridge();
     }
 
     void functionKeysWalkTheRing_data()

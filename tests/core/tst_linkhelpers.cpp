@@ -1,4 +1,5 @@
 #include "core/LinkHelpers.h"
+#include "core/Startup.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -45,6 +46,9 @@ private:
     Quarrioutil *m_wrapper = nullptr;
 
 private slots:
+    // The library's answers arrive through the questions start-up hands over.
+    void initTestCase() { connectCoreToDownloadLibrary(); }
+
     void init()
     {
         g_asked.clear();
@@ -140,6 +144,22 @@ private slots:
         g_asked.clear();
         format_urls_text_keepall(link + QStringLiteral(" https://a.com"));
         QVERIFY(g_asked.isEmpty());
+    }
+
+    // Without the questions (the base layer alone) every link is a single
+    // link, whatever a wrapper would answer.
+    void withoutQuestionsEveryLinkIsSingle()
+    {
+        set_link_library_questions({});
+        QVERIFY(!is_playlist_url(QStringLiteral("https://v.com/playlist?list=B")));
+        QVERIFY(!is_playlist_video_url(QStringLiteral("https://v.com/watch?v=1&list=M")));
+        QString first;
+        QCOMPARE(format_urls_text(QStringLiteral("https://v.com/playlist?list=B"), &first),
+                 QStringList({"https://v.com/playlist?list=B"}));
+        QVERIFY(first.isEmpty());
+        QVERIFY(g_asked.isEmpty());
+        connectCoreToDownloadLibrary();
+        QVERIFY(is_playlist_url(QStringLiteral("https://v.com/playlist?list=B")));
     }
 
     // Before the wrapper exists (or after it is gone) every link is a single

@@ -1,7 +1,10 @@
 #include "browser/WebBridge.h"
+#include "browser/WebFunctions.h"
+#include "core/Ad.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
+#include "core/LinkHelpers.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/Startup.h"
 #include "core/StoragePath.h"
@@ -22,7 +25,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineProfile>
 
@@ -441,6 +446,74 @@ private slots:
         QCOMPARE(terminations, 1);
         QVERIFY(wrapperAlive);
         QVERIFY(!Quarrioutil::Instance());
+    }
+
+    // The base layer reaches what start-up makes above it through what
+    // start-up wires: LinkHelpers' list questions and the advertisement
+    // service's product arguments, the search page's copy of the download
+    // quality, and killApp's steps for the web pages and the library.
+    void baseLayerReachesTheLayersAboveThroughStartUp()
+    {
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        static int terminations = 0;
+        terminations = 0;
+        FakeQuarrioLibrary::instance().reset();
+        QuarrioFunctions table = FakeQuarrioLibrary::instance().table();
+        table.isSearchlistUrl = [](const char *url) { return QByteArray(url).contains("/playlist?") ? 1 : 0; };
+        table.terminationAll = [] { ++terminations; };
+        Quarrioutil::setLibraryFunctions(&table);
+
+        bool listLinks = false;
+        bool singleLinks = true;
+        QString adArguments;
+        QStringList scripts;
+        bool adDeleted = false;
+        QList<int> pagesAfterKill{-1};
+        int terminationsByKill = -1;
+        int loopCode = -1;
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &) {
+            listLinks = is_playlist_url(QStringLiteral("https://v.example/playlist?list=A"));
+            singleLinks = is_playlist_url(QStringLiteral("https://v.example/watch?v=1"));
+            adArguments = Ad::adUrlData();
+
+            QSignalSpy pageScripts(WebBridge::Instance(), &WebBridge::toRunJs);
+            WebFunctions::setSearchPageReady(true);
+            Config::Instance()->setSettingDownloadQuality(720);
+            WebFunctions::setSearchPageReady(false);
+            for (const QList<QVariant> &script : qAsConst(pageScripts))
+                scripts << QStringLiteral("%1: %2").arg(script.value(0).toInt()).arg(script.value(1).toString());
+
+            QPointer<Ad> ad = Ad::Instance();
+            WebBridge::Instance()->registerPage(12345, new QObject);
+            // Run inside a loop, as the application runs it: the loop ends.
+            QTimer::singleShot(0, [&] {
+                Config::Instance()->killApp();
+                adDeleted = ad.isNull();
+                pagesAfterKill = WebBridge::Instance()->pageIds();
+                terminationsByKill = terminations;
+            });
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+            guard.start(10000);
+            loopCode = QCoreApplication::exec();
+        });
+        Quarrioutil::setLibraryFunctions(nullptr);
+
+        QVERIFY(state.reached);
+        QVERIFY(listLinks);
+        QVERIFY(!singleLinks);
+        QCOMPARE(adArguments, QStringLiteral("product=Songvane&platform=mac"));
+        QCOMPARE(scripts, QStringList{QStringLiteral("2: window.downloadDefaultQuality(\"720\");")});
+        QVERIFY(adDeleted);
+        QCOMPARE(pagesAfterKill, QList<int>());
+        QCOMPARE(terminationsByKill, 1);
+        QCOMPARE(loopCode, 0);
+        // And once more after the loop, while the wrapper exists.
+        QCOMPARE(terminations, 2);
     }
 
     // A configuration server that never answers holds start-up for the

@@ -8,6 +8,7 @@
 #include "core/Config.h"
 #include "core/InitSkin.h"
 #include "core/LinkHelpers.h"
+#include "core/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "downloads/ParseWindow.h"
@@ -154,6 +155,8 @@ private slots:
         fake.reset();
         Quarrioutil::setLibraryFunctions(&fake.table());
         m_wrapper = std::make_unique<Quarrioutil>();
+        // As start-up does once the wrapper exists.
+        connectCoreToDownloadLibrary();
         HightSpeedManage::Instance();
         m_model = DataManage::Instance();
         qRegisterMetaType<LibraryItemPtr>("LibraryItemPtr");

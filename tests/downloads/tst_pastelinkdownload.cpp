@@ -7,6 +7,7 @@
 // ModalAnswer.
 #include "core/Config.h"
 #include "core/InitSkin.h"
+#include "core/Startup.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
@@ -155,6 +156,8 @@ private slots:
         fake.reset();
         Quarrioutil::setLibraryFunctions(&fake.table());
         m_wrapper = std::make_unique<Quarrioutil>();
+        // As start-up does once the wrapper exists.
+        connectCoreToDownloadLibrary();
         HightSpeedManage::Instance();
         PlaylistAutoLoad::setPlaceholderDelayMs(0);
         m_model = DataManage::Instance();

@@ -4,6 +4,7 @@
 // tests: one wrapper on the fake's function table for the whole test case,
 // and a fresh model for every test function.
 
+#include "core/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
@@ -30,6 +31,8 @@ public:
         fake.reset();
         Quarrioutil::setLibraryFunctions(&fake.table());
         wrapper = std::make_unique<Quarrioutil>();
+        // As start-up does once the wrapper exists.
+        connectCoreToDownloadLibrary();
         HightSpeedManage::Instance();
     }
 

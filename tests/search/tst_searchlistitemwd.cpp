@@ -311,6 +311,8 @@ private slots:
         Quarrioutil::setLibraryFunctions(nullptr);
         m_library = new Quarrioutil;
         QVERIFY2(m_library->isLibraryLoaded(), "the download library is built beside the tests");
+        // The advertisement pictures reach the library as start-up wires them.
+        connectCoreToDownloadLibrary();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         Config::Instance()->setSettingDownloadFormat(QStringLiteral("mp3"));
         Config::Instance()->setSettingDownloadQuality(320);
