@@ -77,6 +77,30 @@ QJsonObject metaObject(const QString &metaText)
     return document.object();
 }
 
+bool batchKindNames(int kind, QString *type, QString *ext)
+{
+    switch (kind) {
+    case 1:
+        *type = QStringLiteral("music");
+        *ext = QStringLiteral("mp3");
+        return true;
+    case 2:
+    case 3:
+        *type = QStringLiteral("video");
+        *ext = QStringLiteral("mp4");
+        return true;
+    case 4:
+        *type = QStringLiteral("image");
+        *ext = QStringLiteral("jpg");
+        return true;
+    default:
+        break;
+    }
+    type->clear();
+    ext->clear();
+    return false;
+}
+
 QString checkedFavicon(const QString &pageUrl)
 {
     if (pageUrl.size() <= 9)

@@ -30,6 +30,11 @@ QString defaultExtension(int resultKind);
 // empty object for an empty text or one that is no JSON object.
 QJsonObject metaObject(const QString &metaText);
 
+// The "checkedType" and "checkedExt" of a batch item by the hit's kind: 1
+// "music"/"mp3", 2 and 3 "video"/"mp4", 4 "image"/"jpg". False, and both
+// emptied, for any other kind.
+bool batchKindNames(int kind, QString *type, QString *ext);
+
 // The favicon address of a one-click item: the page URL up to its first "/"
 // at or after character 9, followed by "/favicon.ico"
 // ("https://a.b/c" gives "https://a.b/favicon.ico"); "" when there is none

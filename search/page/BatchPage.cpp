@@ -56,29 +56,6 @@ bool readRow(QWidget *widget, int toolbarType, RowValues *values)
     return false;
 }
 
-// The item type and file extension of a kind: 1 audio, 2 and 3 video, 4
-// photo. False for any other kind.
-bool kindNames(int kind, QString *type, QString *ext)
-{
-    switch (kind) {
-    case 1:
-        *type = QStringLiteral("music");
-        *ext = QStringLiteral("mp3");
-        return true;
-    case 2:
-    case 3:
-        *type = QStringLiteral("video");
-        *ext = QStringLiteral("mp4");
-        return true;
-    case 4:
-        *type = QStringLiteral("image");
-        *ext = QStringLiteral("jpg");
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString hitText(const QJsonObject &hit, const char *key)
 {
     return hit.value(QLatin1String(key)).toString();
@@ -271,7 +248,7 @@ void BatchPage::onDownload(int type, QString quality, QString path)
         // Type and extension belong to this row alone.
         QString itemType;
         QString ext;
-        if (!kindNames(values.kind, &itemType, &ext)) {
+        if (!ResultRowDownload::batchKindNames(values.kind, &itemType, &ext)) {
             qDebug() << "[BatchPage::onDownload] row" << row << "left out: unknown kind" << values.kind;
             continue;
         }

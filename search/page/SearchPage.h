@@ -210,15 +210,8 @@ public:
         QString fileName;  // its file name in the folder
         int callbackId = 0; // the id of its file download
     };
-    // The media kinds of a batch item: 1 audio, 2 and 3 video, 4 picture.
-    // Fills "checkedType" and "checkedExt" of the kind; false (and both
-    // empty) for any other kind.
-    static bool batchKindFields(int kind, QString *type, QString *ext);
-    // "checkedFavicon" of a page link: the link up to its first "/" at or
-    // after index 9, followed by "/favicon.ico"; "" without such a "/".
-    static QString faviconOf(const QString &url);
     // The batch request item of a cached hit's record; false for a media kind
-    // outside batchKindFields (no item).
+    // outside ResultRowDownload::batchKindNames (no item).
     static bool batchItemOfRecord(const ListItemPrivateData &record, bool post, int type, const QString &quality,
                                   const QString &path, QJsonObject *item);
     // Announces the batch state to the rows and returns the state the tab

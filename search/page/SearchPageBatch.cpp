@@ -9,6 +9,7 @@
 #include "engine/Quarrioutil.h"
 #include "search/items/ListItemPrivateData.h"
 #include "search/items/PhotoSaveRegistry.h"
+#include "search/items/ResultRowDownload.h"
 #include "search/items/SearchCache.h"
 #include "search/items/SearchInsListItemWd.h"
 #include "search/page/BatchTitleWd.h"
@@ -63,44 +64,12 @@ bool SearchPage::isPostTab() const
     return siteType == Search::SiteInstagram || isPostResult;
 }
 
-bool SearchPage::batchKindFields(int kind, QString *type, QString *ext)
-{
-    switch (kind) {
-    case 1:
-        *type = QStringLiteral("music");
-        *ext = QStringLiteral("mp3");
-        return true;
-    case 2:
-    case 3:
-        *type = QStringLiteral("video");
-        *ext = QStringLiteral("mp4");
-        return true;
-    case 4:
-        *type = QStringLiteral("image");
-        *ext = QStringLiteral("jpg");
-        return true;
-    default:
-        break;
-    }
-    type->clear();
-    ext->clear();
-    return false;
-}
-
-QString SearchPage::faviconOf(const QString &url)
-{
-    const int slash = url.indexOf(QLatin1Char('/'), 9);
-    if (slash < 0)
-        return QString();
-    return url.left(slash) + QStringLiteral("/favicon.ico");
-}
-
 bool SearchPage::batchItemOfRecord(const ListItemPrivateData &record, bool post, int type, const QString &quality,
                                    const QString &path, QJsonObject *item)
 {
     QString checkedType;
     QString ext;
-    if (!batchKindFields(post ? record.bit : type, &checkedType, &ext))
+    if (!ResultRowDownload::batchKindNames(post ? record.bit : type, &checkedType, &ext))
         return false;
     QJsonObject built;
     built.insert(QStringLiteral("checkedTitle"), record.title);
@@ -116,7 +85,7 @@ bool SearchPage::batchItemOfRecord(const ListItemPrivateData &record, bool post,
     built.insert(QStringLiteral("checkedNeedSubtitles"), false);
     built.insert(QStringLiteral("checkedExt"), ext);
     built.insert(QStringLiteral("checkedQuality"), quality);
-    built.insert(QStringLiteral("checkedFavicon"), faviconOf(record.url));
+    built.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(record.url));
     built.insert(QStringLiteral("checkedDuration"), record.duration);
     built.insert(QStringLiteral("checkedThumbnail"), record.thumbnail);
     built.insert(QStringLiteral("duration"), record.duration);
@@ -212,7 +181,7 @@ void SearchPage::onBatchTitleDownloadBtnClicked()
         }
         QString checkedType;
         QString ext;
-        if (!batchKindFields(row->bit, &checkedType, &ext)) {
+        if (!ResultRowDownload::batchKindNames(row->bit, &checkedType, &ext)) {
             qWarning() << "[SearchPage::onBatchTitleDownloadBtnClicked] skipped, no media kind" << row->bit << "for"
                        << row->url;
             continue;
@@ -228,7 +197,7 @@ void SearchPage::onBatchTitleDownloadBtnClicked()
         item.insert(QStringLiteral("checkedNeedSubtitles"), false);
         item.insert(QStringLiteral("checkedExt"), ext);
         item.insert(QStringLiteral("checkedQuality"), entry.value(QLatin1String("formatNote")).toString());
-        item.insert(QStringLiteral("checkedFavicon"), faviconOf(row->url));
+        item.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(row->url));
         item.insert(QStringLiteral("checkedDuration"), row->duration);
         item.insert(QStringLiteral("checkedThumbnail"), row->thumbnail);
         items.append(item);

@@ -20,6 +20,7 @@
 #include "search/page/BatchTitleWd.h"
 #include "search/page/FilterList.h"
 #include "search/page/SearchNoFound.h"
+#include "search/items/ResultRowDownload.h"
 #include "search/page/SearchPage.h"
 #include "search/page/SearchTitleWd.h"
 #include "search/page/SearchTitlesWd.h"
@@ -367,7 +368,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QString, favicon);
-        QCOMPARE(SearchPage::faviconOf(url), favicon);
+        QCOMPARE(ResultRowDownload::checkedFavicon(url), favicon);
     }
 
     // ---- entering batch mode ---------------------------------------------------
