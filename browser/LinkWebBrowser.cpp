@@ -320,9 +320,17 @@ void LinkWebBrowser::loadWebPage(QWebEnginePage *page)
     m_tip->hide();
     if (m_pageId != -1)
         m_parseBtn->show();
+    const int previous = m_pageId;
     m_pageId = linkPage->getPageId();
     if (m_view)
         m_view->setCurrentPage(linkPage);
+    // The previous page may be the very page whose window.open is being
+    // answered (the engine adopts the new page once this returns): it goes
+    // later, not now.
+    if (previous != -1 && previous != m_pageId) {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->deleteLater(previous);
+    }
     startShakeTimer();
 }
 

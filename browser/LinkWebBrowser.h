@@ -56,7 +56,8 @@ public:
     // the page id. A "javascript:" address is never loaded.
     int loadUrl(const QString &url, bool newPage = false);
     // Adopts a page a site opened as a new tab; ignores anything but a page
-    // of the bridge.
+    // of the bridge. The page the tab showed before (the last tab's, once
+    // the browser has all its tabs) is closed: nothing keeps running unseen.
     void loadWebPage(QWebEnginePage *page);
     // Closes the tab's page in the bridge (the id stays) and hides the
     // parse button and the tip bubble.

@@ -8,6 +8,7 @@
 // Every host name resolves to 127.0.0.1: the own pages are the test
 // server's ("127.0.0.1"), an external site is "external.test" on its port.
 #include "browser/FullScreenWindow.h"
+#include "browser/JsString.h"
 #include "browser/LinkWebBrowser.h"
 #include "browser/LinkWebEnginePage.h"
 #include "browser/LinkWebView.h"
@@ -72,7 +73,7 @@ struct Browser
         widget.show();
         // The first tab counts as blank until its page has taken the sites
         // page's address.
-        QTest::qWaitFor([this] { return !tab(0)->isBlank(); }, 30000);
+        (void)QTest::qWaitFor([this] { return !tab(0)->isBlank(); }, 30000);
     }
     ~Browser()
     {
@@ -104,14 +105,18 @@ private:
         return QStringLiteral("http://external.test:%1%2").arg(m_server.port()).arg(path);
     }
     LinkWebEnginePage *pageOf(LinkWebBrowser *tab) const { return bridge()->getPage(tab->pageId(), false); }
-    // Waits until the tab's page shows the path, completely loaded.
+    // Waits until the tab's page shows the path, completely loaded. The
+    // document itself is asked: the page takes the address when the load
+    // starts, while its first, empty document (complete, of no origin) is
+    // still the one a script would run in.
     bool loaded(LinkWebBrowser *tab, const QString &path)
     {
+        const QString shown = QStringLiteral("location.pathname === %1 && document.readyState === 'complete'")
+                                  .arg(JsString::singleQuote(path));
         return QTest::qWaitFor([&] {
             LinkWebEnginePage *page = pageOf(tab);
-            return page && page->url().path() == path
-                && evaluate(page, QStringLiteral("document.readyState === 'complete'")).toBool();
-        }, 30000);
+            return page && page->url().path() == path && evaluate(page, shown).toBool();
+        }, 60000);
     }
 
 private slots:
@@ -128,6 +133,10 @@ private slots:
         m_server.routePrefix("GET", "/", [](const HttpRequest &) {
             return HttpResponse::text(200, QByteArray(kPlainPage).replace("%1", "own"), "text/html; charset=utf-8");
         });
+        // The page addresses carry the minute they were asked at: one
+        // minute for the whole run, so that an address asked twice is the
+        // same address.
+        WebBridge::setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4)); });
         QVERIFY(m_server.listen(true));
         m_own = m_server.url();
         Endpoints::setAllOrigins(m_own);
@@ -140,6 +149,7 @@ private slots:
     {
         bridge()->terminationAll();
         delete bridge();
+        WebBridge::setClock(nullptr);
     }
 
     // The first tab shows the sites page; the view lies below the strip
@@ -331,10 +341,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 3, 30000);
         QVERIFY(pageOf(browser->currentWebWd())->refusesChannel());
 
-        // Many at once: never more than 30 tabs.
-        evaluate(pageOf(site), QStringLiteral("for (var i = 0; i < 40; ++i) window.open('/page.html?' + i); true"));
-        QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 43, 60000);
+        // Many at once: never more than 30 tabs. The script returns only
+        // when every window is made, which takes long on a busy machine:
+        // the tabs are waited for, not the script's answer. Past the cap
+        // each window replaces the last tab's page, which is closed: the
+        // bridge keeps as many new pages as there are new tabs.
+        const QList<int> before = bridge()->pageIds();
+        const int free = MulLinkWebBrowser::kMaxTabs - browser->tabCount();
+        auto newPages = [&] {
+            int count = 0;
+            for (int id : bridge()->pageIds())
+                count += before.contains(id) ? 0 : 1;
+            return count;
+        };
+        pageOf(site)->runJavaScript(QStringLiteral("for (var i = 0; i < 40; ++i) window.open('/page.html?' + i);"));
+        QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 43, 120000);
         QCOMPARE(browser->tabCount(), MulLinkWebBrowser::kMaxTabs);
+        QTRY_COMPARE_WITH_TIMEOUT(newPages(), free, 30000);
+        for (int id : before)
+            QVERIFY(bridge()->pageIds().contains(id));
     }
 
     // A click that asks for full screen makes the one window; a second
