@@ -188,8 +188,15 @@ private slots:
         PhotoSaveRegistry::Instance()->setFilingDelayMs(1);
     }
 
+    // Ends what the test started, before the static destructors run: a
+    // thread left working at exit (the thumbnail loader reading a picture,
+    // the download model's library-data thread) meets Qt's and our statics
+    // already destroyed.
     void cleanupTestCase()
     {
+        Search::Instance()->stop();
+        QVERIFY(fake.waitIdle());
+        DataManage::DeleteInstance();
         QVERIFY(Database::Instance()->flush(30000));
         fake.reset();
         m_wrapper.reset();
