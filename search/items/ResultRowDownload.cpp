@@ -101,6 +101,29 @@ bool batchKindNames(int kind, QString *type, QString *ext)
     return false;
 }
 
+bool batchItem(int kind, const QString &title, const QString &url, const QString &quality, const QString &location,
+               const QString &duration, const QString &thumbnail, QJsonObject *item)
+{
+    QString type;
+    QString ext;
+    if (!batchKindNames(kind, &type, &ext))
+        return false;
+    *item = QJsonObject{
+        {QStringLiteral("checkedTitle"), title},
+        {QStringLiteral("checkedUrl"), url},
+        {QStringLiteral("checkedType"), type},
+        {QStringLiteral("needChangeLocation"), !location.isEmpty()},
+        {QStringLiteral("checkedLocation"), location},
+        {QStringLiteral("checkedNeedSubtitles"), false},
+        {QStringLiteral("checkedExt"), ext},
+        {QStringLiteral("checkedQuality"), quality},
+        {QStringLiteral("checkedFavicon"), checkedFavicon(url)},
+        {QStringLiteral("checkedDuration"), duration},
+        {QStringLiteral("checkedThumbnail"), thumbnail},
+    };
+    return true;
+}
+
 QString checkedFavicon(const QString &pageUrl)
 {
     if (pageUrl.size() <= 9)

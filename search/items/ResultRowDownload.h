@@ -35,6 +35,15 @@ QJsonObject metaObject(const QString &metaText);
 // emptied, for any other kind.
 bool batchKindNames(int kind, QString *type, QString *ext);
 
+// The batch item every batch download hands over, by the hit's kind (see
+// batchKindNames): "checkedTitle", "checkedUrl", "checkedType",
+// "checkedExt", "checkedQuality", "needChangeLocation" (a folder was
+// chosen), "checkedLocation", "checkedNeedSubtitles" (false),
+// "checkedFavicon" of the link, "checkedDuration" and "checkedThumbnail".
+// False, and `item` untouched, for a kind of no media.
+bool batchItem(int kind, const QString &title, const QString &url, const QString &quality, const QString &location,
+               const QString &duration, const QString &thumbnail, QJsonObject *item);
+
 // The favicon address of a one-click item: the page URL up to its first "/"
 // at or after character 9, followed by "/favicon.ico"
 // ("https://a.b/c" gives "https://a.b/favicon.ico"); "" when there is none

@@ -246,9 +246,9 @@ void BatchPage::onDownload(int type, QString quality, QString path)
         if (!readRow(rowWidget(row), type, &values) || !values.checked)
             continue;
         // Type and extension belong to this row alone.
-        QString itemType;
-        QString ext;
-        if (!ResultRowDownload::batchKindNames(values.kind, &itemType, &ext)) {
+        QJsonObject item;
+        if (!ResultRowDownload::batchItem(values.kind, values.title, values.url, quality, path, values.duration,
+                                          values.thumbnail, &item)) {
             qDebug() << "[BatchPage::onDownload] row" << row << "left out: unknown kind" << values.kind;
             continue;
         }
@@ -256,18 +256,6 @@ void BatchPage::onDownload(int type, QString quality, QString path)
             qDebug() << "[BatchPage::onDownload] row" << row << "left out: no link";
             continue;
         }
-        QJsonObject item;
-        item.insert(QStringLiteral("checkedTitle"), values.title);
-        item.insert(QStringLiteral("checkedUrl"), values.url);
-        item.insert(QStringLiteral("checkedType"), itemType);
-        item.insert(QStringLiteral("needChangeLocation"), !path.isEmpty());
-        item.insert(QStringLiteral("checkedLocation"), path);
-        item.insert(QStringLiteral("checkedNeedSubtitles"), false);
-        item.insert(QStringLiteral("checkedExt"), ext);
-        item.insert(QStringLiteral("checkedQuality"), quality);
-        item.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(values.url));
-        item.insert(QStringLiteral("checkedDuration"), values.duration);
-        item.insert(QStringLiteral("checkedThumbnail"), values.thumbnail);
         checkedItems.append(item);
     }
     // Nothing to download: no request, and no ball announcing one.

@@ -67,27 +67,15 @@ bool SearchPage::isPostTab() const
 bool SearchPage::batchItemOfRecord(const ListItemPrivateData &record, bool post, int type, const QString &quality,
                                    const QString &path, QJsonObject *item)
 {
-    QString checkedType;
-    QString ext;
-    if (!ResultRowDownload::batchKindNames(post ? record.bit : type, &checkedType, &ext))
-        return false;
     QJsonObject built;
-    built.insert(QStringLiteral("checkedTitle"), record.title);
-    built.insert(QStringLiteral("checkedUrl"), record.url);
+    if (!ResultRowDownload::batchItem(post ? record.bit : type, record.title, record.url, quality, path,
+                                      record.duration, record.thumbnail, &built))
+        return false;
     built.insert(QStringLiteral("isInstagram"), post);
     built.insert(QStringLiteral("playlistTitle"), record.playlistTitle);
     built.insert(QStringLiteral("searchType"), record.searchType);
     if (post)
         built.insert(QStringLiteral("downloadUrl"), record.downloadUrl);
-    built.insert(QStringLiteral("checkedType"), checkedType);
-    built.insert(QStringLiteral("needChangeLocation"), !path.isEmpty());
-    built.insert(QStringLiteral("checkedLocation"), path);
-    built.insert(QStringLiteral("checkedNeedSubtitles"), false);
-    built.insert(QStringLiteral("checkedExt"), ext);
-    built.insert(QStringLiteral("checkedQuality"), quality);
-    built.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(record.url));
-    built.insert(QStringLiteral("checkedDuration"), record.duration);
-    built.insert(QStringLiteral("checkedThumbnail"), record.thumbnail);
     built.insert(QStringLiteral("duration"), record.duration);
     *item = built;
     return true;
@@ -179,27 +167,16 @@ void SearchPage::onBatchTitleDownloadBtnClicked()
             photos.append(ImageDownloadItem{mediaUrl, row->getImageSaveFilename(), 0});
             continue;
         }
-        QString checkedType;
-        QString ext;
-        if (!ResultRowDownload::batchKindNames(row->bit, &checkedType, &ext)) {
+        QJsonObject item;
+        if (!ResultRowDownload::batchItem(row->bit, row->title, row->url,
+                                          entry.value(QLatin1String("formatNote")).toString(), location,
+                                          row->duration, row->thumbnail, &item)) {
             qWarning() << "[SearchPage::onBatchTitleDownloadBtnClicked] skipped, no media kind" << row->bit << "for"
                        << row->url;
             continue;
         }
-        QJsonObject item;
-        item.insert(QStringLiteral("checkedTitle"), row->title);
-        item.insert(QStringLiteral("checkedUrl"), row->url);
         item.insert(QStringLiteral("isInstagram"), true);
         item.insert(QStringLiteral("downloadUrl"), mediaUrl);
-        item.insert(QStringLiteral("checkedType"), checkedType);
-        item.insert(QStringLiteral("needChangeLocation"), !location.isEmpty());
-        item.insert(QStringLiteral("checkedLocation"), location);
-        item.insert(QStringLiteral("checkedNeedSubtitles"), false);
-        item.insert(QStringLiteral("checkedExt"), ext);
-        item.insert(QStringLiteral("checkedQuality"), entry.value(QLatin1String("formatNote")).toString());
-        item.insert(QStringLiteral("checkedFavicon"), ResultRowDownload::checkedFavicon(row->url));
-        item.insert(QStringLiteral("checkedDuration"), row->duration);
-        item.insert(QStringLiteral("checkedThumbnail"), row->thumbnail);
         items.append(item);
     }
     if (items.isEmpty() && photos.isEmpty()) {
