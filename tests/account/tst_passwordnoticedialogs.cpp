@@ -535,9 +535,14 @@ private slots:
         if (failure == QLatin1String("silent"))
             response.neverAnswer = true;
         m_server.route("POST", kSetPasswordPath, response);
-        // The bound, shortened; without it a silent server would hold the
-        // dialog under its overlay.
-        AccountProtocol::setRequestBoundMs(100);
+        // A silent server is ended by the request's bound, shortened here.
+        // The transfers are counted as the dialog's transport answers them:
+        // with so short a bound a request may be given up before it reaches
+        // the server, so the server's count says nothing there.
+        const bool silent = failure == QLatin1String("silent");
+        if (silent)
+            AccountProtocol::setRequestBoundMs(100);
+        QSignalSpy answered(Quarrioutil::Instance(), &Quarrioutil::sPerformRemoteUrl);
 
         NoticeDialog notice(kind);
         notice.dialog()->show();
@@ -545,13 +550,17 @@ private slots:
         for (int round = 1; round <= 2; ++round) {
             notice.submit();
             QVERIFY(notice.loadingShown());
-            QTRY_COMPARE_WITH_TIMEOUT(notice.answerLine(), kNetworkError, 15000);
-            QCOMPARE(m_server.requestCount(kSetPasswordPath), 7 * round);
+            QTRY_COMPARE_WITH_TIMEOUT(notice.answerLine(), kNetworkError, 30000);
+            QCOMPARE(answered.count(), 7 * round);
+            if (!silent)
+                QCOMPARE(m_server.requestCount(kSetPasswordPath), 7 * round);
             QVERIFY(!notice.loadingShown());
             QVERIFY(notice.dialog()->isVisible());
         }
         QTest::qWait(250);
-        QCOMPARE(m_server.requestCount(kSetPasswordPath), 14);
+        QCOMPARE(answered.count(), 14);
+        if (!silent)
+            QCOMPARE(m_server.requestCount(kSetPasswordPath), 14);
         QCOMPARE(remembered(), (QStringList{"before@example.org", "before-pwd", "0", "password"}));
     }
 

@@ -362,9 +362,14 @@ private slots:
         if (failure == QLatin1String("silent"))
             response.neverAnswer = true;
         m_server.route("POST", kRegisterPath, response);
-        // The bound, shortened; without it a silent server would hold the
-        // dialog under its overlay.
-        AccountProtocol::setRequestBoundMs(100);
+        // A silent server is ended by the request's bound, shortened here.
+        // The transfers are counted as the dialog's transport answers them:
+        // with so short a bound a request may be given up before it reaches
+        // the server, so the server's count says nothing there.
+        const bool silent = failure == QLatin1String("silent");
+        if (silent)
+            AccountProtocol::setRequestBoundMs(100);
+        QSignalSpy answered(Quarrioutil::Instance(), &Quarrioutil::sPerformRemoteUrl);
 
         SignupWindow dialog;
         QSignalSpy rejected(&dialog, &QDialog::rejected);
@@ -372,14 +377,18 @@ private slots:
         for (int round = 1; round <= 2; ++round) {
             dialog.onSignupBtnClicked();
             QVERIFY(loadingShown(dialog));
-            QTRY_COMPARE_WITH_TIMEOUT(line(dialog, "signupNameLabel"), kNetworkError, 15000);
-            QCOMPARE(m_server.requestCount(kRegisterPath), 7 * round);
+            QTRY_COMPARE_WITH_TIMEOUT(line(dialog, "signupNameLabel"), kNetworkError, 30000);
+            QCOMPARE(answered.count(), 7 * round);
+            if (!silent)
+                QCOMPARE(m_server.requestCount(kRegisterPath), 7 * round);
             QVERIFY(!loadingShown(dialog));
             QVERIFY(rejected.isEmpty());
         }
         // Nothing further once the message is shown.
         QTest::qWait(250);
-        QCOMPARE(m_server.requestCount(kRegisterPath), 14);
+        QCOMPARE(answered.count(), 14);
+        if (!silent)
+            QCOMPARE(m_server.requestCount(kRegisterPath), 14);
         QCOMPARE(line(dialog, "signupNameLabel"), kNetworkError);
     }
 

@@ -134,7 +134,10 @@ private:
         });
     }
 
-    // Each gap between arrivals is at least `wait` (timers never fire early).
+    // Each gap between arrivals is at least `wait`: a resend leaves after
+    // the answer to the one before it came back, which is after that one
+    // arrived, and timers never fire early. Only for requests the server
+    // answers.
     void verifyGaps(const QString &path, int wait)
     {
         QMutexLocker locker(&m_timesMutex);
@@ -527,8 +530,10 @@ private slots:
         user->setUserToken(QStringLiteral("dialog-token"));
         QTRY_COMPARE(success.count(), 1);
         QCOMPARE(success.at(0).at(0).toBool(), true);
+        // Two requests, in order; their gap is not checked: the time-out
+        // runs from the moment the first was sent, and on a loaded machine
+        // the server may see it arrive well after that.
         QCOMPARE(m_server.requestCount(kUserInfoPath), 2);
-        verifyGaps(kUserInfoPath, m_waits.userInfoTimeout + m_waits.userInfoRetry);
         settle(2);
         QCOMPARE(m_server.requestCount(kUserInfoPath), 2);
         QCOMPARE(success.count(), 1);

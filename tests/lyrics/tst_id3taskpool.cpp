@@ -315,9 +315,13 @@ private slots:
         const int writes = 120;
         for (int i = 0; i < files; ++i)
             QVERIFY(makeSong(audio(i)));
+        // Held at their start while they are queued, so none can end before
+        // the count is read.
+        m_log->open = false;
         for (int n = 0; n < writes; ++n)
             enqueue(1000 + n, audio(n % files), QStringLiteral("W%1").arg(n));
         QCOMPARE(m_pool->pendingCount(), writes);
+        m_log->open = true;
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), writes, 120000);
         QCOMPARE(reportedIds().size(), writes);
         QTRY_COMPARE(m_pool->pendingCount(), 0);
