@@ -25,6 +25,8 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <algorithm>
 #include <QTimer>
 
 #include <memory>
@@ -369,7 +371,14 @@ private slots:
         const bool silent = failure == QLatin1String("silent");
         if (silent)
             AccountProtocol::setRequestBoundMs(100);
-        QSignalSpy answered(Quarrioutil::Instance(), &Quarrioutil::sPerformRemoteUrl);
+        QSignalSpy answers(Quarrioutil::Instance(), &Quarrioutil::sPerformRemoteUrl);
+        // The sign-up's own transfers: the e-mail check before them is
+        // answered with its success envelope, which no failure here carries.
+        const auto registerAnswers = [&answers] {
+            return std::count_if(answers.cbegin(), answers.cend(), [](const QList<QVariant> &answer) {
+                return !answer.at(2).toString().contains(QLatin1String("\"success\""));
+            });
+        };
 
         SignupWindow dialog;
         QSignalSpy rejected(&dialog, &QDialog::rejected);
@@ -378,7 +387,7 @@ private slots:
             dialog.onSignupBtnClicked();
             QVERIFY(loadingShown(dialog));
             QTRY_COMPARE_WITH_TIMEOUT(line(dialog, "signupNameLabel"), kNetworkError, 30000);
-            QCOMPARE(answered.count(), 7 * round);
+            QCOMPARE(int(registerAnswers()), 7 * round);
             if (!silent)
                 QCOMPARE(m_server.requestCount(kRegisterPath), 7 * round);
             QVERIFY(!loadingShown(dialog));
@@ -386,7 +395,7 @@ private slots:
         }
         // Nothing further once the message is shown.
         QTest::qWait(250);
-        QCOMPARE(answered.count(), 14);
+        QCOMPARE(int(registerAnswers()), 14);
         if (!silent)
             QCOMPARE(m_server.requestCount(kRegisterPath), 14);
         QCOMPARE(line(dialog, "signupNameLabel"), kNetworkError);
