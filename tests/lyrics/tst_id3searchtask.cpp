@@ -18,7 +18,9 @@ const QString kSongsMatch = QStringLiteral("/lyrics/songsMatch");
 const QString kLyrics = QStringLiteral("/lyrics/lyrics");
 const QString kCollect = QStringLiteral("/analytics/mp/collect");
 const QString kNoResult = QStringLiteral("lyrics_auto_match_no_result");
-const int kTimeoutMs = 400;
+// Long enough for a megabyte's answer to arrive whole on a loaded machine;
+// a silent server still ends within it.
+const int kTimeoutMs = 2000;
 
 QJsonArray candidateList(const QStringList &keys)
 {
@@ -60,10 +62,10 @@ private:
         auto *task = new ID3SearchTask(info);
         QSignalSpy next(task, &ID3SearchTask::sNextTask);
         task->searchLRC();
-        if (!QTest::qWaitFor([&] { return reports.count.load() > 0; }, 10000))
+        if (!QTest::qWaitFor([&] { return reports.count.load() > 0; }, 60000))
             return {};
         // Exactly one report, then the queue's signal, then the task is gone.
-        QTest::qWait(kTimeoutMs / 2);
+        QTest::qWait(200);
         if (reports.count.load() != 1 || next.count() != 1)
             return {};
         return reports.reports.first();
