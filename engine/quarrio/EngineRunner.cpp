@@ -360,9 +360,10 @@ EngineRunner::Result EngineRunner::run(const Request &request, const Setup &setu
         } else {
             result.failure = classify(result.message);
         }
-    } else if (!JsonValue::parse(trimmed(run.output), &result.info) || !result.info.isObject()) {
-        result.failure = Failure::NotJson;
-        result.message = "the site engine's answer is not JSON";
+    } else if (!JsonValue::parse(trimmed(run.output), &result.info, abort) || !result.info.isObject()) {
+        const bool stopped = abort && abort();
+        result.failure = stopped ? Failure::Aborted : Failure::NotJson;
+        result.message = stopped ? "stopped" : "the site engine's answer is not JSON";
         result.info = JsonValue();
     }
     if (!result.ok() && result.failure != Failure::Aborted)
