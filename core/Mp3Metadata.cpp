@@ -2,6 +2,7 @@
 
 #include "core/FfmpegRunner.h"
 #include "core/FileHelpers.h"
+#include "core/MediaFormats.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 
@@ -32,7 +33,11 @@ int set_mp3_metadata(const QString &filePath, const QString &coverUrl, const QSt
     const QString output = cacheFolder + QLatin1Char('/') + QUuid::createUuid().toString()
         + QLatin1Char('.') + QFileInfo(filePath).suffix();
 
-    QStringList arguments{QStringLiteral("-i"), filePath};
+    // The download is read from the local file alone and as a single-file
+    // format: a playlist in its place would name files and addresses to read.
+    QStringList arguments{QStringLiteral("-protocol_whitelist"), QLatin1String(media_formats::kLocalFileProtocols),
+                          QStringLiteral("-format_whitelist"), QLatin1String(media_formats::kSingleFileDemuxers),
+                          QStringLiteral("-i"), filePath};
 
     // The cover: the cached thumbnail of the link, else a fresh fetch of it.
     const QString cachedPath = StoragePath::urlSnapshotPath(coverUrl);

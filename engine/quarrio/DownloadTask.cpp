@@ -657,6 +657,13 @@ DownloadTask::Outcome DownloadTask::convertInto(const std::vector<std::vector<st
     return Outcome::Finished;
 }
 
+DownloadTask::Outcome DownloadTask::notMedia()
+{
+    // Nothing worth resuming: the same body would come again.
+    removeSideFiles();
+    return fail(kConversionFailed);
+}
+
 DownloadTask::Outcome DownloadTask::finish()
 {
     const Part &main = m_parts[0];
@@ -666,21 +673,30 @@ DownloadTask::Outcome DownloadTask::finish()
         const std::string suffix = Files::suffix(main.target);
         const std::string format = suffix == "webm" ? "webm" : (suffix == "mkv" ? "matroska" : "mp4");
         const std::string merging = main.target + ".merging";
-        const std::vector<std::string> inputs = {"-i", main.side, "-i", audio.side, "-map", "0:v:0", "-map", "1:a:0"};
+        const MediaInfo video = MediaProbe::probeFile(main.side);
+        const MediaInfo sound = MediaProbe::probeFile(audio.side);
+        if (!video.ok || !sound.ok)
+            return notMedia();
+        std::vector<std::string> inputs = FfmpegRunner::inputArguments(main.side, video.demuxer());
+        const std::vector<std::string> second = FfmpegRunner::inputArguments(audio.side, sound.demuxer());
+        inputs.insert(inputs.end(), second.begin(), second.end());
+        inputs.insert(inputs.end(), {"-map", "0:v:0", "-map", "1:a:0"});
         std::vector<std::string> copy = inputs, encode = inputs;
         copy.insert(copy.end(), {"-c", "copy", "-f", format, merging});
         // When the sound does not fit the container as it is, it is encoded.
         encode.insert(encode.end(), {"-c:v", "copy", "-c:a", "aac", "-f", format, merging});
-        return convertInto({copy, encode}, MediaProbe::probeFile(main.side).duration, merging);
+        return convertInto({copy, encode}, video.duration, merging);
     }
 
     const bool audioToMp3 = (m_kinds & 1) && !(m_kinds & 2) && Files::endsWithNoCase(main.target, ".mp3");
     if (audioToMp3) {
         const MediaInfo media = MediaProbe::probeFile(main.side);
-        if (media.ok && media.formatName != "mp3") {
+        if (!media.ok)
+            return notMedia();
+        if (media.formatName != "mp3") {
             const std::string converting = main.target + ".converting.mp3";
-            return convertInto({FfmpegRunner::mp3Arguments(main.side, m_quality, converting)}, media.duration,
-                               converting);
+            return convertInto({FfmpegRunner::mp3Arguments(main.side, media.demuxer(), m_quality, converting)},
+                               media.duration, converting);
         }
     }
 

@@ -92,6 +92,9 @@ private:
     // moves its output over the target.
     Outcome convertInto(const std::vector<std::vector<std::string>> &attempts, double duration,
                         const std::string &output);
+    // A body to convert or merge that is no media of a format we read (a
+    // playlist, a page): the download fails and its side files go.
+    Outcome notMedia();
     Outcome fail(int code);
     Outcome aborted();
     bool shouldAbort() const { return m_abort != Abort::None; }

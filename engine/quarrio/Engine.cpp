@@ -203,7 +203,8 @@ int Engine::convertToMp3(int bitrateKbps, const std::string &path, bool keepSour
         const std::string converting = target + ".converting.mp3";
         bool ok = media.ok && media.hasAudio;
         if (ok) {
-            ok = FfmpegRunner::run(FfmpegRunner::mp3Arguments(path, bitrateKbps, converting), media.duration,
+            ok = FfmpegRunner::run(FfmpegRunner::mp3Arguments(path, media.demuxer(), bitrateKbps, converting),
+                                   media.duration,
                                    [this, id](int percent) { callbacks.callConvertProgress(id, 1, percent); },
                                    [this] { return terminated(); })
                 && Files::rename(converting, target);
@@ -273,9 +274,13 @@ bool Engine::setMetadata(const std::string &path, const std::string &metadataJso
     JsonValue meta;
     if (!JsonValue::parse(metadataJson, &meta) || !meta.isObject() || Files::size(path) <= 0)
         return false;
+    const MediaInfo media = MediaProbe::probeFile(path);
+    if (!media.ok)
+        return false;
     const std::string suffix = Files::suffix(path);
     const std::string tagged = path + ".tagging." + (suffix.empty() ? "mp3" : suffix);
-    std::vector<std::string> args = {"-i", path, "-map", "0", "-c", "copy"};
+    std::vector<std::string> args = FfmpegRunner::inputArguments(path, media.demuxer());
+    args.insert(args.end(), {"-map", "0", "-c", "copy"});
     if (suffix == "mp3")
         args.insert(args.end(), {"-id3v2_version", "3"});
     for (const char *key : {"title", "artist", "album", "track"}) {

@@ -1,5 +1,6 @@
 #include "engine/quarrio/EngineRunner.h"
 
+#include "engine/quarrio/CookieDomain.h"
 #include "engine/quarrio/Files.h"
 #include "engine/quarrio/Log.h"
 #include "engine/quarrio/Subprocess.h"
@@ -112,31 +113,9 @@ bool containsAny(const std::string &lower, std::initializer_list<const char *> n
     return false;
 }
 
-bool isIpAddress(const std::string &host)
-{
-    if (!host.empty() && host[0] == '[')
-        return true;
-    for (const char c : host) {
-        if (!((c >= '0' && c <= '9') || c == '.'))
-            return false;
-    }
-    return !host.empty();
-}
-
-// The site a cookie header belongs to: the host's last two labels, so that
-// its cookies go to every host of the site and nowhere else.
-std::string cookieDomain(const std::string &host)
-{
-    if (isIpAddress(host) || host.find('.') == std::string::npos)
-        return host;
-    const size_t last = host.rfind('.');
-    const size_t before = host.rfind('.', last - 1);
-    return "." + (before == std::string::npos ? host : host.substr(before + 1));
-}
-
 std::string cookieFileText(const std::string &header, const std::string &host)
 {
-    const std::string domain = cookieDomain(host);
+    const std::string domain = CookieDomain::forHost(host);
     const bool subdomains = !domain.empty() && domain[0] == '.';
     std::string text = "# Netscape HTTP Cookie File\n";
     size_t start = 0;
@@ -360,9 +339,10 @@ EngineRunner::Result EngineRunner::run(const Request &request, const Setup &setu
         } else {
             result.failure = classify(result.message);
         }
-    } else if (!JsonValue::parse(trimmed(run.output), &result.info) || !result.info.isObject()) {
-        result.failure = Failure::NotJson;
-        result.message = "the site engine's answer is not JSON";
+    } else if (!JsonValue::parse(trimmed(run.output), &result.info, abort) || !result.info.isObject()) {
+        const bool stopped = abort && abort();
+        result.failure = stopped ? Failure::Aborted : Failure::NotJson;
+        result.message = stopped ? "stopped" : "the site engine's answer is not JSON";
         result.info = JsonValue();
     }
     if (!result.ok() && result.failure != Failure::Aborted)

@@ -1,5 +1,6 @@
 #include "engine/quarrio/FfmpegRunner.h"
 
+#include "core/MediaFormats.h"
 #include "engine/quarrio/Files.h"
 #include "engine/quarrio/Subprocess.h"
 
@@ -22,11 +23,25 @@ std::string FfmpegRunner::executable()
     return std::string();
 }
 
-std::vector<std::string> FfmpegRunner::mp3Arguments(const std::string &input, int kbps, const std::string &output)
+std::vector<std::string> FfmpegRunner::inputArguments(const std::string &path, const std::string &demuxer)
+{
+    std::vector<std::string> args = {"-protocol_whitelist", media_formats::kLocalFileProtocols, "-format_whitelist",
+                                     media_formats::kSingleFileDemuxers};
+    if (!demuxer.empty())
+        args.insert(args.end(), {"-f", demuxer});
+    // "file:": a name that looks like another protocol is still this file.
+    args.insert(args.end(), {"-i", "file:" + path});
+    return args;
+}
+
+std::vector<std::string> FfmpegRunner::mp3Arguments(const std::string &input, const std::string &demuxer, int kbps,
+                                                    const std::string &output)
 {
     const int rate = kbps > 0 && kbps <= 320 ? kbps : 128;
-    return {"-i", input, "-vn", "-map", "0:a:0", "-c:a", "libmp3lame", "-b:a", std::to_string(rate) + "k",
-            "-f", "mp3", output};
+    std::vector<std::string> args = inputArguments(input, demuxer);
+    args.insert(args.end(), {"-vn", "-map", "0:a:0", "-c:a", "libmp3lame", "-b:a", std::to_string(rate) + "k",
+                             "-f", "mp3", output});
+    return args;
 }
 
 bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeconds,

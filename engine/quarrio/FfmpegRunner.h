@@ -14,9 +14,15 @@ public:
     // folders; empty when there is none.
     static std::string executable();
 
-    // The arguments that turn the sound of input into an MP3 file at kbps
-    // (128 when kbps is not a usable bit rate).
-    static std::vector<std::string> mp3Arguments(const std::string &input, int kbps, const std::string &output);
+    // The options and "-i" of one input: a local file read as the given
+    // format (a demuxer name, see MediaInfo::demuxer()), with nothing else
+    // opened and only the single-file formats of core/MediaFormats.h allowed.
+    static std::vector<std::string> inputArguments(const std::string &path, const std::string &demuxer);
+
+    // The arguments that turn the sound of input (read as demuxer) into an
+    // MP3 file at kbps (128 when kbps is not a usable bit rate).
+    static std::vector<std::string> mp3Arguments(const std::string &input, const std::string &demuxer, int kbps,
+                                                 const std::string &output);
 
     // Runs ffmpeg with the given arguments (the input and output options and
     // files; overwrite, quiet and progress options are added). When the

@@ -5,10 +5,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace quarrio {
 
 namespace {
+
+thread_local unsigned long long keyComparisonCount = 0;
+
+bool sameKey(const std::string &a, const std::string &b)
+{
+    ++keyComparisonCount;
+    return a == b;
+}
+
+struct SameKey
+{
+    bool operator()(const std::string &a, const std::string &b) const { return sameKey(a, b); }
+};
+
+// How much text is read between two questions to the abort check.
+const size_t kAbortCheckBytes = 64 * 1024;
 
 void appendEscape(std::string &out, unsigned code)
 {
@@ -98,10 +115,12 @@ void appendUtf8(std::string &out, unsigned code)
     }
 }
 
-class Parser
+} // namespace
+
+class JsonParser
 {
 public:
-    explicit Parser(const std::string &text) : m_text(text) {}
+    JsonParser(const std::string &text, const std::function<bool()> &abort) : m_text(text), m_abort(abort) {}
 
     bool parseDocument(JsonValue *out)
     {
@@ -112,6 +131,16 @@ public:
     }
 
 private:
+    // False once the caller asks to stop; asked only every kAbortCheckBytes.
+    bool goOn()
+    {
+        if (!m_abort || m_pos < m_nextAbortCheck)
+            return true;
+        m_nextAbortCheck = m_pos + kAbortCheckBytes;
+        m_aborted = m_aborted || m_abort();
+        return !m_aborted;
+    }
+
     void skipSpace()
     {
         while (m_pos < m_text.size()
@@ -204,7 +233,7 @@ private:
 
     bool parseValue(JsonValue *out, int depth)
     {
-        if (depth > 64)
+        if (depth > 64 || !goOn())
             return false;
         skipSpace();
         if (m_pos >= m_text.size())
@@ -218,6 +247,9 @@ private:
                 ++m_pos;
                 return true;
             }
+            // Where each key sits among the members, so that a repeated key
+            // is found without comparing it with every earlier one.
+            std::unordered_map<std::string, size_t, std::hash<std::string>, SameKey> index;
             for (;;) {
                 skipSpace();
                 std::string key;
@@ -230,7 +262,11 @@ private:
                 JsonValue value;
                 if (!parseValue(&value, depth + 1))
                     return false;
-                out->set(key, std::move(value));
+                const auto known = index.emplace(key, out->m_members.size());
+                if (known.second)
+                    out->m_members.emplace_back(std::move(key), std::move(value));
+                else
+                    out->m_members[known.first->second].second = std::move(value);
                 skipSpace();
                 if (m_pos < m_text.size() && m_text[m_pos] == ',') { ++m_pos; continue; }
                 if (m_pos < m_text.size() && m_text[m_pos] == '}') { ++m_pos; return true; }
@@ -289,10 +325,11 @@ private:
     }
 
     const std::string &m_text;
+    const std::function<bool()> &m_abort;
     size_t m_pos = 0;
+    size_t m_nextAbortCheck = 0;
+    bool m_aborted = false;
 };
-
-} // namespace
 
 JsonValue JsonValue::array()
 {
@@ -314,7 +351,7 @@ const JsonValue &JsonValue::operator[](const std::string &key) const
     if (m_type != Type::Object)
         return null;
     for (const auto &member : m_members) {
-        if (member.first == key)
+        if (sameKey(member.first, key))
             return member.second;
     }
     return null;
@@ -325,7 +362,7 @@ JsonValue *JsonValue::memberPointer(const std::string &key)
     if (m_type != Type::Object)
         return nullptr;
     for (auto &member : m_members) {
-        if (member.first == key)
+        if (sameKey(member.first, key))
             return &member.second;
     }
     return nullptr;
@@ -336,7 +373,7 @@ bool JsonValue::contains(const std::string &key) const
     if (m_type != Type::Object)
         return false;
     for (const auto &member : m_members) {
-        if (member.first == key)
+        if (sameKey(member.first, key))
             return true;
     }
     return false;
@@ -353,7 +390,7 @@ JsonValue &JsonValue::set(const std::string &key, JsonValue value)
 {
     m_type = Type::Object;
     for (auto &member : m_members) {
-        if (member.first == key) {
+        if (sameKey(member.first, key)) {
             member.second = std::move(value);
             return *this;
         }
@@ -409,10 +446,15 @@ void JsonValue::dumpTo(std::string &out) const
     }
 }
 
-bool JsonValue::parse(const std::string &text, JsonValue *out)
+unsigned long long JsonValue::keyComparisons()
+{
+    return keyComparisonCount;
+}
+
+bool JsonValue::parse(const std::string &text, JsonValue *out, const std::function<bool()> &abort)
 {
     JsonValue value;
-    Parser parser(text);
+    JsonParser parser(text, abort);
     if (!parser.parseDocument(&value)) {
         *out = JsonValue();
         return false;

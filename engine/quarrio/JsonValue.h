@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,10 +59,19 @@ public:
 
     // Parses a complete JSON text; false (and a null value) when it is not.
     // Numbers are read the same in every locale; the non-numbers NaN and
-    // Infinity that some writers put out read as null.
-    static bool parse(const std::string &text, JsonValue *out);
+    // Infinity that some writers put out read as null. A key that comes
+    // again in an object replaces the value of the first, in its place.
+    // Takes time in proportion to the text; abort (may be empty) is asked
+    // every 64 KiB of text, and a true answer ends the parse as a failure.
+    static bool parse(const std::string &text, JsonValue *out, const std::function<bool()> &abort = {});
+
+    // How many times this thread has compared two object keys (looking a
+    // member up, setting one, parsing objects); a test seam for counting work.
+    static unsigned long long keyComparisons();
 
 private:
+    friend class JsonParser;
+
     void dumpTo(std::string &out) const;
 
     Type m_type = Type::Null;

@@ -1,5 +1,6 @@
 #include "engine/quarrio/MediaProbe.h"
 
+#include "core/MediaFormats.h"
 #include "engine/quarrio/Files.h"
 #include "engine/quarrio/RangeReader.h"
 
@@ -44,6 +45,22 @@ int64_t seekReader(void *opaque, int64_t offset, int whence)
         return reader->size() >= 0 ? reader->size() : AVERROR(ENOSYS);
     const long long result = reader->seek(offset, whence & ~AVSEEK_FORCE);
     return result < 0 ? AVERROR(EIO) : result;
+}
+
+// A demuxer never opens another file or address: a media file that names
+// others (a playlist, a reference movie) is not one we read.
+int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
+{
+    return AVERROR(EPERM);
+}
+
+// Only the single-file formats, and no nested open. Before opening the input.
+bool restrictFormats(AVFormatContext *fmt)
+{
+    fmt->format_whitelist = av_strdup(media_formats::kSingleFileDemuxers);
+    fmt->protocol_whitelist = av_strdup(media_formats::kLocalFileProtocols);
+    fmt->io_open = &refuseNestedOpen;
+    return fmt->format_whitelist && fmt->protocol_whitelist;
 }
 
 // Formats that take almost any file for theirs (text shown as pictures,
@@ -103,23 +120,31 @@ MediaInfo MediaProbe::probeFile(const std::string &path, const std::function<boo
     MediaInfo info;
     if (Files::size(path) <= 0)
         return info;
-    AVFormatContext *fmt = avformat_alloc_context();
-    if (!fmt)
-        return info;
     std::function<bool()> abort = shouldAbort;
-    fmt->interrupt_callback.callback = &interruptCallback;
-    fmt->interrupt_callback.opaque = &abort;
-    // Local files only: never let a playlist or reference file reach out.
+    const AVIOInterruptCB interrupt = {&interruptCallback, &abort};
+    // The file is opened here, as a local file only; the demuxer gets it and
+    // may open nothing else.
+    AVIOContext *io = nullptr;
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "protocol_whitelist", media_formats::kLocalFileProtocols, 0);
     const std::string location = "file:" + path;
-    if (avformat_open_input(&fmt, location.c_str(), nullptr, &options) == 0) {
-        info = describe(fmt);
-        avformat_close_input(&fmt);
+    const int opened = avio_open2(&io, location.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return info;
+    AVFormatContext *fmt = avformat_alloc_context();
+    if (fmt && restrictFormats(fmt)) {
+        fmt->pb = io;
+        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+        fmt->interrupt_callback = interrupt;
+        if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) == 0) {
+            info = describe(fmt);
+            avformat_close_input(&fmt);
+        }
     } else {
         avformat_free_context(fmt);
     }
-    av_dict_free(&options);
+    avio_closep(&io);
     return info;
 }
 
@@ -138,6 +163,10 @@ MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHi
         return info;
     }
     AVFormatContext *fmt = avformat_alloc_context();
+    if (fmt && !restrictFormats(fmt)) {
+        avformat_free_context(fmt);
+        fmt = nullptr;
+    }
     if (fmt) {
         std::function<bool()> abort = shouldAbort;
         fmt->pb = io;
@@ -146,11 +175,10 @@ MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHi
         fmt->max_analyze_duration = 5 * AV_TIME_BASE;
         fmt->interrupt_callback.callback = &interruptCallback;
         fmt->interrupt_callback.opaque = &abort;
+        // On failure avformat_open_input frees the context itself.
         if (avformat_open_input(&fmt, nameHint.c_str(), nullptr, nullptr) == 0) {
             info = describe(fmt);
             avformat_close_input(&fmt);
-        } else {
-            avformat_free_context(fmt);
         }
     }
     av_freep(&io->buffer);

@@ -19,9 +19,15 @@ struct MediaInfo
     bool hasVideo = false;    // a real video stream, not an attached cover
     std::string formatName;   // libavformat's short name(s), e.g. "mp3"
     std::map<std::string, std::string> tags;  // lower-case keys
+
+    // The first of the format names: what ffmpeg's "-f" takes to read the
+    // file as this format ("mov" for "mov,mp4,m4a,...").
+    std::string demuxer() const { return formatName.substr(0, formatName.find(',')); }
 };
 
-// Looks into media files with libavformat.
+// Looks into media files with libavformat. Only the single-file formats of
+// core/MediaFormats.h are read, and nothing the file names is opened: a
+// playlist or a reference file is no media.
 class MediaProbe
 {
 public:

@@ -46,6 +46,29 @@ std::string encodeUnsafe(const std::string &text)
     return out;
 }
 
+const char kMarkerPrefix[] = "corvantis";
+
+// Letter case of ASCII letters only, whatever the process's locale.
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// The first place at or after from where the link holds word (lower case)
+// in any letter case; npos when there is none.
+size_t findNoCase(const std::string &link, const char *word, size_t from)
+{
+    const size_t length = std::strlen(word);
+    for (size_t at = from; at + length <= link.size(); ++at) {
+        size_t k = 0;
+        while (k < length && asciiLower(link[at + k]) == word[k])
+            ++k;
+        if (k == length)
+            return at;
+    }
+    return std::string::npos;
+}
+
 bool isHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -167,43 +190,49 @@ std::string SiteUrl::queryValue(const std::string &key, bool *found) const
 std::string SiteLink::stripMarkers(const std::string &link, Markers *found)
 {
     Markers markers;
-    std::string text = link;
-    const std::string lower = Files::toLower(text);
-    size_t searchFrom = 0;
-    std::string lowered = lower;
+    // One pass over the link: what lies between markers is copied as it is,
+    // so a link of very many markers takes no longer than its length says.
+    std::string text;
+    text.reserve(link.size());
+    size_t copied = 0;  // link[0, copied) is in text or dropped
+    size_t from = 0;
     for (;;) {
-        size_t at = lowered.find("corvantis", searchFrom);
+        const size_t at = findNoCase(link, kMarkerPrefix, from);
         if (at == std::string::npos)
             break;
-        if (at == 0 || (text[at - 1] != '&' && text[at - 1] != '?')) {
-            searchFrom = at + 1;
+        // The character before the marker as the link reads so far.
+        const char before = at > copied ? link[at - 1] : (text.empty() ? '\0' : text.back());
+        if (before != '&' && before != '?') {
+            from = at + 1;
             continue;
         }
-        size_t p = at + 9;
+        size_t p = at + std::strlen(kMarkerPrefix);
         size_t nameEnd = p;
-        while (nameEnd < lowered.size() && lowered[nameEnd] >= 'a' && lowered[nameEnd] <= 'z')
+        while (nameEnd < link.size() && asciiLower(link[nameEnd]) >= 'a' && asciiLower(link[nameEnd]) <= 'z')
             ++nameEnd;
-        const std::string name = lowered.substr(p, nameEnd - p);
+        const std::string name = Files::toLower(link.substr(p, nameEnd - p));
         if (name != "search" && name != "list" && name != "page") {
-            searchFrom = at + 1;
+            from = at + 1;
             continue;
         }
         p = nameEnd;
-        while (p < text.size() && text[p] == ' ')
+        while (p < link.size() && link[p] == ' ')
             ++p;
-        if (p >= text.size() || text[p] != '=') {
-            searchFrom = at + 1;
+        if (p >= link.size() || link[p] != '=') {
+            from = at + 1;
             continue;
         }
         ++p;
-        size_t valueEnd = text.find_first_of("&#", p);
+        size_t valueEnd = link.find_first_of("&#", p);
         if (valueEnd == std::string::npos)
-            valueEnd = text.size();
-        std::string value = text.substr(p, valueEnd - p);
-        while (!value.empty() && value.front() == ' ')
-            value.erase(0, 1);
-        while (!value.empty() && value.back() == ' ')
-            value.pop_back();
+            valueEnd = link.size();
+        size_t valueStart = p;
+        while (valueStart < valueEnd && link[valueStart] == ' ')
+            ++valueStart;
+        size_t valueStop = valueEnd;
+        while (valueStop > valueStart && link[valueStop - 1] == ' ')
+            --valueStop;
+        const std::string value = link.substr(valueStart, valueStop - valueStart);
         if (name == "search") {
             markers.search = true;
         } else if (name == "list") {
@@ -212,13 +241,20 @@ std::string SiteLink::stripMarkers(const std::string &link, Markers *found)
             markers.page = true;
             markers.pageValue = value;
         }
-        const bool first = text[at - 1] == '?';
-        text.erase(at - 1, valueEnd - (at - 1));
-        if (first && at - 1 < text.size() && text[at - 1] == '&')
-            text[at - 1] = '?';
-        lowered = Files::toLower(text);
-        searchFrom = at - 1;
+        // The marker goes with the "&" or "?" before it; a "?" passes to the
+        // item after it.
+        if (at > copied)
+            text.append(link, copied, at - 1 - copied);
+        else
+            text.pop_back();
+        copied = valueEnd;
+        if (before == '?' && valueEnd < link.size() && link[valueEnd] == '&') {
+            text += '?';
+            ++copied;
+        }
+        from = valueEnd;
     }
+    text.append(link, copied, std::string::npos);
     // A lone "?" left at the end.
     if (!text.empty() && text.back() == '?')
         text.pop_back();

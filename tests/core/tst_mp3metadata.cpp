@@ -3,12 +3,14 @@
 // a real ffmpeg writes, and that no failure ever costs the user the download.
 #include "core/Endpoints.h"
 #include "core/FfmpegRunner.h"
+#include "core/MediaFormats.h"
 #include "core/Mp3Metadata.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "core/ToolPath.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/HlsPlaylist.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -36,13 +38,18 @@ QStringList cacheEntries()
     return QDir(cacheFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-// Bodies of the fake ffmpeg. Every one records its arguments, one a line.
-const char *const kCopyInput = "cp \"$2\" \"$last\"\n";
-const char *const kFailAfterWriting = "cp \"$2\" \"$last\"\nexit 1\n";
+// How the download goes in: from the local file alone, as a single-file format.
+const QStringList kInput{"-protocol_whitelist", "file", "-format_whitelist", media_formats::kSingleFileDemuxers,
+                         "-i", "<in>"};
+
+// Bodies of the fake ffmpeg. Every one records its arguments, one a line; the
+// sixth is the download.
+const char *const kCopyInput = "cp \"$6\" \"$last\"\n";
+const char *const kFailAfterWriting = "cp \"$6\" \"$last\"\nexit 1\n";
 const char *const kSucceedWithoutOutput = "exit 0\n";
-const char *const kHang = "cp \"$2\" \"$last\"\nexec sleep 60\n";
-const char *const kCrash = "cp \"$2\" \"$last\"\nkill -SEGV $$\n";
-const char *const kFloodStderr = "head -c 5000000 /dev/zero | tr '\\0' 'x' >&2\ncp \"$2\" \"$last\"\n";
+const char *const kHang = "cp \"$6\" \"$last\"\nexec sleep 60\n";
+const char *const kCrash = "cp \"$6\" \"$last\"\nkill -SEGV $$\n";
+const char *const kFloodStderr = "head -c 5000000 /dev/zero | tr '\\0' 'x' >&2\ncp \"$6\" \"$last\"\n";
 // Lifts the file-size limit the test puts on itself and writes 10000 bytes.
 const char *const kWriteTenKilobytes = "ulimit -f unlimited\nhead -c 10000 /dev/zero | tr '\\0' 't' > \"$last\"\n";
 
@@ -114,25 +121,25 @@ private slots:
                               QStringLiteral("First Album"), QStringLiteral("7")};
         QTest::newRow("all values, cached cover")
             << all << "cached"
-            << QStringList{"-i", "<in>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
+            << kInput + QStringList{"-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
                            "-c:a", "copy", "-metadata", "title=My Song", "-metadata", "artist=The Band",
                            "-metadata", "album=First Album", "-metadata", "track=7", "-id3v2_version", "3",
                            "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)",
                            "-y", "<out>"};
         QTest::newRow("no values, cover cannot be fetched")
             << QStringList{"", "", "", ""} << "missing"
-            << QStringList{"-i", "<in>", "-c:a", "copy", "-id3v2_version", "3", "-y", "<out>"};
+            << kInput + QStringList{"-c:a", "copy", "-id3v2_version", "3", "-y", "<out>"};
         QTest::newRow("cached file is no picture, fetch fails")
             << QStringList{"", "", "", ""} << "unreadable cache"
-            << QStringList{"-i", "<in>", "-c:a", "copy", "-id3v2_version", "3", "-y", "<out>"};
+            << kInput + QStringList{"-c:a", "copy", "-id3v2_version", "3", "-y", "<out>"};
         QTest::newRow("quotes and blanks stay one argument")
             << QStringList{QStringLiteral("He said \"hi\" & 'bye' $HOME;"), "", "", QStringLiteral("1/12")}
             << "missing"
-            << QStringList{"-i", "<in>", "-c:a", "copy", "-metadata", "title=He said \"hi\" & 'bye' $HOME;",
+            << kInput + QStringList{"-c:a", "copy", "-metadata", "title=He said \"hi\" & 'bye' $HOME;",
                            "-metadata", "track=1/12", "-id3v2_version", "3", "-y", "<out>"};
         QTest::newRow("fetched cover")
             << QStringList{"", QStringLiteral("Solo"), "", ""} << "fetched"
-            << QStringList{"-i", "<in>", "-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
+            << kInput + QStringList{"-i", "<cover>", "-map", "0", "-map", "1", "-c:v:1", "mjpeg",
                            "-c:a", "copy", "-metadata", "artist=Solo", "-id3v2_version", "3",
                            "-metadata:s:v", "title=Album cover", "-metadata:s:v", "comment=Cover (front)",
                            "-y", "<out>"};
@@ -225,6 +232,27 @@ private slots:
         QCOMPARE(picture->type(), TagLib::ID3v2::AttachedPictureFrame::FrontCover);
         QVERIFY(picture->picture().size() > 0);
         QVERIFY(file.audioProperties() && file.audioProperties()->lengthInMilliseconds() > 900);
+    }
+
+    // A download that is an HLS playlist in place of a song: the real ffmpeg
+    // reads neither the local recording it names nor the address, and the
+    // download stays as it was.
+    void playlistInPlaceOfTheSongIsNotRead()
+    {
+        const QString recording = path(QStringLiteral("private.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(recording));
+        const QString input = path(QStringLiteral("download.mp3"));
+        const QByteArray playlist = hlsPlaylist({recording, m_server.url() + QStringLiteral("/segment.mp3")});
+        QVERIFY(writeWholeFile(input, playlist));
+        QDir().mkpath(cacheFolder());
+        const QStringList cacheBefore = cacheEntries();
+
+        QCOMPARE(set_mp3_metadata(input, coverUrl(QStringLiteral("missing.jpg")), QStringLiteral("T"), QString(),
+                                  QString(), QString(), true),
+                 -1);
+        QCOMPARE(readWholeFile(input), playlist);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/segment.mp3")), 0);
+        QCOMPARE(cacheEntries(), cacheBefore);
     }
 
     void failureKeepsTheDownload_data()

@@ -1,6 +1,7 @@
 // Conversions of the download library: songs to MP3, two streams merged,
 // subtitles to lyrics, tags written.
 #include "tests/engine/QuarrioTestLibrary.h"
+#include "tests/support/HlsPlaylist.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -85,6 +86,9 @@ private slots:
                            m_media.filePath("song.m4a")}));
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=2", "-an", "-c:v", "mpeg4",
                            m_media.filePath("silent.mp4")}));
+        // A recording of the user's that no download may take in.
+        QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=1234:duration=9", "-b:a", "64k",
+                           m_media.filePath("private.mp3")}));
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=2", "-f", "lavfi", "-i",
                            "sine=duration=2", "-c:v", "mpeg4", "-c:a", "aac", "-shortest",
                            m_media.filePath("clip.mp4")}));
@@ -163,6 +167,47 @@ private slots:
         QCOMPARE(QDir(path(folder)).entryList(QDir::Files), QStringList({name}));
         if (!folder.isEmpty())
             QCOMPARE(QDir(m_run->dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // A server answering a song (or the sound of a video) with an HLS
+    // playlist: the playlist names a local recording and another address.
+    // Neither is read: the download fails with the conversion's code, the
+    // server sees no second request, and nothing is left in the folder.
+    void playlistBodyIsNoSong_data()
+    {
+        QTest::addColumn<QByteArray>("links");
+        QTest::addColumn<QString>("targets");
+        QTest::addColumn<int>("kinds");
+        QTest::newRow("song to MP3") << QByteArray("/tune.mp3") << "song.mp3" << 1;
+        QTest::newRow("sound merged into a video") << QByteArray("/silent.mp4;/tune.mp3") << "clip.mp4;clip.mp4.mp3"
+                                                   << 2;
+    }
+
+    void playlistBodyIsNoSong()
+    {
+        QFETCH(QByteArray, links);
+        QFETCH(QString, targets);
+        QFETCH(int, kinds);
+        serve("/silent.mp4", "silent.mp4", "video/mp4");
+        serve("/other.mp3", "song.mp3", "audio/mpeg");
+        const QByteArray playlist = hlsPlaylist({m_media.filePath("private.mp3"), QString::fromUtf8(url("/other.mp3"))});
+        m_run->server.route("GET", "/tune.mp3", HttpResponse::text(200, playlist, "audio/mpeg"));
+        QByteArray link;
+        for (const QByteArray &route : links.split(';'))
+            link += (link.isEmpty() ? "" : ";") + url(QString::fromUtf8(route));
+        QStringList paths;
+        for (const QString &target : targets.split(';'))
+            paths << path(target);
+
+        const int id = download(link, paths.join(';'), kinds, 128);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+        QVERIFY(!rec().has(id, QuarrioEvent::Done));
+        QCOMPARE(rec().first(id, QuarrioEvent::State).a, 64LL);
+        QCOMPARE(rec().events(id).at(rec().events(id).size() - 2).kind, QuarrioEvent::Begin);
+        QCOMPARE(rec().events(id).at(rec().events(id).size() - 2).a, 75LL);
+        QCOMPARE(m_run->server.requestCount("/tune.mp3"), 1);
+        QCOMPARE(m_run->server.requestCount("/other.mp3"), 0);
+        QCOMPARE(QDir(m_run->dir.path()).entryList(QDir::Files), QStringList());
     }
 
     void subtitlesBecomeLyrics_data()

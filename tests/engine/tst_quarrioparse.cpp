@@ -1,6 +1,7 @@
 // Parses, searches, suggestions and the other requests of the download
 // library, against a loopback server.
 #include "tests/engine/QuarrioTestLibrary.h"
+#include "tests/support/HlsPlaylist.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -198,6 +199,21 @@ private slots:
         QCOMPARE(code["http_code"].toInt(), httpCode);
         QCOMPARE(code["source_url"].toString(), QString::fromUtf8(url(route)));
         QVERIFY(m_run->server.requestCount(route) >= 1);
+    }
+
+    // A body that is a playlist is no media: libavformat opens nothing it
+    // names, neither an address (with a client of its own, outside the
+    // library's proxy and headers) nor a local file.
+    void playlistBodyIsNoMedia()
+    {
+        m_run->server.route("GET", "/segment.mp3", media(m_song, "audio/mpeg"));
+        const QByteArray playlist = hlsPlaylist({QString::fromUtf8(url("/segment.mp3")), m_media.filePath("song.mp3")});
+        m_run->server.route("GET", "/list.mp3", media(playlist, "audio/mpeg"));
+        const QJsonObject code = object(parse(url("/list.mp3")))["code"].toObject();
+        QCOMPARE(code["error"].toString(), QString("3008"));
+        QCOMPARE(code["http_code"].toInt(), 200);
+        QVERIFY(m_run->server.requestCount("/list.mp3") >= 1);
+        QCOMPARE(m_run->server.requestCount("/segment.mp3"), 0);
     }
 
     void linksThatNeedNoNetwork_data()
@@ -401,6 +417,7 @@ private slots:
         QTest::newRow("mp3") << "song.mp3" << 2;
         QTest::newRow("video") << "clip.mp4" << 1;
         QTest::newRow("text") << "notes.txt" << 0;
+        QTest::newRow("playlist naming the mp3") << "list.mp3" << 0;
         QTest::newRow("missing") << "missing.mp3" << 0;
         QTest::newRow("empty path") << QString() << 0;
     }
@@ -413,6 +430,7 @@ private slots:
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("just some words\n");
         notes.close();
+        QVERIFY(writeFile(m_media.filePath("list.mp3"), hlsPlaylist({m_media.filePath("song.mp3")})));
         const QByteArray path = file.isEmpty() ? QByteArray() : m_media.filePath(file).toLocal8Bit();
         QCOMPARE(m_run->lib.f.getMediaDuration(path.constData()), seconds);
         QCOMPARE(m_run->lib.f.getMediaDuration(nullptr), 0);

@@ -579,6 +579,19 @@ private slots:
         QCOMPARE(m_run->server.requests().size(), 0);
     }
 
+    // A pasted link of very many markers is read in one pass over it: with
+    // half a million markers (9 MB), going over the rest of the link again
+    // for each marker removed would take the better part of an hour.
+    void manyMarkersTakeOnePass()
+    {
+        QByteArray link = "https://www.youtube.com/watch?v=a&list=PL1";
+        for (int i = 0; i < 500000; ++i)
+            link += i % 2 ? "&CorvantisSearch=1" : "&corvantisLIST = 1";
+        QVERIFY(m_run->lib.f.isUrlInSupportedSites(link.constData()) != 0);
+        QVERIFY(m_run->lib.f.isSearchlistUrl(link.constData()) != 0);
+        QVERIFY(m_run->lib.f.isSearchMixedUlr(link.constData()) == 0);
+    }
+
     void loginCookies_data()
     {
         QTest::addColumn<QByteArray>("domain");

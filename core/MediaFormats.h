@@ -1,0 +1,19 @@
+#pragma once
+
+// The formats a downloaded media file may be read as, by libavformat in the
+// download library and by the ffmpeg executable that converts or tags it:
+// single-file demuxers only, as libavformat names them (a comma-separated
+// list for its "format_whitelist" option). A playlist (HLS, DASH, concat,
+// image sequences) names other files and addresses of its own, so none is
+// here; neither is a format that reads any bytes as a picture or as text.
+// Plain C++, so that the download library (no Qt) shares it.
+namespace media_formats {
+
+inline constexpr char kSingleFileDemuxers[] =
+    "mp3,mov,matroska,ogg,flac,wav,aac,asf,avi,flv,aiff,mpegts";
+
+// Only local files: what ffmpeg and libavformat may open for an input
+// ("protocol_whitelist").
+inline constexpr char kLocalFileProtocols[] = "file";
+
+} // namespace media_formats
