@@ -123,7 +123,8 @@ bool is_file_extension(const QString &ext)
 }
 
 QString generate_not_duplication_filename(const QString &folder, const QString &name,
-                                          const QString &suffix)
+                                          const QString &suffix,
+                                          const std::function<bool(const QString &path)> &taken)
 {
     QString extension = suffix;
     extension.remove(QLatin1Char('/'));
@@ -177,7 +178,10 @@ QString generate_not_duplication_filename(const QString &folder, const QString &
             + fit_name_to_bytes(fullName, kMaxFileNameBytes - tail.toUtf8().size()) + tail;
     };
     QString candidate = nameWith(QString());
-    for (int n = 1; QFile::exists(folder + candidate); ++n)
+    const auto isTaken = [&folder, &taken](const QString &name) {
+        return QFile::exists(folder + name) || (taken && taken(folder + name));
+    };
+    for (int n = 1; isTaken(candidate); ++n)
         candidate = nameWith(QStringLiteral("(%1)").arg(n));
     return candidate;
 }

@@ -15,9 +15,11 @@
 // Taken names get "(1)", "(2)", ... before the extension.
 // Every part of the path is kept within the file system's name limit of 255
 // bytes (UTF-8), the file name together with its "(n)" and extension; long
-// parts are cut at a character boundary.
+// parts are cut at a character boundary. With `taken`, a name whose full
+// path it answers true for counts as taken too (a file being written).
 QString generate_not_duplication_filename(const QString &folder, const QString &name,
-                                          const QString &extension);
+                                          const QString &extension,
+                                          const std::function<bool(const QString &path)> &taken = {});
 
 // Whether `path` names something inside `folder` (not the folder itself),
 // the way the file system resolves it: "." and ".." are taken step by step

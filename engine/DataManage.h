@@ -291,7 +291,8 @@ public:
 
     // --- pictures -------------------------------------------------------------
     // Starts the download of a picture into `folder` (ending with "/") under
-    // a free name made of `name` and `ext`. GUI thread.
+    // a name made of `name` and `ext` that no file and no pending picture
+    // save (PendingPicturePaths) holds. GUI thread.
     void downloadImage(const QString &folder, const QString &name, const QString &ext,
                        const QString &url);
     // Creates the finished library row and item of a picture on disk; the
@@ -470,9 +471,6 @@ private:
     // Rows being archived: tagging a song waits in a local event loop, where
     // a second report for the same task must not archive it again.
     QSet<int> m_archiving;
-    // Picture paths handed out during this run, taken before the library has
-    // written them.
-    QSet<QString> m_pendingImagePaths;
 
     // Declared last, so it is stopped before the containers its callback
     // uses are freed.

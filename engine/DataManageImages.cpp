@@ -4,24 +4,23 @@
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "data/Database.h"
-#include "engine/Quarrioutil.h"
+#include "engine/PendingPicturePaths.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 void DataManage::downloadImage(const QString &folder, const QString &name, const QString &ext,
                                const QString &url)
 {
     const QString base = format_path_name_string(name);
-    // The library writes each picture under a temporary name and renames it
-    // over the target when it is complete: a path handed out earlier in this
-    // run may not exist yet and is skipped like a file on disk.
+    // A picture still being written by another save has no file yet: the
+    // pending saves say which names are taken.
+    PendingPicturePaths *pictures = PendingPicturePaths::Instance();
     QString path;
     for (int n = 0;; ++n) {
         const QString tail =
             (n == 0 ? QString() : QStringLiteral("(%1)").arg(n)) + QLatin1Char('.') + ext;
         path = folder + fit_name_to_bytes(base, kMaxFileNameBytes - tail.toUtf8().size()) + tail;
-        if (!QFile::exists(path) && !m_pendingImagePaths.contains(path))
+        if (pictures->isFree(path))
             break;
     }
     if (!path_is_inside(path, folder)) {
@@ -29,9 +28,7 @@ void DataManage::downloadImage(const QString &folder, const QString &name, const
                    << path;
         return;
     }
-    m_pendingImagePaths.insert(path);
-    if (Quarrioutil *wrapper = Quarrioutil::Instance())
-        wrapper->DownloadFile(url, path, QString(), false, 0, 0);
+    pictures->download(url, path);
 }
 
 LibraryItemPtr DataManage::insertLibraryImage(const QString &filePath, const QString &favicon,

@@ -246,11 +246,24 @@ ID3DataManage::LyricsPathUpdate ID3DataManage::recordLyricsPath(int id, const QS
 {
     QMutexLocker locker(&m_itemMutex);
     ID3Info *info = m_items.value(id, nullptr);
+    const LyricsPathUpdate update = lyricsPathUpdateOf(info);
+    if (update == LyricsPathRecorded)
+        info->lyricsPath = lyricsPath;
+    return update;
+}
+
+ID3DataManage::LyricsPathUpdate ID3DataManage::lyricsPathUpdate(int id)
+{
+    QMutexLocker locker(&m_itemMutex);
+    return lyricsPathUpdateOf(m_items.value(id, nullptr));
+}
+
+ID3DataManage::LyricsPathUpdate ID3DataManage::lyricsPathUpdateOf(const ID3Info *info)
+{
     if (!info)
         return LyricsPathRecordGone;
     if (info->searchKind == SearchKindMatchAfterWrite)
         return LyricsPathMatchPending;
-    info->lyricsPath = lyricsPath;
     return LyricsPathRecorded;
 }
 

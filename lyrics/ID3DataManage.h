@@ -81,6 +81,9 @@ public:
     // write (searchKind 0) and is left alone, or its lyricsPath is set.
     enum LyricsPathUpdate { LyricsPathRecordGone, LyricsPathMatchPending, LyricsPathRecorded };
     LyricsPathUpdate recordLyricsPath(int id, const QString &lyricsPath);
+    // What recordLyricsPath would do now, without doing it (any thread): the
+    // tag writer asks before its lyric step.
+    LyricsPathUpdate lyricsPathUpdate(int id);
 
 signals:
     void sWriteID3Finish(int id, int ret);
@@ -93,6 +96,7 @@ private:
 
     ID3DataManage();
     static void startSingleMatch(const ID3Info &info);
+    static LyricsPathUpdate lyricsPathUpdateOf(const ID3Info *info);
 
     QMap<int, ID3Info *> m_items;
     QMap<QString, ID3Info *> m_cache;

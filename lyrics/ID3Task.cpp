@@ -24,6 +24,23 @@ std::function<void(const ID3Task &)> &writeHook()
     static std::function<void(const ID3Task &)> hook;
     return hook;
 }
+std::function<void(const ID3Task &)> &betweenStepsHook()
+{
+    static std::function<void(const ID3Task &)> hook;
+    return hook;
+}
+
+// Runs a test seam, taken under the lock, outside it.
+void runHook(const std::function<void(const ID3Task &)> &seam, const ID3Task &task)
+{
+    std::function<void(const ID3Task &)> hook;
+    {
+        QMutexLocker locker(&hookMutex);
+        hook = seam;
+    }
+    if (hook)
+        hook(task);
+}
 
 // The cover as the file gets it: JPEG and PNG pictures as they are, any
 // other picture as a JPEG (quality 100). Empty when it is no picture.
@@ -62,19 +79,19 @@ void ID3Task::setWriteHook(std::function<void(const ID3Task &)> hook)
     writeHook() = std::move(hook);
 }
 
+void ID3Task::setBetweenStepsHook(std::function<void(const ID3Task &)> hook)
+{
+    QMutexLocker locker(&hookMutex);
+    betweenStepsHook() = std::move(hook);
+}
+
 void ID3Task::run()
 {
     if (m_flags->stop) {
         m_flags->ended = true;
         return;
     }
-    std::function<void(const ID3Task &)> hook;
-    {
-        QMutexLocker locker(&hookMutex);
-        hook = writeHook();
-    }
-    if (hook)
-        hook(*this);
+    runHook(writeHook(), *this);
     const int ret = setID3Tags(m_info.path, m_info.localCover, m_info.title, m_info.artist, m_info.album,
                                m_info.genre, m_info.date, m_info.trackMin, m_info.trackMax, false);
     emit ID3DataManage::instance()->sWriteID3Finish(m_info.id, ret);
@@ -120,6 +137,13 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
                                                       : m_info.plainLyrics;
     }
 
+    // The lyric file comes first: wherever the write stops, the audio file
+    // never names a lyric file that is not there.
+    bool lyricFileIsNew = false;
+    if (!saveLrc(lyricPath, &lyricFileIsNew))
+        return -1;
+    runHook(betweenStepsHook(), *this);
+
     // The tags are changed in a working copy beside the file, which then
     // takes its place in one rename.
     const QString suffix = QFileInfo(path).suffix();
@@ -130,36 +154,43 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
         &error);
     if (!written) {
         qDebug().noquote() << "ID3 write Error:" << path << error;
+        // The audio file does not name a lyric file this write made.
+        if (lyricFileIsNew && !QFile::remove(lyricPath))
+            qDebug() << "[id3] cannot remove the lyric file of the failed write:" << lyricPath;
         return -1;
     }
-    return saveLrc(lyricPath);
+    ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath);
+    return 0;
 }
 
-int ID3Task::saveLrc(QString lyricPath)
+bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew)
 {
-    switch (ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath)) {
+    *isNew = false;
+    switch (ID3DataManage::instance()->lyricsPathUpdate(m_info.id)) {
     case ID3DataManage::LyricsPathRecordGone:
-        // The list was cleared (or the row removed) while the file was
-        // written. The file has its new tags, its "PATH" tag naming the
-        // lyric file: the write goes on as the record it began with says.
+        // The list was cleared (or the row removed) before the file was
+        // written: the write goes on as the record it began with says.
         if (m_info.searchKind == SearchKindMatchAfterWrite)
-            return 0;
+            return true;
         break;
     case ID3DataManage::LyricsPathMatchPending:
-        return 0;
+        return true;
     case ID3DataManage::LyricsPathRecorded:
         break;
     }
     if (!Config::Instance()->getSaveLyricsAsLocal())
-        return 0;
+        return true;
 
+    const QFileInfo before(lyricPath);
+    const bool existed = before.exists() || before.isSymLink();
     const QByteArray content = QByteArrayLiteral("\xEF\xBB\xBF") + lyricFileText(lyricPath).toUtf8();
     QString error;
     if (!save_file_atomically(lyricPath, content, &error)) {
         qDebug().noquote() << "[id3] cannot write the lyric file:" << lyricPath << error;
-        return -1;
+        return false;
     }
-    return 0;
+    *isNew = !existed;
+    return true;
 }
 
 QString ID3Task::lyricFilePath(const QString &audioPath, const QString &format)

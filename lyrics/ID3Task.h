@@ -11,21 +11,24 @@
 #include <functional>
 #include <memory>
 
-// One tag write of the lyrics workspace, run on a writer-pool thread: the
-// audio file's title, artist, album, genre, date, track, cover, lyrics and
-// the "PATH" tag (naming its lyric file) are changed with TagLib in a
-// working copy beside the file, which then takes the place of the user's
-// file in one rename. Every other tag, frame and picture of the file stays as
-// it was, and so does the audio. Finally the lyric file is written beside
-// the audio file when the settings ask for it: the file the record names when
-// that is an earlier write's lyric file of this song, otherwise a name no
-// file has yet (lyricFileForWrite), so that a lyric file or notes of the
-// user's beside the song are never replaced.
+// One tag write of the lyrics workspace, run on a writer-pool thread. First
+// the lyric file is written beside the audio file when the settings ask for
+// it: the file the record names when that is an earlier write's lyric file
+// of this song, otherwise a name no file has yet (lyricFileForWrite), so that
+// a lyric file or notes of the user's beside the song are never replaced.
+// Then the audio file's title, artist, album, genre, date, track, cover,
+// lyrics and the "PATH" tag (naming that lyric file) are changed with TagLib
+// in a working copy beside the file, which then takes the place of the
+// user's file in one rename. Every other tag, frame and picture of the file
+// stays as it was, and so does the audio. So a song never names a lyric file
+// that is not there, wherever the write stops.
 //
 // The user's audio file is never changed in place: on every failure it stays
-// byte-identical with its permissions, the working copy is removed and the
-// result is -1. The task works on its own copy of the record; its only touch
-// of shared state is saveLrc's single store operation.
+// byte-identical with its permissions, the working copy is removed, a lyric
+// file this write made is removed again and the result is -1. The task works
+// on its own copy of the record; it touches shared state only through the
+// match store: it asks before the lyric step whether a match waits for this
+// write, and records the lyric file's path once the audio file names it.
 class ID3Task : public QObject, public QRunnable
 {
     Q_OBJECT
@@ -62,13 +65,16 @@ public:
     // Test seam: runs in every write on its thread as the write begins
     // (after the stop flag was looked at).
     static void setWriteHook(std::function<void(const ID3Task &)> hook);
+    // Test seam: runs in every write on its thread between its two file
+    // steps, where a stopped application would leave the files.
+    static void setBetweenStepsHook(std::function<void(const ID3Task &)> hook);
 
-    // Records `lyricPath` as the store record's lyricsPath (unless a match
-    // waits for this write) and writes the lyric file when lyrics are to be
-    // saved beside the audio file. A record gone from the store meanwhile
-    // changes nothing of that but the recording: the audio file was written
-    // already. 0, or -1 when the lyric file could not be written.
-    int saveLrc(QString lyricPath);
+    // The lyric step: writes the lyric file at `lyricPath` when lyrics are
+    // to be saved beside the audio file and no match waits for this write
+    // (as the store record says, or the task's own record when that is gone
+    // from the store). False when the file could not be written; *isNew
+    // tells whether this write made it (nothing was at the path before).
+    bool saveLrc(const QString &lyricPath, bool *isNew);
 
     // The lyric file of an audio file: its final suffix (if any) replaced by
     // the extension of the lyric format ("Lrc", "Txt", "Srt"; anything else

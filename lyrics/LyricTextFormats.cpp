@@ -27,12 +27,41 @@ QString srtClock(qint64 ms)
 
 // A fraction of a second as written after the dot: hundredths below 100,
 // milliseconds from 100 on ("5" and "05" are 50 ms, "50" and "500" 500 ms).
-qint64 fractionMs(const QString &digits)
+qint64 fractionMs(const QStringRef &digits)
 {
     if (digits.isEmpty())
         return 0;
     const qint64 value = digits.toLongLong();
     return value < 100 ? value * 10 : value;
+}
+
+// An LRC time stamp, "[mm:ss]" or "[mm:ss.xx]", with digit runs of any
+// length; stampMs tells whether they make a time.
+const QString kStampPattern = QStringLiteral("\\[(\\d+):(\\d+)(?:\\.(\\d+))?\\]");
+
+// The time of a stamp matched by kStampPattern, in milliseconds; -1 when a
+// field has more digits than a time has (minutes four, seconds two, the
+// fraction three), which no song's time needs and which would overflow.
+qint64 stampMs(const QRegularExpressionMatch &stamp)
+{
+    const QStringRef minutes = stamp.capturedRef(1);
+    const QStringRef seconds = stamp.capturedRef(2);
+    const QStringRef fraction = stamp.capturedRef(3);
+    if (minutes.size() > 4 || seconds.size() > 2 || fraction.size() > 3)
+        return -1;
+    return minutes.toLongLong() * 60000 + seconds.toLongLong() * 1000 + fractionMs(fraction);
+}
+
+// The sung text of a line without the word stamps of enhanced LRC
+// ("<00:12.50>"); a stamp between two blanks leaves one blank. Other text in
+// angle brackets stays.
+QString withoutWordStamps(QString text)
+{
+    static const QRegularExpression spaced(QStringLiteral("(?<=\\s)<\\d{1,4}:\\d{1,2}(?:\\.\\d{1,3})?>\\s+"));
+    static const QRegularExpression stamp(QStringLiteral("<\\d{1,4}:\\d{1,2}(?:\\.\\d{1,3})?>"));
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    return text.remove(spaced).remove(stamp);
 }
 
 } // namespace
@@ -76,21 +105,33 @@ QString removeLrcTimestamp(const QString &text)
 
 QString convertSyncedLrcToSrt(const QString &lrc)
 {
-    static const QRegularExpression stamp(QStringLiteral("\\[(\\d+):(\\d+)(?:\\.(\\d+))?\\]\\s*(.*)"));
+    static const QRegularExpression firstStamp(kStampPattern);
+    static const QRegularExpression nextStamp(QStringLiteral("\\s*") + kStampPattern);
 
     QVector<TimedLine> entries;
     const QStringList lines = lrc.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
-        const QRegularExpressionMatch match = stamp.match(line);
-        if (!match.hasMatch())
+        // The first stamp of the line and the stamps right behind it: the
+        // line is sung at each of those times ("[00:12.00][01:15.30]Chorus").
+        QRegularExpressionMatch stamp = firstStamp.match(line);
+        if (!stamp.hasMatch())
             continue;
-        TimedLine entry;
-        entry.text = match.captured(4).trimmed();
-        if (entry.text.isEmpty())
+        QVector<qint64> starts;
+        int textStart = 0;
+        bool isTime = true;
+        do {
+            const qint64 start = stampMs(stamp);
+            isTime = isTime && start >= 0;
+            starts.append(start);
+            textStart = stamp.capturedEnd(0);
+            stamp = nextStamp.match(line, textStart, QRegularExpression::NormalMatch,
+                                    QRegularExpression::AnchoredMatchOption);
+        } while (stamp.hasMatch());
+        const QString text = withoutWordStamps(line.mid(textStart)).trimmed();
+        if (!isTime || text.isEmpty())
             continue;
-        entry.startMs = match.captured(1).toLongLong() * 60000 + match.captured(2).toLongLong() * 1000
-            + fractionMs(match.captured(3));
-        entries.append(entry);
+        for (const qint64 start : qAsConst(starts))
+            entries.append(TimedLine{start, text});
     }
     // Lines with equal stamps keep their order.
     std::stable_sort(entries.begin(), entries.end(),

@@ -19,5 +19,10 @@ QString removeLrcTimestamp(const QString &text);
 
 // SubRip text made from the timed lines of an LRC text, sorted by time; each
 // cue ends where the next later one starts, else 4000 ms after its start.
-// Empty when the text has no usable timed line.
+// A line led by several stamps ("[00:12.00][01:15.30]Chorus") gives a cue at
+// each; the word stamps of enhanced LRC ("<00:12.50>") leave the text. A
+// stamp whose fields have more digits than a time has is no time: its line
+// is dropped, as are lines without a stamp or text (tag lines such as
+// "[ar:...]" and "[offset:...]", which is not applied). Empty when the text
+// has no usable timed line.
 QString convertSyncedLrcToSrt(const QString &lrc);

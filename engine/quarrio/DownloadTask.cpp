@@ -321,6 +321,7 @@ DownloadTask::Outcome DownloadTask::runAttempt(const HttpSettings &base)
 {
     HttpSettings settings = base;
     settings.applyExtra(m_extra);
+    m_keepExisting = settings.keepExistingTarget;
     m_beginSent = false;
     m_doneBytes = 0;
     m_partTotals.assign(m_parts.size(), -1);
@@ -648,9 +649,13 @@ DownloadTask::Outcome DownloadTask::convertInto(const std::vector<std::vector<st
         Files::remove(output);
         return aborted();
     }
-    if (!ok || !Files::rename(output, target)) {
+    if (!ok) {
         Files::remove(output);
         return fail(kConversionFailed);
+    }
+    if (!moveIntoPlace(output, target)) {
+        Files::remove(output);
+        return failToPlace(target, kConversionFailed);
     }
     removeSideFiles();
     reportProgress(m_doneBytes, m_doneBytes, true);
@@ -709,8 +714,8 @@ DownloadTask::Outcome DownloadTask::finish()
         if (shouldAbort())
             return aborted();
         if (converted) {
-            if (!Files::writeAtomically(main.target, lrc))
-                return fail(CURLE_WRITE_ERROR);
+            if (!Files::writeAtomically(main.target, lrc, true, !m_keepExisting))
+                return failToPlace(main.target);
             removeSideFiles();
             m_lyricsPath = main.target;
             reportProgress(m_doneBytes, m_doneBytes, true);
@@ -719,11 +724,24 @@ DownloadTask::Outcome DownloadTask::finish()
         m_lyricsPath = main.target;  // already lyrics: handed over as they are
     }
 
-    if (!Files::rename(main.side, main.target))
-        return fail(CURLE_WRITE_ERROR);
+    if (!moveIntoPlace(main.side, main.target))
+        return failToPlace(main.target);
     Files::remove(main.side + ".info");
     reportProgress(m_doneBytes, m_doneBytes, true);
     return Outcome::Finished;
+}
+
+bool DownloadTask::moveIntoPlace(const std::string &from, const std::string &target)
+{
+    return m_keepExisting ? Files::renameNoReplace(from, target) : Files::rename(from, target);
+}
+
+DownloadTask::Outcome DownloadTask::failToPlace(const std::string &target, int code)
+{
+    if (!m_keepExisting || !Files::exists(target))
+        return fail(code);
+    removeSideFiles();
+    return fail(CURLE_WRITE_ERROR);
 }
 
 } // namespace quarrio

@@ -95,6 +95,14 @@ private:
     // A body to convert or merge that is no media of a format we read (a
     // playlist, a page): the download fails and its side files go.
     Outcome notMedia();
+    // Gives the finished file `from` the name `target`: over a file there,
+    // unless the request asked to keep such a file (keep_existing).
+    bool moveIntoPlace(const std::string &from, const std::string &target);
+    // The finished file could not take its name: a failure with `code`.
+    // When a file has taken the name and is kept, the code is 23 (the target
+    // cannot be written) and, as nothing is left to continue, the side files
+    // go.
+    Outcome failToPlace(const std::string &target, int code = CURLE_WRITE_ERROR);
     Outcome fail(int code);
     Outcome aborted();
     bool shouldAbort() const { return m_abort != Abort::None; }
@@ -126,6 +134,7 @@ private:
     bool m_reportedOnce = false;
     int m_failCode = 0;
     std::string m_lyricsPath;
+    bool m_keepExisting = false;  // the request's keep_existing
 };
 
 } // namespace quarrio

@@ -120,6 +120,27 @@ bool Files::rename(const std::string &from, const std::string &to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool Files::renameNoReplace(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that rename: a second link to the file cannot
+    // take a name that is taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // Nor links (FAT): look, then rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 void Files::copyPermissions(const std::string &from, const std::string &to)
 {
     struct stat st {};
@@ -127,7 +148,7 @@ void Files::copyPermissions(const std::string &from, const std::string &to)
         ::chmod(to.c_str(), st.st_mode & 07777);
 }
 
-bool Files::writeAtomically(const std::string &path, const std::string &content, bool sync)
+bool Files::writeAtomically(const std::string &path, const std::string &content, bool sync, bool replace)
 {
     const std::string dir = dirName(path);
     if (!makeDirs(dir))
@@ -155,7 +176,7 @@ bool Files::writeAtomically(const std::string &path, const std::string &content,
             copyPermissions(path, tmp);
         else
             ::chmod(tmp.c_str(), 0644);
-        ok = rename(tmp, path);
+        ok = replace ? rename(tmp, path) : renameNoReplace(tmp, path);
     }
     if (!ok)
         ::unlink(tmp.c_str());

@@ -28,12 +28,16 @@ public:
     static void remove(const std::string &path);
     // Renames, replacing the destination.
     static bool rename(const std::string &from, const std::string &to);
+    // Renames only while nothing is at `to`: false, with `from` left where
+    // it is, when the name is taken (or the rename failed).
+    static bool renameNoReplace(const std::string &from, const std::string &to);
 
     // Writes through a temporary file in the same folder that is renamed
     // over the path, so the file is either old or new. With `sync` the data
     // reach the disk before the rename. An existing file keeps its
-    // permissions.
-    static bool writeAtomically(const std::string &path, const std::string &content, bool sync = true);
+    // permissions; without `replace` it is kept and the write fails.
+    static bool writeAtomically(const std::string &path, const std::string &content, bool sync = true,
+                                bool replace = true);
 
     // Gives `to` the permission bits of `from` when `from` exists.
     static void copyPermissions(const std::string &from, const std::string &to);

@@ -1,6 +1,7 @@
 #include "engine/quarrio/HttpSettings.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace quarrio {
 
@@ -33,7 +34,9 @@ void HttpSettings::applyExtra(const std::string &extra)
         if (eq != std::string::npos) {
             const std::string key = item.substr(0, eq);
             const char *text = item.c_str() + eq + 1;
-            if (key == "max_size") {
+            if (key == "keep_existing") {
+                keepExistingTarget = std::strcmp(text, "1") == 0;
+            } else if (key == "max_size") {
                 const long long bytes = std::strtoll(text, nullptr, 10);
                 if (bytes > 0)
                     plainFileLimit = bytes;

@@ -18,6 +18,7 @@ struct HttpSettings
     long connectTimeoutSeconds = 20;
     long stallTimeoutSeconds = 30;  // no byte for that long: code 28
     long long plainFileLimit = QUARRIO_PLAIN_FILE_LIMIT;  // bytes of a plain file (kinds 0)
+    bool keepExistingTarget = false;  // a file that took the target's name is never replaced
 
     // Sets the options common to every transfer: http and https only (also
     // for redirects), redirects followed, no signals, the proxy, the limits.

@@ -226,8 +226,8 @@ DownloadTask::Outcome DownloadTask::recordStream(const HttpSettings &settings)
         Files::remove(part.side);
         return fail(kRecordingFailed);
     }
-    if (!Files::rename(part.side, part.target))
-        return fail(CURLE_WRITE_ERROR);
+    if (!moveIntoPlace(part.side, part.target))
+        return failToPlace(part.target);
     m_doneBytes = size;
     reportProgress(size, size, true);
     return Outcome::Finished;

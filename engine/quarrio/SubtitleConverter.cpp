@@ -35,6 +35,13 @@ std::string trim(const std::string &s)
     return s.substr(a, b - a);
 }
 
+// The most digits each field of a cue time may have: more is no time (and
+// would overflow the arithmetic). The first field (hours, or minutes when
+// there are no hours) up to 4, the others 2, the fraction 3.
+constexpr size_t kFirstFieldDigits = 4;
+constexpr size_t kFieldDigits = 2;
+constexpr size_t kFractionDigits = 3;
+
 // "01:02:03.456", "02:03.456" or "01:02:03,456" -> milliseconds; -1 if none.
 long long parseTime(const std::string &text)
 {
@@ -44,9 +51,13 @@ long long parseTime(const std::string &text)
     while (i < text.size()) {
         if (text[i] < '0' || text[i] > '9')
             return -1;
+        const size_t first = i;
         long long value = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (i - first == (parts.empty() ? kFirstFieldDigits : kFieldDigits))
+                return -1;
             value = value * 10 + (text[i++] - '0');
+        }
         parts.push_back(value);
         if (i >= text.size())
             break;
@@ -57,11 +68,14 @@ long long parseTime(const std::string &text)
         if (text[i] == '.' || text[i] == ',') {
             ++i;
             std::string frac;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+                if (frac.size() == kFractionDigits)
+                    return -1;
                 frac += text[i++];
+            }
             while (frac.size() < 3)
                 frac += '0';
-            millis = std::atoll(frac.substr(0, 3).c_str());
+            millis = std::atoll(frac.c_str());
             break;
         }
         break;

@@ -111,7 +111,10 @@
  *    "stall_timeout=<seconds>" (a transfer that moves no byte for that long
  *    fails with code 28; default 30), "connect_timeout=<seconds>"
  *    (default 20), "max_size=<bytes>" (the limit of a plain file; default
- *    QUARRIO_PLAIN_FILE_LIMIT).
+ *    QUARRIO_PLAIN_FILE_LIMIT), "keep_existing=1" (the finished file never
+ *    replaces a file that has the target's name by then: the download fails
+ *    with code 23 and its side files are removed; that file stays as it
+ *    is). Without it a finished file is renamed over the target.
  *
  * Codes in begin(): HTTP statuses as the server sent them (10000 + the
  * status for a live stream); transfer errors

@@ -1,16 +1,11 @@
 #include "search/items/PhotoSaveRegistry.h"
 
 #include "engine/DataManage.h"
-#include "engine/Quarrioutil.h"
+#include "engine/PendingPicturePaths.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QTimer>
-
-namespace {
-// The failed state of a download (PROGRESS_STATE).
-constexpr int kStateFailed = 64;
-} // namespace
 
 PhotoSaveRegistry *PhotoSaveRegistry::Instance()
 {
@@ -21,52 +16,24 @@ PhotoSaveRegistry *PhotoSaveRegistry::Instance()
 PhotoSaveRegistry::PhotoSaveRegistry(QObject *parent)
     : QObject(parent)
 {
-}
-
-void PhotoSaveRegistry::listen()
-{
-    Quarrioutil *wrapper = Quarrioutil::Instance();
-    if (!wrapper || wrapper == m_wrapper)
-        return;
-    if (m_wrapper)
-        m_wrapper->disconnect(this);
-    m_wrapper = wrapper;
-    // The library reports on its own threads.
-    connect(wrapper, &Quarrioutil::sDownloadOperateState, this, &PhotoSaveRegistry::onDownloadOperateState,
-            Qt::QueuedConnection);
-    connect(wrapper, &Quarrioutil::sDownloadDone, this, &PhotoSaveRegistry::onDownloadDone,
-            Qt::QueuedConnection);
+    connect(PendingPicturePaths::Instance(), &PendingPicturePaths::sSaveEnded, this, &PhotoSaveRegistry::onSaveEnded);
 }
 
 void PhotoSaveRegistry::add(int callbackId, const Record &record)
 {
-    listen();
     m_records.insert(callbackId, record);
 }
 
-bool PhotoSaveRegistry::isPendingPath(const QString &filePath) const
+void PhotoSaveRegistry::onSaveEnded(int callbackId, bool completed)
 {
-    for (const Record &record : m_records)
-        if (record.filePath == filePath)
-            return true;
-    return false;
-}
-
-void PhotoSaveRegistry::onDownloadOperateState(int callbackId, int operatecode)
-{
-    if (operatecode != kStateFailed || !m_records.remove(callbackId))
-        return;
-    qWarning() << "[PhotoSaveRegistry] download failed, nothing filed: callbackId=" << callbackId;
-    emit sFinished(callbackId, false);
-}
-
-void PhotoSaveRegistry::onDownloadDone(int callbackId, int threadIdx)
-{
-    Q_UNUSED(threadIdx)
-    // The first completion of the id files the picture, whatever thread of
-    // the download it names.
     if (!m_records.contains(callbackId))
         return;
+    if (!completed) {
+        m_records.remove(callbackId);
+        qWarning() << "[PhotoSaveRegistry] download failed, nothing filed: callbackId=" << callbackId;
+        emit sFinished(callbackId, false);
+        return;
+    }
     QTimer::singleShot(m_filingDelayMs, this, [this, callbackId] { file(callbackId); });
 }
 

@@ -2,23 +2,20 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-
-class Quarrioutil;
 
 // The photo saves of the post rows that were started and are not yet filed
 // into the download library, by the call id of their download.
 //
-// A post row starts a plain file download of a photo and hands the save
-// here. Rows are destroyed whenever the result list's window slides past
-// them, so the save outlives its row: this registry hears the download's
-// state and completion reports for the rest of the run, drops a save whose
-// download failed (state 64), and files a completed one 100 ms after its
+// A post row starts a plain file download of a photo through
+// PendingPicturePaths (which keeps its name from other saves) and hands the
+// save here. Rows are destroyed whenever the result list's window slides past
+// them, so the save outlives its row: this registry hears from
+// PendingPicturePaths how the download ended for the rest of the run, drops
+// a save whose download failed, and files a completed one 100 ms after its
 // completion, once its file exists and is not empty: the library entry is
-// created and announced with DataManage::sArchivesLibraryItem. A second
-// completion of the same id finds nothing left to file. The rows keep only
-// the toasts.
+// created and announced with DataManage::sArchivesLibraryItem. The rows keep
+// only the toasts.
 //
 // Created on first use (GUI thread) and never destroyed; GUI thread only.
 class PhotoSaveRegistry : public QObject
@@ -37,22 +34,17 @@ public:
 
     static PhotoSaveRegistry *Instance();
 
-    // Keeps the save under the call id (replacing one under the same id) and
-    // listens to the download wrapper that exists now.
+    // Keeps the save under the call id (replacing one under the same id).
     void add(int callbackId, const Record &record);
     bool isPending(int callbackId) const { return m_records.contains(callbackId); }
     int pendingCount() const { return m_records.size(); }
-    // Whether a pending save writes that path: the library writes under a
-    // temporary name until the download completes, so the file is not there
-    // yet and a second save must not take its name.
-    bool isPendingPath(const QString &filePath) const;
 
     // Test seam: the wait between a completion and the filing (100 ms).
     void setFilingDelayMs(int ms) { m_filingDelayMs = ms; }
 
 public slots:
-    void onDownloadOperateState(int callbackId, int operatecode);
-    void onDownloadDone(int callbackId, int threadIdx);
+    // PendingPicturePaths::sSaveEnded.
+    void onSaveEnded(int callbackId, bool completed);
 
 signals:
     // A pending save was filed (`filed`) or dropped because its file is
@@ -61,10 +53,8 @@ signals:
 
 private:
     explicit PhotoSaveRegistry(QObject *parent = nullptr);
-    void listen();
     void file(int callbackId);
 
     QHash<int, Record> m_records;
-    QPointer<Quarrioutil> m_wrapper;
     int m_filingDelayMs = 100;
 };

@@ -9,6 +9,7 @@
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
 #include "engine/DataManage.h"
+#include "engine/PendingPicturePaths.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "mainwindow/Pages.h"
@@ -90,17 +91,6 @@ QString safeFileBase(const QString &text)
 QString timeStampedName()
 {
     return QStringLiteral("photo_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmsszzz"));
-}
-
-// A free name for base + "." + ext in `folder` (ending with "/"): neither a
-// file there nor a picture still being written by a pending save.
-QString freeFileName(const QString &folder, const QString &base, const QString &ext)
-{
-    const QString extension = QLatin1Char('.') + ext;
-    QString name = generate_not_duplication_filename(folder, base, extension);
-    for (int n = 1; PhotoSaveRegistry::Instance()->isPendingPath(folder + name); ++n)
-        name = generate_not_duplication_filename(folder, base + QStringLiteral("(%1)").arg(n), extension);
-    return name;
 }
 
 } // namespace
@@ -683,16 +673,17 @@ void SearchInsListItemWd::savePhoto()
 
     const QString wanted = getImageSaveFilename();
     const QFileInfo wantedInfo(wanted);
-    const QString fileName = freeFileName(photoFolder, wantedInfo.completeBaseName(), wantedInfo.suffix());
+    PendingPicturePaths *pictures = PendingPicturePaths::Instance();
+    const QString fileName =
+        pictures->freeName(photoFolder, wantedInfo.completeBaseName(), QLatin1Char('.') + wantedInfo.suffix());
     const QString filePath = photoFolder + fileName;
     if (!path_is_inside(filePath, photoFolder)) {
         qWarning() << "[SearchInsListItemWd] photo refused: it would lie outside" << photoFolder << ":" << filePath;
         return;
     }
-    Quarrioutil *wrapper = Quarrioutil::Instance();
-    if (!wrapper)
+    if (!Quarrioutil::Instance())
         return;
-    photoCallbackId = wrapper->DownloadFile(thumbnail, filePath, QString(), false, 0, 0);
+    photoCallbackId = pictures->download(thumbnail, filePath);
     PhotoSaveRegistry::Instance()->add(photoCallbackId, {filePath, title, gateFolder, fileName, url});
 
     const QString text = tr("Photo Added to local folder: ")
@@ -739,13 +730,13 @@ void SearchInsListItemWd::saveImage()
     if (base.isEmpty())
         base = timeStampedName();
     const QString folder = changedLocation;
-    const QString filePath = folder + freeFileName(folder, base, extension);
+    PendingPicturePaths *pictures = PendingPicturePaths::Instance();
+    const QString filePath = folder + pictures->freeName(folder, base, QLatin1Char('.') + extension);
     if (!path_is_inside(filePath, folder)) {
         qWarning() << "[SearchInsListItemWd] picture refused: it would lie outside" << folder << ":" << filePath;
         return;
     }
-    if (Quarrioutil *wrapper = Quarrioutil::Instance())
-        wrapper->DownloadFile(thumbnail, filePath, QString(), false, 0, 0);
+    pictures->download(thumbnail, filePath);
     if (detailUi) {
         QPushButton *button = detailUi->searchItemQualityDownloadBtn;
         AutoCloseFloatTip::showToolTip(button->mapToGlobal(QPoint(button->width() / 2, -30)), filePath);

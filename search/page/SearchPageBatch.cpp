@@ -6,9 +6,8 @@
 #include "core/Formatting.h"
 #include "core/StoragePath.h"
 #include "engine/DataManage.h"
-#include "engine/Quarrioutil.h"
+#include "engine/PendingPicturePaths.h"
 #include "search/items/ListItemPrivateData.h"
-#include "search/items/PhotoSaveRegistry.h"
 #include "search/items/ResultRowDownload.h"
 #include "search/items/SearchCache.h"
 #include "search/items/SearchInsListItemWd.h"
@@ -31,25 +30,8 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPointer>
-#include <QSet>
 
 namespace {
-
-// A name for `fileName` in `folder` (ending with "/") that is neither a
-// file there, nor taken by an earlier photo of the same batch, nor a
-// picture a pending save is still writing. The name joins `taken`.
-QString freePhotoName(const QString &folder, const QString &fileName, QSet<QString> *taken)
-{
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName();
-    const QString extension = QLatin1Char('.') + info.suffix();
-    PhotoSaveRegistry *pending = PhotoSaveRegistry::Instance();
-    QString name = generate_not_duplication_filename(folder, base, extension);
-    for (int n = 1; taken->contains(name) || pending->isPendingPath(folder + name); ++n)
-        name = generate_not_duplication_filename(folder, base + QStringLiteral("(%1)").arg(n), extension);
-    taken->insert(name);
-    return name;
-}
 
 // The last pre-parsed entry of a post row; empty when it has none.
 QJsonObject lastEntry(const QJsonArray &entries)
@@ -203,17 +185,19 @@ void SearchPage::onBatchTitleDownloadBtnClicked()
             if (!folder.endsWith(QLatin1Char('/')))
                 folder += QLatin1Char('/');
             storage->imageSaveDir = folder;
-            QSet<QString> taken;
-            Quarrioutil *library = Quarrioutil::Instance();
+            // Each photo's name is held from its download's start, so the
+            // next photo (of this batch or any other save) takes another.
+            PendingPicturePaths *pictures = PendingPicturePaths::Instance();
             for (ImageDownloadItem &photo : photos) {
-                const QString path = folder + freePhotoName(folder, photo.fileName, &taken);
+                const QFileInfo named(photo.fileName);
+                const QString path =
+                    folder + pictures->freeName(folder, named.completeBaseName(), QLatin1Char('.') + named.suffix());
                 if (!path_is_inside(path, folder)) {
                     qWarning() << "[SearchPage::onBatchTitleDownloadBtnClicked] photo refused: it would lie outside"
                                << folder << ":" << path;
                     continue;
                 }
-                if (library)
-                    photo.callbackId = library->DownloadFile(photo.url, path, QString(), false, 0, 0);
+                photo.callbackId = pictures->download(photo.url, path);
             }
             const QString text = tr("Photo Added to local folder: ")
                 + format_middle_elide_text(folder, AutoCloseMessageBox::textFont(), 200);

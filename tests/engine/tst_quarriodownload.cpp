@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSemaphore>
+#include <QSharedPointer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -464,6 +466,51 @@ private slots:
         QVERIFY(second > first);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(first, QuarrioEvent::Done) && rec().has(second, QuarrioEvent::Done), kWait);
         QVERIFY(readFile(target) == body);
+        QVERIFY(leftovers(target).isEmpty());
+    }
+
+    // A file takes the target's name while the download runs: asked to keep
+    // it ("keep_existing=1", as picture saves ask), the library fails the
+    // download and leaves the file alone; otherwise the finished download
+    // replaces it.
+    void fileTakesTheNameMeanwhile_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept when asked") << true;
+        QTest::newRow("replaced otherwise") << false;
+    }
+
+    void fileTakesTheNameMeanwhile()
+    {
+        QFETCH(bool, keep);
+        const QByteArray body = randomBytes(64 * 1024);
+        // The answer waits until the test has put its file there.
+        const QSharedPointer<QSemaphore> gate(new QSemaphore);
+        m_run->server.route("GET", "/pic.jpg", [gate, body](const HttpRequest &) {
+            gate->tryAcquire(1, kWait);
+            return fileResponse(body, true);
+        });
+        const QString target = path("pic.jpg");
+        const int id = download("/pic.jpg", target, 0, 0, keep ? "keep_existing=1" : "");
+        QVERIFY(id >= 2);
+        QVERIFY(m_run->server.waitForRequests("/pic.jpg", 1, kWait));
+        QVERIFY(writeFile(target, "the user's own picture"));
+        gate->release(10);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Done) || rec().has(id, QuarrioEvent::State), kWait);
+        if (keep) {
+            QVERIFY(!rec().has(id, QuarrioEvent::Done));
+            QCOMPARE(rec().events(id).last().kind, QuarrioEvent::State);
+            QCOMPARE(rec().events(id).last().a, 64LL);
+            bool writeError = false;
+            for (const QuarrioEvent &e : rec().events(id))
+                writeError = writeError || (e.kind == QuarrioEvent::Begin && e.a == 23);
+            QVERIFY(writeError);
+            QCOMPARE(readFile(target), QByteArray("the user's own picture"));
+        } else {
+            QVERIFY(!rec().has(id, QuarrioEvent::State));
+            QVERIFY(readFile(target) == body);
+        }
         QVERIFY(leftovers(target).isEmpty());
     }
 

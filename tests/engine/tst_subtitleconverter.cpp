@@ -1,5 +1,6 @@
 // Subtitles to lyrics, the converter of the download library on its own:
-// tags dropped and every other "<" kept, entities decoded once, long texts in one pass, and a conversion that stops
+// cue times and what is no time, tags dropped and every other "<" kept,
+// entities decoded once, long texts in one pass, and a conversion that stops
 // when asked.
 #include "engine/quarrio/SubtitleConverter.h"
 #include "tests/support/TestEnvironment.h"
@@ -38,6 +39,8 @@ private slots:
         QTest::newRow("empty brackets") << QByteArray("<> <<i>x</i>>") << QByteArray("<> <x>");
         QTest::newRow("bracket at the end") << QByteArray("more <") << QByteArray("more <");
         QTest::newRow("not a time stamp") << QByteArray("<1:2:3:4> <9>") << QByteArray("<1:2:3:4> <9>");
+        QTest::newRow("a stamp of too many digits is text")
+            << QByteArray("a <99999999999999999999:00.000>b") << QByteArray("a <99999999999999999999:00.000>b");
     }
 
     void cueText()
@@ -48,6 +51,45 @@ private slots:
         std::string lrc;
         QVERIFY(SubtitleConverter::toLrc(vtt, &lrc));
         QCOMPARE(QByteArray::fromStdString(lrc), "[00:01.00]" + lyrics + "\n");
+    }
+
+    // Cue times: a field of more digits than a time has is no time, and its
+    // cue is left out (nineteen 9s would overflow into a made-up time).
+    void cueTimes_data()
+    {
+        QTest::addColumn<QByteArray>("timing");
+        QTest::addColumn<QByteArray>("lyrics"); // "" when the cue is left out
+
+        QTest::newRow("hours") << QByteArray("01:02:03.450 --> 01:02:04.000") << QByteArray("[62:03.45]");
+        QTest::newRow("minutes only, comma") << QByteArray("02:03,456 --> 02:04,000") << QByteArray("[02:03.45]");
+        QTest::newRow("short fields") << QByteArray("1:2:3.4 --> 1:2:4.0") << QByteArray("[62:03.40]");
+        QTest::newRow("four hour digits") << QByteArray("1000:00:00.000 --> 1000:00:01.000")
+                                          << QByteArray("[60000:00.00]");
+        QTest::newRow("nineteen 9s of minutes")
+            << QByteArray("9999999999999999999:00.000 --> 9999999999999999999:01.000") << QByteArray();
+        QTest::newRow("nineteen 9s of seconds")
+            << QByteArray("00:00:9999999999999999999.000 --> 00:00:01.000") << QByteArray();
+        QTest::newRow("twenty digits of hours")
+            << QByteArray("99999999999999999999:00:00.000 --> 99999999999999999999:00:01.000") << QByteArray();
+        QTest::newRow("five hour digits") << QByteArray("10000:00:00.000 --> 10000:00:01.000") << QByteArray();
+        QTest::newRow("three minute digits") << QByteArray("00:100:00.000 --> 00:100:01.000") << QByteArray();
+        QTest::newRow("three second digits") << QByteArray("00:00:100.000 --> 00:00:101.000") << QByteArray();
+        QTest::newRow("nineteen digits of fraction")
+            << QByteArray("00:00:01.9999999999999999999 --> 00:00:02.000") << QByteArray();
+    }
+
+    void cueTimes()
+    {
+        QFETCH(QByteArray, timing);
+        QFETCH(QByteArray, lyrics);
+        // A good cue after it: the conversion goes on past a left-out one.
+        const std::string vtt =
+            "WEBVTT\n\n" + timing.toStdString() + "\nfirst\n\n00:00:09.000 --> 00:00:10.000\nlast\n";
+        std::string lrc;
+        QVERIFY(SubtitleConverter::toLrc(vtt, &lrc));
+        const QByteArray expected = (lyrics.isEmpty() ? QByteArray() : lyrics + "first\n") + "[00:09.00]last\n";
+        QCOMPARE(QByteArray::fromStdString(lrc), expected);
+        QCOMPARE(SubtitleConverter::looksLikeSubtitles(timing.toStdString() + "\nfirst\n"), !lyrics.isEmpty());
     }
 
     void longCueIsConvertedInOnePass()

@@ -1,6 +1,7 @@
 // The tag writer: real writes of real files read back with TagLib, the
-// lyric file beside the audio file, the settings, and that no failure ever
-// costs the user the audio file. (What a write keeps of the file is
+// lyric file beside the audio file (written before the audio file that
+// names it), the settings, and that no failure ever costs the user the audio
+// file. (What a write keeps of the file is
 // tst_id3taskuserdata's.)
 #include "core/Config.h"
 #include "lyrics/AudioFileParseWork.h"
@@ -605,12 +606,13 @@ private slots:
                  QStringList{QStringLiteral("song.flac")});
     }
 
-    // A lyric file that cannot be written is a failed write, though the
-    // audio file has its new tags by then.
+    // A lyric file that cannot be written fails the write before the audio
+    // file is touched: it never names a lyric file that is not there.
     void lyricFileCannotBeWritten()
     {
         const QString audio = path(QStringLiteral("song.flac"));
         QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        const QByteArray original = readWholeFile(audio);
         // The record names the lyric file of an earlier write; a folder has
         // taken its place since.
         QVERIFY(QDir().mkpath(path(QStringLiteral("song.lrc"))));
@@ -618,8 +620,88 @@ private slots:
         info.lyricsPath = path(QStringLiteral("song.lrc"));
 
         QCOMPARE(write(info), -1);
-        QCOMPARE(titleOf(audio), QStringLiteral("A"));
+        QCOMPARE(readWholeFile(audio), original);
         QVERIFY(QFileInfo(path(QStringLiteral("song.lrc"))).isDir());
+    }
+
+    // The lyric file is written before the audio file that names it: an
+    // application stopped between the two steps leaves no song whose "PATH"
+    // tag names a file that is not there.
+    void stoppedBetweenSteps_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("recorded"); // the record's lyricsPath, relative; "" for none
+        QTest::addColumn<QString>("expected"); // the lyric file written
+
+        QTest::newRow("flac, lrc") << "Lrc" << "flac" << "" << "song.lrc";
+        QTest::newRow("mp3, srt") << "Srt" << "mp3" << "" << "song.srt";
+        QTest::newRow("own file gone since") << "Lrc" << "mp3" << "song(2).lrc" << "song(2).lrc";
+    }
+
+    void stoppedBetweenSteps()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, suffix);
+        QFETCH(QString, recorded);
+        QFETCH(QString, expected);
+
+        setSetting("settings_download_format", format);
+        const QString audio = path(QStringLiteral("song.") + suffix);
+        QVERIFY(AudioFixture(formatOf(suffix)).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        ID3Info info = record(audio);
+        info.lyricsPath = recorded.isEmpty() ? QString() : path(recorded);
+        const QString lyricPath = path(expected);
+
+        int seen = 0;
+        QString named;
+        bool namedFileThere = false;
+        ID3Task::setBetweenStepsHook([&](const ID3Task &) {
+            ++seen;
+            named = pathTagOf(audio);
+            namedFileThere = QFileInfo(named).isFile();
+        });
+        const int result = write(info);
+        ID3Task::setBetweenStepsHook(nullptr);
+
+        QCOMPARE(result, 0);
+        QCOMPARE(seen, 1);
+        QVERIFY2(named.isEmpty() || namedFileThere, qPrintable(named + QStringLiteral(" is not there")));
+        // Both steps done in the end.
+        QCOMPARE(pathTagOf(audio), lyricPath);
+        QVERIFY(QFileInfo(lyricPath).isFile());
+    }
+
+    // An audio step that fails takes back the lyric file this write made;
+    // one the record already named stays.
+    void audioStepFails_data()
+    {
+        QTest::addColumn<bool>("ownFileThere");
+        QTest::newRow("new lyric file") << false;
+        QTest::newRow("the record's own lyric file") << true;
+    }
+
+    void audioStepFails()
+    {
+        QFETCH(bool, ownFileThere);
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(writeWholeFile(audio, "no audio inside"));
+        const QString lrc = path(QStringLiteral("song.lrc"));
+        if (ownFileThere)
+            QVERIFY(writeWholeFile(lrc, "an earlier write's lyrics"));
+        ID3Info info = record(audio);
+        info.lyricsPath = ownFileThere ? lrc : QString();
+        bool lyricFileBetween = false;
+        ID3Task::setBetweenStepsHook([&](const ID3Task &) { lyricFileBetween = QFileInfo(lrc).isFile(); });
+        const int result = write(info);
+        ID3Task::setBetweenStepsHook(nullptr);
+
+        QCOMPARE(result, -1);
+        QVERIFY(lyricFileBetween);
+        QCOMPARE(readWholeFile(audio), QByteArray("no audio inside"));
+        QCOMPARE(QFileInfo(lrc).isFile(), ownFileThere);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), ownFileThere ? 2 : 1);
+        QCOMPARE(stored(info.id).lyricsPath, info.lyricsPath);
     }
 
     void stoppedBeforeRunDoesNothing()

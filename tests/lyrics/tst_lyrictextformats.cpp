@@ -1,8 +1,19 @@
-// Telling plain, LRC and SubRip lyrics apart and converting between them.
+// Telling plain, LRC and SubRip lyrics apart and converting between them;
+// the SubRip text made is read back by ffmpeg.
 #include "lyrics/LyricTextFormats.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 namespace {
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
 
 // One SubRip cue as convertSyncedLrcToSrt writes it.
 QString cue(int number, const QString &start, const QString &end, const QString &text)
@@ -20,24 +31,28 @@ class TestLyricTextFormats : public QObject
     Q_OBJECT
 
 private slots:
-    // Every function of the four: its input and its result ("true"/"false"
-    // for the two tests of a form).
-    void textFormats_data()
+    void initTestCase()
     {
-        QTest::addColumn<QString>("function");
-        QTest::addColumn<QString>("input");
+        QVERIFY(!tool(QStringLiteral("ffmpeg")).isEmpty());
+        QVERIFY(!tool(QStringLiteral("ffprobe")).isEmpty());
+    }
+
+    // LRC to SubRip, each result also read by ffmpeg's SubRip reader: it
+    // finds every cue, and writing them out again gives the same text.
+    void lrcToSrt_data()
+    {
+        QTest::addColumn<QString>("lrc");
         QTest::addColumn<QString>("expected");
 
-        const QString toSrt = QStringLiteral("convertSyncedLrcToSrt");
-        QTest::newRow("two lines") << toSrt << "[00:01.00]Hello\n[00:03.50]World" << kTwoCues + "\n";
+        QTest::newRow("two lines") << "[00:01.00]Hello\n[00:03.50]World" << kTwoCues + "\n";
         QTest::newRow("out of order, CR LF line ends")
-            << toSrt << "[00:03.00]Second\r\n[00:01.00]  First \r\n"
+            << "[00:03.00]Second\r\n[00:01.00]  First \r\n"
             << cue(1, "00:00:01,000", "00:00:03,000", "First") + cue(2, "00:00:03,000", "00:00:07,000", "Second");
         QTest::newRow("equal stamps both last 4000 ms")
-            << toSrt << "[00:02.00]One\n[00:02.00]Two"
+            << "[00:02.00]One\n[00:02.00]Two"
             << cue(1, "00:00:02,000", "00:00:06,000", "One") + cue(2, "00:00:02,000", "00:00:06,000", "Two");
         QTest::newRow("equal stamps before a later line")
-            << toSrt << "[00:02.00]One\n[00:02.00]Two\n[00:03.00]Three"
+            << "[00:02.00]One\n[00:02.00]Two\n[00:03.00]Three"
             << cue(1, "00:00:02,000", "00:00:06,000", "One") + cue(2, "00:00:02,000", "00:00:03,000", "Two")
                 + cue(3, "00:00:03,000", "00:00:07,000", "Three");
         // Hundredths below 100, milliseconds from 100 on.
@@ -49,14 +64,98 @@ private slots:
                                          {"[00:05.099]", "00:00:05,990", "00:00:09,990"}};
         for (const QStringList &fraction : fractions)
             QTest::addRow("fraction %s", qPrintable(fraction[0]))
-                << toSrt << fraction[0] + "x" << cue(1, fraction[1], fraction[2], "x");
-        QTest::newRow("minutes above 59") << toSrt << "[75:00.00]Long" << cue(1, "01:15:00,000", "01:15:04,000", "Long");
-        QTest::newRow("a day wraps around") << toSrt << "[1440:01.00]Late" << cue(1, "00:00:01,000", "00:00:05,000", "Late");
-        QTest::newRow("second stamp stays in the text")
-            << toSrt << "[00:01.00][00:20.00]Chorus" << cue(1, "00:00:01,000", "00:00:05,000", "[00:20.00]Chorus");
+                << fraction[0] + "x" << cue(1, fraction[1], fraction[2], "x");
+        QTest::newRow("minutes above 59") << "[75:00.00]Long" << cue(1, "01:15:00,000", "01:15:04,000", "Long");
+        QTest::newRow("a day wraps around") << "[1440:01.00]Late" << cue(1, "00:00:01,000", "00:00:05,000", "Late");
         QTest::newRow("no text, tag lines and plain lines are dropped")
-            << toSrt << "[ti:Song]\n[ar:Someone]\n[00:07.00]\nplain line\n[00:08.00]   \n" << "";
-        QTest::newRow("empty") << toSrt << "" << "";
+            << "[ti:Song]\n[ar:Someone]\n[00:07.00]\nplain line\n[00:08.00]   \n" << "";
+        QTest::newRow("empty") << "" << "";
+
+        // Forms of LRC files as they are found.
+        QTest::newRow("a line sung twice")
+            << "[00:12.00][01:15.30]Chorus\n[00:20.00]Verse"
+            << cue(1, "00:00:12,000", "00:00:20,000", "Chorus") + cue(2, "00:00:20,000", "00:01:15,300", "Verse")
+                + cue(3, "00:01:15,300", "00:01:19,300", "Chorus");
+        QTest::newRow("three stamps with blanks between, CR LF")
+            << "[00:01.00] [00:03.00]  [00:05.00] La la\r\n[00:02.00]Oh\r\n"
+            << cue(1, "00:00:01,000", "00:00:02,000", "La la") + cue(2, "00:00:02,000", "00:00:03,000", "Oh")
+                + cue(3, "00:00:03,000", "00:00:05,000", "La la") + cue(4, "00:00:05,000", "00:00:09,000", "La la");
+        QTest::newRow("word stamps of enhanced LRC")
+            << "[00:12.00]<00:12.00>Twinkle <00:12.50>twinkle <00:13.10>little star\n"
+               "[00:15.00] <00:15.00> How <00:15.40> I <00:15.80> won<00:16.10>der <00:16.60>"
+            << cue(1, "00:00:12,000", "00:00:15,000", "Twinkle twinkle little star")
+                + cue(2, "00:00:15,000", "00:00:19,000", "How I wonder");
+        QTest::newRow("a line of word stamps only is dropped") << "[00:01.00]<00:01.00> <00:01.50>" << "";
+        QTest::newRow("angle brackets that are no stamp stay")
+            << "[00:01.00]I <3 you <b>so</b> <1:2:3>"
+            << cue(1, "00:00:01,000", "00:00:05,000", "I <3 you <b>so</b> <1:2:3>");
+        QTest::newRow("byte-order mark and metadata")
+            << QString(QChar(0xFEFF)) + "[ti:Twinkle]\n[ar:Jane Taylor]\n[al:Rhymes]\n[by:someone]\n"
+                   "[length: 03:20]\n[re:Some Editor]\n[ve:1.0]\n[00:01.00]Twinkle\n[00:03.00]Little star"
+            << cue(1, "00:00:01,000", "00:00:03,000", "Twinkle")
+                + cue(2, "00:00:03,000", "00:00:07,000", "Little star");
+        QTest::newRow("offset tag is not applied")
+            << "[offset:+500]\n[00:01.00]Hello\n[offset:-2000]\n[00:02.00]World"
+            << cue(1, "00:00:01,000", "00:00:02,000", "Hello") + cue(2, "00:00:02,000", "00:00:06,000", "World");
+
+        // Time fields of more digits than a time has are no time: the line
+        // goes, whatever the digits would overflow to.
+        QTest::newRow("twenty minute digits")
+            << "[99999999999999999999:00.00]Huge\n[00:01.00]Real" << cue(1, "00:00:01,000", "00:00:05,000", "Real");
+        QTest::newRow("minutes overflowing the milliseconds")
+            << "[00:01.00]Real\n[153722867280913:00.00]Early" << cue(1, "00:00:01,000", "00:00:05,000", "Real");
+        QTest::newRow("five minute digits, three second digits, four fraction digits")
+            << "[10000:00.00]a\n[00:100.00]b\n[00:01.0000]c\n[00:02.00]Real"
+            << cue(1, "00:00:02,000", "00:00:06,000", "Real");
+        QTest::newRow("a bad second stamp drops its line")
+            << "[00:01.00][99999999999999999999:00]Twice\n[00:02.00]Real"
+            << cue(1, "00:00:02,000", "00:00:06,000", "Real");
+    }
+
+    void lrcToSrt()
+    {
+        QFETCH(QString, lrc);
+        QFETCH(QString, expected);
+
+        const QString srt = convertSyncedLrcToSrt(lrc);
+        QCOMPARE(srt, expected);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("out.srt"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(srt.toUtf8());
+        out.close();
+        QProcess probe;
+        probe.start(tool(QStringLiteral("ffprobe")),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("srt"),
+                     QStringLiteral("-i"), file, QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+                     QStringLiteral("-of"), QStringLiteral("csv=p=0")});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 0);
+        const int cues =
+            QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+        QCOMPARE(cues, expected.count(QStringLiteral(" --> ")));
+        if (cues == 0)
+            return;
+        QProcess copy;
+        copy.start(tool(QStringLiteral("ffmpeg")),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("srt"),
+                    QStringLiteral("-i"), file, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                    QStringLiteral("srt"), QStringLiteral("-")});
+        QVERIFY(copy.waitForFinished(30000));
+        QCOMPARE(copy.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(copy.readAllStandardOutput()), expected);
+    }
+
+    // Every function of the other three: its input and its result
+    // ("true"/"false" for the two tests of a form).
+    void textFormats_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
 
         const QString srt = QStringLiteral("isSrtLyrics");
         QTest::newRow("srt: two cues") << srt << kTwoCues << "true";
@@ -96,9 +195,7 @@ private slots:
         QFETCH(QString, expected);
 
         const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-        if (function == QLatin1String("convertSyncedLrcToSrt"))
-            QCOMPARE(convertSyncedLrcToSrt(input), expected);
-        else if (function == QLatin1String("isSrtLyrics"))
+        if (function == QLatin1String("isSrtLyrics"))
             QCOMPARE(text(isSrtLyrics(input)), expected);
         else if (function == QLatin1String("isSyncedLyrics"))
             QCOMPARE(text(isSyncedLyrics(input)), expected);

@@ -1,6 +1,10 @@
 // A post row's direct photo save end to end: our download library fetches
 // the picture from the test HTTP server into the photo folder, and the row's
-// reports and the filing into the library follow what the server did.
+// reports and the filing into the library follow what the server did. And
+// two pictures of one caption saved while the first is still on its way:
+// every save of a picture (the results page's post batch, a post row's
+// save, the download model's downloadImage) finds a name no file and no
+// pending save holds, so each picture gets its own file.
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
@@ -8,6 +12,7 @@
 #include "data/Database.h"
 #include "engine/DataManage.h"
 #include "engine/HightSpeedManage.h"
+#include "engine/PendingPicturePaths.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "search/items/PhotoSaveRegistry.h"
@@ -15,6 +20,7 @@
 #include "search/items/SearchInsListItemWd.h"
 #include "tests/support/InsRowKind.h"
 #include "tests/support/SearchPageFixture.h"
+#include "tests/support/SearchResultsPageFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/AutoCloseFailedBox.h"
@@ -28,15 +34,18 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
+#include <QSemaphore>
+#include <QSharedPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
 
-QByteArray jpegBytes()
+QByteArray jpegBytes(const QColor &colour = QColor(30, 120, 200))
 {
     QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -80,6 +89,39 @@ private:
         // The row's own reports of the same download come in beside it.
         QTest::qWait(50);
         return done;
+    }
+
+    // Starts one save of the picture at `link` captioned "Twin" into
+    // `folder`, as `kind` saves it: "batch" (the post batch of a results
+    // page), "row" (a post row's download button) or "image" (the download
+    // model).
+    void saveTwin(const QString &kind, const QString &folder, const QString &link)
+    {
+        if (kind == QLatin1String("image")) {
+            DataManage::Instance()->downloadImage(folder, QStringLiteral("Twin"), QStringLiteral("jpg"), link);
+            return;
+        }
+        StoragePath::Instance()->imageSaveDir = folder;
+        SearchResultsPage::OnePage page(Search::SiteInstagram);
+        const QJsonObject entries{{"images", QJsonArray{QJsonObject{{"url", link}}}}};
+        QJsonArray items{QJsonObject{{"title", "Twin"},
+                                     {"bit", 4},
+                                     {"isParsed", true},
+                                     {"ext", "jpg"},
+                                     {"url", "https://www.instagram.com/p/" + link.section(QLatin1Char('/'), -1)},
+                                     {"thumbnail", link},
+                                     {"download_info", entries}}};
+        page->parseResponseItems(true, items, 0, SearchResultsPage::goodAnswer(QJsonObject{{"items", items}}),
+                                 page.cache()->tabKey);
+        QCoreApplication::processEvents();
+        if (kind == QLatin1String("batch")) {
+            page->onShowBatchList(false);
+            page->onBatchTitleDownloadBtnClicked();
+            return;
+        }
+        auto *row = qobject_cast<SearchInsListItemWd *>(page.list()->itemWidget(page.list()->item(0)));
+        QVERIFY(row);
+        row->onSearchItemDownloadBtnClicked();
     }
 
 private slots:
@@ -171,6 +213,51 @@ private slots:
         QTRY_VERIFY(m_failures.contains("Download failed, please try again"));
         QCOMPARE(archived.count(), 0);
         QVERIFY(!PhotoSaveRegistry::Instance()->isPending(id));
+    }
+
+    void twoSavesOfOneCaption_data()
+    {
+        QTest::addColumn<QString>("firstKind");
+        QTest::addColumn<QString>("secondKind");
+        QTest::newRow("two batches") << "batch" << "batch";
+        QTest::newRow("a batch, then a row") << "batch" << "row";
+        QTest::newRow("the download model, then a batch") << "image" << "batch";
+        QTest::newRow("a row, then the download model") << "row" << "image";
+    }
+
+    void twoSavesOfOneCaption()
+    {
+        QFETCH(QString, firstKind);
+        QFETCH(QString, secondKind);
+        const QString folder = m_dir.filePath(QStringLiteral("same caption/") + QTest::currentDataTag()) + "/";
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray first = jpegBytes(Qt::red);
+        const QByteArray second = jpegBytes(Qt::blue);
+        // The first picture is held back until the second save has begun, so
+        // its file is not there yet when the second save picks a name.
+        const QSharedPointer<QSemaphore> gate(new QSemaphore);
+        m_server.route("GET", "/media/first.jpg", [gate, first](const HttpRequest &) {
+            gate->tryAcquire(1, 60000);
+            return HttpResponse::text(200, first, "image/jpeg");
+        });
+        m_server.route("GET", "/media/second.jpg", HttpResponse::text(200, second, "image/jpeg"));
+
+        saveTwin(firstKind, folder, m_server.url() + "/media/first.jpg");
+        saveTwin(secondKind, folder, m_server.url() + "/media/second.jpg");
+        gate->release(100);
+
+        PendingPicturePaths *pending = PendingPicturePaths::Instance();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !pending->isPending(folder + "Twin.jpg") && !pending->isPending(folder + "Twin(1).jpg"), 60000);
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, (QStringList{"Twin(1).jpg", "Twin.jpg"}));
+        QFile firstFile(folder + "Twin.jpg");
+        QVERIFY(firstFile.open(QIODevice::ReadOnly));
+        QCOMPARE(firstFile.readAll(), first);
+        QFile secondFile(folder + "Twin(1).jpg");
+        QVERIFY(secondFile.open(QIODevice::ReadOnly));
+        QCOMPARE(secondFile.readAll(), second);
     }
 };
 

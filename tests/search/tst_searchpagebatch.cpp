@@ -462,7 +462,7 @@ private slots:
         QCOMPARE(calls.first().number(2), 0); // plain speed
         QCOMPARE(calls.first().number(3), 0); // a plain file
         QCOMPARE(calls.first().number(4), 0);
-        QCOMPARE(calls.first().text(5), QByteArray(""));
+        QCOMPARE(calls.first().text(5), QByteArray("keep_existing=1")); // never over a file that took the name
         QCOMPARE(m_toasts.size(), 1);
         QCOMPARE(m_toasts.first().kind, QStringLiteral("message"));
         QCOMPARE(m_toasts.first().text,
