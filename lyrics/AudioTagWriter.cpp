@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QtEndian>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -38,6 +39,7 @@
 #include <xiphcomment.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -620,8 +622,71 @@ void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList
         tag->setAttribute(name, TagLib::ASF::Attribute(taglibString(value)));
 }
 
+// TagLib saves the first value of an attribute in the extended content
+// description object and the others in the metadata library object (inside
+// the header extension object), and reads the values back in the order the
+// file holds those objects. So where the header extension comes first (as
+// ffmpeg writes the header), two values saved as "A, B" read back as
+// "B, A". Whether that is so for `path` once TagLib has saved it (an object
+// the file lacks is added at the end of the header).
+bool libraryReadFirst(const QString &path)
+{
+    static const QByteArray headerExtension("\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65", 16);
+    static const QByteArray extendedDescription("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50",
+                                                16);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(30);
+    if (header.size() < 30)
+        return false;
+    const quint32 objects = qFromLittleEndian<quint32>(header.constData() + 24);
+    qint64 position = header.size();
+    int extensionAt = -1;
+    int descriptionAt = -1;
+    for (int i = 0; i < int(qMin<quint32>(objects, 1000)) && file.seek(position); ++i) {
+        const QByteArray object = file.read(24);
+        if (object.size() < 24)
+            break;
+        if (object.startsWith(headerExtension))
+            extensionAt = i;
+        else if (object.startsWith(extendedDescription))
+            descriptionAt = i;
+        const quint64 size = qFromLittleEndian<quint64>(object.constData() + 16);
+        if (size < 24)
+            break;
+        position += qint64(size);
+    }
+    return extensionAt >= 0 && (descriptionAt < 0 || extensionAt < descriptionAt);
+}
+
+// `values` in the order that reads back as `values` after TagLib's save:
+// where the library is read first, the last value goes first, into the
+// extended content description. Lists TagLib spreads otherwise (values of
+// a stream, or whose last value cannot go into that object) stay as they are.
+TagLib::ASF::AttributeList savedOrder(const TagLib::ASF::AttributeList &values, bool libraryFirst)
+{
+    if (!libraryFirst || values.size() < 2)
+        return values;
+    for (const TagLib::ASF::Attribute &value : values) {
+        if (value.stream() != 0)
+            return values;
+    }
+    const TagLib::ASF::Attribute &last = values.back();
+    if (last.type() == TagLib::ASF::Attribute::GuidType || last.dataSize() > 65535 || last.language() != 0)
+        return values;
+    TagLib::ASF::AttributeList order;
+    order.append(last);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (std::next(it) != values.end())
+            order.append(*it);
+    }
+    return order;
+}
+
 bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
+    const bool libraryFirst = libraryReadFirst(path);
     TagLib::ASF::File file(name.constData(), false);
     if (!file.isValid() || !file.tag()) {
         qWarning() << "Invalid audio file for TagLib processing:" << path;
@@ -664,6 +729,11 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
             kept.prepend(TagLib::ASF::Attribute(picture));
             tag->setAttribute("WM/Picture", kept);
         }
+    }
+    const TagLib::ASF::AttributeListMap attributes = tag->attributeListMap();
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        if (it->second.size() > 1)
+            tag->setAttribute(it->first, savedOrder(it->second, libraryFirst));
     }
     if (!file.save()) {
         qWarning() << "Failed to save WMA tags to file:" << path;

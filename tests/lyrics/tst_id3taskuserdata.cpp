@@ -371,6 +371,17 @@ QByteArray withoutId3v2(const QByteArray &file)
     return file.mid(rawTag(file).size);
 }
 
+QStringList wmaValues(const QString &path, const char *name)
+{
+    QStringList values;
+    TagLib::ASF::File file(QFile::encodeName(path).constData(), false);
+    if (file.isValid() && file.tag()) {
+        for (const TagLib::ASF::Attribute &value : file.tag()->attribute(name))
+            values << text(value.toString());
+    }
+    return values;
+}
+
 } // namespace
 
 class TestID3TaskUserData : public QObject
@@ -889,6 +900,34 @@ private slots:
         QVERIFY(readWholeFile(audio) == file);
     }
 
+    // TagLib keeps the first value of a WMA attribute apart from the others
+    // and reads them back in the order of the header objects holding them.
+    // Two values the write does not set keep their order, write after write.
+    void wmaValuesKeepTheirOrder()
+    {
+        const QString audio = path(QStringLiteral("song.wma"));
+        QVERIFY(AudioFixture(AudioFixture::Wma).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        {
+            TagLib::ASF::File file(QFile::encodeName(audio).constData(), false);
+            QVERIFY(file.isValid());
+            TagLib::ASF::AttributeList composers;
+            composers.append(TagLib::ASF::Attribute(TagLib::String("First Composer")));
+            composers.append(TagLib::ASF::Attribute(TagLib::String("Second Composer")));
+            file.tag()->setAttribute("WM/Composer", composers);
+            QVERIFY(file.save());
+        }
+        const QStringList before = wmaValues(audio, "WM/Composer");
+        QCOMPARE(before.size(), 2);
+
+        for (int i = 1; i <= 2; ++i) {
+            ID3Info info;
+            info.id = m_nextId++;
+            info.path = audio;
+            info.title = QStringLiteral("Title %1").arg(i);
+            QCOMPARE(write(info), 0);
+            QCOMPARE(wmaValues(audio, "WM/Composer"), before);
+        }
+    }
 };
 
 SONGVANE_TEST_MAIN(TestID3TaskUserData)
