@@ -418,6 +418,16 @@ private:
         return reports.size() == 1 ? reports[0][1].toInt() : 99;
     }
 
+    // A write of a record that names the file and a new title, nothing else.
+    int writeTitle(const QString &audio, const QString &title)
+    {
+        ID3Info info;
+        info.id = m_nextId++;
+        info.path = audio;
+        info.title = title;
+        return write(info);
+    }
+
     // A file carrying what users' files carry: the usual tags, identifiers
     // of a music database, loudness values, a comment, a front and a back
     // cover, and for MP3 a rating.
@@ -776,11 +786,7 @@ private slots:
                << id3Frame(version, "TSSE", latin1Text("Old settings"));
         QVERIFY(writeWholeFile(audio, id3Tag(version, frames, 64) + audioBytes));
 
-        ID3Info info;
-        info.id = m_nextId++;
-        info.path = audio;
-        info.title = QStringLiteral("New title");
-        QCOMPARE(write(info), 0);
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), 0);
 
         const QByteArray after = readWholeFile(audio);
         const RawTag tag = rawTag(after);
@@ -802,7 +808,7 @@ private slots:
         QCOMPARE(tag.frames.first().left(4), QByteArray("TIT2"));
 
         const UserData read = readUserData(AudioFixture::Mp3, audio);
-        QCOMPARE(read.items.value(QStringLiteral("TIT2")), info.title);
+        QCOMPARE(read.items.value(QStringLiteral("TIT2")), QStringLiteral("New title"));
         QCOMPARE(read.items.value(QStringLiteral("TXXX:PATH")), path(QStringLiteral("old.lrc")));
     }
 
@@ -845,18 +851,14 @@ private slots:
             32);
         QVERIFY(writeWholeFile(audio, first + later + audioBytes));
 
-        ID3Info info;
-        info.id = m_nextId++;
-        info.path = audio;
-        info.title = QStringLiteral("New title");
-        QCOMPARE(write(info), 0);
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), 0);
 
         const QByteArray after = readWholeFile(audio);
         QVERIFY(after.mid(rawTag(after).size) == audioBytes);
         const UserData read = readUserData(AudioFixture::Mp3, audio);
         QCOMPARE(read.id3Version, firstVersion);
         UserData expected;
-        expected.items = {{QStringLiteral("TIT2"), info.title},
+        expected.items = {{QStringLiteral("TIT2"), QStringLiteral("New title")},
                           {QStringLiteral("TPE1"), QStringLiteral("Front artist")},
                           {QStringLiteral("TPUB"), QStringLiteral("Old Label")},
                           {QStringLiteral("TPE2"), QStringLiteral("Album Artist")},
@@ -891,11 +893,7 @@ private slots:
             + audioBytes;
         QVERIFY(writeWholeFile(audio, file));
 
-        ID3Info info;
-        info.id = m_nextId++;
-        info.path = audio;
-        info.title = QStringLiteral("New title");
-        QCOMPARE(write(info), -1);
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), -1);
 
         QVERIFY(readWholeFile(audio) == file);
     }
@@ -920,11 +918,7 @@ private slots:
         QCOMPARE(before.size(), 2);
 
         for (int i = 1; i <= 2; ++i) {
-            ID3Info info;
-            info.id = m_nextId++;
-            info.path = audio;
-            info.title = QStringLiteral("Title %1").arg(i);
-            QCOMPARE(write(info), 0);
+            QCOMPARE(writeTitle(audio, QStringLiteral("Title %1").arg(i)), 0);
             QCOMPARE(wmaValues(audio, "WM/Composer"), before);
         }
     }
