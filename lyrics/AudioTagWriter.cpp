@@ -423,6 +423,8 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
             qWarning() << "Invalid audio file for TagLib processing:" << path;
             return false;
         }
+        // The ID3v1 tag at the end is saved in its place; the ID3v2 tag
+        // follows below, frame by frame.
         if (file.hasID3v1Tag()) {
             updateId3v1(file.ID3v1Tag(), changes);
             if (!file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone, TagLib::ID3v2::v4,
@@ -451,6 +453,8 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
         qWarning() << "Failed to save ID3 tags to file:" << path;
         return false;
     }
+    // The new head takes the place of the old tags: written over them when it
+    // fits their room, else the audio behind them moves.
     stream.insert(byteVector(head), 0, static_cast<unsigned long>(headSize));
     return true;
 }
