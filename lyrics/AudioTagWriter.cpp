@@ -1,28 +1,46 @@
 #include "lyrics/AudioTagWriter.h"
 
+#include "lyrics/Id3v2TagBytes.h"
 #include "lyrics/LyricsFrames.h"
 #include "platform/FileSystemPath.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QtEndian>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
 #include <asffile.h>
 #include <asfpicture.h>
 #include <attachedpictureframe.h>
+#include <chapterframe.h>
+#include <commentsframe.h>
 #include <flacfile.h>
 #include <flacpicture.h>
 #include <id3v1tag.h>
+#include <generalencapsulatedobjectframe.h>
+#include <id3v2framefactory.h>
 #include <id3v2header.h>
 #include <id3v2tag.h>
 #include <mp4coverart.h>
 #include <mp4file.h>
 #include <mpegfile.h>
+#include <popularimeterframe.h>
+#include <privateframe.h>
+#include <synchronizedlyricsframe.h>
+#include <tableofcontentsframe.h>
 #include <textidentificationframe.h>
+#include <tfilestream.h>
+#include <uniquefileidentifierframe.h>
+#include <unknownframe.h>
+#include <unsynchronizedlyricsframe.h>
+#include <urllinkframe.h>
 #include <xiphcomment.h>
 
 #include <functional>
-#include <vector>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -78,6 +96,145 @@ Edit editFor(const QString &value, bool clear)
 
 // ---------------------------------------------------------------------------
 // MP3: ID3v2 frames
+//
+// The tag is rewritten frame by frame: every frame the write does not set
+// stays as the file stores it, in its place, and the tag keeps its version
+// (TagLib alone would read every frame into its ID3v2.4 form and drop those
+// it cannot convert, such as the loudness, equaliser and date frames of
+// ID3v2.3). The frames the write sets are made and rendered by TagLib. Tags
+// directly behind the first one (some taggers put a new tag in front of the
+// old one) are merged into it: their frames for fields the first lacks join
+// it.
+
+using RawFrame = Id3v2TagBytes::Frame;
+using RawFrames = QList<RawFrame>;
+
+// Room left in a tag that had to grow, for the next edit.
+const int kPaddingForGrowth = 1024;
+
+// The write's fields, in the order their frames go at the end of the tag
+// where the tag had none.
+enum class Mp3Field { Title, Artist, Album, Genre, Date, Track, Path, Lyrics, Cover };
+
+bool isDateFrame(const QByteArray &id)
+{
+    return id == "TDRC" || id == "TYER" || id == "TDAT" || id == "TIME" || id == "TRDA";
+}
+
+QString latin1(const TagLib::ByteVector &bytes)
+{
+    return QString::fromLatin1(bytes.data(), int(bytes.size()));
+}
+
+// TagLib's reading of a frame as stored, to look into it; null when TagLib
+// cannot read it.
+std::unique_ptr<TagLib::ID3v2::Frame> parsedFrame(const RawFrame &frame)
+{
+    TagLib::ID3v2::Header header;
+    header.setMajorVersion(static_cast<unsigned int>(frame.version));
+    return std::unique_ptr<TagLib::ID3v2::Frame>(
+        TagLib::ID3v2::FrameFactory::instance()->createFrame(byteVector(frame.bytes), &header));
+}
+
+// The frames of `tag` as TagLib renders them in a tag of `version` (ID3v2.3
+// takes the date frame in its own forms).
+RawFrames renderedFrames(const TagLib::ID3v2::Tag &tag, int version)
+{
+    const TagLib::ByteVector rendered = tag.render(version == 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3);
+    Id3v2TagBytes::Tag parsed;
+    QString error;
+    Id3v2TagBytes::parse(QByteArray(rendered.data(), int(rendered.size())), &parsed, &error);
+    return parsed.frames;
+}
+
+// `frame` in a tag of `version`: as stored when it is of that version, else
+// as TagLib converts it; a frame TagLib does not know moves between ID3v2.3
+// and 2.4 with only its size field rewritten. Empty when it cannot be
+// carried over.
+RawFrames inVersion(const RawFrame &frame, int version)
+{
+    if (frame.version == version)
+        return {frame};
+    std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+    if (parsed && !dynamic_cast<TagLib::ID3v2::UnknownFrame *>(parsed.get())) {
+        TagLib::ID3v2::Tag tag;
+        tag.addFrame(parsed.release());
+        const RawFrames converted = renderedFrames(tag, version);
+        if (!converted.isEmpty())
+            return converted;
+    }
+    if (frame.version >= 3 && frame.flags() == 0)
+        return {Id3v2TagBytes::frame(version, frame.id, 0, frame.body())};
+    return {};
+}
+
+// What makes a frame the same field as another, so that a later tag's frame
+// joins only when no earlier one has its field: the frame id, with the
+// description, language, owner or picture type where a tag may hold several
+// frames of one id; the whole content for frames of other kinds.
+QString fieldKey(const RawFrame &frame)
+{
+    using namespace TagLib::ID3v2;
+    const std::unique_ptr<Frame> parsed = parsedFrame(frame);
+    const QByteArray id = parsed ? QByteArray(parsed->frameID().data(), int(parsed->frameID().size())) : frame.id;
+    if (isDateFrame(id))
+        return QStringLiteral("date");
+    const QString key = QString::fromLatin1(id) + QLatin1Char('\n');
+    const Frame *f = parsed.get();
+    if (const auto *user = dynamic_cast<const UserTextIdentificationFrame *>(f))
+        return key + qtString(user->description()).toUpper();
+    if (const auto *url = dynamic_cast<const UserUrlLinkFrame *>(f))
+        return key + qtString(url->description()).toUpper();
+    if (dynamic_cast<const TextIdentificationFrame *>(f) || dynamic_cast<const UrlLinkFrame *>(f))
+        return key;
+    if (const auto *comment = dynamic_cast<const CommentsFrame *>(f))
+        return key + latin1(comment->language()) + QLatin1Char('\n') + qtString(comment->description());
+    if (const auto *lyrics = dynamic_cast<const UnsynchronizedLyricsFrame *>(f))
+        return key + latin1(lyrics->language()) + QLatin1Char('\n') + qtString(lyrics->description());
+    if (const auto *lyrics = dynamic_cast<const SynchronizedLyricsFrame *>(f))
+        return key + latin1(lyrics->language()) + QLatin1Char('\n') + qtString(lyrics->description());
+    if (const auto *picture = dynamic_cast<const AttachedPictureFrame *>(f))
+        return key + QString::number(int(picture->type())) + QLatin1Char('\n') + qtString(picture->description());
+    if (const auto *priv = dynamic_cast<const PrivateFrame *>(f))
+        return key + qtString(priv->owner());
+    if (const auto *ufid = dynamic_cast<const UniqueFileIdentifierFrame *>(f))
+        return key + qtString(ufid->owner());
+    if (const auto *rating = dynamic_cast<const PopularimeterFrame *>(f))
+        return key + qtString(rating->email());
+    if (const auto *object = dynamic_cast<const GeneralEncapsulatedObjectFrame *>(f))
+        return key + qtString(object->description());
+    if (const auto *chapter = dynamic_cast<const ChapterFrame *>(f))
+        return key + latin1(chapter->elementID());
+    if (const auto *toc = dynamic_cast<const TableOfContentsFrame *>(f))
+        return key + latin1(toc->elementID());
+    return key + QString::fromLatin1(frame.body().toHex());
+}
+
+// The frames of the file's tags in one list of `version`, the first tag's
+// as they are, the later tags' for fields no earlier tag has. False, with
+// `error`, when a frame cannot be kept.
+bool mergedFrames(const QList<Id3v2TagBytes::Tag> &tags, int version, RawFrames *frames, QString *error)
+{
+    QSet<QString> fields;
+    for (int i = 0; i < tags.size(); ++i) {
+        for (const RawFrame &frame : tags[i].frames) {
+            const QString key = fieldKey(frame);
+            if (i > 0 && fields.contains(key))
+                continue;
+            fields.insert(key);
+            const RawFrames kept = inVersion(frame, version);
+            if (kept.isEmpty()) {
+                *error = QStringLiteral("the ID3v2.%1 frame %2 has no ID3v2.%3 form")
+                             .arg(frame.version)
+                             .arg(QString::fromLatin1(frame.id))
+                             .arg(version);
+                return false;
+            }
+            *frames += kept;
+        }
+    }
+    return true;
+}
 
 void setTextFrame(TagLib::ID3v2::Tag *tag, const char *id, const QString &value, bool clear)
 {
@@ -95,63 +252,151 @@ void setTextFrame(TagLib::ID3v2::Tag *tag, const char *id, const QString &value,
     }
 }
 
-void setUserTextFrame(TagLib::ID3v2::Tag *tag, const QString &description, const QString &value)
+bool isPathFrame(const TagLib::ID3v2::Frame *frame)
 {
     // The import reads the key without regard to letter case: "Path" and
     // "path" are this tag too.
-    const TagLib::ID3v2::FrameList frames = tag->frameList("TXXX");
-    for (TagLib::ID3v2::Frame *frame : frames) {
-        auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
-        if (user && qtString(user->description()).compare(description, Qt::CaseInsensitive) == 0)
-            tag->removeFrame(frame, true);
-    }
-    auto *frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
-    frame->setDescription(taglibString(description));
-    frame->setText(taglibString(value));
-    tag->addFrame(frame);
+    const auto *user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+    return user && qtString(user->description()).compare(QLatin1String(kPathKey), Qt::CaseInsensitive) == 0;
 }
 
-void setId3Cover(TagLib::ID3v2::Tag *tag, const QByteArray &cover)
+// The field of the write `frame` holds, if any.
+bool mp3FieldOf(const RawFrame &frame, Mp3Field *field)
+{
+    static const QMap<QByteArray, Mp3Field> textFields{{"TIT2", Mp3Field::Title}, {"TPE1", Mp3Field::Artist},
+                                                       {"TALB", Mp3Field::Album}, {"TCON", Mp3Field::Genre},
+                                                       {"TRCK", Mp3Field::Track}, {"USLT", Mp3Field::Lyrics},
+                                                       {"SYLT", Mp3Field::Lyrics}};
+    if (textFields.contains(frame.id)) {
+        *field = textFields.value(frame.id);
+        return true;
+    }
+    if (isDateFrame(frame.id)) {
+        *field = Mp3Field::Date;
+        return true;
+    }
+    if (frame.id == "TXXX" && isPathFrame(parsedFrame(frame).get())) {
+        *field = Mp3Field::Path;
+        return true;
+    }
+    if (frame.id == "APIC") {
+        const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+        const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(parsed.get());
+        if (picture && picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
+            *field = Mp3Field::Cover;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The new front cover frame, unless a picture of `frames` is the cover
+// already. It takes the description of the front cover it replaces.
+bool coverFrame(const RawFrames &frames, const QByteArray &cover, int version, RawFrames *result)
 {
     using TagLib::ID3v2::AttachedPictureFrame;
-    if (cover.isEmpty())
-        return;
-    const TagLib::ID3v2::FrameList pictures = tag->frameList("APIC");
-    for (TagLib::ID3v2::Frame *frame : pictures) {
-        auto *picture = dynamic_cast<AttachedPictureFrame *>(frame);
-        if (picture && sameBytes(picture->picture(), cover))
-            return;
+    TagLib::String description("Album cover");
+    bool described = false;
+    for (const RawFrame &frame : frames) {
+        if (frame.id != "APIC")
+            continue;
+        const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+        const auto *picture = dynamic_cast<const AttachedPictureFrame *>(parsed.get());
+        if (!picture)
+            continue;
+        if (sameBytes(picture->picture(), cover))
+            return false;
+        if (!described && picture->type() == AttachedPictureFrame::FrontCover) {
+            description = picture->description();
+            described = true;
+        }
     }
     auto *front = new AttachedPictureFrame;
     front->setTextEncoding(TagLib::String::UTF8);
     front->setType(AttachedPictureFrame::FrontCover);
     front->setMimeType(mimeType(cover));
-    front->setDescription("Album cover");
+    front->setDescription(description);
     front->setPicture(byteVector(cover));
+    TagLib::ID3v2::Tag tag;
+    tag.addFrame(front);
+    *result = renderedFrames(tag, version);
+    return true;
+}
 
-    // The new front cover takes the place of the old one among the frames,
-    // since players show the first picture.
-    // A plain copy: a copy of the tag's own list would share its ownership
-    // of the frames.
-    const std::vector<TagLib::ID3v2::Frame *> frames(tag->frameList().begin(), tag->frameList().end());
-    for (TagLib::ID3v2::Frame *frame : frames)
-        tag->removeFrame(frame, false);
-    bool placed = false;
-    for (TagLib::ID3v2::Frame *frame : frames) {
-        auto *picture = dynamic_cast<AttachedPictureFrame *>(frame);
-        if (picture && picture->type() == AttachedPictureFrame::FrontCover) {
-            if (!placed) {
-                front->setDescription(picture->description());
-                tag->addFrame(front);
-                placed = true;
-            }
-            delete frame;
-        } else {
-            tag->addFrame(frame);
+// The frames each field the write sets gets (none: the field is removed).
+QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChanges &changes, int version)
+{
+    QMap<Mp3Field, RawFrames> replacements;
+    const auto text = [&](Mp3Field field, const char *id, const QString &value) {
+        if (editFor(value, changes.clear) == Edit::Keep)
+            return;
+        TagLib::ID3v2::Tag tag;
+        setTextFrame(&tag, id, value, changes.clear);
+        replacements.insert(field, renderedFrames(tag, version));
+    };
+    text(Mp3Field::Title, "TIT2", changes.title);
+    text(Mp3Field::Artist, "TPE1", changes.artist);
+    text(Mp3Field::Album, "TALB", changes.album);
+    text(Mp3Field::Genre, "TCON", changes.genre);
+    text(Mp3Field::Date, "TDRC", changes.date);
+    text(Mp3Field::Track, "TRCK", changes.trackMin.isEmpty() ? QString() : trackValue(changes));
+
+    TagLib::ID3v2::Tag path;
+    auto *pathFrame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+    pathFrame->setDescription(kPathKey);
+    pathFrame->setText(taglibString(changes.lyricPath));
+    path.addFrame(pathFrame);
+    replacements.insert(Mp3Field::Path, renderedFrames(path, version));
+
+    if (!changes.lyrics.isEmpty() || changes.clear) {
+        TagLib::ID3v2::Tag lyrics;
+        if (!changes.lyrics.isEmpty())
+            addUnsyncedLyricsFrame(&lyrics, changes.lyrics);
+        replacements.insert(Mp3Field::Lyrics, renderedFrames(lyrics, version));
+    }
+    RawFrames cover;
+    if (!changes.cover.isEmpty() && coverFrame(frames, changes.cover, version, &cover))
+        replacements.insert(Mp3Field::Cover, cover);
+    return replacements;
+}
+
+// The new head of the MP3 file `file`: its ID3v2 tags as one tag with
+// `changes` made, in the version of its first tag (ID3v2.3 for a file
+// without one, or with an ID3v2.2 tag). `headSize` is the size of the tags
+// it replaces; the new tag fills that room when it fits. Empty, with
+// `error`, when a frame of the file cannot be kept.
+QByteArray changedId3v2Head(QIODevice &file, const TagChanges &changes, qint64 *headSize, QString *error)
+{
+    QList<Id3v2TagBytes::Tag> tags;
+    if (!Id3v2TagBytes::read(file, &tags, headSize, error))
+        return QByteArray();
+    const int version = !tags.isEmpty() && tags.first().version == 4 ? 4 : 3;
+    RawFrames frames;
+    if (!mergedFrames(tags, version, &frames, error))
+        return QByteArray();
+
+    // A field's new frames take the place of its first old one; fields the
+    // tag did not have go at its end.
+    const QMap<Mp3Field, RawFrames> replacements = mp3Replacements(frames, changes, version);
+    RawFrames written;
+    QSet<int> placed;
+    for (const RawFrame &frame : frames) {
+        Mp3Field field;
+        if (!mp3FieldOf(frame, &field) || !replacements.contains(field)) {
+            written.append(frame);
+        } else if (!placed.contains(int(field))) {
+            written += replacements.value(field);
+            placed.insert(int(field));
         }
     }
-    if (!placed)
-        tag->addFrame(front);
+    for (auto it = replacements.cbegin(); it != replacements.cend(); ++it) {
+        if (!placed.contains(int(it.key())))
+            written += it.value();
+    }
+    const QByteArray head = Id3v2TagBytes::render(version, written, *headSize, kPaddingForGrowth);
+    if (head.isEmpty())
+        *error = QStringLiteral("the tag is too large for ID3v2");
+    return head;
 }
 
 // An ID3v1 tag, when the file has one, follows the new values as far as it
@@ -170,82 +415,47 @@ void updateId3v1(TagLib::ID3v1::Tag *tag, const TagChanges &changes)
     apply(changes.trackMin, [tag](const QString &value) { tag->setTrack(value.toUInt()); });
 }
 
-// The ids of the frames in a rendered ID3v2.3 tag.
-QSet<QByteArray> renderedFrameIds(const TagLib::ByteVector &tag)
-{
-    QSet<QByteArray> ids;
-    const QByteArray data(tag.data(), int(tag.size()));
-    int position = 10; // the tag header
-    while (position + 10 <= data.size() && data.at(position) != '\0') {
-        const QByteArray id = data.mid(position, 4);
-        const quint32 size = (quint32(quint8(data.at(position + 4))) << 24)
-            | (quint32(quint8(data.at(position + 5))) << 16) | (quint32(quint8(data.at(position + 6))) << 8)
-            | quint32(quint8(data.at(position + 7)));
-        ids.insert(id);
-        if (size > quint32(data.size()))
-            break;
-        position += 10 + int(size);
-    }
-    return ids;
-}
-
-// Whether saving the tag as ID3v2.3 keeps every kind of frame it holds.
-// Dates and the people lists take their ID3v2.3 forms on the way.
-bool fitsId3v23(const TagLib::ID3v2::Tag *tag)
-{
-    QSet<QByteArray> saved = renderedFrameIds(tag->render(TagLib::ID3v2::v3));
-    if (saved.contains("TYER"))
-        saved.insert("TDRC");
-    if (saved.contains("TORY"))
-        saved.insert("TDOR");
-    if (saved.contains("IPLS"))
-        saved << "TIPL" << "TMCL";
-    for (const TagLib::ID3v2::Frame *frame : tag->frameList()) {
-        if (!saved.contains(QByteArray(frame->frameID().data(), int(frame->frameID().size()))))
-            return false;
-    }
-    return true;
-}
-
 bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
-    TagLib::MPEG::File file(name.constData(), false);
-    if (!file.isValid()) {
-        qWarning() << "Invalid audio file for TagLib processing:" << path;
-        return false;
-    }
-    TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
-    setTextFrame(tag, "TIT2", changes.title, changes.clear);
-    setTextFrame(tag, "TPE1", changes.artist, changes.clear);
-    setTextFrame(tag, "TALB", changes.album, changes.clear);
-    setTextFrame(tag, "TCON", changes.genre, changes.clear);
-    setTextFrame(tag, "TDRC", changes.date, changes.clear);
-    setTextFrame(tag, "TRCK", changes.trackMin.isEmpty() ? QString() : trackValue(changes), changes.clear);
-    setUserTextFrame(tag, QLatin1String(kPathKey), changes.lyricPath);
-    if (!changes.lyrics.isEmpty()) {
-        removeLyricsFrames(tag);
-        addUnsyncedLyricsFrame(tag, changes.lyrics);
-    } else if (changes.clear) {
-        removeLyricsFrames(tag);
-    }
-    setId3Cover(tag, changes.cover);
-    int tags = TagLib::MPEG::File::ID3v2;
-    if (file.hasID3v1Tag()) {
-        updateId3v1(file.ID3v1Tag(), changes);
-        tags |= TagLib::MPEG::File::ID3v1;
+    {
+        TagLib::MPEG::File file(name.constData(), false);
+        if (!file.isValid()) {
+            qWarning() << "Invalid audio file for TagLib processing:" << path;
+            return false;
+        }
+        // The ID3v1 tag at the end is saved in its place; the ID3v2 tag
+        // follows below, frame by frame.
+        if (file.hasID3v1Tag()) {
+            updateId3v1(file.ID3v1Tag(), changes);
+            if (!file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                           TagLib::File::DoNotDuplicate)) {
+                qWarning() << "Failed to save ID3 tags to file:" << path;
+                return false;
+            }
+        }
     }
 
-    // ID3v2.3 is what most players read. It has no place for a few frames
-    // of ID3v2.4 (sort names, moods, ...): a tag holding one stays ID3v2.4.
-    TagLib::ID3v2::Version version = TagLib::ID3v2::v3;
-    if (!fitsId3v23(tag)) {
-        qDebug() << "[id3] ID3v2.3 cannot hold every frame of" << path << "- the tag stays ID3v2.4";
-        version = TagLib::ID3v2::v4;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Failed to save ID3 tags to file:" << path << file.errorString();
+        return false;
     }
-    if (!file.save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate)) {
+    qint64 headSize = 0;
+    QString error;
+    const QByteArray head = changedId3v2Head(file, changes, &headSize, &error);
+    file.close();
+    if (head.isEmpty()) {
+        qWarning().noquote() << "[id3] the tag of" << path << "cannot be written without a loss:" << error;
+        return false;
+    }
+    TagLib::FileStream stream(name.constData());
+    if (!stream.isOpen() || stream.readOnly()) {
         qWarning() << "Failed to save ID3 tags to file:" << path;
         return false;
     }
+    // The new head takes the place of the old tags: written over them when it
+    // fits their room, else the audio behind them moves.
+    stream.insert(byteVector(head), 0, static_cast<unsigned long>(headSize));
     return true;
 }
 
@@ -416,8 +626,71 @@ void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList
         tag->setAttribute(name, TagLib::ASF::Attribute(taglibString(value)));
 }
 
+// TagLib saves the first value of an attribute in the extended content
+// description object and the others in the metadata library object (inside
+// the header extension object), and reads the values back in the order the
+// file holds those objects. So where the header extension comes first (as
+// ffmpeg writes the header), two values saved as "A, B" read back as
+// "B, A". Whether that is so for `path` once TagLib has saved it (an object
+// the file lacks is added at the end of the header).
+bool libraryReadFirst(const QString &path)
+{
+    static const QByteArray headerExtension("\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65", 16);
+    static const QByteArray extendedDescription("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50",
+                                                16);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(30);
+    if (header.size() < 30)
+        return false;
+    const quint32 objects = qFromLittleEndian<quint32>(header.constData() + 24);
+    qint64 position = header.size();
+    int extensionAt = -1;
+    int descriptionAt = -1;
+    for (int i = 0; i < int(qMin<quint32>(objects, 1000)) && file.seek(position); ++i) {
+        const QByteArray object = file.read(24);
+        if (object.size() < 24)
+            break;
+        if (object.startsWith(headerExtension))
+            extensionAt = i;
+        else if (object.startsWith(extendedDescription))
+            descriptionAt = i;
+        const quint64 size = qFromLittleEndian<quint64>(object.constData() + 16);
+        if (size < 24)
+            break;
+        position += qint64(size);
+    }
+    return extensionAt >= 0 && (descriptionAt < 0 || extensionAt < descriptionAt);
+}
+
+// `values` in the order that reads back as `values` after TagLib's save:
+// where the library is read first, the last value goes first, into the
+// extended content description. Lists TagLib spreads otherwise (values of
+// a stream, or whose last value cannot go into that object) stay as they are.
+TagLib::ASF::AttributeList savedOrder(const TagLib::ASF::AttributeList &values, bool libraryFirst)
+{
+    if (!libraryFirst || values.size() < 2)
+        return values;
+    for (const TagLib::ASF::Attribute &value : values) {
+        if (value.stream() != 0)
+            return values;
+    }
+    const TagLib::ASF::Attribute &last = values.back();
+    if (last.type() == TagLib::ASF::Attribute::GuidType || last.dataSize() > 65535 || last.language() != 0)
+        return values;
+    TagLib::ASF::AttributeList order;
+    order.append(last);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (std::next(it) != values.end())
+            order.append(*it);
+    }
+    return order;
+}
+
 bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
+    const bool libraryFirst = libraryReadFirst(path);
     TagLib::ASF::File file(name.constData(), false);
     if (!file.isValid() || !file.tag()) {
         qWarning() << "Invalid audio file for TagLib processing:" << path;
@@ -460,6 +733,11 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
             kept.prepend(TagLib::ASF::Attribute(picture));
             tag->setAttribute("WM/Picture", kept);
         }
+    }
+    const TagLib::ASF::AttributeListMap attributes = tag->attributeListMap();
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        if (it->second.size() > 1)
+            tag->setAttribute(it->first, savedOrder(it->second, libraryFirst));
     }
     if (!file.save()) {
         qWarning() << "Failed to save WMA tags to file:" << path;

@@ -36,8 +36,9 @@ struct TagChanges
 
 // Applies `changes` to the audio file at `path`, whose format is given by
 // `suffix` ("mp3", "m4a", "flac" or "wma", any letter case), and saves it
-// in place: so this runs on a working copy, never on the user's file. MP3
-// tags are saved as ID3v2.3, unless the tag holds frames that version cannot
-// carry (sort names, moods, ...); then it stays ID3v2.4. False, with a log
-// line, when the file could not be read or saved. Any thread.
+// in place: so this runs on a working copy, never on the user's file. An
+// MP3 tag keeps its ID3v2 version (a new tag is ID3v2.3) and every frame the
+// write does not set, byte for byte; ID3v2 tags directly behind the first are
+// merged into it. False, with a log line, when the file could not be read or
+// saved, or when a frame of it could not be kept. Any thread.
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes);

@@ -35,6 +35,7 @@
 #include <mpegfile.h>
 #include <popularimeterframe.h>
 #include <textidentificationframe.h>
+#include <uniquefileidentifierframe.h>
 #include <unsynchronizedlyricsframe.h>
 #include <xiphcomment.h>
 
@@ -286,6 +287,101 @@ const QByteArray kNewCover = AudioFixture::picture("PNG", QSize(32, 32), Qt::gre
 const int kFrontCover = 3;
 const int kBackCover = 4;
 
+// Hand-made ID3v2 bytes, as a file stores them: frames of version 3 or 4
+// (flags as the frame header holds them), tags of such frames.
+QByteArray id3Size(quint32 size, bool synchSafe)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i) {
+        bytes[i] = char(synchSafe ? (size & 0x7f) : (size & 0xff));
+        size >>= synchSafe ? 7 : 8;
+    }
+    return bytes;
+}
+
+QByteArray id3Frame(int version, const char *id, const QByteArray &body, quint16 flags = 0)
+{
+    QByteArray frame(id, 4);
+    frame += id3Size(quint32(body.size()), version == 4);
+    frame += char(flags >> 8);
+    frame += char(flags & 0xff);
+    return frame + body;
+}
+
+QByteArray id3Tag(int version, const QList<QByteArray> &frames, int padding)
+{
+    QByteArray body;
+    for (const QByteArray &frame : frames)
+        body += frame;
+    body += QByteArray(padding, '\0');
+    return QByteArray("ID3") + char(version) + '\0' + '\0' + id3Size(quint32(body.size()), true) + body;
+}
+
+// Text frame bodies: Latin-1, and UTF-16 with a byte-order mark.
+QByteArray latin1Text(const char *text)
+{
+    return QByteArray(1, '\0') + text;
+}
+
+QByteArray utf16Text(const QString &text)
+{
+    QByteArray body("\x01\xff\xfe", 3);
+    for (const QChar c : text) {
+        body += char(c.unicode() & 0xff);
+        body += char(c.unicode() >> 8);
+    }
+    return body;
+}
+
+// The ID3v2 tag at the start of an MP3 file, read byte by byte: its
+// version, its whole size and its frames as stored (header and body).
+struct RawTag
+{
+    int version = 0;
+    int size = 0;
+    QList<QByteArray> frames;
+};
+
+RawTag rawTag(const QByteArray &file)
+{
+    RawTag tag;
+    if (!file.startsWith("ID3") || file.size() < 10)
+        return tag;
+    tag.version = file.at(3);
+    int bodySize = 0;
+    for (int i = 6; i < 10; ++i)
+        bodySize = (bodySize << 7) | (file.at(i) & 0x7f);
+    tag.size = 10 + bodySize;
+    int position = 10;
+    while (position + 10 <= tag.size && file.at(position) != '\0') {
+        int size = 0;
+        for (int i = 4; i < 8; ++i) {
+            const int byte = quint8(file.at(position + i));
+            size = tag.version == 4 ? (size << 7) | (byte & 0x7f) : (size << 8) | byte;
+        }
+        tag.frames << file.mid(position, 10 + size);
+        position += 10 + size;
+    }
+    return tag;
+}
+
+// The audio of an MP3 file made by AudioFixture: what follows its tag.
+QByteArray withoutId3v2(const QByteArray &file)
+{
+    return file.mid(rawTag(file).size);
+}
+
+QStringList wmaValues(const QString &path, const char *name)
+{
+    QStringList values;
+    TagLib::ASF::File file(QFile::encodeName(path).constData(), false);
+    if (file.isValid() && file.tag()) {
+        for (const TagLib::ASF::Attribute &value : file.tag()->attribute(name))
+            values << text(value.toString());
+    }
+    return values;
+}
+
 } // namespace
 
 class TestID3TaskUserData : public QObject
@@ -320,6 +416,16 @@ private:
         task.setID3Info(info);
         task.run();
         return reports.size() == 1 ? reports[0][1].toInt() : 99;
+    }
+
+    // A write of a record that names the file and a new title, nothing else.
+    int writeTitle(const QString &audio, const QString &title)
+    {
+        ID3Info info;
+        info.id = m_nextId++;
+        info.path = audio;
+        info.title = title;
+        return write(info);
     }
 
     // A file carrying what users' files carry: the usual tags, identifiers
@@ -545,14 +651,15 @@ private slots:
         QCOMPARE(audioStreamHash(audio), audioBefore);
     }
 
-    // MP3 tags end as ID3v2.3, which most players read, unless that version
-    // has no place for a frame the tag holds (a mood here): then the
-    // tag stays ID3v2.4 with it. An ID3v1 tag stays, with the new values.
+    // An MP3 tag keeps its ID3v2 version, with whatever frames it holds (a
+    // mood here, which ID3v2.3 has no place for); a file without an ID3v2
+    // tag gains one of ID3v2.3, which most players read. An ID3v1 tag
+    // stays, with the new values.
     void mp3TagVersions_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("versionAfter");
-        QTest::newRow("ID3v2.4 becomes ID3v2.3") << "v2.4" << 3;
+        QTest::newRow("ID3v2.4 stays") << "v2.4" << 4;
         QTest::newRow("ID3v2.3 stays") << "v2.3" << 3;
         QTest::newRow("a mood keeps ID3v2.4") << "mood" << 4;
         QTest::newRow("ID3v1 only gains ID3v2.3") << "v1" << 3;
@@ -636,6 +743,184 @@ private slots:
         QVERIFY2(pathItems.first().endsWith(QLatin1String("PATH=") + path(QStringLiteral("song.lrc"))),
                  qPrintable(pathItems.first()));
         QCOMPARE(imported(audio).lyricsPath, path(QStringLiteral("song.lrc")));
+    }
+    // A tag made by an older program keeps its version and every frame the
+    // write does not set, byte for byte and in its place: frames ID3v2.4 has
+    // no form for (loudness, equaliser, the ID3v2.3 date and size frames),
+    // a sort name, text in UTF-16, a frame with flags. Read back byte by
+    // byte; a write of the title sets the title and the lyric file's path.
+    void id3FramesKeptByteForByte_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("ID3v2.3") << 3;
+        QTest::newRow("ID3v2.4") << 4;
+    }
+
+    void id3FramesKeptByteForByte()
+    {
+        QFETCH(int, version);
+        const QString audio = path(QStringLiteral("old.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        const QByteArray audioBytes = withoutId3v2(readWholeFile(audio));
+        QVERIFY(audioBytes.size() > 1000);
+
+        QList<QByteArray> frames;
+        frames << id3Frame(version, "TIT2", latin1Text("Old title"));
+        if (version == 3) {
+            frames << id3Frame(3, "TYER", latin1Text("1999")) << id3Frame(3, "TDAT", latin1Text("0304"))
+                   << id3Frame(3, "TIME", latin1Text("1230")) << id3Frame(3, "TRDA", latin1Text("March 3rd, 1999"))
+                   << id3Frame(3, "TSIZ", latin1Text("123456"))
+                   << id3Frame(3, "RVAD", QByteArray::fromHex("03100310038000000000"))
+                   << id3Frame(3, "EQUA", QByteArray::fromHex("10803f0002"));
+        } else {
+            frames << id3Frame(4, "TDRC", latin1Text("1999-03-04T12:30"))
+                   << id3Frame(4, "RVA2", QByteArray("track", 6) + QByteArray::fromHex("01fc0010ff"))
+                   << id3Frame(4, "EQU2", QByteArray("eq", 3) + QByteArray::fromHex("000100fe10"));
+        }
+        frames << id3Frame(version, "TSOP", latin1Text("Old Band, The"))
+               << id3Frame(version, "TPE2", utf16Text(QStringLiteral("Ensemble Ünïcode")))
+               << id3Frame(version, "TXXX", latin1Text("Loudness") + QByteArray(1, '\0') + "-7.2 LUFS")
+               << id3Frame(version, "COMM", QByteArray(1, '\0') + "eng" + QByteArray(1, '\0') + "Recorded live")
+               // File alter preservation: the frame is kept by a tag edit.
+               << id3Frame(version, "TENC", latin1Text("Old encoder"), version == 3 ? 0x4000 : 0x2000)
+               << id3Frame(version, "TSSE", latin1Text("Old settings"));
+        QVERIFY(writeWholeFile(audio, id3Tag(version, frames, 64) + audioBytes));
+
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), 0);
+
+        const QByteArray after = readWholeFile(audio);
+        const RawTag tag = rawTag(after);
+        QCOMPARE(tag.version, version);
+        QVERIFY(after.mid(tag.size) == audioBytes);
+        QList<QByteArray> kept;
+        QStringList added;
+        for (const QByteArray &frame : tag.frames) {
+            if (frames.contains(frame))
+                kept << frame;
+            else
+                added << QString::fromLatin1(frame.left(4));
+        }
+        for (int i = 1; i < frames.size(); ++i)
+            QVERIFY2(kept.value(i - 1) == frames[i], frames[i].left(4).constData());
+        QCOMPARE(kept.size(), frames.size() - 1);
+        QCOMPARE(added, (QStringList{QStringLiteral("TIT2"), QStringLiteral("TXXX")}));
+        // The new title took the old one's place.
+        QCOMPARE(tag.frames.first().left(4), QByteArray("TIT2"));
+
+        const UserData read = readUserData(AudioFixture::Mp3, audio);
+        QCOMPARE(read.items.value(QStringLiteral("TIT2")), QStringLiteral("New title"));
+        QCOMPARE(read.items.value(QStringLiteral("TXXX:PATH")), path(QStringLiteral("old.lrc")));
+    }
+
+    // Some taggers put a new ID3v2 tag in front of the old one. A write
+    // leaves one tag: the first one's frames, and the later one's for the
+    // fields the first lacks (its title and artist give way); every one of
+    // them is readable afterwards.
+    void laterTagsMerged_data()
+    {
+        QTest::addColumn<int>("firstVersion");
+        QTest::addColumn<int>("laterVersion");
+        QTest::newRow("ID3v2.4 before ID3v2.4") << 4 << 4;
+        QTest::newRow("ID3v2.4 before ID3v2.3") << 4 << 3;
+        QTest::newRow("ID3v2.3 before ID3v2.4") << 3 << 4;
+        QTest::newRow("ID3v2.3 before ID3v2.3") << 3 << 3;
+    }
+
+    void laterTagsMerged()
+    {
+        QFETCH(int, firstVersion);
+        QFETCH(int, laterVersion);
+        const QString audio = path(QStringLiteral("twice.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        const QByteArray audioBytes = withoutId3v2(readWholeFile(audio));
+
+        const int v = laterVersion;
+        const QByteArray first = id3Tag(firstVersion,
+                                        {id3Frame(firstVersion, "TIT2", latin1Text("Front title")),
+                                         id3Frame(firstVersion, "TPE1", latin1Text("Front artist"))},
+                                        0);
+        const QByteArray later = id3Tag(
+            v,
+            {id3Frame(v, "TIT2", latin1Text("Old title")), id3Frame(v, "TPE1", latin1Text("Old artist")),
+             id3Frame(v, "TPUB", latin1Text("Old Label")), id3Frame(v, "TPE2", latin1Text("Album Artist")),
+             id3Frame(v, "TSOP", latin1Text("Artist, The")), id3Frame(v, "TMED", latin1Text("CD")),
+             id3Frame(v, v == 4 ? "TDOR" : "TORY", latin1Text("1970")),
+             id3Frame(v, "TXXX", latin1Text("MusicBrainz Album Id") + QByteArray(1, '\0') + "album-id"),
+             id3Frame(v, "UFID", QByteArray("http://musicbrainz.org", 23) + "track-id"),
+             id3Frame(v, "COMM", QByteArray(1, '\0') + "eng" + QByteArray(1, '\0') + "Old comment")},
+            32);
+        QVERIFY(writeWholeFile(audio, first + later + audioBytes));
+
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), 0);
+
+        const QByteArray after = readWholeFile(audio);
+        QVERIFY(after.mid(rawTag(after).size) == audioBytes);
+        const UserData read = readUserData(AudioFixture::Mp3, audio);
+        QCOMPARE(read.id3Version, firstVersion);
+        UserData expected;
+        expected.items = {{QStringLiteral("TIT2"), QStringLiteral("New title")},
+                          {QStringLiteral("TPE1"), QStringLiteral("Front artist")},
+                          {QStringLiteral("TPUB"), QStringLiteral("Old Label")},
+                          {QStringLiteral("TPE2"), QStringLiteral("Album Artist")},
+                          {QStringLiteral("TSOP"), QStringLiteral("Artist, The")},
+                          {QStringLiteral("TMED"), QStringLiteral("CD")},
+                          {QStringLiteral("TDOR"), QStringLiteral("1970")},
+                          {QStringLiteral("TXXX:MusicBrainz Album Id"), QStringLiteral("album-id")},
+                          {QStringLiteral("UFID"), QString()}, // read below
+                          {QStringLiteral("COMM:eng:"), QStringLiteral("Old comment")},
+                          {QStringLiteral("TXXX:PATH"), path(QStringLiteral("twice.lrc"))}};
+        compareItems(read, expected);
+        TagLib::MPEG::File file(QFile::encodeName(audio).constData(), false);
+        const TagLib::ID3v2::FrameList ids = file.ID3v2Tag()->frameList("UFID");
+        QCOMPARE(ids.size(), 1u);
+        const auto *id = dynamic_cast<TagLib::ID3v2::UniqueFileIdentifierFrame *>(ids.front());
+        QVERIFY(id);
+        QCOMPARE(text(id->owner()), QStringLiteral("http://musicbrainz.org"));
+        QCOMPARE(bytes(id->identifier()), QByteArray("track-id"));
+    }
+
+    // A later tag's frame that has no form in the first tag's version and
+    // cannot be carried over as it is (a grouped frame of ID3v2.3 that
+    // ID3v2.4 dropped) fails the write: the file stays byte-identical.
+    void unkeepableFrameRefusesTheWrite()
+    {
+        const QString audio = path(QStringLiteral("refused.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        const QByteArray audioBytes = withoutId3v2(readWholeFile(audio));
+        const QByteArray file = id3Tag(4, {id3Frame(4, "TIT2", latin1Text("Front title"))}, 0)
+            + id3Tag(3, {id3Frame(3, "RVAD", QByteArray(1, '\x07') + QByteArray::fromHex("03100310038000000000"), 0x0020)},
+                     0)
+            + audioBytes;
+        QVERIFY(writeWholeFile(audio, file));
+
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), -1);
+
+        QVERIFY(readWholeFile(audio) == file);
+    }
+
+    // TagLib keeps the first value of a WMA attribute apart from the others
+    // and reads them back in the order of the header objects holding them.
+    // Two values the write does not set keep their order, write after write.
+    void wmaValuesKeepTheirOrder()
+    {
+        const QString audio = path(QStringLiteral("song.wma"));
+        QVERIFY(AudioFixture(AudioFixture::Wma).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        {
+            TagLib::ASF::File file(QFile::encodeName(audio).constData(), false);
+            QVERIFY(file.isValid());
+            TagLib::ASF::AttributeList composers;
+            composers.append(TagLib::ASF::Attribute(TagLib::String("First Composer")));
+            composers.append(TagLib::ASF::Attribute(TagLib::String("Second Composer")));
+            file.tag()->setAttribute("WM/Composer", composers);
+            QVERIFY(file.save());
+        }
+        const QStringList before = wmaValues(audio, "WM/Composer");
+        QCOMPARE(before.size(), 2);
+
+        for (int i = 1; i <= 2; ++i) {
+            QCOMPARE(writeTitle(audio, QStringLiteral("Title %1").arg(i)), 0);
+            QCOMPARE(wmaValues(audio, "WM/Composer"), before);
+        }
     }
 };
 

@@ -1,0 +1,219 @@
+#include "lyrics/Id3v2TagBytes.h"
+
+#include <QIODevice>
+#include <QString>
+
+namespace {
+
+// A tag larger than this is no tag we read whole into memory.
+const qint64 kLargestTag = 256 * 1024 * 1024;
+
+// A number of `length` bytes, most significant first, each holding `bits`
+// bits: 8, or 7 where ID3v2 keeps the sizes "synchsafe".
+quint32 number(const QByteArray &data, int at, int length, int bits = 8)
+{
+    quint32 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << bits) | (quint8(data.at(at + i)) & ((1u << bits) - 1));
+    return value;
+}
+
+QByteArray numberBytes(quint32 value, int bits)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i) {
+        bytes[i] = char(value & ((1u << bits) - 1));
+        value >>= bits;
+    }
+    return bytes;
+}
+
+bool synchSafe(const QByteArray &data, int at)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (quint8(data.at(at + i)) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+quint32 fromSynchSafe(const QByteArray &data, int at)
+{
+    return number(data, at, 4, 7);
+}
+
+int frameHeaderSize(int version)
+{
+    return version == 2 ? 6 : 10;
+}
+
+bool validFrameId(const QByteArray &data, int at, int length)
+{
+    if (at + length > data.size())
+        return false;
+    for (int i = 0; i < length; ++i) {
+        const char c = data.at(at + i);
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Undoes unsynchronisation: every 0xFF 0x00 pair stands for 0xFF.
+QByteArray resynchronised(const QByteArray &data)
+{
+    QByteArray out;
+    out.reserve(data.size());
+    for (int i = 0; i < data.size(); ++i) {
+        out.append(data.at(i));
+        if (quint8(data.at(i)) == 0xff && i + 1 < data.size() && data.at(i + 1) == '\0')
+            ++i;
+    }
+    return out;
+}
+
+// The whole size of the tag whose 10-byte header is `header`, footer
+// included; 0 when it is no tag header.
+qint64 completeTagSize(const QByteArray &header)
+{
+    if (header.size() < Id3v2TagBytes::kHeaderSize || !header.startsWith("ID3"))
+        return 0;
+    const int version = quint8(header.at(3));
+    if (version < 2 || version > 4 || quint8(header.at(4)) == 0xff || !synchSafe(header, 6))
+        return 0;
+    const bool footer = version == 4 && (quint8(header.at(5)) & 0x10);
+    return Id3v2TagBytes::kHeaderSize + qint64(fromSynchSafe(header, 6)) + (footer ? 10 : 0);
+}
+
+} // namespace
+
+int Id3v2TagBytes::Frame::flags() const
+{
+    if (version == 2 || bytes.size() < 10)
+        return 0;
+    return int(number(bytes, 8, 2));
+}
+
+QByteArray Id3v2TagBytes::Frame::body() const
+{
+    return bytes.mid(frameHeaderSize(version));
+}
+
+bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
+{
+    const qint64 complete = completeTagSize(tag.left(kHeaderSize));
+    if (complete == 0 || complete > tag.size()) {
+        *error = QStringLiteral("no whole ID3v2 tag");
+        return false;
+    }
+    const int version = quint8(tag.at(3));
+    const int flags = quint8(tag.at(5));
+    QByteArray body = tag.mid(kHeaderSize, int(fromSynchSafe(tag, 6)));
+    if (version <= 3 && (flags & 0x80))
+        body = resynchronised(body);
+    int position = 0;
+    if (version >= 3 && (flags & 0x40) && body.size() >= 4) {
+        // The extended header: its CRC and restrictions would not fit the
+        // changed tag; it is not kept.
+        position = version == 3 ? 4 + int(number(body, 0, 4)) : int(fromSynchSafe(body, 0));
+    }
+    result->version = version;
+    result->frames.clear();
+    const int headerSize = frameHeaderSize(version);
+    const int idLength = version == 2 ? 3 : 4;
+    while (position + headerSize <= body.size() && validFrameId(body, position, idLength)) {
+        qint64 size = 0;
+        if (version == 2) {
+            size = number(body, position + 3, 3);
+        } else if (version == 3) {
+            size = number(body, position + 4, 4);
+        } else {
+            size = fromSynchSafe(body, position + 4);
+            // Some writers put ID3v2.3 sizes into ID3v2.4 frames: take the
+            // plain size when only it leads to the next frame or the end.
+            const qint64 plain = number(body, position + 4, 4);
+            const auto fits = [&](qint64 candidate) {
+                const qint64 next = position + headerSize + candidate;
+                return next == body.size() || (next < body.size() && body.at(int(next)) == '\0')
+                    || validFrameId(body, int(next), idLength);
+            };
+            if (plain != size && !fits(size) && fits(plain))
+                size = plain;
+        }
+        if (position + headerSize + size > body.size()) {
+            *error = QStringLiteral("the frame %1 reaches past the end of its tag")
+                         .arg(QString::fromLatin1(body.mid(position, idLength)));
+            return false;
+        }
+        Frame frame;
+        frame.id = body.mid(position, idLength);
+        frame.bytes = body.mid(position, headerSize + int(size));
+        frame.version = version;
+        result->frames.append(frame);
+        position += headerSize + int(size);
+    }
+    return true;
+}
+
+bool Id3v2TagBytes::read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QString *error)
+{
+    tags->clear();
+    *headSize = 0;
+    while (true) {
+        if (!file.seek(*headSize)) {
+            *error = QStringLiteral("cannot seek: ") + file.errorString();
+            return false;
+        }
+        const qint64 complete = completeTagSize(file.read(kHeaderSize));
+        if (complete == 0)
+            return true;
+        if (complete > kLargestTag || *headSize + complete > file.size()) {
+            *error = QStringLiteral("an ID3v2 tag reaches past the end of the file");
+            return false;
+        }
+        if (!file.seek(*headSize)) {
+            *error = QStringLiteral("cannot seek: ") + file.errorString();
+            return false;
+        }
+        const QByteArray bytes = file.read(complete);
+        Tag tag;
+        if (bytes.size() != complete || !parse(bytes, &tag, error)) {
+            if (bytes.size() != complete)
+                *error = QStringLiteral("cannot read an ID3v2 tag: ") + file.errorString();
+            return false;
+        }
+        tags->append(tag);
+        *headSize += complete;
+    }
+}
+
+Id3v2TagBytes::Frame Id3v2TagBytes::frame(int version, const QByteArray &id, int flags, const QByteArray &body)
+{
+    Frame frame;
+    frame.id = id;
+    frame.version = version;
+    const quint32 size = quint32(body.size());
+    frame.bytes = id + (version == 4 ? numberBytes(size, 7) : numberBytes(size, 8));
+    frame.bytes.append(char((flags >> 8) & 0xff));
+    frame.bytes.append(char(flags & 0xff));
+    frame.bytes.append(body);
+    return frame;
+}
+
+QByteArray Id3v2TagBytes::render(int version, const QList<Frame> &frames, qint64 size, int padding)
+{
+    QByteArray body;
+    for (const Frame &frame : frames)
+        body.append(frame.bytes);
+    qint64 total = kHeaderSize + body.size();
+    total = total <= size ? size : total + padding;
+    if (total - kHeaderSize >= (qint64(1) << 28))
+        return QByteArray(); // more than an ID3v2 tag can hold
+    body.append(QByteArray(int(total - kHeaderSize - body.size()), '\0'));
+    QByteArray tag("ID3");
+    tag.append(char(version));
+    tag.append('\0'); // revision
+    tag.append('\0'); // flags
+    tag.append(numberBytes(quint32(body.size()), 7));
+    return tag + body;
+}

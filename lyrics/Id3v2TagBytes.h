@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+class QIODevice;
+
+// The ID3v2 tags at the head of an MP3 file, frame by frame as the file
+// stores them, and a tag made of such frames. Nothing here interprets a
+// frame's content: a frame read and rendered again is the same bytes.
+//
+// Some taggers put a new tag in front of an old one instead of replacing
+// it, so the head may hold several tags back to back; each is kept apart.
+class Id3v2TagBytes
+{
+public:
+    struct Frame
+    {
+        QByteArray id;    // four letters (three in ID3v2.2)
+        QByteArray bytes; // the frame header and body as stored
+        int version = 0;  // the major version of the tag holding it: 2, 3 or 4
+
+        // The frame header's flags (none in ID3v2.2).
+        int flags() const;
+        QByteArray body() const;
+    };
+
+    struct Tag
+    {
+        int version = 0;
+        QList<Frame> frames;
+    };
+
+    // Reads the tags at the start of `file`: the first at offset 0 and every
+    // one directly behind it. `headSize` is the bytes they take, padding
+    // included; no tags and a head size of 0 when the file does not start
+    // with one. False, with `error`, when a tag is broken so that its frames
+    // cannot all be read (a frame reaching past the end of its tag).
+    // Tag-wide unsynchronisation (ID3v2.2 and 2.3) is undone in the frames
+    // returned; extended headers and footers are left out.
+    static bool read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QString *error);
+
+    // Splits the frames of a whole tag (header included) as `read` does.
+    static bool parse(const QByteArray &tag, Tag *result, QString *error);
+
+    // A tag of `version` (3 or 4) holding `frames` in order (each of that
+    // version), without unsynchronisation, extended header or footer,
+    // padded with zero bytes to `size` bytes when it is shorter, else to its
+    // length and `padding` more.
+    static QByteArray render(int version, const QList<Frame> &frames, qint64 size, int padding);
+
+    // A frame of `version` (3 or 4) with `id`, `flags` and `body`.
+    static Frame frame(int version, const QByteArray &id, int flags, const QByteArray &body);
+
+    static constexpr int kHeaderSize = 10;
+};
