@@ -240,7 +240,18 @@ void WebFunctions::sitesPageSetUserInfo(QString info)
 {
     if (!s_sitesPageReady || info.isEmpty())
         return;
-    const QString script = QStringLiteral("window.getUserInfo(%1)").arg(JsString::jsonOrQuote(info));
-    runIn(WebBridge::kSitesBlockPageId, script);
-    runIn(WebBridge::kHelpPageId, script);
+    WebBridge *bridge = WebBridge::Instance();
+    const QString own = WebBridge::ownPageOrigin();
+    if (!bridge || own.isEmpty())
+        return;
+    // The record holds the account token: it goes only to a page that shows
+    // one of our own documents. The page's address is checked here, and the
+    // document the script lands in is checked again by the script itself,
+    // as a load under way may have replaced it by then.
+    const QString script = QStringLiteral("if (location.origin === %1) window.getUserInfo(%2)")
+                               .arg(JsString::singleQuote(own), JsString::jsonOrQuote(info));
+    for (int pageId : {WebBridge::kSitesBlockPageId, WebBridge::kHelpPageId}) {
+        if (WebBridge::isOwnPageUrl(bridge->url(pageId)))
+            bridge->runJs(pageId, script);
+    }
 }

@@ -82,10 +82,10 @@ const QVector<PageCall> &pageCalls()
         {"setAdultContent", "search", [] { WebFunctions::setAdultContent(); }, {"32768: window.adultContent();"}},
         {"upgradePopupDialog", "", [] { WebFunctions::upgradePopupDialog("Update", "It's \"new\""); },
          {"512: window.popup(\"Update\",\"It's \\\"new\\\"\");"}},
-        {"sitesPageSetUserInfo", "sites", [] { WebFunctions::sitesPageSetUserInfo("{\"name\":\"Ann\"}"); },
-         {"32769: window.getUserInfo({\"name\":\"Ann\"})", "19: window.getUserInfo({\"name\":\"Ann\"})"}},
-        {"sitesPageSetUserInfo, not JSON", "sites", [] { WebFunctions::sitesPageSetUserInfo("Ann');x('"); },
-         {"32769: window.getUserInfo(\"Ann');x('\")", "19: window.getUserInfo(\"Ann');x('\")"}},
+        // The user's record goes only to pages that show an own document
+        // (none here; tst_webpages loads them).
+        {"sitesPageSetUserInfo, no page shows an own document", "sites",
+         [] { WebFunctions::sitesPageSetUserInfo("{\"name\":\"Ann\"}"); }, {}},
     };
     return calls;
 }
