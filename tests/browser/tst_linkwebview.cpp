@@ -104,6 +104,14 @@ bool copyFromScript(QWebEnginePage *page, const QString &text)
         .toBool();
 }
 
+// Shows the view, 400 x 300, on the display.
+bool shown(LinkWebView &view)
+{
+    view.resize(400, 300);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 // Copies from a script once the page lets it, which it may do a moment
 // after its load finished (its settings reach the engine then): no copy
 // after the first one that went through.
@@ -408,9 +416,7 @@ private slots:
     void clipboardOnlyForOwnPages()
     {
         LinkWebView view(nullptr);
-        view.resize(400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(shown(view));
         QClipboard *clipboard = QGuiApplication::clipboard();
         const int pageId = bridge()->newWebSiteViewPage(true);
 
@@ -451,9 +457,7 @@ private slots:
     void clipboardNotForForeignFrames()
     {
         LinkWebView view(nullptr);
-        view.resize(400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(shown(view));
         QClipboard *clipboard = QGuiApplication::clipboard();
         const int pageId = bridge()->newWebSiteViewPage(true);
         QVERIFY(load(&view, pageId, m_own + "/copy-host.html"));
