@@ -240,18 +240,16 @@ void WebFunctions::sitesPageSetUserInfo(QString info)
 {
     if (!s_sitesPageReady || info.isEmpty())
         return;
-    WebBridge *bridge = WebBridge::Instance();
     const QString own = WebBridge::ownPageOrigin();
-    if (!bridge || own.isEmpty())
+    if (own.isEmpty())
         return;
-    // The record holds the account token: it goes only to a page that shows
-    // one of our own documents. The page's address is checked here, and the
-    // document the script lands in is checked again by the script itself,
-    // as a load under way may have replaced it by then.
+    // The record holds the account token: only a document of the own
+    // script server gets it. The script checks the document it runs in
+    // itself, as the page may show another by the time it runs (a load
+    // under way); location.origin is the same rule as
+    // WebBridge::isOwnPageUrl, and a page cannot fake it.
     const QString script = QStringLiteral("if (location.origin === %1) window.getUserInfo(%2)")
                                .arg(JsString::singleQuote(own), JsString::jsonOrQuote(info));
-    for (int pageId : {WebBridge::kSitesBlockPageId, WebBridge::kHelpPageId}) {
-        if (WebBridge::isOwnPageUrl(bridge->url(pageId)))
-            bridge->runJs(pageId, script);
-    }
+    runIn(WebBridge::kSitesBlockPageId, script);
+    runIn(WebBridge::kHelpPageId, script);
 }
