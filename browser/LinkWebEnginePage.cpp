@@ -93,12 +93,17 @@ LinkWebEnginePage::LinkWebEnginePage(int pageId, QWebEngineProfile *profile, QOb
 void LinkWebEnginePage::initClipboardAccess()
 {
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    connect(this, &QWebEnginePage::urlChanged, this, &LinkWebEnginePage::updateClipboardAccess);
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { updateClipboardAccess(); });
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loadedUrl = ok ? url() : QUrl();
+        updateClipboardAccess();
+    });
 }
 
-void LinkWebEnginePage::updateClipboardAccess(const QUrl &url)
+void LinkWebEnginePage::updateClipboardAccess()
 {
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, WebBridge::isOwnPageUrl(url));
+    const bool allowed = !m_foreignFrame && WebBridge::isOwnPageUrl(m_loadedUrl) && WebBridge::isOwnPageUrl(url());
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
 }
 
 void LinkWebEnginePage::offerChannel(QWebChannel *channel)
@@ -138,10 +143,23 @@ bool LinkWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType 
     // brand's URL table is replaced at start-up).
     if (isMainFrame)
         updateChannelGate();
-    // Leaving the own pages takes the clipboard away before the next
-    // document arrives; it comes back only when an own page's URL is shown.
-    if (isMainFrame && !WebBridge::isOwnPageUrl(url))
-        settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    if (isMainFrame) {
+        // A new document takes the clipboard away before it arrives; a
+        // step to another fragment of the loaded one keeps the document
+        // (and its frames).
+        const bool sameDocument = type != NavigationTypeReload && url.hasFragment() && !m_loadedUrl.isEmpty()
+            && url.adjusted(QUrl::RemoveFragment) == m_loadedUrl.adjusted(QUrl::RemoveFragment);
+        if (!sameDocument) {
+            m_loadedUrl = QUrl();
+            m_foreignFrame = false;
+            updateClipboardAccess();
+        }
+    } else if (!WebBridge::isOwnPageUrl(url) && url != QUrl(QStringLiteral("about:blank"))
+               && url != QUrl(QStringLiteral("about:srcdoc"))) {
+        // Before the frame's document arrives.
+        m_foreignFrame = true;
+        updateClipboardAccess();
+    }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 

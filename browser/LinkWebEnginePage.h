@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QWebEnginePage>
 
 class QWebChannel;
@@ -19,8 +20,13 @@ class QWebEngineProfile;
 // is not an own page's never get the channel.
 //
 // Scripts may use the clipboard (JavascriptCanAccessClipboard, a setting of
-// the page) only while the page shows an own page: a site's scripts never
-// write to the clipboard the application watches, nor read it.
+// the page, so of all its frames) only while the page shows an own page's
+// document, loaded whole, that holds no frame of another origin: a site's
+// scripts, in a tab or in a frame inside an own page, never write to the
+// clipboard the application watches, nor read it. A new document in the
+// main frame takes the clipboard away until it has loaded; a frame of
+// another origin (any address but an own page's, about:blank and
+// about:srcdoc) takes it away until the main frame shows a new document.
 //
 // GUI thread.
 class LinkWebEnginePage : public QWebEnginePage
@@ -63,8 +69,8 @@ protected:
 
 private:
     void initClipboardAccess();
-    // The clipboard for the own pages' URLs only.
-    void updateClipboardAccess(const QUrl &url);
+    // Grants or takes away the clipboard by the rule above.
+    void updateClipboardAccess();
     // (Re)writes the scripts that hand own pages the channel when the own
     // origin has changed since they were written.
     void updateChannelGate();
@@ -74,4 +80,10 @@ private:
     QString m_gateOrigin;
     bool m_gateInstalled = false;
     bool m_channelRefused = false;
+    // The main frame's document once it has loaded; empty while a new one
+    // is on its way.
+    QUrl m_loadedUrl;
+    // A frame of another origin was asked for since the main frame's
+    // document was.
+    bool m_foreignFrame = false;
 };

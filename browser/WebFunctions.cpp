@@ -240,7 +240,16 @@ void WebFunctions::sitesPageSetUserInfo(QString info)
 {
     if (!s_sitesPageReady || info.isEmpty())
         return;
-    const QString script = QStringLiteral("window.getUserInfo(%1)").arg(JsString::jsonOrQuote(info));
+    const QString own = WebBridge::ownPageOrigin();
+    if (own.isEmpty())
+        return;
+    // The record holds the account token: only a document of the own
+    // script server gets it. The script checks the document it runs in
+    // itself, as the page may show another by the time it runs (a load
+    // under way); location.origin is the same rule as
+    // WebBridge::isOwnPageUrl, and a page cannot fake it.
+    const QString script = QStringLiteral("if (location.origin === %1) window.getUserInfo(%2)")
+                               .arg(JsString::singleQuote(own), JsString::jsonOrQuote(info));
     runIn(WebBridge::kSitesBlockPageId, script);
     runIn(WebBridge::kHelpPageId, script);
 }

@@ -82,7 +82,8 @@ public:
     // Asks the update page to show a pop-up with the two texts.
     static void upgradePopupDialog(QString a, QString b);
     // Once the sites page is ready, hands the user's information (a JSON
-    // text) to the home page's sites block and then to the help page;
-    // nothing for an empty text.
+    // text) to the home page's sites block and then to the help page; only
+    // a document of the own script server (WebBridge::isOwnPageUrl) that
+    // the script finds there gets it. Nothing for an empty text.
     static void sitesPageSetUserInfo(QString info);
 };

@@ -133,9 +133,11 @@ bool InstallerDownload::openInstaller()
     const bool opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
     if (!opened) {
         qWarning() << "[InstallerDownload] the installer could not be opened:" << m_path;
-        fail(false);
+        m_state = State::NotOpened;
+        emit sNotOpened();
         return false;
     }
+    m_state = State::Finished;
     Config::Instance()->setFirstShowUpgradeSuccessDialog(true, AppInfo::Instance()->appVersionForWeb().toInt());
     return true;
 }

@@ -22,9 +22,12 @@ int installerDownloadPercent(qlonglong downloaded, qlonglong total, int last);
 // finished file and opens it.
 //
 // A download is Downloading, Failed (the library's failed state 64, or a
-// finished file that does not check out) or Finished (the library reported
-// it complete and the file checks out). The owner decides what a retry
-// does: resume() the same download or startOver() with a new one.
+// finished file that does not check out), Finished (the library reported
+// it complete and the file checks out) or NotOpened (finished, but the
+// desktop could not open the file: it stays where it is, whole, and the
+// owner offers to open it again rather than to download it again). The
+// owner decides what a retry of a failed download does: resume() the same
+// download or startOver() with a new one.
 //
 // While any of these objects exists, the downloading list's clean-up leaves
 // the downloading folder alone (isAnyInstallerKept()): the file is being
@@ -35,7 +38,7 @@ class InstallerDownload : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Idle, Downloading, Failed, Finished };
+    enum class State { Idle, Downloading, Failed, Finished, NotOpened };
 
     explicit InstallerDownload(QObject *parent = nullptr);
     // Cancels the download; the library removes its side files.
@@ -81,7 +84,8 @@ public:
     // it was opened are the update-success rows written
     // ("version_upgrade_success_dialog" 1, "version_before_upgrade" the
     // application's numeric web version). False when the file does not check
-    // out or the opener refused; the download then counts as failed.
+    // out (the download then counts as failed) or the opener refused (the
+    // download is NotOpened; a later call tries the opening again).
     bool openInstaller();
 
     // Test seam: how the disk image is opened (QDesktopServices::openUrl
@@ -101,6 +105,8 @@ signals:
     void sFailed();
     // The library reported the download complete and the file checks out.
     void sFinished();
+    // The whole file is there, but the desktop could not open it.
+    void sNotOpened();
 
 private slots:
     void onDownloading(int callbackId, int threadbits, int threadIdx, qlonglong totoalSize,

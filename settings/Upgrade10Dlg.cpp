@@ -65,6 +65,7 @@ void Upgrade10Dlg::onUpdateClicked()
         running->goToFront();
     } else {
         auto *progress = new UpgradeProgress10Dlg(nullptr);
+        progress->centreOver(parentWidget());
         progress->showMinimized();
         progress->showNormal();
         progress->raise();

@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -59,6 +61,11 @@ UpgradeProgress10Dlg::UpgradeProgress10Dlg(QWidget *parent)
     form.retryBtnLabel = ui->retryBtnLabel;
     form.cancelBtnLabel = ui->cancelBtnLabel;
     form.closeBtn = ui->closeBtn;
+    form.notOpenedLabel = ui->notOpenedLabel;
+    form.progressRow = ui->widget_2;
+    form.installerWidget = ui->installerWidget;
+    form.installerPathEdit = ui->installerPathEdit;
+    form.openFolderBtn = ui->openFolderBtn;
     setUpForm(form, upgradeBlueButtonStyle(QStringLiteral("retryBtnLabel")));
 
     connect(ui->retryBtnLabel, &StdLabel::sClicked, this, &UpgradeProgress10Dlg::onRetryBtnClicked);
@@ -69,6 +76,7 @@ UpgradeProgress10Dlg::UpgradeProgress10Dlg(QWidget *parent)
     connect(m_download, &InstallerDownload::sProgress, this, &UpgradeProgress10Dlg::onInstallerProgress);
     connect(m_download, &InstallerDownload::sFailed, this, &UpgradeProgress10Dlg::onInstallerFailed);
     connect(m_download, &InstallerDownload::sFinished, this, &UpgradeProgress10Dlg::onInstallerFinished);
+    connect(m_download, &InstallerDownload::sNotOpened, this, &UpgradeProgress10Dlg::onInstallerNotOpened);
     m_topMostTimer->start(kTopMostIntervalMs);
 
     downloadInstall();
@@ -102,6 +110,18 @@ void UpgradeProgress10Dlg::goToFront()
     showMinimized();
     showNormal();
     setVisible(true);
+}
+
+void UpgradeProgress10Dlg::centreOver(const QWidget *owner)
+{
+    QRect area;
+    if (owner)
+        area = owner->window()->frameGeometry();
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    QRect placed(QPoint(), frameGeometry().size());
+    placed.moveCenter(area.center());
+    move(placed.topLeft());
 }
 
 void UpgradeProgress10Dlg::onTopMost()
@@ -145,9 +165,16 @@ void UpgradeProgress10Dlg::onInstallerFinished()
     openInstaller();
 }
 
+void UpgradeProgress10Dlg::onInstallerNotOpened()
+{
+    ui->retryBtnLabel->setText(tr("Retry"));
+    showNotOpened(m_download->path());
+}
+
 void UpgradeProgress10Dlg::openInstaller()
 {
-    // A refused opening shows "Failed" (the download reports it); the
+    // A file that did not check out shows "Failed", one the desktop could
+    // not open shows where it is (the download reports either); the
     // application stays.
     if (!m_download->openInstaller())
         return;
@@ -163,6 +190,12 @@ void UpgradeProgress10Dlg::onRetryBtnClicked()
     s_bClicked = true;
     s_lastClickMs = now;
 
+    if (m_download->state() == InstallerDownload::State::NotOpened) {
+        // The file is there, whole: only the opening is tried again.
+        showDownloading();
+        openInstaller();
+        return;
+    }
     if (m_bFailed) {
         showDownloading();
         m_bFailed = false;

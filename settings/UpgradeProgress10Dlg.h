@@ -17,8 +17,10 @@ class QTimer;
 // it is built, stays on top, can be sent to the background while the
 // download goes on ("Run in Background"), offers "Retry" (a new download)
 // after a failure, and quits the application once the disk image was
-// opened. "Cancel" and the close cross free the window and cancel the
-// download.
+// opened. A disk image that arrived whole but could not be opened is shown
+// with its path and a button that opens its folder, and "Retry" tries the
+// opening again. "Cancel" and the close cross free the window and cancel
+// the download.
 //
 // At most one lives at a time: Instance() returns it, and it holds the
 // update checker's upgrading flag while it lives. The optional-update
@@ -37,6 +39,9 @@ public:
     // Asks to stay on top and shows, restores and raises the window, also
     // when it was sent to the background.
     void goToFront();
+    // Moves the window to the middle of the owner's window, or of the
+    // primary screen without an owner.
+    void centreOver(const QWidget *owner);
 
     bool isFailed() const { return m_bFailed; }
     bool isSentToBackground() const { return m_bSentToBackground; }
@@ -57,7 +62,9 @@ public slots:
     // Withdraws that request (the stays-on-top flag, once set, stays).
     void onNoTopMost();
 
-    // "Run in Background" while downloading, "Retry" after a failure.
+    // "Run in Background" while downloading, "Retry" after a failure (a new
+    // download) or after the disk image could not be opened (it is opened
+    // again).
     void onRetryBtnClicked();
     // The download page.
     void onClickHereDownloadClicked();
@@ -77,6 +84,7 @@ private:
     void onInstallerProgress(int percent, qlonglong blockSize);
     void onInstallerFailed();
     void onInstallerFinished();
+    void onInstallerNotOpened();
     // Starts the download (again) and puts the action button back to
     // "Run in Background".
     void downloadInstall();

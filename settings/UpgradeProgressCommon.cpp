@@ -1,11 +1,13 @@
 #include "settings/UpgradeProgressCommon.h"
 
 #include "core/AppColor.h"
+#include "core/FileHelpers.h"
 #include "settings/InstallerDownload.h"
 #include "settings/UpgradeDownloadPage.h"
 #include "widgets/StdLabel.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -48,10 +50,19 @@ void UpgradeProgressCommon::setUpForm(const Form &form, const QString &actionBut
         "QLabel#progressLabel { font-size: 14px; color: #9C9C9C; }"
         "QLabel#failedLabel { font-size: 14px; color: #FF0000; }"
         "StdLabel#cancelBtnLabel { background: #C6C6C6; color: #FFFFFF; border-radius: 24px; font-size: 20px; }"
-        "QPushButton#closeBtn { border: none; background: transparent; image: url(:/image/white_x.png); }")
+        "QPushButton#closeBtn { border: none; background: transparent; image: url(:/image/white_x.png); }"
+        "QLabel#notOpenedLabel { font-size: 14px; color: #4A4A4A; }"
+        "QLineEdit#installerPathEdit { border: none; background: transparent; font-size: 12px; color: #9C9C9C; }"
+        "QPushButton#openFolderBtn { border: none; background: transparent; text-align: left; "
+        "text-decoration: underline; font-size: 14px; color: %1; }")
                  .arg(button);
     style += actionButtonStyle;
     m_window->setStyleSheet(style);
+
+    showNotOpenedFace(false);
+    // The folder is the user's own, opened as every local folder is.
+    QObject::connect(m_form.openFolderBtn, &QPushButton::clicked, m_window,
+                     [this] { open_file_folder_and_select_file(m_download->path()); });
 }
 
 void UpgradeProgressCommon::showPercent(int percent)
@@ -62,14 +73,33 @@ void UpgradeProgressCommon::showPercent(int percent)
 
 void UpgradeProgressCommon::showFailed()
 {
+    showNotOpenedFace(false);
     m_form.failedLabel->show();
     m_form.progressLabel->hide();
 }
 
 void UpgradeProgressCommon::showDownloading()
 {
+    showNotOpenedFace(false);
     m_form.failedLabel->hide();
     m_form.progressLabel->show();
+}
+
+void UpgradeProgressCommon::showNotOpened(const QString &path)
+{
+    m_form.installerPathEdit->setText(path);
+    m_form.installerPathEdit->setToolTip(path);
+    // The file's name is the end of the path.
+    m_form.installerPathEdit->setCursorPosition(path.size());
+    showNotOpenedFace(true);
+}
+
+void UpgradeProgressCommon::showNotOpenedFace(bool notOpened)
+{
+    m_form.textBrowser->setVisible(!notOpened);
+    m_form.progressRow->setVisible(!notOpened);
+    m_form.notOpenedLabel->setVisible(notOpened);
+    m_form.installerWidget->setVisible(notOpened);
 }
 
 void UpgradeProgressCommon::openDownloadPage()

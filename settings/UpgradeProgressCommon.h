@@ -6,6 +6,7 @@
 
 class InstallerDownload;
 class QLabel;
+class QLineEdit;
 class QMouseEvent;
 class QProgressBar;
 class QPushButton;
@@ -48,6 +49,15 @@ protected:
         StdLabel *retryBtnLabel = nullptr;
         StdLabel *cancelBtnLabel = nullptr;
         QPushButton *closeBtn = nullptr;
+        // The face of an installer that arrived whole but could not be
+        // opened: the note (in place of textBrowser), and where the file
+        // is with the button that opens its folder (in place of the
+        // progress row).
+        QLabel *notOpenedLabel = nullptr;
+        QWidget *progressRow = nullptr;
+        QWidget *installerWidget = nullptr;
+        QLineEdit *installerPathEdit = nullptr;
+        QPushButton *openFolderBtn = nullptr;
     };
 
     // `window` is the deriving window itself; the download is its child.
@@ -57,8 +67,9 @@ protected:
     UpgradeProgressCommon &operator=(const UpgradeProgressCommon &) = delete;
 
     // Keeps the form, moves the close button to the card's top-left corner,
-    // sets the window's size and translucent background and appends the
-    // common style sheets and `actionButtonStyle` (the action button's).
+    // sets the window's size and translucent background, appends the
+    // common style sheets and `actionButtonStyle` (the action button's) and
+    // connects the folder button.
     void setUpForm(const Form &form, const QString &actionButtonStyle);
 
     // The percent in the label and the bar.
@@ -67,6 +78,10 @@ protected:
     void showFailed();
     // The percent in place of "Failed".
     void showDownloading();
+    // The installer's note and its path (plain text, its end in sight) in
+    // place of the explanation and the progress; the other two go back to
+    // the download's face.
+    void showNotOpened(const QString &path);
 
     // The download page (openUpgradeDownloadPage()). The window stays and
     // the download goes on.
@@ -77,6 +92,10 @@ protected:
     void dragPress(QMouseEvent *event);
     void dragMove(QMouseEvent *event);
     void dragRelease(QMouseEvent *event);
+
+    // The download's face (explanation and progress row) or the
+    // not-opened one.
+    void showNotOpenedFace(bool notOpened);
 
     QWidget *m_window;
     InstallerDownload *m_download;

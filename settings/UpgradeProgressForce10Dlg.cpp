@@ -37,6 +37,11 @@ UpgradeProgressForce10Dlg::UpgradeProgressForce10Dlg(QWidget *parent)
     form.failedLabel = ui->failedLabel;
     form.retryBtnLabel = ui->retryBtnLabel;
     form.closeBtn = ui->closeBtn;
+    form.notOpenedLabel = ui->notOpenedLabel;
+    form.progressRow = ui->widget_2;
+    form.installerWidget = ui->installerWidget;
+    form.installerPathEdit = ui->installerPathEdit;
+    form.openFolderBtn = ui->openFolderBtn;
     const AppColor *colors = AppColor::Instance();
     setUpForm(form, QStringLiteral("StdLabel#retryBtnLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                    "stop:0 %1, stop:1 %2); color: %3; border-radius: 24px; font-size: 20px; }")
@@ -50,6 +55,7 @@ UpgradeProgressForce10Dlg::UpgradeProgressForce10Dlg(QWidget *parent)
     connect(m_download, &InstallerDownload::sProgress, this, &UpgradeProgressForce10Dlg::onInstallerProgress);
     connect(m_download, &InstallerDownload::sFailed, this, &UpgradeProgressForce10Dlg::onInstallerFailed);
     connect(m_download, &InstallerDownload::sFinished, this, &UpgradeProgressForce10Dlg::onInstallerFinished);
+    connect(m_download, &InstallerDownload::sNotOpened, this, &UpgradeProgressForce10Dlg::onInstallerNotOpened);
 
     downloadInstall();
 }
@@ -85,6 +91,14 @@ void UpgradeProgressForce10Dlg::onInstallerFinished()
     openInstaller();
 }
 
+void UpgradeProgressForce10Dlg::onInstallerNotOpened()
+{
+    m_bDone = false;
+    ui->retryBtnLabel->setText(tr("Retry"));
+    ui->retryBtnLabel->show();
+    showNotOpened(m_download->path());
+}
+
 void UpgradeProgressForce10Dlg::openInstaller()
 {
     if (!m_download->openInstaller())
@@ -107,6 +121,11 @@ void UpgradeProgressForce10Dlg::onRetryBtnClicked()
     }
     showDownloading();
     ui->retryBtnLabel->hide();
+    if (m_download->state() == InstallerDownload::State::NotOpened) {
+        // The file is there, whole: only the opening is tried again.
+        openInstaller();
+        return;
+    }
     if (m_download->canResume()) {
         m_download->resume();
         return;

@@ -14,7 +14,9 @@ class UpgradeProgressForce10Dlg;
 // application: the system's close request and Escape are ignored, and the
 // close cross asks whether to quit. After a failure its action button
 // "Retry" goes on with the same download; 2000 ms after the disk image was
-// opened it reads "Install" and opens it again.
+// opened it reads "Install" and opens it again. A disk image that arrived
+// whole but could not be opened is shown with its path and a button that
+// opens its folder, and "Retry" tries the opening again.
 //
 // The required-update dialog builds it on its stack with itself as parent
 // and runs it with exec(). GUI thread.
@@ -33,7 +35,8 @@ public:
     static const char *const kInstallTimerName;
 
 public slots:
-    // "Retry" after a failure, "Install" when done.
+    // "Retry" after a failure (the download goes on) or after the disk
+    // image could not be opened (it is opened again), "Install" when done.
     void onRetryBtnClicked();
     void onClickHereDownloadClicked();
     // The exit question; "YES" (or the question's own close button) quits.
@@ -50,6 +53,7 @@ private:
     void onInstallerProgress(int percent);
     void onInstallerFailed();
     void onInstallerFinished();
+    void onInstallerNotOpened();
     void downloadInstall();
     // Opens the disk image; once it was opened, "Install" comes 2000 ms
     // later.

@@ -210,7 +210,7 @@
 <context>
     <name>BatchPage</name>
     <message>
-        <location filename="../../search/page/BatchPage.cpp" line="+194"/>
+        <location filename="../../search/page/BatchPage.cpp" line="+171"/>
         <source> views - </source>
         <translation type="unfinished"></translation>
     </message>
@@ -1451,7 +1451,7 @@ and saved to your local files.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+211"/>
+        <location line="+219"/>
         <source>Log in</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2909,7 +2909,7 @@ connection.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../search/page/SearchPageBatch.cpp" line="+182"/>
+        <location filename="../../search/page/SearchPageBatch.cpp" line="+139"/>
         <source>Files are already downloaded.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2919,7 +2919,7 @@ connection.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+53"/>
         <source>Change saved Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3732,7 +3732,12 @@ Are you sure you want to exit?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
+        <source>The installer was downloaded but could not be opened. You can open it yourself from its folder, or click Retry to try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Click here to download &gt;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3742,18 +3747,24 @@ Are you sure you want to exit?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+28"/>
+        <source>Open the installer&apos;s folder &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+20"/>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+138"/>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="+158"/>
+        <location line="+12"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="-14"/>
+        <location filename="../../settings/UpgradeProgress10Dlg.cpp" line="-26"/>
         <source>Run in Background</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3777,7 +3788,12 @@ Are you sure you want to exit?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
+        <source>The installer was downloaded but could not be opened. You can open it yourself from its folder, or click Retry to try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Click here to download &gt;</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3787,18 +3803,24 @@ Are you sure you want to exit?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+28"/>
+        <source>Open the installer&apos;s folder &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+26"/>
-        <location filename="../../settings/UpgradeProgressForce10Dlg.cpp" line="+77"/>
+        <location filename="../../settings/UpgradeProgressForce10Dlg.cpp" line="+83"/>
+        <location line="+14"/>
         <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../settings/UpgradeProgressForce10Dlg.cpp" line="+20"/>
+        <location filename="../../settings/UpgradeProgressForce10Dlg.cpp" line="+14"/>
         <source>Install</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+34"/>
         <source>Exit will close %1 and stop update. 
 Are you sure you want to exit?</source>
         <translation type="unfinished"></translation>

@@ -37,6 +37,13 @@
 
 namespace {
 
+// The script that hands the sites block the user's record, up to the
+// record; only an own document runs it.
+QString userInfoScriptStart()
+{
+    return QStringLiteral("if (location.origin === '%1') window.getUserInfo(").arg(WebBridge::ownPageOrigin());
+}
+
 const QString kLoginPath = QStringLiteral("/api/win/songvane/login");
 const QString kUserInfoPath = QStringLiteral("/api/win/songvane/getUserInfo");
 
@@ -285,9 +292,9 @@ private slots:
 
         WebFunctions::setSitesPageReady(true);
         user->sitePageReady();
-        QVERIFY(m_sitesScripts.last().startsWith(QLatin1String("window.getUserInfo({")));
+        QVERIFY(m_sitesScripts.last().startsWith(userInfoScriptStart() + QLatin1Char('{')));
         user->tryLogin();
-        QCOMPARE(m_sitesScripts.last(), QStringLiteral("window.getUserInfo({})"));
+        QCOMPARE(m_sitesScripts.last(), userInfoScriptStart() + QStringLiteral("{})"));
         QTRY_COMPARE(updates.count(), 2);
         QCOMPARE(updates.at(1).at(0).toInt(), 2);
         QVERIFY(m_server.requests().isEmpty());
@@ -306,7 +313,7 @@ private slots:
         QVERIFY(m_sitesScripts.isEmpty());
         WebFunctions::setSitesPageReady(true);
         user->sitePageReady();
-        QCOMPARE(m_sitesScripts, QStringList{QStringLiteral("window.getUserInfo({})")});
+        QCOMPARE(m_sitesScripts, QStringList{userInfoScriptStart() + QStringLiteral("{})")});
         const int offered = info.count();
         QTest::qWait(3 * m_waits.sitesPageRetry);
         QCOMPARE(info.count(), offered);

@@ -2,7 +2,8 @@
 // (SONGVANE_TEST_NEEDS_DISPLAY): the network-error page over a failed load,
 // Retry, the page switch rule, finished loads reaching the cookie store,
 // cookies set by a site, no context menu and no drops, the clipboard kept
-// to the own pages, and the board's pages by address.
+// to the own pages (and from frames of other origins inside them), and the
+// board's pages by address.
 //
 // Every host name resolves to 127.0.0.1 in display tests: the test server
 // is the own script server at "127.0.0.1" and any other site by name.
@@ -47,6 +48,39 @@ document.addEventListener('dragenter', function () { window.drags++; });
 document.addEventListener('drop', function () { window.drops++; });
 </script></body></html>)";
 
+// An own page with a button that copies a text when clicked, that adds
+// frames on demand and keeps what its frames report.
+const QByteArray kCopyHostPage = R"(<!DOCTYPE html><html><body style="margin: 0">
+<button id="copy" style="width: 300px; height: 120px">copy</button>
+<script>
+window.frameReady = false; window.frameReport = null;
+window.addEventListener('message', function (event) {
+    if (event.data === 'ready') window.frameReady = true;
+    else window.frameReport = event.data;
+});
+document.getElementById('copy').addEventListener('click', function () {
+    var field = document.createElement('textarea');
+    field.value = 'copied by a click'; document.body.appendChild(field); field.select();
+    document.execCommand('copy');
+});
+window.addFrame = function (url) {
+    var frame = document.createElement('iframe'); frame.src = url; document.body.appendChild(frame);
+};
+</script></body></html>)";
+
+// A frame that copies the text it is sent, without any action of the user,
+// and reports to its parent whether the copy went through.
+const QByteArray kCopyFramePage = R"(<!DOCTYPE html><html><body><script>
+window.addEventListener('message', function (event) {
+    var field = document.createElement('textarea');
+    field.value = event.data; document.body.appendChild(field); field.select();
+    var copied = false;
+    try { copied = document.execCommand('copy'); } catch (e) {}
+    window.parent.postMessage(copied ? 'copied' : 'refused', '*');
+});
+window.parent.postMessage('ready', '*');
+</script></body></html>)";
+
 // A port nothing listens on.
 quint16 closedPort()
 {
@@ -68,6 +102,22 @@ bool copyFromScript(QWebEnginePage *page, const QString &text)
                                          "})()")
                               .arg(text))
         .toBool();
+}
+
+// Shows the view, 400 x 300, on the display.
+bool shown(LinkWebView &view)
+{
+    view.resize(400, 300);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+// Copies from a script once the page lets it, which it may do a moment
+// after its load finished (its settings reach the engine then): no copy
+// after the first one that went through.
+bool copiesSoon(QWebEnginePage *page, const QString &text)
+{
+    return QTest::qWaitFor([&] { return copyFromScript(page, text); }, 30000);
 }
 
 } // namespace
@@ -103,6 +153,8 @@ private slots:
         m_server.route("GET", "/page.html", HttpResponse::text(200, kPlainPage, "text/html; charset=utf-8"));
         m_server.route("GET", "/watch.html", HttpResponse::text(200, kWatchPage, "text/html; charset=utf-8"));
         m_server.route("GET", "/empty500", HttpResponse::text(500, QByteArray()));
+        m_server.route("GET", "/copy-host.html", HttpResponse::text(200, kCopyHostPage, "text/html; charset=utf-8"));
+        m_server.route("GET", "/copy-frame.html", HttpResponse::text(200, kCopyFramePage, "text/html; charset=utf-8"));
         m_server.route("GET", "/set-cookie",
                        HttpResponse::text(200, kPlainPage, "text/html; charset=utf-8")
                            .withHeader("Set-Cookie", "SID=from-the-site; Path=/; Max-Age=3600"));
@@ -364,9 +416,7 @@ private slots:
     void clipboardOnlyForOwnPages()
     {
         LinkWebView view(nullptr);
-        view.resize(400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(shown(view));
         QClipboard *clipboard = QGuiApplication::clipboard();
         const int pageId = bridge()->newWebSiteViewPage(true);
 
@@ -384,7 +434,10 @@ private slots:
             clipboard->setText(QStringLiteral("before"));
             QTRY_COMPARE(clipboard->text(), QStringLiteral("before"));
             const QString text = QStringLiteral("copied %1").arg(++n);
-            QCOMPARE(copyFromScript(view.page(), text), step.allowed);
+            if (step.allowed)
+                QVERIFY(copiesSoon(view.page(), text));
+            else
+                QVERIFY(!copyFromScript(view.page(), text));
             if (step.allowed) {
                 QTRY_COMPARE(clipboard->text(), text);
             } else {
@@ -394,6 +447,45 @@ private slots:
         }
         QVERIFY(!QWebEngineProfile::defaultProfile()->settings()->testAttribute(
             QWebEngineSettings::JavascriptCanAccessClipboard));
+        bridge()->closePage(pageId);
+    }
+
+    // A frame of another origin inside an own page (an advertisement, a
+    // player) never writes the clipboard by itself, while the own page's
+    // copy on a click goes on working; the next document without such a
+    // frame gets the clipboard back.
+    void clipboardNotForForeignFrames()
+    {
+        LinkWebView view(nullptr);
+        QVERIFY(shown(view));
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const int pageId = bridge()->newWebSiteViewPage(true);
+        QVERIFY(load(&view, pageId, m_own + "/copy-host.html"));
+        QWebEnginePage *page = view.page();
+        clipboard->setText(QStringLiteral("before"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("before"));
+        QVERIFY(copiesSoon(page, QStringLiteral("own copy")));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("own copy"));
+
+        clipboard->setText(QStringLiteral("before"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("before"));
+        evaluate(page, QStringLiteral("window.addFrame('%1'); true").arg(site("external.test", "/copy-frame.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(page, QStringLiteral("window.frameReady")).toBool(), 30000);
+        evaluate(page, QStringLiteral("document.querySelector('iframe').contentWindow.postMessage('from the frame', "
+                                      "'*'); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(!evaluate(page, QStringLiteral("window.frameReport")).isNull(), 30000);
+        QCOMPARE(evaluate(page, QStringLiteral("window.frameReport")).toString(), QStringLiteral("refused"));
+        QTest::qWait(200);
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+
+        // The user's click on the own page's button copies.
+        QTRY_VERIFY_WITH_TIMEOUT(view.focusProxy(), 30000);
+        QTest::mouseClick(view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QStringLiteral("copied by a click"), 30000);
+
+        QVERIFY(load(&view, pageId, m_own + "/copy-host.html?again"));
+        QVERIFY(copiesSoon(view.page(), QStringLiteral("own copy again")));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("own copy again"));
         bridge()->closePage(pageId);
     }
 

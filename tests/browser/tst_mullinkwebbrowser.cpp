@@ -413,7 +413,9 @@ private slots:
         browser->loadUrl(own("/copy.html"), false);
         LinkWebBrowser *ownTab = browser->currentWebWd();
         QVERIFY(loaded(ownTab, "/copy.html"));
-        QVERIFY(pageOf(ownTab)->settings()->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+        // Granted once the page has reported its load finished.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pageOf(ownTab)->settings()->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard), 30000);
         QVERIFY(evaluate(pageOf(ownTab), QStringLiteral("window.tryCopy()")).toBool());
 
         browser->loadUrl(external("/copy.html"), false);

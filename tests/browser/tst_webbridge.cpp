@@ -56,6 +56,14 @@ struct PageCall
     QStringList scripts;
 };
 
+// The user's record as the sites block and the help page get it.
+QStringList userInfoScripts(const QString &argument)
+{
+    const QString script = QStringLiteral("if (location.origin === '%1') window.getUserInfo(%2)")
+                               .arg(WebBridge::ownPageOrigin(), argument);
+    return {QStringLiteral("32769: ") + script, QStringLiteral("19: ") + script};
+}
+
 const QVector<PageCall> &pageCalls()
 {
     static const QVector<PageCall> calls{
@@ -82,10 +90,12 @@ const QVector<PageCall> &pageCalls()
         {"setAdultContent", "search", [] { WebFunctions::setAdultContent(); }, {"32768: window.adultContent();"}},
         {"upgradePopupDialog", "", [] { WebFunctions::upgradePopupDialog("Update", "It's \"new\""); },
          {"512: window.popup(\"Update\",\"It's \\\"new\\\"\");"}},
+        // Only a document of the own origin runs the call (tst_webpages
+        // shows it in real pages).
         {"sitesPageSetUserInfo", "sites", [] { WebFunctions::sitesPageSetUserInfo("{\"name\":\"Ann\"}"); },
-         {"32769: window.getUserInfo({\"name\":\"Ann\"})", "19: window.getUserInfo({\"name\":\"Ann\"})"}},
+         userInfoScripts("{\"name\":\"Ann\"}")},
         {"sitesPageSetUserInfo, not JSON", "sites", [] { WebFunctions::sitesPageSetUserInfo("Ann');x('"); },
-         {"32769: window.getUserInfo(\"Ann');x('\")", "19: window.getUserInfo(\"Ann');x('\")"}},
+         userInfoScripts("\"Ann');x('\"")},
     };
     return calls;
 }

@@ -2,7 +2,8 @@
 // the development server's own pages: readiness and held-back scripts end
 // to end, the web channel kept to the application's own pages, texts
 // reaching the pages unchanged, the hidden player page, page 32769's
-// scroll reports, new windows and free addresses.
+// scroll reports, new windows and free addresses, and the user's record
+// kept to the own pages.
 //
 // Every host name resolves to 127.0.0.1 in display tests, so the test
 // server is the own script server at "127.0.0.1" and an external site at
@@ -94,6 +95,13 @@ var timer = setInterval(function () {
 }, 10);
 </script></body></html>)";
 
+// An external page with a function of the name the own pages are called
+// by, keeping what it is given.
+const char kUserInfoProbePage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><script>
+window.got = [];
+window.getUserInfo = function () { window.got.push(Array.prototype.slice.call(arguments)); };
+</script></body></html>)";
+
 bool waitFor(QWebEnginePage *page, const QString &condition)
 {
     return QTest::qWaitFor([&] { return evaluate(page, condition).toBool(); }, 30000);
@@ -147,6 +155,8 @@ private slots:
     {
         installDevServerRoutes(m_server);
         m_server.route("GET", "/probe.html", HttpResponse::text(200, kProbePage, "text/html; charset=utf-8"));
+        m_server.route("GET", "/userinfo-probe.html",
+                       HttpResponse::text(200, kUserInfoProbePage, "text/html; charset=utf-8"));
         m_server.route("GET", "/plain.html",
                        HttpResponse::text(200, "<!DOCTYPE html><html><body><p>plain page</p></body></html>",
                                           "text/html; charset=utf-8"));
@@ -314,6 +324,58 @@ private slots:
         QVERIFY(!bridge()->pageIds().contains(popupId));
         bridge()->closePage(host);
         bridge()->closePage(opener);
+    }
+
+    // The user's record, account token included, reaches the sites block
+    // and the help page only while they show an own document: not an
+    // external page shown under the help page's id.
+    void userRecordOnlyForOwnPages()
+    {
+        WebFunctions::setSitesPageReady(true);
+        LinkWebEnginePage *block = showTablePage(WebBridge::kSitesBlockPageId);
+        QVERIFY(block);
+        QVERIFY(waitFor(block, QStringLiteral("!!window.receivedCalls")));
+        bridge()->loadUrl(m_view, WebBridge::kHelpPageId, m_external + QStringLiteral("/userinfo-probe.html"));
+        LinkWebEnginePage *help = bridge()->getPage(WebBridge::kHelpPageId, false);
+        QVERIFY(help);
+        QVERIFY(waitFor(help, QStringLiteral("document.readyState === 'complete' && !!window.got")));
+
+        QList<QPair<int, QString>> sent;
+        const QMetaObject::Connection capture =
+            connect(bridge(), &WebBridge::toRunJs, this,
+                    [&sent](int pageId, const QString &script) { sent.append({pageId, script}); });
+        const QString record = QStringLiteral("{\"name\":\"Ann\",\"token\":\"secret-token\"}");
+        WebFunctions::sitesPageSetUserInfo(record);
+        const QString userInfoCalls =
+            QStringLiteral("JSON.stringify(window.receivedCalls.filter(c => c.name === 'getUserInfo'))");
+        QVERIFY(waitFor(block, QStringLiteral("window.receivedCalls.some(c => c.name === 'getUserInfo')")));
+        QCOMPARE(evaluate(block, userInfoCalls).toString(),
+                 QStringLiteral("[{\"name\":\"getUserInfo\",\"args\":[%1]}]").arg(record));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.first().first, WebBridge::kSitesBlockPageId);
+        QCOMPARE(sent.last().first, WebBridge::kHelpPageId);
+        // Run after the script sent to it: the external document got nothing.
+        QCOMPARE(evaluate(help, QStringLiteral("JSON.stringify(window.got)")).toString(), QStringLiteral("[]"));
+
+        // A text that is no JSON arrives as one text.
+        evaluate(block, QStringLiteral("window.receivedCalls.length = 0; true"));
+        WebFunctions::sitesPageSetUserInfo(QStringLiteral("Ann');x('"));
+        QVERIFY(waitFor(block, QStringLiteral("window.receivedCalls.some(c => c.name === 'getUserInfo')")));
+        QCOMPARE(evaluate(block, userInfoCalls).toString(),
+                 QStringLiteral("[{\"name\":\"getUserInfo\",\"args\":[\"Ann');x('\"]}]"));
+        disconnect(capture);
+
+        // Back on its own page, the help page gets the record as well.
+        help = showTablePage(WebBridge::kHelpPageId);
+        QVERIFY(help);
+        QVERIFY(waitFor(help, QStringLiteral("!!window.receivedCalls")));
+        WebFunctions::sitesPageSetUserInfo(record);
+        QVERIFY(waitFor(help, QStringLiteral("window.receivedCalls.some(c => c.name === 'getUserInfo')")));
+        QCOMPARE(evaluate(help, userInfoCalls).toString(),
+                 QStringLiteral("[{\"name\":\"getUserInfo\",\"args\":[%1]}]").arg(record));
+        WebFunctions::setSitesPageReady(false);
+        bridge()->closePage(WebBridge::kHelpPageId);
+        bridge()->closePage(WebBridge::kSitesBlockPageId);
     }
 
     // Texts reach the pages as they were given, through every quoting, and

@@ -2,8 +2,9 @@
 // image through our download library, check it and open it (the opening is
 // caught through the windows' seam); a broken first attempt is resumed by
 // the required window's "Retry" and started over by the optional window's;
-// bad addresses, folders and paths end in "Failed" or in the right file,
-// never in a quit without an opened installer.
+// a whole disk image that nothing opens is opened again, not downloaded
+// again; bad addresses, folders and paths end in "Failed" or in the right
+// file, never in a quit without an opened installer.
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -203,6 +205,50 @@ private slots:
         QVERIFY(asked.first().header("range").isEmpty());
         const QByteArray half = QByteArray::number(devServerInstallerBytes().size() / 2);
         QCOMPARE(asked.last().header("range"), required ? "bytes=" + half + '-' : QByteArray());
+    }
+
+    // A disk image that arrived whole but that nothing opens: the window
+    // says so and where the file is, and "Retry" opens it again without
+    // downloading it again.
+    void notOpenedIsNotDownloadedAgain()
+    {
+        QList<QUrl> refused;
+        InstallerDownload::setOpener([&refused](const QUrl &url) {
+            refused << url;
+            return false;
+        });
+        const auto window = makeWindow(false);
+        InstallerDownload *download = downloadOf(window.get());
+        const bool notOpened = QTest::qWaitFor(
+            [&] { return download->state() == InstallerDownload::State::NotOpened; }, kWait);
+        const QList<HttpRequest> first = m_server->requests(devServerInstallerPath());
+        if (notOpened)
+            clickAction(window.get());
+        const bool triedAgain = QTest::qWaitFor([&] { return refused.size() == 2; }, kWait);
+        InstallerDownload::setOpener([this](const QUrl &url) {
+            m_opened << url;
+            m_openedBytes << readFile(url.toLocalFile());
+            return true;
+        });
+        QVERIFY(notOpened);
+        QVERIFY(triedAgain);
+
+        const QString path = InstallerDownload::defaultInstallerPath();
+        QCOMPARE(refused, QList<QUrl>({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)}));
+        QVERIFY(readFile(path) == devServerInstallerBytes());
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(m_server->requests(devServerInstallerPath()).size(), first.size());
+        QCOMPARE(download->state(), InstallerDownload::State::NotOpened);
+        QVERIFY(!failedShown(window.get()));
+        QVERIFY(window->findChild<QLabel *>(QStringLiteral("notOpenedLabel"))->isVisibleTo(window.get()));
+        QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("installerPathEdit"))->text(), path);
+        QCOMPARE(m_kills, 0);
+
+        // Opened at last: the application quits, still with one download.
+        clickAction(window.get());
+        QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(path)}));
+        QCOMPARE(m_kills, 1);
+        QCOMPARE(m_server->requests(devServerInstallerPath()).size(), first.size());
     }
 
     // An empty installer address (the client configuration lacks it) and a

@@ -488,6 +488,26 @@ private slots:
         QCOMPARE(answers.seen, QStringList({"Upgrade10Dlg"}));
     }
 
+    // The optional installer window opens in the middle of the window the
+    // offer was shown over.
+    void optionalInstallerWindowCentredOverTheOffersWindow()
+    {
+        QWidget mainWindow;
+        mainWindow.setGeometry(300, 200, 1000, 700);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        Answers answers;
+        answers.actions.insert(QStringLiteral("Upgrade10Dlg"),
+                               [&](QDialog *dialog) { click(child<StdLabel>(dialog, "updateBtnLabel")); });
+        Upgrade10Dlg offer(&mainWindow);
+        ModalAnswer::exec(&offer);
+
+        UpgradeProgress10Dlg *progress = UpgradeProgress10Dlg::Instance();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->frameGeometry().center(), mainWindow.frameGeometry().center());
+    }
+
     // The required offer is left only by quitting: the system's close
     // request and Escape do nothing.
     void requiredOfferIgnoresCloseAndEscape()

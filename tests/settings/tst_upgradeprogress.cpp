@@ -2,9 +2,10 @@
 // download reports show, the failure and the two kinds of "Retry", the
 // optional window's click debounce, background and front, closing, the
 // checks before the disk image is opened, the opening itself (caught as the
-// desktop would get it), the success rows and the quit, the required
-// window's exit question, and the download page link. The reports are
-// emitted with chosen ids, as the wrapper emits them.
+// desktop would get it), a disk image that could not be opened (shown with
+// its folder, opened again on "Retry"), the success rows and the quit, the
+// required window's exit question, and the download page link. The reports
+// are emitted with chosen ids, as the wrapper emits them.
 #include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/InitSkin.h"
@@ -23,7 +24,9 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,6 +85,11 @@ struct Window
     int barValue() const { return child<QProgressBar>("progressBar")->value(); }
     bool failedShown() const { return child<QLabel>("failedLabel")->isVisibleTo(widget.get()); }
     bool percentShown() const { return child<QLabel>("progressLabel")->isVisibleTo(widget.get()); }
+    bool notOpenedShown() const
+    {
+        return child<QLabel>("notOpenedLabel")->isVisibleTo(widget.get())
+            && child<QWidget>("installerWidget")->isVisibleTo(widget.get());
+    }
     StdLabel *action() const { return child<StdLabel>("retryBtnLabel"); }
     bool actionShown() const { return action()->isVisibleTo(widget.get()); }
 };
@@ -597,25 +605,23 @@ private slots:
         QVERIFY(required->isVisible());
     }
 
-    // A file that does not check out, or an opening the desktop refuses:
-    // "Failed" with "Retry", no success rows, no quit.
+    // A file that does not check out: "Failed" with "Retry", no success
+    // rows, no quit.
     void openingNeedsAWholeFile_data()
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<int>("size");      // -1: no file
         QTest::addColumn<qlonglong>("total");
-        QTest::addColumn<bool>("refused");
         QTest::addColumn<bool>("opened");
 
         for (Kind kind : {Kind::Optional, Kind::Required}) {
             auto row = [kind](const char *what) -> QTestData & { return kindRow(kind, what); };
-            row("whole") << 1000 << 1000LL << false << true;
-            row("whole, size not announced") << 1000 << -1LL << false << true;
-            row("short") << 999 << 1000LL << false << false;
-            row("longer than announced") << 1001 << 1000LL << false << false;
-            row("empty, size not announced") << 0 << -1LL << false << false;
-            row("missing") << -1 << 1000LL << false << false;
-            row("opening refused") << 1000 << 1000LL << true << false;
+            row("whole") << 1000 << 1000LL << true;
+            row("whole, size not announced") << 1000 << -1LL << true;
+            row("short") << 999 << 1000LL << false;
+            row("longer than announced") << 1001 << 1000LL << false;
+            row("empty, size not announced") << 0 << -1LL << false;
+            row("missing") << -1 << 1000LL << false;
         }
     }
 
@@ -624,25 +630,17 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(int, size);
         QFETCH(qlonglong, total);
-        QFETCH(bool, refused);
         QFETCH(bool, opened);
 
         const Window window = makeWindow(kind);
-        QList<QUrl> offered;
-        if (refused) {
-            InstallerDownload::setOpener([&offered](const QUrl &url) {
-                offered << url;
-                return false;
-            });
-        }
         if (size >= 0)
             QVERIFY(writeFile(installerPath(), QByteArray(size, 'x')));
         progress(window.id(), total, qMax(size, 0));
         done(window.id());
 
         QCOMPARE(m_desktop.files.size(), opened ? 1 : 0);
-        QCOMPARE(offered.size(), refused ? 1 : 0);
         QCOMPARE(window.failedShown(), !opened);
+        QVERIFY(!window.notOpenedShown());
         QCOMPARE(row(kSuccessRow), opened ? QStringLiteral("1") : QString());
         QCOMPARE(row(kVersionRow), opened ? QStringLiteral("1000") : QString());
         QCOMPARE(m_kills, kind == Kind::Optional && opened ? 1 : 0);
@@ -664,6 +662,100 @@ private slots:
         QVERIFY(window.id() != old);
         QVERIFY(!QFile::exists(installerPath()));
         QVERIFY(!window.failedShown());
+    }
+
+    // A whole disk image the desktop cannot open is no failed download:
+    // the window says so and shows where the file is, with a button that
+    // opens its folder; "Retry" opens it again, never downloads it again.
+    // Once opened, the window goes on as after any opening. A file gone
+    // meanwhile is a failed download again.
+    void openingRefusedKeepsTheFile_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("fileGone");
+        for (Kind kind : {Kind::Optional, Kind::Required}) {
+            kindRow(kind, "opened at the second try") << false;
+            kindRow(kind, "file gone meanwhile") << true;
+        }
+    }
+
+    void openingRefusedKeepsTheFile()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, fileGone);
+        const Window window = makeWindow(kind);
+        QList<QUrl> offered;
+        bool refuse = true;
+        InstallerDownload::setOpener([&offered, &refuse](const QUrl &url) {
+            offered << url;
+            return !refuse;
+        });
+        complete(window, 1000, 1000);
+
+        const QUrl installer = QUrl::fromLocalFile(installerPath());
+        QCOMPARE(offered, QList<QUrl>({installer}));
+        QCOMPARE(window.download()->state(), InstallerDownload::State::NotOpened);
+        QVERIFY(window.notOpenedShown());
+        QVERIFY(!window.failedShown());
+        QVERIFY(!window.child<QWidget>("textBrowser")->isVisibleTo(window.widget.get()));
+        QVERIFY(!window.child<QWidget>("widget_2")->isVisibleTo(window.widget.get()));
+        QCOMPARE(window.child<QLabel>("notOpenedLabel")->text(),
+                 QStringLiteral("The installer was downloaded but could not be opened. You can open it yourself "
+                                "from its folder, or click Retry to try again."));
+        QCOMPARE(window.child<QLabel>("notOpenedLabel")->textFormat(), Qt::PlainText);
+        QCOMPARE(window.child<QLineEdit>("installerPathEdit")->text(), installerPath());
+        QVERIFY(window.child<QLineEdit>("installerPathEdit")->isReadOnly());
+        QCOMPARE(window.child<QPushButton>("openFolderBtn")->text(), QStringLiteral("Open the installer's folder >"));
+        QVERIFY(window.actionShown());
+        QCOMPARE(window.action()->text(), QStringLiteral("Retry"));
+        QCOMPARE(row(kSuccessRow), QString());
+        QCOMPARE(m_kills, 0);
+        QVERIFY(QFile::exists(installerPath()));
+        if (kind == Kind::Optional)
+            QCOMPARE(UpgradeProgress10Dlg::Instance(), window.widget.get());
+
+        // The folder button opens the folder that holds the file.
+        fake().clearCalls();
+        QTest::mouseClick(window.child<QPushButton>("openFolderBtn"), Qt::LeftButton);
+        QCOMPARE(m_desktop.files, QList<QUrl>({QUrl::fromLocalFile(QFileInfo(installerPath()).path())}));
+
+        // "Retry" opens the same file again and asks the library nothing.
+        clickAction(window);
+        QCOMPARE(offered, QList<QUrl>({installer, installer}));
+        QVERIFY(fake().calls().isEmpty());
+        QVERIFY(window.notOpenedShown());
+        QCOMPARE(window.action()->text(), QStringLiteral("Retry"));
+
+        if (fileGone) {
+            QVERIFY(QFile::remove(installerPath()));
+            clickAction(window);
+            QCOMPARE(offered.size(), 2);
+            QVERIFY(window.failedShown());
+            QVERIFY(!window.notOpenedShown());
+            QVERIFY(window.child<QWidget>("textBrowser")->isVisibleTo(window.widget.get()));
+            QVERIFY(fake().calls().isEmpty());
+            clickAction(window);
+            QCOMPARE(callNames(), QStringList({"cancelDownoad", "downloadFile"}));
+            return;
+        }
+        refuse = false;
+        clickAction(window);
+        QCOMPARE(offered.size(), 3);
+        QVERIFY(fake().calls().isEmpty());
+        QCOMPARE(row(kSuccessRow), QStringLiteral("1"));
+        QCOMPARE(m_kills, kind == Kind::Optional ? 1 : 0);
+        QVERIFY(!window.notOpenedShown());
+        QVERIFY(!window.failedShown());
+        QCOMPARE(window.percentText(), QStringLiteral("100%"));
+        if (kind == Kind::Required) {
+            auto *required = static_cast<UpgradeProgressForce10Dlg *>(window.widget.get());
+            auto *timer =
+                required->findChild<QTimer *>(QLatin1String(UpgradeProgressForce10Dlg::kInstallTimerName));
+            QVERIFY(timer);
+            timer->start(0);
+            QTRY_VERIFY(required->isDone());
+            QCOMPARE(window.action()->text(), QStringLiteral("Install"));
+        }
     }
 
     // Without a library to ask, the download fails at once; with a request
@@ -792,6 +884,9 @@ private slots:
         QCOMPARE(window.child<QLabel>("label")->text(), QStringLiteral("[tr] Downloading Updates"));
         QCOMPARE(window.child<QLabel>("failedLabel")->text(), QStringLiteral("[tr] Failed"));
         QCOMPARE(window.action()->text(), QStringLiteral("[tr] Retry"));
+        QVERIFY(window.child<QLabel>("notOpenedLabel")->text().startsWith(QStringLiteral("[tr] The installer")));
+        QCOMPARE(window.child<QPushButton>("openFolderBtn")->text(),
+                 QStringLiteral("[tr] Open the installer's folder >"));
     }
 };
 

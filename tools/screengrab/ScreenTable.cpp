@@ -923,27 +923,38 @@ QWidget *updateCheckTip(MainWindow &window)
     return nullptr;
 }
 
+// How an installer download window is pictured.
+enum class InstallerFace { Downloading, Failed, NotOpened };
+
 // An installer download window as the update dialogs open it, downloading
-// the development server's disk image until its progress shows; with
-// `failed` the download library then reports the download failed. The
-// picture comes back as a window of its own and the window goes, cancelling
-// its download (the required window cannot be closed).
+// the development server's disk image until its progress shows; for
+// `Failed` the download library then reports the download failed; for
+// `NotOpened` the download runs to its end and the desktop refuses to open
+// the disk image. The picture comes back as a window of its own and the
+// window goes, cancelling its download (the required window cannot be
+// closed).
 template <typename Window>
-QWidget *installerWindow(bool failed)
+QWidget *installerWindow(InstallerFace face)
 {
+    if (face == InstallerFace::NotOpened)
+        InstallerDownload::setOpener([](const QUrl &) { return false; });
     auto *window = new Window(nullptr);
     window->show();
     InstallerDownload *download = window->installerDownload();
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && download->percent() < 20
-           && download->state() == InstallerDownload::State::Downloading)
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && download->state() == InstallerDownload::State::Downloading
+           && (face == InstallerFace::NotOpened || download->percent() < 20))
         QTest::qWait(50);
-    if (download->percent() < 20) {
+    if (face == InstallerFace::NotOpened)
+        InstallerDownload::setOpener({});
+    const bool reached = face == InstallerFace::NotOpened ? download->state() == InstallerDownload::State::NotOpened
+                                                          : download->percent() >= 20;
+    if (!reached) {
         std::fprintf(stderr, "songvane-screens: the installer download shows no progress\n");
         delete window;
         return nullptr;
     }
-    if (failed) {
+    if (face == InstallerFace::Failed) {
         emit Quarrioutil::Instance()->sDownloadOperateState(download->callbackId(), 64);
         QTest::qWait(50);
     }
@@ -1409,11 +1420,16 @@ const QVector<Screen> &screenTable()
         {"update_checking", updateChecking},
         {"update_failed", [](MainWindow &w) { return dialog<UpgradeFailed10Dlg>(&w); }},
         {"update_up_to_date", [](MainWindow &w) { return dialog<UpgradeLatestVersion>(&w); }},
-        {"update_download", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(false); }},
-        {"update_download_failed", [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(true); }},
-        {"update_download_required", [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(false); }},
+        {"update_download",
+         [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(InstallerFace::Downloading); }},
+        {"update_download_failed",
+         [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(InstallerFace::Failed); }},
+        {"update_download_not_opened",
+         [](MainWindow &) { return installerWindow<UpgradeProgress10Dlg>(InstallerFace::NotOpened); }},
+        {"update_download_required",
+         [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(InstallerFace::Downloading); }},
         {"update_download_required_failed",
-         [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(true); }},
+         [](MainWindow &) { return installerWindow<UpgradeProgressForce10Dlg>(InstallerFace::Failed); }},
         {"update_check_progress", updateCheckProgress},
         {"update_check_tip", updateCheckTip},
         // Search result rows, as the fixture of the search page makes them.
