@@ -1,6 +1,7 @@
 #include "browser/WebFunctions.h"
 
 #include "browser/JsString.h"
+#include "browser/LinkWebEnginePage.h"
 #include "browser/WebBridge.h"
 #include "core/AppInfo.h"
 
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <atomic>
 
@@ -26,6 +28,23 @@ void runIn(int pageId, const QString &script)
 {
     if (WebBridge *bridge = WebBridge::Instance())
         bridge->runJs(pageId, script);
+}
+
+// Whether the page exists and shows a document that is not one of our own
+// pages (a page not made yet, or still blank, shows none). GUI thread; from
+// another thread nothing is known, and the script's own check decides.
+bool showsForeignDocument(int pageId)
+{
+    WebBridge *bridge = WebBridge::Instance();
+    if (!bridge || QThread::currentThread() != bridge->thread())
+        return false;
+    const LinkWebEnginePage *page = bridge->getPage(pageId, false);
+    if (!page)
+        return false;
+    const QUrl url = page->url();
+    if (url.isEmpty() || url.scheme() == QLatin1String("about"))
+        return false;
+    return !WebBridge::isOwnPageUrl(url);
 }
 
 // Runs and forgets the script held back for the page, if any.
@@ -250,6 +269,13 @@ void WebFunctions::sitesPageSetUserInfo(QString info)
     // WebBridge::isOwnPageUrl, and a page cannot fake it.
     const QString script = QStringLiteral("if (location.origin === %1) window.getUserInfo(%2)")
                                .arg(JsString::singleQuote(own), JsString::jsonOrQuote(info));
-    runIn(WebBridge::kSitesBlockPageId, script);
-    runIn(WebBridge::kHelpPageId, script);
+    for (const int pageId : {WebBridge::kSitesBlockPageId, WebBridge::kHelpPageId}) {
+        // A page that shows another site's document now does not even get
+        // the text: its renderer would hold the token.
+        if (showsForeignDocument(pageId)) {
+            qDebug() << "[WebFunctions] no user record for page" << pageId << ": it shows another site";
+            continue;
+        }
+        runIn(pageId, script);
+    }
 }

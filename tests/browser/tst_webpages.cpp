@@ -351,10 +351,10 @@ private slots:
         QVERIFY(waitFor(block, QStringLiteral("window.receivedCalls.some(c => c.name === 'getUserInfo')")));
         QCOMPARE(evaluate(block, userInfoCalls).toString(),
                  QStringLiteral("[{\"name\":\"getUserInfo\",\"args\":[%1]}]").arg(record));
-        QCOMPARE(sent.size(), 2);
+        // The page showing the external document is not even sent the
+        // script (its renderer would hold the token), and got nothing.
+        QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().first, WebBridge::kSitesBlockPageId);
-        QCOMPARE(sent.last().first, WebBridge::kHelpPageId);
-        // Run after the script sent to it: the external document got nothing.
         QCOMPARE(evaluate(help, QStringLiteral("JSON.stringify(window.got)")).toString(), QStringLiteral("[]"));
 
         // A text that is no JSON arrives as one text.
