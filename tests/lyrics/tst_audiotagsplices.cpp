@@ -93,14 +93,19 @@ QByteArray mp3Frames(const QByteArray &file)
     return file.left(6) + frames;
 }
 
+int flacBlockLength(const QByteArray &file, int position)
+{
+    return int((quint32(quint8(file.at(position + 1))) << 16) | (quint32(quint8(file.at(position + 2))) << 8)
+               | quint8(file.at(position + 3)));
+}
+
 // The end of a FLAC file's metadata blocks.
 int flacMetadataEnd(const QByteArray &file)
 {
     int position = 4;
     for (;;) {
         const quint8 kind = quint8(file.at(position));
-        position += 4 + int((quint32(quint8(file.at(position + 1))) << 16)
-                            | (quint32(quint8(file.at(position + 2))) << 8) | quint8(file.at(position + 3)));
+        position += 4 + flacBlockLength(file, position);
         if (kind & 0x80)
             return position;
     }
@@ -113,8 +118,7 @@ QByteArrayList flacBlocks(const QByteArray &file)
     QByteArrayList blocks;
     const int end = flacMetadataEnd(file);
     for (int position = 4; position < end;) {
-        const int length = int((quint32(quint8(file.at(position + 1))) << 16)
-                               | (quint32(quint8(file.at(position + 2))) << 8) | quint8(file.at(position + 3)));
+        const int length = flacBlockLength(file, position);
         const quint8 kind = quint8(file.at(position)) & 0x7F;
         if (kind != 1)
             blocks << QByteArray(1, char(kind)) + file.mid(position + 1, 3 + length);
@@ -123,7 +127,7 @@ QByteArrayList flacBlocks(const QByteArray &file)
     return blocks;
 }
 
-// A picture of noise that JPEG cannot shrink: about `bytes` long.
+// A picture of noise, which JPEG cannot shrink much.
 QByteArray noisePicture(int side)
 {
     QImage image(side, side, QImage::Format_RGB32);
