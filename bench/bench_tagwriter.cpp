@@ -11,12 +11,20 @@
 // before (one list in queue order, scanned whole for every write queued and
 // every report).
 //
-// Targets: a write costs at most 3 x the flushed copy (it reads the file,
-// writes it whole and flushes it, with TagLib's work between); the pool with
+// First, side by side, one write (lyrics only, and lyrics with a new cover)
+// against a flushed copy of the same file, for MP3 files of 1, 10 and 100 MB
+// and a 30 MB FLAC file.
+//
+// Targets: a write costs at most 2 x the flushed copy of the same file (it
+// reads the file and writes it whole once, flushed, with TagLib's work on
+// the tags between); the pool with
 // N threads is at least 0.7 x N times faster than with one; with 1,000
 // writes queued no GUI event takes 5 ms or more.
 #include "core/Config.h"
+#include "core/FileHelpers.h"
 #include "core/ToolPath.h"
+#include "lyrics/AudioTagSplices.h"
+#include "lyrics/AudioTagWriter.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Task.h"
 #include "lyrics/ID3TaskPool.h"
@@ -289,6 +297,176 @@ private:
     QThreadPool *m_threadPool;
 };
 
+// Stores the record and runs its whole write on this thread; the result
+// code, with the time it took in *ms.
+int timedWrite(const ID3Info &info, double *ms)
+{
+    ID3DataManage::instance()->insertID3Item(new ID3Info(info));
+    ID3Task task;
+    task.setAutoDelete(false);
+    task.setID3Info(info);
+    int result = -1;
+    QObject::connect(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish, &task,
+                     [&result](int, int ret) { result = ret; }, Qt::DirectConnection);
+    QElapsedTimer timer;
+    timer.start();
+    task.run();
+    *ms = timer.nsecsElapsed() / 1e6;
+    return result;
+}
+
+// Writes `length` bytes made of `source`'s audio (its MPEG frames behind its
+// ID3v2 tag), repeated, behind that tag.
+bool repeatedMp3(const QString &source, const QString &target, qint64 length)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    int head = 0;
+    if (bytes.startsWith("ID3") && bytes.size() > 10)
+        head = 10 + ((bytes[6] & 0x7F) << 21 | (bytes[7] & 0x7F) << 14 | (bytes[8] & 0x7F) << 7 | (bytes[9] & 0x7F));
+    const QByteArray audio = bytes.mid(head);
+    QFile out(target);
+    if (audio.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes.left(head)) != head)
+        return false;
+    for (qint64 written = head; written < length; written += audio.size()) {
+        if (out.write(audio) != audio.size())
+            return false;
+    }
+    return true;
+}
+
+struct SideBySide
+{
+    double writeMs = 0;    // the whole write (ID3Task: audio file, lyric file, record)
+    double audioMs = 0;    // the audio file's write alone, as the task makes it
+    double formerMs = 0;   // the same the way it was made before: whole copy, TagLib on it
+    double copyMs = 0;
+};
+
+TagChanges changesFor(const QString &target, const QString &cover)
+{
+    TagChanges changes;
+    changes.title = QStringLiteral("Title");
+    changes.artist = QStringLiteral("Artist");
+    changes.album = QStringLiteral("Album");
+    changes.trackMin = QStringLiteral("3");
+    changes.trackMax = QStringLiteral("12");
+    changes.lyricPath = target.left(target.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".lrc");
+    changes.lyrics = kLyrics;
+    if (!cover.isEmpty()) {
+        QFile file(cover);
+        if (file.open(QIODevice::ReadOnly))
+            changes.cover = file.readAll();
+    }
+    return changes;
+}
+
+// The audio file's write alone, in ms: with the splicer the task uses, or
+// without (the whole file copied, then TagLib on the copy).
+double timedAudioWrite(const QString &target, const QString &cover, bool spliced)
+{
+    const TagChanges changes = changesFor(target, cover);
+    const QString suffix = QFileInfo(target).suffix();
+    QElapsedTimer timer;
+    timer.start();
+    const bool written = edit_file_atomically(
+        target, [&](const QString &copy) { return writeTagChanges(copy, suffix, changes); }, nullptr,
+        spliced ? tagWriteSplicer(suffix, changes) : FileSplicer());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!written)
+        std::fprintf(stderr, "bench_tagwriter: a write of %s failed\n", qPrintable(target));
+    return ms;
+}
+
+// One write of `source`'s copy (lyrics; with `cover`, a new cover too),
+// each way, and one flushed copy of the same file, each the median of
+// `runs`.
+SideBySide writeAndCopy(const QString &dir, const QString &source, const QString &cover, int runs, int firstId)
+{
+    std::vector<double> writeMs;
+    std::vector<double> audioMs;
+    std::vector<double> formerMs;
+    std::vector<double> copyMs;
+    const QString suffix = QFileInfo(source).suffix();
+    for (int i = 0; i < runs; ++i) {
+        const QString target = QDir(dir).filePath(QStringLiteral("side-%1.%2").arg(i).arg(suffix));
+        const QString copy = QDir(dir).filePath(QStringLiteral("side-copy-%1.%2").arg(i).arg(suffix));
+        copyFile(source, target);
+        double ms = 0;
+        if (timedWrite(record(firstId + i, target, cover), &ms) != 0)
+            std::fprintf(stderr, "bench_tagwriter: a write of %s failed\n", qPrintable(target));
+        writeMs.push_back(ms);
+        copyFile(source, target);
+        audioMs.push_back(timedAudioWrite(target, cover, true));
+        copyFile(source, target);
+        formerMs.push_back(timedAudioWrite(target, cover, false));
+        QElapsedTimer timer;
+        timer.start();
+        if (!flushedCopy(source, copy))
+            std::fprintf(stderr, "bench_tagwriter: cannot copy %s\n", qPrintable(source));
+        copyMs.push_back(timer.nsecsElapsed() / 1e6);
+        QFile::remove(copy);
+        QFile::remove(target);
+        QFile::remove(QDir(dir).filePath(QStringLiteral("side-%1.lrc").arg(i)));
+    }
+    return {median(writeMs), median(audioMs), median(formerMs), median(copyMs)};
+}
+
+// The side-by-side table; false when a test file could not be made.
+bool printSideBySide(const QString &dir, const QString &source10, const QString &cover)
+{
+    struct File
+    {
+        const char *label;
+        QString path;
+        int runs;
+    };
+    const QString mp3One = QDir(dir).filePath(QStringLiteral("one.mp3"));
+    const QString mp3Hundred = QDir(dir).filePath(QStringLiteral("hundred.mp3"));
+    const QString flac = QDir(dir).filePath(QStringLiteral("thirty.flac"));
+    // 26 s at 320 kbit/s: about 1 MB; 340 s of noise, 16 bit at 44.1 kHz,
+    // which FLAC hardly shrinks: about 30 MB.
+    if (!runFfmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:duration=26"), QStringLiteral("-c:a"),
+                    QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"),
+                    QStringLiteral("-y"), mp3One})
+        || !repeatedMp3(source10, mp3Hundred, 100 * 1000 * 1000)
+        || !runFfmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("anoisesrc=duration=340:sample_rate=44100:amplitude=0.5"),
+                       QStringLiteral("-sample_fmt"), QStringLiteral("s16"), QStringLiteral("-c:a"),
+                       QStringLiteral("flac"), QStringLiteral("-metadata"), QStringLiteral("title=Noise"),
+                       QStringLiteral("-y"), flac}))
+        return false;
+    const File files[] = {{"MP3", mp3One, 7}, {"MP3", source10, 7}, {"MP3", mp3Hundred, 3}, {"FLAC", flac, 5}};
+    std::printf("  one write against a flushed copy of the same file, medians in ms; target: the audio file's\n"
+                "  write <= 2.00 x copy. task: the whole write (audio file, then lyric file, flushed, and the\n"
+                "  record); audio: the audio file's write in it; whole copy: the same the way it was made before\n"
+                "  (the file copied whole, TagLib on the copy)\n");
+    std::printf("    %-5s %6s  %-21s %8s %8s %8s %8s %7s %7s\n", "", "MB", "", "task", "audio", "whole", "copy",
+                "task/", "audio/");
+    std::printf("    %-5s %6s  %-21s %8s %8s %8s %8s %7s %7s\n", "", "", "", "", "", "copy", "", "copy", "copy");
+    int id = 100;
+    for (const File &file : files) {
+        for (const bool withCover : {false, true}) {
+            const SideBySide figures = writeAndCopy(dir, file.path, withCover ? cover : QString(), file.runs, id);
+            id += file.runs;
+            const double ratio = figures.audioMs / figures.copyMs;
+            std::printf("    %-5s %6.1f  %-21s %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f %s\n", file.label,
+                        QFileInfo(file.path).size() / 1e6, withCover ? "lyrics and new cover" : "lyrics only",
+                        figures.writeMs, figures.audioMs, figures.formerMs, figures.copyMs,
+                        figures.writeMs / figures.copyMs, ratio, ratio <= 2.0 ? "met" : "MISSED");
+        }
+    }
+    QFile::remove(mp3One);
+    QFile::remove(mp3Hundred);
+    QFile::remove(flac);
+    return true;
+}
+
 struct QueueFigures {
     double longestEventMs = 0;
     double longestEventWallMs = 0;
@@ -396,6 +574,14 @@ int main(int argc, char *argv[])
     const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(cacheFolder);
 
+    std::printf("bench_tagwriter\n");
+    printLoadAverage("at start");
+    if (!printSideBySide(dir.path(), source, cover)) {
+        std::fprintf(stderr, "bench_tagwriter: ffmpeg could not make the test files\n");
+        return 1;
+    }
+    printLoadAverage("after the side-by-side writes");
+
     const int runs = 7;
     std::vector<double> writeMs;
     std::vector<double> bareMs;
@@ -405,17 +591,9 @@ int main(int argc, char *argv[])
         // The whole write.
         const QString target = dir.filePath(QStringLiteral("write-%1.mp3").arg(i));
         copyFile(source, target);
-        const ID3Info info = record(i + 1, target, cover);
-        ID3DataManage::instance()->insertID3Item(new ID3Info(info));
-        ID3Task task;
-        task.setAutoDelete(false);
-        task.setID3Info(info);
-        int result = -1;
-        QObject::connect(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish, &task,
-                         [&result](int, int ret) { result = ret; }, Qt::DirectConnection);
-        timer.start();
-        task.run();
-        writeMs.push_back(timer.nsecsElapsed() / 1e6);
+        double ms = 0;
+        const int result = timedWrite(record(i + 1, target, cover), &ms);
+        writeMs.push_back(ms);
         if (result != 0) {
             std::fprintf(stderr, "bench_tagwriter: the write failed\n");
             return 1;
@@ -460,13 +638,13 @@ int main(int argc, char *argv[])
     const double bare = median(bareMs);
     std::printf("bench_tagwriter: file %.1f MB, median of %d runs\n", QFileInfo(source).size() / 1e6, runs);
     // Figures from a busy machine say little about the pool; say how busy.
-    printLoadAverage("at start");
+    printLoadAverage("before the 10 MB writes");
     const double copy = median(copyMs);
     std::printf("  one write (TagLib on a working copy, replace, lyric file):   %8.1f ms\n", write);
     std::printf("  the earlier route's two ffmpeg runs (strip, then tag):       %8.1f ms\n", bare);
     std::printf("  plain copy of the file, flushed to disk:                     %8.1f ms\n", copy);
-    std::printf("  write / flushed copy: %.2f (target <= 3.00) %s\n", write / copy,
-                write <= 3.0 * copy ? "met" : "MISSED");
+    std::printf("  write / flushed copy: %.2f (target <= 2.00) %s\n", write / copy,
+                write <= 2.0 * copy ? "met" : "MISSED");
     std::printf("  write / earlier ffmpeg route: %.2f\n", write / bare);
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));

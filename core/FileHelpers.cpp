@@ -26,7 +26,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -344,8 +347,76 @@ bool move_file_checked(const QString &source, const QString &target, QString *er
     return true;
 }
 
+QString working_file_pattern(const QString &file)
+{
+    const QFileInfo info(file);
+    QString pattern = info.absolutePath() + QStringLiteral("/.songvane-XXXXXX");
+    if (!info.suffix().isEmpty())
+        pattern += QLatin1Char('.') + info.suffix();
+    return pattern;
+}
+
+namespace {
+
+// What tells that a file was changed or replaced: the file it is (device
+// and inode), its size and its modification time to the nanosecond.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    explicit FileIdentity(const struct stat &st)
+        : device(st.st_dev)
+        , inode(st.st_ino)
+        , size(st.st_size)
+        , modified(st.st_mtim)
+    {
+    }
+
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+// Copies `length` bytes from where `in` stands to `out`, in large chunks.
+bool copyBytes(QFile &in, QFile &out, qint64 length)
+{
+    constexpr qint64 kCopyChunk = 1024 * 1024;
+    while (length > 0) {
+        const QByteArray chunk = in.read(std::min(kCopyChunk, length));
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+        length -= chunk.size();
+    }
+    return true;
+}
+
+// Writes the original, read from its start, into `out` with the splices
+// applied; false when they do not fit the file or a read or write failed.
+bool writeSpliced(QFile &in, QFile &out, qint64 size, const QVector<FileSplice> &splices)
+{
+    qint64 position = 0;
+    for (const FileSplice &splice : splices) {
+        if (splice.offset < position || splice.removed < 0 || splice.offset + splice.removed > size)
+            return false;
+        if (!copyBytes(in, out, splice.offset - position)
+            || out.write(splice.inserted) != splice.inserted.size())
+            return false;
+        position = splice.offset + splice.removed;
+        if (!in.seek(position))
+            return false;
+    }
+    return copyBytes(in, out, size - position) && in.atEnd();
+}
+
+} // namespace
+
 bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
-                          QString *error)
+                          QString *error, const FileSplicer &splicer)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -361,22 +432,21 @@ bool edit_file_atomically(const QString &target, const std::function<bool(const 
     QFile in(real);
     if (!in.open(QIODevice::ReadOnly))
         return fail(in.errorString());
-    const qint64 size = in.size();
-    QString pattern = realInfo.absolutePath() + QStringLiteral("/.songvane-XXXXXX");
-    if (!realInfo.suffix().isEmpty())
-        pattern += QLatin1Char('.') + realInfo.suffix();
-    QTemporaryFile working(pattern);
+    // The file as it is before anything of it is read: it must still be so
+    // when the working copy takes its place.
+    struct stat before{};
+    if (::fstat(in.handle(), &before) != 0)
+        return fail(QStringLiteral("cannot look at %1: %2").arg(real, QString::fromLocal8Bit(std::strerror(errno))));
+    const FileIdentity original(before);
+    const qint64 size = before.st_size;
+
+    QVector<FileSplice> splices;
+    const bool spliced = splicer && splicer(real, &splices);
+
+    QTemporaryFile working(working_file_pattern(real));
     if (!working.open())
         return fail(QStringLiteral("cannot make a working copy beside %1: %2").arg(real, working.errorString()));
-    constexpr qint64 kCopyChunk = 1024 * 1024;
-    qint64 copied = 0;
-    bool ok = true;
-    while (ok && copied < size) {
-        const QByteArray chunk = in.read(kCopyChunk);
-        ok = !chunk.isEmpty() && working.write(chunk) == chunk.size();
-        copied += chunk.size();
-    }
-    ok = ok && copied == size && in.atEnd() && working.flush();
+    const bool ok = writeSpliced(in, working, size, spliced ? splices : QVector<FileSplice>()) && working.flush();
     in.close();
     if (!ok)
         return fail(QStringLiteral("copying %1 failed: %2").arg(real, working.errorString()));
@@ -384,7 +454,7 @@ bool edit_file_atomically(const QString &target, const std::function<bool(const 
     if (!working.setPermissions(in.permissions()))
         return fail(QStringLiteral("cannot give the working copy the permissions of %1").arg(real));
 
-    if (!edit(working.fileName()))
+    if (!spliced && !edit(working.fileName()))
         return fail(QStringLiteral("the working copy of %1 could not be changed").arg(real));
 
     // On the disk before it takes the original's place: after a power cut
@@ -396,7 +466,12 @@ bool edit_file_atomically(const QString &target, const std::function<bool(const 
         ::close(fd);
     if (!synced)
         return fail(QStringLiteral("cannot flush the working copy of %1").arg(real));
-    if (::rename(workingName.constData(), QFile::encodeName(real).constData()) != 0)
+
+    const QByteArray realName = QFile::encodeName(real);
+    struct stat now{};
+    if (::stat(realName.constData(), &now) != 0 || !(FileIdentity(now) == original))
+        return fail(QStringLiteral("%1 changed while it was being written; it is left as it is now").arg(real));
+    if (::rename(workingName.constData(), realName.constData()) != 0)
         return fail(QStringLiteral("cannot put the working copy in the place of %1: %2")
                         .arg(real, QString::fromLocal8Bit(std::strerror(errno))));
     working.setAutoRemove(false);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -65,17 +67,44 @@ bool save_cache_file_atomically(const QString &path, const QByteArray &content,
 // the reason in *error when given, when `target` was left as it was.
 bool replace_file_with(const QString &newFile, const QString &target, QString *error = nullptr);
 
+// One change of a file's content made while it is copied, in the offsets of
+// the original: the `removed` bytes from `offset` on give way to `inserted`.
+struct FileSplice
+{
+    qint64 offset = 0;
+    qint64 removed = 0;
+    QByteArray inserted;
+};
+
+// Gives, for the original at the path it is handed (which it only reads),
+// the whole change as splices in the order of their offsets, not
+// overlapping; false when it cannot.
+using FileSplicer = std::function<bool(const QString &original, QVector<FileSplice> *splices)>;
+
 // Changes a user's file (an audio file whose tags we rewrite) as a whole or
 // not at all: its content is copied into a working copy beside it (same
 // folder, so the same file system; a hidden name ending in the file's
 // suffix; the original's permissions), `edit` changes that copy through its
 // path, and the copy, flushed to the disk, then takes the place of `target`
-// in one rename. A symbolic link is followed: the file it names is replaced,
-// the link stays. False, with the reason in *error when given, when the
-// copy, the edit or the rename failed: `target` is then byte-identical to
-// what it was and the working copy is gone. Any thread.
+// in one rename. With `splicer`, which may tell the change as splices of
+// the original (so that a large file is read and written once), the working
+// copy is written with the splices applied and `edit` is not called; when
+// the splicer says false, the file is copied and edited as above.
+// A symbolic link is followed: the file it names is replaced, the link
+// stays. Just before the rename the file's size, modification time and
+// inode are compared with what they were before it was copied: a file that
+// changed meanwhile (another program saved it, it was still being copied
+// in) is kept as it is now. False, with the reason in *error when given,
+// when the copy, the edit or the rename failed or the file changed: `target`
+// is then left as it was (or as another program made it) and the working
+// copy is gone. Any thread.
 bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
-                          QString *error = nullptr);
+                          QString *error = nullptr, const FileSplicer &splicer = FileSplicer());
+
+// The name pattern (for QTemporaryFile) of a hidden file beside `file`
+// (absolute), ending in its suffix: working copies and other scratch files
+// made on its behalf.
+QString working_file_pattern(const QString &file);
 
 // Hand a link, a folder or a file to the desktop's default handler.
 void open_url(QString link);

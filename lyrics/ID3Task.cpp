@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/FileHelpers.h"
+#include "lyrics/AudioTagSplices.h"
 #include "lyrics/AudioTagWriter.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/LyricFileNames.h"
@@ -151,7 +152,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     const bool written = edit_file_atomically(
         path,
         [&suffix, &changes](const QString &workingCopy) { return writeTagChanges(workingCopy, suffix, changes); },
-        &error);
+        &error, tagWriteSplicer(suffix, changes));
     if (!written) {
         qDebug().noquote() << "ID3 write Error:" << path << error;
         // The audio file does not name a lyric file this write made.

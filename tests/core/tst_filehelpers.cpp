@@ -2,6 +2,7 @@
 #include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(FileSplice)
 
 class TestFileHelpers : public QObject
 {
@@ -536,6 +539,133 @@ private slots:
         QCOMPARE(left, fault == QLatin1String("link")
                            ? (QStringList{QStringLiteral("link.mp3"), QStringLiteral("song.mp3")})
                            : QStringList{QStringLiteral("song.mp3")});
+    }
+
+    // The working copy written with splices of the original, as a tag
+    // writer hands them for a large file: the edit is not run; splices
+    // that do not fit the file fail the write, and a splicer that cannot
+    // help leaves the work to the edit.
+    void editingBySplices_data()
+    {
+        QTest::addColumn<QVector<FileSplice>>("splices");
+        QTest::addColumn<bool>("spliced");
+        QTest::addColumn<QByteArray>("expected"); // empty: the write fails
+
+        const auto splice = [](qint64 offset, qint64 removed, const QByteArray &inserted) {
+            FileSplice s;
+            s.offset = offset;
+            s.removed = removed;
+            s.inserted = inserted;
+            return s;
+        };
+        QTest::newRow("nothing spliced") << QVector<FileSplice>() << true << QByteArray("0123456789");
+        QTest::newRow("a larger head")
+            << QVector<FileSplice>{splice(0, 3, "HEADER")} << true << QByteArray("HEADER3456789");
+        QTest::newRow("a smaller head and a new tail")
+            << QVector<FileSplice>{splice(0, 4, "h"), splice(8, 2, "TAIL")} << true << QByteArray("h4567TAIL");
+        QTest::newRow("inserted at both ends")
+            << QVector<FileSplice>{splice(0, 0, "<"), splice(10, 0, ">")} << true << QByteArray("<0123456789>");
+        QTest::newRow("adjacent, the whole file")
+            << QVector<FileSplice>{splice(0, 5, "a"), splice(5, 5, "b")} << true << QByteArray("ab");
+        QTest::newRow("overlapping") << QVector<FileSplice>{splice(0, 5, "a"), splice(4, 1, "b")} << true
+                                     << QByteArray();
+        QTest::newRow("past the end") << QVector<FileSplice>{splice(8, 5, "x")} << true << QByteArray();
+        QTest::newRow("splicer cannot help, the edit runs") << QVector<FileSplice>() << false
+                                                            << QByteArray("edited6789");
+    }
+
+    void editingBySplices()
+    {
+        QFETCH(QVector<FileSplice>, splices);
+        QFETCH(bool, spliced);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.flac"));
+        QVERIFY(writeWholeFile(song, "0123456789"));
+        QString handed;
+        bool edited = false;
+        const auto edit = [&edited](const QString &workingCopy) {
+            edited = true;
+            QFile file(workingCopy);
+            return file.open(QIODevice::ReadWrite) && file.write("edited") == 6;
+        };
+        const FileSplicer splicer = [&](const QString &original, QVector<FileSplice> *out) {
+            handed = original;
+            *out = splices;
+            return spliced;
+        };
+        QString error;
+        const bool done = edit_file_atomically(song, edit, &error, splicer);
+        QCOMPARE(handed, song);
+        QCOMPARE(edited, !spliced);
+        QCOMPARE(done, !expected.isEmpty());
+        QCOMPARE(error.isEmpty(), done);
+        QCOMPARE(readWholeFile(song), done ? expected : QByteArray("0123456789"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("song.flac")});
+    }
+
+    // Another program changes the file after it was copied and before the
+    // working copy takes its place: its change wins, the write fails.
+    void changedWhileEditing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("spliced");
+        QTest::newRow("grows") << "grows" << false;
+        QTest::newRow("grows, spliced") << "grows" << true;
+        QTest::newRow("rewritten by another program's save") << "saved" << false;
+        QTest::newRow("rewritten by another program's save, spliced") << "saved" << true;
+        QTest::newRow("rewritten in place, same size") << "in place" << false;
+    }
+
+    void changedWhileEditing()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, spliced);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.mp3"));
+        const QByteArray original(64 * 1024, 'o');
+        QVERIFY(writeWholeFile(song, original));
+        QByteArray newer;
+        const auto changeFile = [&]() {
+            if (change == QLatin1String("grows")) {
+                QFile file(song);
+                newer = original + QByteArray(4096, 'g');
+                return file.open(QIODevice::Append) && file.write(newer.mid(original.size())) == 4096;
+            }
+            if (change == QLatin1String("saved")) {
+                newer = QByteArray(original.size(), 's');
+                return save_file_atomically(song, newer);
+            }
+            // Same size, same file; the time another program gives it.
+            QFile file(song);
+            newer = QByteArray(original.size(), 'p');
+            if (!file.open(QIODevice::ReadWrite) || file.write(newer) != newer.size())
+                return false;
+            file.close();
+            return file.open(QIODevice::ReadWrite)
+                && file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                    QFileDevice::FileModificationTime);
+        };
+        bool changed = false;
+        const auto edit = [&](const QString &workingCopy) {
+            changed = changeFile();
+            QFile file(workingCopy);
+            return file.open(QIODevice::ReadWrite) && file.write("edited") == 6;
+        };
+        const FileSplicer splicer = [&](const QString &, QVector<FileSplice> *splices) {
+            changed = changeFile();
+            FileSplice head;
+            head.removed = 6;
+            head.inserted = "edited";
+            splices->append(head);
+            return true;
+        };
+        QString error;
+        QVERIFY(!edit_file_atomically(song, edit, &error, spliced ? splicer : FileSplicer()));
+        QVERIFY(changed);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readWholeFile(song), newer);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("song.mp3")});
     }
 
     void clipboardAndCountry()

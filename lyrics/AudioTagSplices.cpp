@@ -1,0 +1,188 @@
+#include "lyrics/AudioTagSplices.h"
+
+#include "lyrics/AudioTagWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QIODevice>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+namespace {
+
+// The audio kept in the sample on each side of the part that is copied
+// unchanged: what the edit must leave alone, and a margin around the tags.
+constexpr qint64 kAudioSample = 64 * 1024;
+// A sample is held in memory twice; a head larger than this (pictures of
+// hundreds of megabytes) is edited in a whole copy.
+constexpr qint64 kLargestSample = 256 * 1024 * 1024;
+
+enum class Layout { Mp3, Flac };
+
+QByteArray readAt(QIODevice &file, qint64 offset, qint64 length)
+{
+    if (offset < 0 || !file.seek(offset))
+        return QByteArray();
+    return file.read(length);
+}
+
+quint32 bigEndian24(const QByteArray &bytes, int at)
+{
+    return (quint32(quint8(bytes.at(at))) << 16) | (quint32(quint8(bytes.at(at + 1))) << 8)
+        | quint32(quint8(bytes.at(at + 2)));
+}
+
+quint32 littleEndian32(const QByteArray &bytes, int at)
+{
+    return quint32(quint8(bytes.at(at))) | (quint32(quint8(bytes.at(at + 1))) << 8)
+        | (quint32(quint8(bytes.at(at + 2))) << 16) | (quint32(quint8(bytes.at(at + 3))) << 24);
+}
+
+// Where the audio of an MP3 starts: behind the ID3v2 tag at its start and
+// any further tags directly behind that one (which TagLib reads as part of
+// the first), with their footers; 0 when the file starts with an MPEG
+// frame; -1 for anything else.
+qint64 mp3AudioStart(QIODevice &file, qint64 size)
+{
+    qint64 position = 0;
+    for (;;) {
+        const QByteArray header = readAt(file, position, 10);
+        if (header.size() < 10 || !header.startsWith("ID3"))
+            break;
+        quint32 tagSize = 0;
+        for (int i = 6; i < 10; ++i) {
+            if (quint8(header.at(i)) & 0x80)
+                return -1;
+            tagSize = (tagSize << 7) | quint8(header.at(i));
+        }
+        const bool footer = quint8(header.at(5)) & 0x10;
+        position += 10 + qint64(tagSize) + (footer ? 10 : 0);
+        if (position > size)
+            return -1;
+    }
+    if (position > 0)
+        return position;
+    const QByteArray sync = readAt(file, 0, 2);
+    const bool frame = sync.size() == 2 && quint8(sync.at(0)) == 0xFF && (quint8(sync.at(1)) & 0xE0) == 0xE0;
+    return frame ? 0 : -1;
+}
+
+// Where the audio of a FLAC file starts: behind "fLaC" and the metadata
+// block marked last; -1 when the stream does not start the file (an ID3v2
+// tag in front of it) or a block runs past its end.
+qint64 flacAudioStart(QIODevice &file, qint64 size)
+{
+    if (readAt(file, 0, 4) != "fLaC")
+        return -1;
+    qint64 position = 4;
+    for (;;) {
+        const QByteArray header = readAt(file, position, 4);
+        if (header.size() < 4)
+            return -1;
+        position += 4 + qint64(bigEndian24(header, 1));
+        if (position > size)
+            return -1;
+        if (quint8(header.at(0)) & 0x80)
+            return position;
+    }
+}
+
+qint64 audioStart(QIODevice &file, qint64 size, Layout layout)
+{
+    return layout == Layout::Mp3 ? mp3AudioStart(file, size) : flacAudioStart(file, size);
+}
+
+// Where the audio ends: before an ID3v1 tag and (MP3) an APE tag in front
+// of it; -1 when an APE tag's size does not fit the file.
+qint64 audioEnd(QIODevice &file, qint64 size, Layout layout)
+{
+    qint64 end = size;
+    if (end >= 128 && readAt(file, end - 128, 3) == "TAG")
+        end -= 128;
+    if (layout == Layout::Mp3 && end >= 32) {
+        const QByteArray footer = readAt(file, end - 32, 32);
+        if (footer.size() == 32 && footer.startsWith("APETAGEX")) {
+            // The size counts the items and the footer; a header may stand
+            // in front of them.
+            const qint64 tagSize = littleEndian32(footer, 12);
+            const bool header = littleEndian32(footer, 20) & 0x80000000u;
+            end -= tagSize + (header ? 32 : 0);
+            if (end < 0)
+                return -1;
+        }
+    }
+    return end;
+}
+
+} // namespace
+
+bool spliceTagEdit(const QString &original, const QString &suffix,
+                   const std::function<bool(const QString &sample)> &edit, QVector<FileSplice> *splices)
+{
+    const QString format = suffix.toLower();
+    Layout layout;
+    if (format == QLatin1String("mp3"))
+        layout = Layout::Mp3;
+    else if (format == QLatin1String("flac"))
+        layout = Layout::Flac;
+    else
+        return false;
+
+    QFile in(original);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = in.size();
+    const qint64 head = audioStart(in, size, layout);
+    const qint64 end = audioEnd(in, size, layout);
+    if (head < 0 || end < head)
+        return false;
+    // The sample: [0, kept) and [resumed, size) of the file.
+    const qint64 kept = std::min(end, head + kAudioSample);
+    const qint64 resumed = std::max(kept, end - kAudioSample);
+    if (kept + size - resumed > kLargestSample)
+        return false;
+    const QByteArray sample = readAt(in, 0, kept) + readAt(in, resumed, size - resumed);
+    in.close();
+    if (sample.size() != kept + size - resumed)
+        return false;
+
+    QTemporaryFile scratch(working_file_pattern(original));
+    if (!scratch.open() || scratch.write(sample) != sample.size() || !scratch.flush())
+        return false;
+    scratch.close();
+    if (!edit(scratch.fileName()) || !scratch.open())
+        return false;
+    const QByteArray edited = scratch.readAll();
+    scratch.close();
+
+    // Only the head may have changed its size, and the audio behind it is
+    // as it was.
+    QBuffer editedFile;
+    editedFile.setData(edited);
+    editedFile.open(QIODevice::ReadOnly);
+    const qint64 newHead = audioStart(editedFile, edited.size(), layout);
+    const qint64 audioKept = kept - head;
+    if (newHead < 0 || edited.size() - newHead != sample.size() - head
+        || edited.mid(int(newHead), int(audioKept)) != sample.mid(int(head), int(audioKept)))
+        return false;
+
+    FileSplice start;
+    start.removed = kept;
+    start.inserted = edited.left(int(newHead + audioKept));
+    FileSplice finish;
+    finish.offset = resumed;
+    finish.removed = size - resumed;
+    finish.inserted = edited.mid(int(newHead + audioKept));
+    *splices = {start, finish};
+    return true;
+}
+
+FileSplicer tagWriteSplicer(const QString &suffix, const TagChanges &changes)
+{
+    return [suffix, changes](const QString &original, QVector<FileSplice> *splices) {
+        return spliceTagEdit(
+            original, suffix, [&](const QString &sample) { return writeTagChanges(sample, suffix, changes); },
+            splices);
+    };
+}

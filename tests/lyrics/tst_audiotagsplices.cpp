@@ -1,0 +1,353 @@
+#include "core/FileHelpers.h"
+#include "lyrics/AudioTagSplices.h"
+#include "lyrics/AudioTagWriter.h"
+#include "tests/core/TestFiles.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <apetag.h>
+#include <flacfile.h>
+#include <id3v1tag.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <tbytevector.h>
+#include <xiphcomment.h>
+
+namespace {
+
+QString text(const TagLib::String &value)
+{
+    return QString::fromStdWString(value.toWString());
+}
+
+QByteArray syncsafe(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i, value >>= 7)
+        bytes[i] = char(value & 0x7F);
+    return bytes;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
+// A Latin-1 text frame of ID3v2.3 or (syncsafe size) ID3v2.4.
+QByteArray textFrame(const char *id, const QByteArray &latin1, int version)
+{
+    const QByteArray body = QByteArray(1, '\0') + latin1;
+    const quint32 size = quint32(body.size());
+    return QByteArray(id) + (version == 4 ? syncsafe(size) : bigEndian32(size)) + QByteArray(2, '\0') + body;
+}
+
+// ID3v2.3 unsynchronisation: a zero byte after every 0xFF that a byte of
+// 0xE0 or more, or a zero byte, follows.
+QByteArray unsynchronised(const QByteArray &data)
+{
+    QByteArray out;
+    for (int i = 0; i < data.size(); ++i) {
+        out.append(data.at(i));
+        if (quint8(data.at(i)) == 0xFF && (i + 1 == data.size() || quint8(data.at(i + 1)) >= 0xE0
+                                            || data.at(i + 1) == '\0'))
+            out.append('\0');
+    }
+    return out;
+}
+
+// The size of the ID3v2 tags at the start of an MP3 (header, frames,
+// padding, footer).
+int id3v2Size(const QByteArray &file)
+{
+    int position = 0;
+    while (file.mid(position, 3) == "ID3") {
+        quint32 size = 0;
+        for (int i = 6; i < 10; ++i)
+            size = (size << 7) | quint8(file.at(position + i));
+        position += 10 + int(size) + ((quint8(file.at(position + 5)) & 0x10) ? 10 : 0);
+    }
+    return position;
+}
+
+// An MP3's tag region without what may differ between two writes of the
+// same frames: the tag's size and its padding.
+QByteArray mp3Frames(const QByteArray &file)
+{
+    const int size = id3v2Size(file);
+    if (size == 0)
+        return QByteArray();
+    QByteArray frames = file.mid(10, size - 10);
+    while (frames.endsWith('\0'))
+        frames.chop(1);
+    return file.left(6) + frames;
+}
+
+int flacBlockLength(const QByteArray &file, int position)
+{
+    return int((quint32(quint8(file.at(position + 1))) << 16) | (quint32(quint8(file.at(position + 2))) << 8)
+               | quint8(file.at(position + 3)));
+}
+
+// The end of a FLAC file's metadata blocks.
+int flacMetadataEnd(const QByteArray &file)
+{
+    int position = 4;
+    for (;;) {
+        const quint8 kind = quint8(file.at(position));
+        position += 4 + flacBlockLength(file, position);
+        if (kind & 0x80)
+            return position;
+    }
+}
+
+// Every FLAC metadata block but padding, as it stands (without its
+// last-block mark).
+QByteArrayList flacBlocks(const QByteArray &file)
+{
+    QByteArrayList blocks;
+    const int end = flacMetadataEnd(file);
+    for (int position = 4; position < end;) {
+        const int length = flacBlockLength(file, position);
+        const quint8 kind = quint8(file.at(position)) & 0x7F;
+        if (kind != 1)
+            blocks << QByteArray(1, char(kind)) + file.mid(position + 1, 3 + length);
+        position += 4 + length;
+    }
+    return blocks;
+}
+
+// A picture of noise, which JPEG cannot shrink much.
+QByteArray noisePicture(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000u);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+const QString kLyrics = QStringLiteral("[00:01.00]Erste Zeile, große Worte\n[00:02.50]Second line\n").repeated(40);
+
+} // namespace
+
+class TestAudioTagSplices : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    static bool copyOver(const QString &from, const QString &to)
+    {
+        QFile::remove(to);
+        return QFile::copy(from, to);
+    }
+
+    // The audio (MPEG frames) of a plain fixture MP3, without its tag.
+    QByteArray mp3Audio()
+    {
+        const QString file = path(QStringLiteral("raw.mp3"));
+        if (!AudioFixture(AudioFixture::Mp3).seconds(20).writeTo(file))
+            return QByteArray();
+        const QByteArray bytes = readWholeFile(file);
+        return bytes.mid(id3v2Size(bytes));
+    }
+
+    // Writes the file a row names; false when it could not be made.
+    bool makeFile(const QString &kind, const QString &file)
+    {
+        if (kind == QLatin1String("mp3"))
+            return AudioFixture(AudioFixture::Mp3).seconds(20).tag(QStringLiteral("title"), QStringLiteral("Old"))
+                .tag(QStringLiteral("Kept"), QStringLiteral("kept")).writeTo(file);
+        if (kind == QLatin1String("mp3 v2.3"))
+            return AudioFixture(AudioFixture::Mp3).seconds(20).id3v23().tag(QStringLiteral("album"), QStringLiteral("Al"))
+                .attachedCover(AudioFixture::picture("JPEG")).addPicture(AudioFixture::picture("PNG"), 4)
+                .rating(QStringLiteral("a@b.c"), 200, 7).writeTo(file);
+        if (kind == QLatin1String("mp3 ID3v1 only"))
+            return AudioFixture(AudioFixture::Mp3).seconds(20).id3v1Only().tag(QStringLiteral("title"), QStringLiteral("v1"))
+                .writeTo(file);
+        if (kind == QLatin1String("mp3 APE tag larger than the sample")) {
+            if (!AudioFixture(AudioFixture::Mp3).seconds(20).tag(QStringLiteral("title"), QStringLiteral("Old"))
+                     .writeTo(file))
+                return false;
+            TagLib::MPEG::File mpeg(QFile::encodeName(file).constData(), false);
+            mpeg.APETag(true)->setItem("Title", TagLib::APE::Item("Title", TagLib::String("ape")));
+            mpeg.APETag()->setData("Blob", TagLib::ByteVector(100 * 1024, 'b'));
+            mpeg.ID3v1Tag(true)->setTitle("v1");
+            return mpeg.save(TagLib::MPEG::File::APE | TagLib::MPEG::File::ID3v1, TagLib::File::StripNone,
+                             TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+        }
+        const QByteArray audio = mp3Audio();
+        if (audio.isEmpty())
+            return false;
+        if (kind == QLatin1String("mp3 no tag at all"))
+            return writeWholeFile(file, audio);
+        if (kind == QLatin1String("mp3 tag with a footer")) {
+            const QByteArray frames = textFrame("TIT2", "Footer", 4) + textFrame("TPUB", "Publisher", 4);
+            return writeWholeFile(file, QByteArray("ID3\x04\x00\x10", 6) + syncsafe(quint32(frames.size())) + frames
+                                            + QByteArray("3DI\x04\x00\x10", 6) + syncsafe(quint32(frames.size())) + audio);
+        }
+        if (kind == QLatin1String("mp3 unsynchronised tag")) {
+            const QByteArray frames = unsynchronised(textFrame("TIT2", "x\xFF\xE5y", 3)
+                                                     + textFrame("TPUB", "p\xFF\xF0q", 3));
+            return writeWholeFile(file, QByteArray("ID3\x03\x00\x80", 6) + syncsafe(quint32(frames.size())) + frames + audio);
+        }
+        if (kind == QLatin1String("mp3 two tags back to back")) {
+            const QByteArray first = textFrame("TIT2", "First", 4);
+            const QByteArray second = textFrame("TPUB", "Second", 4);
+            return writeWholeFile(file, QByteArray("ID3\x04\x00\x00", 6) + syncsafe(quint32(first.size())) + first
+                                            + QByteArray("ID3\x04\x00\x00", 6) + syncsafe(quint32(second.size())) + second + audio);
+        }
+        if (kind == QLatin1String("mp3 junk before the first frame"))
+            return writeWholeFile(file, QByteArray(300, 'j') + audio);
+        if (kind == QLatin1String("flac"))
+            return AudioFixture(AudioFixture::Flac).seconds(30).tag(QStringLiteral("TITLE"), QStringLiteral("Old"))
+                .tag(QStringLiteral("LYRICS"), QStringLiteral("old lyrics"))
+                .attachedCover(AudioFixture::picture("JPEG")).addPicture(AudioFixture::picture("PNG"), 4)
+                .addPicture(AudioFixture::picture("PNG", QSize(8, 8)), 5).writeTo(file);
+        if (kind == QLatin1String("flac with a large picture"))
+            return AudioFixture(AudioFixture::Flac).seconds(30).addPicture(noisePicture(700), 4).writeTo(file);
+        if (kind == QLatin1String("m4a"))
+            return AudioFixture(AudioFixture::M4a).seconds(20).writeTo(file);
+        return false;
+    }
+
+private slots:
+    // A write told as splices gives the file the written one would get:
+    // the same tags (frames or metadata blocks, byte for byte; only the
+    // padding may differ), the same audio and end tags, byte for byte.
+    // Layouts it does not know are refused and written whole.
+    void splicedWriteMatchesWholeWrite_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("newCover");
+        QTest::addColumn<bool>("spliced");
+
+        QTest::newRow("mp3, lyrics") << "mp3" << false << true;
+        QTest::newRow("mp3, lyrics and a large new cover") << "mp3" << true << true;
+        QTest::newRow("mp3 v2.3 with pictures and a rating") << "mp3 v2.3" << true << true;
+        QTest::newRow("mp3 with ID3v1 only") << "mp3 ID3v1 only" << false << true;
+        QTest::newRow("mp3 without any tag") << "mp3 no tag at all" << true << true;
+        QTest::newRow("mp3 with an APE tag larger than the sample") << "mp3 APE tag larger than the sample" << false
+                                                                   << true;
+        QTest::newRow("mp3 tag with a footer") << "mp3 tag with a footer" << false << true;
+        QTest::newRow("mp3 unsynchronised tag") << "mp3 unsynchronised tag" << true << true;
+        QTest::newRow("mp3 with two tags back to back") << "mp3 two tags back to back" << false << true;
+        QTest::newRow("mp3 with junk before the first frame: refused") << "mp3 junk before the first frame" << false
+                                                                       << false;
+        QTest::newRow("flac with pictures") << "flac" << false << true;
+        QTest::newRow("flac with pictures, new cover") << "flac" << true << true;
+        QTest::newRow("flac with a large picture, new cover") << "flac with a large picture" << true << true;
+        QTest::newRow("m4a: refused") << "m4a" << true << false;
+    }
+
+    void splicedWriteMatchesWholeWrite()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, newCover);
+        QFETCH(bool, spliced);
+        const bool flac = kind.startsWith(QLatin1String("flac"));
+        const QString suffix = flac ? QStringLiteral("flac") : kind.left(3);
+        const QString original = path(QStringLiteral("original.") + suffix);
+        const QString whole = path(QStringLiteral("whole.") + suffix);
+        const QString viaSplices = path(QStringLiteral("spliced.") + suffix);
+        QVERIFY(makeFile(kind, original));
+        QVERIFY(copyOver(original, whole) && copyOver(original, viaSplices));
+
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = path(QStringLiteral("song.lrc"));
+        changes.lyrics = kLyrics;
+        if (newCover)
+            changes.cover = noisePicture(300);
+        const auto edit = [&](const QString &file) { return writeTagChanges(file, suffix, changes); };
+
+        QVector<FileSplice> splices;
+        QCOMPARE(spliceTagEdit(viaSplices, suffix, edit, &splices), spliced);
+        QString error;
+        QVERIFY2(edit_file_atomically(whole, edit, &error), qPrintable(error));
+        QVERIFY2(edit_file_atomically(viaSplices, edit, &error, tagWriteSplicer(suffix, changes)), qPrintable(error));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".songvane-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+
+        const QByteArray expected = readWholeFile(whole);
+        const QByteArray actual = readWholeFile(viaSplices);
+        if (suffix == QLatin1String("mp3")) {
+            QCOMPARE(mp3Frames(actual), mp3Frames(expected));
+            QVERIFY(actual.mid(id3v2Size(actual)) == expected.mid(id3v2Size(expected)));
+            TagLib::MPEG::File file(QFile::encodeName(viaSplices).constData());
+            QVERIFY(file.isValid() && file.ID3v2Tag());
+            QCOMPARE(text(file.ID3v2Tag()->title()), changes.title);
+        } else if (flac) {
+            QCOMPARE(flacBlocks(actual), flacBlocks(expected));
+            QVERIFY(actual.mid(flacMetadataEnd(actual)) == expected.mid(flacMetadataEnd(expected)));
+            TagLib::FLAC::File file(QFile::encodeName(viaSplices).constData());
+            QVERIFY(file.isValid());
+            QCOMPARE(text(file.xiphComment()->title()), changes.title);
+        } else {
+            QCOMPARE(actual, expected);
+        }
+
+        // The audio itself is the original's, byte for byte: it starts
+        // where the tags end and runs to the end tags.
+        const QByteArray before = readWholeFile(original);
+        const int audioBefore = flac ? flacMetadataEnd(before) : id3v2Size(before);
+        const int audioAfter = flac ? flacMetadataEnd(actual) : id3v2Size(actual);
+        if (spliced)
+            QVERIFY(actual.mid(audioAfter, before.size() - audioBefore - 64 * 1024)
+                    == before.mid(audioBefore, before.size() - audioBefore - 64 * 1024));
+    }
+
+    // Tags the writer does not set survive in the layouts written through
+    // the sample: the unsynchronised tag's frames read as they were, the
+    // APE tag and the ID3v1 tag stay.
+    void framesOfUnusualLayoutsKept()
+    {
+        const QString unsync = path(QStringLiteral("unsync.mp3"));
+        QVERIFY(makeFile(QStringLiteral("mp3 unsynchronised tag"), unsync));
+        const QString ape = path(QStringLiteral("ape.mp3"));
+        QVERIFY(makeFile(QStringLiteral("mp3 APE tag larger than the sample"), ape));
+        TagChanges changes;
+        changes.lyricPath = path(QStringLiteral("song.lrc"));
+        changes.lyrics = kLyrics;
+        for (const QString &file : {unsync, ape}) {
+            QString error;
+            QVERIFY2(edit_file_atomically(file, [&](const QString &copy) { return writeTagChanges(copy, "mp3", changes); },
+                                          &error, tagWriteSplicer(QStringLiteral("mp3"), changes)),
+                     qPrintable(error));
+        }
+        {
+            TagLib::MPEG::File file(QFile::encodeName(unsync).constData());
+            QVERIFY(file.ID3v2Tag());
+            QCOMPARE(text(file.ID3v2Tag()->title()), QString::fromLatin1("x\xFF\xE5y"));
+            QCOMPARE(text(file.ID3v2Tag()->frameList("TPUB").front()->toString()), QString::fromLatin1("p\xFF\xF0q"));
+        }
+        TagLib::MPEG::File file(QFile::encodeName(ape).constData());
+        QVERIFY(file.hasAPETag() && file.hasID3v1Tag());
+        QCOMPARE(text(file.APETag()->title()), QStringLiteral("ape"));
+        QCOMPARE(int(file.APETag()->itemListMap()["BLOB"].binaryData().size()), 100 * 1024);
+        QCOMPARE(text(file.ID3v1Tag()->title()), QStringLiteral("v1"));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestAudioTagSplices)
+#include "tst_audiotagsplices.moc"
