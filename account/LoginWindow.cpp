@@ -15,6 +15,7 @@
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdLineedit.h"
 
@@ -278,7 +279,8 @@ bool LoginWindow::checkPwd()
 
 void LoginWindow::showPwdMessage(const QString &text)
 {
-    ui->loginPwdLabel->setText(text);
+    // The server's refusals come here too.
+    OutsideText::setLabel(ui->loginPwdLabel, text);
     ui->loginPwdLabel->show();
 }
 
@@ -338,7 +340,7 @@ void LoginWindow::onPerformRemoteUrl(int callbackId, int httperror, QString resp
     QString message = User::emailErrorCodeMsg(reply.error);
     if (message.isEmpty())
         message = reply.msg;
-    ui->loginEmailLabel->setText(message);
+    OutsideText::setLabel(ui->loginEmailLabel, message);
 }
 
 // --- submit and the log-in request --------------------------------------------------------

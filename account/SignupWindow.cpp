@@ -10,6 +10,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdLineedit.h"
 
@@ -244,7 +245,7 @@ void SignupWindow::onRegisterAnswer(int httperror, const QString &response)
             } else {
                 m_retryCount = 0;
                 m_loading->hide();
-                ui->signupNameLabel->setText(reply.msg);
+                OutsideText::setLabel(ui->signupNameLabel, reply.msg);
             }
             return;
         }
@@ -287,7 +288,7 @@ void SignupWindow::onCheckEmailAnswer(const QString &response)
     QString message = User::emailErrorCodeMsg(reply.error);
     if (message.isEmpty())
         message = reply.msg;
-    ui->signupEmailLabel->setText(message);
+    OutsideText::setLabel(ui->signupEmailLabel, message);
 }
 
 void SignupWindow::onSignupEmailEditFocusOut()

@@ -19,6 +19,7 @@
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/FifoProbe.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -545,6 +547,29 @@ private slots:
         QTest::newRow("place marker") << "%1@x.com";
         QTest::newRow("non-ASCII") << "zoë@bücher.example";
         QTest::newRow("double quote") << "a\"b@x.com";
+    }
+
+    // A refusal's text is the server's, shown as written: an image in it
+    // names a file that is never read (a FIFO would block the window for
+    // good), and the markup shows as text.
+    void refusalTextIsPlain()
+    {
+        QTemporaryDir folder;
+        TestSupport::FifoProbe fifo(folder.path());
+        QVERIFY(fifo.made());
+        const QString msg = QStringLiteral("<img src=\"%1\"><b>Wrong</b> password").arg(fifo.path());
+        m_server.route("POST", kLoginPath, refusal(msg));
+
+        LoginWindow login;
+        showActive(login);
+        typeCredentials(login, QStringLiteral("ann@x.com"), QStringLiteral("secret1"));
+        submitWithReturn(login);
+        QTRY_COMPARE(pwdLine(login)->text(), msg);
+        QVERIFY(pwdLine(login)->isVisible());
+        pwdLine(login)->sizeHint();
+        pwdLine(login)->grab();
+        QVERIFY(!fifo.opened());
+        QCOMPARE(pwdLine(login)->textFormat(), Qt::PlainText);
     }
 
     // Pressing the delete icon of the remembered address: its row goes from
