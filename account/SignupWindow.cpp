@@ -8,6 +8,7 @@
 #include "core/GAnalytics.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
 #include "widgets/OutsideText.h"
@@ -265,17 +266,26 @@ void SignupWindow::onRegisterAnswer(int httperror, const QString &response)
 void SignupWindow::onRegistered(const QString &token)
 {
     m_bRegistered = true;
-    // A success without a token is still a success; the account model then
-    // finds no account for the empty token.
-    User::Instance()->setUserToken(token);
+    // A success without a token signs nobody in: the stored token stays and
+    // no user-info request goes out.
+    if (!token.isEmpty())
+        User::Instance()->setUserToken(token);
     Config *config = Config::Instance();
     config->setRememberUserAccount(m_email);
     if (config->getRememberUserLogin())
         config->setRememberUserPwd(m_pwd);
     m_loading->hide();
+    m_registeredEmail = m_email;
+    if (token.isEmpty()) {
+        // The account exists: the user sees the log-in failure and goes on
+        // to the log-in dialog with the new address.
+        AutoCloseFailedBox::show(tr("Failed to login."), geometry(), this, true);
+        m_bToLogin = true;
+        reject();
+        return;
+    }
     // Returns once the toast closed itself.
     AutoCloseMessageBox::show(tr("Sign up successfully."), geometry(), this, 0, kToastMs, false, true);
-    m_registeredEmail = m_email;
     reject();
 }
 
