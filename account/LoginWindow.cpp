@@ -232,6 +232,10 @@ void LoginWindow::removeLoginItem(QModelIndex index)
         combo->setCurrentIndex(-1);
         m_emailEdit->setText(shown);
     }
+    // The address shown was forgotten: its password goes too, as with any
+    // other change of the address, so that no log-in stores it again.
+    if (text == shown)
+        ui->loginPwdEdit->clear();
     // The press that deleted the row picks no other row on its release.
     if (QItemSelectionModel *selection = combo->view()->selectionModel())
         selection->clearCurrentIndex();

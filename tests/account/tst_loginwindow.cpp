@@ -574,8 +574,9 @@ private slots:
 
     // Pressing the delete icon of the remembered address: its row goes from
     // the list and from login_emails, the remembered e-mail and password
-    // are emptied, the list stays open and the field keeps its text; the
-    // last row takes the arrow and the open list with it.
+    // are emptied, the list stays open and the field keeps its text while
+    // the password field is cleared; the last row takes the arrow and the
+    // open list with it.
     void deleting()
     {
         QFETCH(QString, address);
@@ -608,6 +609,9 @@ private slots:
         QCOMPARE(stored("member_remember_login_account"), QString());
         QCOMPARE(stored("member_remember_login_pwd"), QString());
         QCOMPARE(login.email(), address);
+        // The forgotten password goes with its address: it is not stored
+        // again by the next log-in.
+        QCOMPARE(pwdEdit(login)->text(), QString());
         QVERIFY(viewport->isVisible());
         QVERIFY(combo(login)->styleSheet().contains(QLatin1String("url(:/image/std_dropdown.png)")));
 
