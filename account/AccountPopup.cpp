@@ -2,6 +2,7 @@
 
 #include "account/User.h"
 #include "core/Formatting.h"
+#include "widgets/OutsideText.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -13,13 +14,13 @@ namespace {
 const int kFormWidth = 261;
 
 // A text wider than its label is shortened in the middle, the whole text
-// then being the label's tool tip.
+// then being the label's tool tip. The texts are the server's user record.
 void setFittedText(QLabel *label, const QString &text, int width)
 {
     label->ensurePolished();
     const QString shown = format_middle_elide_text(text, label->font(), width);
-    label->setText(shown);
-    label->setToolTip(shown == text ? QString() : text);
+    OutsideText::setLabel(label, shown);
+    OutsideText::setToolTip(label, shown == text ? QString() : text);
 }
 } // namespace
 

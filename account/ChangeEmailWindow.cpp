@@ -9,6 +9,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdLineedit.h"
 
@@ -258,7 +259,7 @@ void ChangeEmailWindow::processResponseEmailCheck(const QString &text)
     QString message = User::emailErrorCodeMsg(reply.error);
     if (message.isEmpty())
         message = reply.msg;
-    ui->changeNewEmailLabel->setText(message);
+    OutsideText::setLabel(ui->changeNewEmailLabel, message);
 }
 
 void ChangeEmailWindow::processResponseEmailChange(const QString &text)
@@ -272,7 +273,7 @@ void ChangeEmailWindow::processResponseEmailChange(const QString &text)
     if (!reply.isSuccess()) {
         m_retryCount = 0;
         m_loading->hide();
-        ui->changePwdLabel->setText(reply.msg);
+        OutsideText::setLabel(ui->changePwdLabel, reply.msg);
         return;
     }
     Config::Instance()->setRememberUserAccount(m_requestEmail);

@@ -9,6 +9,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 #include "widgets/StdLineedit.h"
 
 #include <QDebug>
@@ -220,7 +221,7 @@ void ChangePasswordWindow::onPerformRemoteUrl(int callbackId, int httperror, QSt
     if (!reply.isSuccess()) {
         m_retryCount = 0;
         m_loading->hide();
-        ui->changeNewPwd2Label->setText(reply.msg);
+        OutsideText::setLabel(ui->changeNewPwd2Label, reply.msg);
         return;
     }
     onChanged();

@@ -7,6 +7,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdLineedit.h"
 
@@ -193,7 +194,7 @@ void ForgetpwdWindow::processResponseEmailCheck(const QString &text)
     QString message = User::emailErrorCodeMsg(reply.error);
     if (message.isEmpty())
         message = reply.msg;
-    ui->forgetEmailLabel->setText(message);
+    OutsideText::setLabel(ui->forgetEmailLabel, message);
 }
 
 void ForgetpwdWindow::processResponseEmailForget(const QString &text)
@@ -206,7 +207,7 @@ void ForgetpwdWindow::processResponseEmailForget(const QString &text)
     m_loading->hide();
     if (!reply.isSuccess()) {
         m_retryCount = 0;
-        ui->forgetEmailLabel->setText(reply.msg);
+        OutsideText::setLabel(ui->forgetEmailLabel, reply.msg);
         return;
     }
     // The dialog stays open, the field as it was; the resends used so far

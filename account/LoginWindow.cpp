@@ -15,6 +15,7 @@
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdLineedit.h"
 
@@ -231,6 +232,10 @@ void LoginWindow::removeLoginItem(QModelIndex index)
         combo->setCurrentIndex(-1);
         m_emailEdit->setText(shown);
     }
+    // The address shown was forgotten: its password goes too, as with any
+    // other change of the address, so that no log-in stores it again.
+    if (text == shown)
+        ui->loginPwdEdit->clear();
     // The press that deleted the row picks no other row on its release.
     if (QItemSelectionModel *selection = combo->view()->selectionModel())
         selection->clearCurrentIndex();
@@ -278,7 +283,8 @@ bool LoginWindow::checkPwd()
 
 void LoginWindow::showPwdMessage(const QString &text)
 {
-    ui->loginPwdLabel->setText(text);
+    // The server's refusals come here too.
+    OutsideText::setLabel(ui->loginPwdLabel, text);
     ui->loginPwdLabel->show();
 }
 
@@ -338,7 +344,7 @@ void LoginWindow::onPerformRemoteUrl(int callbackId, int httperror, QString resp
     QString message = User::emailErrorCodeMsg(reply.error);
     if (message.isEmpty())
         message = reply.msg;
-    ui->loginEmailLabel->setText(message);
+    OutsideText::setLabel(ui->loginEmailLabel, message);
 }
 
 // --- submit and the log-in request --------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -56,7 +57,7 @@ void SetPasswordRequest::answer(int callbackId, int httperror, const QString &re
     if (!reply.isSuccess()) {
         m_retryCount = 0;
         m_parts.loading->hide();
-        m_parts.message->setText(reply.msg);
+        OutsideText::setLabel(m_parts.message, reply.msg);
         return;
     }
     succeed();

@@ -8,8 +8,10 @@
 #include "core/GAnalytics.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
+#include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/LoadingWd.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdLineedit.h"
 
@@ -244,7 +246,7 @@ void SignupWindow::onRegisterAnswer(int httperror, const QString &response)
             } else {
                 m_retryCount = 0;
                 m_loading->hide();
-                ui->signupNameLabel->setText(reply.msg);
+                OutsideText::setLabel(ui->signupNameLabel, reply.msg);
             }
             return;
         }
@@ -264,17 +266,26 @@ void SignupWindow::onRegisterAnswer(int httperror, const QString &response)
 void SignupWindow::onRegistered(const QString &token)
 {
     m_bRegistered = true;
-    // A success without a token is still a success; the account model then
-    // finds no account for the empty token.
-    User::Instance()->setUserToken(token);
+    // A success without a token signs nobody in: the stored token stays and
+    // no user-info request goes out.
+    if (!token.isEmpty())
+        User::Instance()->setUserToken(token);
     Config *config = Config::Instance();
     config->setRememberUserAccount(m_email);
     if (config->getRememberUserLogin())
         config->setRememberUserPwd(m_pwd);
     m_loading->hide();
+    m_registeredEmail = m_email;
+    if (token.isEmpty()) {
+        // The account exists: the user sees the log-in failure and goes on
+        // to the log-in dialog with the new address.
+        AutoCloseFailedBox::show(tr("Failed to login."), geometry(), this, true);
+        m_bToLogin = true;
+        reject();
+        return;
+    }
     // Returns once the toast closed itself.
     AutoCloseMessageBox::show(tr("Sign up successfully."), geometry(), this, 0, kToastMs, false, true);
-    m_registeredEmail = m_email;
     reject();
 }
 
@@ -287,7 +298,7 @@ void SignupWindow::onCheckEmailAnswer(const QString &response)
     QString message = User::emailErrorCodeMsg(reply.error);
     if (message.isEmpty())
         message = reply.msg;
-    ui->signupEmailLabel->setText(message);
+    OutsideText::setLabel(ui->signupEmailLabel, message);
 }
 
 void SignupWindow::onSignupEmailEditFocusOut()

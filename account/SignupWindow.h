@@ -17,7 +17,9 @@ class SignupWindow;
 // without waiting for that answer. A registration the server accepts signs
 // the new account in with the token of the reply, remembers the address
 // (and the password when "Remember password" is on), shows a short toast and
-// closes the dialog.
+// closes the dialog. An accepted registration whose reply carries no token
+// signs nobody in: the log-in failure shows and the dialog leaves for the
+// log-in dialog (m_bToLogin), the stored token untouched.
 //
 // Every way out rejects: callers read m_bToLogin (the "Log in" link) and
 // m_registeredEmail (set by a successful registration). Escape does not

@@ -2,6 +2,7 @@
 #include "ui_TabHeaderBtnWd.h"
 
 #include "core/Formatting.h"
+#include "widgets/OutsideText.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -41,9 +42,9 @@ void TabHeaderBtnWd::setTitle(QString title)
 {
     m_title = title == QLatin1String("Title") ? QStringLiteral("All Sites") : title;
     if (!title.isEmpty()) {
-        ui->tabtitleLab->setText(m_title);
         // Page titles are text, not markup.
-        setToolTip(format_tooltip_text(m_title.toHtmlEscaped()));
+        OutsideText::setLabel(ui->tabtitleLab, m_title);
+        setToolTip(OutsideText::styledToolTip(m_title));
     } else {
         ui->tabtitleLab->setText(format_elide_text(tr("All Sites"), ui->tabtitleLab->font(), kEmptyTitleWidth));
         setToolTip(format_tooltip_text(tr("All Sites")));

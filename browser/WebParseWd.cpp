@@ -20,6 +20,7 @@
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/DiskFullDialog.h"
 #include "widgets/FolderChooser.h"
+#include "widgets/OutsideText.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -95,7 +96,7 @@ WebParseWd::WebParseWd(QWidget *parent)
     // Texts from a page are shown as typed.
     for (QLabel *label : {form->searchItemTitle, form->searchViewsLabel, form->searchItemDuration,
                           form->searchItemPathLabel})
-        label->setTextFormat(Qt::PlainText);
+        OutsideText::keepPlain(label);
     form->searchItemSnapshot->setPixmap(QPixmap(QString::fromLatin1(kPlaceholder)));
 
     form->loadingLabel->setMaxDiameter(6);
@@ -458,13 +459,13 @@ void WebParseWd::buildAudioColumn(const QJsonArray &audios, bool &checked, QAbst
 void WebParseWd::setTitle(QString title)
 {
     this->title = title;
-    form->searchItemTitle->setText(format_elide_text(title, form->searchItemTitle->font(), kTitleWidth));
-    form->searchItemTitle->setToolTip(format_tooltip_text(title));
+    OutsideText::setLabel(form->searchItemTitle, format_elide_text(title, form->searchItemTitle->font(), kTitleWidth));
+    form->searchItemTitle->setToolTip(OutsideText::styledToolTip(title));
 }
 
 void WebParseWd::setViewLabel(QString text)
 {
-    form->searchViewsLabel->setText(text);
+    OutsideText::setLabel(form->searchViewsLabel, text);
 }
 
 void WebParseWd::setDuration(QString duration)

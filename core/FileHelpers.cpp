@@ -21,6 +21,7 @@
 #include <QTextBoundaryFinder>
 #include <QDebug>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <cerrno>
 #include <cstdio>
@@ -217,9 +218,82 @@ QString md5(const QString &text)
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-void open_url(QString link)
+namespace {
+
+DesktopUrlOpener &desktopUrlOpener()
 {
-    QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+    static DesktopUrlOpener opener;
+    return opener;
+}
+
+bool handToDesktop(const QUrl &url)
+{
+    const DesktopUrlOpener &opener = desktopUrlOpener();
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void set_desktop_url_opener(DesktopUrlOpener opener)
+{
+    desktopUrlOpener() = std::move(opener);
+}
+
+bool open_outside_url(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        // The scheme alone: the address may carry a token.
+        qWarning().noquote() << "[open_url] refused an address with the scheme"
+                             << (scheme.isEmpty() ? QStringLiteral("(none)") : scheme);
+        return false;
+    }
+    return handToDesktop(url);
+}
+
+bool open_url(const QString &link)
+{
+    return open_outside_url(QUrl(link, QUrl::TolerantMode));
+}
+
+bool is_plain_mail_address(const QString &address)
+{
+    // One "@"; nothing that starts a field or a second address, no white
+    // space or control character, no "/" after the "@".
+    static const QRegularExpression plain(
+        QStringLiteral("^[^@\\s\\p{Cc}?&%#,;<>\"]+@[^@\\s\\p{Cc}?&%#,;<>\"/]+$"));
+    return plain.match(address).hasMatch();
+}
+
+QUrl mail_to_url(const QString &address, const QUrlQuery &fields)
+{
+    if (!is_plain_mail_address(address)) {
+        qWarning() << "[open_url] refused a mail link: the address is not a plain address";
+        return QUrl();
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address, QUrl::DecodedMode);
+    if (!fields.isEmpty())
+        url.setQuery(fields);
+    return url;
+}
+
+bool open_mail_to(const QString &address, const QUrlQuery &fields)
+{
+    const QUrl url = mail_to_url(address, fields);
+    return !url.isEmpty() && handToDesktop(url);
+}
+
+bool open_mail_link(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 || url.hasQuery()
+        || url.hasFragment()) {
+        qWarning() << "[open_url] refused a mail link with fields or of another scheme";
+        return false;
+    }
+    return open_mail_to(url.path(QUrl::FullyDecoded));
 }
 
 void open_file_folder(QString path)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVector>
 
 #include <functional>
@@ -106,8 +108,30 @@ bool edit_file_atomically(const QString &target, const std::function<bool(const 
 // made on its behalf.
 QString working_file_pattern(const QString &file);
 
-// Hand a link, a folder or a file to the desktop's default handler.
-void open_url(QString link);
+// Addresses from outside the program (the client configuration, a server's
+// answer, a web page, a result row) reach the desktop only through here:
+// only http and https go to the browser; a local file, a share, another
+// program's scheme or an empty address is refused with a log line. True
+// when the desktop took the address.
+bool open_url(const QString &link);
+bool open_outside_url(const QUrl &url);
+// A "mailto:" link to a support address from the configuration, with our own
+// fields (subject, body) when given. Only a plain address is taken (one "@",
+// none of ? & % , ; < > " or white space): some mail programs attach the
+// files that a link's fields name. True when the desktop took the link.
+bool open_mail_to(const QString &address, const QUrlQuery &fields = QUrlQuery());
+// The link open_mail_to() opens; empty (with the refusal logged) when the
+// address is not a plain address.
+QUrl mail_to_url(const QString &address, const QUrlQuery &fields = QUrlQuery());
+// A "mailto:" link a page of ours hands on: a plain address and nothing else.
+bool open_mail_link(const QUrl &url);
+bool is_plain_mail_address(const QString &address);
+// Test seam: the desktop call behind the openers above
+// (QDesktopServices::openUrl when empty). GUI thread.
+using DesktopUrlOpener = std::function<bool(const QUrl &)>;
+void set_desktop_url_opener(DesktopUrlOpener opener);
+
+// Hand the user's own folder or file to the desktop's default handler.
 void open_file_folder(QString path);
 void open_file(QString path);
 // Opens the folder that holds the file (the file itself is not selected).

@@ -17,6 +17,7 @@
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/AutoCloseFailedBox.h"
+#include "widgets/OutsideText.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -493,12 +494,12 @@ void DownloadedOperateWd::setTitle(const QString &title)
         free -= m_subtitleLabel->width() + 11;
     if (free < m_titleWidth) {
         m_titleShownWidth = free;
-        m_titleLabel->setText(metrics.elidedText(title, Qt::ElideRight, free - 20));
+        OutsideText::setLabel(m_titleLabel, metrics.elidedText(title, Qt::ElideRight, free - 20));
     } else {
         m_titleShownWidth = m_titleWidth;
-        m_titleLabel->setText(title);
+        OutsideText::setLabel(m_titleLabel, title);
     }
-    m_titleLabel->setToolTip(format_tooltip_text(title));
+    m_titleLabel->setToolTip(OutsideText::styledToolTip(title));
 }
 
 QListWidget *DownloadedOperateWd::listWidget() const

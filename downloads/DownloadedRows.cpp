@@ -6,6 +6,7 @@
 #include "core/FileHelpers.h"
 #include "engine/DataManage.h"
 #include "widgets/AutoCloseMessageBox.h"
+#include "widgets/OutsideText.h"
 
 #include <QHash>
 #include <QLabel>
@@ -140,7 +141,7 @@ bool removeFirstRecord(QList<LibraryItemPtr> &records, int fileId)
 QString notFoundText(const QString &prefix, const QString &searchText)
 {
     return QStringLiteral("%1<font style='color:%2'>\"%3\"</font>")
-        .arg(prefix.toHtmlEscaped(), highlightColor(), searchText.toHtmlEscaped());
+        .arg(OutsideText::escaped(prefix), highlightColor(), OutsideText::escaped(searchText));
 }
 
 QPoint centred(const QSize &area, const QSize &own)

@@ -16,6 +16,7 @@
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/OutsideText.h"
 #include "widgets/StdLabel.h"
 
 #include <QContextMenuEvent>
@@ -314,7 +315,7 @@ void DownloadingOperateWd::setTitle(const QString &title)
     for (const QLabel *label : {m_qualityLabel, m_liveLabel, m_subtitleLabel})
         space -= badgeSpace(label);
     showTitle(space);
-    m_titleLabel->setToolTip(format_tooltip_text(title));
+    m_titleLabel->setToolTip(OutsideText::styledToolTip(title));
 }
 
 int DownloadingOperateWd::badgeSpace(const QLabel *badge) const
@@ -325,9 +326,10 @@ int DownloadingOperateWd::badgeSpace(const QLabel *badge) const
 void DownloadingOperateWd::showTitle(int space)
 {
     if (space < m_titleWidth)
-        m_titleLabel->setText(QFontMetrics(m_titleLabel->font()).elidedText(m_title, Qt::ElideRight, space - 20));
+        OutsideText::setLabel(m_titleLabel,
+                              QFontMetrics(m_titleLabel->font()).elidedText(m_title, Qt::ElideRight, space - 20));
     else
-        m_titleLabel->setText(m_title);
+        OutsideText::setLabel(m_titleLabel, m_title);
 }
 
 void DownloadingOperateWd::resizeEvent(QResizeEvent *event)
@@ -552,7 +554,8 @@ void DownloadingOperateWd::setStatusText(const QString &text, bool isError)
         m_statusSource = QString::fromLatin1(kNoAccess);
         break;
     default:
-        shown = text + QLatin1String(kLinkStart) + tr("Report") + QLatin1String(kLinkEnd);
+        // The library's message (it may quote a site) inside our own link.
+        shown = OutsideText::escaped(text) + QLatin1String(kLinkStart) + tr("Report") + QLatin1String(kLinkEnd);
         m_statusSource = shown;
         break;
     }

@@ -4,6 +4,7 @@
 #include "core/Formatting.h"
 #include "downloads/LibraryMoreWd.h"
 #include "engine/DataManage.h"
+#include "widgets/OutsideText.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -106,8 +107,8 @@ QListWidget *LibraryMediaRow::listWidget() const
 
 void LibraryMediaRow::setTitle(const QString &title)
 {
-    m_title->setText(title);
-    m_title->setToolTip(format_tooltip_text(title));
+    OutsideText::setLabel(m_title, title);
+    m_title->setToolTip(OutsideText::styledToolTip(title));
     colourColumn(m_title, true);
 }
 
@@ -216,6 +217,6 @@ void LibraryMediaRow::resizeEvent(QResizeEvent *event)
                            more.height());
     const LibraryItemPtr item = DataManage::Instance(nullptr)->getLibraryItemPtr(m_fileId, false);
     if (item)
-        m_title->setText(format_elide_text(item->title, m_title->font(), widths[0] - 10));
+        OutsideText::setLabel(m_title, format_elide_text(item->title, m_title->font(), widths[0] - 10));
     QWidget::resizeEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "lyrics/LabelIconUtils.h"
 
 #include "core/Formatting.h"
+#include "widgets/OutsideText.h"
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -45,11 +46,11 @@ void updateLabelTextWithElide(QLabel *label, const QString &text)
     }
     const QFontMetrics metrics(font);
     if (metrics.horizontalAdvance(text) > label->width()) {
-        label->setToolTip(format_tooltip_text(text));
-        label->setText(metrics.elidedText(text, Qt::ElideRight, label->width()));
+        label->setToolTip(OutsideText::styledToolTip(text));
+        OutsideText::setLabel(label, metrics.elidedText(text, Qt::ElideRight, label->width()));
     } else {
         label->setToolTip(QString());
-        label->setText(text);
+        OutsideText::setLabel(label, text);
     }
 }
 

@@ -44,7 +44,6 @@
 #include "widgets/OwnedSingleShot.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -639,19 +638,16 @@ void MainMidWidget::onShowBallAnimation(QPoint point)
 
 namespace {
 
-// Links a page may hand to the desktop: only the schemes given; anything
-// else (a local file, a script, nothing) is refused with a log line.
-void openOutside(const QString &key, const QString &link, std::initializer_list<const char *> schemes)
+// Links a page may hand to the desktop: web addresses, and for a mail link
+// a plain "mailto:" address; the openers refuse anything else (a local file,
+// a script, nothing) with a log line.
+void openOutside(const QString &key, const QString &link, bool mailAllowed)
 {
     const QUrl url(link);
-    const QString scheme = url.scheme().toLower();
-    for (const char *allowed : schemes) {
-        if (scheme == QLatin1String(allowed)) {
-            QDesktopServices::openUrl(url);
-            return;
-        }
-    }
-    qWarning().noquote() << "[MainMidWidget] refused to open" << key << "link with scheme" << scheme;
+    const bool mail = url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+    const bool opened = mail && mailAllowed ? open_mail_link(url) : open_outside_url(url);
+    if (!opened)
+        qWarning().noquote() << "[MainMidWidget] did not open the" << key << "link";
 }
 
 } // namespace
@@ -713,7 +709,7 @@ void MainMidWidget::onWebJsNotify(QString key, QJsonValue value)
     } else if (key == QLatin1String("progress-update")) {
         run(kUserPageId, QStringLiteral("window.progress(%1)").arg(obj.value(QLatin1String("progress")).toInt()));
     } else if (key == QLatin1String("mail-to")) {
-        openOutside(key, text("link"), {"mailto", "http", "https"});
+        openOutside(key, text("link"), true);
     } else if (key == QLatin1String("user-name")) {
     } else if (key == QLatin1String("to-search")) {
         const QString search = text("search").trimmed();
@@ -739,7 +735,7 @@ void MainMidWidget::onWebJsNotify(QString key, QJsonValue value)
     } else if (key == QLatin1String("save-info")) {
         savePicture(text("url"));
     } else if (key == QLatin1String("open-outside-browser")) {
-        openOutside(key, value.toString(), {"http", "https"});
+        openOutside(key, value.toString(), false);
     } else if (key == QLatin1String("change-location") || key == QLatin1String("download-location")) {
         chooseLocation(key == QLatin1String("download-location"), page);
     } else if (key == QLatin1String("to-sites")) {

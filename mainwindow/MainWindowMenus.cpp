@@ -6,6 +6,7 @@
 #include "browser/WebBridge.h"
 #include "core/AppInfo.h"
 #include "core/AppUrl.h"
+#include "core/FileHelpers.h"
 #include "core/IPCClient.h"
 #include "core/StoragePath.h"
 #include "core/cjson.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -174,28 +174,27 @@ void MainWindow::onDataReceived(QString message)
 
 void MainWindow::onEmail()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1").arg(LRCUrlConfig::Instance()->supportEmail())));
+    open_mail_to(LRCUrlConfig::Instance()->supportEmail());
 }
 
 void MainWindow::onAbout()
 {
-    QDesktopServices::openUrl(
-        QUrl(LRCUrlConfig::Instance()->pageServer() + LRCUrlConfig::Instance()->about()));
+    open_url(LRCUrlConfig::Instance()->pageServer() + LRCUrlConfig::Instance()->about());
 }
 
 void MainWindow::onTwitter()
 {
-    QDesktopServices::openUrl(QUrl(AppUrl::Instance()->shareTwitter()));
+    open_url(AppUrl::Instance()->shareTwitter());
 }
 
 void MainWindow::onFacebook()
 {
-    QDesktopServices::openUrl(QUrl(AppUrl::Instance()->shareFacebook()));
+    open_url(AppUrl::Instance()->shareFacebook());
 }
 
 void MainWindow::onYoutube()
 {
-    QDesktopServices::openUrl(QUrl(AppUrl::Instance()->shareYoutube()));
+    open_url(AppUrl::Instance()->shareYoutube());
 }
 
 bool MainWindow::readPyVersion()

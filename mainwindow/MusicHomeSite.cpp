@@ -4,6 +4,7 @@
 #include "core/GAnalytics.h"
 #include "engine/Search.h"
 #include "mainwindow/Pages.h"
+#include "widgets/OutsideText.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPixmap>
@@ -29,7 +30,8 @@ MusicHomeSite::~MusicHomeSite()
 
 void MusicHomeSite::setName(QString name)
 {
-    ui->homeSiteTitle->setText(name);
+    // The site's name comes with the server's list.
+    OutsideText::setLabel(ui->homeSiteTitle, name);
 }
 
 QString MusicHomeSite::name() const

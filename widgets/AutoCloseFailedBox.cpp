@@ -3,6 +3,7 @@
 
 #include "core/Formatting.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 
 #include <QApplication>
@@ -59,7 +60,9 @@ void AutoCloseFailedBox::show(const QString &text, QRect area, QWidget *parent, 
 
 int AutoCloseFailedBox::setMsgText(QString text)
 {
-    ui->msgText->setText(text);
+    // Measured as plain text, shown as plain text: the text may name a file
+    // or carry a server's words.
+    OutsideText::setLabel(ui->msgText, text);
     return format_text_width(text, failedTextFont()) + kToastChrome;
 }
 

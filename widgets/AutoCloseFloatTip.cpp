@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "core/Formatting.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 
 namespace {
@@ -38,7 +39,8 @@ AutoCloseFloatTip::~AutoCloseFloatTip()
 
 void AutoCloseFloatTip::setMsgText(QString text)
 {
-    ui->msgText->setText(text);
+    // A tip may show a file's path.
+    OutsideText::setLabel(ui->msgText, text);
     adjustSize();
     ui->triWidgetMid->move(width() / 2 - kPointerHalf, kPointerTop);
 }
@@ -105,7 +107,7 @@ void AutoCloseFloatTip::showNamedTip(QPointer<AutoCloseFloatTip> &slot, bool rep
         closeTip(slot);
     auto *tip = new AutoCloseFloatTip(g_mainWindow);
     slot = tip;
-    tip->ui->msgText->setText(text);
+    OutsideText::setLabel(tip->ui->msgText, text);
     tip->adjustSize();
     const int w = tip->textWidth(text);
     int pointerX = 0;

@@ -3,6 +3,7 @@
 
 #include "core/Formatting.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 
 #include <QApplication>
@@ -48,7 +49,9 @@ void AutoCloseMessageBox::show(const QString &text, QRect area, QWidget *parent,
 
 int AutoCloseMessageBox::setMsgText(QString text)
 {
-    ui->msgText->setText(text);
+    // Measured as plain text, shown as plain text: the text may name a
+    // folder or a file.
+    OutsideText::setLabel(ui->msgText, text);
     return format_text_width(text, textFont()) + kToastChrome;
 }
 

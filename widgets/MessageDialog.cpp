@@ -1,6 +1,7 @@
 #include "widgets/MessageDialog.h"
 #include "ui_MessageDialog.h"
 
+#include "core/FileHelpers.h"
 #include "widgets/ModalAnswer.h"
 
 #include <QDesktopServices>
@@ -140,7 +141,10 @@ void MessageDialog::onMsgLabelClicked()
 {
     if (m_externalLink.isEmpty())
         return;
-    if (!QDesktopServices::openUrl(m_externalLink))
+    // The link goes through the checked openers; what they refuse or the
+    // desktop cannot open gives the blank page (our own address) instead.
+    const bool mail = m_externalLink.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+    if (!(mail ? open_mail_link(m_externalLink) : open_outside_url(m_externalLink)))
         QDesktopServices::openUrl(QUrl(QStringLiteral("about:blank")));
 }
 

@@ -3,10 +3,10 @@
 
 #include "core/AppColor.h"
 #include "core/AppInfo.h"
+#include "core/FileHelpers.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/OwnedSingleShot.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -53,21 +53,24 @@ TranslateHelpDialog::~TranslateHelpDialog()
     delete ui;
 }
 
-QUrl TranslateHelpDialog::helpMailUrl(const QString &supportEmail, const QString &appName)
+namespace {
+
+QUrlQuery helpMailFields(const QString &appName)
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("mailto"));
-    // Decoded: a "?", "&" or "%" in the address is part of the address, never
-    // the start of further fields.
-    url.setPath(supportEmail, QUrl::DecodedMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Help to translate %1").arg(appName));
     query.addQueryItem(
         QStringLiteral("body"),
         QStringLiteral("I would like to translate %1 in { REPLACE THIS WITH LANGUAGE YOU WANT TO TRANLATE }")
             .arg(appName));
-    url.setQuery(query);
-    return url;
+    return query;
+}
+
+} // namespace
+
+QUrl TranslateHelpDialog::helpMailUrl(const QString &supportEmail, const QString &appName)
+{
+    return mail_to_url(supportEmail, helpMailFields(appName));
 }
 
 void TranslateHelpDialog::onCloseClicked()
@@ -77,5 +80,5 @@ void TranslateHelpDialog::onCloseClicked()
 
 void TranslateHelpDialog::onSendEmailClicked()
 {
-    QDesktopServices::openUrl(helpMailUrl(LRCUrlConfig::Instance()->supportEmail(), AppInfo::Instance()->appName()));
+    open_mail_to(LRCUrlConfig::Instance()->supportEmail(), helpMailFields(AppInfo::Instance()->appName()));
 }

@@ -18,8 +18,8 @@ public:
     ~TranslateHelpDialog() override;
 
     // The message the "Send Email" button opens: the support address as the
-    // recipient (none when it is empty), subject and body naming `appName`.
-    // The address stays one recipient whatever characters it holds.
+    // one recipient, subject and body naming `appName`. Empty, and nothing
+    // opens, when the address is not a plain address (open_mail_to()).
     static QUrl helpMailUrl(const QString &supportEmail, const QString &appName);
 
 public slots:

@@ -5,6 +5,7 @@
 #include "lyrics/LyricFileSaving.h"
 #include "lyrics/LyricsSearcher.h"
 #include "widgets/AutoCloseFailedBox.h"
+#include "widgets/OutsideText.h"
 #include "workspace/LyricInfo.h"
 #include "workspace/PreviewWd.h"
 
@@ -73,13 +74,13 @@ void SearchResultItemWd::initUI()
     m_trackName->setFixedHeight(22);
     m_trackName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_trackName->setStyleSheet(QStringLiteral("font-size:16px;font-weight:460;color:#101417;"));
-    m_trackName->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(m_trackName);
     contentLayout->addWidget(m_trackName);
     m_artistName = new QLabel(contentWd);
     m_artistName->setObjectName(QStringLiteral("label_ArtistName"));
     m_artistName->setFixedHeight(22);
     m_artistName->setStyleSheet(QStringLiteral("font-size:14px;font-weight:400;color:#101417;"));
-    m_artistName->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(m_artistName);
     contentLayout->addWidget(m_artistName);
     m_duration = new QLabel(contentWd);
     m_duration->setObjectName(QStringLiteral("label_Duration"));

@@ -1,5 +1,6 @@
 #include "workspace/SearchWd.h"
 
+#include "core/FileHelpers.h"
 #include "core/GAnalytics.h"
 #include "core/SystemHelpers.h"
 #include "engine/Quarrioutil.h"
@@ -11,12 +12,12 @@
 #include "search/page/SearchMusicHistoryList.h"
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/FocusLineEdit.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdLoading.h"
 #include "workspace/SearchResultItemWd.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -58,13 +59,6 @@ const char kSuggestionTemplate[] =
 
 const char kContactTemplate[] =
     "%1<a style='color: #1C8DFC;text-decoration:underline;' href=\"contact\">%2</a>";
-
-// Text for markup: escaped, apostrophes included, since the template quotes
-// its attributes with them.
-QString escaped(const QString &text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
-}
 
 } // namespace
 
@@ -659,8 +653,8 @@ void SearchWd::onHistorySearchText(QString text)
 QString SearchWd::suggestionLine(const QString &decoration) const
 {
     QString html = QString::fromLatin1(kSuggestionTemplate)
-                       .arg(tr("These are results for"), escaped(m_searchEdit->text()),
-                            tr("Search instead for"), escaped(suggestion));
+                       .arg(tr("These are results for"), OutsideText::escaped(m_searchEdit->text()),
+                            tr("Search instead for"), OutsideText::escaped(suggestion));
     if (decoration != QLatin1String("none"))
         html.replace(QStringLiteral("text-decoration: none"), QStringLiteral("text-decoration: ") + decoration);
     return html;
@@ -681,5 +675,5 @@ void SearchWd::onLinkActivated(QString link)
 {
     if (link != QLatin1String("contact"))
         return;
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1").arg(LRCUrlConfig::Instance()->supportEmail())));
+    open_mail_to(LRCUrlConfig::Instance()->supportEmail());
 }

@@ -1,6 +1,7 @@
 #include "search/items/SearchInsListItemForms.h"
 
 #include "widgets/ButtonV2.h"
+#include "widgets/OutsideText.h"
 #include "widgets/StdLabel.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ void SearchInsListItemWd::setupUi(QWidget *form)
     searchItemIndex = named(new QLabel(headConWd), "searchItemIndex");
     searchItemIndex->setStyleSheet(
         QStringLiteral("font-size: 14px;\nfont-family: \"Open Sans\";\ncolor: #9C9C9C;\n"));
-    searchItemIndex->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(searchItemIndex);
     searchItemIndex->setText(QStringLiteral("01"));
     head->addWidget(searchItemIndex);
     indexSpacer = new QSpacerItem(6, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
@@ -123,13 +124,13 @@ void SearchInsListItemWd::setupUi(QWidget *form)
     searchItemTitle = named(new StdLabel(widget_4), "searchItemTitle");
     searchItemTitle->setCursor(Qt::PointingHandCursor);
     searchItemTitle->setStyleSheet(QStringLiteral("color: #000000;\nfont-size: 14px;\n\n"));
-    searchItemTitle->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(searchItemTitle);
     titleRow->addWidget(searchItemTitle);
     titleRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     info->addWidget(widget_4);
     searchViewsLabel = named(new QLabel(widget_5), "searchViewsLabel");
     searchViewsLabel->setStyleSheet(QStringLiteral("color: rgba(156, 156, 156, 1);\nfont-size: 12px;\n"));
-    searchViewsLabel->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(searchViewsLabel);
     searchViewsLabel->setText(QStringLiteral("104M views - 2 years ago"));
     info->addWidget(searchViewsLabel);
     widget_3 = named(new QWidget(widget_5), "widget_3");
@@ -172,7 +173,7 @@ void SearchInsListItemWd::setupUi(QWidget *form)
     imgBtnIcon = pictureLabel(imageDownloadBtn, "imgBtnIcon", 16, QString());
     imgBtnText = named(new QLabel(imageDownloadBtn), "imgBtnText");
     imgBtnText->setFixedHeight(16);
-    imgBtnText->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(imgBtnText);
     imageDownloadBtn->layout()->addWidget(imgBtnIcon);
     imageDownloadBtn->layout()->addWidget(imgBtnText);
     buttons->addWidget(imageDownloadBtn);
@@ -187,13 +188,13 @@ void SearchInsListItemWd::setupUi(QWidget *form)
     searchItemTitle_2->setGeometry(0, 13, 450, 20);
     searchItemTitle_2->setCursor(Qt::PointingHandCursor);
     searchItemTitle_2->setStyleSheet(QStringLiteral("color: #000000;\nfont-size: 14px;\n\n"));
-    searchItemTitle_2->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(searchItemTitle_2);
     searchItemTitle_2->setText(QStringLiteral("title"));
     searchViewsLabel_2 = named(new QLabel(page_2), "searchViewsLabel_2");
     searchViewsLabel_2->setGeometry(0, 43, 450, 32);
     searchViewsLabel_2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     searchViewsLabel_2->setStyleSheet(QStringLiteral("color: rgba(156, 156, 156, 1);\nfont-size: 12px;\n"));
-    searchViewsLabel_2->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(searchViewsLabel_2);
     searchViewsLabel_2->setText(QStringLiteral("104M views - 2 years ago"));
     stackedWidget->addWidget(page_2);
     stackedWidget->setCurrentIndex(0);
@@ -239,7 +240,7 @@ void SearchInsItemDetailInfoWd::setupUi(QWidget *form)
     searchItemPathLabel->setMinimumHeight(16);
     searchItemPathLabel->setStyleSheet(QStringLiteral("font-size: 12px;\n\n\ncolor: #9C9C9C;"));
     searchItemPathLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    searchItemPathLabel->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(searchItemPathLabel);
     folder->addWidget(searchItemPathLabel);
     searchItemChangeBtn = named(new QPushButton(widget_16), "searchItemChangeBtn");
     searchItemChangeBtn->setCursor(Qt::PointingHandCursor);

@@ -30,6 +30,7 @@
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/FolderChooser.h"
+#include "widgets/OutsideText.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -185,7 +186,7 @@ SearchListItemWd::SearchListItemWd(int siteType, QListWidgetItem *item, ListItem
     // Texts that come from a site are shown as typed.
     for (QLabel *label : {static_cast<QLabel *>(ui->searchItemTitle), ui->searchItemTitle_2, ui->searchViewsLabel,
                           ui->searchViewsLabel_2, ui->searchItemDuration, ui->searchItemIndex})
-        label->setTextFormat(Qt::PlainText);
+        OutsideText::keepPlain(label);
 
     ui->searchItemSnapshot->setPixmap(QPixmap(QStringLiteral(":/image/downloading_picture.png")));
     ui->searchItemDuration->setScaledContents(true);

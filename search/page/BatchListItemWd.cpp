@@ -2,6 +2,7 @@
 
 #include "core/Formatting.h"
 #include "engine/Search.h"
+#include "widgets/OutsideText.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -22,7 +23,7 @@ BatchListItemWd::BatchListItemWd(QWidget *parent)
     overlay->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
     batchItemDuration = new QLabel(m_form.widget_7);
     batchItemDuration->setObjectName(QStringLiteral("batchItemDuration"));
-    batchItemDuration->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(batchItemDuration);
     batchItemDuration->setStyleSheet(
         QStringLiteral("QLabel#batchItemDuration { font-size: 14px; font-family: \"Open Sans\"; color: white;"
                        " background: rgba(0, 0, 0, 0.5); border-bottom-right-radius: 4px; padding: 0 2px; }"));

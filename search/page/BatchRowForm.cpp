@@ -1,6 +1,7 @@
 #include "search/page/BatchRowForm.h"
 
 #include "core/InitSkin.h"
+#include "widgets/OutsideText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ QLabel *textLabel(QWidget *parent, const char *name, const char *style)
 {
     auto *label = named(new QLabel(parent), name);
     label->setStyleSheet(QLatin1String(style));
-    label->setTextFormat(Qt::PlainText);
+    OutsideText::keepPlain(label);
     label->setIndent(5);
     // Long titles are cut to the room there is (see textWidth) instead of
     // widening the row.

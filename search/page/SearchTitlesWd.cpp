@@ -7,6 +7,7 @@
 #include "core/SouceInfo.h"
 #include "core/SystemHelpers.h"
 #include "engine/Search.h"
+#include "widgets/OutsideText.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -611,8 +612,8 @@ void SearchTitlesWd::updatePlaylistInfo(bool isPlaylist, QString title, QString 
     } else {
         m_channelAvatar->setPixmap(roundAvatar(QPixmap(QStringLiteral(":/image/channel_background.png"))));
     }
-    titleLabel->setText(format_middle_elide_text(title, titleLabel->font(), kTitleElideWidth));
-    titleLabel->setToolTip(format_tooltip_text(title));
+    OutsideText::setLabel(titleLabel, format_middle_elide_text(title, titleLabel->font(), kTitleElideWidth));
+    titleLabel->setToolTip(OutsideText::styledToolTip(title));
     countLabel->setText(videoCount + tr("  videos"));
     // A later list with a count shows the label again.
     countLabel->setVisible(!videoCount.isEmpty());
@@ -628,8 +629,8 @@ void SearchTitlesWd::updateAccountInfo(QString title, QString coverUrl, QString 
 {
     m_accountAvatar->setScaledContents(true);
     m_accountAvatar->setPixmap(roundAvatar(QPixmap(QStringLiteral(":/image/channel_background.png"))));
-    m_accountTitle->setText(format_middle_elide_text(title, m_accountTitle->font(), kTitleElideWidth));
-    m_accountTitle->setToolTip(format_tooltip_text(title));
+    OutsideText::setLabel(m_accountTitle, format_middle_elide_text(title, m_accountTitle->font(), kTitleElideWidth));
+    m_accountTitle->setToolTip(OutsideText::styledToolTip(title));
     m_accountCount->setText(videoCount + tr("  videos"));
     if (!coverUrl.isEmpty())
         m_accountAvatarId = requestThumbnail(coverUrl);

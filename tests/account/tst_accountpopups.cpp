@@ -9,12 +9,15 @@
 #include "core/Config.h"
 #include "core/InitSkin.h"
 #include "tests/support/AccountRecord.h"
+#include "tests/support/FifoProbe.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QEventLoop>
 #include <QtTest>
@@ -232,6 +235,42 @@ private slots:
         QVERIFY(shown.contains(QChar(0x2026)));
         QCOMPARE(emailLabel(popup.get())->toolTip(), address);
         QCOMPARE(popup->width(), 261 + 2 * 20);
+    }
+
+    // The record is the server's: markup in the name or the address shows
+    // as text in the labels and their tool tips, and an image in it names a
+    // file that is never read (a FIFO would block the window for good).
+    void recordTextIsPlain_data()
+    {
+        QTest::addColumn<Factory>("make");
+        addPopups();
+    }
+
+    void recordTextIsPlain()
+    {
+        QFETCH(Factory, make);
+        QTemporaryDir folder;
+        TestSupport::FifoProbe fifo(folder.path());
+        QVERIFY(fifo.made());
+        const QString name = QStringLiteral("<b>Ada</b><img src=\"%1\">").arg(fifo.path());
+        const QString address = QStringLiteral("<img src=\"%1\">ada@songvane.example.org").arg(fifo.path());
+        signInWithRecord(name, QString(), address);
+        std::unique_ptr<AccountPopup> popup(make(m_owner.get()));
+        popup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popup.get()));
+        for (QLabel *label : {nameLabel(popup.get()), emailLabel(popup.get())}) {
+            label->grab();
+            QVERIFY(!fifo.opened());
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            // Both are wider than the label: the whole text is the tool tip,
+            // which reads as the text itself.
+            QVERIFY(label->text().contains(QChar(0x2026)));
+            QCOMPARE(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(),
+                     label == emailLabel(popup.get()) ? address : name);
+        }
+        // The markup shows as written.
+        QVERIFY(nameLabel(popup.get())->text().startsWith(QLatin1String("<b>Ad")));
+        QVERIFY(!fifo.opened());
     }
 
     void looks_data()

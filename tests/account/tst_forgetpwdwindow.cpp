@@ -7,6 +7,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "tests/support/AccountReplies.h"
 #include "tests/support/ClientConfigReply.h"
+#include "tests/support/FifoProbe.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -19,6 +20,7 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -208,14 +210,35 @@ private slots:
         QCOMPARE(message(dialog), QString());
     }
 
+    void refusalShowsTheServersMessage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("non-ASCII")
+            << QString::fromUtf8("Adresse inconnue \xe2\x80\x94 \xe6\x9c\xaa\xe7\x99\xbb\xe9\x8c\xb2");
+        // "%1" is a FIFO of the test's: the image is never read (the window
+        // would block for good), the markup shows as text.
+        QTest::newRow("markup naming a file") << "<img src=\"%1\"><b>Unknown</b> address";
+    }
+
     void refusalShowsTheServersMessage()
     {
-        const QString text = QString::fromUtf8("Adresse inconnue \xe2\x80\x94 \xe6\x9c\xaa\xe7\x99\xbb\xe9\x8c\xb2");
+        QFETCH(QString, text);
+        QTemporaryDir folder;
+        TestSupport::FifoProbe fifo(folder.path());
+        QVERIFY(fifo.made());
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(fifo.path());
         m_server.route("POST", kResetPath, accountReply(QStringLiteral("20003"), text));
         ForgetpwdWindow dialog;
+        dialog.show();
         field(dialog)->setText(QStringLiteral("ann@example.org"));
         dialog.onSendMailBtnClicked();
         QTRY_COMPARE_WITH_TIMEOUT(message(dialog), text, 10000);
+        auto *line = dialog.findChild<QLabel *>(QStringLiteral("forgetEmailLabel"));
+        line->sizeHint();
+        line->grab();
+        QVERIFY(!fifo.opened());
+        QCOMPARE(line->textFormat(), Qt::PlainText);
         QVERIFY(!loadingShown(dialog));
         QCOMPARE(m_server.requestCount(kResetPath), 1);
     }

@@ -19,6 +19,7 @@
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/FifoProbe.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -547,10 +549,34 @@ private slots:
         QTest::newRow("double quote") << "a\"b@x.com";
     }
 
+    // A refusal's text is the server's, shown as written: an image in it
+    // names a file that is never read (a FIFO would block the window for
+    // good), and the markup shows as text.
+    void refusalTextIsPlain()
+    {
+        QTemporaryDir folder;
+        TestSupport::FifoProbe fifo(folder.path());
+        QVERIFY(fifo.made());
+        const QString msg = QStringLiteral("<img src=\"%1\"><b>Wrong</b> password").arg(fifo.path());
+        m_server.route("POST", kLoginPath, refusal(msg));
+
+        LoginWindow login;
+        showActive(login);
+        typeCredentials(login, QStringLiteral("ann@x.com"), QStringLiteral("secret1"));
+        submitWithReturn(login);
+        QTRY_COMPARE(pwdLine(login)->text(), msg);
+        QVERIFY(pwdLine(login)->isVisible());
+        pwdLine(login)->sizeHint();
+        pwdLine(login)->grab();
+        QVERIFY(!fifo.opened());
+        QCOMPARE(pwdLine(login)->textFormat(), Qt::PlainText);
+    }
+
     // Pressing the delete icon of the remembered address: its row goes from
     // the list and from login_emails, the remembered e-mail and password
-    // are emptied, the list stays open and the field keeps its text; the
-    // last row takes the arrow and the open list with it.
+    // are emptied, the list stays open and the field keeps its text while
+    // the password field is cleared; the last row takes the arrow and the
+    // open list with it.
     void deleting()
     {
         QFETCH(QString, address);
@@ -583,6 +609,9 @@ private slots:
         QCOMPARE(stored("member_remember_login_account"), QString());
         QCOMPARE(stored("member_remember_login_pwd"), QString());
         QCOMPARE(login.email(), address);
+        // The forgotten password goes with its address: it is not stored
+        // again by the next log-in.
+        QCOMPARE(pwdEdit(login)->text(), QString());
         QVERIFY(viewport->isVisible());
         QVERIFY(combo(login)->styleSheet().contains(QLatin1String("url(:/image/std_dropdown.png)")));
 

@@ -473,8 +473,6 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::newRow("remember password on") << true << "new-token";
         QTest::newRow("remember password off") << false << "new-token";
-        // A success without a token still takes the success path.
-        QTest::newRow("no token") << false << QString();
     }
 
     // The new account is signed in and remembered, the toast shows for
@@ -519,6 +517,38 @@ private slots:
         QCOMPARE(config->getRememberUserAccount(), QStringLiteral("new@example.org"));
         QCOMPARE(config->getRememberUserPwd(), rememberLogin ? QStringLiteral("new secret") : QString());
         QCOMPARE(analyticsEvents().count(QStringLiteral("user_sign_up_00000")), events + 1);
+        QCOMPARE(m_server.requestCount(kRegisterPath), 1);
+    }
+
+    // A success that carries no token signs nobody in: the stored token
+    // stays and no user-info request goes out; the log-in failure toast
+    // shows and the user goes on to the log-in dialog with the new address,
+    // which is remembered as a success remembers it.
+    void successWithoutAToken()
+    {
+        m_server.route("POST", kRegisterPath, tokenReply(QString()));
+        Config *config = Config::Instance();
+        config->setRememberUserLogin(true);
+        config->setAccountToken(QStringLiteral("before"));
+        QSignalSpy tokens(User::Instance(), &User::sUseUserToken);
+
+        SignupWindow dialog;
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        bool loadingUnderToast = true;
+        TestSupport::ModalAnswerer toasts([&](QWidget *) { loadingUnderToast = loadingShown(dialog); });
+        fill(dialog, QStringLiteral("new@example.org"), QStringLiteral("secret1"), QStringLiteral("New"));
+        dialog.onSignupBtnClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 10000);
+
+        QCOMPARE(toasts.seen, QStringList{"AutoCloseFailedBox"});
+        QCOMPARE(toasts.texts, QStringList{"Failed to login."});
+        QVERIFY(!loadingUnderToast);
+        QVERIFY(tokens.isEmpty());
+        QCOMPARE(config->getAccountToken(), QStringLiteral("before"));
+        QVERIFY(dialog.m_bToLogin);
+        QCOMPARE(dialog.email(), QStringLiteral("new@example.org"));
+        QCOMPARE(config->getRememberUserAccount(), QStringLiteral("new@example.org"));
+        QCOMPARE(config->getRememberUserPwd(), QStringLiteral("secret1"));
         QCOMPARE(m_server.requestCount(kRegisterPath), 1);
     }
 

@@ -1,5 +1,6 @@
 #include "core/FileHelpers.h"
 #include "tests/core/TestFiles.h"
+#include "tests/support/OutsideAddresses.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -372,6 +374,59 @@ private slots:
         QCOMPARE(m_opened.first().host(), QStringLiteral("example.com"));
         QCOMPARE(m_opened.first().path(), QStringLiteral("/a b"));
         QCOMPARE(m_opened.first().fragment(), QStringLiteral("top"));
+    }
+
+    void openUrlTakesWebAddressesOnly_data() { TestSupport::outsideAddressRows(); }
+
+    // Addresses from outside reach the desktop only as web addresses.
+    void openUrlTakesWebAddressesOnly()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reaches);
+        TestSupport::DesktopRecorder desktop;
+        QCOMPARE(open_url(address), reaches);
+        QCOMPARE(desktop.opened, reaches ? QList<QUrl>{QUrl(address)} : QList<QUrl>());
+    }
+
+    void mailLinks_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain") << "support@songvane.example.org" << true;
+        QTest::newRow("plus") << "help+lyrics@songvane.example.org" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no at") << "support" << false;
+        QTest::newRow("fields") << "support@songvane.example.org?attach=/etc/passwd" << false;
+        QTest::newRow("ampersand") << "a@b.example&attach=/etc/passwd" << false;
+        QTest::newRow("encoded question mark") << "support@songvane.example.org%3Fattach=x" << false;
+        QTest::newRow("two addresses") << "a@b.example,c@d.example" << false;
+        QTest::newRow("space") << "a b@c.example" << false;
+        QTest::newRow("line break") << "a@b.example\nBcc: c@d.example" << false;
+    }
+
+    // A support address from the configuration opens a mail only when it
+    // is a plain address; our own fields go along, none of its own.
+    void mailLinks()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, plain);
+        TestSupport::DesktopRecorder desktop;
+        QUrlQuery fields;
+        fields.addQueryItem(QStringLiteral("subject"), QStringLiteral("Help & more?"));
+        QCOMPARE(open_mail_to(address, fields), plain);
+        QCOMPARE(open_mail_link(QUrl(QStringLiteral("mailto:") + address)), plain);
+        QCOMPARE(desktop.opened.size(), plain ? 2 : 0);
+        if (!plain)
+            return;
+        const QUrl mail = QUrl::fromEncoded(desktop.opened.first().toEncoded());
+        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(mail.path(QUrl::FullyDecoded), address);
+        QCOMPARE(QUrlQuery(mail).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+                 QStringLiteral("Help & more?"));
+        QCOMPARE(desktop.opened.last(), QUrl(QStringLiteral("mailto:") + address));
+        // A page's mail link with fields of its own is refused.
+        QVERIFY(!open_mail_link(QUrl(QStringLiteral("mailto:%1?attach=/etc/passwd").arg(address))));
+        QCOMPARE(desktop.opened.size(), 2);
     }
 
     void foldersAndPaths()

@@ -9,6 +9,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/ModalAnswer.h"
 
@@ -304,10 +305,22 @@ private slots:
                  hideUser ? QStringList({"Help Center"}) : QStringList({"Help Center", "Email", "-"}));
     }
 
-    // "Email" writes to the support address; an empty address still opens
-    // the mail handler and nothing breaks.
+    void emailOpensTheMailHandler_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("plain") << "support@songvane.example.org" << true;
+        // Only a plain address is handed on; nothing breaks.
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("fields") << "support@songvane.example.org?attach=/etc/passwd" << false;
+    }
+
+    // "Email" writes to the support address of the configuration.
     void emailOpensTheMailHandler()
     {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        WidgetTestHelpers::setClientConfig(QJsonObject{{"supportEmail", address}});
         OpenedUrls opened;
         MainWindow window;
         QAction *email = nullptr;
@@ -317,9 +330,8 @@ private slots:
         }
         QVERIFY(email);
         email->trigger();
-        QCOMPARE(opened.urls.size(), 1);
-        QCOMPARE(opened.urls[0].scheme(), QStringLiteral("mailto"));
-        QCOMPARE(opened.urls[0].toString(), QStringLiteral("mailto:") + LRCUrlConfig::Instance()->supportEmail());
+        WidgetTestHelpers::setClientConfig(QJsonObject());
+        QCOMPARE(opened.urls, opens ? QList<QUrl>{QUrl(QStringLiteral("mailto:") + address)} : QList<QUrl>());
     }
 
     // A single click on the icon does nothing; a double click or "Show

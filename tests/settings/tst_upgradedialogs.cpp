@@ -16,6 +16,7 @@
 #include "settings/UpgradeProgress10Dlg.h"
 #include "settings/UpgradeProgressForce10Dlg.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/OutsideAddresses.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/widgets/WidgetTestHelpers.h"
@@ -649,6 +650,29 @@ private slots:
         QVERIFY(failed.isVisible());
         QCOMPARE(child<QPushButton>(&failed, "clickHereDownloadBtn")->palette().color(QPalette::ButtonText),
                  QColor(28, 141, 252));
+    }
+
+    void failedDialogLinkTakesWebAddressesOnly_data() { TestSupport::outsideAddressRows(); }
+
+    // The download page comes from the server's configuration: only a web
+    // address reaches the desktop.
+    void failedDialogLinkTakesWebAddressesOnly()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reaches);
+        WidgetTestHelpers::setClientConfig(QJsonObject{{"upgradeJsonMac", kManifestAddress},
+                                                       {"downloadFileUrlMac", kInstallerAddress},
+                                                       {"downloadPageMac", address}});
+        TestSupport::DesktopRecorder desktop;
+        {
+            UpgradeFailed10Dlg failed;
+            failed.show();
+            click(child<QPushButton>(&failed, "clickHereDownloadBtn"));
+        }
+        WidgetTestHelpers::setClientConfig(QJsonObject{{"upgradeJsonMac", kManifestAddress},
+                                                       {"downloadFileUrlMac", kInstallerAddress},
+                                                       {"downloadPageMac", kDownloadPage}});
+        QCOMPARE(desktop.opened, reaches ? QList<QUrl>{QUrl(address)} : QList<QUrl>());
     }
 
     // Mode 0 starts a silent check and fills the bar by ten a step, up to

@@ -17,6 +17,7 @@
 #include "settings/UpgradeProgress10Dlg.h"
 #include "settings/UpgradeProgressForce10Dlg.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/OutsideAddresses.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/widgets/WidgetTestHelpers.h"
 #include "widgets/ModalAnswer.h"
@@ -862,6 +863,26 @@ private slots:
         }
         QVERIFY(window.widget->isVisible());
         QVERIFY(fake().calls().isEmpty());
+    }
+
+    void downloadPageLinkTakesWebAddressesOnly_data() { TestSupport::outsideAddressRows(); }
+
+    // The page comes from the server's configuration: only a web address
+    // reaches the desktop.
+    void downloadPageLinkTakesWebAddressesOnly()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reaches);
+        WidgetTestHelpers::setClientConfig(
+            QJsonObject{{"downloadFileUrlMac", kInstallerAddress}, {"downloadPageMac", address}});
+        TestSupport::DesktopRecorder desktop;
+        {
+            const Window window = makeWindow(Kind::Optional);
+            QTest::mouseClick(window.child<QPushButton>("clickHereDownloadBtn"), Qt::LeftButton);
+        }
+        WidgetTestHelpers::setClientConfig(
+            QJsonObject{{"downloadFileUrlMac", kInstallerAddress}, {"downloadPageMac", kDownloadPage}});
+        QCOMPARE(desktop.opened, reaches ? QList<QUrl>{QUrl(address)} : QList<QUrl>());
     }
 
     // Texts translate in the context of each window's class.

@@ -32,7 +32,10 @@ public slots:
 
 // No recorder for "http": an address of that scheme that is not valid
 // cannot be opened at all.
-const QStringList kRecordedSchemes = {QStringLiteral("https"), QStringLiteral("about"), QStringLiteral("mailto")};
+// Schemes a link must never reach the desktop with are recorded too, so that
+// a fault shows here instead of starting a program.
+const QStringList kRecordedSchemes = {QStringLiteral("https"), QStringLiteral("about"),  QStringLiteral("mailto"),
+                                      QStringLiteral("file"),  QStringLiteral("smb"),    QStringLiteral("songvane-test")};
 
 QPushButton *button(QWidget *box, const char *name)
 {
@@ -204,14 +207,18 @@ private slots:
                                         << QList<QUrl>{QUrl(QStringLiteral("about:blank"))};
         QTest::newRow("no scheme") << QUrl(QStringLiteral("::not a link::"))
                                    << QList<QUrl>{QUrl(QStringLiteral("about:blank"))};
+        // Only web addresses and plain mail addresses leave the program;
+        // the rest is refused and gives the blank page.
+        for (const char *refused : {"file:///etc/passwd", "smb://share.example/music", "songvane-test:run",
+                                    "mailto:support@example.org?attach=/etc/passwd"})
+            QTest::newRow(refused) << QUrl(QString::fromLatin1(refused))
+                                   << QList<QUrl>{QUrl(QStringLiteral("about:blank"))};
     }
 
     void messageClick()
     {
         QFETCH(QUrl, link);
         QFETCH(QList<QUrl>, opened);
-        if (opened.value(0) == QUrl(QStringLiteral("about:blank")))
-            QVERIFY(!link.isValid());   // never handed to the system
 
         QPointer<MessageDialog> box = MessageDialog::information(
             QStringLiteral("See <a href=\"https://help.example.org/\">the help</a> <b>first</b>."), link, nullptr, 1);

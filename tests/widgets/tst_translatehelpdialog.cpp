@@ -80,18 +80,26 @@ private slots:
     void supportAddress_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("ordinary") << "support@songvane.example.org";
-        QTest::newRow("none") << "";
-        QTest::newRow("extra fields") << "help@songvane.example.org?subject=x&cc=y";
-        QTest::newRow("fragment and percent") << "a%41b#c@songvane.example.org";
-        QTest::newRow("plus and spaces") << "first last+tag@songvane.example.org";
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("ordinary") << "support@songvane.example.org" << true;
+        QTest::newRow("plus") << "help+translate@songvane.example.org" << true;
+        // Only a plain address is handed on: some mail programs attach the
+        // files a link's fields name.
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("extra fields") << "help@songvane.example.org?subject=x&cc=y" << false;
+        QTest::newRow("attachment") << "help@songvane.example.org?attach=/etc/passwd" << false;
+        QTest::newRow("fragment and percent") << "a%41b#c@songvane.example.org" << false;
+        QTest::newRow("spaces") << "first last@songvane.example.org" << false;
+        QTest::newRow("two addresses") << "a@songvane.example.org,b@other.example" << false;
     }
 
     // Pressed twice while the dialog runs: two messages, each with the
-    // address as its one recipient and only the subject and body fields.
+    // address as its one recipient and only the subject and body fields;
+    // none for an address that is not a plain address.
     void supportAddress()
     {
         QFETCH(QString, address);
+        QFETCH(bool, opens);
         WidgetTestHelpers::setClientConfig(QJsonObject{{"supportEmail", address}});
         bool stillOpen = false;
         QTimer::singleShot(0, this, [&]() {
@@ -106,7 +114,7 @@ private slots:
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QVERIFY(stillOpen);
 
-        QCOMPARE(m_mails.size(), 2);
+        QCOMPARE(m_mails.size(), opens ? 2 : 0);
         for (const QUrl &mail : qAsConst(m_mails)) {
             QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
             QCOMPARE(mail.path(QUrl::FullyDecoded), address);

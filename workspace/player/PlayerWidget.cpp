@@ -10,6 +10,7 @@
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/FocusButton.h"
 #include "widgets/LSlider.h"
+#include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "workspace/player/PlayerBackend.h"
 
@@ -600,10 +601,10 @@ void PlayerWidget::resetTitle()
     const QString text = m_title.isEmpty() ? tr("No music") : m_title;
     const int available = m_progressContainer->width() - kTitleReserve;
     if (format_text_width(text, m_titleLabel->font()) > available) {
-        m_titleLabel->setText(format_elide_text(text, m_titleLabel->font(), available));
-        m_titleLabel->setToolTip(format_tooltip_text(m_title));
+        OutsideText::setLabel(m_titleLabel, format_elide_text(text, m_titleLabel->font(), available));
+        m_titleLabel->setToolTip(OutsideText::styledToolTip(m_title));
     } else {
-        m_titleLabel->setText(text);
+        OutsideText::setLabel(m_titleLabel, text);
         m_titleLabel->setToolTip(QString());
     }
 }

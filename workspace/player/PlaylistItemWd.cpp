@@ -2,6 +2,7 @@
 
 #include "core/Formatting.h"
 #include "engine/Playlist.h"
+#include "widgets/OutsideText.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -128,8 +129,8 @@ void PlaylistItemWd::refreshRowTxt(int idx)
 void PlaylistItemWd::setTitle(const QString &title)
 {
     m_title = title;
-    m_titleLabel->setText(format_elide_text(title, m_titleLabel->font(), kTitleWidth));
-    m_titleLabel->setToolTip(format_tooltip_text(title));
+    OutsideText::setLabel(m_titleLabel, format_elide_text(title, m_titleLabel->font(), kTitleWidth));
+    m_titleLabel->setToolTip(OutsideText::styledToolTip(title));
     setLabelColor(m_titleLabel, QString::fromLatin1(m_current ? kAccentColor : kTitleColor));
 }
 
