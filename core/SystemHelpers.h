@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CappedNetworkAccessManager.h"
+
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
@@ -93,7 +95,9 @@ struct FetchResult
 // Sends GET to `url` with a network manager of its own and waits in a local
 // event loop until the reply finishes or `timeoutMs` passes; then the reply
 // is aborted. Any thread (a pool thread needs no event loop of its own).
-FetchResult fetchWaiting(const QUrl &url, int timeoutMs);
+// A body over `maxBytes` ends the reply as a failure.
+FetchResult fetchWaiting(const QUrl &url, int timeoutMs,
+                         qint64 maxBytes = CappedNetworkAccessManager::kMaxReplyBytes);
 
 // Test seams for the two time limits above (milliseconds).
 void setCityLookupTimeout(int ms);
