@@ -39,6 +39,13 @@ namespace {
 std::atomic<int> cityLookupTimeoutMs{10000};
 std::atomic<int> imageDownloadTimeoutMs{10000};
 
+// Set by tests only (GUI thread).
+QString &loginItemPathOverride()
+{
+    static QString path;
+    return path;
+}
+
 // Text as UTF-8, up to its first NUL character.
 QByteArray utf8UpToNul(const QString &text)
 {
@@ -92,13 +99,22 @@ void setImageDownloadTimeout(int ms)
     imageDownloadTimeoutMs = ms;
 }
 
-void auto_os_start_up(bool on)
+bool auto_os_start_up(bool on)
 {
-    const QByteArray path = loginItemApplicationPath().toUtf8();
-    if (on)
-        addToLoginItems(path.constData());
-    else
+    const QString program = loginItemPathOverride().isEmpty() ? loginItemApplicationPath() : loginItemPathOverride();
+    const QByteArray path = program.toUtf8();
+    if (!on) {
         deleteAppFromLoginItem(path.constData());
+        return true;
+    }
+    // addToLoginItems() logs a refusal.
+    addToLoginItems(path.constData());
+    return loginItemPathIsUsable(program);
+}
+
+void set_login_item_path(const QString &path)
+{
+    loginItemPathOverride() = path;
 }
 
 QString os_version()

@@ -18,8 +18,13 @@ class QUrl;
 // state; all are reentrant. geCityInfo() and download_image_sync() block the
 // calling thread in a local event loop while their request runs.
 
-// Adds the application to the login items (on) or removes it (off).
-void auto_os_start_up(bool on);
+// Adds the application to the login items (on) or removes it (off). False
+// when switching on was refused because the program's path cannot be named
+// by an entry (loginItemPathIsUsable()): nothing was added.
+bool auto_os_start_up(bool on);
+// Test seam: the program path auto_os_start_up() names from now on; empty
+// goes back to the running program's.
+void set_login_item_path(const QString &path);
 
 // "<pretty product name> <cpu architecture>".
 QString os_version();
