@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CappedNetworkAccessManager.h"
 #include "widgets/BaseDialog.h"
 
 #include <QNetworkAccessManager>
@@ -106,8 +107,8 @@ private:
     QString m_pwd;
     QString m_newEmail;
     int m_retryCount = 0;
-    QNetworkAccessManager m_checkManager;
-    QNetworkAccessManager m_changeManager;
+    CappedNetworkAccessManager m_checkManager;
+    CappedNetworkAccessManager m_changeManager;
     // The latest request of each kind; replies to earlier ones are dropped.
     QPointer<QNetworkReply> m_checkReply;
     QPointer<QNetworkReply> m_changeReply;

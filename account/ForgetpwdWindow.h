@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CappedNetworkAccessManager.h"
 #include "widgets/BaseDialog.h"
 
 #include <QNetworkAccessManager>
@@ -85,8 +86,8 @@ private:
     LoadingWd *m_loading = nullptr;
     QString m_email;
     int m_retryCount = 0;
-    QNetworkAccessManager m_forgetManager;
-    QNetworkAccessManager m_checkManager;
+    CappedNetworkAccessManager m_forgetManager;
+    CappedNetworkAccessManager m_checkManager;
     // The latest request of each kind; replies to earlier ones are dropped.
     QPointer<QNetworkReply> m_forgetReply;
     QPointer<QNetworkReply> m_checkReply;

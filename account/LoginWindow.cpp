@@ -5,6 +5,7 @@
 #include "account/LoginItemDelegate.h"
 #include "account/User.h"
 #include "account/PasswordRule.h"
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "core/InitSkin.h"
@@ -66,7 +67,7 @@ LoginWindow::Waits LoginWindow::waits()
 LoginWindow::LoginWindow(QWidget *parent)
     : BaseDialog(parent, true)
     , ui(new Ui::LoginWindow)
-    , m_networkManager(new QNetworkAccessManager)
+    , m_networkManager(new CappedNetworkAccessManager)
 {
     showCaption(false);
     enableCaptionCanMove(true);

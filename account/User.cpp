@@ -2,6 +2,7 @@
 
 #include "account/AccountProtocol.h"
 #include "browser/WebFunctions.h"
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "core/QReplyTimeout.h"
@@ -76,7 +77,7 @@ User::Waits User::waits()
 }
 
 User::User()
-    : m_networkManager(new QNetworkAccessManager(this))
+    : m_networkManager(new CappedNetworkAccessManager(this))
 {
     connect(m_networkManager, &QNetworkAccessManager::finished, this, &User::onNetworkFinished);
     // Direct, so that the request starts at once.
@@ -168,7 +169,7 @@ QString User::getToken()
     if (account.isEmpty() || password.isEmpty() || storedToken.isEmpty())
         return QString();
 
-    QNetworkAccessManager manager;
+    CappedNetworkAccessManager manager;
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
@@ -207,8 +208,11 @@ void User::login(const QString &email, const QString &pwd)
         qWarning() << "[Login] no request wrapper";
         return;
     }
+    // Bounded like the user-info request: a server that never finishes the
+    // answer ends as a failed transfer, which is repeated.
     m_loginCallId = wrapper->PerformRemoteUrl(LRCUrlConfig::Instance()->login(),
-                                              QString::fromUtf8(AccountProtocol::loginBody(email, pwd)), true);
+                                              QString::fromUtf8(AccountProtocol::loginBody(email, pwd)), true,
+                                              s_waits.backgroundLogin);
 }
 
 void User::onPerformRemoteUrl(int callbackId, int httperror, QString response)

@@ -50,6 +50,7 @@ public:
         int userInfoTimeout = 10000;    // user-info request aborted after this
         int userInfoRetry = 500;        // user-info request sent again after a failure
         int loginRetry = 200;           // background log-in sent again after a failure
+        int backgroundLogin = 10000;    // background log-in aborted after this
         int sitesPageRetry = 1000;      // record offered again to the sites page
     };
     static void setWaits(const Waits &waits);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AdItem.h"
+#include "core/CappedNetworkAccessManager.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -120,7 +121,7 @@ private:
     // Starts the picture of a failed download again, within the limit.
     void restartPicture(int callbackId);
 
-    QNetworkAccessManager m_manager{this};
+    CappedNetworkAccessManager m_manager{this};
     QTimer m_retryTimer;
     int m_requestTimeoutMs = 10000;
     // The items of the last parsed array, by key (text order).

@@ -1,5 +1,6 @@
 #include "core/AppUrl.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/ClientConfigCipher.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
@@ -139,7 +140,7 @@ QString AppUrl::partnerPage(const char *member) const
 
 bool AppUrl::getConfig()
 {
-    QNetworkAccessManager manager;
+    CappedNetworkAccessManager manager;
     QNetworkRequest request(QUrl(Endpoints::origin(Endpoints::Api) + QStringLiteral("/cliconf/")
                                  + configurationName()));
     QNetworkReply *reply = manager.post(request, QByteArray());

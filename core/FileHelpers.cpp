@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -365,6 +366,52 @@ QString check_and_makedir(const QString &path)
 QString check_and_makedir_with_subdir(const QString &path, const QString &sub)
 {
     return check_and_makedir(path + sub);
+}
+
+namespace {
+
+const QFileDevice::Permissions kNotOwner = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+bool makePrivate(const QFileInfo &info)
+{
+    if (info.isSymLink())
+        return true;
+    if (!info.exists())
+        return false;
+    const QFileDevice::Permissions now = info.permissions();
+    if (!(now & kNotOwner))
+        return true;
+    QFileDevice::Permissions wanted = now & ~kNotOwner;
+    // QFileInfo reports the owner's bits both as "Owner" and as "User".
+    wanted &= ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (!QFile::setPermissions(info.filePath(), wanted)) {
+        qWarning().noquote() << "[files] cannot make private:" << info.filePath();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool make_private(const QString &path)
+{
+    return !path.isEmpty() && makePrivate(QFileInfo(path));
+}
+
+bool make_tree_private(const QString &folder)
+{
+    const QFileInfo top(folder);
+    if (folder.isEmpty() || !top.isDir() || top.isSymLink())
+        return false;
+    bool all = makePrivate(top);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        all = makePrivate(it.fileInfo()) && all;
+    }
+    return all;
 }
 
 bool move_file_checked(const QString &source, const QString &target, QString *error)

@@ -164,6 +164,14 @@ QString check_and_makedir(const QString &path);
 bool move_file_checked(const QString &source, const QString &target, QString *error = nullptr);
 // The same for path + sub, joined with nothing in between; returns path + sub.
 QString check_and_makedir_with_subdir(const QString &path, const QString &sub);
+// Makes a file or folder we keep for the user private to the user: the
+// group's and others' permission bits are removed (a folder of 0755 becomes
+// 0700, a file of 0644 0600). A symbolic link is left alone, and so is what
+// it names. False when the permissions could not be changed.
+bool make_private(const QString &path);
+// The same for `folder` and everything below it (links not followed).
+// False when something could not be changed.
+bool make_tree_private(const QString &folder);
 
 QString system_picture_path();
 

@@ -1,5 +1,6 @@
 #include "core/GAnalyticsWorker.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 
 #include <QCoreApplication>
@@ -136,7 +137,7 @@ void GAnalyticsWorker::postMessage()
     request.setTransferTimeout(m_postTimeoutMs);
 
     if (!networkManager)
-        networkManager = new QNetworkAccessManager(this);
+        networkManager = new CappedNetworkAccessManager(this);
     QNetworkReply *reply = networkManager->post(request, body);
     m_replyInFlight = reply;
     connect(reply, &QNetworkReply::finished, this, &GAnalyticsWorker::postMessageFinished);
@@ -226,7 +227,7 @@ QString GAnalyticsWorker::getScreenResolution() const
 
 void GAnalyticsWorker::getGoogleCookis()
 {
-    auto *manager = new QNetworkAccessManager(this);
+    auto *manager = new CappedNetworkAccessManager(this);
     auto *jar = new QNetworkCookieJar(manager);
     manager->setCookieJar(jar);
     const QUrl url(Endpoints::origin(Endpoints::Analytics) + QLatin1Char('/'));

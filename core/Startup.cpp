@@ -311,6 +311,8 @@ int runStartup(const StartupOptions &options)
         qDebug() << "[Startup] already running: the running copy shows its window";
         return 0;
     }
+    // The data folder holds the account and the cookies: the user's alone.
+    StoragePath::makeAppDataPrivate();
 
     // Blocks for at most its time limit; on failure it retries on its own
     // once the event loop runs.

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -79,6 +80,13 @@ QString StoragePath::defaultAppDataPath()
     // folder of the application on macOS.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QLatin1Char('/') + QCoreApplication::applicationName() + QLatin1Char('/');
+}
+
+void StoragePath::makeAppDataPrivate()
+{
+    const QString folder = defaultAppDataPath();
+    if (!mkpath_dir(folder) || !make_tree_private(folder))
+        qWarning().noquote() << "[StoragePath] the data folder is not private to the user:" << folder;
 }
 
 QString StoragePath::defaultStoragePath()
@@ -293,6 +301,7 @@ QString StoragePath::lan(const QString &code)
     const QByteArray content = code == QLatin1String("en") ? QByteArray() : code.toLatin1();
     if (!save_file_atomically(languageFilePath(), content))
         return QString();
+    make_private(languageFilePath());
     return code;
 }
 

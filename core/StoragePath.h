@@ -25,6 +25,11 @@ public:
 
     // The application-data folder D, with a trailing "/". Not created.
     static QString defaultAppDataPath();
+    // Creates D when missing and makes it and everything in it private to
+    // the user (folders 0700, files 0600): it holds the account's token,
+    // record and remembered password, and the cookies. Run at start-up,
+    // before the database is opened; tightens what an earlier version left.
+    static void makeAppDataPrivate();
     // D + "storage/", created.
     static QString defaultStoragePath();
     // D + "logs/", created.

@@ -1,5 +1,6 @@
 #include "core/SystemHelpers.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
 #include "core/LinkTranslatorManage.h"
@@ -38,6 +39,13 @@ namespace {
 std::atomic<int> cityLookupTimeoutMs{10000};
 std::atomic<int> imageDownloadTimeoutMs{10000};
 
+// Set by tests only (GUI thread).
+QString &loginItemPathOverride()
+{
+    static QString path;
+    return path;
+}
+
 // Text as UTF-8, up to its first NUL character.
 QByteArray utf8UpToNul(const QString &text)
 {
@@ -47,11 +55,11 @@ QByteArray utf8UpToNul(const QString &text)
 
 } // namespace
 
-FetchResult fetchWaiting(const QUrl &url, int timeoutMs)
+FetchResult fetchWaiting(const QUrl &url, int timeoutMs, qint64 maxBytes)
 {
     // Manager and reply are freed here, in the calling thread: a pool thread
     // has no event loop that would ever run a deferred deletion.
-    QNetworkAccessManager manager;
+    CappedNetworkAccessManager manager(nullptr, maxBytes);
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
     QEventLoop loop;
     QTimer timer;
@@ -91,13 +99,22 @@ void setImageDownloadTimeout(int ms)
     imageDownloadTimeoutMs = ms;
 }
 
-void auto_os_start_up(bool on)
+bool auto_os_start_up(bool on)
 {
-    const QByteArray path = loginItemApplicationPath().toUtf8();
-    if (on)
-        addToLoginItems(path.constData());
-    else
+    const QString program = loginItemPathOverride().isEmpty() ? loginItemApplicationPath() : loginItemPathOverride();
+    const QByteArray path = program.toUtf8();
+    if (!on) {
         deleteAppFromLoginItem(path.constData());
+        return true;
+    }
+    // addToLoginItems() logs a refusal.
+    addToLoginItems(path.constData());
+    return loginItemPathIsUsable(program);
+}
+
+void set_login_item_path(const QString &path)
+{
+    loginItemPathOverride() = path;
 }
 
 QString os_version()
@@ -284,7 +301,7 @@ void requestCityInfo(QObject *context, std::function<void(const QString &city, c
 {
     // The manager is the context's child: when the context goes (the
     // application object at exit), the manager goes and aborts the request.
-    auto *manager = new QNetworkAccessManager(context);
+    auto *manager = new CappedNetworkAccessManager(context);
     QNetworkRequest request(cityInfoUrl());
     request.setTransferTimeout(cityLookupTimeoutMs);
     QNetworkReply *reply = manager->get(request);
@@ -338,7 +355,8 @@ QString AdjustText(QString text, QFont font, int width)
 
 bool download_image_sync(const QString &url, QString &path)
 {
-    const FetchResult result = fetchWaiting(QUrl(url), imageDownloadTimeoutMs);
+    const FetchResult result =
+        fetchWaiting(QUrl(url), imageDownloadTimeoutMs, CappedNetworkAccessManager::kMaxPictureReplyBytes);
     if (result.error != QNetworkReply::NoError || result.body.isEmpty())
         return false;
 

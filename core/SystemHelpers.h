@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CappedNetworkAccessManager.h"
+
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
@@ -16,8 +18,13 @@ class QUrl;
 // state; all are reentrant. geCityInfo() and download_image_sync() block the
 // calling thread in a local event loop while their request runs.
 
-// Adds the application to the login items (on) or removes it (off).
-void auto_os_start_up(bool on);
+// Adds the application to the login items (on) or removes it (off). False
+// when switching on was refused because the program's path cannot be named
+// by an entry (loginItemPathIsUsable()): nothing was added.
+bool auto_os_start_up(bool on);
+// Test seam: the program path auto_os_start_up() names from now on; empty
+// goes back to the running program's.
+void set_login_item_path(const QString &path);
 
 // "<pretty product name> <cpu architecture>".
 QString os_version();
@@ -93,7 +100,9 @@ struct FetchResult
 // Sends GET to `url` with a network manager of its own and waits in a local
 // event loop until the reply finishes or `timeoutMs` passes; then the reply
 // is aborted. Any thread (a pool thread needs no event loop of its own).
-FetchResult fetchWaiting(const QUrl &url, int timeoutMs);
+// A body over `maxBytes` ends the reply as a failure.
+FetchResult fetchWaiting(const QUrl &url, int timeoutMs,
+                         qint64 maxBytes = CappedNetworkAccessManager::kMaxReplyBytes);
 
 // Test seams for the two time limits above (milliseconds).
 void setCityLookupTimeout(int ms);

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/QAESEncryption.h"
 #include "core/StoragePath.h"
@@ -392,6 +393,13 @@ void Database::init(QString path)
     main.setPassword(QLatin1String(kPassword));
     main.setConnectOptions(connectOptions());
     main.open();
+    // The file holds the account's token and remembered password: private
+    // to the user before the log files appear (they take the file's mode).
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (QFileInfo::exists(file))
+            make_private(file);
+    }
     prepareConnection(main);
     m_mainConnectionName = main.connectionName();
 

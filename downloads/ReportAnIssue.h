@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CappedNetworkAccessManager.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QNetworkAccessManager>
@@ -86,5 +88,5 @@ private:
     QString m_url;
     QString m_format;
     int m_quality = 0;
-    QNetworkAccessManager m_manager;
+    CappedNetworkAccessManager m_manager;
 };

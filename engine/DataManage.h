@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Stdthread.h"
 #include "core/threadRunClass.h"
 #include "data/LibraryItem.h"
@@ -447,7 +448,7 @@ private:
 
     QThreadPool m_importPool;
     QThread m_libraryDataThread;
-    QNetworkAccessManager m_statisticsNetwork;
+    CappedNetworkAccessManager m_statisticsNetwork;
 
     std::atomic_bool m_batchDownloading{false};
     std::atomic_bool m_batchStop{false};

@@ -1,5 +1,6 @@
 #include "engine/Quarrioutil.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
 #include "core/LinkHelpers.h"
@@ -816,7 +817,7 @@ int Quarrioutil::PerformRemoteUrl(const QString &url, const QString &body, bool 
 {
     const int id = s_performRemoteCounter.fetchAndAddOrdered(1) + 1;
     if (!m_network)
-        m_network = new QNetworkAccessManager(this);
+        m_network = new CappedNetworkAccessManager(this);
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = post ? m_network->post(request, body.toUtf8()) : m_network->get(request);

@@ -3,6 +3,7 @@
 #include "browser/CookiesManage.h"
 #include "core/AppInfo.h"
 #include "core/AppUrl.h"
+#include "core/CappedNetworkAccessManager.h"
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/LinkHelpers.h"
@@ -77,7 +78,7 @@ Search::Search()
         currentSearchType = QStringLiteral("Music");
     }
 
-    networkManager = new QNetworkAccessManager(this);
+    networkManager = new CappedNetworkAccessManager(this);
 
     // The answers come on the library's threads and arrive here queued.
     Quarrioutil *wrapper = Quarrioutil::Instance();

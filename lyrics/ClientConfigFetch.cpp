@@ -1,5 +1,6 @@
 #include "lyrics/ClientConfigFetch.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/NulTerminatedText.h"
 
 #include <QEventLoop>
@@ -15,7 +16,7 @@ bool fetchClientConfig(const QUrl &url, const QByteArray &contentType, int timeo
         request.setRawHeader("Content-Type", contentType);
     // The manager lives for this attempt only; leaving it frees a reply that
     // is still under way.
-    QNetworkAccessManager manager;
+    CappedNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, QByteArray());
 
     QEventLoop loop;

@@ -1,5 +1,6 @@
 #include "lyrics/ID3SearchTask.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
@@ -161,7 +162,7 @@ void ID3SearchTask::setNetworkManager(QNetworkAccessManager *manager)
 QNetworkAccessManager *ID3SearchTask::manager()
 {
     if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
+        m_manager = new CappedNetworkAccessManager(this);
     return m_manager;
 }
 
@@ -556,7 +557,7 @@ void ID3SearchTask::searchYouTubeMusicSync(const QString &query, QString &title,
                            {QStringLiteral("params"), QStringLiteral("AdCOSLRGGCwWFS9YZvCKVVZNFIPC")},
                            {QStringLiteral("query"), query}};
 
-    QNetworkAccessManager manager;
+    CappedNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, cjson::json_to_string(body).toUtf8());
 
     QEventLoop loop;
@@ -632,7 +633,7 @@ void ID3SearchTask::searchYouTubeMusicSync(const QString &query, QString &title,
 void ID3SearchTask::requestDEZE(const QString &title, const QString &artist, QString &text)
 {
     const QString keyword = info.artist.isEmpty() ? title : QStringLiteral("%1-%2").arg(title, artist);
-    QNetworkAccessManager manager;
+    CappedNetworkAccessManager manager;
     QNetworkReply *reply = manager.get(QNetworkRequest(LyricsServer::songLookupUrl(keyword)));
 
     QEventLoop loop;

@@ -1,6 +1,7 @@
 #include "lyrics/LyricsRecorder.h"
 
 #include "core/AppInfo.h"
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/LinkHelpers.h"
 #include "core/SystemHelpers.h"
@@ -50,7 +51,7 @@ LyricsRecorder *LyricsRecorder::Instance()
 }
 
 LyricsRecorder::LyricsRecorder()
-    : m_manager(new QNetworkAccessManager(this))
+    : m_manager(new CappedNetworkAccessManager(this))
 {
 }
 

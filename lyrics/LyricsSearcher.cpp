@@ -1,5 +1,6 @@
 #include "lyrics/LyricsSearcher.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
 #include "core/QReplyTimeout.h"
@@ -47,7 +48,7 @@ QString cacheFileName(const QString &keyword)
 
 LyricsSearcher::LyricsSearcher(QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(new CappedNetworkAccessManager(this))
     , searchResult(new _SEARCH_RESULT)
 {
 }

@@ -1,5 +1,6 @@
 #include "lyrics/SrarchWorkerThread.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "lyrics/ID3Info.h"
 #include "lyrics/ID3SearchTask.h"
 
@@ -11,7 +12,7 @@
 
 SrarchWorkerThread::SrarchWorkerThread(QObject *parent)
     : QThread(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(new CappedNetworkAccessManager(this))
 {
 }
 

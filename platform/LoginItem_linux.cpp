@@ -58,6 +58,10 @@ extern "C" void addToLoginItems(const char *path)
     const QString program = QString::fromUtf8(path);
     if (program.isEmpty())
         return;
+    if (!loginItemPathIsUsable(program)) {
+        qWarning() << "[login item] the program's path holds a control character; no entry written";
+        return;
+    }
     const QString entryPath = autostartEntryPath();
     if (!QDir().mkpath(QFileInfo(entryPath).absolutePath())) {
         qDebug() << "[login item] cannot create" << QFileInfo(entryPath).absolutePath();

@@ -15,6 +15,7 @@
 #include "widgets/OwnedSingleShot.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QMouseEvent>
 
 const char GeneralSetting::kRepaintTimerName[] = "settingDownloadLocationRepaintTimer";
@@ -184,7 +185,12 @@ void GeneralSetting::onChangeLocationBtnClicked()
 void GeneralSetting::onAutoSystemStartup(bool)
 {
     m_bAutoStartup = ui->autoStartup->isChecked();
-    auto_os_start_up(m_bAutoStartup);
+    if (!auto_os_start_up(m_bAutoStartup)) {
+        // No entry was written: the setting stays off.
+        m_bAutoStartup = false;
+        const QSignalBlocker blocker(ui->autoStartup);
+        ui->autoStartup->setChecked(false);
+    }
     save();
 }
 

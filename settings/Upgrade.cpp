@@ -1,6 +1,7 @@
 #include "settings/Upgrade.h"
 
 #include "core/AppInfo.h"
+#include "core/CappedNetworkAccessManager.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
@@ -293,7 +294,13 @@ void Upgrade::fetchUpgradeFile()
         failEvaluation();
         return;
     }
-    const QByteArray data = file.readAll();
+    // A manifest is a few hundred bytes; a huge file is not one.
+    if (file.size() > CappedNetworkAccessManager::kMaxReplyBytes) {
+        qWarning() << "[Upgrade] the manifest is too large:" << file.size() << "bytes";
+        failEvaluation();
+        return;
+    }
+    const QByteArray data = file.read(CappedNetworkAccessManager::kMaxReplyBytes);
     file.close();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);

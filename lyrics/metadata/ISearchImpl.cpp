@@ -1,5 +1,6 @@
 #include "lyrics/metadata/ISearchImpl.h"
 
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
 #include "core/StoragePath.h"
@@ -45,7 +46,7 @@ QString ISearchImpl::artistGenre(const QJsonObject &artist)
 }
 
 ISearchImpl::ISearchImpl(ID3Info info, QObject *parent)
-    : QObject(nullptr), m_info(std::move(info)), m_manager(new QNetworkAccessManager(this))
+    : QObject(nullptr), m_info(std::move(info)), m_manager(new CappedNetworkAccessManager(this))
 {
     Q_UNUSED(parent)
 }
@@ -143,6 +144,7 @@ void ISearchImpl::downloadCover(const QString &url, int redirects)
 
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(kCoverTransferTimeoutMs);
+    CappedNetworkAccessManager::setReplyCap(request, CappedNetworkAccessManager::kMaxPictureReplyBytes);
     QNetworkReply *reply = get(request);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, url, path, redirects] { onCoverReply(reply, url, path, redirects); });

@@ -1,6 +1,7 @@
 #include "lyrics/metadata/SpotifySearchImpl.h"
 
 #include "EndpointDefaults.h"
+#include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
 #include "lyrics/metadata/ID3Matching.h"
@@ -78,7 +79,7 @@ void SpotifySearchImpl::getToken(const QString &clientId, const QString &clientS
     m_clientId = clientId;
     m_clientSecret = clientSecret;
 
-    auto *manager = new QNetworkAccessManager;
+    auto *manager = new CappedNetworkAccessManager;
     QNetworkRequest request(QUrl(Endpoints::origin(Endpoints::SpotifyAccounts) + QStringLiteral("/api/token")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Authorization",

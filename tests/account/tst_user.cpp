@@ -195,6 +195,7 @@ private slots:
         m_waits.userInfoTimeout = 1000;
         m_waits.userInfoRetry = 20;
         m_waits.loginRetry = 20;
+        m_waits.backgroundLogin = 20000;
         m_waits.sitesPageRetry = 40;
         User::setWaits(m_waits);
         installLogCapture();
@@ -757,6 +758,80 @@ private slots:
         QVERIFY(success.isEmpty());
         QCOMPARE(stored("account_token"), QStringLiteral("stored-token"));
         QCOMPARE(m_server.requestCount(kUserInfoPath), 0);
+    }
+
+    // An answer that does not end (64 MiB of it, trickled as the client
+    // takes it) to the background log-in and to the user-info request: the
+    // transfer stops at the cap and counts as a failure, though the body is
+    // a success. The first answer is the big one, the repeats are refused.
+    // (How much the transfer reads before it stops is counted by the
+    // network manager's own test.)
+    void oversizedAnswersFail_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("log-in, length announced") << kLoginPath << true;
+        QTest::newRow("log-in, no length") << kLoginPath << false;
+        QTest::newRow("user info, length announced") << kUserInfoPath << true;
+        QTest::newRow("user info, no length") << kUserInfoPath << false;
+    }
+
+    void oversizedAnswersFail()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, announced);
+        const bool login = path == kLoginPath;
+        // A success whose blanks make it huge; still valid JSON.
+        HttpResponse huge = login ? tokenReply(QStringLiteral("huge-token"))
+                                  : recordReply(record("Ann", "Lee", "ann@example.org"));
+        huge.padding = 64 * 1024 * 1024;
+        huge.omitContentLength = !announced;
+        auto answered = std::make_shared<std::atomic<int>>(0);
+        m_server.route("POST", path, [huge, answered, login](const HttpRequest &) {
+            if (answered->fetch_add(1) == 0)
+                return huge;
+            return login ? HttpResponse::json(envelope(QStringLiteral("20001")))
+                         : HttpResponse::json(QByteArray("Bad Gateway"));
+        });
+        config()->setAccountToken(QStringLiteral("stored-token"));
+        User *user = User::Instance();
+        QSignalSpy success(user, &User::sTokenLoginSuccess);
+        if (login)
+            user->login(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+        else
+            askUserInfo(user, QStringLiteral("probe-token"));
+        QVERIFY(m_server.waitForRequests(path, 7, 60000));
+        settle();
+        QCOMPARE(m_server.requestCount(path), 7);
+        QCOMPARE(stored("account_token"), QStringLiteral("stored-token"));
+        QCOMPARE(user->accountState(), 0);
+        if (login) {
+            QVERIFY(success.isEmpty());
+            QCOMPARE(m_server.requestCount(kUserInfoPath), 0);
+        } else {
+            QCOMPARE(success.count(), 1);
+            QCOMPARE(success.at(0).at(0).toBool(), false);
+        }
+    }
+
+    // A background log-in the server never answers ends at its bound and is
+    // repeated like any failed transfer.
+    void silentServerEndsTheBackgroundLogInAtItsBound()
+    {
+        User::Waits waits = m_waits;
+        waits.backgroundLogin = 300;
+        User::setWaits(waits);
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        m_server.route("POST", kLoginPath, silent);
+        User *user = User::Instance();
+        QSignalSpy success(user, &User::sTokenLoginSuccess);
+        user->login(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+        QVERIFY(m_server.waitForRequests(kLoginPath, 7, 60000));
+        settle();
+        User::setWaits(m_waits);
+        QCOMPARE(m_server.requestCount(kLoginPath), 7);
+        QVERIFY(success.isEmpty());
     }
 
     // --- signing out -----------------------------------------------------------

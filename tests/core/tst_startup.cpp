@@ -97,6 +97,9 @@ protected:
     }
 };
 
+const QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+    | QFile::WriteOther | QFile::ExeOther;
+
 // What a start-up run left behind when it reached its event loop.
 struct LoopState
 {
@@ -386,6 +389,10 @@ private slots:
         QVERIFY(QFileInfo::exists(StoragePath::defaultStoragePath()));
         QVERIFY(QFileInfo::exists(StoragePath::defaultDBPathName()));
         QVERIFY(Database::Instance()->getDbVersion() >= 13);
+        // The data folder and the database are the user's alone.
+        QCOMPARE(QFileInfo(StoragePath::defaultAppDataPath()).permissions() & kGroupOrOther, QFile::Permissions());
+        QCOMPARE(QFileInfo(StoragePath::defaultDBPathName()).permissions() & kGroupOrOther, QFile::Permissions());
+        QCOMPARE(QFileInfo(StoragePath::languageFilePath()).permissions() & kGroupOrOther, QFile::Permissions());
         QCOMPARE(startupFontFiles().size(), 21);
         QCOMPARE(language, QStringLiteral("de"));
         QCOMPARE(pagesLanguage, QStringLiteral("de"));

@@ -362,8 +362,11 @@ private slots:
         QString wrapped = ClientConfigCipher::encipher(R"({"argSite":3})");
         wrapped.insert(20, "\r\n").insert(10, "\n");
         QTest::newRow("base64 with line breaks") << reply(wrapped) << "usable";
-        QTest::newRow("10 MB of data") << reply(QString(10 * 1024 * 1024, 'A')) << "unusable";
-        QTest::newRow("10 MB not json") << QByteArray(10 * 1024 * 1024, '{') << "retry";
+        QTest::newRow("3 MB of data") << reply(QString(3 * 1024 * 1024, 'A')) << "unusable";
+        QTest::newRow("3 MB not json") << QByteArray(3 * 1024 * 1024, '{') << "retry";
+        // Past the cap of an answer: a failed transfer, repeated later.
+        QTest::newRow("10 MB of data") << reply(QString(10 * 1024 * 1024, 'A')) << "too large";
+        QTest::newRow("10 MB not json") << QByteArray(10 * 1024 * 1024, '{') << "too large";
     }
 
     void badInput()
@@ -378,9 +381,9 @@ private slots:
         LRCUrlConfig config;
         config.setTimeoutMs(60000);
         config.setRetryDelayMs(60000);
-        QVERIFY(config.getUrlConfig());
+        QCOMPARE(config.getUrlConfig(), outcome != "too large");
 
-        if (outcome == "retry") {
+        if (outcome == "retry" || outcome == "too large") {
             QVERIFY(config.isRetryPending());
             QCOMPARE(config.argSite(), -1);
             QCOMPARE(config.login(), QString());

@@ -117,6 +117,36 @@ private slots:
                  QStringLiteral("Starts Songvane in the system tray when you log in"));
     }
 
+    // A control character in the program's path: no entry at all (a line
+    // break would have started lines of its own, a second Exec among them),
+    // and switching on reports the refusal.
+    void controlCharacterInThePathWritesNothing_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("line feed") << "/opt/a\nExec=/tmp/other\n/Songvane";
+        QTest::newRow("carriage return") << "/opt/a\rExec=/tmp/other/Songvane";
+        QTest::newRow("tab") << "/opt/a\tb/Songvane";
+        QTest::newRow("escape") << "/opt/a\x1b[2J/Songvane";
+        QTest::newRow("delete") << "/opt/a\x7f/Songvane";
+        QTest::newRow("C1 next line") << QString::fromUtf8("/opt/a\xc2\x85" "Exec=x/Songvane");
+    }
+    void controlCharacterInThePathWritesNothing()
+    {
+        QFETCH(QString, program);
+        addToLoginItems(program.toUtf8().constData());
+        QVERIFY(!QFile::exists(entryPath()));
+        QVERIFY(!QDir(autostartFolder()).exists() || QDir(autostartFolder()).isEmpty());
+
+        set_login_item_path(program);
+        const bool added = auto_os_start_up(true);
+        set_login_item_path(QString());
+        QVERIFY(!added);
+        QVERIFY(!QFile::exists(entryPath()));
+        // A usable path still works.
+        QVERIFY(auto_os_start_up(true));
+        QVERIFY(QFile::exists(entryPath()));
+    }
+
     void emptyPathWritesNothing()
     {
         addToLoginItems("");

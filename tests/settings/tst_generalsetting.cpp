@@ -11,6 +11,7 @@
 #include "core/Formatting.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
+#include "core/SystemHelpers.h"
 #include "data/Database.h"
 #include "settings/GeneralSetting.h"
 #include "tests/support/AnalyticsEvents.h"
@@ -386,6 +387,21 @@ private slots:
         child<QCheckBox>("autoStartup")->setChecked(false);
         QCOMPARE(stored(QStringLiteral("auto_sys_startup")), QString());
         QVERIFY(QFile::remove(autostartFolder()));
+    }
+
+    // A program path with a line break cannot be named by the entry: none
+    // is written, and the box and the stored setting stay off.
+    void programPathWithALineBreakStaysOff()
+    {
+        set_login_item_path(QStringLiteral("/opt/a\nExec=/tmp/other\n/Songvane"));
+        makePage();
+        auto *box = child<QCheckBox>("autoStartup");
+        box->setChecked(true);
+        set_login_item_path(QString());
+        QVERIFY(!QFile::exists(autostartEntry()));
+        QVERIFY(!box->isChecked());
+        QCOMPARE(stored(QStringLiteral("auto_sys_startup")), QString());
+        QVERIFY(!m_page->isNeedSave());
     }
 };
 

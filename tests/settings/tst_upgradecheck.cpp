@@ -371,6 +371,7 @@ private slots:
         QTest::newRow("truncated") << "truncated" << 1;
         QTest::newRow("empty file") << "empty" << 1;
         QTest::newRow("1 MB of garbage") << "megabyte" << 1;
+        QTest::newRow("valid but past the cap") << "oversized" << 1;
         QTest::newRow("missing file") << "missing" << 1;
         QTest::newRow("failed state") << "state64" << 1;
         QTest::newRow("no answer") << "silence" << 1;
@@ -393,6 +394,8 @@ private slots:
             {"truncated", "{\"version\":\"3.2.2\",\"forceUpd"},
             {"empty", ""},
             {"megabyte", QByteArray(1024 * 1024, '\xa7')},
+            // A newer version, padded with blanks past the cap.
+            {"oversized", "{" + QByteArray(5 * 1024 * 1024, ' ') + R"("version":"3.2.2"})"},
         };
         if (files.contains(how)) {
             complete(id, files.value(how));

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -230,6 +232,24 @@ int TestHttpServer::maxOpenConnections() const
     return m_maxOpen;
 }
 
+qint64 TestHttpServer::bytesSent() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_bytesSent;
+}
+
+void TestHttpServer::clearBytesSent()
+{
+    QMutexLocker locker(&m_mutex);
+    m_bytesSent = 0;
+}
+
+int TestHttpServer::paddedBodiesInFlight() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_paddedInFlight;
+}
+
 void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -239,6 +259,10 @@ void TestHttpServer::onNewConnection()
             m_maxOpen = qMax(m_maxOpen, m_open);
         }
         connect(socket, &QTcpSocket::readyRead, m_server, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, m_server, [this](qint64 bytes) {
+            QMutexLocker locker(&m_mutex);
+            m_bytesSent += bytes;
+        });
         connect(socket, &QTcpSocket::disconnected, m_server, [this, socket] {
             {
                 QMutexLocker locker(&m_mutex);
@@ -358,8 +382,9 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
     for (const auto &header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
+    const qint64 padding = request.method == "HEAD" || body.isEmpty() ? 0 : qMax<qint64>(0, response.padding);
     if (!response.omitContentLength)
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(body.size() + padding) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     if (request.method == "HEAD")
         body.clear();
@@ -367,6 +392,11 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
     socket->write(head);
     if (response.endlessBody && request.method != "HEAD") {
         writeEndlessly(socket, body.isEmpty() ? QByteArray(64 * 1024, 'x') : body);
+        return;
+    }
+    if (padding > 0) {
+        socket->write(body.left(1));
+        writePadded(socket, padding, body.mid(1), close);
         return;
     }
     if (response.bytesPerSecond > 0) {
@@ -405,5 +435,49 @@ void TestHttpServer::writeEndlessly(QTcpSocket *socket, const QByteArray &piece)
             socket->write(piece);
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
+}
+
+void TestHttpServer::writePadded(QTcpSocket *socket, qint64 padding, const QByteArray &tail, bool close)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_paddedInFlight;
+    }
+    // Ends once: when the tail is out, or when the client leaves first.
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [this, ended] {
+        if (*ended)
+            return;
+        *ended = true;
+        QMutexLocker locker(&m_mutex);
+        --m_paddedInFlight;
+    };
+    // A quarter of a megabyte queued at most, topped up as it goes out.
+    auto left = std::make_shared<qint64>(padding);
+    const QByteArray blanks(64 * 1024, ' ');
+    const auto topUp = [socket, left, blanks, tail, close, end] {
+        if (*left < 0)
+            return;
+        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState
+               && socket->bytesToWrite() < 256 * 1024) {
+            const qint64 piece = qMin<qint64>(*left, blanks.size());
+            socket->write(blanks.constData(), piece);
+            *left -= piece;
+        }
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            *left = -1;
+            end();
+        } else if (*left == 0) {
+            *left = -1;
+            socket->write(tail);
+            if (close)
+                socket->disconnectFromHost();
+            end();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    connect(socket, &QTcpSocket::disconnected, socket, end);
+    connect(socket, &QObject::destroyed, m_server, end);
     topUp();
 }

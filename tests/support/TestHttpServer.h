@@ -41,6 +41,8 @@ struct HttpResponse
     bool acceptRanges = false;    // honour "Range: bytes=N-" with 206 (and "If-Range")
     bool omitContentLength = false;
     bool endlessBody = false;     // no Content-Length; the body (or "x"s) repeated until the client leaves
+    qint64 padding = 0;           // blanks after the body's first byte, made as the client takes them
+                                  // (a JSON answer stays valid); counted in Content-Length
     QByteArray reason;            // the status line's text; empty: the usual one
 
     static HttpResponse text(int status, const QByteArray &body,
@@ -87,6 +89,11 @@ public:
 
     int openConnections() const;
     int maxOpenConnections() const;
+    // Bytes the sockets handed to the network, all answers together.
+    qint64 bytesSent() const;
+    void clearBytesSent();
+    // Padded bodies (HttpResponse::padding) still being written.
+    int paddedBodiesInFlight() const;
 
 signals:
     void requestReceived(const HttpRequest &request);
@@ -99,6 +106,7 @@ private:
     void send(QTcpSocket *socket, const HttpRequest &request, HttpResponse response);
     void writeThrottled(QPointer<QTcpSocket> socket, QByteArray rest, qint64 bytesPerSecond, bool close);
     void writeEndlessly(QTcpSocket *socket, const QByteArray &piece);
+    void writePadded(QTcpSocket *socket, qint64 padding, const QByteArray &tail, bool close);
     Handler handlerFor(const HttpRequest &request) const;
 
     QTcpServer *m_server = nullptr;
@@ -113,6 +121,8 @@ private:
     QMap<QTcpSocket *, QByteArray> m_buffers;
     int m_open = 0;
     int m_maxOpen = 0;
+    qint64 m_bytesSent = 0;
+    int m_paddedInFlight = 0;
 };
 
 Q_DECLARE_METATYPE(HttpRequest)

@@ -139,7 +139,8 @@ private slots:
         QTest::newRow("JSON array") << 200 << QByteArray("[1,2]") << 1;
         QTest::newRow("\"items\" not an array") << 200 << QByteArray(R"({"tracks":{"items":{}}})") << 2;
         QByteArray big = QByteArray("{\"tracks\":{\"items\":[]},\"padding\":\"") + QByteArray(5 * 1024 * 1024, 'x') + "\"}";
-        QTest::newRow("5 MB of JSON") << 200 << big << 2;
+        // Past the cap of an answer: a failed transfer, as a server error.
+        QTest::newRow("5 MB of JSON") << 200 << big << 1;
     }
 
     void searchFailures()
