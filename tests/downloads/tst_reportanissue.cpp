@@ -555,6 +555,28 @@ private slots:
         QVERIFY(!answered);
         QCOMPARE(ReportAnIssue::m_city, QString());
     }
+
+    // A quit ends the look-up a silent server holds while the application
+    // object still exists: nothing of it waits for that object's end.
+    // Last: the application announces its quit once.
+    void quitEndsTheLookUp()
+    {
+        TestHttpServer server;
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        server.route("GET", kIpInfoPath, silent);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+
+        const int before = server.requests(kIpInfoPath).size();
+        ReportAnIssue::getCityInfos();
+        QVERIFY(server.waitForRequests(kIpInfoPath, before + 1, 10000));
+        QVERIFY(lookUpRunning());
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!lookUpRunning());
+        QCOMPARE(ReportAnIssue::m_city, QString());
+    }
 };
 
 SONGVANE_TEST_MAIN(TestReportAnIssue)
