@@ -208,7 +208,7 @@ private slots:
 
         header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE(face), false);
         QVERIFY(!download->isEnabled());
-        header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE(7), true);
+        header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE((face + 1) % 4), true);
         QVERIFY(!download->isEnabled());
         header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE(face), true);
         QVERIFY(download->isEnabled());
