@@ -37,6 +37,19 @@ bool lookUpRunning()
     return !qApp->findChildren<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
 }
 
+// Makes `server` take the city look-up and never answer it, and points every
+// origin at it; false when it cannot listen.
+bool serveSilentLookUp(TestHttpServer &server)
+{
+    HttpResponse silent;
+    silent.neverAnswer = true;
+    server.route("GET", kIpInfoPath, silent);
+    if (!server.listen(true))
+        return false;
+    Endpoints::setAllOrigins(server.url());
+    return true;
+}
+
 const QByteArray kAccepted = R"({"code":{"error":"00000","msg":""},"data":{}})";
 const QByteArray kRefused = R"({"code":{"error":"10001","msg":"Too many reports"},"data":{}})";
 const QString kNetworkError = QStringLiteral("Network error. Please try again.");
@@ -532,11 +545,7 @@ private slots:
     void silentServerHoldsNothingAtQuit()
     {
         TestHttpServer server;
-        HttpResponse silent;
-        silent.neverAnswer = true;
-        server.route("GET", kIpInfoPath, silent);
-        QVERIFY(server.listen(true));
-        Endpoints::setAllOrigins(server.url());
+        QVERIFY(serveSilentLookUp(server));
 
         ReportAnIssue::getCityInfos();
         QVERIFY(server.waitForRequests(kIpInfoPath, 1, 10000));
@@ -562,15 +571,10 @@ private slots:
     void quitEndsTheLookUp()
     {
         TestHttpServer server;
-        HttpResponse silent;
-        silent.neverAnswer = true;
-        server.route("GET", kIpInfoPath, silent);
-        QVERIFY(server.listen(true));
-        Endpoints::setAllOrigins(server.url());
+        QVERIFY(serveSilentLookUp(server));
 
-        const int before = server.requests(kIpInfoPath).size();
         ReportAnIssue::getCityInfos();
-        QVERIFY(server.waitForRequests(kIpInfoPath, before + 1, 10000));
+        QVERIFY(server.waitForRequests(kIpInfoPath, 1, 10000));
         QVERIFY(lookUpRunning());
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCOMPARE(QApplication::exec(), 0);
