@@ -305,6 +305,15 @@ void requestCityInfo(QObject *context, std::function<void(const QString &city, c
     QNetworkRequest request(cityInfoUrl());
     request.setTransferTimeout(cityLookupTimeoutMs);
     QNetworkReply *reply = manager->get(request);
+    // A quit ends the request while the application object still exists:
+    // the network thread lets go of the transfer before the process ends,
+    // however long the application object itself lives on.
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        QObject::connect(application, &QCoreApplication::aboutToQuit, manager, [manager, reply] {
+            reply->abort();
+            delete manager;
+        });
+    }
     QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, done = std::move(done)] {
         manager->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {

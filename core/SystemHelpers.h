@@ -73,7 +73,8 @@ void geCityInfo(QString &city, QString &country);
 // (which needs an event loop; the GUI thread) with the same time limit, and
 // `done` is called there with the answer's city and country. `done` is never
 // called on a network error, a time-out, or once `context` is gone; the
-// request then simply ends with its context, so a quit never waits for it.
+// request then simply ends with its context, or at the application's quit
+// (aboutToQuit), so a quit never waits for it.
 void requestCityInfo(QObject *context, std::function<void(const QString &city, const QString &country)> done);
 
 // "Lang/<key>" of "<application folder>/locale/<current language>.ini".

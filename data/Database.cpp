@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <utility>
 
 const QByteArray Database::kLinkKey = QByteArrayLiteral("vrap7316!8042!#");
@@ -312,10 +313,16 @@ Database *Database::Instance()
         s_instance->init(StoragePath::defaultDBPathName());
         // The object outlives the application object, its worker does not:
         // nothing may run statements while the process tears itself down.
-        qAddPostRoutine([] {
+        // The application object's end stops it; an exit() that never
+        // reaches that end stops it in the exit handler, which runs before
+        // the static objects the connections use (Qt's registry of named
+        // connections, made by init above) are destroyed.
+        const auto stopInstanceWorker = [] {
             if (s_instance)
                 s_instance->stopWorker();
-        });
+        };
+        qAddPostRoutine(stopInstanceWorker);
+        std::atexit(stopInstanceWorker);
     }
     return s_instance;
 }

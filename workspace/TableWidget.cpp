@@ -106,7 +106,12 @@ TableWidget::TableWidget(QWidget *parent)
     connect(m_markTimer, &QTimer::timeout, this, &TableWidget::markPendingRows);
 }
 
-TableWidget::~TableWidget() = default;
+TableWidget::~TableWidget()
+{
+    // ~QWidget hides the children once this object is a bare QWidget: the
+    // scroll bar's hide report must not reach a slot of this class then.
+    disconnect(m_scrollBar, nullptr, this, nullptr);
+}
 
 void TableWidget::addItemWidget(ID3Info *id3)
 {

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -57,6 +61,26 @@ int queueRow(Database &db, const QString &title, int hideSnapshot = 0,
         QStringLiteral("mp3"), meta, 1, 1, QStringLiteral("music/") + title + QStringLiteral(".mp3"),
         QStringLiteral("03:21"), QStringLiteral("https://media.example/") + title,
         QStringLiteral("https://page.example/") + title, 0, 3, QString());
+}
+
+// The child process of exitWithRowsQueuedEndsCleanly: the application's
+// database gets rows queued with no pause between them, so its worker is
+// busy, and the process ends through exit() with the application object
+// never destroyed, as an early way out of start-up does.
+const char *const kExitChildArgument = "--exit-with-rows-queued";
+const char *const kExitMarker = "exiting with rows queued";
+const int kRowsQueuedAtExit = 2000;
+
+[[noreturn]] void exitWithRowsQueued(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Database *db = Database::Instance();
+    db->setWorkerTimings(500, 0);
+    for (int i = 0; i < kRowsQueuedAtExit; ++i)
+        queueRow(*db, QStringLiteral("queued %1").arg(i));
+    std::printf("%s\n", kExitMarker);
+    std::fflush(stdout);
+    std::exit(0);
 }
 
 // Runs a statement when it is deleted: objects that are deleted as their
@@ -514,7 +538,37 @@ private slots:
         QVERIFY(db->flush(10000));
         QCOMPARE(libraryRows(path).size(), kThreads * kRowsEach);
     }
+
+    // A process that ends through exit() while the application's database
+    // worker writes queued rows ends cleanly: the worker stops before the
+    // static objects its connections use are destroyed.
+    void exitWithRowsQueuedEndsCleanly()
+    {
+        for (int run = 0; run < 3; ++run) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::SeparateChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kExitChildArgument)});
+            QVERIFY(child.waitForStarted(10000));
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray errors = child.readAllStandardError().right(3000);
+            QVERIFY2(child.readAllStandardOutput().contains(kExitMarker), errors.constData());
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit, errors.constData());
+            QVERIFY2(child.exitCode() == 0, errors.constData());
+        }
+    }
 };
 
-SONGVANE_TEST_MAIN(TestDatabaseWorker)
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], kExitChildArgument) == 0)
+        exitWithRowsQueued(argc, argv);
+    TestEnvironment songvaneTestEnvironment;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    testEnvironmentApplicationReady();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestDatabaseWorker tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_databaseworker.moc"

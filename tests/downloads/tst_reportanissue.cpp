@@ -37,6 +37,19 @@ bool lookUpRunning()
     return !qApp->findChildren<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
 }
 
+// Makes `server` take the city look-up and never answer it, and points every
+// origin at it; false when it cannot listen.
+bool serveSilentLookUp(TestHttpServer &server)
+{
+    HttpResponse silent;
+    silent.neverAnswer = true;
+    server.route("GET", kIpInfoPath, silent);
+    if (!server.listen(true))
+        return false;
+    Endpoints::setAllOrigins(server.url());
+    return true;
+}
+
 const QByteArray kAccepted = R"({"code":{"error":"00000","msg":""},"data":{}})";
 const QByteArray kRefused = R"({"code":{"error":"10001","msg":"Too many reports"},"data":{}})";
 const QString kNetworkError = QStringLiteral("Network error. Please try again.");
@@ -532,11 +545,7 @@ private slots:
     void silentServerHoldsNothingAtQuit()
     {
         TestHttpServer server;
-        HttpResponse silent;
-        silent.neverAnswer = true;
-        server.route("GET", kIpInfoPath, silent);
-        QVERIFY(server.listen(true));
-        Endpoints::setAllOrigins(server.url());
+        QVERIFY(serveSilentLookUp(server));
 
         ReportAnIssue::getCityInfos();
         QVERIFY(server.waitForRequests(kIpInfoPath, 1, 10000));
@@ -553,6 +562,23 @@ private slots:
         QVERIFY(clock.elapsed() < 1000);
         QTest::qWait(50);
         QVERIFY(!answered);
+        QCOMPARE(ReportAnIssue::m_city, QString());
+    }
+
+    // A quit ends the look-up a silent server holds while the application
+    // object still exists: nothing of it waits for that object's end.
+    // Last: the application announces its quit once.
+    void quitEndsTheLookUp()
+    {
+        TestHttpServer server;
+        QVERIFY(serveSilentLookUp(server));
+
+        ReportAnIssue::getCityInfos();
+        QVERIFY(server.waitForRequests(kIpInfoPath, 1, 10000));
+        QVERIFY(lookUpRunning());
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!lookUpRunning());
         QCOMPARE(ReportAnIssue::m_city, QString());
     }
 };

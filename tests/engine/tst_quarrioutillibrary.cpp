@@ -72,8 +72,12 @@ private slots:
             dones << QVariantList{id, threadIdx};
             order << "done";
         });
-        connect(&wrapper, &Quarrioutil::sDownloadDone, &receiver,
-                [&] { emittedHere << (QThread::currentThread() == qApp->thread()); }, Qt::DirectConnection);
+        // The direct receiver runs on the emitting thread: it hands what it saw
+        // to this thread instead of writing the list there.
+        connect(&wrapper, &Quarrioutil::sDownloadDone, &receiver, [&] {
+            const bool here = QThread::currentThread() == qApp->thread();
+            QMetaObject::invokeMethod(&receiver, [&emittedHere, here] { emittedHere << here; }, Qt::QueuedConnection);
+        }, Qt::DirectConnection);
 
         const QString target = dir.filePath("file.bin");
         const int id = wrapper.DownloadFile(server.url() + "/file.bin&xmlink_quality=128", target, "", false, 0, 0);
@@ -83,7 +87,7 @@ private slots:
         QCOMPARE(begins.first(), (QVariantList{id, 200, qlonglong(body.size()), false}));
         QCOMPARE(dones.first(), (QVariantList{id, -1}));
         QCOMPARE(order, (QStringList{"begin", "progress", "done"}));
-        QCOMPARE(emittedHere, QList<bool>{false});
+        QTRY_COMPARE(emittedHere, QList<bool>{false});
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), body);

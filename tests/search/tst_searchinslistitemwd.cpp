@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -729,9 +730,14 @@ private slots:
         StoragePath::Instance()->imageSaveDir = location();
         posts.row()->onSearchItemDownloadBtnClicked();
         const int id = posts.row()->photoCallbackId;
+        const QPointer<SearchInsListItemWd> row = posts.row();
         delete posts.tab->list->takeItem(0);
-        posts.row()->deleteLater();
+        // The list lets go of the row's widget itself; it is gone by now or
+        // at the next deferred deletion.
+        if (row)
+            row->deleteLater();
         flushDeferredDeletions();
+        QVERIFY(!row);
         QCOMPARE(posts.tab->list->count(), 0);
         m_toasts.clear();
         QVERIFY(writePicture(location() + "Gone row.jpg"));

@@ -1025,7 +1025,10 @@ private slots:
         QFETCH(int, site);
         Pages pages;
         const int id = ++m_requestId;
-        emit search()->sToSource(Search::SiteType(site), true, true, false, "Videos", id);
+        // A site type holds no negative value: such a site only ever comes
+        // back as an answer's number.
+        if (site >= 0)
+            emit search()->sToSource(Search::SiteType(site), true, true, false, "Videos", id);
         emit search()->sToSource(Search::SiteYouTube, true, true, false, "Videos", id);
         answer(site, id, response, 0, true, "Videos", httpcode);
         answer(site, id, response, 1, true, "Videos", httpcode);

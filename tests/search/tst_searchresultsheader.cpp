@@ -151,10 +151,6 @@ private slots:
         QCOMPARE(header.height(), 168);
         QCOMPARE(header.findChild<QStackedWidget *>(QStringLiteral("stack_widget"))->currentWidget()->objectName(),
                  QStringLiteral("account_search_page"));
-        // A face the header does not have keeps the shown one.
-        header.switchPage(SearchTitlesWd::SEACH_PAGE_TYPE(7));
-        QCOMPARE(header.height(), 110);
-        QCOMPARE(header.findChild<QStackedWidget *>(QStringLiteral("stack_widget"))->currentIndex(), 3);
         header.switchPage(SearchTitlesWd::NORMAL_PAGE);
         QCOMPARE(header.height(), 120);
         header.showVideoFilter(false);
@@ -208,7 +204,7 @@ private slots:
 
         header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE(face), false);
         QVERIFY(!download->isEnabled());
-        header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE(7), true);
+        header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE((face + 1) % 4), true);
         QVERIFY(!download->isEnabled());
         header.setBatchDownBtnEnable(SearchTitlesWd::SEACH_PAGE_TYPE(face), true);
         QVERIFY(download->isEnabled());

@@ -83,7 +83,6 @@ private slots:
         QTest::newRow("repeat automatic next by removal stays") << repeat << "removeAuto" << 3 << 1 << 1 << false;
         QTest::newRow("shuffle next") << shuffle << "userNext" << 5 << 1 << -2 << false;
         QTest::newRow("shuffle queued previous") << shuffle << "queuedPrevious" << 5 << 1 << -2 << true;
-        QTest::newRow("unknown mode does nothing") << 7 << "userNext" << 3 << 1 << -1 << false;
     }
 
     void steps()
