@@ -700,6 +700,28 @@ private slots:
         QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("end"));
     }
 
+    // Pages handed over for their first use and scripts waiting for pages
+    // nobody made are no pages: quitting before their use makes none, and
+    // forgets them.
+    void quittingBeforeFirstUseMakesNothing()
+    {
+        WebBridge *bridge = WebBridge::Instance();
+        QWebEngineView view;
+        bridge->loadUrlOnFirstUse(&view, WebBridge::kExternalPageId);
+        bridge->runJs(WebBridge::kUserPageId, QStringLiteral("window.countryInfo('de');"));
+        QVERIFY(bridge->isWaitingForFirstUse(WebBridge::kExternalPageId));
+        QVERIFY(!bridge->getPage(WebBridge::kExternalPageId, false));
+        QVERIFY(!bridge->getPage(WebBridge::kUserPageId, false));
+        QVERIFY(view.findChildren<QWebEnginePage *>().isEmpty());
+
+        bridge->deleteLaters();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!bridge->isWaitingForFirstUse(WebBridge::kExternalPageId));
+        bridge->loadIfWaiting(WebBridge::kExternalPageId);
+        QVERIFY(bridge->pageIds().isEmpty());
+        QVERIFY(view.findChildren<QWebEnginePage *>().isEmpty());
+    }
+
     // The last test: the worker stops, later messages are dropped, and the
     // bridge goes without waiting for anything.
     void terminationThenDestruction()

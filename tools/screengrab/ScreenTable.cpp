@@ -169,9 +169,21 @@ QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainM
     auto *stack = named<QStackedWidget>(window, "stackedWidget");
     MainMidWidget *mid = window.midWidget();
     QWidget *before = stack->currentWidget();
+    // The web pages of the page are made and loaded when it is first shown:
+    // the picture waits for the loads the switch starts.
+    QSet<int> loading;
+    WebBridge *bridge = WebBridge::Instance();
+    const QMetaObject::Connection started = QObject::connect(
+        bridge, &WebBridge::loadStarted, [&loading](int pageId) { loading.insert(pageId); });
+    const QMetaObject::Connection finished = QObject::connect(
+        bridge, &WebBridge::loadFinished, [&loading](int pageId, bool) { loading.remove(pageId); });
     stack->setCurrentWidget(named(window, "downloader_page"));
     mid->onSwitchToPage(page, true);
     QTest::qWait(200);
+    if (!QTest::qWaitFor([&loading] { return loading.isEmpty(); }, 20000))
+        std::fprintf(stderr, "songvane-screens: a page of the middle area did not load\n");
+    QObject::disconnect(started);
+    QObject::disconnect(finished);
     if (prepare)
         prepare(*mid);
     const QPixmap picture = mid->grab();
