@@ -135,22 +135,25 @@ qint64 pssKb(const QString &pid)
     return 0;
 }
 
-// Reports the time of the first paint of `window`, then ends the event loop.
+// Reports the time of the first paint of a widget of `window` (the window
+// itself, or a child covering it), then ends the event loop.
 class FirstPaintClock : public QObject
 {
 public:
     FirstPaintClock(QWidget *window, const QElapsedTimer &clock)
-        : m_clock(clock)
+        : m_window(window)
+        , m_clock(clock)
     {
-        window->installEventFilter(this);
+        qApp->installEventFilter(this);
     }
+    ~FirstPaintClock() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_done && event->type() == QEvent::Paint) {
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
             m_done = true;
-            watched->removeEventFilter(this);
             report(m_clock.elapsed());
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
@@ -158,6 +161,7 @@ protected:
     }
 
 private:
+    QWidget *m_window;
     const QElapsedTimer &m_clock;
     bool m_done = false;
 };
@@ -238,12 +242,11 @@ int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin
             return 0;
         }
         // The window was shown before the loop; its first paint comes in it.
-        QWidget *shown = &window;
-        FirstPaintClock clock(shown, elapsed);
         if (until == UntilWhen::Idle) {
-            shown->removeEventFilter(&clock);
             reportIdleTreeLater();
+            return QApplication::exec();
         }
+        FirstPaintClock clock(&window, elapsed);
         return QApplication::exec();
     };
     return runStartup(options);
@@ -268,11 +271,12 @@ int measureBareWindow(int argc, char **argv, UntilWhen until = UntilWhen::EventL
         report(elapsed.elapsed());
         return 0;
     }
-    FirstPaintClock clock(&window, elapsed);
     if (until == UntilWhen::Idle) {
-        window.removeEventFilter(&clock);
         reportIdleTreeLater();
+        window.show();
+        return QApplication::exec();
     }
+    FirstPaintClock clock(&window, elapsed);
     window.show();
     return QApplication::exec();
 }

@@ -483,8 +483,10 @@ private slots:
         WebFunctions::setUserReload();
         QCOMPARE(m_scripts.last(), QStringLiteral("16: window.userReload()"));
 
-        // The scripts made the search and the user page; the switch reaches
-        // them as well.
+        // The scripts wait for the search and the user page and make
+        // neither; the switch reaches the pages that exist.
+        QVERIFY(!WebBridge::Instance()->pageIds().contains(2));
+        QVERIFY(!WebBridge::Instance()->pageIds().contains(16));
         m_scripts.clear();
         WebBridge::Instance()->registerPage(1, new QObject(this));
         WebBridge::Instance()->registerPage(0x8000, new QObject(this));
@@ -492,8 +494,6 @@ private slots:
         WebFunctions::setHideAdult(false);
         QCOMPARE(m_scripts, (QStringList{"32768: window.gtagClientEvent('a', 'b')",
                                           "1: window.hideAdult('false');",
-                                          "2: window.hideAdult('false');",
-                                          "16: window.hideAdult('false');",
                                           "32768: window.hideAdult('false');"}));
     }
 
