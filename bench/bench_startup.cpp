@@ -25,6 +25,7 @@
 //
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
+#include "bench/BenchProcessTree.h"
 #include "browser/WebBridge.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
@@ -98,43 +99,6 @@ void report(qint64 ms)
     std::fflush(stdout);
 }
 
-// The process ids of this process and of all its descendants.
-QStringList processTree()
-{
-    QMultiMap<QString, QString> children;
-    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : all) {
-        bool numeric = false;
-        pid.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children.insert(QString::fromLatin1(fields.at(1)), pid);
-    }
-    QStringList tree{QString::number(QCoreApplication::applicationPid())};
-    for (int i = 0; i < tree.size(); ++i)
-        tree += children.values(tree.at(i));
-    return tree;
-}
-
-// The proportional set size of a process in kilobytes (0 when unknown).
-qint64 pssKb(const QString &pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
 // Reports the time of the first paint of a widget of `window` (the window
 // itself, or a child covering it), then ends the event loop.
 class FirstPaintClock : public QObject
@@ -171,11 +135,9 @@ private:
 void reportIdleTreeLater()
 {
     QTimer::singleShot(kIdleMs, qApp, [] {
-        const QStringList tree = processTree();
-        qint64 pss = 0;
-        for (const QString &pid : tree)
-            pss += pssKb(pid);
-        std::printf("PROCESSES %d\nPSS %lld\n", tree.size(), static_cast<long long>(pss));
+        const int processes = processTree().size();
+        const qint64 pss = treeKb("smaps_rollup", "Pss:");
+        std::printf("PROCESSES %d\nPSS %lld\n", processes, static_cast<long long>(pss));
         QStringList pages;
         if (WebBridge *bridge = WebBridge::Instance()) {
             for (int id : bridge->pageIds())
