@@ -194,9 +194,13 @@ QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainM
         if (!bridge->isWaitingForFirstUse(pageId) && !WebBridge::getUrl(pageId).isEmpty())
             loading.insert(pageId);
     }
+    const bool loads = !loading.isEmpty();
     QTest::qWait(200);
     if (!QTest::qWaitFor([&loading] { return loading.isEmpty(); }, 20000))
         std::fprintf(stderr, "songvane-screens: a page of the middle area did not load\n");
+    // A page just loaded shows its first frame a moment later.
+    if (loads)
+        QTest::qWait(1000);
     QObject::disconnect(asked);
     QObject::disconnect(finished);
     if (prepare)
