@@ -4,6 +4,7 @@
 // WebBridge::setCurrentWebPage; target: under 100 ms). Prints both. Web
 // views need a display: run it under xvfb-run with QT_QPA_PLATFORM=xcb (on
 // the offscreen platform it only says so).
+#include "bench/BenchProcessTree.h"
 #include "browser/LinkWebBrowser.h"
 #include "browser/LinkWebView.h"
 #include "browser/MulLinkWebBrowser.h"
@@ -21,45 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-// Resident kilobytes of the process.
-qint64 residentKb(const QString &pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
-// This process and all its descendants.
-qint64 treeResidentKb(const QString &root)
-{
-    qint64 total = residentKb(root);
-    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : all) {
-        bool numeric = false;
-        pid.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() > 1 && QString::fromLatin1(fields.at(1)) == root)
-            total += treeResidentKb(pid);
-    }
-    return total;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -84,7 +46,7 @@ int main(int argc, char *argv[])
         while (browser.tabCount() < MulLinkWebBrowser::kMaxTabs)
             browser.loadUrl(QString(), false);
         QTest::qWait(3000);
-        const qint64 kb = treeResidentKb(QString::number(QCoreApplication::applicationPid()));
+        const qint64 kb = treeKb("status", "VmRSS:");
         std::printf("site browser, %d blank tabs: resident memory of the application and its web-engine "
                     "processes %.1f MB\n",
                     browser.tabCount(), kb / 1024.0);

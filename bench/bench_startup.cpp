@@ -15,24 +15,37 @@
 // the first finds it (the database exists; making its tables is a first
 // start's work).
 //
+// Then the shown window to its first paint, beside the bare window to its
+// first paint (the clock of the start-ups above stops when show() returns,
+// before the web engine of the bare window has started and before any
+// window is painted), and both left idle for 15 s: the number of processes
+// of each process tree and its proportional set size (PSS), with the web
+// pages the application made meanwhile. Run under Xvfb
+// (QT_QPA_PLATFORM=xcb xvfb-run -a) for figures a desktop would see.
+//
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
+#include "bench/BenchProcessTree.h"
+#include "browser/WebBridge.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
 #include "core/Startup.h"
 #include "core/SystemHelpers.h"
+#include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "workspace/player/QtPlayerBackend.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -50,6 +63,13 @@ const char *const kBare = "bare";
 const char *const kSilent = "silent";
 const char *const kFonts = "fonts";
 const char *const kWindow = "window";
+// The window shown, to its first paint; the bare window the same way.
+const char *const kPainted = "painted";
+const char *const kBarePainted = "bare-painted";
+// The window shown and left idle; the bare window the same way.
+const char *const kIdle = "idle";
+const char *const kBareIdle = "bare-idle";
+const int kIdleMs = 15000;
 // Suffix of a case whose media players are made with their bars.
 const char *const kEagerPlayer = "+player";
 
@@ -79,6 +99,56 @@ void report(qint64 ms)
     std::fflush(stdout);
 }
 
+// Reports the time of the first paint of a widget of `window` (the window
+// itself, or a child covering it), then ends the event loop.
+class FirstPaintClock : public QObject
+{
+public:
+    FirstPaintClock(QWidget *window, const QElapsedTimer &clock)
+        : m_window(window)
+        , m_clock(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaintClock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            m_done = true;
+            report(m_clock.elapsed());
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    const QElapsedTimer &m_clock;
+    bool m_done = false;
+};
+
+// After the idle time: the process tree's size and PSS, and the web pages
+// the application made; then ends the event loop.
+void reportIdleTreeLater()
+{
+    QTimer::singleShot(kIdleMs, qApp, [] {
+        const int processes = processTree().size();
+        const qint64 pss = treeKb("smaps_rollup", "Pss:");
+        std::printf("PROCESSES %d\nPSS %lld\n", processes, static_cast<long long>(pss));
+        QStringList pages;
+        if (WebBridge *bridge = WebBridge::Instance()) {
+            for (int id : bridge->pageIds())
+                pages << QStringLiteral("0x%1").arg(id, 0, 16);
+        }
+        std::printf("PAGES %s\n", pages.isEmpty() ? "none" : qPrintable(pages.join(QLatin1Char(','))));
+        report(0);
+        QCoreApplication::quit();
+    });
+}
+
 // One start-up in this process, timed from before the application object.
 // Points the home and its folders at `home` (made the way the test
 // environment makes its own), so that a later process finds what an earlier
@@ -98,8 +168,10 @@ void useHome(const QString &home)
     qputenv("XDG_DOWNLOAD_DIR", path + "/Downloads");
 }
 
+enum class UntilWhen { EventLoop, FirstPaint, Idle };
+
 int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin = true,
-                   const QString &keptHome = QString())
+                   const QString &keptHome = QString(), UntilWhen until = UntilWhen::EventLoop)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -126,16 +198,25 @@ int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin
     options.arguments = QStringList{QCoreApplication::applicationFilePath()};
     if (startedAtLogin)
         options.arguments << QStringLiteral("-m");
-    options.runEventLoop = [&](MainWindow &) {
-        report(elapsed.elapsed());
-        return 0;
+    options.runEventLoop = [&](MainWindow &window) {
+        if (until == UntilWhen::EventLoop) {
+            report(elapsed.elapsed());
+            return 0;
+        }
+        // The window was shown before the loop; its first paint comes in it.
+        if (until == UntilWhen::Idle) {
+            reportIdleTreeLater();
+            return QApplication::exec();
+        }
+        FirstPaintClock clock(&window, elapsed);
+        return QApplication::exec();
     };
     return runStartup(options);
 }
 
 // The baseline: the same process start (fresh home, display scaling, the
 // application object), then a bare main window holding one web view, shown.
-int measureBareWindow(int argc, char **argv)
+int measureBareWindow(int argc, char **argv, UntilWhen until = UntilWhen::EventLoop)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -147,9 +228,19 @@ int measureBareWindow(int argc, char **argv)
     QMainWindow window;
     window.setCentralWidget(new QWebEngineView(&window));
     window.resize(1260, 724);
+    if (until == UntilWhen::EventLoop) {
+        window.show();
+        report(elapsed.elapsed());
+        return 0;
+    }
+    if (until == UntilWhen::Idle) {
+        reportIdleTreeLater();
+        window.show();
+        return QApplication::exec();
+    }
+    FirstPaintClock clock(&window, elapsed);
     window.show();
-    report(elapsed.elapsed());
-    return 0;
+    return QApplication::exec();
 }
 
 // Notes the time of the first event that reaches the main window: its
@@ -213,17 +304,34 @@ int measureFonts(int argc, char **argv)
     return loaded == files.size() ? 0 : 1;
 }
 
-// Runs this program with `name` and returns the figure it reports, or -1.
-// `name` may carry arguments after a space.
-qint64 runCase(const QString &name)
+// Runs this program with `name` and returns the lines it prints; none when
+// it failed. `name` may carry arguments after a space.
+QList<QByteArray> runCaseLines(const QString &name)
 {
     QProcess copy;
     copy.setProcessChannelMode(QProcess::SeparateChannels);
     copy.setStandardErrorFile(QProcess::nullDevice());
     copy.start(QCoreApplication::applicationFilePath(), name.split(QLatin1Char(' ')));
     if (!copy.waitForFinished(60000) || copy.exitCode() != 0)
-        return -1;
-    const QList<QByteArray> lines = copy.readAllStandardOutput().split('\n');
+        return {};
+    return copy.readAllStandardOutput().split('\n');
+}
+
+// The value of the line starting with `key` and a blank; `fallback` when
+// there is none.
+QByteArray valueOf(const QList<QByteArray> &lines, const QByteArray &key, const QByteArray &fallback = "-1")
+{
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(key + ' '))
+            return line.mid(key.size() + 1);
+    }
+    return fallback;
+}
+
+// Runs this program with `name` and returns the figure it reports, or -1.
+qint64 runCase(const QString &name)
+{
+    const QList<QByteArray> lines = runCaseLines(name);
     for (const QByteArray &line : lines) {
         if (line.startsWith("RESULT "))
             return line.mid(7).toLongLong();
@@ -291,6 +399,14 @@ int main(int argc, char **argv)
             return measureStartup(argc, argv, false, false, QFile::decodeName(argv[2]));
         if (mode == kBare)
             return measureBareWindow(argc, argv);
+        if (mode == kBarePainted)
+            return measureBareWindow(argc, argv, UntilWhen::FirstPaint);
+        if (mode == kBareIdle)
+            return measureBareWindow(argc, argv, UntilWhen::Idle);
+        if (mode == kPainted)
+            return measureStartup(argc, argv, false, false, QString(), UntilWhen::FirstPaint);
+        if (mode == kIdle)
+            return measureStartup(argc, argv, false, false, QString(), UntilWhen::Idle);
         if (mode == kSilent)
             return measureStartup(argc, argv, true);
         if (mode == kFonts)
@@ -327,6 +443,38 @@ int main(int argc, char **argv)
         std::printf("  shown with the database of an earlier start: %.2fx\n",
                     double(medians.value(5)) / medians.value(0));
     }
+
+    // To the first paint of the shown window, both sides alike.
+    const QList<qint64> painted = printInterleaved(
+        {{"baseline: bare window with one web view, to its first paint:", QLatin1String(kBarePainted)},
+         {"start-up, window shown, to its first paint:", QLatin1String(kPainted)}},
+        7);
+    if (painted.value(0) > 0)
+        std::printf("to the first paint against the baseline: %.2fx (target at most 1.2x)\n",
+                    double(painted.value(1)) / painted.value(0));
+    // Idle for 15 s after start: the process trees.
+    qint64 pss[2] = {0, 0};
+    int processes[2] = {0, 0};
+    const char *const idleCases[2] = {kBareIdle, kIdle};
+    const char *const idleTitles[2] = {"baseline: bare window with one web view, idle 15 s:",
+                                       "start-up, window shown (lyrics page), idle 15 s:"};
+    for (int round = 0; round < 2; ++round) {
+        for (int c = 0; c < 2; ++c) {
+            const QList<QByteArray> lines = runCaseLines(QLatin1String(idleCases[c]));
+            const int count = valueOf(lines, "PROCESSES").toInt();
+            const qint64 kb = valueOf(lines, "PSS").toLongLong();
+            std::printf("%-58s %2d processes, PSS %6lld kB, web pages made: %s\n", idleTitles[c], count,
+                        static_cast<long long>(kb), valueOf(lines, "PAGES", "-").constData());
+            processes[c] = qMax(processes[c], count);
+            pss[c] = qMax(pss[c], kb);
+        }
+    }
+    if (pss[0] > 0)
+        std::printf("idle, the larger of two runs against the baseline: %d against %d processes (target: no more), "
+                    "PSS %.2fx (target at most 1.2x)\n",
+                    processes[1], processes[0], double(pss[1]) / pss[0]);
+    std::fflush(stdout);
+
     printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
     printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
     printSeries("main window with the lyrics workspace, built and shown:", QLatin1String(kWindow), 5);

@@ -4,6 +4,7 @@
 #include "browser/WebBridge.h"
 
 #include <QResizeEvent>
+#include <QShowEvent>
 
 EraseWatermarkWd::EraseWatermarkWd(QWidget *parent)
     : QWidget(parent)
@@ -12,8 +13,16 @@ EraseWatermarkWd::EraseWatermarkWd(QWidget *parent)
     m_view = new LinkWebView(this);
     m_view->removeNetworkError();
     m_view->show();
+    // Loaded when the panel is first shown or the page first asked for.
     if (WebBridge *bridge = WebBridge::Instance())
-        bridge->loadUrl(m_view, kPageId);
+        bridge->loadUrlOnFirstUse(m_view, kPageId);
+}
+
+void EraseWatermarkWd::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->loadIfWaiting(kPageId);
 }
 
 void EraseWatermarkWd::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -48,8 +49,38 @@ void LinkWebBoard::onLoadFinished(bool ok)
         emit loadFailed();
 }
 
+void LinkWebBoard::loadUrlOnFirstUse(int pageId)
+{
+    WebBridge *bridge = WebBridge::Instance();
+    if (!bridge)
+        return;
+    m_url = WebBridge::getUrl(pageId);
+    ensureView();
+    m_firstUsePageId = pageId;
+    bridge->loadUrlOnFirstUse(m_view, pageId);
+    if (isVisible())
+        loadWaitingPage();
+}
+
+void LinkWebBoard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loadWaitingPage();
+}
+
+void LinkWebBoard::loadWaitingPage()
+{
+    const int pageId = m_firstUsePageId;
+    m_firstUsePageId = -1;
+    if (pageId != -1) {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->loadIfWaiting(pageId);
+    }
+}
+
 void LinkWebBoard::loadUrl(int pageId)
 {
+    m_firstUsePageId = -1;
     m_url = WebBridge::getUrl(pageId);
     ensureView();
     if (WebBridge *bridge = WebBridge::Instance())
@@ -58,6 +89,7 @@ void LinkWebBoard::loadUrl(int pageId)
 
 void LinkWebBoard::loadUrl(int pageId, const QString &url)
 {
+    m_firstUsePageId = -1;
     m_url = url;
     ensureView();
     if (WebBridge *bridge = WebBridge::Instance())

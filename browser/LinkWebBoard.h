@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class LinkWebView;
+class QShowEvent;
 
 // A widget hosting one web view on a transparent background: a page of the
 // web bridge by its page id, or free addresses, each in a page of its own
@@ -22,6 +23,10 @@ public:
     // Shows the bridge's page of the id in the board's view and loads the
     // id's table URL (WebBridge::getUrl).
     void loadUrl(int pageId);
+    // Like loadUrl(pageId), when the page is first used: at once when the
+    // board is visible, else when it is first shown or the bridge is first
+    // asked for the page (a script, a load, a switch to it).
+    void loadUrlOnFirstUse(int pageId);
     // Shows the page id in the view and loads `url` into it.
     void loadUrl(int pageId, const QString &url);
     // Loads a free address: into the page the board opened for it before,
@@ -60,14 +65,21 @@ signals:
     void loadFinished();
     void loadFailed();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void onLoadFinished(bool ok);
 
 private:
     void ensureView();
+    // Has the bridge load the page waiting for the board's first show.
+    void loadWaitingPage();
 
     LinkWebView *m_view = nullptr;
     bool m_loadingStateShown = true;
     QString m_url;
     QMap<QString, int> m_urlPages;
+    // The page waiting for the board's first show; -1 for none.
+    int m_firstUsePageId = -1;
 };

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QWebEngineSettings>
 
 MulLinkWebBrowser::MulLinkWebBrowser(QWidget *parent)
@@ -31,8 +32,6 @@ MulLinkWebBrowser::MulLinkWebBrowser(QWidget *parent)
     m_view->setObjectName(QStringLiteral("mulSharedView"));
     m_view->removeNetworkError();
     m_view->setVisible(true);
-
-    loadUrl(WebBridge::getUrl(WebBridge::kSitesPageId), false);
 
     if (WebBridge *bridge = WebBridge::Instance()) {
         connect(bridge, &WebBridge::fullScreenRequested, this, &MulLinkWebBrowser::onFullScreenRequested);
@@ -63,13 +62,36 @@ void MulLinkWebBrowser::allowFullScreen(int pageId)
     }
 }
 
+void MulLinkWebBrowser::makeFirstTab() const
+{
+    if (!m_firstTabPending)
+        return;
+    auto *self = const_cast<MulLinkWebBrowser *>(this);
+    self->m_firstTabPending = false;
+    self->loadUrl(WebBridge::getUrl(WebBridge::kSitesPageId), false);
+}
+
+void MulLinkWebBrowser::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    makeFirstTab();
+}
+
 int MulLinkWebBrowser::tabCount() const
 {
+    makeFirstTab();
     return m_tabs->count();
+}
+
+TabWidget *MulLinkWebBrowser::tabWidget() const
+{
+    makeFirstTab();
+    return m_tabs;
 }
 
 LinkWebBrowser *MulLinkWebBrowser::newWebWd()
 {
+    makeFirstTab();
     if (m_tabs->count() >= kMaxTabs) {
         auto *last = qobject_cast<LinkWebBrowser *>(m_tabs->getLastTabWidget());
         if (!last)
@@ -91,6 +113,7 @@ LinkWebBrowser *MulLinkWebBrowser::newWebWd()
 
 void MulLinkWebBrowser::loadUrl(const QString &url, bool newTab)
 {
+    makeFirstTab();
     LinkWebBrowser *tab = currentWebWd();
     if (!url.isEmpty() && tab && tab->isBlank() && !newTab) {
         tab->loadUrl(url, false);
@@ -113,6 +136,7 @@ void MulLinkWebBrowser::loadUrl(const QString &url, bool newTab)
 
 LinkWebBrowser *MulLinkWebBrowser::currentWebWd() const
 {
+    makeFirstTab();
     return qobject_cast<LinkWebBrowser *>(m_tabs->currentWidget());
 }
 
@@ -124,6 +148,9 @@ void MulLinkWebBrowser::parseShowFullScreen(bool full)
 
 void MulLinkWebBrowser::deleteLaters()
 {
+    // A browser never used has no tab to make now.
+    if (m_firstTabPending)
+        return;
     if (LinkWebBrowser *tab = currentWebWd())
         tab->showParseFloatWd(false);
 }
@@ -132,6 +159,7 @@ void MulLinkWebBrowser::setGuideWdVisible(bool visible)
 {
     if (!visible)
         return;
+    makeFirstTab();
     if (WebBridge *bridge = WebBridge::Instance())
         bridge->setCurrentWebPage(m_view, WebBridge::kSitesPageId);
 }

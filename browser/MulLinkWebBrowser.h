@@ -9,6 +9,7 @@ class FullScreenWindow;
 class LinkWebBrowser;
 class LinkWebView;
 class QResizeEvent;
+class QShowEvent;
 class QWebEnginePage;
 class TabWidget;
 
@@ -21,6 +22,11 @@ class TabWidget;
 // a page's full-screen request is accepted while no other page is in full
 // screen (there is no full-screen presentation: the window kept meanwhile is
 // never shown).
+//
+// The first tab, on the sites page, is made when the browser is first shown
+// or first asked about its tabs (a load, a new tab, the current tab, the tab
+// count or strip, a page a site opens): a browser nobody shows loads no
+// page. Shutting down before then makes nothing.
 //
 // A load into a new tab waits 500 ms (timer "deferredLoadTimer", a child of
 // the browser) after the tab got its empty page. Without a web bridge the
@@ -55,7 +61,7 @@ public:
     // Shutdown: hides the current tab's parse panel; deletes nothing.
     void deleteLaters();
 
-    TabWidget *tabWidget() const { return m_tabs; }
+    TabWidget *tabWidget() const;
     LinkWebView *sharedView() const { return m_view; }
     // Non-null exactly while a page is in full screen.
     FullScreenWindow *fullScreenWindow() const { return m_fullScreen; }
@@ -76,6 +82,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void onTitleChanged(int page, QString title);
@@ -92,9 +99,13 @@ private slots:
 private:
     // Lets the page of a tab ask for full screen.
     void allowFullScreen(int pageId);
+    // Makes the first tab, on the sites page, unless it was made.
+    void makeFirstTab() const;
 
     TabWidget *m_tabs = nullptr;
     LinkWebView *m_view = nullptr;
     int m_currentIndex = 0;
     FullScreenWindow *m_fullScreen = nullptr;
+    // Until the first tab is made.
+    bool m_firstTabPending = true;
 };

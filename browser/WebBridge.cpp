@@ -29,6 +29,9 @@ namespace {
 
 std::function<QDateTime()> s_clock;
 
+// The scripts kept for one page nobody made yet.
+const int kMaxHeldScripts = 64;
+
 QDateTime now()
 {
     return s_clock ? s_clock() : QDateTime::currentDateTime();
@@ -113,8 +116,8 @@ WebBridge::WebBridge(QObject *parent)
     , m_channel(new QWebChannel(this))
 {
     // Starting the web engine takes some 50 ms that the first frame does
-    // not need: it starts in the event loop's first turn, and scripts asked
-    // for before then wait for it (onRunJs).
+    // not need: it starts in the event loop's first turn. Scripts for pages
+    // not made yet need no engine: they wait for their page (onRunJs).
     QTimer::singleShot(0, this, [] { webProfile(); });
 
     m_sizeTimer->setSingleShot(true);
@@ -169,28 +172,112 @@ LinkWebEnginePage *WebBridge::getPage(int pageId, bool create)
 {
     if (pageId == -1)
         return nullptr;
-    QMutexLocker locker(&m_mutex);
-    const auto found = m_pages.constFind(pageId);
-    if (found != m_pages.constEnd() && found.value())
-        return qobject_cast<LinkWebEnginePage *>(found.value().data());
-    if (!create)
-        return nullptr;
+    LinkWebEnginePage *page = nullptr;
+    bool firstUse = false;
+    FirstUse use;
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_pages.constFind(pageId);
+        if (found != m_pages.constEnd() && found.value())
+            return qobject_cast<LinkWebEnginePage *>(found.value().data());
+        if (!create)
+            return nullptr;
 
-    auto *page = new LinkWebEnginePage(pageId, webProfile(), this);
-    page->offerChannel(m_channel);
-    connect(page, &QWebEnginePage::loadFinished, this, &WebBridge::onLoadFinished);
-    connect(page, &QWebEnginePage::loadProgress, this, &WebBridge::onLoadProgress);
-    connect(page, &QWebEnginePage::loadStarted, this, &WebBridge::onLoadStarted);
-    connect(page, &QWebEnginePage::iconChanged, this, &WebBridge::onIconChanged);
-    connect(page, &QWebEnginePage::titleChanged, this, &WebBridge::onTitleChanged);
-    connect(page, &QWebEnginePage::urlChanged, this, &WebBridge::onUrlChanged);
-    connect(page, &LinkWebEnginePage::createNewWebPage, this, &WebBridge::createNewWebPage);
-    connect(page, &QWebEnginePage::windowCloseRequested, this, &WebBridge::windowCloseRequested);
-    connect(page, &QWebEnginePage::scrollPositionChanged, this, &WebBridge::onScrollPositionChanged);
-    connect(page, &QWebEnginePage::contentsSizeChanged, this, &WebBridge::onContentsSizeChanged);
-    connect(page, &QWebEnginePage::fullScreenRequested, this, &WebBridge::fullScreenRequested);
-    m_pages.insert(pageId, page);
+        page = new LinkWebEnginePage(pageId, webProfile(), this);
+        page->offerChannel(m_channel);
+        connect(page, &QWebEnginePage::loadFinished, this, &WebBridge::onLoadFinished);
+        connect(page, &QWebEnginePage::loadProgress, this, &WebBridge::onLoadProgress);
+        connect(page, &QWebEnginePage::loadStarted, this, &WebBridge::onLoadStarted);
+        connect(page, &QWebEnginePage::iconChanged, this, &WebBridge::onIconChanged);
+        connect(page, &QWebEnginePage::titleChanged, this, &WebBridge::onTitleChanged);
+        connect(page, &QWebEnginePage::urlChanged, this, &WebBridge::onUrlChanged);
+        connect(page, &LinkWebEnginePage::createNewWebPage, this, &WebBridge::createNewWebPage);
+        connect(page, &QWebEnginePage::windowCloseRequested, this, &WebBridge::windowCloseRequested);
+        connect(page, &QWebEnginePage::scrollPositionChanged, this, &WebBridge::onScrollPositionChanged);
+        connect(page, &QWebEnginePage::contentsSizeChanged, this, &WebBridge::onContentsSizeChanged);
+        connect(page, &QWebEnginePage::fullScreenRequested, this, &WebBridge::fullScreenRequested);
+        m_pages.insert(pageId, page);
+        firstUse = m_firstUse.contains(pageId);
+        use = m_firstUse.take(pageId);
+    }
+    runScriptsHeldForMaking(pageId, page);
+    if (firstUse)
+        loadFirstUse(page, use);
     return page;
+}
+
+void WebBridge::runScriptsHeldForMaking(int pageId, LinkWebEnginePage *page)
+{
+    QStringList scripts;
+    {
+        QMutexLocker locker(&m_mutex);
+        scripts = m_heldForMaking.take(pageId);
+    }
+    for (const QString &script : qAsConst(scripts))
+        page->runJavaScript(script, [](const QVariant &) {});
+}
+
+void WebBridge::loadFirstUse(LinkWebEnginePage *page, const FirstUse &use)
+{
+    const int pageId = page->getPageId();
+    if (use.view)
+        showIn(use.view, page);
+    if (use.prepare)
+        use.prepare(page);
+    const QString url = getUrl(pageId);
+    qDebug().noquote() << "[WebBridge LoadUrl]" << url;
+    if (!url.isEmpty()) {
+        // Scripts asked for from now on wait for the load to finish.
+        {
+            QMutexLocker locker(&m_mutex);
+            m_heldForLoad[pageId];
+        }
+        page->load(QUrl(url));
+        return;
+    }
+    // Nothing to load (a brand without a product page address): the page is
+    // shown, and whatever waited for it runs in it now.
+    QStringList scripts;
+    {
+        QMutexLocker locker(&m_mutex);
+        scripts = m_heldForLoad.take(pageId);
+    }
+    for (const QString &script : qAsConst(scripts))
+        page->runJavaScript(script, [](const QVariant &) {});
+}
+
+void WebBridge::loadUrlOnFirstUse(QWebEngineView *view, int pageId, std::function<void(QWebEnginePage *)> prepare)
+{
+    if (pageId == -1)
+        return;
+    if (LinkWebEnginePage *page = getPage(pageId, false)) {
+        loadUrl(view, pageId);
+        if (prepare)
+            prepare(page);
+        return;
+    }
+    QMutexLocker locker(&m_mutex);
+    m_firstUse.insert(pageId, FirstUse{view, std::move(prepare)});
+}
+
+void WebBridge::loadIfWaiting(int pageId)
+{
+    if (isWaitingForFirstUse(pageId))
+        getPage(pageId, true);
+}
+
+bool WebBridge::isWaitingForFirstUse(int pageId) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_firstUse.contains(pageId);
+}
+
+void WebBridge::forgetWaiting(int pageId)
+{
+    QMutexLocker locker(&m_mutex);
+    m_firstUse.remove(pageId);
+    m_heldForLoad.remove(pageId);
+    m_heldForMaking.remove(pageId);
 }
 
 int WebBridge::nextId(bool siteView)
@@ -220,6 +307,7 @@ int WebBridge::currentPage(QWebEngineView *view) const
 
 void WebBridge::closePage(int pageId)
 {
+    forgetWaiting(pageId);
     QPointer<QObject> page;
     {
         QMutexLocker locker(&m_mutex);
@@ -234,6 +322,7 @@ void WebBridge::closePage(int pageId)
 
 void WebBridge::deleteLater(int pageId)
 {
+    forgetWaiting(pageId);
     QMutexLocker locker(&m_mutex);
     const auto found = m_pages.find(pageId);
     if (found == m_pages.end())
@@ -439,24 +528,46 @@ void WebBridge::runJs(int pageId, const QString &script)
 
 void WebBridge::onRunJs(int pageId, const QString &script)
 {
-    // Start-up asks for scripts in pages not made yet (the title bar's
-    // language event at the first show, among others), and making a page
-    // starts the web engine, which the first frame does not need: while the
-    // engine is not started, such a script runs in the event loop after the
-    // engine has started, in the order the waiting scripts were asked for.
-    if (!s_webProfileReady && pageId != -1 && !getPage(pageId, false)) {
-        QTimer::singleShot(0, this, [this, pageId, script] {
-            webProfile();
-            onRunJs(pageId, script);
-        });
+    if (pageId == -1)
+        return;
+    LinkWebEnginePage *page = getPage(pageId, false);
+    bool firstUse = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto loading = m_heldForLoad.find(pageId);
+        if (loading != m_heldForLoad.end()) {
+            // The page's first load has not finished yet.
+            loading.value().append(script);
+            return;
+        }
+        if (!page) {
+            firstUse = m_firstUse.contains(pageId);
+            // A page nobody made yet: the script waits for it, and makes no
+            // page (each page costs a renderer). The oldest go first past
+            // the cap; they would have met an empty document all the same.
+            QStringList &held = firstUse ? m_heldForLoad[pageId] : m_heldForMaking[pageId];
+            held.append(script);
+            if (!firstUse && held.size() > kMaxHeldScripts)
+                held.removeFirst();
+        }
+    }
+    if (firstUse) {
+        // The script is the page's first use: it runs once the page has
+        // loaded.
+        getPage(pageId, true);
         return;
     }
-    if (LinkWebEnginePage *page = getPage(pageId, true))
+    if (page)
         page->runJavaScript(script, [](const QVariant &) {});
 }
 
 void WebBridge::onLoadUrl(QWebEngineView *view, int pageId, const QString &url, bool bnew)
 {
+    // A load asked for ends the wait for the page's first use.
+    {
+        QMutexLocker locker(&m_mutex);
+        m_firstUse.remove(pageId);
+    }
     LinkWebEnginePage *page = getPage(pageId, true);
     if (!page)
         return;
@@ -518,6 +629,14 @@ void WebBridge::onLoadFinished(bool ok)
         return;
     const int pageId = page->getPageId();
     page->setLoadFinished(ok);
+    // What waited for the page's first load runs before anyone hears of it.
+    QStringList held;
+    {
+        QMutexLocker locker(&m_mutex);
+        held = m_heldForLoad.take(pageId);
+    }
+    for (const QString &script : qAsConst(held))
+        page->runJavaScript(script, [](const QVariant &) {});
     emit loadFinished(pageId, ok);
     if (pageId != kSitesBlockPageId)
         return;
@@ -742,6 +861,9 @@ void WebBridge::pageScrolled(int direction, int position)
 void WebBridge::deleteLaters()
 {
     QMutexLocker locker(&m_mutex);
+    m_firstUse.clear();
+    m_heldForLoad.clear();
+    m_heldForMaking.clear();
     for (const QPointer<QObject> &page : qAsConst(m_pages)) {
         if (page)
             page->deleteLater();

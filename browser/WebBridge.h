@@ -39,6 +39,16 @@ using GA_EVENT_TYPE = int;
 // counters (web pages from 0x10000004, site-view pages from 0x08000004);
 // -1 is no page. Pages are made on first use and belong to the bridge.
 //
+// A page nobody sees yet costs a renderer process all the same: views that
+// are hidden at start (the preview view, the boards, the external page)
+// hand their page to loadUrlOnFirstUse, and the bridge makes and loads it
+// when it is first asked for: a script for it, a load, a switch of a view
+// to it, a query that makes it, or loadIfWaiting from the view's first
+// show. A script for a page that does not exist waits for it: one asked
+// for a page waiting for its first use runs once that first load has
+// finished; one asked for a page nobody made runs in it when it is made
+// (before anything loads into it), and makes no page by itself.
+//
 // The channel reaches only documents of the application's own pages, as
 // isOwnPageUrl says (see LinkWebEnginePage).
 //
@@ -159,6 +169,18 @@ public:
     // Shows the page of the id in the view (making the page when there is
     // none yet) and loads the link into it unless the link is empty.
     void loadUrl(QWebEngineView *view, int pageId, const QString &url);
+    // Shows the page of the id in the view and loads the id's table URL
+    // (the URL of that moment) when the page is first asked for, not now;
+    // at once when the page exists already. Makes no page. `prepare` gets
+    // the page once it is made and shown, before it loads (settings of the
+    // view's page).
+    void loadUrlOnFirstUse(QWebEngineView *view, int pageId,
+                           std::function<void(QWebEnginePage *)> prepare = {});
+    // Makes and loads the page of the id when it waits for its first use;
+    // nothing otherwise. The view's first show calls it.
+    void loadIfWaiting(int pageId);
+    // Whether the id's page waits for its first use.
+    bool isWaitingForFirstUse(int pageId) const;
     // Loads a free address under a new dynamic id (site-view counter when
     // siteView), clearing the page's history when asked; returns the id.
     // "\u003d" and "\u0026" written out in the address stand for "=" and
@@ -168,7 +190,8 @@ public:
     // has none or shows it already.
     void reload(int pageId);
     // Runs the script in the page with that id, in the GUI thread; nothing
-    // for -1, the id of no page.
+    // for -1, the id of no page. For an id without a page the script waits
+    // (see the class comment).
     void runJs(int pageId, const QString &script);
 
     // ---- scripts of the bridge -----------------------------------------
@@ -217,7 +240,8 @@ public:
     // ---- shutdown ------------------------------------------------------
 
     // Schedules the deletion of every registered page and empties the
-    // registry.
+    // registry; pages waiting for their first use and scripts waiting for
+    // a page are forgotten.
     void deleteLaters();
     // Stops the notification worker; later page messages are dropped.
     void terminationAll();
@@ -293,6 +317,19 @@ private:
     int nextId(bool siteView);
     // Shows the page in the view.
     static void showIn(QWebEngineView *view, QWebEnginePage *page);
+    // Runs the scripts that waited for the page of the id to be made.
+    void runScriptsHeldForMaking(int pageId, LinkWebEnginePage *page);
+    // What a page waiting for its first use is shown in and prepared with.
+    struct FirstUse
+    {
+        QPointer<QWebEngineView> view;
+        std::function<void(QWebEnginePage *)> prepare;
+    };
+    // A new page was made under a waiting id: shows it in its view and
+    // loads the id's table URL.
+    void loadFirstUse(LinkWebEnginePage *page, const FirstUse &use);
+    // Forgets what waits for the id (its first use and its scripts).
+    void forgetWaiting(int pageId);
 
     BridgeNotifyWorker *m_notifyWorker = nullptr;
     QTimer *m_sizeTimer = nullptr;
@@ -304,6 +341,12 @@ private:
     int m_nextSiteViewPageCounter = 0x08000000;
     QWebChannel *m_channel = nullptr;
     QMap<int, QPointer<QObject>> m_pages;
+    // Ids waiting for their first use, with the view to show them in.
+    QMap<int, FirstUse> m_firstUse;
+    // Scripts for a page loaded on its first use, run when that load has
+    // finished; scripts for a page nobody made yet, run when it is made.
+    QMap<int, QStringList> m_heldForLoad;
+    QMap<int, QStringList> m_heldForMaking;
     bool m_showCurrentPageHistory = false;
     int m_currentPageId = -1;
     QString m_language;

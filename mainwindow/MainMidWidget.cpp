@@ -123,8 +123,10 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     ui->mid_eraserbtn->hide();
     initMenuButtons(true);
 
+    // The products page loads 5 s after start, or later when its board is
+    // not shown by then: at its first show or its first use.
     startOwnedSingleShot(this, QStringLiteral("midProductsPageTimer"), kProductsPageDelayMs,
-                         [this] { pages().products->loadUrl(Products); });
+                         [this] { pages().products->loadUrlOnFirstUse(Products); });
 
     for (MenuButton *button : {ui->mid_homebtn, ui->mid_searchbtn, ui->mid_downloadingbtn, ui->mid_downloadedbtn,
                                ui->mid_eraserbtn})
@@ -161,9 +163,9 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     onSwitchToPage(Home, false);
     m_inConstructor = false;
 
-    // A script for the user page makes that page, and the first page made
-    // starts the web engine (some 150-200 ms); no page is loaded before the
-    // event loop runs, so the script goes to the bridge in its first turn.
+    // The country goes to the user page in the event loop's first turn; the
+    // script waits there for the page, which nothing makes before it is
+    // asked for.
     startOwnedSingleShot(this, QStringLiteral("midCountryInfoTimer"), 0, [] {
         if (WebBridge *bridge = WebBridge::Instance())
             bridge->runJs(kUserPageId,

@@ -53,9 +53,11 @@ extern MainMidWidget *g_midWindow;
 // receiver of the answers to batch parse requests, through which every
 // batch download and every pasted link reaches DataManage::download.
 //
-// Its start-up single shots (the products page after 5000 ms, the account
-// and the library after 500 ms) are children of the widget and never fire
-// on a destroyed one; tests find them by name. GUI thread.
+// Its start-up single shots (the products page after 5000 ms, loaded then
+// only when its board is shown, else at the board's first show or the
+// page's first use; the account and the library after 500 ms) are children
+// of the widget and never fire on a destroyed one; tests find them by name.
+// GUI thread.
 class MainMidWidget : public QWidget, public LanguageNotify
 {
     Q_OBJECT

@@ -128,8 +128,10 @@ MusicHomePage::MusicHomePage(QWidget *parent)
     else
         config->setFirstShowHomeHowtoDownloadTooltip(shown + 1);
 
+    // The sites page loads 5 s after start, or later when the page is not
+    // shown by then: at its first show or its first use.
     startOwnedSingleShot(this, QStringLiteral("homeSitesPageTimer"), 5000,
-                         [this] { ui->popularWeb->loadUrl(kSitesPageId); });
+                         [this] { ui->popularWeb->loadUrlOnFirstUse(kSitesPageId); });
 
     if (WebBridge *bridge = WebBridge::Instance()) {
         connect(bridge, &WebBridge::sContentsSizeChanged, this, &MusicHomePage::onContentsSizeChanged);

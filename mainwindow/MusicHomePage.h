@@ -29,8 +29,10 @@ class MusicHomePage;
 // is the search type (getCurSearchType), "" when no button is checked.
 //
 // Its start-up timers (100 ms focus round, 300 ms style refresh, 5000 ms
-// sites page load) and the drop-down's delayed checks are children of the
-// page and die with it; tests find them by name. GUI thread.
+// sites page load, which waits for the sites board's first show or the
+// page's first use while the board is not shown) and the drop-down's
+// delayed checks are children of the page and die with it; tests find them
+// by name. GUI thread.
 class MusicHomePage : public QFrame, public LanguageNotify
 {
     Q_OBJECT

@@ -20,12 +20,16 @@ SearchPages::SearchPages(QWidget *parent)
     webview->hide();
     webview->setMinimumSize(kPreviewWidth, kPreviewHeight);
     webview->setMaximumSize(kPreviewWidth, kPreviewHeight);
-    if (WebBridge *bridge = WebBridge::Instance())
-        bridge->loadUrl(webview, WebBridge::kPlayerPageId);
-    // The bridge shows its own page for the player in the view: the
-    // settings go to the page the view shows now.
-    webview->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    webview->page()->setBackgroundColor(Qt::black);
+    // The player page is made and loaded when a preview first needs it (the
+    // view's first show or the first script for it); the settings go to
+    // that page.
+    if (WebBridge *bridge = WebBridge::Instance()) {
+        bridge->loadUrlOnFirstUse(webview, WebBridge::kPlayerPageId, [](QWebEnginePage *page) {
+            page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+            page->setBackgroundColor(Qt::black);
+        });
+    }
+    webview->installEventFilter(this);
     param->webview = webview;
 
     // The layout order is not the site order; each page learns its own.
@@ -123,6 +127,15 @@ void SearchPages::onUseSource(QString source)
         if (page->getSiteType() <= Search::SiteInstagram)
             page->onUseSource(Search::SiteType(site), index);
     }
+}
+
+bool SearchPages::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == webview.data() && event->type() == QEvent::Show) {
+        if (WebBridge *bridge = WebBridge::Instance())
+            bridge->loadIfWaiting(WebBridge::kPlayerPageId);
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void SearchPages::changeEvent(QEvent *event)

@@ -15,9 +15,9 @@ class SearchPage;
 
 // The nine results pages, one per site type, stacked in one column; built
 // and shown or hidden by the middle area only. The container owns the one
-// hidden web view that plays previews for every row of every page (it
-// loads the player page when made) and hands it to the pages in one shared
-// record. A source chosen in any page's source list goes to the pages of
+// hidden web view that plays previews for every row of every page (its
+// player page is made and loaded when first shown or first sent a preview)
+// and hands it to the pages in one shared record. A source chosen in any page's source list goes to the pages of
 // the site types 0 to 6; the TikTok and adult-site pages are not told.
 //
 // GUI thread.
@@ -51,6 +51,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
     // ---- the form, top to bottom -----------------------------------------

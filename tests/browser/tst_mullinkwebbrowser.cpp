@@ -152,6 +152,29 @@ private slots:
         WebBridge::setClock(nullptr);
     }
 
+    // A browser nobody shows or asks about has no tab and makes no page,
+    // and shutting it down makes none; its first show makes the first tab
+    // on the sites page.
+    void firstTabWaitsForTheFirstShow()
+    {
+        const QList<int> before = bridge()->pageIds();
+        MulLinkWebBrowser browser;
+        browser.resize(1000, 700);
+        QCoreApplication::processEvents();
+        QVERIFY(browser.findChildren<LinkWebBrowser *>().isEmpty());
+        browser.deleteLaters();
+        QVERIFY(browser.findChildren<LinkWebBrowser *>().isEmpty());
+        QCOMPARE(bridge()->pageIds(), before);
+
+        browser.show();
+        const QList<LinkWebBrowser *> tabs = browser.findChildren<LinkWebBrowser *>();
+        QCOMPARE(tabs.size(), 1);
+        QCOMPARE(tabs.first()->url(), WebBridge::getUrl(WebBridge::kSitesPageId));
+        QVERIFY(bridge()->pageIds().contains(tabs.first()->pageId()));
+        QCOMPARE(browser.tabCount(), 1);
+        tabs.first()->stop();
+    }
+
     // The first tab shows the sites page; the view lies below the strip
     // and the address row.
     void startsWithTheSitesPage()

@@ -85,13 +85,17 @@ private slots:
     }
 
     // The panel's view shows page 0x20000000 from the external origin,
-    // here the test server, and has no network-error page.
+    // here the test server, loaded at the panel's first show, and has no
+    // network-error page.
     void externalPagePanel()
     {
         QWidget host;
         host.resize(800, 600);
         auto *panel = new EraseWatermarkWd(&host);
         panel->setGeometry(0, 0, 700, 500);
+        // Nothing is made or loaded before the panel is first shown.
+        QVERIFY(!bridge()->getPage(EraseWatermarkWd::kPageId, false));
+        QVERIFY(bridge()->isWaitingForFirstUse(EraseWatermarkWd::kPageId));
         host.show();
         QCOMPARE(bridge()->currentPage(panel->view()), int(EraseWatermarkWd::kPageId));
         LinkWebEnginePage *page = bridge()->getPage(EraseWatermarkWd::kPageId, false);

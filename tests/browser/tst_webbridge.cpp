@@ -493,8 +493,10 @@ private slots:
         WebFunctions::setUserReload();
         QCOMPARE(m_scripts.last(), QStringLiteral("16: window.userReload()"));
 
-        // The scripts made the search and the user page; the switch reaches
-        // them as well.
+        // The scripts wait for the search and the user page and make
+        // neither; the switch reaches the pages that exist.
+        QVERIFY(!WebBridge::Instance()->pageIds().contains(2));
+        QVERIFY(!WebBridge::Instance()->pageIds().contains(16));
         m_scripts.clear();
         WebBridge::Instance()->registerPage(1, new QObject(this));
         WebBridge::Instance()->registerPage(0x8000, new QObject(this));
@@ -502,8 +504,6 @@ private slots:
         WebFunctions::setHideAdult(false);
         QCOMPARE(m_scripts, (QStringList{"32768: window.gtagClientEvent('a', 'b')",
                                           "1: window.hideAdult('false');",
-                                          "2: window.hideAdult('false');",
-                                          "16: window.hideAdult('false');",
                                           "32768: window.hideAdult('false');"}));
     }
 
@@ -708,6 +708,28 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("big"));
         QCOMPARE(spy.at(0).at(1).value<QJsonValue>().toString(), big);
         QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("end"));
+    }
+
+    // Pages handed over for their first use and scripts waiting for pages
+    // nobody made are no pages: quitting before their use makes none, and
+    // forgets them.
+    void quittingBeforeFirstUseMakesNothing()
+    {
+        WebBridge *bridge = WebBridge::Instance();
+        QWebEngineView view;
+        bridge->loadUrlOnFirstUse(&view, WebBridge::kExternalPageId);
+        bridge->runJs(WebBridge::kUserPageId, QStringLiteral("window.countryInfo('de');"));
+        QVERIFY(bridge->isWaitingForFirstUse(WebBridge::kExternalPageId));
+        QVERIFY(!bridge->getPage(WebBridge::kExternalPageId, false));
+        QVERIFY(!bridge->getPage(WebBridge::kUserPageId, false));
+        QVERIFY(view.findChildren<QWebEnginePage *>().isEmpty());
+
+        bridge->deleteLaters();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!bridge->isWaitingForFirstUse(WebBridge::kExternalPageId));
+        bridge->loadIfWaiting(WebBridge::kExternalPageId);
+        QVERIFY(bridge->pageIds().isEmpty());
+        QVERIFY(view.findChildren<QWebEnginePage *>().isEmpty());
     }
 
     // The last test: the worker stops, later messages are dropped, and the

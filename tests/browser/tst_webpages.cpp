@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWheelEvent>
 
 namespace {
@@ -520,6 +521,73 @@ private slots:
         QVERIFY(board.view()->isVisible());
         board.closeCurrentPage();
         QVERIFY(!bridge()->pageIds().contains(WebBridge::kSitesPageId));
+    }
+
+    // A board's page handed over for its first use is neither made nor
+    // loaded before it: a script for it, or the board's first show, makes
+    // and loads it, and every script asked for until the load has finished
+    // runs in the loaded page, in the order asked.
+    void firstUseLoadsThePageAndDeliversWhatWaited_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a script") << false;
+        QTest::newRow("the board's first show") << true;
+    }
+
+    void firstUseLoadsThePageAndDeliversWhatWaited()
+    {
+        QFETCH(bool, shown);
+        const int pageId = WebBridge::kSitesBlockPageId;
+        LinkWebBoard board;
+        board.resize(600, 400);
+        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        board.loadUrlOnFirstUse(pageId);
+        QVERIFY(!bridge()->getPage(pageId, false));
+        QVERIFY(bridge()->isWaitingForFirstUse(pageId));
+        QCOMPARE(board.currentPageId(), -1);
+        if (shown) {
+            board.show();
+            QVERIFY(bridge()->getPage(pageId, false));
+        }
+        bridge()->runJs(pageId, QStringLiteral("window.countryInfo('de');"));
+        bridge()->runJs(pageId, QStringLiteral("window.progress(5)"));
+        LinkWebEnginePage *page = bridge()->getPage(pageId, false);
+        QVERIFY(page);
+        QVERIFY(!bridge()->isWaitingForFirstUse(pageId));
+        QCOMPARE(board.currentPageId(), pageId);
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QList<QVariant> &args : finished)
+                if (args.at(0).toInt() == pageId)
+                    return true;
+            return false;
+        }, 60000));
+        QVERIFY2(page->url().toString().startsWith(m_own + QStringLiteral("/script/download2/#/index?")),
+                 qPrintable(page->url().toString()));
+        const QString calls = QStringLiteral(
+            "JSON.stringify(window.receivedCalls.filter(c => c.name === 'countryInfo' || c.name === 'progress'))");
+        QVERIFY(waitFor(page, QStringLiteral("window.receivedCalls.length >= 2")));
+        QCOMPARE(evaluate(page, calls).toString(),
+                 QStringLiteral("[{\"name\":\"countryInfo\",\"args\":[\"de\"]},"
+                                "{\"name\":\"progress\",\"args\":[5]}]"));
+        board.closeCurrentPage();
+        QVERIFY(!bridge()->pageIds().contains(pageId));
+    }
+
+    // A script for a page nobody made makes no page; it runs in the page
+    // when something makes it, before anything else.
+    void scriptWaitsForAPageNobodyMade()
+    {
+        const int pageId = WebBridge::kPlaylistPageId;
+        bridge()->runJs(pageId, QStringLiteral("window.heldMarker = 'first';"));
+        bridge()->runJs(pageId, QStringLiteral("window.heldMarker += ', second';"));
+        QVERIFY(!bridge()->getPage(pageId, false));
+        QVERIFY(!bridge()->pageIds().contains(pageId));
+        QWebEngineView view;
+        bridge()->setCurrentWebPage(&view, pageId);
+        LinkWebEnginePage *page = bridge()->getPage(pageId, false);
+        QVERIFY(page);
+        QCOMPARE(evaluate(page, QStringLiteral("window.heldMarker")).toString(), QStringLiteral("first, second"));
+        bridge()->closePage(pageId);
     }
 
     // Written out "\u003d" and "\u0026" of a free address are "=" and "&".

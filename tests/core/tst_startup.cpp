@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 namespace {
@@ -232,9 +233,11 @@ private slots:
     // whose page is never shown, are not made before the event loop runs,
     // nor are the italic fonts registered, nor is the web engine started (no
     // shown page needs it). In the loop's first turn the default profile
-    // gets its storage folder before any page, the pages are made and the
-    // italic fonts registered; the title bar's language event of the first
-    // show, which waited for the engine, reaches the home page.
+    // gets its storage folder, the pages are made and the italic fonts
+    // registered. No web page is made, then or when the products and sites
+    // pages are due 5 s later: none of them is shown. Their views wait for
+    // their first use, and the title bar's language event of the first show
+    // waits for the home page.
     void firstTurnMakesWhatTheFirstFrameDoesNotNeed()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
@@ -244,7 +247,9 @@ private slots:
         bool engineBeforeLoop = true;
         bool engineInLoop = false;
         QString storage;
-        bool homePageMade = false;
+        QList<int> bridgePages{-1};
+        int webPages = -1;
+        QList<int> waiting;
         QStringList uprightBeforeLoop;
         QStringList stylesInLoop;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
@@ -260,9 +265,26 @@ private slots:
             engineInLoop = WebBridge::isWebProfileReady();
             storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
             stylesInLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
-            while (!WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) && wait.elapsed() < 10000)
+            // The products page and the home page's sites page, due now.
+            for (const char *name : {"midProductsPageTimer", "homeSitesPageTimer"}) {
+                if (QTimer *timer = window.findChild<QTimer *>(QLatin1String(name)))
+                    timer->start(0);
+            }
+            while ((window.findChild<QTimer *>(QStringLiteral("midProductsPageTimer"))
+                    || window.findChild<QTimer *>(QStringLiteral("homeSitesPageTimer")))
+                   && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            homePageMade = WebBridge::Instance()->getPage(WebBridge::kHomePageId, false) != nullptr;
+            QCoreApplication::processEvents();
+            WebBridge *bridge = WebBridge::Instance();
+            bridgePages = bridge->pageIds();
+            webPages = bridge->findChildren<QWebEnginePage *>().size();
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                webPages += widget->findChildren<QWebEnginePage *>().size();
+            for (int pageId : {int(WebBridge::kPlayerPageId), int(WebBridge::kExternalPageId),
+                               int(WebBridge::kProductPageId), int(WebBridge::kSitesBlockPageId)}) {
+                if (bridge->isWaitingForFirstUse(pageId))
+                    waiting << pageId;
+            }
         });
         QVERIFY(state.reached);
         QVERIFY(!pagesBeforeLoop);
@@ -270,7 +292,10 @@ private slots:
         QVERIFY(!engineBeforeLoop);
         QVERIFY(engineInLoop);
         QCOMPARE(storage, StoragePath::webEngineStoragePath());
-        QVERIFY(homePageMade);
+        QCOMPARE(bridgePages, QList<int>());
+        QCOMPARE(webPages, 0);
+        QCOMPARE(waiting, (QList<int>{WebBridge::kPlayerPageId, WebBridge::kExternalPageId, WebBridge::kProductPageId,
+                                      WebBridge::kSitesBlockPageId}));
         // The upright faces are there for the first frame; the italic ones
         // (no widget of it uses them) come in the first turn.
         QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("Regular")), qPrintable(uprightBeforeLoop.join(',')));

@@ -404,8 +404,7 @@ private slots:
 
         QCOMPARE(g_midWindow, m_mid.get());
         QCOMPARE(DataManage::Instance()->mainWin(), m_mid->window());
-        // The country goes to the user page in the event loop's first turn:
-        // that script makes the page and with it starts the web engine.
+        // The country goes to the user page in the event loop's first turn.
         const QVariantList countryScript{16, QStringLiteral("window.countryInfo('%1');").arg(country_code())};
         QVERIFY(!scripts.contains(countryScript));
         QTimer *country = m_mid->findChild<QTimer *>(QStringLiteral("midCountryInfoTimer"));

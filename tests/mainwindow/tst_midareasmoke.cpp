@@ -40,14 +40,18 @@ private slots:
         mid->show();
         QVERIFY(QTest::qWaitForWindowExposed(mid));
         // The delayed loads of the products board and the home page's
-        // sites page, now.
+        // sites page, now: the products board is not shown, so its page
+        // waits for the board's first show.
         for (QTimer *timer : mid->findChildren<QTimer *>()) {
             if (timer->objectName() == QLatin1String("midProductsPageTimer")
                 || timer->objectName() == QLatin1String("homeSitesPageTimer"))
                 timer->start(0);
         }
         auto *products = mid->findChild<LinkWebBoard *>(QStringLiteral("mid_products_page_wd"));
-        QTRY_COMPARE(products->currentPageId(), 0x2000);
+        QTRY_VERIFY(WebBridge::Instance()->isWaitingForFirstUse(0x2000));
+        QCOMPARE(products->currentPageId(), -1);
+        mid->onSwitchToPage(MainMidWidget::Products, true);
+        QCOMPARE(products->currentPageId(), 0x2000);
         for (int page : {MainMidWidget::Sites, MainMidWidget::Downloading, MainMidWidget::Downloaded,
                          MainMidWidget::Products, MainMidWidget::Search, MainMidWidget::Home})
             mid->onSwitchToPage(page, true);

@@ -1,6 +1,7 @@
 // The downloader home page: its type buttons from the brand's map, the search
 // box with its drop-down, the tip counter, the sites web page's size and
 // scroll reports, and its timers.
+#include "browser/LinkWebBoard.h"
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "core/InitSkin.h"
@@ -410,6 +411,29 @@ private slots:
         // A page that goes takes its timers with it.
         m_page.reset();
         QVERIFY(found.isNull());
+    }
+
+    // The sites page is due 5 s after start; while the page is not shown it
+    // waits for the sites board's first show, which makes and loads it.
+    void sitesPageWaitsForTheFirstShow()
+    {
+        WebBridge *bridge = WebBridge::Instance();
+        const int pageId = MusicHomePage::kSitesPageId;
+        QVERIFY(timer("homeSitesPageTimer"));
+        timer("homeSitesPageTimer")->start(0);
+        QTRY_VERIFY(!timer("homeSitesPageTimer"));
+        QVERIFY(bridge->isWaitingForFirstUse(pageId));
+        QVERIFY(!bridge->getPage(pageId, false));
+        auto *board = m_page->findChild<LinkWebBoard *>(QStringLiteral("popularWeb"));
+        QVERIFY(board);
+        QCOMPARE(board->currentPageId(), -1);
+
+        m_page->resize(916, 800);
+        m_page->show();
+        QVERIFY(bridge->getPage(pageId, false));
+        QCOMPARE(board->currentPageId(), pageId);
+        QVERIFY(!bridge->isWaitingForFirstUse(pageId));
+        bridge->closePage(pageId);
     }
 
     void languageChange()

@@ -1,8 +1,9 @@
 // The container of the nine results pages: its pages in layout order with
-// their site types, the one preview view they share (loaded with the
-// player page), and a chosen source routed to the pages of site types 0
-// to 6. Runs on a display (SONGVANE_TEST_NEEDS_DISPLAY): the preview view
-// loads its page.
+// their site types, the one preview view they share (the player page made
+// and loaded on the first preview), and a chosen source routed to the pages
+// of site types 0 to 6. Runs on a display (SONGVANE_TEST_NEEDS_DISPLAY):
+// the preview view loads its page.
+#include "browser/LinkWebEnginePage.h"
 #include "browser/WebBridge.h"
 #include "core/InitSkin.h"
 #include "engine/Quarrioutil.h"
@@ -13,6 +14,7 @@
 #include "search/page/SourceList.h"
 #include "tests/search/RecordingRow.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/SearchResultsPageFixture.h"
 
 #include <QListWidget>
@@ -101,11 +103,26 @@ private slots:
         QVERIFY(view->isHidden());
         QCOMPARE(view->minimumSize(), QSize(688, 284));
         QCOMPARE(view->maximumSize(), QSize(688, 284));
+        // Nothing is made for the hidden view until a preview needs it.
+        WebBridge *bridge = WebBridge::Instance();
+        QVERIFY(!bridge->getPage(WebBridge::kPlayerPageId, false));
+        QVERIFY(bridge->isWaitingForFirstUse(WebBridge::kPlayerPageId));
+        QVERIFY(view->findChildren<QWebEnginePage *>().isEmpty());
+
+        // The first preview makes the page in the view, loads it and then
+        // hands it the preview.
+        const QString markup = QStringLiteral("<p title='it\\'s'>first</p>");
+        bridge->playOnline(markup);
+        LinkWebEnginePage *player = bridge->getPage(WebBridge::kPlayerPageId, false);
+        QVERIFY(player);
+        QCOMPARE(view->page(), player);
         QVERIFY(view->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
         QCOMPARE(view->page()->backgroundColor(), QColor(Qt::black));
         QVERIFY(loaded.count() > 0 || loaded.wait(30000));
         QCOMPARE(loaded.first().first().toBool(), true);
         QVERIFY2(view->url().toString().endsWith(QLatin1String("/play.html")), qPrintable(view->url().toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(player, QStringLiteral("window.videoData")).toString(), markup, 30000);
+        QVERIFY(!bridge->isWaitingForFirstUse(WebBridge::kPlayerPageId));
     }
 
     void useSource_data()

@@ -118,6 +118,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
+#include <QWebEngineView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -169,9 +170,39 @@ QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainM
     auto *stack = named<QStackedWidget>(window, "stackedWidget");
     MainMidWidget *mid = window.midWidget();
     QWidget *before = stack->currentWidget();
+    // The web pages of the page are made and loaded when it is first shown:
+    // the picture waits for the loads the switch starts.
+    QSet<int> loading;
+    WebBridge *bridge = WebBridge::Instance();
+    const QMetaObject::Connection asked = QObject::connect(
+        bridge, &WebBridge::toLoadUrl,
+        [&loading](QWebEngineView *, int pageId, const QString &url) {
+            if (!url.isEmpty())
+                loading.insert(pageId);
+        });
+    const QMetaObject::Connection finished = QObject::connect(
+        bridge, &WebBridge::loadFinished, [&loading](int pageId, bool) { loading.remove(pageId); });
+    const QList<int> fixed{WebBridge::kSitesBlockPageId, WebBridge::kProductPageId, WebBridge::kExternalPageId};
+    QList<int> waiting;
+    for (int pageId : fixed) {
+        if (bridge->isWaitingForFirstUse(pageId))
+            waiting << pageId;
+    }
     stack->setCurrentWidget(named(window, "downloader_page"));
     mid->onSwitchToPage(page, true);
+    for (int pageId : qAsConst(waiting)) {
+        if (!bridge->isWaitingForFirstUse(pageId) && !WebBridge::getUrl(pageId).isEmpty())
+            loading.insert(pageId);
+    }
+    const bool loads = !loading.isEmpty();
     QTest::qWait(200);
+    if (!QTest::qWaitFor([&loading] { return loading.isEmpty(); }, 20000))
+        std::fprintf(stderr, "songvane-screens: a page of the middle area did not load\n");
+    // A page just loaded shows its first frame a moment later.
+    if (loads)
+        QTest::qWait(1000);
+    QObject::disconnect(asked);
+    QObject::disconnect(finished);
     if (prepare)
         prepare(*mid);
     const QPixmap picture = mid->grab();

@@ -1,0 +1,61 @@
+#pragma once
+
+// The process tree of a benchmark (itself and every process it started, the
+// web engine's among them) and what /proc says of each process's memory.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMultiMap>
+#include <QString>
+#include <QStringList>
+
+// The process ids of this process and of all its descendants, this one
+// first.
+inline QStringList processTree()
+{
+    QMultiMap<QString, QString> children;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : all) {
+        bool numeric = false;
+        pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(QString::fromLatin1(fields.at(1)), pid);
+    }
+    QStringList tree{QString::number(QCoreApplication::applicationPid())};
+    for (int i = 0; i < tree.size(); ++i)
+        tree += children.values(tree.at(i));
+    return tree;
+}
+
+// The kilobytes of the line starting with `key` ("VmRSS:", "Pss:") in a
+// file of the process's /proc folder ("status", "smaps_rollup"); 0 when
+// unknown.
+inline qint64 procKb(const QString &pid, const char *file, const char *key)
+{
+    QFile text(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(file)));
+    if (!text.open(QIODevice::ReadOnly))
+        return 0;
+    const int length = int(qstrlen(key));
+    for (const QByteArray &line : text.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(length).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// The sum over this process tree of procKb.
+inline qint64 treeKb(const char *file, const char *key)
+{
+    qint64 total = 0;
+    for (const QString &pid : processTree())
+        total += procKb(pid, file, key);
+    return total;
+}
