@@ -140,6 +140,21 @@ struct Tab {
     }
 };
 
+// What the rows of a list show: id, number, title, whether selected.
+QStringList shownRows(const QListWidget *list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget *widget = list->itemWidget(list->item(row));
+        auto *title = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedTitle")) : nullptr;
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(DownloadedRows::fileIdOfRow(list, row))
+                    .arg(numberOf(list, row), title ? title->text() : QString())
+                    .arg(list->item(row)->isSelected());
+    }
+    return rows;
+}
+
 // Ids numbered from the newest: newest(ids, 1, 3) are the three newest of
 // `ids` (which addMany gives oldest first).
 QList<int> newest(const QList<int> &ids, int first, int last)
@@ -698,18 +713,6 @@ private slots:
             record->title = titles.at((i * 5) % titles.size()).arg(i);
             songs << record;
         }
-        const auto rowsOf = [](const QListWidget *list) {
-            QStringList rows;
-            for (int row = 0; row < list->count(); ++row) {
-                QWidget *widget = list->itemWidget(list->item(row));
-                auto *title = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedTitle")) : nullptr;
-                rows << QStringLiteral("%1 %2 %3 %4")
-                            .arg(DownloadedRows::fileIdOfRow(list, row))
-                            .arg(numberOf(list, row), title ? title->text() : QString())
-                            .arg(list->item(row)->isSelected());
-            }
-            return rows;
-        };
         MusicWd typed;
         typed.loadDbLibraryItemVec(songs);
         auto *edit = typed.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
@@ -742,11 +745,45 @@ private slots:
             fresh.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"))->setText(text);
             auto *freshList = fresh.findChild<QListWidget *>(QStringLiteral("music_search_tab"));
             QCOMPARE(rowIds(found), expected.mid(0, 15));
-            QCOMPARE(rowsOf(found), rowsOf(freshList));
+            QCOMPARE(shownRows(found), shownRows(freshList));
             QCOMPARE(found->currentRow(), freshList->currentRow());
             settleDeletions();
             QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count());
         }
+    }
+
+    // The list scrolled down, then a longer text whose first matches the
+    // rows at the top show already: those rows stay and show their new
+    // numbers.
+    void musicSearchKeepsRowsOfAScrolledList()
+    {
+        QList<LibraryItemPtr> songs;
+        for (int i = 0; i < 34; ++i) {
+            LibraryItemPtr record(new LibraryItem);
+            record->fileId = 6000 - i;
+            record->medialocation = FILE_MUSIC;
+            record->title = QString::fromLatin1(i < 4 ? "se plain %1" : "session %1").arg(i);
+            songs << record;
+        }
+        MusicWd typed;
+        typed.loadDbLibraryItemVec(songs);
+        auto *edit = typed.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
+        auto *found = typed.findChild<DownloadBaseListWidget *>(QStringLiteral("music_search_tab"));
+        edit->setText(QStringLiteral("se"));
+        for (int step = 0; step < 4; ++step)
+            emit found->sScrollBarMax();
+        QCOMPARE(DownloadedRows::fileIdOfRow(found, 0), songs.at(4)->fileId);
+        QCOMPARE(numberOf(found, 0), QStringLiteral("05"));
+        QPointer<QWidget> first = found->itemWidget(found->item(0));
+
+        edit->setText(QStringLiteral("ses"));
+        MusicWd fresh;
+        fresh.loadDbLibraryItemVec(songs);
+        fresh.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"))->setText(QStringLiteral("ses"));
+        QCOMPARE(shownRows(found), shownRows(fresh.findChild<QListWidget *>(QStringLiteral("music_search_tab"))));
+        QCOMPARE(numberOf(found, 0), QStringLiteral("01"));
+        // Kept, not made again.
+        QCOMPARE(found->itemWidget(found->item(0)), first.data());
     }
 
     // Records without a title: listed, never matched, no crash.
