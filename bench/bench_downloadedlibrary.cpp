@@ -299,7 +299,7 @@ int main(int argc, char **argv)
                 edit->setText(text);
                 searchMs.push_back(timer.nsecsElapsed() / 1e6);
 
-                // The title search alone, as the tab runs it.
+                // A title search over every song, as a first keystroke runs it.
                 timer.restart();
                 const int matches = DownloadedRows::titleMatches(songs, text).size();
                 matchMs.push_back(timer.nsecsElapsed() / 1e6);
@@ -310,14 +310,17 @@ int main(int argc, char **argv)
             edit->clear();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const double searchMedian = median(searchMs);
-        const double matchMedian = median(matchMs);
+        // The first keystroke of each round searches every song; the
+        // others search the matches of the one before.
+        std::vector<double> firstMs;
+        for (size_t i = 0; i < searchMs.size(); i += size_t(typed.size()))
+            firstMs.push_back(searchMs[i]);
         std::printf("bench_downloadedlibrary: Music tab, search per keystroke over %d songs (up to 15 rows): "
-                    "median %.2f ms, worst %.2f ms (target under 30 ms); of that the title search alone: median "
-                    "%.2f ms, worst %.2f ms; the rows and the rest: median %.2f ms (%zu keystrokes); the All tab's "
-                    "keystroke in this run: median %.2f ms\n",
-                    kRecords, searchMedian, maximum(searchMs), matchMedian, maximum(matchMs),
-                    searchMedian - matchMedian, searchMs.size(), allKeystrokeMedian);
+                    "median %.2f ms, worst %.2f ms (target median under 30 ms, worst under 50 ms; %zu keystrokes); "
+                    "first keystrokes: worst %.2f ms; a title search over every song alone: median %.2f ms, "
+                    "worst %.2f ms; the All tab's keystroke in this run: median %.2f ms\n",
+                    kRecords, median(searchMs), maximum(searchMs), searchMs.size(), maximum(firstMs),
+                    median(matchMs), maximum(matchMs), allKeystrokeMedian);
 
         // One step of the window: the next song comes in, the first row goes.
         auto *list = view.findChild<DownloadBaseListWidget *>(QStringLiteral("music_tab"));
