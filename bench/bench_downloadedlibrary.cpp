@@ -1,10 +1,20 @@
-// The All tab of the downloaded library with a long download history:
-// loading 10,000 records, a search over them per keystroke (beside a plain
+// The downloaded library of a long download history: 100,000 songs in a real
+// SQLite database, 100 of them with their file gone. First the start-up as
+// the middle area runs it: the longest the GUI thread is held from the
+// library's load until the vanished files have left (a 2 ms heartbeat
+// timer's largest gap), beside the same file check run on the GUI thread
+// as earlier versions ran it, the four tabs' load and resident memory per
+// record. Then, over the records read from the database, the All tab:
+// loading them, a search over them per keystroke (beside a plain
 // case-insensitive title scan of the same records), and the check for
 // missing files with 100 files gone, whose pause after each removal freezes
 // the GUI thread. Then the Music tab with 10,000 songs in the same run: the
 // load, a search keystroke beside the title search alone and the rows it
 // builds, and one scroll step of its window.
+#include "core/InitSkin.h"
+#include "data/Database.h"
+#include "data/LibraryAtStart.h"
+#include "downloads/DownloadedMainWd.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadBaseListWidget.h"
 #include "downloads/DownloadedRows.h"
@@ -14,9 +24,14 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSqlQuery>
+#include <QTimer>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +39,7 @@
 
 namespace {
 
-const int kRecords = 10000;
+const int kRecords = 100000;
 
 double median(std::vector<double> values)
 {
@@ -37,31 +52,66 @@ double maximum(const std::vector<double> &values)
     return *std::max_element(values.begin(), values.end());
 }
 
-// Titles as a download history has them: site, artist and song words; every
-// third a song unless `allMusic`.
-QList<LibraryItemPtr> makeRecords(bool allMusic = false)
+const int kGone = 100;
+
+// Titles as a download history has them: site, artist and song words.
+QString titleOf(int i)
 {
     static const char *const words[] = {"Live", "Session", "Official", "Video", "Remix", "Acoustic",
                                         "Cover", "Night", "River", "Summer", "Piano", "Theme"};
-    QList<LibraryItemPtr> records;
+    return QStringLiteral("%1 %2 - %3 %4 (%5)")
+        .arg(QLatin1String(words[i % 12]), QLatin1String(words[(i / 12) % 12]))
+        .arg(QLatin1String(words[(i / 144) % 12]))
+        .arg(i)
+        .arg(QLatin1String(words[(i * 7) % 12]));
+}
+
+// kRecords finished songs in the database, each with its file under
+// `save`/music except the last kGone written (their folder is there).
+bool writeLibrary(const QString &save, int location)
+{
+    if (!QDir().mkpath(save + QStringLiteral("music")))
+        return false;
+    QSqlDatabase db = Database::Instance()->getConnection();
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "INSERT INTO library(insert_time, title, filesize, downloadUrl, sourceUrl, format, medialocation, "
+        "locationId, duration, createtm, relativepath, state, quality, show_snapshot, meta, playlist_head) "
+        "VALUES(?, ?, 4000000, '', ?, 'mp3', 1, ?, '03:21', '2024/05/01 10:00', ?, 3, 320, 0, '{}', '')"));
     for (int i = 0; i < kRecords; ++i) {
-        LibraryItemPtr record(new LibraryItem);
-        record->fileId = 1700000000 + kRecords - i;
-        record->title = QStringLiteral("%1 %2 - %3 %4 (%5)")
-                            .arg(QLatin1String(words[i % 12]), QLatin1String(words[(i / 12) % 12]))
-                            .arg(QLatin1String(words[(i / 144) % 12]))
-                            .arg(i)
-                            .arg(QLatin1String(words[(i * 7) % 12]));
-        const bool song = allMusic || i % 3 == 0;
-        record->medialocation = song ? FILE_MUSIC : FILE_VIDEO;
-        record->format = song ? QStringLiteral("mp3") : QStringLiteral("mp4");
-        record->quality = song ? 320 : 1080;
-        record->createtm = QStringLiteral("2024/05/01 10:00");
-        record->duration = QStringLiteral("03:21");
-        record->show_snapshot = 0;
-        records << record;
+        const QString relative = QStringLiteral("music/%1.mp3").arg(i);
+        query.addBindValue(i + 1);
+        query.addBindValue(titleOf(i));
+        query.addBindValue(QStringLiteral("https://page.example/%1").arg(i));
+        query.addBindValue(location);
+        query.addBindValue(relative);
+        if (!query.exec())
+            return false;
+        if (i < kRecords - kGone) {
+            QFile file(save + relative);
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+        }
     }
-    return records;
+    return db.commit();
+}
+
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+int presentRows()
+{
+    QSqlQuery query(Database::Instance()->getConnection());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM library WHERE state = 1 OR state = 3")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
 }
 
 } // namespace
@@ -72,15 +122,83 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
+    if (!InitSkin())
+        return 1;
 
     DownloadedLibraryFixture fixture;
     fixture.start();
-    if (!fixture.begin()) {
-        std::fprintf(stderr, "bench_downloadedlibrary: no save folder\n");
+    if (!fixture.begin() || !writeLibrary(fixture.save, fixture.location)) {
+        std::fprintf(stderr, "bench_downloadedlibrary: no library\n");
         return 1;
     }
 
-    const QList<LibraryItemPtr> records = makeRecords();
+    {
+        // The start-up as the middle area wires it (without its web pages):
+        // the library asked for, the tabs loaded with the files that are
+        // there, the vanished files removed as soon as it arrived.
+        DataManage *model = fixture.model;
+        model->setInvalidFilePauseMs(50);
+        const double residentBefore = residentMb();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastBeat = 0;
+        qint64 longestGap = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(2);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longestGap = std::max(longestGap, now - lastBeat);
+            lastBeat = now;
+        });
+        DownloadedMainWd tabs;
+        QObject::connect(model, &DataManage::sLibraryChecked, &tabs, [&tabs, model](const LibraryAtStart &checked) {
+            const QVector<LibraryItemPtr> vanished = checked.vanished;
+            QTimer::singleShot(0, model, [model, vanished] { model->removeInvalidFilesInSteps(vanished); });
+            tabs.onAllLibraryData(checked.existing);
+        });
+        heartbeat.start();
+        lastBeat = clock.nsecsElapsed();
+        longestGap = 0;
+        const qint64 started = lastBeat;
+        model->allLibrarys();
+        while (presentRows() > kRecords - kGone && clock.nsecsElapsed() - started < 120000000000LL)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const double doneMs = (clock.nsecsElapsed() - started) / 1e6;
+        const int shown = tabs.musicPage()->libraryItems().size();
+        const double resident = residentMb();
+        std::printf("bench_downloadedlibrary: start-up with %d songs (%d files gone): the GUI thread's longest "
+                    "stall %.0f ms (target under 50 ms); %d songs listed, the vanished gone after %.0f ms; "
+                    "resident %.0f MB more, %.2f KB per record\n",
+                    kRecords, kGone, longestGap / 1e6, shown, doneMs, resident - residentBefore,
+                    (resident - residentBefore) * 1024.0 / kRecords);
+        heartbeat.stop();
+
+        // What earlier versions did on the GUI thread at this point: the
+        // library sorted by its files there.
+        const QList<LibraryItemPtr> read = DownloadedLibraryFixture::library();
+        const QVector<LibraryItemPtr> library(read.begin(), read.end());
+        std::vector<double> checkMs;
+        std::vector<double> tabsMs;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const LibraryAtStart split = LibraryAtStart::split(library);
+            checkMs.push_back(timer.nsecsElapsed() / 1e6);
+            DownloadedMainWd tabs;
+            timer.restart();
+            tabs.onAllLibraryData(split.existing);
+            tabsMs.push_back(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("bench_downloadedlibrary: the file check over %d records on the calling thread (earlier "
+                    "versions ran it on the GUI thread): median %.0f ms, worst %.0f ms; loading the four tabs: "
+                    "median %.0f ms, worst %.0f ms\n",
+                    library.size(), median(checkMs), maximum(checkMs), median(tabsMs), maximum(tabsMs));
+    }
+
+    // The records as the database gives them, all songs.
+    const QList<LibraryItemPtr> records = DownloadedLibraryFixture::library();
     double allKeystrokeMedian = 0;
     {
         std::vector<double> loadMs;
@@ -152,7 +270,7 @@ int main(int argc, char **argv)
     }
 
     {
-        const QList<LibraryItemPtr> songs = makeRecords(true);
+        const QList<LibraryItemPtr> &songs = records;
         std::vector<double> loadMs;
         for (int i = 0; i < 5; ++i) {
             MusicWd view;
@@ -181,7 +299,7 @@ int main(int argc, char **argv)
                 edit->setText(text);
                 searchMs.push_back(timer.nsecsElapsed() / 1e6);
 
-                // The title search alone, as the tab runs it.
+                // A title search over every song, as a first keystroke runs it.
                 timer.restart();
                 const int matches = DownloadedRows::titleMatches(songs, text).size();
                 matchMs.push_back(timer.nsecsElapsed() / 1e6);
@@ -192,14 +310,17 @@ int main(int argc, char **argv)
             edit->clear();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const double searchMedian = median(searchMs);
-        const double matchMedian = median(matchMs);
+        // The first keystroke of each round searches every song; the
+        // others search the matches of the one before.
+        std::vector<double> firstMs;
+        for (size_t i = 0; i < searchMs.size(); i += size_t(typed.size()))
+            firstMs.push_back(searchMs[i]);
         std::printf("bench_downloadedlibrary: Music tab, search per keystroke over %d songs (up to 15 rows): "
-                    "median %.2f ms, worst %.2f ms (target under 30 ms); of that the title search alone: median "
-                    "%.2f ms, worst %.2f ms; the rows and the rest: median %.2f ms (%zu keystrokes); the All tab's "
-                    "keystroke in this run: median %.2f ms\n",
-                    kRecords, searchMedian, maximum(searchMs), matchMedian, maximum(matchMs),
-                    searchMedian - matchMedian, searchMs.size(), allKeystrokeMedian);
+                    "median %.2f ms, worst %.2f ms (target median under 30 ms, worst under 50 ms; %zu keystrokes); "
+                    "first keystrokes: worst %.2f ms; a title search over every song alone: median %.2f ms, "
+                    "worst %.2f ms; the All tab's keystroke in this run: median %.2f ms\n",
+                    kRecords, median(searchMs), maximum(searchMs), searchMs.size(), maximum(firstMs),
+                    median(matchMs), maximum(matchMs), allKeystrokeMedian);
 
         // One step of the window: the next song comes in, the first row goes.
         auto *list = view.findChild<DownloadBaseListWidget *>(QStringLiteral("music_tab"));

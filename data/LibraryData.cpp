@@ -17,6 +17,7 @@ const char *const kConnectionName = "libraryDataSqlite3";
 LibraryData::LibraryData()
     : m_receiverThread(QThread::currentThread())
 {
+    qRegisterMetaType<LibraryAtStart>("LibraryAtStart");
 }
 
 LibraryData::~LibraryData()
@@ -51,7 +52,12 @@ void LibraryData::doInit()
 
 void LibraryData::doLibraryGet(QString sql)
 {
-    emit sLibraryGet(itemsForReceiver(sql));
+    const QVector<LibraryItemPtr> items = itemsForReceiver(sql);
+    // Done before the answer goes: the receiver owns the records then.
+    const LibraryAtStart checked = LibraryAtStart::split(items);
+    if (!checked.complete)
+        return;
+    emit sLibraryGet(items, checked);
 }
 
 void LibraryData::doDownloadedGet(QString sql)

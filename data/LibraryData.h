@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/LibraryAtStart.h"
 #include "data/LibraryItem.h"
 
 #include <QObject>
@@ -46,7 +47,10 @@ public:
     void exec(QString const &sql);
 
 signals:
-    void sLibraryGet(QVector<LibraryItemPtr> vec);
+    // The records and, sorted here by their files, the same records as the
+    // download views take them at start (incomplete when the thread was
+    // asked to end meanwhile).
+    void sLibraryGet(QVector<LibraryItemPtr> vec, LibraryAtStart checked);
     void sDownloadedGet(QVector<LibraryItemPtr> vec);
 
 public slots:

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QStringMatcher>
+#include <QVector>
 #include <QWidget>
 
 namespace DownloadedRows {
@@ -115,13 +116,66 @@ void place(QListWidget *list, DownloadedOperateWd *row)
     list->setItemWidget(row->listItem(), row);
 }
 
+namespace {
+
+inline ushort asciiLower(ushort c)
+{
+    return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+}
+
+enum class AsciiMatch { Found, NotFound, Undecided };
+
+// Looks for `needle` (ASCII, lower case, not empty) in `title`, comparing
+// ASCII letters without regard to case. A title holding any character
+// beyond ASCII and no match is left undecided: some such characters fold
+// to ASCII letters.
+AsciiMatch asciiContains(const QString &title, const QVector<ushort> &needle)
+{
+    const ushort *text = title.utf16();
+    const int length = title.size();
+    const int needleLength = needle.size();
+    const ushort first = needle.at(0);
+    bool beyondAscii = false;
+    for (int i = 0; i < length; ++i) {
+        const ushort c = text[i];
+        if (c >= 0x80) {
+            beyondAscii = true;
+            continue;
+        }
+        if (asciiLower(c) != first || i + needleLength > length)
+            continue;
+        int j = 1;
+        while (j < needleLength && asciiLower(text[i + j]) == needle.at(j))
+            ++j;
+        if (j == needleLength)
+            return AsciiMatch::Found;
+    }
+    return beyondAscii ? AsciiMatch::Undecided : AsciiMatch::NotFound;
+}
+
+} // namespace
+
 QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text)
 {
+    if (text.isEmpty())
+        return records;
     QList<LibraryItemPtr> found;
     // Built once for the text rather than once per title.
     const QStringMatcher matcher(text, Qt::CaseInsensitive);
+    // An ASCII text is compared character by character without the matcher's
+    // case folding, which only the titles beyond ASCII need.
+    QVector<ushort> ascii;
+    ascii.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii.clear();
+            break;
+        }
+        ascii.append(asciiLower(c.unicode()));
+    }
     for (const LibraryItemPtr &record : records) {
-        if (text.isEmpty() || matcher.indexIn(record->title) >= 0)
+        const AsciiMatch quick = ascii.isEmpty() ? AsciiMatch::Undecided : asciiContains(record->title, ascii);
+        if (quick == AsciiMatch::Found || (quick == AsciiMatch::Undecided && matcher.indexIn(record->title) >= 0))
             found.append(record);
     }
     return found;

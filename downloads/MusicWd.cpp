@@ -97,6 +97,7 @@ void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
         m_libraryItemVec = records;
     // Null entries would have no row and no id.
     m_libraryItemVec.removeAll(LibraryItemPtr());
+    m_matchedText.clear();
     resetLibraryItemVecIndex();
     const QList<LibraryItemPtr> window = m_libraryItemVec.mid(0, m_nShowCount);
     for (const LibraryItemPtr &record : window)
@@ -212,6 +213,8 @@ void MusicWd::onArchivesLibraryItem(LibraryItemPtr item)
     if (!item || item->isDownloading() || !item->isMusic())
         return;
     m_libraryItemVec.prepend(item);
+    // The next search looks at every record again.
+    m_matchedText.clear();
     onMusicCountChange();
     // A full window shows the new record once the user scrolls to the top.
     if (ui->music_tab->count() < m_nShowCount) {
@@ -403,17 +406,44 @@ void MusicWd::searchText(const QString &text)
     m_bSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_bSearching ? 1 : 0);
     if (m_bSearching) {
-        DownloadedRows::clearRows(ui->music_search_tab);
-        m_searchItemVec = DownloadedRows::titleMatches(m_libraryItemVec, text);
+        // A title holding the new text holds the text matched last when
+        // that is part of the new one: a growing text searches only the
+        // previous matches.
+        const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
+        m_searchItemVec = DownloadedRows::titleMatches(narrows ? m_searchItemVec : m_libraryItemVec, text);
+        m_matchedText = text;
         for (int i = 0; i < m_searchItemVec.size(); ++i)
             m_searchItemVec.at(i)->musicSearchIndex = i;
-        const QList<LibraryItemPtr> window = m_searchItemVec.mid(0, m_nShowCount);
-        for (const LibraryItemPtr &record : window)
-            insertLibraryItem(record, true, false, false);
+        showSearchWindow();
         if (m_searchItemVec.isEmpty())
             showCouldNotFindText(true, text);
+    } else {
+        m_matchedText.clear();
     }
     onMusicCountChange();
+}
+
+void MusicWd::showSearchWindow()
+{
+    DownloadBaseListWidget *list = ui->music_search_tab;
+    const QList<LibraryItemPtr> window = m_searchItemVec.mid(0, m_nShowCount);
+    // The rows that already show the first matches in their places stay;
+    // the others are made again.
+    int kept = 0;
+    while (kept < window.size() && kept < list->count()
+           && DownloadedRows::fileIdOfRow(list, kept) == window.at(kept)->fileId) {
+        // The list may have been scrolled: the row shows its new place.
+        DownloadedRows::rowWidget(list, kept)->setIndex(kept);
+        ++kept;
+    }
+    for (int row = list->count() - 1; row >= kept; --row)
+        DownloadedRows::removeRow(list, row);
+    // As fresh rows: none current or selected, the list at its top.
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+    list->scrollToTop();
+    for (int i = kept; i < window.size(); ++i)
+        insertLibraryItem(window.at(i), true, false, false);
 }
 
 void MusicWd::onClearSearchBtnClicked()

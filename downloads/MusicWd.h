@@ -108,6 +108,8 @@ private:
     void removeLibraryItemInVec(int fileId);
     bool removeListItemFunc(QListWidget *list, int fileId, bool search);
     void searchText(const QString &text);
+    // Fills the search list with the first matches.
+    void showSearchWindow();
     void showCouldNotFindText(bool show, const QString &text);
     void onScrollEnd(bool top);
 
@@ -116,6 +118,9 @@ private:
     QList<LibraryItemPtr> m_searchItemVec;
     bool m_bSearching = false;
     QString m_searchText;
+    // The text m_searchItemVec was matched against; empty when the records
+    // changed since.
+    QString m_matchedText;
     int m_nShowCount = 15;
     QLabel *m_notFindLabel = nullptr;
     NoFilesYet *m_noFilesYet = nullptr;

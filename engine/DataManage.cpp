@@ -105,6 +105,8 @@ DataManage::DataManage(QObject *parent)
     connect(this, &DataManage::sLibraryDataGetDownloaded, reader,
             &LibraryData::doDownloadedGet);
     m_libraryDataThread.start(QThread::InheritPriority);
+    m_invalidFileTimer.setSingleShot(true);
+    connect(&m_invalidFileTimer, &QTimer::timeout, this, &DataManage::removeNextInvalidFile);
     emit sLibraryDataInit();
 
     // The wrapper emits on the library's threads; these slots run here.
@@ -131,6 +133,8 @@ DataManage::~DataManage()
 {
     // A running import reaches the model through Instance(): it ends first.
     m_importPool.waitForDone();
+    // A check of the library's files in progress ends at its next look.
+    m_libraryDataThread.requestInterruption();
     m_libraryDataThread.quit();
     m_libraryDataThread.wait();
     qDebug() << "delete DataManage";
@@ -216,12 +220,15 @@ QString DataManage::presentLibraryStatement()
 
 void DataManage::allLibrarys()
 {
+    // The downloaded cache is rebuilt from the reader's answer: reading the
+    // whole library here would hold the calling thread.
     emit sLibraryDataGetAllLibrary(presentLibraryStatement());
-    getDownloadedItems(false);
 }
 
-void DataManage::onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec)
+void DataManage::onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec, LibraryAtStart checked)
 {
+    fillDownloadedCache(vec);
+    emit sLibraryChecked(checked);
     emit sAllLibraryData(vec);
 }
 
@@ -232,17 +239,20 @@ void DataManage::onLibraryData_GetDownloadedCallback(QVector<LibraryItemPtr> lis
 
 QMap<int, LibraryItemPtr> DataManage::getDownloadedItems(bool cached)
 {
+    if (!cached)
+        fillDownloadedCache(Database::Instance()->librarysGet(presentLibraryStatement()));
     QMutexLocker locker(&m_downloadedMutex);
-    if (!cached) {
-        m_downloadedCache.clear();
-        const QVector<LibraryItemPtr> items =
-            Database::Instance()->librarysGet(presentLibraryStatement());
-        for (const LibraryItemPtr &item : items) {
-            if (item && !(item->medialocation & FILE_DOWNLOADING))
-                m_downloadedCache.insert(item->fileId, item);
-        }
-    }
     return m_downloadedCache;
+}
+
+void DataManage::fillDownloadedCache(const QVector<LibraryItemPtr> &items)
+{
+    QMutexLocker locker(&m_downloadedMutex);
+    m_downloadedCache.clear();
+    for (const LibraryItemPtr &item : items) {
+        if (item && !(item->medialocation & FILE_DOWNLOADING))
+            m_downloadedCache.insert(item->fileId, item);
+    }
 }
 
 QVector<int> DataManage::searchLibraryIdsByType(QString text, FILE_TYPE type)

@@ -3,6 +3,7 @@
 #include "core/CappedNetworkAccessManager.h"
 #include "core/Stdthread.h"
 #include "core/threadRunClass.h"
+#include "data/LibraryAtStart.h"
 #include "data/LibraryItem.h"
 #include "engine/BatchRequest.h"
 #include "engine/ImageDownloadInfo.h"
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVector>
 #include <QWaitCondition>
 
@@ -109,7 +111,8 @@ public:
 
     // --- library queries and the downloaded cache ------------------------
     // Asks the reader for the whole present library (answered with
-    // sAllLibraryData) and rebuilds the downloaded cache.
+    // sLibraryChecked, then sAllLibraryData); the downloaded cache is
+    // rebuilt from the answer just before.
     void allLibrarys();
     // A copy of the downloaded cache; rebuilt from the database first
     // unless `cached`.
@@ -289,6 +292,13 @@ public:
     void removeInvalidFiles(QVector<LibraryItemPtr> items);
     // Test seam: the pause after each removal of removeInvalidFiles.
     void setInvalidFilePauseMs(int ms) { m_invalidFilePauseMs = ms; }
+    // The same removals one at a time from the event loop, the pause
+    // between two of them a timer's: the calling thread is never held.
+    // Each file is looked at again when its turn comes. Items given while
+    // earlier ones wait join the end. GUI thread.
+    void removeInvalidFilesInSteps(const QVector<LibraryItemPtr> &items);
+    // How many items still wait for their turn.
+    int invalidFilesWaiting() const { return m_invalidFilesWaiting.size(); }
 
     // --- pictures -------------------------------------------------------------
     // Starts the download of a picture into `folder` (ending with "/") under
@@ -323,6 +333,9 @@ signals:
     void sSubtitlesCountChange(int nCount);
     void sShowBallAnimation(QPoint point = QPoint());
     void sAllLibraryData(QVector<LibraryItemPtr> vec);
+    // The same library sorted by its files on the reader's thread; emitted
+    // just before sAllLibraryData.
+    void sLibraryChecked(LibraryAtStart checked);
     void sLibraryDataInit();
     void sLibraryDataGetAllLibrary(QString sql);
     void sLibraryDataGetDownloaded(QString sql);
@@ -346,7 +359,7 @@ public slots:
     void onlinkConvertProgress(int callbackId, int filetype, int progress);
     void onReparseDownloadItem(int fileId);
 
-    void onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec);
+    void onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec, LibraryAtStart checked);
     void onLibraryData_GetDownloadedCallback(QVector<LibraryItemPtr> list);
 
     // Conversion states of the task of a row id; not connected.
@@ -433,6 +446,13 @@ private:
     // Deletes the files a running task leaves behind.
     static void removeTaskFiles(const LibraryItemPtr &item);
     int m_invalidFilePauseMs = 50;
+    // Removes the item when its file vanished; true when it did.
+    bool removeInvalidFile(const LibraryItemPtr &item);
+    void removeNextInvalidFile();
+    // The downloaded cache made anew of the finished items among `items`.
+    void fillDownloadedCache(const QVector<LibraryItemPtr> &items);
+    QVector<LibraryItemPtr> m_invalidFilesWaiting;
+    QTimer m_invalidFileTimer;
 
     // On from construction; the older store is imported only while it is.
     bool m_importOldStoreData = false;

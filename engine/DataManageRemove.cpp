@@ -155,24 +155,43 @@ void DataManage::removeLibraryItems(const QVector<int> &fileIds, bool oneByOne)
     database->libraryRemoveFiles(fileIds);
 }
 
+bool DataManage::removeInvalidFile(const LibraryItemPtr &item)
+{
+    // A row under a folder that is missing now stays: its drive may not be
+    // mounted yet. It is looked at again at the next start.
+    if (!item || !LibraryAtStart::isVanished(*item))
+        return false;
+    // One commit for the row, the queue entry and the subtitle records
+    // instead of one each; without the lock they are written one by one.
+    ScopedTransaction transaction(Database::Instance()->getConnection());
+    removeLibrary(item);
+    transaction.commit();
+    return true;
+}
+
 void DataManage::removeInvalidFiles(QVector<LibraryItemPtr> items)
 {
     for (const LibraryItemPtr &item : items) {
-        // A row under a folder that is missing now stays: its drive may not
-        // be mounted yet. It is looked at again at the next start.
-        if (!item || !item->fileVanished())
-            continue;
-        const int kind = item->medialocation;
-        if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES)
-            continue;
-        {
-            // One commit for the row, the queue entry and the subtitle
-            // records instead of one each; without the lock they are written
-            // one by one.
-            ScopedTransaction transaction(Database::Instance()->getConnection());
-            removeLibrary(item);
-            transaction.commit();
+        if (removeInvalidFile(item))
+            QThread::msleep(static_cast<unsigned long>(qMax(0, m_invalidFilePauseMs)));
+    }
+}
+
+void DataManage::removeInvalidFilesInSteps(const QVector<LibraryItemPtr> &items)
+{
+    m_invalidFilesWaiting += items;
+    if (!m_invalidFileTimer.isActive())
+        removeNextInvalidFile();
+}
+
+void DataManage::removeNextInvalidFile()
+{
+    // Items whose file is there again cost no pause.
+    while (!m_invalidFilesWaiting.isEmpty()) {
+        const LibraryItemPtr item = m_invalidFilesWaiting.takeFirst();
+        if (removeInvalidFile(item)) {
+            m_invalidFileTimer.start(qMax(0, m_invalidFilePauseMs));
+            return;
         }
-        QThread::msleep(static_cast<unsigned long>(qMax(0, m_invalidFilePauseMs)));
     }
 }

@@ -143,7 +143,7 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     connect(m_dataManage, &DataManage::sAllTaskComplete, this, &MainMidWidget::onAllTaskFinished);
     connect(m_dataManage, &DataManage::sShowBallAnimation, this, &MainMidWidget::onShowBallAnimation);
     connect(m_dataManage, &DataManage::sViewSourceLink, this, &MainMidWidget::onViewSourceLink);
-    connect(m_dataManage, &DataManage::sAllLibraryData, this, &MainMidWidget::onAllLibraryData);
+    connect(m_dataManage, &DataManage::sLibraryChecked, this, &MainMidWidget::onLibraryChecked);
     Pages *pages = Pages::Instance();
     connect(pages, &Pages::sBrowseFirstPage, this, &MainMidWidget::onViewBrowserFirstPage);
     connect(pages, &Pages::sSearchPlaylistUrl, this, &MainMidWidget::updateSearchKeyWord);
@@ -598,34 +598,24 @@ void MainMidWidget::onRequestFromRemoteWwebServer(int callbackId, int httperror,
 
 MainMidWidget::LibraryAtStart MainMidWidget::splitLibrary(const QVector<LibraryItemPtr> &vec)
 {
-    LibraryAtStart split;
-    for (int i = vec.size() - 1; i >= 0; --i) {
-        if (vec.at(i) && vec.at(i)->isDownloadTask())
-            split.unfinished.append(vec.at(i));
-    }
-    split.existing.reserve(vec.size());
-    for (const LibraryItemPtr &item : vec) {
-        if (!item)
-            continue;
-        if (item->fileExists())
-            split.existing.append(item);
-        else
-            split.missing.append(item);
-    }
-    return split;
+    return LibraryAtStart::split(vec);
 }
 
 void MainMidWidget::onAllLibraryData(QVector<LibraryItemPtr> vec)
 {
-    const LibraryAtStart split = splitLibrary(vec);
+    onLibraryChecked(splitLibrary(vec));
+}
+
+void MainMidWidget::onLibraryChecked(const LibraryAtStart &checked)
+{
     // Files that vanished since the last run leave the library.
-    const QVector<LibraryItemPtr> missing = split.missing;
-    QTimer::singleShot(s_missingFilesCheckDelayMs, this, [this, missing] {
+    const QVector<LibraryItemPtr> vanished = checked.vanished;
+    QTimer::singleShot(s_missingFilesCheckDelayMs, this, [this, vanished] {
         if (m_dataManage)
-            m_dataManage->onLibraryData_GetDownloadedCallback(missing);
+            m_dataManage->removeInvalidFilesInSteps(vanished);
     });
-    pages().downloading->loadAllDbLibraryItemVec(split.unfinished);
-    pages().downloaded->onAllLibraryData(split.existing);
+    pages().downloading->loadAllDbLibraryItemVec(checked.unfinished);
+    pages().downloaded->onAllLibraryData(checked.existing);
 }
 
 void MainMidWidget::onShowBallAnimation(QPoint point)

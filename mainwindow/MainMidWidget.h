@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LanguageNotify.h"
+#include "data/LibraryAtStart.h"
 #include "data/LibraryItem.h"
 
 #include <QButtonGroup>
@@ -129,16 +130,9 @@ public:
     int helpGuideRequests() const { return m_helpGuideRequests; }
     const QTimer &checkTimer() const { return m_checkTimer; }
 
-    // The library read at start, split for the download views: the
-    // unfinished download tasks oldest first (a song played in the lyrics
-    // workspace is none), and every item by whether its file is
-    // there, in the library's order.
-    struct LibraryAtStart
-    {
-        QList<LibraryItemPtr> unfinished;
-        QVector<LibraryItemPtr> existing;
-        QVector<LibraryItemPtr> missing;
-    };
+    // The library read at start, split for the download views on the
+    // calling thread (the model's reader splits it on its own).
+    using LibraryAtStart = ::LibraryAtStart;
     static LibraryAtStart splitLibrary(const QVector<LibraryItemPtr> &vec);
     // The Downloading button's count badge: its text and its style sheet.
     static QString badgeText(int count);
@@ -217,6 +211,9 @@ public slots:
     void onParseUtubedlUrl(int callbackId, int httpcode, QString response, int page, int downloadIdx);
     // The download library, read once at start.
     void onAllLibraryData(QVector<LibraryItemPtr> vec);
+    // The views take their share; the vanished files leave the library
+    // one at a time a while later.
+    void onLibraryChecked(const LibraryAtStart &checked);
     // Flies the ball: from the cursor for a null point, else from `point`.
     void onShowBallAnimation(QPoint point);
     // Messages of the application's own web pages.

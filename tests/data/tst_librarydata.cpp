@@ -5,6 +5,7 @@
 #include "tests/data/LibraryFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QMutex>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -28,14 +29,19 @@ class Receiver : public QObject
 
 public:
     QList<QVector<LibraryItemPtr>> libraryAnswers;
+    QList<LibraryAtStart> checkedAnswers;
     QList<QVector<LibraryItemPtr>> downloadedAnswers;
     bool itemsInReceiverThread = true;
+    // The threads the answers were sent from.
+    QList<QThread *> answeringThreads;
+    QMutex answeringMutex;
 
 public slots:
-    void onLibrary(QVector<LibraryItemPtr> items)
+    void onLibrary(QVector<LibraryItemPtr> items, LibraryAtStart checked)
     {
         check(items);
         libraryAnswers << items;
+        checkedAnswers << checked;
     }
     void onDownloaded(QVector<LibraryItemPtr> items)
     {
@@ -68,6 +74,10 @@ public:
         connect(this, &Reader::getLibrary, reader, &LibraryData::doLibraryGet);
         connect(this, &Reader::getDownloaded, reader, &LibraryData::doDownloadedGet);
         connect(reader, &LibraryData::sLibraryGet, &receiver, &Receiver::onLibrary);
+        connect(reader, &LibraryData::sLibraryGet, reader, [this] {
+            QMutexLocker locker(&receiver.answeringMutex);
+            receiver.answeringThreads << QThread::currentThread();
+        }, Qt::DirectConnection);
         connect(reader, &LibraryData::sDownloadedGet, &receiver, &Receiver::onDownloaded);
         m_thread.start(QThread::InheritPriority);
         emit init();
@@ -75,9 +85,12 @@ public:
 
     ~Reader() override
     {
+        m_thread.requestInterruption();
         m_thread.quit();
         m_thread.wait();
     }
+
+    QThread *thread() { return &m_thread; }
 
     Receiver receiver;
 
@@ -278,6 +291,102 @@ private slots:
     // Requests sent while the thread is still starting wait behind the init
     // request and are answered in the order they were sent; the records
     // arrive belonging to the receiving thread and outlive the reader.
+    // With the records, the reader sorts them by their files on its own
+    // thread: a file that is there, a file gone from a folder that is
+    // there (removed at start unless a picture or a task) and a file whose
+    // folder is missing (kept: a drive not mounted yet).
+    void fileCheckAtStart_data()
+    {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("makeFolder");
+        QTest::addColumn<bool>("makeFile");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("song, file there") << "here.mp3" << int(FILE_MUSIC) << true << true << "existing";
+        QTest::newRow("song, file gone") << "gone.mp3" << int(FILE_MUSIC) << true << false << "vanished";
+        QTest::newRow("video, file gone") << "gone.mp4" << int(FILE_VIDEO) << true << false << "vanished";
+        QTest::newRow("subtitles, file gone") << "gone.srt" << int(FILE_SUBTITLES) << true << false << "vanished";
+        QTest::newRow("song, folder gone") << "unplugged/gone.mp3" << int(FILE_MUSIC) << false << false << "missing";
+        QTest::newRow("video in a folder, file there") << "list/here.mp4" << int(FILE_VIDEO) << true << true << "existing";
+        QTest::newRow("picture, file gone") << "gone.png" << int(FILE_PHOTO) << true << false << "missing";
+        QTest::newRow("task, file gone") << "task.mp3" << int(FILE_DOWNLOADING_MUSIC) << true << false << "task";
+    }
+
+    void fileCheckAtStart()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(int, kind);
+        QFETCH(bool, makeFolder);
+        QFETCH(bool, makeFile);
+        QFETCH(QString, expected);
+
+        const QString path = newPath();
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            QVERIFY(insertRow(*db, musicRow(5, QStringLiteral("Checked"),
+                                            {{QStringLiteral("relativepath"), relativePath},
+                                             {QStringLiteral("medialocation"), kind},
+                                             {QStringLiteral("state"), kind & FILE_DOWNLOADING ? 1 : 3}})));
+        }
+        const QVector<LibraryItemPtr> before = loadAll(path);
+        QCOMPARE(before.size(), 1);
+        const QFileInfo file(before.first()->filePath);
+        QVERIFY(file.isAbsolute());
+        QDir(file.absolutePath()).removeRecursively();
+        if (makeFolder)
+            QVERIFY(QDir().mkpath(file.absolutePath()));
+        if (makeFile) {
+            QFile made(file.absoluteFilePath());
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+
+        Reader reader(path);
+        emit reader.getLibrary(allPresentRows());
+        QTRY_COMPARE_WITH_TIMEOUT(reader.receiver.checkedAnswers.size(), 1, kLongWaitMs);
+        const LibraryItemPtr record = reader.receiver.libraryAnswers.first().first();
+        const LibraryAtStart checked = reader.receiver.checkedAnswers.first();
+        QVERIFY(checked.complete);
+        const auto ids = [](const auto &records) {
+            QList<int> out;
+            for (const LibraryItemPtr &item : records)
+                out << item->fileId;
+            return out;
+        };
+        const QList<int> one{5};
+        QCOMPARE(ids(checked.existing), expected == QLatin1String("existing") ? one : QList<int>());
+        QCOMPARE(ids(checked.missing), expected == QLatin1String("existing") ? QList<int>() : one);
+        QCOMPARE(ids(checked.vanished), expected == QLatin1String("vanished") ? one : QList<int>());
+        QCOMPARE(ids(checked.unfinished), expected == QLatin1String("task") ? one : QList<int>());
+        // The same records the answer carries, sorted on the reader's thread.
+        QCOMPARE(checked.missing.value(0, record), record);
+        QCOMPARE(reader.receiver.answeringThreads, QList<QThread *>{reader.thread()});
+        QDir(file.absolutePath()).removeRecursively();
+    }
+
+    // A reader asked to end while it reads and checks a large library ends
+    // without answering or with the whole answer, never with part of it.
+    void quittingDuringTheCheck()
+    {
+        const int rows = 20000;
+        const QString path = newPath();
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            QVERIFY(LibraryFixtures::insertManyRows(*db, rows, 0, QStringLiteral("https://media.example/x")));
+        }
+        Reader reader(path);
+        emit reader.getLibrary(allPresentRows());
+        reader.thread()->requestInterruption();
+        reader.thread()->quit();
+        QVERIFY(reader.thread()->wait(kLongWaitMs));
+        QCoreApplication::sendPostedEvents(&reader.receiver);
+        QVERIFY(reader.receiver.checkedAnswers.size() <= 1);
+        for (const LibraryAtStart &checked : qAsConst(reader.receiver.checkedAnswers)) {
+            QVERIFY(checked.complete);
+            QCOMPARE(checked.existing.size() + checked.missing.size(), rows);
+        }
+    }
+
     void requestsRightAfterStart()
     {
         const QString path = newPath();

@@ -140,6 +140,21 @@ struct Tab {
     }
 };
 
+// What the rows of a list show: id, number, title, whether selected.
+QStringList shownRows(const QListWidget *list)
+{
+    QStringList rows;
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget *widget = list->itemWidget(list->item(row));
+        auto *title = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedTitle")) : nullptr;
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(DownloadedRows::fileIdOfRow(list, row))
+                    .arg(numberOf(list, row), title ? title->text() : QString())
+                    .arg(list->item(row)->isSelected());
+    }
+    return rows;
+}
+
 // Ids numbered from the newest: newest(ids, 1, 3) are the three newest of
 // `ids` (which addMany gives oldest first).
 QList<int> newest(const QList<int> &ids, int first, int last)
@@ -664,6 +679,111 @@ private slots:
     {
         QFETCH(bool, music);
         music ? search<MusicTab>() : search<VideoTab>();
+    }
+
+    // The Music tab searches a growing text within its last matches and
+    // keeps the rows already in place: after every keystroke of a sequence
+    // the matches are those of a plain search over all songs, and the rows
+    // (ids, numbers, titles, none selected, none current) are those of a
+    // tab that searched the text at once, even after the rows were
+    // selected or the list scrolled.
+    void musicSearchSequence_data()
+    {
+        QTest::addColumn<QStringList>("keystrokes");
+        QTest::newRow("growing") << QStringList{"s", "se", "ses", "sess", "session", "session n"};
+        QTest::newRow("shrinking") << QStringList{"session n", "session", "sess", "se", "s"};
+        QTest::newRow("replaced") << QStringList{"sess", "night", "ni", "nix", "night", "ses"};
+        QTest::newRow("letter case") << QStringList{"S", "SE", "Se", "sE", "SES", "sesS"};
+        QTest::newRow("emptied between") << QStringList{"se", "", "ses", "", "night", "nighT"};
+        QTest::newRow("beyond ASCII") << QStringList{"k", "ke", "kel", "\u00e9", "\u00c9t", "\u00e9t\u00e9", "s", "\u017fe"};
+        QTest::newRow("inside the text") << QStringList{"ess", "sess", "session", "ession"};
+    }
+    void musicSearchSequence()
+    {
+        QFETCH(QStringList, keystrokes);
+        QList<LibraryItemPtr> songs;
+        const QStringList titles{
+            "Session %1", "night SESSION %1", "\u017fession long %1", "\u212Aelvin %1", "\u00c9t\u00e9 %1",
+            "Other %1", "Sessions at night %1", "kelvin Session %1"};
+        for (int i = 0; i < 48; ++i) {
+            LibraryItemPtr record(new LibraryItem);
+            record->fileId = 5000 - i;
+            record->medialocation = FILE_MUSIC;
+            record->format = QStringLiteral("mp3");
+            record->title = titles.at((i * 5) % titles.size()).arg(i);
+            songs << record;
+        }
+        MusicWd typed;
+        typed.loadDbLibraryItemVec(songs);
+        auto *edit = typed.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
+        auto *found = typed.findChild<DownloadBaseListWidget *>(QStringLiteral("music_search_tab"));
+        for (int k = 0; k < keystrokes.size(); ++k) {
+            const QString text = keystrokes.at(k);
+            // What a user may have done with the rows before typing.
+            if (found->count() > 0)
+                found->setCurrentRow(0);
+            if (k % 2 == 1) {
+                for (int step = 0; step < 4; ++step)
+                    emit found->sScrollBarMax();
+            }
+            edit->setText(text);
+            QCOMPARE(typed.isSearching(), !text.isEmpty());
+            if (text.isEmpty())
+                continue;
+            QList<int> expected;
+            for (const LibraryItemPtr &song : songs) {
+                if (song->title.contains(text, Qt::CaseInsensitive))
+                    expected << song->fileId;
+            }
+            QList<int> matches;
+            for (const LibraryItemPtr &song : typed.searchItems())
+                matches << song->fileId;
+            QCOMPARE(matches, expected);
+
+            MusicWd fresh;
+            fresh.loadDbLibraryItemVec(songs);
+            fresh.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"))->setText(text);
+            auto *freshList = fresh.findChild<QListWidget *>(QStringLiteral("music_search_tab"));
+            QCOMPARE(rowIds(found), expected.mid(0, 15));
+            QCOMPARE(shownRows(found), shownRows(freshList));
+            QCOMPARE(found->currentRow(), freshList->currentRow());
+            settleDeletions();
+            QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count());
+        }
+    }
+
+    // The list scrolled down, then a longer text whose first matches the
+    // rows at the top show already: those rows stay and show their new
+    // numbers.
+    void musicSearchKeepsRowsOfAScrolledList()
+    {
+        QList<LibraryItemPtr> songs;
+        for (int i = 0; i < 34; ++i) {
+            LibraryItemPtr record(new LibraryItem);
+            record->fileId = 6000 - i;
+            record->medialocation = FILE_MUSIC;
+            record->title = QString::fromLatin1(i < 4 ? "se plain %1" : "session %1").arg(i);
+            songs << record;
+        }
+        MusicWd typed;
+        typed.loadDbLibraryItemVec(songs);
+        auto *edit = typed.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
+        auto *found = typed.findChild<DownloadBaseListWidget *>(QStringLiteral("music_search_tab"));
+        edit->setText(QStringLiteral("se"));
+        for (int step = 0; step < 4; ++step)
+            emit found->sScrollBarMax();
+        QCOMPARE(DownloadedRows::fileIdOfRow(found, 0), songs.at(4)->fileId);
+        QCOMPARE(numberOf(found, 0), QStringLiteral("05"));
+        QPointer<QWidget> first = found->itemWidget(found->item(0));
+
+        edit->setText(QStringLiteral("ses"));
+        MusicWd fresh;
+        fresh.loadDbLibraryItemVec(songs);
+        fresh.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"))->setText(QStringLiteral("ses"));
+        QCOMPARE(shownRows(found), shownRows(fresh.findChild<QListWidget *>(QStringLiteral("music_search_tab"))));
+        QCOMPARE(numberOf(found, 0), QStringLiteral("01"));
+        // Kept, not made again.
+        QCOMPARE(found->itemWidget(found->item(0)), first.data());
     }
 
     // Records without a title: listed, never matched, no crash.

@@ -111,10 +111,10 @@ private slots:
 
         QSignalSpy all(model, &DataManage::sAllLibraryData);
         model->allLibrarys();
-        // Finished rows are cached at once, running ones left out.
-        QCOMPARE(model->getDownloadedItems(true).keys(), (QList<int>{11, 12, 15, 16, 17}));
         // The reader answers with every present row, newest first.
         QTRY_COMPARE(all.count(), 1);
+        // The finished rows of the answer are cached, running ones left out.
+        QCOMPARE(model->getDownloadedItems(true).keys(), (QList<int>{11, 12, 15, 16, 17}));
         QCOMPARE(idsOf(all.at(0).at(0).value<QVector<LibraryItemPtr>>()),
                  (QList<int>{17, 16, 15, 13, 12, 11}));
 

@@ -417,6 +417,36 @@ private slots:
         QCOMPARE(Database::Instance()->playlistGetIdsByFileId(here).size(), 1);
     }
 
+    // The start-up removals in steps: the call returns after the first
+    // removal and the event loop brings the others one at a time; a file
+    // that is back by its turn keeps its row.
+    void startUpCheckInSteps()
+    {
+        QVERIFY(QDir().mkpath(m_save + QStringLiteral("music")));
+        QVERIFY(QDir().mkpath(m_save + QStringLiteral("video")));
+        const int first = finished(QStringLiteral("music/step1.mp3"), FILE_MUSIC, false);
+        const int back = finished(QStringLiteral("music/back.mp3"), FILE_MUSIC, false);
+        const int second = finished(QStringLiteral("video/step2.mp4"), FILE_VIDEO, false);
+        const int third = finished(QStringLiteral("music/step3.mp3"), FILE_MUSIC, false);
+        QVector<LibraryItemPtr> vanished;
+        for (int id : {first, back, second, third})
+            vanished << m_model->getLibraryItemPtr(id, false);
+        QSignalSpy removed(m_model, &DataManage::sRemoveLibraryItem);
+        m_model->setInvalidFilePauseMs(0);
+
+        m_model->removeInvalidFilesInSteps(vanished);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(m_model->invalidFilesWaiting(), 3);
+        QVERIFY(writeFile(m_save + QStringLiteral("music/back.mp3")));
+        QTRY_COMPARE(m_model->invalidFilesWaiting(), 0);
+        QCOMPARE(removed.count(), 3);
+        QVERIFY(Database::Instance()->flush(30000));
+        QVERIFY(!present(first));
+        QVERIFY(present(back));
+        QVERIFY(!present(second));
+        QVERIFY(!present(third));
+    }
+
     void rowsUnderAMissingFolderStay_data()
     {
         // Where the folder of a file is missing (a drive not mounted yet, a

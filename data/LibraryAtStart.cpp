@@ -1,0 +1,38 @@
+#include "data/LibraryAtStart.h"
+
+#include <QThread>
+
+LibraryAtStart LibraryAtStart::split(const QVector<LibraryItemPtr> &records)
+{
+    LibraryAtStart split;
+    for (int i = records.size() - 1; i >= 0; --i) {
+        if (records.at(i) && records.at(i)->isDownloadTask())
+            split.unfinished.append(records.at(i));
+    }
+    split.existing.reserve(records.size());
+    QThread *thread = QThread::currentThread();
+    for (int i = 0; i < records.size(); ++i) {
+        const LibraryItemPtr &record = records.at(i);
+        if (i % 256 == 0 && thread->isInterruptionRequested())
+            return split;
+        if (!record)
+            continue;
+        if (record->fileExists()) {
+            split.existing.append(record);
+            continue;
+        }
+        split.missing.append(record);
+        if (isVanished(*record))
+            split.vanished.append(record);
+    }
+    split.complete = true;
+    return split;
+}
+
+bool LibraryAtStart::isVanished(const LibraryItem &record)
+{
+    const int kind = record.medialocation;
+    if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES)
+        return false;
+    return record.fileVanished();
+}
