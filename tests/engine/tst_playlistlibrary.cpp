@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 class TestPlaylistLibrary : public QObject
@@ -83,6 +84,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         QTRY_COMPARE_WITH_TIMEOUT(batches.count(), 10, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBatchDownload(), 60000);
+        // The last batch's rows may reach the model after its count: wait
+        // for the rows themselves.
+        const auto entries = [&inserted] {
+            return std::count_if(inserted.cbegin(), inserted.cend(), [](const QList<QVariant> &args) {
+                return args.at(0).value<LibraryItemPtr>()->medialocation != FILE_PLAYLIST_HEAD;
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(int(entries()), 500, 60000);
 
         QList<int> counts;
         for (const QList<QVariant> &args : batches)
