@@ -800,9 +800,14 @@ private slots:
             user->login(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
         else
             askUserInfo(user, QStringLiteral("probe-token"));
-        QVERIFY(m_server.waitForRequests(path, 7, 60000));
+        // Seven transfers, counted as the model sends or answers them: the
+        // connection the cap cut off may take the next request down with it
+        // before it reaches the server.
+        const QString sent = login ? QStringLiteral("[Login] callbackId") : QStringLiteral("[Token User Info]");
+        QTRY_COMPARE_WITH_TIMEOUT(capturedLog().count(sent), 7, 60000);
         settle();
-        QCOMPARE(m_server.requestCount(path), 7);
+        QCOMPARE(capturedLog().count(sent), 7);
+        QVERIFY(m_server.requestCount(path) <= 7);
         QCOMPARE(stored("account_token"), QStringLiteral("stored-token"));
         QCOMPARE(user->accountState(), 0);
         if (login) {
