@@ -9,6 +9,7 @@
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
+#include "core/FirstPaint.h"
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
 #include "settings/Upgrade.h"
@@ -116,9 +117,10 @@ WebBridge::WebBridge(QObject *parent)
     , m_channel(new QWebChannel(this))
 {
     // Starting the web engine takes some 50 ms that the first frame does
-    // not need: it starts in the event loop's first turn. Scripts for pages
-    // not made yet need no engine: they wait for their page (onRunJs).
-    QTimer::singleShot(0, this, [] { webProfile(); });
+    // not need: it starts in the event loop's first turn after the shown
+    // window's first paint. Scripts for pages not made yet need no engine:
+    // they wait for their page (onRunJs).
+    FirstPaint::whenPainted(this, [this] { QTimer::singleShot(0, this, [] { webProfile(); }); });
 
     m_sizeTimer->setSingleShot(true);
     m_sizeTimer->setInterval(m_contentsSizeDelayMs);

@@ -80,8 +80,9 @@ public:
     // Creates the bridge on the first call (start-up passes no parent);
     // registering "config" on the channel creates the configuration store
     // and with it the database. The web engine is not started here: the
-    // bridge asks for webProfile() in the event loop's first turn, or
-    // earlier when it makes its first page. Later calls do nothing.
+    // bridge asks for webProfile() in the event loop's first turn (after
+    // the shown window's first paint, FirstPaint), or earlier when it makes
+    // its first page. Later calls do nothing.
     static void initWebBridge(QObject *parent);
     // The default web profile, given its persistent storage folder
     // (StoragePath::webEngineStoragePath()) on the first call, before any
