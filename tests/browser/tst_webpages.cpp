@@ -135,17 +135,24 @@ private:
         return keys;
     }
 
+    // Waits until `finished`, a spy on the bridge's loadFinished, has seen
+    // a load of the page end.
+    static bool loadSeen(const QSignalSpy &finished, int pageId)
+    {
+        return QTest::qWaitFor([&] {
+            for (const QList<QVariant> &args : finished)
+                if (args.at(0).toInt() == pageId)
+                    return true;
+            return false;
+        }, 60000);
+    }
+
     // Loads the id's table URL into the shown view and waits for the page.
     LinkWebEnginePage *showTablePage(int pageId)
     {
         QSignalSpy finished(bridge(), &WebBridge::loadFinished);
         bridge()->loadUrl(m_view, pageId);
-        if (!QTest::qWaitFor([&] {
-                for (const QList<QVariant> &args : finished)
-                    if (args.at(0).toInt() == pageId)
-                        return true;
-                return false;
-            }, 60000))
+        if (!loadSeen(finished, pageId))
             return nullptr;
         return bridge()->getPage(pageId, false);
     }
@@ -560,12 +567,7 @@ private slots:
         QVERIFY(page);
         QVERIFY(!bridge()->isWaitingForFirstUse(pageId));
         QCOMPARE(board.currentPageId(), pageId);
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QList<QVariant> &args : finished)
-                if (args.at(0).toInt() == pageId)
-                    return true;
-            return false;
-        }, 60000));
+        QVERIFY(loadSeen(finished, pageId));
         QVERIFY2(page->url().toString().startsWith(m_own + QStringLiteral("/script/download2/#/index?")),
                  qPrintable(page->url().toString()));
         const QString calls = QStringLiteral(
@@ -659,12 +661,7 @@ private slots:
         }
         LinkWebEnginePage *page = bridge()->getPage(pageId, false);
         QVERIFY(page);
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QList<QVariant> &args : finished)
-                if (args.at(0).toInt() == pageId)
-                    return true;
-            return false;
-        }, 60000));
+        QVERIFY(loadSeen(finished, pageId));
         QVERIFY2(page->url().toString().startsWith(m_own + QStringLiteral("/script/download2/#/index?")),
                  qPrintable(page->url().toString()));
         // Run after the load, this script finds whatever was delivered
