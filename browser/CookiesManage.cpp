@@ -2,6 +2,7 @@
 
 #include "browser/WebBridge.h"
 #include "core/Endpoints.h"
+#include "core/FirstPaint.h"
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"
@@ -434,7 +435,9 @@ QMap<QString, QString> CookiesManage::siteLoginUrls() const
 void CookiesManage::onSitesLoginUrlInfo(QString json)
 {
     qDebug() << "[CookiesManage] onSitesLoginUrlInfo";
-    loadAllCookies();
+    // The download library tells this at start: following the store starts
+    // the web engine, which waits for the shown window's first paint.
+    FirstPaint::whenPainted(this, [this] { loadAllCookies(); });
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
     if (!document.isArray())
         return;

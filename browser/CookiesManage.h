@@ -167,7 +167,9 @@ public:
     void setSiteDomains(const SiteDomains &domains);
 
 public slots:
-    // The library's table of site log-in links: [[site, link], ...].
+    // The library's table of site log-in links: [[site, link], ...]. Also
+    // follows the engine's cookie store from then on, or from the shown
+    // window's first paint when that is still to come (FirstPaint).
     void onSitesLoginUrlInfo(QString json);
     // A web view finished loading `url`: when the site (YouTube's for a
     // Google page) is now logged in and has an operation pending, the

@@ -34,6 +34,7 @@ MulLinkWebBrowser::MulLinkWebBrowser(QWidget *parent)
     m_view->setVisible(true);
 
     if (WebBridge *bridge = WebBridge::Instance()) {
+        m_broadcastMark = bridge->broadcastMark();
         connect(bridge, &WebBridge::fullScreenRequested, this, &MulLinkWebBrowser::onFullScreenRequested);
         connect(bridge, &WebBridge::createNewWebPage, this, &MulLinkWebBrowser::onCreateNewWebPage);
         // Full screen is a setting of each page: every page a tab shows
@@ -69,6 +70,10 @@ void MulLinkWebBrowser::makeFirstTab() const
     auto *self = const_cast<MulLinkWebBrowser *>(this);
     self->m_firstTabPending = false;
     self->loadUrl(WebBridge::getUrl(WebBridge::kSitesPageId), false);
+    WebBridge *bridge = WebBridge::Instance();
+    LinkWebBrowser *tab = currentWebWd();
+    if (bridge && tab)
+        bridge->deliverBroadcastsSince(tab->pageId(), m_broadcastMark);
 }
 
 void MulLinkWebBrowser::showEvent(QShowEvent *event)

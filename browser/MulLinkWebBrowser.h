@@ -26,7 +26,10 @@ class TabWidget;
 // The first tab, on the sites page, is made when the browser is first shown
 // or first asked about its tabs (a load, a new tab, the current tab, the tab
 // count or strip, a page a site opens): a browser nobody shows loads no
-// page. Shutting down before then makes nothing.
+// page. Shutting down before then makes nothing. The first tab's page hears,
+// once it has loaded, of the changes of language and adult filter the web
+// bridge broadcast since the browser was made, as a page loaded then would
+// have.
 //
 // A load into a new tab waits 500 ms (timer "deferredLoadTimer", a child of
 // the browser) after the tab got its empty page. Without a web bridge the
@@ -108,4 +111,6 @@ private:
     FullScreenWindow *m_fullScreen = nullptr;
     // Until the first tab is made.
     bool m_firstTabPending = true;
+    // The web bridge's broadcasts when the browser was made.
+    quint64 m_broadcastMark = 0;
 };

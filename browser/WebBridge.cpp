@@ -9,6 +9,7 @@
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
+#include "core/FirstPaint.h"
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
 #include "settings/Upgrade.h"
@@ -22,6 +23,8 @@
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 WebBridge *WebBridge::s_instance = nullptr;
 
@@ -116,9 +119,10 @@ WebBridge::WebBridge(QObject *parent)
     , m_channel(new QWebChannel(this))
 {
     // Starting the web engine takes some 50 ms that the first frame does
-    // not need: it starts in the event loop's first turn. Scripts for pages
-    // not made yet need no engine: they wait for their page (onRunJs).
-    QTimer::singleShot(0, this, [] { webProfile(); });
+    // not need: it starts in the event loop's first turn after the shown
+    // window's first paint. Scripts for pages not made yet need no engine:
+    // they wait for their page (onRunJs).
+    FirstPaint::whenPainted(this, [this] { QTimer::singleShot(0, this, [] { webProfile(); }); });
 
     m_sizeTimer->setSingleShot(true);
     m_sizeTimer->setInterval(m_contentsSizeDelayMs);
@@ -227,10 +231,12 @@ void WebBridge::loadFirstUse(LinkWebEnginePage *page, const FirstUse &use)
     const QString url = getUrl(pageId);
     qDebug().noquote() << "[WebBridge LoadUrl]" << url;
     if (!url.isEmpty()) {
-        // Scripts asked for from now on wait for the load to finish.
+        // Scripts asked for from now on wait for the load to finish, behind
+        // the broadcasts the page missed while it waited.
         {
             QMutexLocker locker(&m_mutex);
-            m_heldForLoad[pageId];
+            QStringList &held = m_heldForLoad[pageId];
+            held = broadcastsSinceLocked(use.mark) + held;
         }
         page->load(QUrl(url));
         return;
@@ -240,7 +246,7 @@ void WebBridge::loadFirstUse(LinkWebEnginePage *page, const FirstUse &use)
     QStringList scripts;
     {
         QMutexLocker locker(&m_mutex);
-        scripts = m_heldForLoad.take(pageId);
+        scripts = broadcastsSinceLocked(use.mark) + m_heldForLoad.take(pageId);
     }
     for (const QString &script : qAsConst(scripts))
         page->runJavaScript(script, [](const QVariant &) {});
@@ -257,7 +263,7 @@ void WebBridge::loadUrlOnFirstUse(QWebEngineView *view, int pageId, std::functio
         return;
     }
     QMutexLocker locker(&m_mutex);
-    m_firstUse.insert(pageId, FirstUse{view, std::move(prepare)});
+    m_firstUse.insert(pageId, FirstUse{view, std::move(prepare), m_broadcasts});
 }
 
 void WebBridge::loadIfWaiting(int pageId)
@@ -719,8 +725,11 @@ void WebBridge::changeLanguage(const QString &code)
     QString script;
     {
         QMutexLocker locker(&m_mutex);
+        const QString before = m_language.isEmpty() ? QStringLiteral("en") : m_language;
         m_language = code.isEmpty() ? QStringLiteral("en") : code;
         script = QStringLiteral("window.languageChange (%1);").arg(JsString::singleQuote(m_language));
+        if (m_language != before)
+            m_languageChange = Broadcast{++m_broadcasts, script};
         ids = m_pages.keys();
     }
     for (int id : qAsConst(ids))
@@ -731,8 +740,48 @@ void WebBridge::hideAdult(bool hide)
 {
     const QString script = QStringLiteral("window.hideAdult(%1);")
                                .arg(JsString::singleQuote(hide ? QStringLiteral("true") : QStringLiteral("false")));
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_hideAdult != int(hide)) {
+            m_hideAdult = int(hide);
+            m_hideAdultChange = Broadcast{++m_broadcasts, script};
+        }
+    }
     for (int id : pageIds())
         runJs(id, script);
+}
+
+quint64 WebBridge::broadcastMark() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_broadcasts;
+}
+
+QStringList WebBridge::broadcastsSinceLocked(quint64 mark) const
+{
+    QList<const Broadcast *> since;
+    for (const Broadcast *each : {&m_languageChange, &m_hideAdultChange}) {
+        if (each->number > mark)
+            since << each;
+    }
+    std::sort(since.begin(), since.end(),
+              [](const Broadcast *a, const Broadcast *b) { return a->number < b->number; });
+    QStringList scripts;
+    for (const Broadcast *each : qAsConst(since))
+        scripts << each->script;
+    return scripts;
+}
+
+void WebBridge::deliverBroadcastsSince(int pageId, quint64 mark)
+{
+    if (pageId == -1)
+        return;
+    QMutexLocker locker(&m_mutex);
+    const QStringList missed = broadcastsSinceLocked(mark);
+    if (missed.isEmpty())
+        return;
+    QStringList &held = m_heldForLoad[pageId];
+    held = missed + held;
 }
 
 QString WebBridge::lan() const

@@ -80,8 +80,9 @@ public:
     // Creates the bridge on the first call (start-up passes no parent);
     // registering "config" on the channel creates the configuration store
     // and with it the database. The web engine is not started here: the
-    // bridge asks for webProfile() in the event loop's first turn, or
-    // earlier when it makes its first page. Later calls do nothing.
+    // bridge asks for webProfile() in the event loop's first turn (after
+    // the shown window's first paint, FirstPaint), or earlier when it makes
+    // its first page. Later calls do nothing.
     static void initWebBridge(QObject *parent);
     // The default web profile, given its persistent storage folder
     // (StoragePath::webEngineStoragePath()) on the first call, before any
@@ -197,13 +198,30 @@ public:
     // ---- scripts of the bridge -----------------------------------------
 
     // Remembers the language of the web pages ("en" for an empty code) and
-    // tells every registered page through window.languageChange.
+    // tells every registered page through window.languageChange; pages made
+    // on their first use later hear of a change too (broadcastMark).
     void changeLanguage(const QString &code);
     // Tells every registered page through window.hideAdult whether to hide
-    // adult content.
+    // adult content; pages made on their first use later hear of a change
+    // too.
     void hideAdult(bool hide);
     // The language the pages were last given; "en" before changeLanguage.
     QString lan() const;
+
+    // A page made on its first use stands in for one made earlier, which
+    // would have heard the changes of language and of the adult filter
+    // broadcast meanwhile. The bridge keeps the latest change of each kind,
+    // numbered in the order they went out (a broadcast that repeats what
+    // the pages were given last changes nothing and is not kept); a mark is
+    // the number reached so far. A page waiting for its first use gets what
+    // changed since it began to wait, once its first load has finished.
+    quint64 broadcastMark() const;
+    // The page of the id, whose load has just begun, stands in for one
+    // loaded at `mark`: the latest change of each kind broadcast since then
+    // runs in it, in the order they went out, once that load has finished
+    // and before the scripts asked for it meanwhile. Nothing when nothing
+    // changed since.
+    void deliverBroadcastsSince(int pageId, quint64 mark);
     // Hands preview data (embed markup) to the hidden player page through
     // window.setVideoData; an empty text stops the preview.
     void playOnline(const QString &data);
@@ -324,7 +342,18 @@ private:
     {
         QPointer<QWebEngineView> view;
         std::function<void(QWebEnginePage *)> prepare;
+        // The broadcasts since this mark reach the page after its load.
+        quint64 mark = 0;
     };
+    // The latest change of one kind of broadcast and its number.
+    struct Broadcast
+    {
+        quint64 number = 0;
+        QString script;
+    };
+    // The latest changes numbered above `mark`, in the order they went
+    // out. Called with the mutex held.
+    QStringList broadcastsSinceLocked(quint64 mark) const;
     // A new page was made under a waiting id: shows it in its view and
     // loads the id's table URL.
     void loadFirstUse(LinkWebEnginePage *page, const FirstUse &use);
@@ -350,6 +379,11 @@ private:
     bool m_showCurrentPageHistory = false;
     int m_currentPageId = -1;
     QString m_language;
+    quint64 m_broadcasts = 0;
+    Broadcast m_languageChange;
+    Broadcast m_hideAdultChange;
+    // The adult filter the pages were last told of: -1 none yet, 0 or 1.
+    int m_hideAdult = -1;
 
     static WebBridge *s_instance;
 };

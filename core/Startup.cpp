@@ -6,6 +6,7 @@
 #include "core/Ad.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
+#include "core/FirstPaint.h"
 #include "core/GAnalytics.h"
 #include "core/GlobalApplication.h"
 #include "core/InitSkin.h"
@@ -47,24 +48,28 @@
 //                           start ends here, before the database is
 //                           opened); released last in runStartup
 //   LRCUrlConfig            client configuration; never freed
+//   FirstPaint              a window to be shown (not at log-in): from
+//                           here on, what its first frame does not need
+//                           waits for its first paint
 //   font faces              the upright ones registered on a pool thread
 //                           from here on, waited for before the main
-//                           window; the italic ones in the loop's first turn
+//                           window; the italic ones after the first paint
 //   storage folder          StoragePath::defaultStoragePath()
 //   Quarrioutil             shared pointer held here; released after the window
 //   CookiesManage           made by the wrapper's constructor; never freed
 //     (connectCoreToDownloadLibrary: LinkHelpers and Ad reach the wrapper)
 //   WebBridge -> Config -> Database (and its insert worker)   never freed;
 //                           the web engine (the default web profile) starts
-//                           in the event loop's first turn, not here
+//                           in the event loop after the first paint, not here
 //     (connectCoreToWebBridge: Config's page settings, the language keys
 //     and killApp's tear-down reach the bridge and the wrapper)
 //   User                    account model; restores the cached account; never freed
 //   HightSpeedManage        follows the account model; never freed
 //   LinkTranslatorManage    interface language; never freed
 //   GAnalytics              never freed
-//   MainWindow              runStartup's stack (its middle area's pages are
-//                           made in the event loop's first turn)
+//   MainWindow              runStartup's stack; shown, it is handed to
+//                           FirstPaint (its middle area's pages, the cookie
+//                           store and the engine follow its first paint)
 //     MainMidWidget         the middle area, in the window's hidden download
 //                           client's page; dies with the window
 //       DataManage          the download model (with its library-data thread
@@ -126,16 +131,19 @@ void registerFont(const QString &name)
 // function of the font database is thread-safe); the returned future ends
 // once they are registered, and start-up waits for it before it makes the
 // main window, the first widget that lays text out. The italic ones, which
-// no widget of the first frame uses, in the event loop's first turn.
+// no widget of the first frame uses, in the event loop's first turn after
+// the shown window's first paint.
 QFuture<void> registerFonts()
 {
     QStringList upright;
     QStringList italic;
     for (const QString &name : startupFontFiles())
         (name.contains(QLatin1String("Italic")) ? italic : upright) << name;
-    QTimer::singleShot(0, qApp, [italic] {
-        for (const QString &name : italic)
-            registerFont(name);
+    FirstPaint::whenPainted(qApp, [italic] {
+        QTimer::singleShot(0, qApp, [italic] {
+            for (const QString &name : italic)
+                registerFont(name);
+        });
     });
     return QtConcurrent::run([upright] {
         for (const QString &name : upright)
@@ -319,6 +327,11 @@ int runStartup(const StartupOptions &options)
     LRCUrlConfig::Instance()->getUrlConfig();
 
     applyBrandStyleSheet();
+    const bool startedOnBoot = isStartedOnBoot(arguments);
+    // A window to be shown: what its first frame does not need waits for
+    // that frame from here on.
+    if (!startedOnBoot)
+        FirstPaint::expect();
     QFuture<void> uprightFonts = registerFonts();
     const QFont applicationFont = brandApplicationFont();
     QApplication::setFont(applicationFont);
@@ -348,7 +361,6 @@ int runStartup(const StartupOptions &options)
 
     setUpAnalytics();
 
-    const bool startedOnBoot = isStartedOnBoot(arguments);
     if (startedOnBoot)
         Config::Instance()->setConfigKeyValue(QLatin1String(kClearWebCacheKey), QStringLiteral("0"));
 
@@ -369,6 +381,7 @@ int runStartup(const StartupOptions &options)
                 window.showMinimized();
         } else {
             window.show();
+            FirstPaint::watch(&window);
         }
         // Requests of later starts to show the window, also those that came
         // during start-up, reach it from here on.

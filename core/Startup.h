@@ -55,5 +55,5 @@ bool isStartedOnBoot(const QStringList &arguments);
 
 // The 21 font files registered at start-up, in their order (the twelve
 // upright faces on a pool thread, done before the main window is made; the
-// nine italic faces in the event loop's first turn).
+// nine italic faces in the event loop, after the shown window's first paint).
 QStringList startupFontFiles();

@@ -15,6 +15,7 @@
 #include "core/AppUrl.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
+#include "core/FirstPaint.h"
 #include "core/GAnalytics.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
@@ -95,25 +96,31 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     m_quarrio = Quarrioutil::Instance();
     // Hooking the cookie store up starts the web engine's profile (some
     // 70-110 ms); nothing loads a page or reads a cookie before the event
-    // loop runs, and the store reports its cookies from there on.
-    startOwnedSingleShot(this, QStringLiteral("midCookieStoreTimer"), 0,
-                         [] { CookiesManage::Instance()->loadAllCookies(); });
+    // loop runs, nor before the shown window's first paint, and the store
+    // reports its cookies from there on.
+    FirstPaint::whenPainted(this, [this] {
+        startOwnedSingleShot(this, QStringLiteral("midCookieStoreTimer"), 0,
+                             [] { CookiesManage::Instance()->loadAllCookies(); });
+    });
 
     ui->setupUi(this);
     setObjectName(QStringLiteral("mainMidWd"));
     setMinimumSize(0, 0);
-    // Posted now, the making of the pages comes before any event posted
-    // later: before a queued report of the download model or the library.
+    // Posted in the turn that follows the shown window's first paint (or
+    // now, when no window awaits one). The library is read later still, and
+    // its timer makes the pages first if they are not made by then.
     if (pagesBuild == PagesBuild::AtOnce)
         makePages();
     else
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_shuttingDown)
-                    makePages();
-            },
-            Qt::QueuedConnection);
+        FirstPaint::whenPainted(this, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_shuttingDown)
+                        makePages();
+                },
+                Qt::QueuedConnection);
+        });
 
     // Downloads fly to the Downloading button.
     m_ballWd = new BallWd(this);
@@ -173,6 +180,10 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     });
 
     startOwnedSingleShot(this, QStringLiteral("midLibraryLoadTimer"), s_libraryLoadDelayMs, [this] {
+        // The pages follow the account and the library from their first
+        // report on.
+        if (!m_shuttingDown)
+            makePages();
         User::Instance()->init();
         if (m_dataManage)
             m_dataManage->allLibrarys();

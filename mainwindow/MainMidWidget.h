@@ -82,12 +82,13 @@ public:
     static const int kUserPageId = 16;
 
     // When the pages of the right area are made. The main window's middle
-    // area, never shown, makes them in the event loop's first turn
-    // (InTheLoop), with the first event posted after its constructor, so
-    // before any report of the download model queued later: the first
-    // frame needs none of them, and they cost some 40 ms. Any use before
-    // then (a page switch, an accessor, a web page's message) makes them at
-    // once, so they exist whenever something asks for them.
+    // area, never shown, makes them in the event loop (InTheLoop): in the
+    // turn after the shown window's first paint (FirstPaint), or in the
+    // first turn when no window awaits one; at the latest when the library
+    // is read at start, so before any report of the account or the download
+    // model: the first frame needs none of them, and they cost some 40 ms.
+    // Any use before then (a page switch, an accessor, a web page's message)
+    // makes them at once, so they exist whenever something asks for them.
     enum class PagesBuild { AtOnce, InTheLoop };
 
     explicit MainMidWidget(QWidget *parent = nullptr, PagesBuild pagesBuild = PagesBuild::AtOnce);

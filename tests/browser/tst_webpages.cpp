@@ -10,7 +10,9 @@
 // "external.test".
 #include "browser/LinkWebBoard.h"
 #include "browser/LinkWebEnginePage.h"
+#include "browser/LinkWebBrowser.h"
 #include "browser/LinkWebView.h"
+#include "browser/MulLinkWebBrowser.h"
 #include "browser/WebBridge.h"
 #include "browser/WebFunctions.h"
 #include "core/Config.h"
@@ -26,12 +28,15 @@
 
 #include <QDir>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWheelEvent>
+
+#include <memory>
 
 namespace {
 
@@ -130,17 +135,24 @@ private:
         return keys;
     }
 
+    // Waits until `finished`, a spy on the bridge's loadFinished, has seen
+    // a load of the page end.
+    static bool loadSeen(const QSignalSpy &finished, int pageId)
+    {
+        return QTest::qWaitFor([&] {
+            for (const QList<QVariant> &args : finished)
+                if (args.at(0).toInt() == pageId)
+                    return true;
+            return false;
+        }, 60000);
+    }
+
     // Loads the id's table URL into the shown view and waits for the page.
     LinkWebEnginePage *showTablePage(int pageId)
     {
         QSignalSpy finished(bridge(), &WebBridge::loadFinished);
         bridge()->loadUrl(m_view, pageId);
-        if (!QTest::qWaitFor([&] {
-                for (const QList<QVariant> &args : finished)
-                    if (args.at(0).toInt() == pageId)
-                        return true;
-                return false;
-            }, 60000))
+        if (!loadSeen(finished, pageId))
             return nullptr;
         return bridge()->getPage(pageId, false);
     }
@@ -555,12 +567,7 @@ private slots:
         QVERIFY(page);
         QVERIFY(!bridge()->isWaitingForFirstUse(pageId));
         QCOMPARE(board.currentPageId(), pageId);
-        QVERIFY(QTest::qWaitFor([&] {
-            for (const QList<QVariant> &args : finished)
-                if (args.at(0).toInt() == pageId)
-                    return true;
-            return false;
-        }, 60000));
+        QVERIFY(loadSeen(finished, pageId));
         QVERIFY2(page->url().toString().startsWith(m_own + QStringLiteral("/script/download2/#/index?")),
                  qPrintable(page->url().toString()));
         const QString calls = QStringLiteral(
@@ -571,6 +578,99 @@ private slots:
                                 "{\"name\":\"progress\",\"args\":[5]}]"));
         board.closeCurrentPage();
         QVERIFY(!bridge()->pageIds().contains(pageId));
+    }
+
+    // A page made on its first use hears of the changes of language and of
+    // the adult filter broadcast while it waited, as a page loaded at once
+    // would have: the latest of each, in the order they went out, once it
+    // has loaded. What the pages were told before it began to wait, and a
+    // broadcast that repeats what they have, it does not get. The site
+    // browser's first tab, made at its first show, hears what changed
+    // since the browser was made.
+    void pageMadeLateHearsTheChangesItMissed_data()
+    {
+        QTest::addColumn<QStringList>("broadcasts");
+        QTest::addColumn<bool>("siteBrowser");
+        QTest::addColumn<QString>("heard");
+        // Before each row the pages have "en" and the adult filter on.
+        const QStringList rows[][2] = {
+            {{"language de"}, {"languageChange(de)"}},
+            {{"adult off"}, {"hideAdult(false)"}},
+            {{"language de", "adult off", "language fr"}, {"hideAdult(false)", "languageChange(fr)"}},
+            {{"adult off", "language de", "adult on"}, {"languageChange(de)", "hideAdult(true)"}},
+            {{"language de", "language en"}, {"languageChange(en)"}},
+            {{"language en", "adult on"}, {}},
+            {{}, {}},
+        };
+        for (bool siteBrowser : {false, true}) {
+            for (const auto &row : rows) {
+                const QString name = (siteBrowser ? QStringLiteral("first tab: ") : QStringLiteral("board: "))
+                    + (row[0].isEmpty() ? QStringLiteral("nothing") : row[0].join(QStringLiteral(", ")));
+                QTest::newRow(qPrintable(name)) << row[0] << siteBrowser << row[1].join(QLatin1Char(' '));
+            }
+        }
+    }
+
+    void pageMadeLateHearsTheChangesItMissed()
+    {
+        QFETCH(QStringList, broadcasts);
+        QFETCH(bool, siteBrowser);
+        QFETCH(QString, heard);
+
+        // Told before the page waits: a page loaded then would have heard it
+        // too, before its own load.
+        bridge()->changeLanguage(QStringLiteral("ja"));
+        bridge()->hideAdult(false);
+        bridge()->changeLanguage(QStringLiteral("en"));
+        bridge()->hideAdult(true);
+
+        const int boardPage = WebBridge::kSitesBlockPageId;
+        LinkWebBoard board;
+        board.resize(600, 400);
+        std::unique_ptr<MulLinkWebBrowser> browser;
+        int pageId = boardPage;
+        // The next row finds no page of this one, whatever happens here.
+        const auto closePage = qScopeGuard([&] {
+            if (browser && browser->currentWebWd())
+                browser->currentWebWd()->stop();
+            browser.reset();
+            bridge()->closePage(pageId);
+            bridge()->changeLanguage(QStringLiteral("en"));
+        });
+        if (siteBrowser) {
+            browser = std::make_unique<MulLinkWebBrowser>();
+            browser->resize(800, 600);
+        } else {
+            board.loadUrlOnFirstUse(boardPage);
+        }
+        for (const QString &broadcast : broadcasts) {
+            const QStringList words = broadcast.split(QLatin1Char(' '));
+            if (words.first() == QLatin1String("language"))
+                bridge()->changeLanguage(words.last());
+            else
+                bridge()->hideAdult(words.last() == QLatin1String("on"));
+        }
+
+        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        if (siteBrowser) {
+            browser->show();
+            QVERIFY(browser->currentWebWd());
+            pageId = browser->currentWebWd()->pageId();
+        } else {
+            board.show();
+        }
+        LinkWebEnginePage *page = bridge()->getPage(pageId, false);
+        QVERIFY(page);
+        QVERIFY(loadSeen(finished, pageId));
+        QVERIFY2(page->url().toString().startsWith(m_own + QStringLiteral("/script/download2/#/index?")),
+                 qPrintable(page->url().toString()));
+        // Run after the load, this script finds whatever was delivered
+        // with it.
+        QCOMPARE(evaluate(page, QStringLiteral("window.receivedCalls.filter(c => c.name === 'languageChange' || "
+                                               "c.name === 'hideAdult').map(c => c.name + '(' + c.args.join() + ')')"
+                                               ".join(' ')"))
+                     .toString(),
+                 heard);
     }
 
     // A script for a page nobody made makes no page; it runs in the page

@@ -98,6 +98,32 @@ protected:
     }
 };
 
+// Calls `atPaint` once, at the first paint event of the widget.
+class FirstPaintProbe : public QObject
+{
+public:
+    FirstPaintProbe(QWidget *widget, std::function<void()> atPaint)
+        : m_atPaint(std::move(atPaint))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!painted && event->type() == QEvent::Paint) {
+            painted = true;
+            m_atPaint();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_atPaint;
+};
+
 const QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
     | QFile::WriteOther | QFile::ExeOther;
 
@@ -230,22 +256,29 @@ private slots:
     }
 
     // The first start-up of this process: the pages of the middle area,
-    // whose page is never shown, are not made before the event loop runs,
-    // nor are the italic fonts registered, nor is the web engine started (no
-    // shown page needs it). In the loop's first turn the default profile
-    // gets its storage folder, the pages are made and the italic fonts
-    // registered. No web page is made, then or when the products and sites
-    // pages are due 5 s later: none of them is shown. Their views wait for
-    // their first use, and the title bar's language event of the first show
-    // waits for the home page.
-    void firstTurnMakesWhatTheFirstFrameDoesNotNeed()
+    // whose page is never shown, are not made before the shown window's
+    // first paint, nor are the italic fonts registered, nor is the web
+    // engine started (by the bridge or by following the cookie store: no
+    // shown page needs it). Right after the paint the default profile gets its storage
+    // folder, the pages are made and the italic fonts registered. No web
+    // page is made, then or when the products and sites pages are due 5 s
+    // later: none of them is shown. Their views wait for their first use,
+    // and the title bar's language event of the first show waits for the
+    // home page.
+    void firstPaintComesBeforeWhatItDoesNotNeed()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
+        // The library is read later than any paint can come: a library read
+        // before the paint makes the pages for it (as a slow machine sees).
+        MainMidWidget::setStartDelays(3600 * 1000, 1000);
         QVERIFY(!WebBridge::isWebProfileReady());
         bool pagesBeforeLoop = true;
         bool pagesInLoop = false;
         bool engineBeforeLoop = true;
         bool engineInLoop = false;
+        bool pagesAtPaint = true;
+        bool engineAtPaint = true;
+        QStringList stylesAtPaint;
         QString storage;
         QList<int> bridgePages{-1};
         int webPages = -1;
@@ -256,9 +289,16 @@ private slots:
             pagesBeforeLoop = window.midWidget()->hasPages();
             engineBeforeLoop = WebBridge::isWebProfileReady();
             uprightBeforeLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
+            FirstPaintProbe probe(&window, [&] {
+                pagesAtPaint = window.midWidget()->hasPages();
+                engineAtPaint = WebBridge::isWebProfileReady();
+                stylesAtPaint = QFontDatabase().styles(QStringLiteral("Poppins"));
+            });
             QElapsedTimer wait;
             wait.start();
-            while ((!window.midWidget()->hasPages() || !WebBridge::isWebProfileReady()) && wait.elapsed() < 10000)
+            while ((!probe.painted || !window.midWidget()->hasPages() || !WebBridge::isWebProfileReady()
+                    || window.findChild<QTimer *>(QStringLiteral("midCookieStoreTimer")))
+                   && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QCoreApplication::processEvents();
             pagesInLoop = window.midWidget()->hasPages();
@@ -286,18 +326,22 @@ private slots:
                     waiting << pageId;
             }
         });
+        MainMidWidget::setStartDelays(500, 1000);
         QVERIFY(state.reached);
         QVERIFY(!pagesBeforeLoop);
+        QVERIFY(!pagesAtPaint);
         QVERIFY(pagesInLoop);
         QVERIFY(!engineBeforeLoop);
+        QVERIFY(!engineAtPaint);
         QVERIFY(engineInLoop);
+        QVERIFY2(!stylesAtPaint.contains(QStringLiteral("Italic")), qPrintable(stylesAtPaint.join(',')));
         QCOMPARE(storage, StoragePath::webEngineStoragePath());
         QCOMPARE(bridgePages, QList<int>());
         QCOMPARE(webPages, 0);
         QCOMPARE(waiting, (QList<int>{WebBridge::kPlayerPageId, WebBridge::kExternalPageId, WebBridge::kProductPageId,
                                       WebBridge::kSitesBlockPageId}));
         // The upright faces are there for the first frame; the italic ones
-        // (no widget of it uses them) come in the first turn.
+        // (no widget of it uses them) come after it.
         QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("Regular")), qPrintable(uprightBeforeLoop.join(',')));
         QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("SemiBold")), qPrintable(uprightBeforeLoop.join(',')));
         QVERIFY2(!uprightBeforeLoop.contains(QStringLiteral("Italic")), qPrintable(uprightBeforeLoop.join(',')));

@@ -7,6 +7,7 @@
 #include "browser/WebBridge.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
+#include "core/FirstPaint.h"
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
 #include "downloads/DownloadedMainWd.h"
@@ -160,6 +161,33 @@ private slots:
         QWidget *home = child("mid_home_page");
         QCoreApplication::processEvents();
         QCOMPARE(child("mid_home_page"), home);
+        QCOMPARE(m_mid->findChildren<MusicHomePage *>().size(), 1);
+    }
+
+    // In a start-up whose window is painted late (a loaded machine), the
+    // pages are made for the library read at start all the same, before the
+    // account and the library can report anything to them; the paint that
+    // comes after (here: the window goes unpainted) makes nothing twice.
+    void pagesComeBeforeTheLibraryWhenThePaintIsLate()
+    {
+        m_mid.reset();
+        DataManage::DeleteInstance();
+        FirstPaint::expect();
+        auto window = std::make_unique<QWidget>();
+        FirstPaint::watch(window.get());
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
+        QVERIFY(!m_mid->hasPages());
+        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
+        QVERIFY(m_mid->hasPages());
+        QVERIFY(FirstPaint::isAwaited());
+
+        window.reset();
+        QVERIFY(!FirstPaint::isAwaited());
+        // Handed over now, it runs after what waited for the paint.
+        bool waitedRan = false;
+        FirstPaint::whenPainted(this, [&waitedRan] { waitedRan = true; });
+        QTRY_VERIFY(waitedRan);
+        QCoreApplication::processEvents();
         QCOMPARE(m_mid->findChildren<MusicHomePage *>().size(), 1);
     }
 
