@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QThread>
 
+#include <limits>
+
 namespace {
 
 int s_invalidFilePauseMs = 50;
@@ -99,9 +101,8 @@ void DownloadedWd::setTooltips()
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    QList<LibraryItemPtr> window;
     {
         QMutexLocker locker(&m_libraryMutex);
         if (&records != &m_libraryItems)
@@ -110,6 +111,30 @@ void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
         m_libraryItems.removeAll(LibraryItemPtr());
     }
     resetLibraryItemVecIndex();
+}
+
+void DownloadedWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
+{
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        m_libraryItems = records;
+    }
+    DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
+    updateDownloadedCount();
+}
+
+bool DownloadedWd::addWindowRows(int rows)
+{
+    return DownloadedRows::fillWindow(ui->downloaded_tab, getDownloadedItems(), m_windowSize, rows,
+                                      [this](const LibraryItemPtr &record) {
+                                          insertLibraryItem(record, false, false, false);
+                                      });
+}
+
+void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+{
+    takeRecords(records);
+    QList<LibraryItemPtr> window;
     {
         QMutexLocker locker(&m_libraryMutex);
         window = m_libraryItems.mid(0, m_windowSize);
@@ -219,34 +244,34 @@ void DownloadedWd::addFreeItem()
         insertLibraryItem(record, inSearch, true, false);
 }
 
-void DownloadedWd::resetLibraryItemVecIndex()
+void DownloadedWd::resetLibraryItemVecIndex(int from)
 {
     QList<LibraryItemPtr> records;
     {
         QMutexLocker locker(&m_libraryMutex);
-        for (int i = 0; i < m_libraryItems.size(); ++i)
-            m_libraryItems.at(i)->allListIndex = i;
         records = m_libraryItems;
     }
-    DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
+    DownloadedRows::renumber(ui->downloaded_tab, records, &LibraryItem::allListIndex, from);
 }
 
-void DownloadedWd::removeLibraryItemInVec(int fileId)
+int DownloadedWd::removeLibraryItemInVec(int fileId)
 {
+    int at = -1;
     {
         QMutexLocker locker(&m_libraryMutex);
-        DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
+        at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
     }
     QMutexLocker locker(&m_searchMutex);
     DownloadedRows::removeFirstRecord(m_searchItems, fileId);
+    return at;
 }
 
-void DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch)
+int DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch)
 {
     Q_UNUSED(inSearch)
     qDebug() << "removeListItemFunc:" << list->count();
     DownloadedRows::removeLastRowOf(list, fileId);
-    removeLibraryItemInVec(fileId);
+    return removeLibraryItemInVec(fileId);
 }
 
 void DownloadedWd::deleteListItem(int row, bool inSearch)
@@ -289,12 +314,13 @@ void DownloadedWd::onDbRemoveLibraryItem(LibraryItemPtr item)
     DataManage *model = DataManage::Instance();
     model->removeDownloadedItem(item);
     emit model->sUpdateRepeatDownState();
-    removeLibraryItemInVec(item->fileId);
+    const int at = removeLibraryItemInVec(item->fileId);
     if (DownloadedRows::removeLastRowOf(ui->downloaded_search_tab, item->fileId))
         addFreeItem();
     if (DownloadedRows::removeLastRowOf(ui->downloaded_tab, item->fileId))
         addFreeItem();
-    resetLibraryItemVecIndex();
+    // Only the records after the one that left move up.
+    resetLibraryItemVecIndex(at < 0 ? std::numeric_limits<int>::max() : at);
     updateDownloadedCount();
     if (m_isSearching && ui->downloaded_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
@@ -303,13 +329,14 @@ void DownloadedWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 void DownloadedWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     DataManage *model = DataManage::Instance();
+    int from = std::numeric_limits<int>::max();
     for (int fileId : qAsConst(fileIds)) {
-        removeListItemFunc(ui->downloaded_tab, fileId, false);
-        removeListItemFunc(ui->downloaded_search_tab, fileId, true);
+        from = DownloadedRows::lowerPlace(from, removeListItemFunc(ui->downloaded_tab, fileId, false));
+        from = DownloadedRows::lowerPlace(from, removeListItemFunc(ui->downloaded_search_tab, fileId, true));
         model->removeDownloadedItem(fileId);
     }
     emit model->sUpdateRepeatDownState();
-    resetLibraryItemVecIndex();
+    resetLibraryItemVecIndex(from);
     updateDownloadedCount();
 }
 
