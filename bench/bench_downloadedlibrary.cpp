@@ -154,14 +154,15 @@ int main(int argc, char **argv)
         QObject::connect(model, &DataManage::sLibraryChecked, &tabs, [&tabs, model](const LibraryAtStart &checked) {
             const QVector<LibraryItemPtr> vanished = checked.vanished;
             QTimer::singleShot(0, model, [model, vanished] { model->removeInvalidFilesInSteps(vanished); });
-            tabs.onAllLibraryData(checked.existing);
+            tabs.loadLibraryInSteps(checked);
         });
         heartbeat.start();
         lastBeat = clock.nsecsElapsed();
         longestGap = 0;
         const qint64 started = lastBeat;
         model->allLibrarys();
-        while (presentRows() > kRecords - kGone && clock.nsecsElapsed() - started < 120000000000LL)
+        while ((presentRows() > kRecords - kGone || tabs.isLoadingRows())
+               && clock.nsecsElapsed() - started < 120000000000LL)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const double doneMs = (clock.nsecsElapsed() - started) / 1e6;
         const int shown = tabs.musicPage()->libraryItems().size();
