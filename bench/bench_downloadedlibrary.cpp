@@ -161,7 +161,7 @@ int main(int argc, char **argv)
         longestGap = 0;
         const qint64 started = lastBeat;
         model->allLibrarys();
-        while ((presentRows() > kRecords - kGone || tabs.isLoadingRows())
+        while ((presentRows() > kRecords - kGone || tabs.isLoadingInSteps())
                && clock.nsecsElapsed() - started < 120000000000LL)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const double doneMs = (clock.nsecsElapsed() - started) / 1e6;

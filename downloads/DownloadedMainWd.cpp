@@ -16,8 +16,11 @@
 namespace {
 
 // Rows a stepped load makes per turn of the event loop: about a millisecond
-// each.
-const int kRowsPerTurn = 4;
+// each, several on a busy machine or for the first rows of a run.
+const int kRowsPerTurn = 2;
+// Titles the Music tab folds for its search per turn, once the rows are
+// made: well under a millisecond per thousand.
+const int kTitlesPerTurn = 5000;
 
 // The tab of a view's count report, by file type; null for any other type.
 ImageButton *buttonOfType(Ui::downloaded_main_wd *ui, int fileType)
@@ -208,12 +211,15 @@ void DownloadedMainWd::addLoadedRows()
     case 2:
         more = m_videoPage->addWindowRows(kRowsPerTurn);
         break;
-    default:
+    case 3:
         more = m_imagePage->addWindowRows(kRowsPerTurn);
+        break;
+    default:
+        more = m_musicPage->indexTitles(kTitlesPerTurn);
         break;
     }
     // One view's rows per turn; the next view begins in the next turn.
-    if (!more && ++m_rowView > 3)
+    if (!more && ++m_rowView > 4)
         m_rowTimer.stop();
 }
 

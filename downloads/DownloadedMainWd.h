@@ -54,12 +54,13 @@ public slots:
     // The same hand-over of the library's existing records, spread over
     // turns of the event loop for a library of any size: the four views take
     // their shares (numbered already) and counts at once, then their first
-    // rows a few at a time, All first, then Music, Video and Image. The rows
-    // end as onAllLibraryData leaves them. A load in one go stops one under
-    // way; so does the container's end.
+    // rows a few at a time, All first, then Music, Video and Image, and last
+    // the Music tab folds its titles for its search. The rows end as
+    // onAllLibraryData leaves them. A load in one go stops one under way; so
+    // does the container's end.
     void loadLibraryInSteps(const LibraryAtStart &checked);
-    // While a stepped load still makes rows.
-    bool isLoadingRows() const { return m_rowTimer.isActive(); }
+    // While a stepped load is under way.
+    bool isLoadingInSteps() const { return m_rowTimer.isActive(); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -77,7 +78,7 @@ private:
     VideoWd *m_videoPage = nullptr;
     ImageWd *m_imagePage = nullptr;
     // The stepped load: the view whose rows are made next (0 All, 1 Music,
-    // 2 Video, 3 Image), one batch of rows per timeout.
+    // 2 Video, 3 Image; 4 the Music tab's titles), one batch per timeout.
     QTimer m_rowTimer;
     int m_rowView = 0;
 };

@@ -98,6 +98,8 @@ void MusicWd::takeRecords(const QList<LibraryItemPtr> &records)
     // Null entries would have no row and no id.
     m_libraryItemVec.removeAll(LibraryItemPtr());
     m_matchedText.clear();
+    m_titles.clear();
+    m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
     resetLibraryItemVecIndex();
 }
 
@@ -105,6 +107,7 @@ void MusicWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
     m_libraryItemVec = records;
     m_matchedText.clear();
+    m_titles.clear();
     DownloadedRows::showPositions(ui->music_tab, m_libraryItemVec, &LibraryItem::musicListIndex);
     onMusicCountChange();
 }
@@ -115,6 +118,11 @@ bool MusicWd::addWindowRows(int rows)
                                       [this](const LibraryItemPtr &record) {
                                           insertLibraryItem(record, false, false, false);
                                       });
+}
+
+bool MusicWd::indexTitles(int records)
+{
+    return m_titles.extend(m_libraryItemVec, records);
 }
 
 void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
@@ -205,6 +213,7 @@ int MusicWd::removeLibraryItemInVec(int fileId)
 {
     const int at = DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
     DownloadedRows::removeFirstRecord(m_searchItemVec, fileId);
+    m_titles.removeAt(at);
     return at;
 }
 
@@ -233,6 +242,7 @@ void MusicWd::onArchivesLibraryItem(LibraryItemPtr item)
     if (!item || item->isDownloading() || !item->isMusic())
         return;
     m_libraryItemVec.prepend(item);
+    m_titles.prepend(*item);
     // The next search looks at every record again.
     m_matchedText.clear();
     onMusicCountChange();
@@ -432,7 +442,13 @@ void MusicWd::searchText(const QString &text)
         // that is part of the new one: a growing text searches only the
         // previous matches.
         const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-        m_searchItemVec = DownloadedRows::titleMatches(narrows ? m_searchItemVec : m_libraryItemVec, text);
+        if (narrows) {
+            m_searchItemVec = DownloadedRows::titleMatches(m_searchItemVec, text);
+        } else {
+            // Every record: through the folded titles, folding those left.
+            m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
+            m_searchItemVec = m_titles.matches(m_libraryItemVec, text);
+        }
         m_matchedText = text;
         for (int i = 0; i < m_searchItemVec.size(); ++i)
             m_searchItemVec.at(i)->musicSearchIndex = i;

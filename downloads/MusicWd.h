@@ -2,6 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
+#include "downloads/TitleIndex.h"
 
 #include <QList>
 #include <QString>
@@ -44,6 +45,9 @@ public:
     // LibraryAtStart): taking them costs nothing however many they are.
     void setLibraryRecords(const QList<LibraryItemPtr> &records);
     bool addWindowRows(int rows);
+    // Folds up to `records` more titles for the title search (a search
+    // folds those left itself); false once every title is folded.
+    bool indexTitles(int records);
     const QList<LibraryItemPtr> &libraryItems() const { return m_libraryItemVec; }
     const QList<LibraryItemPtr> &searchItems() const { return m_searchItemVec; }
     DownloadBaseListWidget *listWidget() const;
@@ -133,6 +137,9 @@ private:
     // The text m_searchItemVec was matched against; empty when the records
     // changed since.
     QString m_matchedText;
+    // The records' titles folded for the search, for the first
+    // m_titles.size() records.
+    TitleIndex m_titles;
     int m_nShowCount = 15;
     QLabel *m_notFindLabel = nullptr;
     NoFilesYet *m_noFilesYet = nullptr;

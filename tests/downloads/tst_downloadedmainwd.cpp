@@ -202,12 +202,12 @@ private slots:
         const LibraryAtStart checked = LibraryAtStart::split(libraryVector());
         QCOMPARE(checked.all.size(), 59);
         stepped.loadLibraryInSteps(checked);
-        QVERIFY(stepped.isLoadingRows());
+        QVERIFY(stepped.isLoadingInSteps());
         QCOMPARE(mainList(stepped, 0)->count(), 0);
         QCOMPARE(shown(stepped).mid(0, 3), shown(once).mid(0, 3));
         QCOMPARE(shown(stepped).mid(7), shown(once).mid(7));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!stepped.isLoadingRows(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stepped.isLoadingInSteps(), 20000);
         QCOMPARE(shown(stepped), shown(once));
         QCOMPARE(mainList(stepped, 0)->count(), 20);
         QCOMPARE(mainList(stepped, 3)->count(), 10);
@@ -227,7 +227,7 @@ private slots:
 
         // The third newest song, in the first rows of All and Music.
         f.model->removeLibrary(songs.at(songs.size() - 3));
-        QTRY_VERIFY_WITH_TIMEOUT(!stepped.isLoadingRows(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stepped.isLoadingInSteps(), 20000);
         QCOMPARE(shown(stepped), shown(once));
         QVERIFY(!rowIds(mainList(stepped, 1)).contains(songs.at(songs.size() - 3)));
         QCOMPARE(mainList(stepped, 1)->count(), 15);
@@ -244,14 +244,14 @@ private slots:
             DownloadedMainWd replaced;
             replaced.loadLibraryInSteps(LibraryAtStart::split(libraryVector()));
             replaced.onAllLibraryData(libraryVector());
-            QVERIFY(!replaced.isLoadingRows());
+            QVERIFY(!replaced.isLoadingInSteps());
             QCoreApplication::processEvents();
             QCOMPARE(shown(replaced), shown(once));
         }
 
         auto *gone = new DownloadedMainWd;
         gone->loadLibraryInSteps(LibraryAtStart::split(libraryVector()));
-        QVERIFY(gone->isLoadingRows());
+        QVERIFY(gone->isLoadingInSteps());
         QCoreApplication::processEvents();
         delete gone;
         QCoreApplication::processEvents();
