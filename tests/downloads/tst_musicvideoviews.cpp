@@ -156,6 +156,25 @@ QStringList shownRows(const QListWidget *list)
     return rows;
 }
 
+QList<int> idsOf(const QList<LibraryItemPtr> &records)
+{
+    QList<int> ids;
+    for (const LibraryItemPtr &record : records)
+        ids << record->fileId;
+    return ids;
+}
+
+// The ids of the records whose title holds `text`, letter case aside.
+QList<int> plainMatches(const QList<LibraryItemPtr> &records, const QString &text)
+{
+    QList<int> ids;
+    for (const LibraryItemPtr &record : records) {
+        if (record->title.contains(text, Qt::CaseInsensitive))
+            ids << record->fileId;
+    }
+    return ids;
+}
+
 // Ids numbered from the newest: newest(ids, 1, 3) are the three newest of
 // `ids` (which addMany gives oldest first).
 QList<int> newest(const QList<int> &ids, int first, int last)
@@ -731,15 +750,8 @@ private slots:
             QCOMPARE(typed.isSearching(), !text.isEmpty());
             if (text.isEmpty())
                 continue;
-            QList<int> expected;
-            for (const LibraryItemPtr &song : songs) {
-                if (song->title.contains(text, Qt::CaseInsensitive))
-                    expected << song->fileId;
-            }
-            QList<int> matches;
-            for (const LibraryItemPtr &song : typed.searchItems())
-                matches << song->fileId;
-            QCOMPARE(matches, expected);
+            const QList<int> expected = plainMatches(songs, text);
+            QCOMPARE(idsOf(typed.searchItems()), expected);
 
             MusicWd fresh;
             fresh.loadDbLibraryItemVec(songs);
@@ -777,16 +789,8 @@ private slots:
                                     QStringLiteral("other 1"), QStringLiteral("\u00e9t"), QStringLiteral("arrived")}) {
             edit->clear();
             edit->setText(text);
-            QList<int> expected;
-            for (const LibraryItemPtr &record : view.libraryItems()) {
-                if (record->title.contains(text, Qt::CaseInsensitive))
-                    expected << record->fileId;
-            }
-            QList<int> matches;
-            for (const LibraryItemPtr &record : view.searchItems())
-                matches << record->fileId;
-            QCOMPARE(matches, expected);
-            QVERIFY(!matches.isEmpty());
+            QCOMPARE(idsOf(view.searchItems()), plainMatches(view.libraryItems(), text));
+            QVERIFY(!view.searchItems().isEmpty());
         }
         QVERIFY(!view.indexTitles(1));
     }
