@@ -1,9 +1,12 @@
 // The downloaded library of a long download history: 100,000 songs in a real
 // SQLite database, 100 of them with their file gone. First the start-up as
-// the middle area runs it: the longest the GUI thread is held from the
-// library's load until the vanished files have left (a 2 ms heartbeat
-// timer's largest gap), beside the same file check run on the GUI thread
-// as earlier versions ran it, the four tabs' load and resident memory per
+// the middle area runs it, over a database file as the last run's close
+// leaves it: the longest the GUI thread is held from the library's load
+// until the vanished files have left and the tabs' stepped load is done (a
+// 2 ms heartbeat timer's largest gap; beside it the largest gap while the
+// GUI thread only waits for the reader, what the machine's load alone
+// costs), beside the same file check run on the GUI thread as earlier
+// versions ran it, the four tabs' load in one go and resident memory per
 // record. Then, over the records read from the database, the All tab:
 // loading them, a search over them per keystroke (beside a plain
 // case-insensitive title scan of the same records), and the check for
@@ -94,7 +97,10 @@ bool writeLibrary(const QString &save, int location)
                 return false;
         }
     }
-    return db.commit();
+    if (!db.commit())
+        return false;
+    // As the last run's close leaves the file: its log moved into it.
+    return QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 double residentMb()
@@ -143,15 +149,23 @@ int main(int argc, char **argv)
         clock.start();
         qint64 lastBeat = 0;
         qint64 longestGap = 0;
+        // The longest gap while the reader still works and the GUI thread
+        // has nothing of the library to do: what the machine's load alone
+        // costs the heartbeat.
+        qint64 idleGap = 0;
+        bool arrived = false;
         QTimer heartbeat;
         heartbeat.setInterval(2);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longestGap = std::max(longestGap, now - lastBeat);
+            if (!arrived)
+                idleGap = std::max(idleGap, now - lastBeat);
             lastBeat = now;
         });
         DownloadedMainWd tabs;
-        QObject::connect(model, &DataManage::sLibraryChecked, &tabs, [&tabs, model](const LibraryAtStart &checked) {
+        QObject::connect(model, &DataManage::sLibraryChecked, &tabs, [&tabs, model, &arrived](const LibraryAtStart &checked) {
+            arrived = true;
             const QVector<LibraryItemPtr> vanished = checked.vanished;
             QTimer::singleShot(0, model, [model, vanished] { model->removeInvalidFilesInSteps(vanished); });
             tabs.loadLibraryInSteps(checked);
@@ -168,9 +182,10 @@ int main(int argc, char **argv)
         const int shown = tabs.musicPage()->libraryItems().size();
         const double resident = residentMb();
         std::printf("bench_downloadedlibrary: start-up with %d songs (%d files gone): the GUI thread's longest "
-                    "stall %.0f ms (target under 50 ms); %d songs listed, the vanished gone after %.0f ms; "
-                    "resident %.0f MB more, %.2f KB per record\n",
-                    kRecords, kGone, longestGap / 1e6, shown, doneMs, resident - residentBefore,
+                    "stall %.0f ms (target under 50 ms; before the library arrived, with nothing of it to do: "
+                    "%.0f ms); %d songs listed, the vanished gone after %.0f ms; resident %.0f MB more, "
+                    "%.2f KB per record\n",
+                    kRecords, kGone, longestGap / 1e6, idleGap / 1e6, shown, doneMs, resident - residentBefore,
                     (resident - residentBefore) * 1024.0 / kRecords);
         heartbeat.stop();
 
