@@ -9,9 +9,9 @@
 // versions ran it, the four tabs' load in one go and resident memory per
 // record. Then, over the records read from the database, the All tab:
 // loading them, a search over them per keystroke (beside a plain
-// case-insensitive title scan of the same records), and the check for
-// missing files with 100 files gone, whose pause after each removal freezes
-// the GUI thread. Then the Music tab with 10,000 songs in the same run: the
+// case-insensitive title scan of the same records), and the periodic check
+// for missing files with 100 files gone (the files looked at on a worker
+// thread, the removals spaced out on the GUI thread). Then the Music tab with 10,000 songs in the same run: the
 // load, a search keystroke beside the title search alone and the rows it
 // builds, and one scroll step of its window.
 #include "core/InitSkin.h"
@@ -371,13 +371,28 @@ int main(int argc, char **argv)
                 view.loadDbLibraryItemVec(DownloadedLibraryFixture::library());
             }
             DownloadedWd::setInvalidFilePauseMs(pause);
+            const int listed = view.getDownloadedItems().size();
             QElapsedTimer timer;
+            qint64 last = 0;
+            qint64 longest = 0;
+            QTimer beat;
+            beat.setInterval(2);
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                const qint64 now = timer.nsecsElapsed();
+                longest = std::max(longest, now - last);
+                last = now;
+            });
             timer.start();
+            beat.start();
             view.CheckInvalidFiles();
-            const double ms = timer.nsecsElapsed() / 1e6;
-            std::printf("bench_downloadedlibrary: missing-file check, %d files gone, pause %d ms after "
-                        "each removal: the GUI thread is blocked %.0f ms (%d records left)\n",
-                        missing, pause, ms, view.getDownloadedItems().size());
+            const double callMs = timer.nsecsElapsed() / 1e6;
+            while (view.isCheckingInvalidFiles() && timer.elapsed() < 120000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::printf("bench_downloadedlibrary: missing-file check over %d records, %d files gone, %d ms between "
+                        "removals: the call holds the GUI thread %.1f ms, its longest stall until the last removal "
+                        "%.0f ms, done after %.0f ms (%d records left)\n",
+                        listed, missing, pause, callMs, longest / 1e6, timer.nsecsElapsed() / 1e6,
+                        view.getDownloadedItems().size());
         }
         DownloadedWd::setInvalidFilePauseMs(50);
     }

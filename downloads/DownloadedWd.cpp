@@ -20,13 +20,19 @@
 #include <QMutexLocker>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QThread>
+#include <QtConcurrent>
 
 #include <limits>
 
 namespace {
 
 int s_invalidFilePauseMs = 50;
+
+bool isCheckedKind(const LibraryItem &record)
+{
+    const int kind = record.medialocation;
+    return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES || kind == FILE_PHOTO;
+}
 
 } // namespace
 
@@ -83,11 +89,17 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &DownloadedWd::onUseLocation);
     connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &DownloadedWd::onAlreadyInPlaylist);
 
+    m_invalidTimer.setSingleShot(true);
+    connect(&m_invalidTimer, &QTimer::timeout, this, &DownloadedWd::removeNextInvalidFile);
+    connect(&m_invalidCheck, &QFutureWatcher<QVector<int>>::finished, this, &DownloadedWd::onInvalidFilesFound);
+
     updateDownloadedCount();
 }
 
 DownloadedWd::~DownloadedWd()
 {
+    m_stopCheck = true;
+    m_invalidCheck.waitForFinished();
     delete ui;
 }
 
@@ -491,17 +503,59 @@ void DownloadedWd::onEmptyallClicked()
 
 void DownloadedWd::CheckInvalidFiles()
 {
-    const QList<LibraryItemPtr> records = getDownloadedItems();
-    for (const LibraryItemPtr &record : records) {
-        // Not under a folder that is missing now (a drive unplugged).
-        if (!record->fileVanished())
-            continue;
-        const int kind = record->medialocation;
-        if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES && kind != FILE_PHOTO)
+    if (m_checkingFiles)
+        return;
+    m_checkingFiles = true;
+    // The worker reads this copy (paths and kinds of finished records, which
+    // stay as they are) and holds no record of its own, so none ends on its
+    // thread; the copy stays untouched here until it answers.
+    m_checkedRecords = getDownloadedItems();
+    const QList<LibraryItemPtr> *records = &m_checkedRecords;
+    const std::atomic_bool *stop = &m_stopCheck;
+    m_invalidCheck.setFuture(QtConcurrent::run([records, stop] {
+        QVector<int> gone;
+        for (int i = 0; i < records->size(); ++i) {
+            if (i % 256 == 0 && stop->load())
+                return QVector<int>();
+            const LibraryItem &record = *records->at(i);
+            // Not under a folder that is missing now (a drive unplugged).
+            if (isCheckedKind(record) && record.fileVanished())
+                gone.append(record.fileId);
+        }
+        return gone;
+    }));
+}
+
+void DownloadedWd::onInvalidFilesFound()
+{
+    m_invalidWaiting = m_invalidCheck.result();
+    m_checkedRecords.clear();
+    removeNextInvalidFile();
+}
+
+void DownloadedWd::removeNextInvalidFile()
+{
+    while (!m_invalidWaiting.isEmpty()) {
+        const int fileId = m_invalidWaiting.takeFirst();
+        LibraryItemPtr record;
+        {
+            QMutexLocker locker(&m_libraryMutex);
+            for (const LibraryItemPtr &listed : qAsConst(m_libraryItems)) {
+                if (listed->fileId == fileId) {
+                    record = listed;
+                    break;
+                }
+            }
+        }
+        // Gone from the list meanwhile, or its file is back: no removal and
+        // no pause.
+        if (!record || !isCheckedKind(*record) || !record->fileVanished())
             continue;
         DataManage::Instance()->removeLibrary(record);
-        QThread::msleep(static_cast<unsigned long>(qMax(0, s_invalidFilePauseMs)));
+        m_invalidTimer.start(qMax(0, s_invalidFilePauseMs));
+        return;
     }
+    m_checkingFiles = false;
 }
 
 void DownloadedWd::showClearSearchBtn(bool show)

@@ -3,11 +3,15 @@
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
+
+#include <atomic>
 
 class DownloadBaseListWidget;
 class NoFilesYet;
@@ -50,8 +54,12 @@ public:
     void setLibraryRecords(const QList<LibraryItemPtr> &records);
     bool addWindowRows(int rows);
     // Removes the records of songs, videos, subtitles and pictures whose file
-    // is gone, pausing after each removal (50 ms) in this thread.
+    // is gone. The files are looked at on a worker thread; the records found
+    // leave from the event loop one at a time, a pause (50 ms) apart, each
+    // only if its file is still gone by then. A call while a check is under
+    // way does nothing; the view's end stops and waits for the worker.
     void CheckInvalidFiles();
+    bool isCheckingInvalidFiles() const { return m_checkingFiles; }
 
     // A copy of the records.
     QList<LibraryItemPtr> getDownloadedItems();
@@ -123,6 +131,8 @@ private:
     void showCouldNotFindText(bool show, QString text);
     void setTooltips();
     void onScrollEnd(bool atTop);
+    void onInvalidFilesFound();
+    void removeNextInvalidFile();
 
     Ui::DownloadedWd *ui;
     int m_count = 0;
@@ -136,4 +146,13 @@ private:
     QList<LibraryItemPtr> m_searchItems;
     bool m_isSearching = false;
     QString m_location;
+    // The check for vanished files: the records the worker reads (a copy
+    // left alone here until it answers), its answer (file ids), the ids still
+    // to remove and the pause between two removals.
+    bool m_checkingFiles = false;
+    QList<LibraryItemPtr> m_checkedRecords;
+    std::atomic_bool m_stopCheck{false};
+    QFutureWatcher<QVector<int>> m_invalidCheck;
+    QVector<int> m_invalidWaiting;
+    QTimer m_invalidTimer;
 };
