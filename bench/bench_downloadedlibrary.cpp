@@ -1,14 +1,17 @@
 // The downloaded library of a long download history: 100,000 songs in a real
 // SQLite database, 100 of them with their file gone. First the start-up as
-// the middle area runs it: the longest the GUI thread is held from the
-// library's load until the vanished files have left (a 2 ms heartbeat
-// timer's largest gap), beside the same file check run on the GUI thread
-// as earlier versions ran it, the four tabs' load and resident memory per
+// the middle area runs it, over a database file as the last run's close
+// leaves it: the longest the GUI thread is held from the library's load
+// until the vanished files have left and the tabs' stepped load is done (a
+// 2 ms heartbeat timer's largest gap; beside it the largest gap while the
+// GUI thread only waits for the reader, what the machine's load alone
+// costs), beside the same file check run on the GUI thread as earlier
+// versions ran it, the four tabs' load in one go and resident memory per
 // record. Then, over the records read from the database, the All tab:
 // loading them, a search over them per keystroke (beside a plain
-// case-insensitive title scan of the same records), and the check for
-// missing files with 100 files gone, whose pause after each removal freezes
-// the GUI thread. Then the Music tab with 10,000 songs in the same run: the
+// case-insensitive title scan of the same records), and the periodic check
+// for missing files with 100 files gone (the files looked at on a worker
+// thread, the removals spaced out on the GUI thread). Then the Music tab with 10,000 songs in the same run: the
 // load, a search keystroke beside the title search alone and the rows it
 // builds, and one scroll step of its window.
 #include "core/InitSkin.h"
@@ -94,7 +97,10 @@ bool writeLibrary(const QString &save, int location)
                 return false;
         }
     }
-    return db.commit();
+    if (!db.commit())
+        return false;
+    // As the last run's close leaves the file: its log moved into it.
+    return QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 double residentMb()
@@ -143,33 +149,43 @@ int main(int argc, char **argv)
         clock.start();
         qint64 lastBeat = 0;
         qint64 longestGap = 0;
+        // The longest gap while the reader still works and the GUI thread
+        // has nothing of the library to do: what the machine's load alone
+        // costs the heartbeat.
+        qint64 idleGap = 0;
+        bool arrived = false;
         QTimer heartbeat;
         heartbeat.setInterval(2);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longestGap = std::max(longestGap, now - lastBeat);
+            if (!arrived)
+                idleGap = std::max(idleGap, now - lastBeat);
             lastBeat = now;
         });
         DownloadedMainWd tabs;
-        QObject::connect(model, &DataManage::sLibraryChecked, &tabs, [&tabs, model](const LibraryAtStart &checked) {
+        QObject::connect(model, &DataManage::sLibraryChecked, &tabs, [&tabs, model, &arrived](const LibraryAtStart &checked) {
+            arrived = true;
             const QVector<LibraryItemPtr> vanished = checked.vanished;
             QTimer::singleShot(0, model, [model, vanished] { model->removeInvalidFilesInSteps(vanished); });
-            tabs.onAllLibraryData(checked.existing);
+            tabs.loadLibraryInSteps(checked);
         });
         heartbeat.start();
         lastBeat = clock.nsecsElapsed();
         longestGap = 0;
         const qint64 started = lastBeat;
         model->allLibrarys();
-        while (presentRows() > kRecords - kGone && clock.nsecsElapsed() - started < 120000000000LL)
+        while ((presentRows() > kRecords - kGone || tabs.isLoadingInSteps())
+               && clock.nsecsElapsed() - started < 120000000000LL)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const double doneMs = (clock.nsecsElapsed() - started) / 1e6;
         const int shown = tabs.musicPage()->libraryItems().size();
         const double resident = residentMb();
         std::printf("bench_downloadedlibrary: start-up with %d songs (%d files gone): the GUI thread's longest "
-                    "stall %.0f ms (target under 50 ms); %d songs listed, the vanished gone after %.0f ms; "
-                    "resident %.0f MB more, %.2f KB per record\n",
-                    kRecords, kGone, longestGap / 1e6, shown, doneMs, resident - residentBefore,
+                    "stall %.0f ms (target under 50 ms; before the library arrived, with nothing of it to do: "
+                    "%.0f ms); %d songs listed, the vanished gone after %.0f ms; resident %.0f MB more, "
+                    "%.2f KB per record\n",
+                    kRecords, kGone, longestGap / 1e6, idleGap / 1e6, shown, doneMs, resident - residentBefore,
                     (resident - residentBefore) * 1024.0 / kRecords);
         heartbeat.stop();
 
@@ -355,13 +371,28 @@ int main(int argc, char **argv)
                 view.loadDbLibraryItemVec(DownloadedLibraryFixture::library());
             }
             DownloadedWd::setInvalidFilePauseMs(pause);
+            const int listed = view.getDownloadedItems().size();
             QElapsedTimer timer;
+            qint64 last = 0;
+            qint64 longest = 0;
+            QTimer beat;
+            beat.setInterval(2);
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                const qint64 now = timer.nsecsElapsed();
+                longest = std::max(longest, now - last);
+                last = now;
+            });
             timer.start();
+            beat.start();
             view.CheckInvalidFiles();
-            const double ms = timer.nsecsElapsed() / 1e6;
-            std::printf("bench_downloadedlibrary: missing-file check, %d files gone, pause %d ms after "
-                        "each removal: the GUI thread is blocked %.0f ms (%d records left)\n",
-                        missing, pause, ms, view.getDownloadedItems().size());
+            const double callMs = timer.nsecsElapsed() / 1e6;
+            while (view.isCheckingInvalidFiles() && timer.elapsed() < 120000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::printf("bench_downloadedlibrary: missing-file check over %d records, %d files gone, %d ms between "
+                        "removals: the call holds the GUI thread %.1f ms, its longest stall until the last removal "
+                        "%.0f ms, done after %.0f ms (%d records left)\n",
+                        listed, missing, pause, callMs, longest / 1e6, timer.nsecsElapsed() / 1e6,
+                        view.getDownloadedItems().size());
         }
         DownloadedWd::setInvalidFilePauseMs(50);
     }

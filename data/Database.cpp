@@ -113,6 +113,10 @@ const char *const kAddInsertTime =
     "ALTER TABLE library ADD COLUMN insert_time INTEGER DEFAULT 0 NOT NULL;";
 
 const char *const kRepairLocationIds = "UPDATE library SET locationId=1 WHERE locationId=-1;";
+// Records are named by insert_time: without an index every look-up, change
+// and removal of one record reads the whole table. Made at the first open
+// that finds it missing; files of earlier versions keep working with it.
+const char *const kIndexInsertTimes = "CREATE INDEX IF NOT EXISTS library_insert_time ON library(insert_time);";
 const char *const kRepairInsertTimes = "UPDATE library SET insert_time=fileId WHERE insert_time=0;";
 
 const char *const kInsertQueuedRow =
@@ -419,6 +423,7 @@ void Database::init(QString path)
         migrate();
     }
     exec(QLatin1String(kRepairLocationIds));
+    exec(QLatin1String(kIndexInsertTimes));
 
     seedRowIds();
     m_thread.setCallback(this);

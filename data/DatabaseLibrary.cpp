@@ -280,10 +280,11 @@ QVector<int> Database::librarySearchFileIdsByTitleAndType(QString const &keyword
 
 QVector<QString> Database::getFilePathsByFileIds(QVector<int> const &ids)
 {
-    // The relative paths alone; the join keeps rows without a save folder out.
+    // The relative paths alone, in table order; the join keeps rows without
+    // a save folder out.
     const QString sql = QStringLiteral("select lib.relativepath as path from library lib inner "
                                        "join location ld on lib.locationId = ld.id where "
-                                       "lib.insert_time in (%1);")
+                                       "lib.insert_time in (%1) order by lib.fileId;")
                             .arg(idList(ids));
     QVector<QString> paths;
     const QVector<QSqlRecord> rows = selectRows(getConnection(), sql, {});

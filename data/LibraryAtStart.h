@@ -3,6 +3,7 @@
 #include "data/LibraryItem.h"
 
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QVector>
 
@@ -14,21 +15,42 @@
 // while its folder is there (a missing folder, a drive not mounted yet,
 // keeps its rows).
 //
-// Sorting stats every file, so the library's reader does it on its own
-// thread; it stops early, leaving the lists short, when that thread is
-// asked to end.
+// The existing records are also shared out as the four downloaded views
+// take them (every one not downloading to `all`, and each to the one kind
+// it belongs to, music before video before image), each share in the
+// library's order with every record's position in it written to the
+// record's field for that view (allListIndex; musicListIndex;
+// videoListIndex for videos and for pictures alike).
+//
+// Sorting stats every file and a long library costs the GUI thread too much
+// to share out, so the library's reader does it on its own thread; it stops
+// early, leaving the lists short, when that thread is asked to end.
 struct LibraryAtStart
 {
     QList<LibraryItemPtr> unfinished;
     QVector<LibraryItemPtr> existing;
     QVector<LibraryItemPtr> missing;
     QVector<LibraryItemPtr> vanished;
+    QList<LibraryItemPtr> all;
+    QList<LibraryItemPtr> music;
+    QList<LibraryItemPtr> video;
+    QList<LibraryItemPtr> image;
+    // Every finished record, as finishedById() gives them: the download
+    // model's cache of them.
+    QMap<int, LibraryItemPtr> finished;
     // Every record was looked at.
     bool complete = false;
 
     static LibraryAtStart split(const QVector<LibraryItemPtr> &records);
+    // Only the four shares, of every record given (null ones left out).
+    static LibraryAtStart shares(const QVector<LibraryItemPtr> &records);
+    // Adds the record to its shares, with its positions there.
+    void addToShares(const LibraryItemPtr &record);
     // Music, video or subtitles whose file is known to be gone.
     static bool isVanished(const LibraryItem &record);
+    // The finished records (not downloading) by file id; of two with one id
+    // the later stays.
+    static QMap<int, LibraryItemPtr> finishedById(const QVector<LibraryItemPtr> &records);
 };
 
 Q_DECLARE_METATYPE(LibraryAtStart)

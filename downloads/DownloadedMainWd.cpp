@@ -15,6 +15,13 @@
 
 namespace {
 
+// Rows a stepped load makes per turn of the event loop: about a millisecond
+// each, several on a busy machine or for the first rows of a run.
+const int kRowsPerTurn = 2;
+// Titles the Music tab folds for its search per turn, once the rows are
+// made: well under a millisecond per thousand.
+const int kTitlesPerTurn = 5000;
+
 // The tab of a view's count report, by file type; null for any other type.
 ImageButton *buttonOfType(Ui::downloaded_main_wd *ui, int fileType)
 {
@@ -72,6 +79,10 @@ DownloadedMainWd::DownloadedMainWd(QWidget *parent)
             &DownloadedMainWd::onUpdateTableWidgetCount);
     connect(m_imagePage, &ImageWd::sUpdateTableWidgetCount, this,
             &DownloadedMainWd::onUpdateTableWidgetCount);
+
+    m_rowTimer.setObjectName(QStringLiteral("downloadedRowTimer"));
+    m_rowTimer.setInterval(0);
+    connect(&m_rowTimer, &QTimer::timeout, this, &DownloadedMainWd::addLoadedRows);
 }
 
 DownloadedMainWd::~DownloadedMainWd()
@@ -166,26 +177,50 @@ void DownloadedMainWd::onUpdateTableWidgetCount(int fileType, int cnt)
 
 void DownloadedMainWd::onAllLibraryData(QVector<LibraryItemPtr> allItems)
 {
-    QList<LibraryItemPtr> all;
-    QList<LibraryItemPtr> music;
-    QList<LibraryItemPtr> video;
-    QList<LibraryItemPtr> image;
-    for (int i = allItems.size() - 1; i >= 0; --i) {
-        const LibraryItemPtr &item = allItems.at(i);
-        if (!item || item->isDownloading())
-            continue;
-        all.prepend(item);
-        if (item->isMusic())
-            music.prepend(item);
-        else if (item->isVideo())
-            video.prepend(item);
-        else if (item->isImage())
-            image.prepend(item);
+    m_rowTimer.stop();
+    const LibraryAtStart shares = LibraryAtStart::shares(allItems);
+    m_allPage->loadDbLibraryItemVec(shares.all);
+    m_musicPage->loadDbLibraryItemVec(shares.music);
+    m_videoPage->loadDbLibraryItemVec(shares.video);
+    m_imagePage->loadDbLibraryItemVec(shares.image);
+}
+
+void DownloadedMainWd::loadLibraryInSteps(const LibraryAtStart &checked)
+{
+    // The records at once (shared out and numbered by the library's
+    // reader): a download finished or removed meanwhile meets them in their
+    // views, and the rows that follow are made as refills are.
+    m_allPage->setLibraryRecords(checked.all);
+    m_musicPage->setLibraryRecords(checked.music);
+    m_videoPage->setLibraryRecords(checked.video);
+    m_imagePage->setLibraryRecords(checked.image);
+    m_rowView = 0;
+    m_rowTimer.start();
+}
+
+void DownloadedMainWd::addLoadedRows()
+{
+    bool more = false;
+    switch (m_rowView) {
+    case 0:
+        more = m_allPage->addWindowRows(kRowsPerTurn);
+        break;
+    case 1:
+        more = m_musicPage->addWindowRows(kRowsPerTurn);
+        break;
+    case 2:
+        more = m_videoPage->addWindowRows(kRowsPerTurn);
+        break;
+    case 3:
+        more = m_imagePage->addWindowRows(kRowsPerTurn);
+        break;
+    default:
+        more = m_musicPage->indexTitles(kTitlesPerTurn);
+        break;
     }
-    m_allPage->loadDbLibraryItemVec(all);
-    m_musicPage->loadDbLibraryItemVec(music);
-    m_videoPage->loadDbLibraryItemVec(video);
-    m_imagePage->loadDbLibraryItemVec(image);
+    // One view's rows per turn; the next view begins in the next turn.
+    if (!more && ++m_rowView > 4)
+        m_rowTimer.stop();
 }
 
 void DownloadedMainWd::CheckInvalidFiles()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "data/LibraryAtStart.h"
 #include "data/LibraryItem.h"
 
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -49,6 +51,16 @@ public slots:
     // Hands the library (newest first) to the four views: every entry that
     // is not downloading goes to All and to the one kind view it belongs to.
     void onAllLibraryData(QVector<LibraryItemPtr> allItems);
+    // The same hand-over of the library's existing records, spread over
+    // turns of the event loop for a library of any size: the four views take
+    // their shares (numbered already) and counts at once, then their first
+    // rows a few at a time, All first, then Music, Video and Image, and last
+    // the Music tab folds its titles for its search. The rows end as
+    // onAllLibraryData leaves them. A load in one go stops one under way; so
+    // does the container's end.
+    void loadLibraryInSteps(const LibraryAtStart &checked);
+    // While a stepped load is under way.
+    bool isLoadingInSteps() const { return m_rowTimer.isActive(); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -57,9 +69,16 @@ private:
     void initTabbarUi();
     QList<ImageButton *> tabButtons() const;
 
+    // Makes the next rows of a stepped load.
+    void addLoadedRows();
+
     Ui::downloaded_main_wd *ui;
     DownloadedWd *m_allPage = nullptr;
     MusicWd *m_musicPage = nullptr;
     VideoWd *m_videoPage = nullptr;
     ImageWd *m_imagePage = nullptr;
+    // The stepped load: the view whose rows are made next (0 All, 1 Music,
+    // 2 Video, 3 Image; 4 the Music tab's titles), one batch per timeout.
+    QTimer m_rowTimer;
+    int m_rowView = 0;
 };

@@ -104,6 +104,31 @@ LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &r
     return LibraryItemPtr();
 }
 
+LibraryItemPtr nextWindowRecord(const QListWidget *list, const QList<LibraryItemPtr> &records)
+{
+    const int shown = list->count();
+    if (shown == 0)
+        return records.isEmpty() ? LibraryItemPtr() : records.first();
+    if (shown < records.size() && fileIdOfRow(list, 0) == records.first()->fileId
+        && fileIdOfRow(list, shown - 1) == records.at(shown - 1)->fileId)
+        return records.at(shown);
+    return neighbour(list, records, false);
+}
+
+bool fillWindow(const QListWidget *list, const QList<LibraryItemPtr> &records, int window, int rows,
+                const std::function<void(const LibraryItemPtr &)> &insert)
+{
+    for (int made = 0; made < rows; ++made) {
+        if (list->count() >= window)
+            return false;
+        const LibraryItemPtr next = nextWindowRecord(list, records);
+        if (!next)
+            return false;
+        insert(next);
+    }
+    return list->count() < window;
+}
+
 DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window, QWidget *owner)
 {
     if (list->count() >= window)
@@ -181,15 +206,15 @@ QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const Q
     return found;
 }
 
-bool removeFirstRecord(QList<LibraryItemPtr> &records, int fileId)
+int removeFirstRecord(QList<LibraryItemPtr> &records, int fileId)
 {
     for (int i = 0; i < records.size(); ++i) {
         if (records.at(i)->fileId == fileId) {
             records.removeAt(i);
-            return true;
+            return i;
         }
     }
-    return false;
+    return -1;
 }
 
 QString notFoundText(const QString &prefix, const QString &searchText)
@@ -225,17 +250,36 @@ QString qualityText(const LibraryItem &record)
 void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
                    int LibraryItem::*position)
 {
+    // The rows' file ids, each with the position of its first record once
+    // met (-1 before).
     QHash<int, int> positions;
-    for (const LibraryItemPtr &record : records) {
-        if (!positions.contains(record->fileId))
-            positions.insert(record->fileId, (*record).*position);
+    for (int row = 0; row < list->count(); ++row) {
+        if (const DownloadedOperateWd *widget = rowWidget(list, row))
+            positions.insert(widget->fileId(), -1);
+    }
+    int unmet = positions.size();
+    for (int i = 0; i < records.size() && unmet > 0; ++i) {
+        const LibraryItem &record = *records.at(i);
+        const auto found = positions.find(record.fileId);
+        if (found != positions.end() && found.value() == -1) {
+            found.value() = record.*position;
+            --unmet;
+        }
     }
     for (int row = 0; row < list->count(); ++row) {
         DownloadedOperateWd *widget = rowWidget(list, row);
-        const auto found = widget ? positions.constFind(widget->fileId()) : positions.constEnd();
-        if (found != positions.constEnd())
-            widget->setIndex(found.value());
+        const int shown = widget ? positions.value(widget->fileId(), -1) : -1;
+        if (shown != -1)
+            widget->setIndex(shown);
     }
+}
+
+void renumber(const QListWidget *list, const QList<LibraryItemPtr> &records, int LibraryItem::*position,
+              int from)
+{
+    for (int i = qMax(0, from); i < records.size(); ++i)
+        (*records.at(i)).*position = i;
+    showPositions(list, records, position);
 }
 
 void clearNewMark(const QListWidget *list, int fileId)

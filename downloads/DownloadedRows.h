@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class DownloadedOperateWd;
 class QLabel;
 class QListWidget;
@@ -55,6 +57,17 @@ bool removeLastRowOf(QListWidget *list, int fileId);
 LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,
                          int *endRowFileId = nullptr);
 
+// The record the main list's first window shows next at its bottom, as a
+// load fills it: the first record for an empty list, the record after the
+// last row (neighbour()) otherwise; found at once while the rows show the
+// first records in order. Null when the records are all shown.
+LibraryItemPtr nextWindowRecord(const QListWidget *list, const QList<LibraryItemPtr> &records);
+// Makes up to `rows` rows of the first window of `window` rows with
+// `insert` (which appends the record's row); false once the window is full
+// or no record is left for it.
+bool fillWindow(const QListWidget *list, const QList<LibraryItemPtr> &records, int window, int rows,
+                const std::function<void(const LibraryItemPtr &)> &insert);
+
 // A new row for `fileId` at the top or the bottom of the list; when the
 // list holds `window` rows already, the row at the other end goes first.
 // `owner` (the list when null) is the view whose area the row's own tips
@@ -66,8 +79,9 @@ void place(QListWidget *list, DownloadedOperateWd *row);
 // in list order.
 QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text);
 
-// Removes the first record with that file id; false when there is none.
-bool removeFirstRecord(QList<LibraryItemPtr> &records, int fileId);
+// Removes the first record with that file id; its place, -1 when there is
+// none.
+int removeFirstRecord(QList<LibraryItemPtr> &records, int fileId);
 
 // The not-found line: `prefix` (already translated) and the searched text
 // in straight double quotes, escaped and coloured. Filled in one pass, so a
@@ -88,10 +102,21 @@ QString topBarButtonStyle(const QString &name);
 QString qualityText(const LibraryItem &record);
 
 // Every row shows the position of its record again, read from `position`
-// of the record with the row's file id in `records` (rows of other ids keep
-// theirs).
+// of the first record with the row's file id in `records` (rows of other ids
+// keep theirs). The records are read from the top only as far as the rows'
+// records lie, not to the end of a long library.
 void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
                    int LibraryItem::*position);
+// The lower of two record places, where -1 stands for none.
+inline int lowerPlace(int place, int other)
+{
+    return other < 0 ? place : qMin(place, other);
+}
+// Every record from `from` on gets its place in `records` in `position`
+// (those before it have theirs already); then every row shows its record's
+// place again (showPositions).
+void renumber(const QListWidget *list, const QList<LibraryItemPtr> &records, int LibraryItem::*position,
+              int from = 0);
 // Clears the new mark of every row with that file id.
 void clearNewMark(const QListWidget *list, int fileId);
 // Every row with that file id reads its record's new mark again.

@@ -20,11 +20,19 @@
 #include <QMutexLocker>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QThread>
+#include <QtConcurrent>
+
+#include <limits>
 
 namespace {
 
 int s_invalidFilePauseMs = 50;
+
+bool isCheckedKind(const LibraryItem &record)
+{
+    const int kind = record.medialocation;
+    return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES || kind == FILE_PHOTO;
+}
 
 } // namespace
 
@@ -81,11 +89,17 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &DownloadedWd::onUseLocation);
     connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &DownloadedWd::onAlreadyInPlaylist);
 
+    m_invalidTimer.setSingleShot(true);
+    connect(&m_invalidTimer, &QTimer::timeout, this, &DownloadedWd::removeNextInvalidFile);
+    connect(&m_invalidCheck, &QFutureWatcher<QVector<int>>::finished, this, &DownloadedWd::onInvalidFilesFound);
+
     updateDownloadedCount();
 }
 
 DownloadedWd::~DownloadedWd()
 {
+    m_stopCheck = true;
+    m_invalidCheck.waitForFinished();
     delete ui;
 }
 
@@ -99,9 +113,8 @@ void DownloadedWd::setTooltips()
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    QList<LibraryItemPtr> window;
     {
         QMutexLocker locker(&m_libraryMutex);
         if (&records != &m_libraryItems)
@@ -110,6 +123,30 @@ void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
         m_libraryItems.removeAll(LibraryItemPtr());
     }
     resetLibraryItemVecIndex();
+}
+
+void DownloadedWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
+{
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        m_libraryItems = records;
+    }
+    DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
+    updateDownloadedCount();
+}
+
+bool DownloadedWd::addWindowRows(int rows)
+{
+    return DownloadedRows::fillWindow(ui->downloaded_tab, getDownloadedItems(), m_windowSize, rows,
+                                      [this](const LibraryItemPtr &record) {
+                                          insertLibraryItem(record, false, false, false);
+                                      });
+}
+
+void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+{
+    takeRecords(records);
+    QList<LibraryItemPtr> window;
     {
         QMutexLocker locker(&m_libraryMutex);
         window = m_libraryItems.mid(0, m_windowSize);
@@ -219,34 +256,34 @@ void DownloadedWd::addFreeItem()
         insertLibraryItem(record, inSearch, true, false);
 }
 
-void DownloadedWd::resetLibraryItemVecIndex()
+void DownloadedWd::resetLibraryItemVecIndex(int from)
 {
     QList<LibraryItemPtr> records;
     {
         QMutexLocker locker(&m_libraryMutex);
-        for (int i = 0; i < m_libraryItems.size(); ++i)
-            m_libraryItems.at(i)->allListIndex = i;
         records = m_libraryItems;
     }
-    DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
+    DownloadedRows::renumber(ui->downloaded_tab, records, &LibraryItem::allListIndex, from);
 }
 
-void DownloadedWd::removeLibraryItemInVec(int fileId)
+int DownloadedWd::removeLibraryItemInVec(int fileId)
 {
+    int at = -1;
     {
         QMutexLocker locker(&m_libraryMutex);
-        DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
+        at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
     }
     QMutexLocker locker(&m_searchMutex);
     DownloadedRows::removeFirstRecord(m_searchItems, fileId);
+    return at;
 }
 
-void DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch)
+int DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch)
 {
     Q_UNUSED(inSearch)
     qDebug() << "removeListItemFunc:" << list->count();
     DownloadedRows::removeLastRowOf(list, fileId);
-    removeLibraryItemInVec(fileId);
+    return removeLibraryItemInVec(fileId);
 }
 
 void DownloadedWd::deleteListItem(int row, bool inSearch)
@@ -289,12 +326,13 @@ void DownloadedWd::onDbRemoveLibraryItem(LibraryItemPtr item)
     DataManage *model = DataManage::Instance();
     model->removeDownloadedItem(item);
     emit model->sUpdateRepeatDownState();
-    removeLibraryItemInVec(item->fileId);
+    const int at = removeLibraryItemInVec(item->fileId);
     if (DownloadedRows::removeLastRowOf(ui->downloaded_search_tab, item->fileId))
         addFreeItem();
     if (DownloadedRows::removeLastRowOf(ui->downloaded_tab, item->fileId))
         addFreeItem();
-    resetLibraryItemVecIndex();
+    // Only the records after the one that left move up.
+    resetLibraryItemVecIndex(at < 0 ? std::numeric_limits<int>::max() : at);
     updateDownloadedCount();
     if (m_isSearching && ui->downloaded_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
@@ -303,13 +341,14 @@ void DownloadedWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 void DownloadedWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     DataManage *model = DataManage::Instance();
+    int from = std::numeric_limits<int>::max();
     for (int fileId : qAsConst(fileIds)) {
-        removeListItemFunc(ui->downloaded_tab, fileId, false);
-        removeListItemFunc(ui->downloaded_search_tab, fileId, true);
+        from = DownloadedRows::lowerPlace(from, removeListItemFunc(ui->downloaded_tab, fileId, false));
+        from = DownloadedRows::lowerPlace(from, removeListItemFunc(ui->downloaded_search_tab, fileId, true));
         model->removeDownloadedItem(fileId);
     }
     emit model->sUpdateRepeatDownState();
-    resetLibraryItemVecIndex();
+    resetLibraryItemVecIndex(from);
     updateDownloadedCount();
 }
 
@@ -464,17 +503,59 @@ void DownloadedWd::onEmptyallClicked()
 
 void DownloadedWd::CheckInvalidFiles()
 {
-    const QList<LibraryItemPtr> records = getDownloadedItems();
-    for (const LibraryItemPtr &record : records) {
-        // Not under a folder that is missing now (a drive unplugged).
-        if (!record->fileVanished())
-            continue;
-        const int kind = record->medialocation;
-        if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES && kind != FILE_PHOTO)
+    if (m_checkingFiles)
+        return;
+    m_checkingFiles = true;
+    // The worker reads this copy (paths and kinds of finished records, which
+    // stay as they are) and holds no record of its own, so none ends on its
+    // thread; the copy stays untouched here until it answers.
+    m_checkedRecords = getDownloadedItems();
+    const QList<LibraryItemPtr> *records = &m_checkedRecords;
+    const std::atomic_bool *stop = &m_stopCheck;
+    m_invalidCheck.setFuture(QtConcurrent::run([records, stop] {
+        QVector<int> gone;
+        for (int i = 0; i < records->size(); ++i) {
+            if (i % 256 == 0 && stop->load())
+                return QVector<int>();
+            const LibraryItem &record = *records->at(i);
+            // Not under a folder that is missing now (a drive unplugged).
+            if (isCheckedKind(record) && record.fileVanished())
+                gone.append(record.fileId);
+        }
+        return gone;
+    }));
+}
+
+void DownloadedWd::onInvalidFilesFound()
+{
+    m_invalidWaiting = m_invalidCheck.result();
+    m_checkedRecords.clear();
+    removeNextInvalidFile();
+}
+
+void DownloadedWd::removeNextInvalidFile()
+{
+    while (!m_invalidWaiting.isEmpty()) {
+        const int fileId = m_invalidWaiting.takeFirst();
+        LibraryItemPtr record;
+        {
+            QMutexLocker locker(&m_libraryMutex);
+            for (const LibraryItemPtr &listed : qAsConst(m_libraryItems)) {
+                if (listed->fileId == fileId) {
+                    record = listed;
+                    break;
+                }
+            }
+        }
+        // Gone from the list meanwhile, or its file is back: no removal and
+        // no pause.
+        if (!record || !isCheckedKind(*record) || !record->fileVanished())
             continue;
         DataManage::Instance()->removeLibrary(record);
-        QThread::msleep(static_cast<unsigned long>(qMax(0, s_invalidFilePauseMs)));
+        m_invalidTimer.start(qMax(0, s_invalidFilePauseMs));
+        return;
     }
+    m_checkingFiles = false;
 }
 
 void DownloadedWd::showClearSearchBtn(bool show)

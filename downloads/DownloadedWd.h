@@ -3,11 +3,15 @@
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
+
+#include <atomic>
 
 class DownloadBaseListWidget;
 class NoFilesYet;
@@ -41,9 +45,21 @@ public:
     // Replaces the records with the tab's library (newest first) and makes
     // rows for the first window of them.
     void loadDbLibraryItemVec(const QList<LibraryItemPtr> &records);
+    // loadDbLibraryItemVec in parts, for a load spread over turns of the
+    // event loop: the records (and the count) at once, then the rows of the
+    // first window `rows` at a time; addWindowRows is false once that window
+    // is full or every record shows. The records come without null entries
+    // and with their positions in this view written already (the shares of
+    // LibraryAtStart): taking them costs nothing however many they are.
+    void setLibraryRecords(const QList<LibraryItemPtr> &records);
+    bool addWindowRows(int rows);
     // Removes the records of songs, videos, subtitles and pictures whose file
-    // is gone, pausing after each removal (50 ms) in this thread.
+    // is gone. The files are looked at on a worker thread; the records found
+    // leave from the event loop one at a time, a pause (50 ms) apart, each
+    // only if its file is still gone by then. A call while a check is under
+    // way does nothing; the view's end stops and waits for the worker.
     void CheckInvalidFiles();
+    bool isCheckingInvalidFiles() const { return m_checkingFiles; }
 
     // A copy of the records.
     QList<LibraryItemPtr> getDownloadedItems();
@@ -104,13 +120,19 @@ private:
     LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
     void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
     void addFreeItem();
-    void resetLibraryItemVecIndex();
-    void removeLibraryItemInVec(int fileId);
-    void removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);
+    // Positions from `from` on (see DownloadedRows::renumber).
+    void resetLibraryItemVecIndex(int from = 0);
+    // The place the record left in the record list; -1 when it held none.
+    int removeLibraryItemInVec(int fileId);
+    // The records of a load in place and numbered; no row, no count.
+    void takeRecords(const QList<LibraryItemPtr> &records);
+    int removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);
     void searchText(QString text);
     void showCouldNotFindText(bool show, QString text);
     void setTooltips();
     void onScrollEnd(bool atTop);
+    void onInvalidFilesFound();
+    void removeNextInvalidFile();
 
     Ui::DownloadedWd *ui;
     int m_count = 0;
@@ -124,4 +146,13 @@ private:
     QList<LibraryItemPtr> m_searchItems;
     bool m_isSearching = false;
     QString m_location;
+    // The check for vanished files: the records the worker reads (a copy
+    // left alone here until it answers), its answer (file ids), the ids still
+    // to remove and the pause between two removals.
+    bool m_checkingFiles = false;
+    QList<LibraryItemPtr> m_checkedRecords;
+    std::atomic_bool m_stopCheck{false};
+    QFutureWatcher<QVector<int>> m_invalidCheck;
+    QVector<int> m_invalidWaiting;
+    QTimer m_invalidTimer;
 };

@@ -70,12 +70,32 @@ ImageWd::~ImageWd()
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void ImageWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+void ImageWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
     if (&records != &m_libraryItems)
         m_libraryItems = records;
     m_libraryItems.removeAll(LibraryItemPtr());
     resetLibraryItemVecIndex();
+}
+
+void ImageWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
+{
+    m_libraryItems = records;
+    DownloadedRows::showPositions(ui->image_tab, m_libraryItems, &LibraryItem::videoListIndex);
+    onVideoCountChange();
+}
+
+bool ImageWd::addWindowRows(int rows)
+{
+    return DownloadedRows::fillWindow(ui->image_tab, m_libraryItems, m_windowSize, rows,
+                                      [this](const LibraryItemPtr &record) {
+                                          insertLibraryItem(record, false, false, false);
+                                      });
+}
+
+void ImageWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+{
+    takeRecords(records);
     const QList<LibraryItemPtr> window = m_libraryItems.mid(0, m_windowSize);
     for (const LibraryItemPtr &record : window)
         insertLibraryItem(record, false, false, false);
@@ -159,17 +179,16 @@ void ImageWd::addFreeItem()
         insertLibraryItem(record, inSearch, true, false);
 }
 
-void ImageWd::resetLibraryItemVecIndex()
+void ImageWd::resetLibraryItemVecIndex(int from)
 {
-    for (int i = 0; i < m_libraryItems.size(); ++i)
-        m_libraryItems.at(i)->videoListIndex = i;
-    DownloadedRows::showPositions(ui->image_tab, m_libraryItems, &LibraryItem::videoListIndex);
+    DownloadedRows::renumber(ui->image_tab, m_libraryItems, &LibraryItem::videoListIndex, from);
 }
 
-void ImageWd::removeLibraryItemInVec(int fileId)
+int ImageWd::removeLibraryItemInVec(int fileId)
 {
-    DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
+    const int at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
     DownloadedRows::removeFirstRecord(m_searchItems, fileId);
+    return at;
 }
 
 void ImageWd::deleteListItem(int row, bool inSearch)
@@ -203,12 +222,13 @@ void ImageWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 {
     if (!item)
         return;
-    removeLibraryItemInVec(item->fileId);
+    const int at = removeLibraryItemInVec(item->fileId);
     if (DownloadedRows::removeLastRowOf(ui->image_search_tab, item->fileId))
         addFreeItem();
     if (DownloadedRows::removeLastRowOf(ui->image_tab, item->fileId))
         addFreeItem();
-    resetLibraryItemVecIndex();
+    // Only the records after the one that left move up.
+    resetLibraryItemVecIndex(at < 0 ? m_libraryItems.size() : at);
     if (m_isSearching && ui->image_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
     onVideoCountChange();
@@ -216,13 +236,14 @@ void ImageWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 
 void ImageWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
+    int from = m_libraryItems.size();
     for (int fileId : qAsConst(fileIds)) {
         DownloadedRows::removeLastRowOf(ui->image_tab, fileId);
-        removeLibraryItemInVec(fileId);
+        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
         DownloadedRows::removeLastRowOf(ui->image_search_tab, fileId);
-        removeLibraryItemInVec(fileId);
+        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
     }
-    resetLibraryItemVecIndex();
+    resetLibraryItemVecIndex(from);
     onVideoCountChange();
 }
 

@@ -33,6 +33,14 @@ public:
     // Replaces the records with the tab's pictures (newest first) and makes
     // rows for the first window of them.
     void loadDbLibraryItemVec(const QList<LibraryItemPtr> &records);
+    // loadDbLibraryItemVec in parts, for a load spread over turns of the
+    // event loop: the records (and the count) at once, then the rows of the
+    // first window `rows` at a time; addWindowRows is false once that window
+    // is full or every record shows. The records come without null entries
+    // and with their positions in this view written already (the shares of
+    // LibraryAtStart): taking them costs nothing however many they are.
+    void setLibraryRecords(const QList<LibraryItemPtr> &records);
+    bool addWindowRows(int rows);
 
     // True when no row widget of the main list widget is visible.
     bool isAllVideoItemHidden() const;
@@ -80,8 +88,12 @@ private:
     LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
     void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
     void addFreeItem();
-    void resetLibraryItemVecIndex();
-    void removeLibraryItemInVec(int fileId);
+    // Positions from `from` on (see DownloadedRows::renumber).
+    void resetLibraryItemVecIndex(int from = 0);
+    // The place the record left in the record list; -1 when it held none.
+    int removeLibraryItemInVec(int fileId);
+    // The records of a load in place and numbered; no row, no count.
+    void takeRecords(const QList<LibraryItemPtr> &records);
     void searchText(QString text);
     void showCouldNotFindText(bool show, QString text);
     void onScrollEnd(bool atTop);

@@ -91,14 +91,43 @@ DownloadBaseListWidget *MusicWd::searchListWidget() const
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+void MusicWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
     if (&records != &m_libraryItemVec)
         m_libraryItemVec = records;
     // Null entries would have no row and no id.
     m_libraryItemVec.removeAll(LibraryItemPtr());
     m_matchedText.clear();
+    m_titles.clear();
+    m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
     resetLibraryItemVecIndex();
+}
+
+void MusicWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
+{
+    m_libraryItemVec = records;
+    m_matchedText.clear();
+    m_titles.clear();
+    DownloadedRows::showPositions(ui->music_tab, m_libraryItemVec, &LibraryItem::musicListIndex);
+    onMusicCountChange();
+}
+
+bool MusicWd::addWindowRows(int rows)
+{
+    return DownloadedRows::fillWindow(ui->music_tab, m_libraryItemVec, m_nShowCount, rows,
+                                      [this](const LibraryItemPtr &record) {
+                                          insertLibraryItem(record, false, false, false);
+                                      });
+}
+
+bool MusicWd::indexTitles(int records)
+{
+    return m_titles.extend(m_libraryItemVec, records);
+}
+
+void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+{
+    takeRecords(records);
     const QList<LibraryItemPtr> window = m_libraryItemVec.mid(0, m_nShowCount);
     for (const LibraryItemPtr &record : window)
         insertLibraryItem(record, false, false, false);
@@ -175,17 +204,17 @@ void MusicWd::addFreeItem()
     addFreeItem(m_bSearching);
 }
 
-void MusicWd::resetLibraryItemVecIndex()
+void MusicWd::resetLibraryItemVecIndex(int from)
 {
-    for (int i = 0; i < m_libraryItemVec.size(); ++i)
-        m_libraryItemVec.at(i)->musicListIndex = i;
-    DownloadedRows::showPositions(ui->music_tab, m_libraryItemVec, &LibraryItem::musicListIndex);
+    DownloadedRows::renumber(ui->music_tab, m_libraryItemVec, &LibraryItem::musicListIndex, from);
 }
 
-void MusicWd::removeLibraryItemInVec(int fileId)
+int MusicWd::removeLibraryItemInVec(int fileId)
 {
-    DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
+    const int at = DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
     DownloadedRows::removeFirstRecord(m_searchItemVec, fileId);
+    m_titles.removeAt(at);
+    return at;
 }
 
 bool MusicWd::removeListItemFunc(QListWidget *list, int fileId, bool search)
@@ -213,6 +242,7 @@ void MusicWd::onArchivesLibraryItem(LibraryItemPtr item)
     if (!item || item->isDownloading() || !item->isMusic())
         return;
     m_libraryItemVec.prepend(item);
+    m_titles.prepend(*item);
     // The next search looks at every record again.
     m_matchedText.clear();
     onMusicCountChange();
@@ -228,13 +258,14 @@ void MusicWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 {
     if (!item)
         return;
-    removeLibraryItemInVec(item->fileId);
+    const int at = removeLibraryItemInVec(item->fileId);
     // Each list that lost a row takes the next record of its own source.
     if (DownloadedRows::removeLastRowOf(ui->music_search_tab, item->fileId))
         addFreeItem(true);
     if (DownloadedRows::removeLastRowOf(ui->music_tab, item->fileId))
         addFreeItem(false);
-    resetLibraryItemVecIndex();
+    // Only the records after the one that left move up.
+    resetLibraryItemVecIndex(at < 0 ? m_libraryItemVec.size() : at);
     onMusicCountChange();
     if (m_bSearching && ui->music_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
@@ -242,13 +273,14 @@ void MusicWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 
 void MusicWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
+    int from = m_libraryItemVec.size();
     for (int fileId : qAsConst(fileIds)) {
         removeListItemFunc(ui->music_tab, fileId, false);
-        removeLibraryItemInVec(fileId);
+        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
         removeListItemFunc(ui->music_search_tab, fileId, true);
-        removeLibraryItemInVec(fileId);
+        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
     }
-    resetLibraryItemVecIndex();
+    resetLibraryItemVecIndex(from);
     onMusicCountChange();
 }
 
@@ -410,7 +442,13 @@ void MusicWd::searchText(const QString &text)
         // that is part of the new one: a growing text searches only the
         // previous matches.
         const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-        m_searchItemVec = DownloadedRows::titleMatches(narrows ? m_searchItemVec : m_libraryItemVec, text);
+        if (narrows) {
+            m_searchItemVec = DownloadedRows::titleMatches(m_searchItemVec, text);
+        } else {
+            // Every record: through the folded titles, folding those left.
+            m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
+            m_searchItemVec = m_titles.matches(m_libraryItemVec, text);
+        }
         m_matchedText = text;
         for (int i = 0; i < m_searchItemVec.size(); ++i)
             m_searchItemVec.at(i)->musicSearchIndex = i;

@@ -77,13 +77,33 @@ DownloadBaseListWidget *VideoWd::searchListWidget() const
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void VideoWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+void VideoWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
     if (&records != &m_libraryItemVec)
         m_libraryItemVec = records;
     // Null entries would have no row and no id.
     m_libraryItemVec.removeAll(LibraryItemPtr());
     resetLibraryItemVecIndex();
+}
+
+void VideoWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
+{
+    m_libraryItemVec = records;
+    DownloadedRows::showPositions(ui->video_tab, m_libraryItemVec, &LibraryItem::videoListIndex);
+    onVideoCountChange();
+}
+
+bool VideoWd::addWindowRows(int rows)
+{
+    return DownloadedRows::fillWindow(ui->video_tab, m_libraryItemVec, m_nShowCount, rows,
+                                      [this](const LibraryItemPtr &record) {
+                                          insertLibraryItem(record, false, false, false);
+                                      });
+}
+
+void VideoWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
+{
+    takeRecords(records);
     const QList<LibraryItemPtr> window = m_libraryItemVec.mid(0, m_nShowCount);
     for (const LibraryItemPtr &record : window)
         insertLibraryItem(record, false, false, false);
@@ -157,17 +177,16 @@ void VideoWd::addFreeItem()
     addFreeItem(m_bSearching);
 }
 
-void VideoWd::resetLibraryItemVecIndex()
+void VideoWd::resetLibraryItemVecIndex(int from)
 {
-    for (int i = 0; i < m_libraryItemVec.size(); ++i)
-        m_libraryItemVec.at(i)->videoListIndex = i;
-    DownloadedRows::showPositions(ui->video_tab, m_libraryItemVec, &LibraryItem::videoListIndex);
+    DownloadedRows::renumber(ui->video_tab, m_libraryItemVec, &LibraryItem::videoListIndex, from);
 }
 
-void VideoWd::removeLibraryItemInVec(int fileId)
+int VideoWd::removeLibraryItemInVec(int fileId)
 {
-    DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
+    const int at = DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
     DownloadedRows::removeFirstRecord(m_searchItemVec, fileId);
+    return at;
 }
 
 void VideoWd::deleteListItem(int row, bool search)
@@ -201,13 +220,14 @@ void VideoWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 {
     if (!item)
         return;
-    removeLibraryItemInVec(item->fileId);
+    const int at = removeLibraryItemInVec(item->fileId);
     // Each list that lost a row takes the next record of its own source.
     if (DownloadedRows::removeLastRowOf(ui->video_search_tab, item->fileId))
         addFreeItem(true);
     if (DownloadedRows::removeLastRowOf(ui->video_tab, item->fileId))
         addFreeItem(false);
-    resetLibraryItemVecIndex();
+    // Only the records after the one that left move up.
+    resetLibraryItemVecIndex(at < 0 ? m_libraryItemVec.size() : at);
     onVideoCountChange();
     if (m_bSearching && ui->video_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
@@ -215,13 +235,14 @@ void VideoWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 
 void VideoWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
+    int from = m_libraryItemVec.size();
     for (int fileId : qAsConst(fileIds)) {
         DownloadedRows::removeLastRowOf(ui->video_tab, fileId);
-        removeLibraryItemInVec(fileId);
+        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
         DownloadedRows::removeLastRowOf(ui->video_search_tab, fileId);
-        removeLibraryItemInVec(fileId);
+        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
     }
-    resetLibraryItemVecIndex();
+    resetLibraryItemVecIndex(from);
     onVideoCountChange();
 }
 

@@ -35,6 +35,14 @@ public:
     // Replaces the records (finished video records, newest first), shows
     // the first window of them and reports the count.
     void loadDbLibraryItemVec(const QList<LibraryItemPtr> &records);
+    // loadDbLibraryItemVec in parts, for a load spread over turns of the
+    // event loop: the records (and the count) at once, then the rows of the
+    // first window `rows` at a time; addWindowRows is false once that window
+    // is full or every record shows. The records come without null entries
+    // and with their positions in this view written already (the shares of
+    // LibraryAtStart): taking them costs nothing however many they are.
+    void setLibraryRecords(const QList<LibraryItemPtr> &records);
+    bool addWindowRows(int rows);
     const QList<LibraryItemPtr> &libraryItems() const { return m_libraryItemVec; }
     const QList<LibraryItemPtr> &searchItems() const { return m_searchItemVec; }
     DownloadBaseListWidget *listWidget() const;
@@ -95,14 +103,18 @@ protected:
 private:
     LibraryItemPtr getFreeLibraryItem(bool top, bool search) const;
     void insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo);
-    void resetLibraryItemVecIndex();
+    // Positions from `from` on (see DownloadedRows::renumber).
+    void resetLibraryItemVecIndex(int from = 0);
     // Fills the window of the search list (`search`) or of the main list
     // that lost a row: the record after its last row, or at the end of the
     // records the one before its first row.
     void addFreeItem(bool search);
     // The list of the current mode.
     void addFreeItem();
-    void removeLibraryItemInVec(int fileId);
+    // The place the record left in the record list; -1 when it held none.
+    int removeLibraryItemInVec(int fileId);
+    // The records of a load in place and numbered; no row, no count.
+    void takeRecords(const QList<LibraryItemPtr> &records);
     void searchText(const QString &text);
     void showCouldNotFindText(bool show, const QString &text);
     void onScrollEnd(bool top);

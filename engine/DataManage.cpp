@@ -227,7 +227,14 @@ void DataManage::allLibrarys()
 
 void DataManage::onLibraryData_GetAllLibraryCallback(QVector<LibraryItemPtr> vec, LibraryAtStart checked)
 {
-    fillDownloadedCache(vec);
+    if (checked.complete) {
+        // Made by the reader: a long library's cache costs the GUI thread
+        // too much to build here.
+        QMutexLocker locker(&m_downloadedMutex);
+        m_downloadedCache = checked.finished;
+    } else {
+        fillDownloadedCache(vec);
+    }
     emit sLibraryChecked(checked);
     emit sAllLibraryData(vec);
 }
@@ -247,12 +254,9 @@ QMap<int, LibraryItemPtr> DataManage::getDownloadedItems(bool cached)
 
 void DataManage::fillDownloadedCache(const QVector<LibraryItemPtr> &items)
 {
+    const QMap<int, LibraryItemPtr> finished = LibraryAtStart::finishedById(items);
     QMutexLocker locker(&m_downloadedMutex);
-    m_downloadedCache.clear();
-    for (const LibraryItemPtr &item : items) {
-        if (item && !(item->medialocation & FILE_DOWNLOADING))
-            m_downloadedCache.insert(item->fileId, item);
-    }
+    m_downloadedCache = finished;
 }
 
 QVector<int> DataManage::searchLibraryIdsByType(QString text, FILE_TYPE type)

@@ -626,7 +626,7 @@ void MainMidWidget::onLibraryChecked(const LibraryAtStart &checked)
             m_dataManage->removeInvalidFilesInSteps(vanished);
     });
     pages().downloading->loadAllDbLibraryItemVec(checked.unfinished);
-    pages().downloaded->onAllLibraryData(checked.existing);
+    pages().downloaded->loadLibraryInSteps(checked);
 }
 
 void MainMidWidget::onShowBallAnimation(QPoint point)

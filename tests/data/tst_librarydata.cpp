@@ -358,6 +358,16 @@ private slots:
         QCOMPARE(ids(checked.missing), expected == QLatin1String("existing") ? QList<int>() : one);
         QCOMPARE(ids(checked.vanished), expected == QLatin1String("vanished") ? one : QList<int>());
         QCOMPARE(ids(checked.unfinished), expected == QLatin1String("task") ? one : QList<int>());
+        // Shared out for the downloaded views, numbered there; every finished
+        // record in the download model's cache.
+        const bool listed = expected == QLatin1String("existing");
+        QCOMPARE(ids(checked.all), listed ? one : QList<int>());
+        QCOMPARE(ids(checked.music), listed && kind == FILE_MUSIC ? one : QList<int>());
+        QCOMPARE(ids(checked.video), listed && kind == FILE_VIDEO ? one : QList<int>());
+        QVERIFY(checked.image.isEmpty());
+        if (listed)
+            QCOMPARE(record->allListIndex, 0);
+        QCOMPARE(checked.finished.keys(), kind & FILE_DOWNLOADING ? QList<int>() : one);
         // The same records the answer carries, sorted on the reader's thread.
         QCOMPARE(checked.missing.value(0, record), record);
         QCOMPARE(reader.receiver.answeringThreads, QList<QThread *>{reader.thread()});

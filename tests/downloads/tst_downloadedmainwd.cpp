@@ -2,7 +2,9 @@
 // four tabs, the tab texts with their counts, switching tabs, the tab order
 // per brand and the "seen" relays between the All tab and the kind tabs.
 #include "core/InitSkin.h"
+#include "data/LibraryAtStart.h"
 #include "downloads/DownloadedMainWd.h"
+#include "downloads/DownloadedRows.h"
 #include "downloads/DownloadedWd.h"
 #include "downloads/ImageWd.h"
 #include "downloads/MusicWd.h"
@@ -23,6 +25,44 @@ QString tabText(const DownloadedMainWd &container, const char *button)
 {
     auto *tab = container.findChild<ImageButton *>(QLatin1String(button));
     return tab->findChild<QLabel *>(QStringLiteral("text"))->text();
+}
+
+const char *const kMainLists[] = {"downloaded_tab", "music_tab", "video_tab", "image_tab"};
+
+QListWidget *mainList(const DownloadedMainWd &container, int view)
+{
+    return container.findChild<QListWidget *>(QLatin1String(kMainLists[view]));
+}
+
+// What the four views hold and show: the records of each, the rows of its
+// main list (id and number) and the four tab texts.
+QStringList shown(const DownloadedMainWd &container)
+{
+    QStringList state;
+    const auto ids = [](const QList<LibraryItemPtr> &records) {
+        QStringList out;
+        for (const LibraryItemPtr &record : records)
+            out << QString::number(record->fileId);
+        return out.join(QLatin1Char(','));
+    };
+    state << ids(container.allPage()->getDownloadedItems()) << ids(container.musicPage()->libraryItems())
+          << ids(container.videoPage()->libraryItems());
+    for (int view = 0; view < 4; ++view) {
+        QListWidget *list = mainList(container, view);
+        QStringList rows;
+        for (int row = 0; row < list->count(); ++row)
+            rows << QStringLiteral("%1:%2").arg(DownloadedRows::fileIdOfRow(list, row)).arg(numberOf(list, row));
+        state << rows.join(QLatin1Char(' '));
+    }
+    for (const char *button : {"allButton", "musicBtn", "videoBtn", "imageBtn"})
+        state << tabText(container, button);
+    return state;
+}
+
+QVector<LibraryItemPtr> libraryVector()
+{
+    const QList<LibraryItemPtr> library = DownloadedLibraryFixture::library();
+    return QVector<LibraryItemPtr>(library.begin(), library.end());
 }
 
 } // namespace
@@ -141,6 +181,81 @@ private slots:
                 shown << widget->objectName();
         }
         QCOMPARE(shown, order);
+    }
+
+    // A long library of every kind, handed over at once and in steps:
+    // the records and counts come at once, the rows over later turns of the
+    // event loop, and the views end alike.
+    void steppedLoadEndsAsALoadInOneGo()
+    {
+        f.addMany(23, FILE_MUSIC, QStringLiteral("Song"));
+        f.addMany(17, FILE_VIDEO, QStringLiteral("Clip"));
+        f.addMany(12, FILE_PHOTO, QStringLiteral("Picture"));
+        f.add(QStringLiteral("Lyrics"), FILE_SUBTITLES);
+        f.add(QStringLiteral("Loading"), FILE_DOWNLOADING_VIDEO);
+        f.addMany(6, FILE_MUSIC, QStringLiteral("Late song"));
+        DownloadedMainWd once;
+        once.onAllLibraryData(libraryVector());
+
+        // Records of its own, as the library's reader hands them over.
+        DownloadedMainWd stepped;
+        const LibraryAtStart checked = LibraryAtStart::split(libraryVector());
+        QCOMPARE(checked.all.size(), 59);
+        stepped.loadLibraryInSteps(checked);
+        QVERIFY(stepped.isLoadingInSteps());
+        QCOMPARE(mainList(stepped, 0)->count(), 0);
+        QCOMPARE(shown(stepped).mid(0, 3), shown(once).mid(0, 3));
+        QCOMPARE(shown(stepped).mid(7), shown(once).mid(7));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!stepped.isLoadingInSteps(), 20000);
+        QCOMPARE(shown(stepped), shown(once));
+        QCOMPARE(mainList(stepped, 0)->count(), 20);
+        QCOMPARE(mainList(stepped, 3)->count(), 10);
+    }
+
+    // A record removed while the rows are being made: the views end as a
+    // load in one go followed by the same removal leaves them.
+    void removalDuringASteppedLoad()
+    {
+        const QList<int> songs = f.addMany(30, FILE_MUSIC, QStringLiteral("Song"));
+        f.addMany(3, FILE_VIDEO, QStringLiteral("Clip"));
+        DownloadedMainWd once;
+        once.onAllLibraryData(libraryVector());
+        DownloadedMainWd stepped;
+        stepped.loadLibraryInSteps(LibraryAtStart::split(libraryVector()));
+        QTRY_VERIFY_WITH_TIMEOUT(mainList(stepped, 0)->count() > 0, 20000);
+
+        // The third newest song, in the first rows of All and Music.
+        f.model->removeLibrary(songs.at(songs.size() - 3));
+        QTRY_VERIFY_WITH_TIMEOUT(!stepped.isLoadingInSteps(), 20000);
+        QCOMPARE(shown(stepped), shown(once));
+        QVERIFY(!rowIds(mainList(stepped, 1)).contains(songs.at(songs.size() - 3)));
+        QCOMPARE(mainList(stepped, 1)->count(), 15);
+    }
+
+    // A load in one go stops a stepped one under way; a container that goes
+    // during a stepped load takes it along.
+    void steppedLoadStops()
+    {
+        f.addMany(25, FILE_MUSIC, QStringLiteral("Song"));
+        DownloadedMainWd once;
+        once.onAllLibraryData(libraryVector());
+        {
+            DownloadedMainWd replaced;
+            replaced.loadLibraryInSteps(LibraryAtStart::split(libraryVector()));
+            replaced.onAllLibraryData(libraryVector());
+            QVERIFY(!replaced.isLoadingInSteps());
+            QCoreApplication::processEvents();
+            QCOMPARE(shown(replaced), shown(once));
+        }
+
+        auto *gone = new DownloadedMainWd;
+        gone->loadLibraryInSteps(LibraryAtStart::split(libraryVector()));
+        QVERIFY(gone->isLoadingInSteps());
+        QCoreApplication::processEvents();
+        delete gone;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void seenRelays()

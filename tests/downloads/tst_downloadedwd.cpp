@@ -375,7 +375,12 @@ private slots:
         // known to be gone.
         const int away = f.add(QStringLiteral("Away"), FILE_MUSIC, QStringLiteral("unplugged/away.mp3"), false);
         load();
+        const QList<int> listed = idsOf(view()->getDownloadedItems());
         view()->CheckInvalidFiles();
+        // The files are looked at on a worker thread: nothing has left yet.
+        QVERIFY(view()->isCheckingInvalidFiles());
+        QCOMPARE(idsOf(view()->getDownloadedItems()), listed);
+        QTRY_VERIFY_WITH_TIMEOUT(!view()->isCheckingInvalidFiles(), 20000);
         QCOMPARE(idsOf(view()->getDownloadedItems()), (QList<int>{away, here, keptStream}));
         QCOMPARE(rowIds(mainList()), (QList<int>{away, here, keptStream}));
         QVERIFY(f.present(away));

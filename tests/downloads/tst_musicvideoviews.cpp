@@ -5,6 +5,7 @@
 // invariants of both lists under a long random mix of all of these. Most
 // cases run for both tabs.
 #include "browser/WebBridge.h"
+#include "data/LibraryAtStart.h"
 #include "core/Formatting.h"
 #include "core/LinkTranslatorManage.h"
 #include "downloads/DownloadBaseListWidget.h"
@@ -153,6 +154,25 @@ QStringList shownRows(const QListWidget *list)
                     .arg(list->item(row)->isSelected());
     }
     return rows;
+}
+
+QList<int> idsOf(const QList<LibraryItemPtr> &records)
+{
+    QList<int> ids;
+    for (const LibraryItemPtr &record : records)
+        ids << record->fileId;
+    return ids;
+}
+
+// The ids of the records whose title holds `text`, letter case aside.
+QList<int> plainMatches(const QList<LibraryItemPtr> &records, const QString &text)
+{
+    QList<int> ids;
+    for (const LibraryItemPtr &record : records) {
+        if (record->title.contains(text, Qt::CaseInsensitive))
+            ids << record->fileId;
+    }
+    return ids;
 }
 
 // Ids numbered from the newest: newest(ids, 1, 3) are the three newest of
@@ -730,15 +750,8 @@ private slots:
             QCOMPARE(typed.isSearching(), !text.isEmpty());
             if (text.isEmpty())
                 continue;
-            QList<int> expected;
-            for (const LibraryItemPtr &song : songs) {
-                if (song->title.contains(text, Qt::CaseInsensitive))
-                    expected << song->fileId;
-            }
-            QList<int> matches;
-            for (const LibraryItemPtr &song : typed.searchItems())
-                matches << song->fileId;
-            QCOMPARE(matches, expected);
+            const QList<int> expected = plainMatches(songs, text);
+            QCOMPARE(idsOf(typed.searchItems()), expected);
 
             MusicWd fresh;
             fresh.loadDbLibraryItemVec(songs);
@@ -750,6 +763,36 @@ private slots:
             settleDeletions();
             QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count());
         }
+    }
+
+    // The titles the Music tab folds for its search follow the records:
+    // folded in part, then records removed (among the folded and beyond)
+    // and one arrived, a search finds what a plain search over the records
+    // finds.
+    void musicSearchFollowsTheRecords()
+    {
+        const QStringList titles{"Session %1", "night SESSION %1", "\u017fession %1", "\u212Aelvin %1",
+                                 "\u00c9t\u00e9 %1", "Other %1"};
+        QList<int> ids;
+        for (int i = 0; i < 24; ++i)
+            ids << f.add(titles.at(i % titles.size()).arg(i), FILE_MUSIC);
+        MusicWd view;
+        const QList<LibraryItemPtr> library = DownloadedLibraryFixture::library();
+        view.setLibraryRecords(LibraryAtStart::shares(QVector<LibraryItemPtr>(library.begin(), library.end())).music);
+        QVERIFY(view.indexTitles(7));
+        f.model->removeLibrary(ids.at(22));
+        f.model->removeLibrary(ids.at(3));
+        arrive(QStringLiteral("Session arrived"), FILE_MUSIC);
+        QCOMPARE(view.libraryItems().size(), 23);
+        auto *edit = view.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
+        for (const QString &text : {QStringLiteral("se"), QStringLiteral("SESSION 1"), QStringLiteral("k"),
+                                    QStringLiteral("other 1"), QStringLiteral("\u00e9t"), QStringLiteral("arrived")}) {
+            edit->clear();
+            edit->setText(text);
+            QCOMPARE(idsOf(view.searchItems()), plainMatches(view.libraryItems(), text));
+            QVERIFY(!view.searchItems().isEmpty());
+        }
+        QVERIFY(!view.indexTitles(1));
     }
 
     // The list scrolled down, then a longer text whose first matches the

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/LibraryItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+// The titles of a view's record list folded once for the title search, so
+// that a search over a long library reads no record: ASCII letters in lower
+// case, one title after the other in one buffer, any character beyond ASCII
+// as a byte no ASCII text can match. Such a title is marked; when its ASCII
+// letters do not hold the text its match is decided on the title itself,
+// with the full case folding, as DownloadedRows::titleMatches decides it.
+//
+// The index covers the first size() records of the list it was made from;
+// its owner keeps it in step: prepend() for a record put first, removeAt()
+// for a record that left (when it was covered), extend() to cover more.
+// GUI thread.
+class TitleIndex
+{
+public:
+    void clear();
+    int size() const { return m_ends.size(); }
+    // Covers up to `count` more records of `records`; false once it covers
+    // them all.
+    bool extend(const QList<LibraryItemPtr> &records, int count);
+    void prepend(const LibraryItem &record);
+    void removeAt(int index);
+
+    // The records whose title contains `text`, compared without regard to
+    // case, in list order; `records` is the list the index covers whole.
+    QList<LibraryItemPtr> matches(const QList<LibraryItemPtr> &records, const QString &text) const;
+
+private:
+    static QByteArray folded(const QString &title, bool *beyondAscii);
+
+    QByteArray m_text;
+    // The end of each title in m_text (it starts where the one before ends).
+    QVector<int> m_ends;
+    QVector<bool> m_beyondAscii;
+};
