@@ -1,4 +1,3 @@
 # The manifest comes from the development server's route through the real
 # download library, loaded from the folder of the executable.
-target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/devserver/DevServerRoutes.cpp)
 add_dependencies(${target} quarrioutil)

@@ -1,2 +1,0 @@
-# The development server's catalogue answers the searches shown.
-target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/devserver/DevServerRoutes.cpp)
