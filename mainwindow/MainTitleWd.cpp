@@ -183,6 +183,10 @@ MainTitleWd::MainTitleWd(QWidget *parent)
 
 MainTitleWd::~MainTitleWd()
 {
+    // Destroyed while shown as a window of its own, ~QWidget takes the focus
+    // from the search box once this bar is a bare QWidget and its form is
+    // freed: the box's focus-out must not reach a slot of this class then.
+    ui->title_searchedit->disconnect(this);
     delete ui;
 }
 

@@ -142,6 +142,10 @@ MusicHomePage::MusicHomePage(QWidget *parent)
 
 MusicHomePage::~MusicHomePage()
 {
+    // Destroyed while shown as a window of its own, ~QWidget takes the focus
+    // from the search box once this page is a bare QWidget: the box's
+    // focus-out must not reach a slot of this class then.
+    ui->homeSearchEdit->disconnect(this);
     m_buttons.clear();
     delete ui;
 }

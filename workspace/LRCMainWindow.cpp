@@ -151,6 +151,10 @@ LRCMainWindow::LRCMainWindow(QWidget *parent)
 
 LRCMainWindow::~LRCMainWindow()
 {
+    // Destroyed while shown as a window of its own, ~QWidget takes the focus
+    // from the player bar's play-queue button once this window is a bare
+    // QWidget: the bar's report of it must not reach a slot of this class.
+    m_playWd->disconnect(this);
     ID3DataManage::instance()->clearAll();
     const QString covers =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/snapshot/");

@@ -440,6 +440,9 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, notice);
         const bool setPassword = notice == QLatin1String("password");
+        // Made without a cached record: a new model announces a cached one a
+        // while later, which on a slow run would pass for the log-in below.
+        Config::Instance()->setUserInfo(QString());
         User *user = User::Instance();
         QSignalSpy resetPwd(user, &User::sUserResetPwd);
         QSignalSpy changePwd(user, &User::sUserChangePwd);

@@ -169,6 +169,10 @@ private:
     {
         QSignalSpy finished(bridge(), &WebBridge::loadFinished);
         const int id = tab->loadUrl(url);
+        // The shake comes 5 s after the call, on a slow run before the page
+        // has loaded: held here, the tests fire it themselves.
+        for (QTimer *shake : tab->findChildren<QTimer *>(QStringLiteral("shakeTimer")))
+            shake->stop();
         return QTest::qWaitFor([&] {
             for (const QList<QVariant> &args : finished) {
                 if (args.at(0).toInt() == id)

@@ -24,6 +24,7 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/BaseDialog.h"
+#include "widgets/FocusLineEdit.h"
 #include "widgets/ModalAnswer.h"
 
 #include <QAction>
@@ -198,6 +199,23 @@ private slots:
         emit m_window->windowShowState(false);
         QVERIFY(button("title_resbtn")->isHidden());
         QVERIFY(!button("title_maxbtn")->isHidden());
+    }
+
+    // Destroyed while shown on its own with the focus in the search box: the
+    // box's focus-out on the way out must not reach the bar, whose form is
+    // freed by then (a use-after-free under AddressSanitizer).
+    void destroyedWhileTheSearchBoxHasFocus()
+    {
+        auto bar = std::make_unique<MainTitleWd>();
+        bar->resize(1260, 48);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QApplication::setActiveWindow(bar.get());
+        FocusLineEdit *box = bar->searchEditWd();
+        box->show();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        bar.reset();
     }
 
     // state: 0 signs out, 2 signs in with a record; 1 and 7 are asked of a

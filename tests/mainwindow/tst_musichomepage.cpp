@@ -261,6 +261,15 @@ private slots:
         QTRY_VERIFY(list->isHidden());
     }
 
+    // Destroyed while shown with the focus in the box: the box's focus-out on
+    // the way out reaches no page that is already gone (undefined behaviour
+    // under the sanitizers).
+    void destroyedWhileTheBoxHasFocus()
+    {
+        focusBox();
+        m_page.reset();
+    }
+
     void pickInTheList()
     {
         focusBox();

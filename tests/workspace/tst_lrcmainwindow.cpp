@@ -893,6 +893,25 @@ private slots:
         QCOMPARE(bar->playList()->mediaCount(), 0);
     }
 
+    // Destroyed while shown with the focus on the player bar's play-queue
+    // button: the bar's report of that focus-out on the way out reaches no
+    // window that is already gone (undefined behaviour under the sanitizers).
+    void destroyedWhileTheQueueButtonHasFocus()
+    {
+        auto view = std::make_unique<LRCMainWindow>();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QApplication::setActiveWindow(view.get());
+        auto *bar = child<PlayerWidget>(view.get(), "playWd");
+        QVERIFY(bar);
+        bar->show();
+        auto *queueButton = child<QPushButton>(bar, "playwd_playlistbtn");
+        QVERIFY(queueButton);
+        queueButton->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(queueButton->hasFocus());
+        view.reset();
+    }
+
     // Play makes one library row for a file and plays it; later plays find
     // the row by the file's path.
     void play()

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <memory>
+
 namespace {
 
 const QString kAccent = QStringLiteral("rgba(28, 141, 252, 1)");
@@ -279,6 +281,23 @@ private slots:
         QVERIFY(shown->text().endsWith(QChar(0x2026)));
         QVERIFY(shown->fontMetrics().horizontalAdvance(shown->text()) <= PlaylistItemWd::kTitleWidth);
         QVERIFY(shown->toolTip().contains(title));
+    }
+
+    // Destroyed while shown on its own with the focus on the play-queue
+    // button: the button's focus-out on the way out reaches no bar that is
+    // already gone (undefined behaviour under the sanitizers).
+    void destroyedWhileTheQueueButtonHasFocus()
+    {
+        auto bar = std::make_unique<PlayerWidget>();
+        bar->resize(1200, 80);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QApplication::setActiveWindow(bar.get());
+        auto *queueButton = bar->findChild<FocusButton *>(QStringLiteral("playwd_playlistbtn"));
+        QVERIFY(queueButton);
+        queueButton->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(queueButton->hasFocus());
+        bar.reset();
     }
 
     // "Empty the List" empties the rows, the model and the bar; clicks in the

@@ -123,6 +123,10 @@ PlayerWidget::PlayerWidget(QWidget *parent)
 
 PlayerWidget::~PlayerWidget()
 {
+    // Destroyed while shown as a window of its own, ~QWidget takes the focus
+    // from the play-queue button once this bar is a bare QWidget: the
+    // button's focus-out must not reach this bar's signal then.
+    m_playlistBtn->disconnect(this);
     m_playList->close();
     m_timer->stop();
 }
