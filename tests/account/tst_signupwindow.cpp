@@ -372,13 +372,10 @@ private slots:
         if (silent)
             AccountProtocol::setRequestBoundMs(100);
         QSignalSpy answers(Quarrioutil::Instance(), &Quarrioutil::sPerformRemoteUrl);
-        // The sign-up's own transfers: the e-mail check before them is
-        // answered with its success envelope, which no failure here carries.
-        const auto registerAnswers = [&answers] {
-            return std::count_if(answers.cbegin(), answers.cend(), [](const QList<QVariant> &answer) {
-                return !answer.at(2).toString().contains(QLatin1String("\"success\""));
-            });
-        };
+        // The sign-up's own transfers: every submit first checks the e-mail
+        // address, one transfer answered once, whatever its answer (with the
+        // shortened bound a slow run may give it up too).
+        const auto registerAnswers = [&answers](int submits) { return answers.count() - submits; };
 
         SignupWindow dialog;
         QSignalSpy rejected(&dialog, &QDialog::rejected);
@@ -387,7 +384,7 @@ private slots:
             dialog.onSignupBtnClicked();
             QVERIFY(loadingShown(dialog));
             QTRY_COMPARE_WITH_TIMEOUT(line(dialog, "signupNameLabel"), kNetworkError, 30000);
-            QCOMPARE(int(registerAnswers()), 7 * round);
+            QCOMPARE(registerAnswers(round), 7 * round);
             if (!silent)
                 QCOMPARE(m_server.requestCount(kRegisterPath), 7 * round);
             QVERIFY(!loadingShown(dialog));
@@ -395,7 +392,7 @@ private slots:
         }
         // Nothing further once the message is shown.
         QTest::qWait(250);
-        QCOMPARE(int(registerAnswers()), 14);
+        QCOMPARE(registerAnswers(2), 14);
         if (!silent)
             QCOMPARE(m_server.requestCount(kRegisterPath), 14);
         QCOMPARE(line(dialog, "signupNameLabel"), kNetworkError);

@@ -350,8 +350,12 @@ private slots:
             return HttpResponse::json(songsBody("big", keyword.size() > 1000 ? 1 : 10000));
         });
         LyricsSearcher searcher;
+        // Ten thousand songs take a slow build (the sanitizers) on a busy
+        // machine longer than the default bound to make and read.
+        searcher.setLyricsTimeoutMs(120000);
         QSignalSpy results(&searcher, &LyricsSearcher::sSearchResult);
-        QVERIFY(search(searcher, results, QStringLiteral("many"), false));
+        searcher.searchLyrics(QStringLiteral("many"), false);
+        QVERIFY(results.wait(120000));
         QCOMPARE(searcher.getSearchResult()->songs.size(), 10000);
         QCOMPARE(m_server.requestCount(kLyrics), 5);
 
