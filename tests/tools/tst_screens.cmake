@@ -15,3 +15,6 @@ target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BrowserTab
 target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/screengrab/BatchPageScreens.cpp)
 # Every screen of the application in one run: minutes on a slow two-core machine.
 set(SONGVANE_TEST_TIMEOUT 660)
+# The address build: the tool's main window is torn down only with an
+# OpenGL integration.
+set(SONGVANE_TEST_KEEPS_GL ON)
