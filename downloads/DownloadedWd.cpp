@@ -412,34 +412,29 @@ void DownloadedWd::onOperateWdRemoveItem(int fileId)
         addFreeItem();
 }
 
+namespace {
+
+// The record of `fileId` in a list guarded by `mutex`, or null.
+LibraryItemPtr recordWithId(const QList<LibraryItemPtr> &records, QMutex &mutex, int fileId)
+{
+    QMutexLocker locker(&mutex);
+    for (const LibraryItemPtr &record : records) {
+        if (record->fileId == fileId)
+            return record;
+    }
+    return {};
+}
+
+} // namespace
+
 void DownloadedWd::onClickedItem(int fileId)
 {
     const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
     if (!record)
         return;
-    LibraryItemPtr listed;
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        for (const LibraryItemPtr &candidate : qAsConst(m_libraryItems)) {
-            if (candidate->fileId == fileId) {
-                listed = candidate;
-                break;
-            }
-        }
-    }
-    if (listed)
+    if (const LibraryItemPtr listed = recordWithId(m_libraryItems, m_libraryMutex, fileId))
         listed->setNotNewFile();
-    LibraryItemPtr found;
-    {
-        QMutexLocker locker(&m_searchMutex);
-        for (const LibraryItemPtr &candidate : qAsConst(m_searchItems)) {
-            if (candidate->fileId == fileId) {
-                found = candidate;
-                break;
-            }
-        }
-    }
-    if (found)
+    if (const LibraryItemPtr found = recordWithId(m_searchItems, m_searchMutex, fileId))
         found->setNotNewFile();
     emit sNotNewFile(record.data());
 }
@@ -537,16 +532,7 @@ void DownloadedWd::removeNextInvalidFile()
 {
     while (!m_invalidWaiting.isEmpty()) {
         const int fileId = m_invalidWaiting.takeFirst();
-        LibraryItemPtr record;
-        {
-            QMutexLocker locker(&m_libraryMutex);
-            for (const LibraryItemPtr &listed : qAsConst(m_libraryItems)) {
-                if (listed->fileId == fileId) {
-                    record = listed;
-                    break;
-                }
-            }
-        }
+        const LibraryItemPtr record = recordWithId(m_libraryItems, m_libraryMutex, fileId);
         // Gone from the list meanwhile, or its file is back: no removal and
         // no pause.
         if (!record || !isCheckedKind(*record) || !record->fileVanished())
