@@ -1,0 +1,3 @@
+songvane_fuzzer(fuzz_id3v2tagbytes
+  ${CMAKE_CURRENT_LIST_DIR}/fuzz_id3v2tagbytes.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagBytes.cpp)
