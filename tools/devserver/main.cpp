@@ -51,5 +51,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     qInfo().noquote() << "[devserver] listening on" << server.url();
+    // The links a newcomer tries first, with this run's port in them.
+    const QString origin = server.url();
+    qInfo().noquote() << "[devserver] sample song to copy:" << origin + QStringLiteral("/media/sample.mp3");
+    qInfo().noquote() << "[devserver] sample site clip:"
+                      << origin + QStringLiteral("/sites/www.youtube.com/watch?v=cafe-nihon");
     return app.exec();
 }
