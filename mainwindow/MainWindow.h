@@ -165,6 +165,7 @@ public slots:
     void onUserResetPwd();
     void onUserChangePwd();
     void onOpenAboutDialog();
+    // Opens the update offer once no question holds the input.
     void onNeedUpgrade();
     // The automatic update check, once per run.
     void onCheckUpdate();
@@ -238,6 +239,8 @@ protected:
 
 private:
     void setupForm();
+    // The required or the optional offer, as the update check found.
+    void showUpgradeOffer();
     void connectTable();
     void initSysMenu();
     void initTrayIcon();
@@ -280,6 +283,7 @@ private:
     // 64-bit: epoch seconds outgrow 32 bits in 2038.
     qint64 m_lastLoginTime = 0;
     bool m_bUpdateChecked = false;
+    bool m_bUpgradeOfferWaiting = false;
     bool m_bDownloadAsked = false;
     bool m_bTrayExit = false;
     // A close question is up.

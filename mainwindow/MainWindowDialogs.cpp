@@ -16,6 +16,7 @@
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "mainwindow/MainMidWidget.h"
+#include "mainwindow/ShutdownSequence.h"
 #include "settings/Upgrade.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/UpgradeChecking.h"
@@ -153,6 +154,21 @@ void MainWindow::onCheckForUpdates()
 }
 
 void MainWindow::onNeedUpgrade()
+{
+    // An offer opened over an open question would lie beneath it and take no
+    // input (nor let the question take any): it waits for the question.
+    if (m_bUpgradeOfferWaiting)
+        return;
+    m_bUpgradeOfferWaiting = true;
+    ModalAnswer::whenNoModalOpen(this, [this] {
+        m_bUpgradeOfferWaiting = false;
+        if (m_shutdown && m_shutdown->isStarted())
+            return;
+        showUpgradeOffer();
+    });
+}
+
+void MainWindow::showUpgradeOffer()
 {
     Upgrade *upgrade = Upgrade::Instance();
     if (upgrade->isNeedUpdateByOs() && upgrade->m_bForceUpdate) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDialog;
+class QObject;
 
 // Runs the application's modal questions. Every question box that blocks
 // until it is answered goes through exec() here instead of QDialog::exec(),
@@ -28,4 +29,11 @@ public:
     // Clicks the dialog's push button of that object name; false when the
     // dialog has none.
     static bool pressButton(QDialog *dialog, const QString &objectName);
+
+    // Runs `work` once no modal window holds the input: at once when none is
+    // open, otherwise after the last one open has closed (windows opened
+    // meanwhile are waited for too). A window opened over a modal one it is
+    // no child of would lie beneath it or take no input. Nothing runs when
+    // `context` is gone by then.
+    static void whenNoModalOpen(QObject *context, std::function<void()> work);
 };

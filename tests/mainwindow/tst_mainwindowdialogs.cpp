@@ -20,6 +20,7 @@
 #include "widgets/DiskFullDialog.h"
 #include "widgets/ModalAnswer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +202,44 @@ private slots:
         Upgrade::Instance()->m_bForceUpdate = false;
         QCOMPARE(script.seen, QStringList({dialog}));
     }
+
+    // An offer that arrives while a question is open waits for its answer:
+    // opened over it, it would lie beneath the question and take no input.
+    // Once the question is answered the offer opens, holds the input and its
+    // close button closes it.
+    void updatePromptWaitsForAnOpenQuestion()
+    {
+        QFETCH(bool, forced);
+        QFETCH(QString, dialog);
+        MainWindow window;
+        Script script;
+        QStringList seenWhileAsking;
+        bool offerHeldTheInput = false;
+        bool offerClosedByItsButton = false;
+        script.actions.insert(QStringLiteral("QDialog"), [&](QDialog *) {
+            Upgrade::Instance()->m_bForceUpdate = forced;
+            emit Upgrade::Instance()->sNeedUpgrade();
+            // A second report while waiting brings no second offer.
+            emit Upgrade::Instance()->sNeedUpgrade();
+            QCoreApplication::processEvents();
+            seenWhileAsking = script.seen;
+        });
+        script.actions.insert(dialog, [&](QDialog *offer) {
+            offerHeldTheInput = QApplication::activeModalWidget() == offer;
+            // (The required offer's close button asks whether to quit.)
+            offerClosedByItsButton =
+                forced || (ModalAnswer::pressButton(offer, QStringLiteral("closeBtn")) && !offer->isVisible());
+        });
+        QDialog question(&window);
+        ModalAnswer::exec(&question);
+        QCOMPARE(seenWhileAsking, QStringList({"QDialog"}));
+        QTRY_COMPARE(script.seen, QStringList({"QDialog", dialog}));
+        Upgrade::Instance()->m_bForceUpdate = false;
+        QVERIFY(offerHeldTheInput);
+        QVERIFY(offerClosedByItsButton);
+    }
+
+    void updatePromptWaitsForAnOpenQuestion_data() { updatePrompt_data(); }
 
     // With a minimum above the running system the main window offers the
     // optional update, whatever "forceUpdate" says.
