@@ -66,11 +66,44 @@ QString withoutWordStamps(QString text)
 
 } // namespace
 
+namespace {
+const QRegularExpression &srtCueNumber()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d+$"));
+    return pattern;
+}
+
+const QRegularExpression &srtTimeLine()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{2}:\\d{2}:\\d{2},\\d{3} --> \\d{2}:\\d{2}:\\d{2},\\d{3}$"));
+    return pattern;
+}
+} // namespace
+
+QString removeSrtTiming(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList kept;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        line.remove(QChar(0xFEFF));
+        if (line.isEmpty() || srtTimeLine().match(line).hasMatch())
+            continue;
+        if (srtCueNumber().match(line).hasMatch() && i + 1 < lines.size()
+            && srtTimeLine().match(lines[i + 1].trimmed()).hasMatch()) {
+            ++i;
+            continue;
+        }
+        kept << line;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
 bool isSrtLyrics(const QString &text)
 {
-    static const QRegularExpression cueNumber(QStringLiteral("^\\d+$"));
-    static const QRegularExpression timeLine(
-        QStringLiteral("^\\d{2}:\\d{2}:\\d{2},\\d{3} --> \\d{2}:\\d{2}:\\d{2},\\d{3}$"));
+    const QRegularExpression &cueNumber = srtCueNumber();
+    const QRegularExpression &timeLine = srtTimeLine();
 
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     int cues = 0;

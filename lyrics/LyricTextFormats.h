@@ -17,6 +17,10 @@ bool isSyncedLyrics(const QString &text);
 // line trimmed; the number of lines stays the same.
 QString removeLrcTimestamp(const QString &text);
 
+// The text lines of SubRip cues, one a line, without the cue numbers, the
+// time lines and the blank lines between cues.
+QString removeSrtTiming(const QString &text);
+
 // SubRip text made from the timed lines of an LRC text, sorted by time; each
 // cue ends where the next later one starts, else 4000 ms after its start.
 // A line led by several stamps ("[00:12.00][01:15.30]Chorus") gives a cue at

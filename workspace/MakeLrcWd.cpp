@@ -144,7 +144,7 @@ void MakeLrcWd::showLrcText()
     else if (!m_id3->syncedLyrics.isEmpty())
         text = removeLrcTimestamp(m_id3->syncedLyrics);
     else if (!m_id3->srtLyrics.isEmpty())
-        text = m_id3->srtLyrics;
+        text = removeSrtTiming(m_id3->srtLyrics);
 
     if (text.isEmpty())
         ui->textEdit->clear();
@@ -155,8 +155,10 @@ void MakeLrcWd::showLrcText()
     ui->widget_Bottom->hide();
 
     ui->checkBox->setChecked(false);
-    ui->checkBox->setEnabled(!m_id3->syncedLyrics.isEmpty());
-    ui->checkWd->setVisible(m_id3->srtLyrics.isEmpty());
+    // SubRip lyrics are shown as lines too; the switch shows their cue
+    // numbers and times, as it shows the stamps of LRC lyrics.
+    ui->checkBox->setEnabled(!m_id3->syncedLyrics.isEmpty() || !m_id3->srtLyrics.isEmpty());
+    ui->checkWd->setVisible(true);
 
     ui->copyBtn->setEnabled(!text.isEmpty());
     ui->downloadBtn->setEnabled(!text.isEmpty());
@@ -274,7 +276,13 @@ void MakeLrcWd::onShowTimeStamp()
 {
     if (!m_id3)
         return;
-    showText(ui->checkBox->isChecked() ? m_id3->syncedLyrics : m_id3->plainLyrics);
+    // Lyrics kept only as SubRip text show its lines, or the whole text.
+    const bool srtOnly =
+        m_id3->syncedLyrics.isEmpty() && m_id3->plainLyrics.isEmpty() && !m_id3->srtLyrics.isEmpty();
+    if (srtOnly)
+        showText(ui->checkBox->isChecked() ? m_id3->srtLyrics : removeSrtTiming(m_id3->srtLyrics));
+    else
+        showText(ui->checkBox->isChecked() ? m_id3->syncedLyrics : m_id3->plainLyrics);
 }
 
 void MakeLrcWd::onCancel()
@@ -283,11 +291,8 @@ void MakeLrcWd::onCancel()
         return;
     ui->textEdit->setReadOnly(true);
     ui->widget_Bottom->hide();
-    // SubRip lyrics have no time-stamp switch; the text area keeps them.
-    if (m_id3->srtLyrics.isEmpty()) {
-        ui->checkWd->show();
-        onShowTimeStamp();
-    }
+    ui->checkWd->show();
+    onShowTimeStamp();
 }
 
 void MakeLrcWd::onSave()

@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(copy.readAllStandardOutput()), expected);
     }
 
-    // Every function of the other three: its input and its result
+    // Every function of the other four: its input and its result
     // ("true"/"false" for the two tests of a form).
     void textFormats_data()
     {
@@ -186,6 +186,15 @@ private slots:
                                                      << "a\n\nb\n\n";
         QTest::newRow("strip: CR LF line ends") << strip << "[00:12.34] Hi\r\n[00:13.00]Yo\r\n" << "Hi\nYo\n";
         QTest::newRow("strip: tag line stays") << strip << "[ar:Someone]" << "[ar:Someone]";
+
+        const QString lines = QStringLiteral("removeSrtTiming");
+        QTest::newRow("lines: two cues") << lines << kTwoCues << "Hello\nWorld";
+        QTest::newRow("lines: CR LF, BOM, padding and a two-line cue")
+            << lines << QString(QChar(0xFEFF)) + "1\r\n00:00:01,000 --> 00:00:03,500\r\n A \r\nB\r\n\r\n2\r\n00:00:04,000 --> 00:00:05,000\r\nC\r\n"
+            << "A\nB\nC";
+        QTest::newRow("lines: a number that is lyrics stays") << lines << "1\n00:00:01,000 --> 00:00:03,500\n99\n"
+                                                              << "99";
+        QTest::newRow("lines: what is no SubRip stays") << lines << "Just words\n[00:01.00]Hi" << "Just words\n[00:01.00]Hi";
     }
 
     void textFormats()
@@ -199,6 +208,8 @@ private slots:
             QCOMPARE(text(isSrtLyrics(input)), expected);
         else if (function == QLatin1String("isSyncedLyrics"))
             QCOMPARE(text(isSyncedLyrics(input)), expected);
+        else if (function == QLatin1String("removeSrtTiming"))
+            QCOMPARE(removeSrtTiming(input), expected);
         else
             QCOMPARE(removeLrcTimestamp(input), expected);
     }

@@ -37,6 +37,7 @@ const QString kLrc = QStringLiteral("[00:12.50]First line\n[00:15.00]Second line
 const QString kPlain = QStringLiteral("First line\nSecond line");
 const QString kSrt = QStringLiteral("1\n00:00:01,000 --> 00:00:03,500\nHello\n\n"
                                     "2\n00:00:03,500 --> 00:00:07,500\nWorld\n");
+const QString kSrtLines = QStringLiteral("Hello\nWorld");
 
 ID3Info record(const QString &plain, const QString &synced, const QString &srt)
 {
@@ -184,7 +185,8 @@ private slots:
         QTest::newRow("plain and synced") << kPlain << kLrc << "" << kPlain << true << true << kLrc << kPlain;
         QTest::newRow("synced only, shown without stamps")
             << "" << kLrc << "" << kPlain << true << true << kLrc << "";
-        QTest::newRow("SubRip only") << "" << "" << kSrt << kSrt << false << false << "" << "";
+        // SubRip text shows its lines; the switch adds the cue numbers and times.
+        QTest::newRow("SubRip only") << "" << "" << kSrt << kSrtLines << true << true << kSrt << kSrtLines;
         QTest::newRow("no lyrics") << "" << "" << "" << "" << true << false << "" << "";
         const QString markup = QStringLiteral("<b>bold</b> &amp; <i>more</i>");
         QTest::newRow("markup stays text") << markup << "" << "" << markup << true << false << "" << "";
@@ -272,12 +274,12 @@ private slots:
         QVERIFY(m_pane->getIsChange());
         QCOMPARE(m_pane->getLyrics(), offered + "x");
 
-        // Cancel puts the stored lyrics back, except SubRip text, which stays.
+        // Cancel puts the stored lyrics back.
         button("cancelBtn")->click();
         QVERIFY(text()->isReadOnly());
         QVERIFY(!shown("widget_Bottom"));
-        QCOMPARE(shown("checkWd"), srt.isEmpty());
-        QCOMPARE(text()->toPlainText(), srt.isEmpty() ? plain : offered + "x");
+        QVERIFY(shown("checkWd"));
+        QCOMPARE(text()->toPlainText(), srt.isEmpty() ? plain : kSrtLines);
         QVERIFY(!m_pane->getIsChange());
         QCOMPARE(info.plainLyrics, plain);
         QCOMPARE(info.syncedLyrics, synced);
