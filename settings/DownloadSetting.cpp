@@ -320,6 +320,8 @@ void DownloadSetting::setAllStyle()
 
     for (StdIconDropdown *box : {ui->settingFormat, ui->settingQuality, ui->settingSubtitlesLang, ui->lycFormat})
         box->setStyleSheet(dropdownSheet(box->objectName(), 6));
+    // The three formats fit their list: no empty row below them.
+    ui->lycFormat->setPopupExtraHeight(0);
     ui->settingMaxDownloadTasks->setStyleSheet(dropdownSheet(ui->settingMaxDownloadTasks->objectName(), 4));
 
     for (QCheckBox *box : {ui->saveLrcLocalBox, ui->saveLrcTagBox, ui->RepeatDownbox, ui->skip_box, ui->start_box})

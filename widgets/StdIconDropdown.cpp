@@ -11,7 +11,6 @@
 
 namespace {
 constexpr int kRowHeight = 28;
-constexpr int kPopupExtra = 28;
 } // namespace
 
 StdIconDropdown::StdIconDropdown(QWidget *parent)
@@ -54,10 +53,16 @@ void StdIconDropdown::setTailIcon(QPixmap pixmap)
     m_tailLabel->setPixmap(pixmap);
 }
 
+void StdIconDropdown::setPopupExtraHeight(int pixels)
+{
+    m_popupExtra = pixels;
+    DropdownSupport::setPopupMinimumHeight(this, kRowHeight, m_popupExtra);
+}
+
 void StdIconDropdown::showPopup()
 {
     // Items may have come or gone since the last change event.
-    DropdownSupport::setPopupMinimumHeight(this, kRowHeight, kPopupExtra);
+    DropdownSupport::setPopupMinimumHeight(this, kRowHeight, m_popupExtra);
     QComboBox::showPopup();
 }
 
@@ -96,6 +101,6 @@ void StdIconDropdown::resizeEvent(QResizeEvent *event)
 
 void StdIconDropdown::changeEvent(QEvent *event)
 {
-    DropdownSupport::setPopupMinimumHeight(this, kRowHeight, kPopupExtra);
+    DropdownSupport::setPopupMinimumHeight(this, kRowHeight, m_popupExtra);
     QComboBox::changeEvent(event);
 }

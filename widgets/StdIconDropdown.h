@@ -19,6 +19,9 @@ public:
     void setIcon(QPixmap pixmap);
     // Shows the image in the tail label and keeps it as the closed arrow.
     void setTailIcon(QPixmap pixmap);
+    // The room the open list keeps below its rows, beyond what they need
+    // (one row's height unless set); 0 makes the list as tall as its rows.
+    void setPopupExtraHeight(int pixels);
     void showPopup() override;
     void hidePopup() override;
 
@@ -40,6 +43,7 @@ private:
     QLabel *m_iconLabel = nullptr;
     QLabel *m_tailLabel = nullptr;
     bool m_popupOpen = false;
+    int m_popupExtra = 28;
     QPixmap m_closedArrow;
     QPixmap m_openArrow;
 };

@@ -16,6 +16,7 @@
 #include "widgets/FolderChooser.h"
 #include "widgets/StdIconDropdown.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -187,6 +188,21 @@ private slots:
         QCOMPARE(child<StdIconDropdown>("settingMaxDownloadTasks")->itemText(5), QStringLiteral("6 Tasks"));
         QVERIFY(child<QCheckBox>("RepeatDownbox")->isHidden());
         QVERIFY(child<QCheckBox>("start_box")->isHidden());
+    }
+
+    // The open list of lyric formats holds its three rows and no room for a
+    // fourth.
+    void lyricFormatListFitsItsRows()
+    {
+        makePage();
+        auto *formats = child<StdIconDropdown>("lycFormat");
+        formats->showPopup();
+        QWidget *list = formats->view()->window();
+        QTRY_VERIFY(list->isVisible());
+        const int rows = formats->view()->sizeHintForRow(0) * formats->count();
+        QVERIFY2(list->height() < rows + formats->view()->sizeHintForRow(0) / 2,
+                 qPrintable(QStringLiteral("list %1 px for rows of %2 px").arg(list->height()).arg(rows)));
+        formats->hidePopup();
     }
 
     // --- lyric format ---------------------------------------------------------------

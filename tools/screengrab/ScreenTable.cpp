@@ -85,6 +85,7 @@
 #include "widgets/DownloadCompleteTips.h"
 #include "widgets/ImageButton.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/StdIconDropdown.h"
 #include "widgets/StdMessageBox.h"
 #include "widgets/OpenFrameWebview.h"
 #include "widgets/WebFrameSupport.h"
@@ -1128,8 +1129,21 @@ QWidget *middleAreaSettings(MainWindow &window, const std::function<void(Setting
         QTest::qWait(200);
         shown = new QLabel;
         shown->setAttribute(Qt::WA_DeleteOnClose);
-        shown->setPixmap(dialog->grab());
+        // An open list is a window of its own: drawn over the dialog where
+        // it opened.
+        QPixmap picture = dialog->grab();
+        QPainter painter(&picture);
+        for (QWidget *popup : QApplication::topLevelWidgets()) {
+            if (popup->isVisible() && popup->windowType() == Qt::Popup)
+                painter.drawPixmap(dialog->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+        }
+        painter.end();
+        shown->setPixmap(picture);
         shown->setGeometry(QRect(dialog->pos(), dialog->size()));
+        for (QWidget *popup : QApplication::topLevelWidgets()) {
+            if (popup->isVisible() && popup->windowType() == Qt::Popup)
+                popup->hide();
+        }
         dialog->reject();
     });
     window.midWidget()->onSettingPageShow();
@@ -1277,6 +1291,13 @@ const QVector<Screen> &screenTable()
              return middleAreaSettings(w, [](SettingDialog *d) {
                  QTest::mouseClick(d->findChild<QAbstractButton *>(QStringLiteral("settingsNotificationBtn")),
                                    Qt::LeftButton);
+             });
+         }},
+        // The lyric file format's list, open.
+        {"middle_area_settings_format_list",
+         [](MainWindow &w) {
+             return middleAreaSettings(w, [](SettingDialog *d) {
+                 d->findChild<StdIconDropdown *>(QStringLiteral("lycFormat"))->showPopup();
              });
          }},
         // The two pages no button leads to, made current for the picture only.
