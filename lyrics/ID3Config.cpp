@@ -2,6 +2,8 @@
 
 #include "core/Config.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -23,7 +25,14 @@ QString ID3Config::lastAddFileDir()
         dir = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
         Config::Instance()->setConfigKeyValue(kLastFileDir, dir);
     }
-    return dir;
+    // The choosers start where they are pointed only if the folder is there:
+    // a fresh machine may have no music folder, and a folder used last time
+    // may be gone. Start in the music folder then, else in the home folder.
+    for (const QString &candidate : {dir, QStandardPaths::writableLocation(QStandardPaths::MusicLocation)}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return QDir::homePath();
 }
 
 void ID3Config::setLastAddFileDir(QString dir)

@@ -11,6 +11,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -191,15 +193,29 @@ private slots:
 
     void lastAddFileDir()
     {
+        // A fresh home has no music folder: the choosers start at home, and
+        // the stored default stays the music folder.
         const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
         QVERIFY(!music.isEmpty());
+        QVERIFY(!QFileInfo::exists(music));
         QCOMPARE(Config::Instance()->getConfigValue("lastFileDir"), QString());
-        QCOMPARE(ID3Config::instance()->lastAddFileDir(), music);
+        QCOMPARE(ID3Config::instance()->lastAddFileDir(), QDir::homePath());
         QCOMPARE(DatabaseFixtures::readColumn(dbPath(), "SELECT value FROM config WHERE param = 'lastFileDir'"),
                  QVariantList({music}));
 
+        QVERIFY(QDir().mkpath(music));
+        QCOMPARE(ID3Config::instance()->lastAddFileDir(), music);
+
+        // A folder used last time that is gone gives the music folder; the
+        // stored value is kept for when it comes back.
         ID3Config::instance()->setLastAddFileDir("/home/user/Songs 'n' more");
-        QCOMPARE(ID3Config::instance()->lastAddFileDir(), QStringLiteral("/home/user/Songs 'n' more"));
+        QCOMPARE(ID3Config::instance()->lastAddFileDir(), music);
+        QCOMPARE(Config::Instance()->getConfigValue("lastFileDir"), QStringLiteral("/home/user/Songs 'n' more"));
+
+        const QString songs = QDir::homePath() + QStringLiteral("/Songs 'n' more");
+        QVERIFY(QDir().mkpath(songs));
+        ID3Config::instance()->setLastAddFileDir(songs);
+        QCOMPARE(ID3Config::instance()->lastAddFileDir(), songs);
         QCOMPARE(ID3Config::instance(), ID3Config::instance());
     }
 };
