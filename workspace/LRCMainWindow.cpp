@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -417,6 +418,11 @@ void LRCMainWindow::initConnect()
 
 void LRCMainWindow::setBtnSate(LRCMainWindow::STATE state)
 {
+    // The exit question about a running match has no subject any more.
+    if (m_state == BtnMatching && state != BtnMatching) {
+        if (auto *question = findChild<QDialog *>(QString::fromLatin1(kMatchingQuestionName)))
+            question->reject();
+    }
     switch (state) {
     case BtnWaitMatch:
     case BtnNothing:
@@ -622,10 +628,11 @@ void LRCMainWindow::onShowHowToUse()
 
 // ---------------------------------------------------------------- questions and notices
 
-bool LRCMainWindow::ask(const QString &text, const QString &confirm, const QString &second)
+bool LRCMainWindow::ask(const QString &text, const QString &confirm, const QString &second,
+                        const QString &objectName)
 {
     ++m_questionDepth;
-    const bool yes = MessageDialog::information(text, confirm, this, 0, QString(), second, false);
+    const bool yes = MessageDialog::information(text, confirm, this, 0, objectName, second, false);
     --m_questionDepth;
     return yes;
 }
@@ -913,6 +920,10 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
 
     if (ret != -1)
         record->state = StateWritten;
+    else if (record->state == StateMatched && record->searchKind != SearchKindEditorSave)
+        // The lyrics found are not in the file (it could not be written):
+        // the row offers its retry instead of showing the song matched.
+        record->state = StateFailed;
     m_tableWidget->updateItemWidget(record, false);
     const SongCounts counts = refreshSongTotal();
     const int missing = counts.missing;
@@ -1033,5 +1044,10 @@ int LRCMainWindow::closeByMatching()
 {
     if (m_state != BtnMatching)
         return 0;
-    return ask(tr("Your file is being matched. Exit now?"), tr("Yes"), QStringLiteral("Cancel")) ? 1 : 2;
+    const bool yes = ask(tr("Your file is being matched. Exit now?"), tr("Yes"), QStringLiteral("Cancel"),
+                         QString::fromLatin1(kMatchingQuestionName));
+    // The match ended while the question was up: nothing is left to stop.
+    if (m_state != BtnMatching)
+        return 0;
+    return yes ? 1 : 2;
 }

@@ -60,8 +60,11 @@ public:
     // Asked first by the main window's close: 1 close at once, 2 keep the
     // window, 0 ask the next question.
     int closeByUnsave();
-    // Asked second: 1 close, 2 keep the window, 0 go on.
+    // Asked second: 1 close, 2 keep the window, 0 go on. The question closes
+    // by itself when the match ends meanwhile, and closing goes on.
     int closeByMatching();
+    // The object name of that question.
+    static constexpr const char *kMatchingQuestionName = "matchingExitQuestion";
 
     void clearTableWidget();
     static void setWdOpacity(QWidget *widget, double opacity);
@@ -119,7 +122,8 @@ private:
     void onMatchID3(const QString &artist, const QString &title);
     // Asks a question over the workspace; true only for the confirm button.
     // While it is open, a match report does not move the editor.
-    bool ask(const QString &text, const QString &confirm, const QString &second);
+    bool ask(const QString &text, const QString &confirm, const QString &second,
+             const QString &objectName = QString());
     // Stores `lyrics` into the record as a save of the user's and queues its
     // write.
     static void queueEditorSave(ID3Info *id3, const QString &lyrics);

@@ -622,6 +622,25 @@ private slots:
         QCOMPARE(child<TableWidget>(&view, "tableWidget")->tableCount(), 1);
     }
 
+    // Lyrics found for a song that cannot be written are not shown as
+    // matched: the row offers its retry.
+    void foundButNotWritten()
+    {
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        LRCMainWindow view;
+        view.show();
+        tabButton(view, "matchBtn")->click();
+        drop(view, {dir.path()});
+        QTRY_COMPARE(ID3DataManage::instance()->size(), 1);
+        QVERIFY(QFile::remove(audio)); // nothing left to write into
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        waitForMatching(view);
+        ID3Info *record = ID3DataManage::instance()->getID3Map().first();
+        QTRY_COMPARE(record->state, StateFailed);
+    }
+
     // The editor's Match writes the new tags first, then matches the file.
     void editorMatch_data()
     {
@@ -761,6 +780,8 @@ private slots:
         QTest::newRow("unsaved, Exit Program") << "exit" << true;
         QTest::newRow("matching, Yes") << "matching yes" << true;
         QTest::newRow("matching, Cancel") << "matching cancel" << false;
+        // The question closes by itself once nothing is being matched.
+        QTest::newRow("matching, ends while asked") << "matching ends" << true;
     }
 
     void closing()
@@ -790,8 +811,23 @@ private slots:
                 QVERIFY(QFile::remove(audio)); // nothing left to write into
         }
 
-        Answers answers(button);
+        std::function<void()> whileOpen;
+        bool questionClosedItself = false;
+        if (situation == QLatin1String("matching ends")) {
+            // Closing goes on to the close reminder, which quits.
+            button = QStringLiteral("okBtn");
+            whileOpen = [&] {
+                auto *question = view->findChild<QDialog *>(QString::fromLatin1(LRCMainWindow::kMatchingQuestionName));
+                if (!question || !question->isVisible())
+                    return;
+                waitForMatching(*view);
+                questionClosedItself = !question->isVisible();
+            };
+        }
+        Answers answers(button, whileOpen);
         window.close();
+        if (situation == QLatin1String("matching ends"))
+            QVERIFY(questionClosedItself);
         QCOMPARE(answers.asked.size(), 1);
         if (situation.startsWith(QLatin1String("matching"))) {
             QCOMPARE(answers.asked.first(), QStringLiteral("Your file is being matched. Exit now?"));
