@@ -80,6 +80,7 @@ public:
     }
     void report(QMediaPlayer::MediaStatus status) { emit mediaStatusChanged(status); }
     void reportPosition(qint64 position) { emit positionChanged(position); }
+    void reportDuration(qint64 duration) { emit durationChanged(duration); }
     void fail(QMediaPlayer::Error error = QMediaPlayer::FormatError) { emit this->error(error); }
 
     QString mediaPath() const { return m_media.request().url().toLocalFile(); }

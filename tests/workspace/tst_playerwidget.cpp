@@ -295,6 +295,11 @@ private slots:
         QCOMPARE(volume.first().at(0).toInt(), 30);
         QCOMPARE(label(&bar, "playwd_musictime")->text(),
                  PlayerWidget::timeText(65000, duration));
+        // The player learns the length once the song is loaded: the label
+        // stays where the slider stands.
+        player->reportDuration(duration);
+        QCOMPARE(label(&bar, "playwd_musictime")->text(),
+                 PlayerWidget::timeText(65000, duration));
 
         // Play resumes where the song stopped.
         player->m_calls.clear();

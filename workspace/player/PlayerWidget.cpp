@@ -89,7 +89,9 @@ PlayerWidget::PlayerWidget(QWidget *parent)
     connect(m_playList, &LPlayerList::currentMediaChanged, this, &PlayerWidget::onCurrentMediaChanged);
     connect(m_playList, &LPlayerList::currentMediaShow, this, &PlayerWidget::onCurrentMediaShow);
     connect(m_playList, &LPlayerList::sUpdatePlayerThumbnail, this, &PlayerWidget::onUpdatePlayerThumbnail);
-    connect(m_player, &PlayerBackend::durationChanged, this, [this] { refreshDuraiontext(0); });
+    // The duration may come after the position (a restored or paused song):
+    // the label shows where the player stands, as the slider does.
+    connect(m_player, &PlayerBackend::durationChanged, this, [this] { refreshDuraiontext(m_position); });
     connect(m_player, &PlayerBackend::positionChanged, this, &PlayerWidget::onPositionChanged);
     connect(m_player, &PlayerBackend::stateChanged, this, &PlayerWidget::onStateChanged);
     connect(m_player, &PlayerBackend::mediaStatusChanged, this, &PlayerWidget::onMediaStatusChanged);
@@ -444,6 +446,7 @@ QString PlayerWidget::timeText(qint64 position, qint64 total)
 
 void PlayerWidget::onPositionChanged(qint64 pos)
 {
+    m_position = pos;
     if (!m_drag) {
         m_slider->setValue(sliderValueFor(pos, m_total));
         m_playList->recordCurrentMediaInfo(int(pos), int(m_total), m_player->volume());
@@ -493,6 +496,7 @@ void PlayerWidget::onStateChanged(QMediaPlayer::State state)
         playState = Playlist::PlayingState;
         break;
     case QMediaPlayer::StoppedState:
+        m_position = 0;
         m_slider->setValue(0);
         setPlayButtonImages(false);
         refreshDuraiontext(0);

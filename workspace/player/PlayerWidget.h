@@ -139,6 +139,7 @@ private:
 
     bool m_drag = false;
     qint64 m_total = 0;
+    // Where the player stands: its last reported position, or the restored one.
     qint64 m_position = 0;
     QTimer *m_timer = nullptr;
     QString m_title;
