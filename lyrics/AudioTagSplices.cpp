@@ -1,11 +1,11 @@
 #include "lyrics/AudioTagSplices.h"
 
+#include "core/WorkingFile.h"
 #include "lyrics/AudioTagWriter.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -147,14 +147,22 @@ bool spliceTagEdit(const QString &original, const QString &suffix,
     if (sample.size() != kept + size - resumed)
         return false;
 
-    QTemporaryFile scratch(working_file_pattern(original));
-    if (!scratch.open() || scratch.write(sample) != sample.size() || !scratch.flush())
+    WorkingFile scratch(original);
+    QString error;
+    if (!scratch.create(0600, &error))
         return false;
-    scratch.close();
-    if (!edit(scratch.fileName()) || !scratch.open())
+    QFile sampleFile;
+    if (!sampleFile.open(scratch.handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)
+        || sampleFile.write(sample) != sample.size() || !sampleFile.flush())
         return false;
-    const QByteArray edited = scratch.readAll();
-    scratch.close();
+    sampleFile.close();
+    if (!edit(scratch.fileName()))
+        return false;
+    QFile editedSample(scratch.fileName());
+    if (!editedSample.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray edited = editedSample.readAll();
+    editedSample.close();
 
     // Only the head may have changed its size, and the audio behind it is
     // as it was.
