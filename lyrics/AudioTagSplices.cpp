@@ -1,6 +1,7 @@
 #include "lyrics/AudioTagSplices.h"
 
 #include "core/WorkingFile.h"
+#include "lyrics/AudioContainer.h"
 #include "lyrics/AudioTagWriter.h"
 
 #include <QBuffer>
@@ -120,18 +121,22 @@ qint64 audioEnd(QIODevice &file, qint64 size, Layout layout)
 bool spliceTagEdit(const QString &original, const QString &suffix,
                    const std::function<bool(const QString &sample)> &edit, QVector<FileSplice> *splices)
 {
-    const QString format = suffix.toLower();
-    Layout layout;
-    if (format == QLatin1String("mp3"))
-        layout = Layout::Mp3;
-    else if (format == QLatin1String("flac"))
-        layout = Layout::Flac;
-    else
-        return false;
-
+    Q_UNUSED(suffix)
     QFile in(original);
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    // The layout the file's bytes have, whatever its name says.
+    Layout layout;
+    switch (sniffAudioContainer(in)) {
+    case AudioContainer::Mp3:
+        layout = Layout::Mp3;
+        break;
+    case AudioContainer::Flac:
+        layout = Layout::Flac;
+        break;
+    default:
+        return false;
+    }
     const qint64 size = in.size();
     const qint64 head = audioStart(in, size, layout);
     const qint64 end = audioEnd(in, size, layout);

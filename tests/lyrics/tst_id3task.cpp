@@ -20,9 +20,11 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <asffile.h>
 #include <attachedpictureframe.h>
 #include <flacfile.h>
 #include <id3v2tag.h>
+#include <mp4file.h>
 #include <mpegfile.h>
 #include <textidentificationframe.h>
 #include <unsynchronizedlyricsframe.h>
@@ -90,6 +92,34 @@ QByteArray audioStreamHash(const QString &path)
                                  QStringLiteral("-hash"), QStringLiteral("sha256"), QStringLiteral("-")});
     process.waitForFinished(30000);
     return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// An MD5 of the decoded audio, as the real ffmpeg decodes it.
+QByteArray decodedAudioHash(const QString &path)
+{
+    QProcess process;
+    process.start(realFfmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
+                                 QStringLiteral("md5"), QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// The title of the file read by the TagLib reader of the container it
+// holds ("mp3", "flac", "m4a", "wma"), whatever its name.
+QString titleAs(const QString &container, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::unique_ptr<TagLib::File> file;
+    if (container == QLatin1String("mp3"))
+        file.reset(new TagLib::MPEG::File(name.constData(), false));
+    else if (container == QLatin1String("flac"))
+        file.reset(new TagLib::FLAC::File(name.constData(), false));
+    else if (container == QLatin1String("m4a"))
+        file.reset(new TagLib::MP4::File(name.constData(), false));
+    else
+        file.reset(new TagLib::ASF::File(name.constData(), false));
+    return file->isValid() && file->tag() ? text(file->tag()->title()) : QString();
 }
 
 AudioFixture::Format formatOf(const QString &suffix)
@@ -310,6 +340,62 @@ private slots:
         std::unique_ptr<ID3Info> reread(imported.first().at(0).value<ID3Info *>());
         QCOMPARE(reread->lyricsPath, path(QStringLiteral("song.txt")));
         QCOMPARE(reread->state, StateHandled);
+    }
+
+    // A song named after another container (common among downloaded
+    // songs) is written by the writer of the container its bytes hold, or,
+    // when no writer has one, refused as it is: its audio decodes as before
+    // either way.
+    void containerByTheBytes_data()
+    {
+        QTest::addColumn<QString>("holds"); // what the file is: a fixture's suffix, "wav" or "adts"
+        QTest::addColumn<QString>("named"); // its suffix
+        QTest::addColumn<bool>("written");
+        QTest::newRow("MP4 named .mp3") << "m4a" << "mp3" << true;
+        QTest::newRow("FLAC named .mp3") << "flac" << "mp3" << true;
+        QTest::newRow("MP3 named .flac") << "mp3" << "flac" << true;
+        QTest::newRow("WMA named .m4a") << "wma" << "m4a" << true;
+        QTest::newRow("MP3 named .wma") << "mp3" << "wma" << true;
+        QTest::newRow("WAV named .mp3") << "wav" << "mp3" << false;
+        QTest::newRow("AAC stream named .m4a") << "adts" << "m4a" << false;
+        QTest::newRow("WAV named .flac") << "wav" << "flac" << false;
+    }
+
+    void containerByTheBytes()
+    {
+        QFETCH(QString, holds);
+        QFETCH(QString, named);
+        QFETCH(bool, written);
+        const QString audio = path(QStringLiteral("song.") + named);
+        if (holds == QLatin1String("wav") || holds == QLatin1String("adts")) {
+            QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:duration=1")};
+            arguments << (holds == QLatin1String("wav")
+                              ? QStringList{QStringLiteral("-f"), QStringLiteral("wav")}
+                              : QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
+                                            QStringLiteral("adts")})
+                      << QStringLiteral("-y") << audio;
+            QCOMPARE(QProcess::execute(realFfmpeg(), arguments), 0);
+        } else {
+            QVERIFY(AudioFixture(formatOf(holds)).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        }
+        const QByteArray original = readWholeFile(audio);
+        const QByteArray decoded = decodedAudioHash(audio);
+        QVERIFY(!decoded.isEmpty());
+        ID3Info info = record(audio);
+
+        QCOMPARE(write(info), written ? 0 : -1);
+
+        QCOMPARE(decodedAudioHash(audio), decoded);
+        if (written) {
+            QCOMPARE(titleAs(holds, audio), QStringLiteral("A"));
+            QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), kBom + kSynced.toUtf8());
+        } else {
+            QCOMPARE(readWholeFile(audio), original);
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QFileInfo(audio).fileName()});
+        }
     }
 
     // What the lyric file holds, and which file it is, by the format and the
