@@ -759,7 +759,8 @@ private slots:
     }
 
     // An audio step that fails takes back the lyric file this write made;
-    // one the record already named stays.
+    // one the record already named stays, with what it held (the user may
+    // have edited it since).
     void audioStepFails_data()
     {
         QTest::addColumn<bool>("ownFileThere");
@@ -786,8 +787,68 @@ private slots:
         QVERIFY(lyricFileBetween);
         QCOMPARE(readWholeFile(audio), QByteArray("no audio inside"));
         QCOMPARE(QFileInfo(lrc).isFile(), ownFileThere);
+        if (ownFileThere)
+            QCOMPARE(readWholeFile(lrc), QByteArray("an earlier write's lyrics"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), ownFileThere ? 2 : 1);
         QCOMPARE(stored(info.id).lyricsPath, info.lyricsPath);
+    }
+
+    // A song whose "PATH" tag names a lyric file that is a symbolic link
+    // out of the folder (an album may come with one), imported and written:
+    // what the link names is never written; the lyric file takes the
+    // link's place, and when the audio step fails the link is back as it was.
+    void lyricFileLinkNotWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("audioFails");
+        QTest::newRow("written") << false;
+        QTest::newRow("the audio step fails") << true;
+    }
+
+    void lyricFileLinkNotWrittenThrough()
+    {
+        QFETCH(bool, audioFails);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("music"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+        const QString audio = path(QStringLiteral("music/song.mp3"));
+        const QString lrc = path(QStringLiteral("music/song.lrc"));
+        const QString target = path(QStringLiteral("elsewhere/notes.lrc"));
+        QVERIFY(writeWholeFile(target, "[00:01.00]the user's own file"));
+        QVERIFY(QFile::link(QStringLiteral("../elsewhere/notes.lrc"), lrc));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Old"))
+                    .tag(QStringLiteral("PATH"), lrc).writeTo(audio));
+
+        AudioFileParseWork importer;
+        QSignalSpy imported(&importer, &AudioFileParseWork::sFileAdded);
+        importer.getID3Metadata(audio, 1);
+        QCOMPARE(imported.size(), 1);
+        std::unique_ptr<ID3Info> info(imported.first().at(0).value<ID3Info *>());
+        QCOMPARE(info->lyricsPath, lrc);
+        info->id = m_nextId++;
+        info->title = QStringLiteral("A");
+        info->syncedLyrics = kSynced;
+        info->plainLyrics = kPlain;
+        const QByteArray original = readWholeFile(audio);
+        if (audioFails) {
+            // Another program makes the song unreadable between the steps.
+            ID3Task::setBetweenStepsHook([&](const ID3Task &) { writeWholeFile(audio, "no audio any more"); });
+        }
+        const int result = write(*info);
+        ID3Task::setBetweenStepsHook(nullptr);
+
+        QCOMPARE(readWholeFile(target), QByteArray("[00:01.00]the user's own file"));
+        QCOMPARE(QDir(path(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("notes.lrc")});
+        if (audioFails) {
+            QCOMPARE(result, -1);
+            QVERIFY(QFileInfo(lrc).isSymLink());
+            QCOMPARE(QFile::symLinkTarget(lrc), target);
+            return;
+        }
+        QCOMPARE(result, 0);
+        QVERIFY(!QFileInfo(lrc).isSymLink());
+        QCOMPARE(readWholeFile(lrc), kBom + kSynced.toUtf8());
+        QCOMPARE(pathTagOf(audio), lrc);
+        QVERIFY(readWholeFile(audio) != original);
     }
 
     void stoppedBeforeRunDoesNothing()
