@@ -1,6 +1,7 @@
 #include "lyrics/AudioFileParseWork.h"
 
 #include "core/FileHelpers.h"
+#include "core/WorkingFile.h"
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
@@ -399,6 +400,17 @@ void AudioFileParseWork::process()
         }
     }
     emit sFileAllCount(m_found.size());
+
+    // Working files a killed write left beside the songs (a song's size
+    // each) go, unless a write running now holds them.
+    QSet<QString> folders;
+    for (const QString &file : qAsConst(m_found)) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!folders.contains(folder)) {
+            folders.insert(folder);
+            remove_stale_working_files(folder);
+        }
+    }
 
     for (int i = 0; i < m_found.size(); ++i) {
         if (m_stop) {

@@ -1,5 +1,6 @@
 #include "lyrics/AudioTagWriter.h"
 
+#include "lyrics/AudioContainer.h"
 #include "lyrics/Id3v2TagBytes.h"
 #include "lyrics/Id3v2TagReading.h"
 #include "lyrics/LyricsFrames.h"
@@ -835,20 +836,52 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
     return true;
 }
 
+// The container a file's suffix names.
+AudioContainer containerOfSuffix(const QString &suffix)
+{
+    const QString format = suffix.toLower();
+    if (format == QLatin1String("mp3"))
+        return AudioContainer::Mp3;
+    if (format == QLatin1String("m4a") || format == QLatin1String("mp4"))
+        return AudioContainer::Mp4;
+    if (format == QLatin1String("flac"))
+        return AudioContainer::Flac;
+    if (format == QLatin1String("wma"))
+        return AudioContainer::Asf;
+    return AudioContainer::Unknown;
+}
+
 } // namespace
 
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes)
 {
     const QByteArray name = file_system_name(path);
-    const QString format = suffix.toLower();
-    if (format == QLatin1String("mp3"))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Invalid audio file for TagLib processing:" << path << file.errorString();
+        return false;
+    }
+    // The bytes decide: a tag of one container written into another makes
+    // the file unplayable.
+    const AudioContainer container = sniffAudioContainer(file);
+    file.close();
+    const AudioContainer named = containerOfSuffix(suffix);
+    if (container != named && container != AudioContainer::Unknown)
+        qDebug().noquote() << "[id3]" << path << "holds" << audioContainerName(container) << "audio, not"
+                           << suffix.toLower() << "audio; its tags are written as" << audioContainerName(container)
+                           << "tags";
+    switch (container) {
+    case AudioContainer::Mp3:
         return writeMp3(name, path, changes);
-    if (format == QLatin1String("m4a"))
+    case AudioContainer::Mp4:
         return writeM4a(name, path, changes);
-    if (format == QLatin1String("flac"))
+    case AudioContainer::Flac:
         return writeFlac(name, path, changes);
-    if (format == QLatin1String("wma"))
+    case AudioContainer::Asf:
         return writeWma(name, path, changes);
-    qWarning() << "Unsupported file format:" << suffix;
+    case AudioContainer::Unknown:
+        break;
+    }
+    qWarning().noquote() << "[id3]" << path << "is no MP3, FLAC, MP4 or WMA file; its tags are not written";
     return false;
 }

@@ -25,7 +25,10 @@
 //
 // The user's audio file is never changed in place: on every failure it stays
 // byte-identical with its permissions, the working copy is removed, a lyric
-// file this write made is removed again and the result is -1. The task works
+// file this write made is removed again, one it rewrote gets back what it
+// held, and the result is -1. A symbolic link in the lyric file's place is
+// never written through: the lyric file takes the link's place (and the link
+// comes back if the write fails). The task works
 // on its own copy of the record; it touches shared state only through the
 // match store: it asks before the lyric step whether a match waits for this
 // write, and records the lyric file's path once the audio file names it.

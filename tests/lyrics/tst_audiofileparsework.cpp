@@ -2,6 +2,7 @@
 // four containers, the lyric file named by "PATH", the cover, stopping, and
 // files that are broken or odd. Real files made by ffmpeg, read by the real
 // FFmpeg libraries.
+#include "core/WorkingFile.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
@@ -287,6 +288,36 @@ private slots:
                              qPrintable("Directory does not exist: \"" + path("gone") + "\""));
         QCOMPARE(worker.findAudioFiles(path("gone"), true), QStringList());
         QCOMPARE(counts.count(), 0);
+    }
+
+    // A write killed midway leaves a working copy as large as the song
+    // beside it; importing the folder (or a song of it) removes the ones
+    // no running write holds, and never takes one for a song.
+    void staleWorkingFilesGoAtImport()
+    {
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "A/a.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "A/.songvane-Ab12Cd.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Flac), "A/sub/b.flac"));
+        QVERIFY(make(AudioFixture(AudioFixture::Flac), "A/sub/.songvane-x9Y8z7.flac"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "B/c.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "B/.songvane-QQQQQQ.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "C/d.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "C/.songvane-Unseen.mp3")); // a folder not imported
+        WorkingFile running(path("A/a.mp3"));
+        QString error;
+        QVERIFY2(running.create(0600, &error), qPrintable(error));
+
+        Import import;
+        QVERIFY(runImport(import, {path("A"), path("B/c.mp3")}, true));
+        QCOMPARE(import.finished, 1);
+        QCOMPARE(import.paths(), (QStringList{path("A/a.mp3"), path("A/sub/b.flac"), path("B/c.mp3")}));
+        const auto hidden = [this](const QString &folder) {
+            return QDir(path(folder)).entryList(QDir::Files | QDir::Hidden);
+        };
+        QCOMPARE(hidden("A"), (QStringList{QFileInfo(running.fileName()).fileName(), QStringLiteral("a.mp3")}));
+        QCOMPARE(hidden("A/sub"), QStringList{QStringLiteral("b.flac")});
+        QCOMPARE(hidden("B"), QStringList{QStringLiteral("c.mp3")});
+        QCOMPARE(hidden("C").size(), 2);
     }
 
     // Linked folders are followed, but each real folder is read once: a link
