@@ -10,6 +10,7 @@
 #include "lyrics/metadata/Similarity.h"
 #include "lyrics/metadata/SpotifySearchImpl.h"
 #include "tests/lyrics/metadata/MetadataTestSupport.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -510,6 +511,7 @@ private slots:
         server().route("GET", QStringLiteral("/discogs/database/search"), HttpResponse::json(R"({"results":[]})"));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(file));
         const QString ended = file + QStringLiteral(".ended");
         const QString fpcalc = m_tools.filePath(QStringLiteral("slow-fpcalc"));
         QVERIFY(writeScript(fpcalc, "sleep 2\ntouch \"$2.ended\"\necho '{\"duration\": 9, \"fingerprint\": \"AQAA\"}'\n"));
