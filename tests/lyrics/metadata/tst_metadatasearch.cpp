@@ -415,7 +415,8 @@ private slots:
         server().route("GET", QStringLiteral("/spotify/v1/search"), neverAnswers());
         server().route("GET", QStringLiteral("/discogs/database/search"), neverAnswers());
         set_tool_path_override(QStringLiteral("fpcalc"), m_tools.filePath(QStringLiteral("no-such-fpcalc")));
-        QTest::ignoreMessage(QtWarningMsg, "fpcalc did not finish in time.");
+        // The record names no audio file: the fingerprint step gives up at once.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[id3\\] no song to fingerprint:")));
 
         MatchReports reports;
         ID3SearchTask task(fileRecord(QStringLiteral("real song (live)"), QStringLiteral("the band")));
