@@ -86,7 +86,8 @@ public:
 
     // The lyric format this record's lyric file gets: the setting, except
     // that "Srt" becomes "Lrc" when the record has neither SubRip text nor
-    // synchronised text to convert (plain lyrics are never a subtitle file).
+    // synchronised text to convert (plain lyrics are never a subtitle file),
+    // or when that text is too large to convert: it is kept as LRC then.
     QString lyricFormat() const;
 
     // The text that goes into the lyric file at `lyricPath`, by its ending.

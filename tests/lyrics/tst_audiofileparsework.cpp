@@ -7,6 +7,8 @@
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/FifoProbe.h"
+#include "tests/support/HlsPlaylist.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -589,6 +591,37 @@ private slots:
             unblockPipe(fifo);
         QVERIFY(ended);
         QCOMPARE(import.stopped + import.finished, 1);
+    }
+
+    // A playlist or a concat script under a song's name names other files:
+    // the import opens none of them, keeps no record of it, and goes on.
+    void playlistsInDisguise_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("HLS as .mp3") << "list.mp3" << "hls";
+        QTest::newRow("HLS as .flac") << "list.flac" << "hls";
+        QTest::newRow("concat as .m4a") << "list.m4a" << "ffconcat version 1.0\nfile segment.ts\n";
+    }
+
+    void playlistsInDisguise()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QVERIFY(QDir().mkpath(path("F")));
+        const TestSupport::FifoProbe segment(path("F"), QStringLiteral("segment.ts"));
+        QVERIFY(segment.made());
+        const QByteArray bytes = content == QLatin1String("hls") ? hlsPlaylist({segment.path()}) : content.toUtf8();
+        QVERIFY(writeText(path("F/" + name), bytes));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Good"), "F/good.mp3"));
+
+        Import import;
+        QVERIFY(runImport(import, {path("F")}, false));
+        QCOMPARE(import.finished, 1);
+        QCOMPARE(import.paths(), QStringList{path("F/good.mp3")});
+        QVERIFY(!AudioFileParseWork::isSongFile(path("F/" + name)));
+        QVERIFY(AudioFileParseWork::isSongFile(path("F/good.mp3")));
+        QVERIFY(!segment.opened());
     }
 
     // An attached picture is copied byte for byte, whatever its format; a

@@ -4,6 +4,7 @@
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
+#include "tests/support/FifoProbe.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "widgets/AutoCloseFailedBox.h"
@@ -375,10 +376,11 @@ private slots:
         for (const QPoint &point : {QPoint(0, 0), QPoint(47, 24), QPoint(0, 47), QPoint(24, 24)})
             QCOMPARE(QColor(shown.pixel(point)), QColor(Qt::green));
 
-        // The library row's snapshot file: a picture shows, other files clear.
-        const QString png = QDir::home().filePath(QStringLiteral("cover.png"));
-        QVERIFY(picture.save(png));
-        const QString text = QDir::home().filePath(QStringLiteral("cover-not-a-picture.png"));
+        // The library row's snapshot file: a picture of the cache shows, other
+        // files clear.
+        const QString png = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/cover"));
+        QVERIFY(picture.save(png, "PNG"));
+        const QString text = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/not-a-picture"));
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("no picture here");
@@ -395,6 +397,44 @@ private slots:
         bar.setSnapshot(picture);
         bar.setSnapshot(QPixmap());
         QVERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
+    }
+
+    // A download's snapshot is the "thumbnail" text of its request, which a
+    // site supplies: a path outside the application's caches is never
+    // opened, be it a picture or a pipe, and shows nothing.
+    void snapshotsOutsideTheCache_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a picture in the home folder") << "home";
+        QTest::newRow("a pipe in the home folder") << "pipe";
+        QTest::newRow("a pipe in the cache") << "cached pipe";
+    }
+
+    void snapshotsOutsideTheCache()
+    {
+        QFETCH(QString, where);
+        QPixmap picture(64, 64);
+        picture.fill(Qt::green);
+        const QString elsewhere = QDir::home().filePath(QStringLiteral("private.png"));
+        QVERIFY(picture.save(elsewhere, "PNG"));
+        const QString cached = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/") + where);
+        QFile::remove(cached);
+        std::unique_ptr<TestSupport::FifoProbe> pipe;
+        QString snapshot = elsewhere;
+        if (where == QLatin1String("pipe") || where == QLatin1String("cached pipe")) {
+            const QString folder = where == QLatin1String("pipe") ? QDir::homePath() : QFileInfo(cached).path();
+            pipe = std::make_unique<TestSupport::FifoProbe>(folder, QFileInfo(cached).fileName());
+            QVERIFY(pipe->made());
+            snapshot = pipe->path();
+        }
+        queue(1);
+        Database::Instance()->exec(QStringLiteral("UPDATE library SET snapshot = ? WHERE insert_time = 101"),
+                                   {snapshot});
+        PlayerWidget bar;
+        bar.playList()->playMusic(101);
+        QVERIFY(label(&bar, "thumbnailLab")->pixmap(Qt::ReturnByValue).isNull());
+        if (pipe)
+            QVERIFY(!pipe->opened());
     }
 
     void failingSongs_data()

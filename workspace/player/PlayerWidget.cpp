@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
+#include "core/SnapshotCache.h"
 #include "data/LibraryItem.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
@@ -391,7 +392,9 @@ void PlayerWidget::onUpdatePlayerThumbnail(int fileId)
     const LibraryItemPtr item = DataManage::Instance()->getLibraryItemPtr(fileId, false);
     if (!item)
         return;
-    if (QFile::exists(item->snapshot) && is_png_file(item->snapshot))
+    // The row's snapshot may come from a site: only a picture of our own
+    // cache is opened.
+    if (is_cached_snapshot(item->snapshot) && is_png_file(item->snapshot))
         setSnapshot(QPixmap(item->snapshot));
     else
         setSnapshot(QPixmap());
