@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -362,8 +363,8 @@ private slots:
         }
     }
 
-    // A search keeps the rows that show its first matches already; what the
-    // view shows after each step is what a view made afresh with the same
+    // A search keeps the rows that show its first matches already (a record
+    // that had a search row keeps it); what the view shows after each step is what a view made afresh with the same
     // records shows for the same text: rows, order, numbers, texts, new
     // marks, no row current or selected, the list at its top, the count and
     // the not-found line. Steps: a text typed; ">" the search list scrolled
@@ -436,6 +437,11 @@ private slots:
                 QVERIFY(!rowIds(mainList()).contains(id));
                 continue;
             }
+            QHash<int, QPointer<QWidget>> before;
+            for (int row = 0; row < searchList()->count(); ++row) {
+                before.insert(DownloadedRows::fileIdOfRow(searchList(), row),
+                              searchList()->itemWidget(searchList()->item(row)));
+            }
             counts.clear();
             searchEdit()->setText(step);
             const QString where = QStringLiteral("after \"%1\"").arg(step);
@@ -467,6 +473,12 @@ private slots:
             }
             QVERIFY2(rowIds(searchList()) == expected.mid(0, 20), qPrintable(where));
             QCOMPARE(counts.last().at(1).toInt(), expected.size());
+            // A record that had a search row keeps that row.
+            for (int row = 0; row < searchList()->count(); ++row) {
+                const int id = DownloadedRows::fileIdOfRow(searchList(), row);
+                if (before.contains(id))
+                    QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.value(id), qPrintable(where));
+            }
         }
     }
 
