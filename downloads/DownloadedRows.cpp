@@ -82,26 +82,32 @@ void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
                 const std::function<void(const LibraryItemPtr &, int)> &make)
 {
-    // How often each file id is still wanted from the current place on.
-    QHash<int, int> wanted;
+    // A row is kept for the very record it shows (a load brings new records
+    // under the same ids). How often each record is still wanted from the
+    // current place on:
+    QHash<const LibraryItem *, int> wanted;
     for (const LibraryItemPtr &record : window)
-        ++wanted[record->fileId];
+        ++wanted[record.data()];
+    const auto recordOfRow = [list](int row) -> const LibraryItem * {
+        const DownloadedOperateWd *widget = rowWidget(list, row);
+        return widget ? widget->libraryItem().data() : nullptr;
+    };
     for (int place = 0; place < window.size(); ++place) {
         const LibraryItemPtr &record = window.at(place);
         // Rows before `place` show the window's first records. A row here
         // that no later place wants goes; one wanted later stays below.
-        int id = -1;
+        const LibraryItem *shown = nullptr;
         while (place < list->count()) {
-            id = fileIdOfRow(list, place);
-            if (id == record->fileId || wanted.value(id) > 0)
+            shown = recordOfRow(place);
+            if (shown && (shown == record.data() || wanted.value(shown) > 0))
                 break;
             removeRow(list, place);
         }
-        if (place < list->count() && id == record->fileId)
+        if (place < list->count() && shown && shown == record.data())
             keep(rowWidget(list, place), record, place);
         else
             make(record, place);
-        --wanted[record->fileId];
+        --wanted[record.data()];
     }
     for (int row = list->count() - 1; row >= window.size(); --row)
         removeRow(list, row);

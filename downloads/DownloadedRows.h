@@ -49,7 +49,8 @@ void clearRows(QListWidget *list);
 bool removeLastRowOf(QListWidget *list, int fileId);
 
 // Makes the rows of `list` show `window`, in its order, as if they were
-// made afresh for it, but keeping every row whose record the window holds:
+// made afresh for it, but keeping every row whose record (the same record,
+// not only the same file id) the window holds:
 // `keep` brings such a row up to date for its place, `make` makes the row
 // of a record at a place (inserting it at that row), and the other rows go.
 // Afterwards no row is current or selected and the list is at its top.

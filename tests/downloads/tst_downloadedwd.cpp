@@ -2,6 +2,7 @@
 // database and play queue: lazily made rows, finished downloads, removals,
 // Delete All, the search and its not-found line, the check for missing files
 // and the row actions, with real files in a temporary save folder.
+#include "data/Database.h"
 #include "downloads/DownloadBaseListWidget.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
@@ -370,7 +371,9 @@ private slots:
     // the not-found line. Steps: a text typed; ">" the search list scrolled
     // one row down and its last row made current; "*" the record of the
     // first search row seen in another tab; "+title" a finished download;
-    // "-n" the record at place n of the view removed by the engine.
+    // "-n" the record at place n of the view removed by the engine; "=" the
+    // library loaded again with new records (titles changed) under the same
+    // ids.
     void searchAsIfMadeAfresh_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -388,6 +391,8 @@ private slots:
             << QStringList{"session", "+Session arrived", "session a", "+Piano arrived", "s", "session"};
         QTest::newRow("removals during a search")
             << QStringList{"session", "-0", "-5", "session 1", "-30", "s", "session"};
+        QTest::newRow("library loaded again during a search")
+            << QStringList{"session", "=", "sessio", "=", "se", "=", "", "session 1"};
         QTest::newRow("removal and arrival, then every record")
             << QStringList{"river", "-2", "+River arrived", "r", "ri", "-0", "+Riverside", "river"};
     }
@@ -401,6 +406,7 @@ private slots:
             f.add(QStringLiteral("%1 %2").arg(words.at(i % words.size())).arg(i), i % 3 ? FILE_MUSIC : FILE_VIDEO);
         load();
         QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        int loads = 0;
         for (const QString &step : qAsConst(steps)) {
             const QList<int> searchRows = rowIds(searchList());
             if (step == QLatin1String(">")) {
@@ -429,6 +435,14 @@ private slots:
                 QCOMPARE(counts.last().at(1), found);
                 continue;
             }
+            if (step == QLatin1String("=")) {
+                // The library read again, its titles changed meanwhile: new
+                // records under the same ids.
+                QVERIFY(Database::Instance()->exec(QStringLiteral("UPDATE library SET title = title || ' (new)'")));
+                load();
+                ++loads;
+                continue;
+            }
             if (step.startsWith(QLatin1Char('-'))) {
                 const int id = view()->getDownloadedItems().at(step.mid(1).toInt())->fileId;
                 f.model->removeLibrary(f.model->getLibraryItemPtr(id, false));
@@ -438,6 +452,10 @@ private slots:
                 continue;
             }
             QHash<int, QPointer<QWidget>> before;
+            // Rows made before a load show records the view no longer has.
+            const bool reloaded = loads > 0;
+            if (!step.isEmpty())
+                loads = 0;
             for (int row = 0; row < searchList()->count(); ++row) {
                 before.insert(DownloadedRows::fileIdOfRow(searchList(), row),
                               searchList()->itemWidget(searchList()->item(row)));
@@ -476,7 +494,7 @@ private slots:
             // A record that had a search row keeps that row.
             for (int row = 0; row < searchList()->count(); ++row) {
                 const int id = DownloadedRows::fileIdOfRow(searchList(), row);
-                if (before.contains(id))
+                if (before.contains(id) && !reloaded)
                     QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.value(id), qPrintable(where));
             }
         }
