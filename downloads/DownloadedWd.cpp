@@ -121,7 +121,10 @@ void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
             m_libraryItems = records;
         // Null entries would have no row and no id.
         m_libraryItems.removeAll(LibraryItemPtr());
+        m_titles.clear();
+        m_titles.extend(m_libraryItems, m_libraryItems.size());
     }
+    m_matchedText.clear();
     resetLibraryItemVecIndex();
 }
 
@@ -130,7 +133,9 @@ void DownloadedWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
     {
         QMutexLocker locker(&m_libraryMutex);
         m_libraryItems = records;
+        m_titles.clear();
     }
+    m_matchedText.clear();
     DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
     updateDownloadedCount();
 }
@@ -141,6 +146,12 @@ bool DownloadedWd::addWindowRows(int rows)
                                       [this](const LibraryItemPtr &record) {
                                           insertLibraryItem(record, false, false, false);
                                       });
+}
+
+bool DownloadedWd::indexTitles(int records)
+{
+    QMutexLocker locker(&m_libraryMutex);
+    return m_titles.extend(m_libraryItems, records);
 }
 
 void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
@@ -189,10 +200,16 @@ LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
 
 void DownloadedWd::insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo)
 {
+    const DownloadBaseListWidget *list = inSearch ? ui->downloaded_search_tab : ui->downloaded_tab;
+    insertRowAt(record, inSearch, atTop ? 0 : list->count(), scrollTo);
+}
+
+void DownloadedWd::insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo)
+{
     if (!record)
         return;
     DownloadBaseListWidget *list = inSearch ? ui->downloaded_search_tab : ui->downloaded_tab;
-    QListWidgetItem *listItem = DownloadedRows::insertListItem(list, atTop);
+    QListWidgetItem *listItem = DownloadedRows::insertListItemAt(list, place);
 
     auto *row = new DownloadedOperateWd(record->fileId, listItem, this);
     row->setLibraryItemPtr(record);
@@ -272,6 +289,7 @@ int DownloadedWd::removeLibraryItemInVec(int fileId)
     {
         QMutexLocker locker(&m_libraryMutex);
         at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
+        m_titles.removeAt(at);
     }
     QMutexLocker locker(&m_searchMutex);
     DownloadedRows::removeFirstRecord(m_searchItems, fileId);
@@ -309,7 +327,11 @@ void DownloadedWd::onArchivesLibraryItem(LibraryItemPtr item)
     {
         QMutexLocker locker(&m_libraryMutex);
         m_libraryItems.prepend(item);
+        m_titles.prepend(*item);
     }
+    // The next search looks at every record again; the search rows stay
+    // as they are until then.
+    m_matchedText.clear();
     updateDownloadedCount();
     if (ui->downloaded_tab->count() < m_windowSize) {
         const LibraryItemPtr record = getFreeLibraryItem(true, false);
@@ -563,21 +585,48 @@ void DownloadedWd::searchText(QString text)
     m_isSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_isSearching ? 1 : 0);
     if (m_isSearching) {
-        DownloadedRows::clearRows(ui->downloaded_search_tab);
-        ui->downloaded_search_tab->clear();
-        const QList<LibraryItemPtr> matches = DownloadedRows::titleMatches(getDownloadedItems(), text);
+        const QList<LibraryItemPtr> matches = findMatches(text);
         for (int i = 0; i < matches.size(); ++i)
             matches.at(i)->allSearchIndex = i;
         {
             QMutexLocker locker(&m_searchMutex);
             m_searchItems = matches;
         }
-        for (const LibraryItemPtr &record : matches.mid(0, m_windowSize))
-            insertLibraryItem(record, true, false, false);
+        // The rows of the first matches, as if made afresh: those that show
+        // one of them already stay, with its new place and its new mark.
+        DownloadedRows::showWindow(
+            ui->downloaded_search_tab, matches.mid(0, m_windowSize),
+            [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+                row->setIndex(place);
+                row->setIsNew(record->isNewFile());
+            },
+            [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); });
         if (matches.isEmpty())
             showCouldNotFindText(true, text);
+    } else {
+        m_matchedText.clear();
     }
     updateDownloadedCount();
+}
+
+QList<LibraryItemPtr> DownloadedWd::findMatches(const QString &text)
+{
+    // A title that holds the new text holds the text matched last when that
+    // is part of the new one: a grown text looks only at the last matches.
+    const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
+    m_matchedText = text;
+    if (narrows) {
+        QList<LibraryItemPtr> previous;
+        {
+            QMutexLocker locker(&m_searchMutex);
+            previous = m_searchItems;
+        }
+        return DownloadedRows::titleMatches(previous, text);
+    }
+    // Every record, through the folded titles (folding those left).
+    QMutexLocker locker(&m_libraryMutex);
+    m_titles.extend(m_libraryItems, m_libraryItems.size());
+    return m_titles.matches(m_libraryItems, text);
 }
 
 void DownloadedWd::onClearSearchBtnClicked()

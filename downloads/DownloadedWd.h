@@ -2,6 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
+#include "downloads/TitleIndex.h"
 
 #include <QFutureWatcher>
 #include <QList>
@@ -53,6 +54,9 @@ public:
     // LibraryAtStart): taking them costs nothing however many they are.
     void setLibraryRecords(const QList<LibraryItemPtr> &records);
     bool addWindowRows(int rows);
+    // Folds up to `records` more titles for the title search (a search
+    // folds those left itself); false once every title is folded.
+    bool indexTitles(int records);
     // Removes the records of songs, videos, subtitles and pictures whose file
     // is gone. The files are looked at on a worker thread; the records found
     // leave from the event loop one at a time, a pause (50 ms) apart, each
@@ -119,6 +123,9 @@ protected:
 private:
     LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
     void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
+    // The row of `record` inserted at row `place` of the search (inSearch)
+    // or main list widget.
+    void insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo);
     void addFreeItem();
     // Positions from `from` on (see DownloadedRows::renumber).
     void resetLibraryItemVecIndex(int from = 0);
@@ -128,6 +135,9 @@ private:
     void takeRecords(const QList<LibraryItemPtr> &records);
     int removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);
     void searchText(QString text);
+    // The records whose title holds `text`, in library order: only among
+    // the last matches when the text grew from the text they matched.
+    QList<LibraryItemPtr> findMatches(const QString &text);
     void showCouldNotFindText(bool show, QString text);
     void setTooltips();
     void onScrollEnd(bool atTop);
@@ -145,6 +155,13 @@ private:
     QList<LibraryItemPtr> m_libraryItems;
     QList<LibraryItemPtr> m_searchItems;
     bool m_isSearching = false;
+    // The text m_searchItems was matched against; empty when the records
+    // changed since (an arrival, a load) or the search was left.
+    QString m_matchedText;
+    // The titles of m_libraryItems folded for the search, for the first
+    // m_titles.size() records; changed only with m_libraryItems, under
+    // m_libraryMutex.
+    TitleIndex m_titles;
     QString m_location;
     // The check for vanished files: the records the worker reads (a copy
     // left alone here until it answers), its answer (file ids), the ids still
