@@ -14,6 +14,11 @@ class QNetworkReply;
 //
 // The cap is the manager's (kMaxReplyBytes unless given), or the one a
 // request carries (setReplyCap()).
+//
+// Only web addresses are fetched (is_web_address()): a request for any other
+// (a file: address from a server's answer or a redirect) opens nothing and
+// its reply ends as a failed transfer (QNetworkReply::ProtocolUnknownError)
+// once the event loop runs. Callers need no check of their own.
 class CappedNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
