@@ -54,7 +54,13 @@ QNetworkReply *CappedNetworkAccessManager::createRequest(Operation op, const QNe
                              << request.url().scheme().left(32);
         return new RefusedNetworkReply(op, request, this);
     }
-    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    // Asked for as it is stored: a compressed answer would be inflated
+    // before any check below sees it, a thousand bytes for every one that
+    // came (a caller that names an encoding reads what arrives as it came).
+    QNetworkRequest sent = request;
+    if (!sent.hasRawHeader("Accept-Encoding"))
+        sent.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, sent, outgoingData);
     const QVariant asked = request.attribute(kCapAttribute);
     watch(reply, asked.isValid() ? asked.toLongLong() : m_maxReplyBytes);
     return reply;
