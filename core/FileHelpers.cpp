@@ -242,11 +242,22 @@ void set_desktop_url_opener(DesktopUrlOpener opener)
     desktopUrlOpener() = std::move(opener);
 }
 
-bool open_outside_url(const QUrl &url)
+bool is_web_address(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool is_web_address(const QString &address)
+{
+    return is_web_address(QUrl(address, QUrl::TolerantMode));
+}
+
+bool open_outside_url(const QUrl &url)
+{
+    if (!is_web_address(url)) {
+        const QString scheme = url.scheme().toLower();
         // The scheme alone: the address may carry a token.
         qWarning().noquote() << "[open_url] refused an address with the scheme"
                              << (scheme.isEmpty() ? QStringLiteral("(none)") : scheme);

@@ -116,6 +116,12 @@ bool edit_file_atomically(const QString &target, const std::function<bool(const 
 // when the desktop took the address.
 bool open_url(const QString &link);
 bool open_outside_url(const QUrl &url);
+// Whether an address from outside is a web address: valid, http or https
+// (any letter case), with a host. The one test for every address that is
+// opened, fetched or loaded into a view; anything else (a local file, a
+// share, another program's scheme) may name something on this machine.
+bool is_web_address(const QUrl &url);
+bool is_web_address(const QString &address);
 // A "mailto:" link to a support address from the configuration, with our own
 // fields (subject, body) when given. Only a plain address is taken (one "@",
 // none of ? & % , ; < > " or white space): some mail programs attach the

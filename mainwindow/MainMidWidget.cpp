@@ -956,6 +956,13 @@ void MainMidWidget::openFrame(QString url, bool backgroundTrans)
 {
     if (url.size() < 10)
         return;
+    // Our pages name the frame's page: a web page, never a file of this
+    // machine nor a script.
+    if (!is_web_address(url)) {
+        qWarning() << "[MainMidWidget] a frame loads only web addresses; refused the scheme"
+                   << QUrl(url).scheme().left(32);
+        return;
+    }
     if (!m_openFrame)
         m_openFrame = new OpenFrameWebview(this);
     m_openFrame->loadUrl(url, backgroundTrans);
