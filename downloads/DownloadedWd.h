@@ -12,9 +12,11 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 
 class DownloadBaseListWidget;
 class NoFilesYet;
+class VanishedFileCheck;
 class QLabel;
 
 namespace Ui {
@@ -54,7 +56,8 @@ public:
     void setLibraryRecords(const QList<LibraryItemPtr> &records);
     bool addWindowRows(int rows);
     // Removes the records of songs, videos, subtitles and pictures whose file
-    // is gone. The files are looked at on a worker thread; the records found
+    // is gone. The files are looked at on a worker thread, each again only
+    // when its folder changed since it was last seen; the records found
     // leave from the event loop one at a time, a pause (50 ms) apart, each
     // only if its file is still gone by then. A call while a check is under
     // way does nothing; the view's end stops and waits for the worker.
@@ -152,6 +155,7 @@ private:
     bool m_checkingFiles = false;
     QList<LibraryItemPtr> m_checkedRecords;
     std::atomic_bool m_stopCheck{false};
+    std::unique_ptr<VanishedFileCheck> m_vanishedFiles;
     QFutureWatcher<QVector<int>> m_invalidCheck;
     QVector<int> m_invalidWaiting;
     QTimer m_invalidTimer;
