@@ -9,6 +9,7 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
+#include "downloads/VanishedFileCheck.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -27,12 +28,6 @@
 namespace {
 
 int s_invalidFilePauseMs = 50;
-
-bool isCheckedKind(const LibraryItem &record)
-{
-    const int kind = record.medialocation;
-    return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES || kind == FILE_PHOTO;
-}
 
 } // namespace
 
@@ -89,6 +84,7 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &DownloadedWd::onUseLocation);
     connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &DownloadedWd::onAlreadyInPlaylist);
 
+    m_vanishedFiles = std::make_unique<VanishedFileCheck>();
     m_invalidTimer.setSingleShot(true);
     connect(&m_invalidTimer, &QTimer::timeout, this, &DownloadedWd::removeNextInvalidFile);
     connect(&m_invalidCheck, &QFutureWatcher<QVector<int>>::finished, this, &DownloadedWd::onInvalidFilesFound);
@@ -525,22 +521,14 @@ void DownloadedWd::CheckInvalidFiles()
     m_checkingFiles = true;
     // The worker reads this copy (paths and kinds of finished records, which
     // stay as they are) and holds no record of its own, so none ends on its
-    // thread; the copy stays untouched here until it answers.
+    // thread; the copy stays untouched here until it answers. It looks only
+    // at the files of new records and of folders that changed since.
     m_checkedRecords = getDownloadedItems();
     const QList<LibraryItemPtr> *records = &m_checkedRecords;
     const std::atomic_bool *stop = &m_stopCheck;
-    m_invalidCheck.setFuture(QtConcurrent::run([records, stop] {
-        QVector<int> gone;
-        for (int i = 0; i < records->size(); ++i) {
-            if (i % 256 == 0 && stop->load())
-                return QVector<int>();
-            const LibraryItem &record = *records->at(i);
-            // Not under a folder that is missing now (a drive unplugged).
-            if (isCheckedKind(record) && record.fileVanished())
-                gone.append(record.fileId);
-        }
-        return gone;
-    }));
+    VanishedFileCheck *check = m_vanishedFiles.get();
+    m_invalidCheck.setFuture(
+        QtConcurrent::run([records, stop, check] { return check->goneFiles(*records, *stop); }));
 }
 
 void DownloadedWd::onInvalidFilesFound()
@@ -557,7 +545,7 @@ void DownloadedWd::removeNextInvalidFile()
         const LibraryItemPtr record = recordWithId(m_libraryItems, m_libraryMutex, fileId);
         // Gone from the list meanwhile, or its file is back: no removal and
         // no pause.
-        if (!record || !isCheckedKind(*record) || !record->fileVanished())
+        if (!record || !VanishedFileCheck::isCheckedKind(*record) || !record->fileVanished())
             continue;
         DataManage::Instance()->removeLibrary(record);
         m_invalidTimer.start(qMax(0, s_invalidFilePauseMs));

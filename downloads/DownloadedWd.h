@@ -13,9 +13,11 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 
 class DownloadBaseListWidget;
 class NoFilesYet;
+class VanishedFileCheck;
 class QLabel;
 
 namespace Ui {
@@ -58,7 +60,8 @@ public:
     // folds those left itself); false once every title is folded.
     bool indexTitles(int records);
     // Removes the records of songs, videos, subtitles and pictures whose file
-    // is gone. The files are looked at on a worker thread; the records found
+    // is gone. The files are looked at on a worker thread, each again only
+    // when its folder changed since it was last seen; the records found
     // leave from the event loop one at a time, a pause (50 ms) apart, each
     // only if its file is still gone by then. A call while a check is under
     // way does nothing; the view's end stops and waits for the worker.
@@ -169,6 +172,7 @@ private:
     bool m_checkingFiles = false;
     QList<LibraryItemPtr> m_checkedRecords;
     std::atomic_bool m_stopCheck{false};
+    std::unique_ptr<VanishedFileCheck> m_vanishedFiles;
     QFutureWatcher<QVector<int>> m_invalidCheck;
     QVector<int> m_invalidWaiting;
     QTimer m_invalidTimer;

@@ -165,6 +165,53 @@ private slots:
         QCOMPARE(bar.playList()->getCurrentFileId(), 110);
     }
 
+    // The state timer runs only while a song plays; the slider follows each
+    // change of state at once. Steps: play, pause, stop (the player's
+    // reports) and close (the bar's end at quit).
+    void stateTimerRunsOnlyWhilePlaying_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("ticking");
+        QTest::addColumn<bool>("sliderEnabled");
+        QTest::newRow("built") << "" << false << false;
+        QTest::newRow("playing") << "play" << true << true;
+        QTest::newRow("paused") << "play pause" << false << true;
+        QTest::newRow("stopped") << "play stop" << false << false;
+        QTest::newRow("resumed") << "play pause play" << true << true;
+        QTest::newRow("paused from stopped") << "pause" << false << true;
+        QTest::newRow("closed while playing") << "play close" << false << true;
+        QTest::newRow("playing after close") << "close play" << false << true;
+    }
+
+    void stateTimerRunsOnlyWhilePlaying()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, ticking);
+        QFETCH(bool, sliderEnabled);
+        queue(2);
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        auto *timer = bar.findChild<QTimer *>(QString::fromLatin1(PlayerWidget::kStateTimerName));
+        QVERIFY(timer);
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("play"))
+                player->moveTo(QMediaPlayer::PlayingState);
+            else if (step == QLatin1String("pause"))
+                player->moveTo(QMediaPlayer::PausedState);
+            else if (step == QLatin1String("stop"))
+                player->moveTo(QMediaPlayer::StoppedState);
+            else if (step == QLatin1String("close"))
+                bar.deleteLaters();
+            else
+                QFAIL(qPrintable(step));
+        }
+        QCOMPARE(timer->isActive(), ticking);
+        QCOMPARE(slider(&bar)->isEnabled(), sliderEnabled);
+        if (ticking)
+            QCOMPARE(timer->interval(), 200);
+    }
+
     void previousAndNext()
     {
         queue(1);
