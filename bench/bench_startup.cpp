@@ -712,6 +712,13 @@ void printPhase(const char *title, const KeyPhase &phase)
 // once the window has settled.
 void printKeyLatency(int rounds)
 {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "xcb") {
+        std::printf("keys into the Lyrics Search box: the windows are not on the X display here (platform %s; run "
+                    "under QT_QPA_PLATFORM=xcb xvfb-run -a); skipped\n",
+                    platform.constData());
+        return;
+    }
     BenchXKeys keys;
     if (!keys.isOpen()) {
         std::printf("keys into the Lyrics Search box: no X display with the test extension here (run under "
@@ -754,8 +761,8 @@ void printKeyLatency(int rounds)
                 }
             }
         }
-        if (frame < 0) {
-            std::printf("  round %d: the window did not come up\n", round + 1);
+        if (frame < 0 || window == 0) {
+            std::printf("  round %d: the window did not come up on the X display\n", round + 1);
             copy.kill();
             copy.waitForFinished();
             continue;
