@@ -44,9 +44,9 @@
 #include "core/Startup.h"
 #include "core/SystemHelpers.h"
 #include "mainwindow/MainWindow.h"
-#include "workspace/LRCMainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "workspace/LRCMainWindow.h"
 #include "workspace/player/QtPlayerBackend.h"
 
 #include <QDir>
@@ -313,10 +313,13 @@ public:
         connect(&m_tick, &QTimer::timeout, this, [this] {
             const qint64 now = benchMonotonicUs();
             const qint64 cpu = threadCpuUs();
+            const qint64 queued = threadQueuedUs();
             if (m_lastTick > 0 && now - m_lastTick > kStallMs * 1000)
-                m_stalls.append({m_lastTick, (now - m_lastTick) / 1000, (cpu - m_lastCpu) / 1000});
+                m_stalls.append({m_lastTick, (now - m_lastTick) / 1000, (cpu - m_lastCpu) / 1000,
+                                 (queued - m_lastQueued) / 1000});
             m_lastTick = now;
             m_lastCpu = cpu;
+            m_lastQueued = queued;
         });
     }
     ~KeyRecorder() override { qApp->removeEventFilter(this); }
@@ -346,15 +349,27 @@ private:
         qint64 arrived;
         qint64 painted;
     };
-    // A late tick: when the one before it came, how late this one is, and
-    // the CPU time the GUI thread spent in between (near the length: our
-    // own work; far below it: the thread waited, for a CPU or a lock).
+    // A late tick: when the one before it came, how late this one is, the
+    // CPU time the GUI thread spent in between (near the length: our own
+    // work) and the time it waited, ready to run, for a CPU (near the
+    // length: the machine's load); what is left it spent blocked.
     struct Stall
     {
         qint64 start;
         qint64 ms;
         qint64 cpuMs;
+        qint64 queuedMs;
     };
+
+    // The time this thread has waited for a CPU while ready to run.
+    static qint64 threadQueuedUs()
+    {
+        QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        return fields.size() > 1 ? fields.at(1).toLongLong() / 1000 : 0;
+    }
 
     static qint64 threadCpuUs()
     {
@@ -372,6 +387,7 @@ private:
         std::fflush(stdout);
         m_lastTick = frame;
         m_lastCpu = threadCpuUs();
+        m_lastQueued = threadQueuedUs();
         m_tick.start();
         QTimer::singleShot(kKeysEndMs, this, [this] { finish(); });
     }
@@ -382,8 +398,9 @@ private:
             std::printf("KEY %d %lld %lld\n", key.key, static_cast<long long>(key.arrived),
                         static_cast<long long>(key.painted));
         for (const Stall &stall : qAsConst(m_stalls))
-            std::printf("STALL %lld %lld %lld\n", static_cast<long long>(stall.start),
-                        static_cast<long long>(stall.ms), static_cast<long long>(stall.cpuMs));
+            std::printf("STALL %lld %lld %lld %lld\n", static_cast<long long>(stall.start),
+                        static_cast<long long>(stall.ms), static_cast<long long>(stall.cpuMs),
+                        static_cast<long long>(stall.queuedMs));
         std::fflush(stdout);
         QCoreApplication::quit();
     }
@@ -396,6 +413,7 @@ private:
     QTimer m_tick;
     qint64 m_lastTick = 0;
     qint64 m_lastCpu = 0;
+    qint64 m_lastQueued = 0;
 };
 
 enum class UntilWhen { EventLoop, FirstPaint, Idle, Frame, Keys };
@@ -804,14 +822,16 @@ void printKeyLatency(int rounds)
             qint64 start;
             qint64 ms;
             qint64 cpuMs;
+            qint64 queuedMs;
         };
         QVector<Stall> stalls;
         for (const QByteArray &line : out.split('\n')) {
             const QList<QByteArray> words = line.split(' ');
             if (words.size() == 4 && words.at(0) == "KEY")
                 arrived.append({words.at(1).toInt(), words.at(2).toLongLong(), words.at(3).toLongLong()});
-            else if (words.size() == 4 && words.at(0) == "STALL")
-                stalls.append({words.at(1).toLongLong(), words.at(2).toLongLong(), words.at(3).toLongLong()});
+            else if (words.size() == 5 && words.at(0) == "STALL")
+                stalls.append({words.at(1).toLongLong(), words.at(2).toLongLong(), words.at(3).toLongLong(),
+                               words.at(4).toLongLong()});
         }
         // In order: a key that did not arrive where the next one did is lost.
         KeyPhase phases[2];
@@ -834,12 +854,13 @@ void printKeyLatency(int rounds)
         printPhase("settled, 60-70 s after it:", phases[1]);
         QString stallText;
         for (const Stall &stall : qAsConst(stalls))
-            stallText += QStringLiteral(" %1 s: %2 ms (%3 ms CPU);")
+            stallText += QStringLiteral(" %1 s: %2 ms (%3 CPU, %4 waiting for a CPU);")
                              .arg((stall.start - frame) / 1e6, 0, 'f', 2)
                              .arg(stall.ms)
-                             .arg(stall.cpuMs);
-        std::printf("  GUI thread away from its event loop over %d ms, from the first frame (time: length, CPU "
-                    "the thread spent):%s\n",
+                             .arg(stall.cpuMs)
+                             .arg(stall.queuedMs);
+        std::printf("  GUI thread away from its event loop over %d ms, from the first frame (time: length in ms, "
+                    "of it the thread's CPU time and its wait for a CPU):%s\n",
                     kStallMs, stallText.isEmpty() ? " none" : qPrintable(stallText));
         for (int p = 0; p < 2; ++p) {
             all[p].sent += phases[p].sent;
