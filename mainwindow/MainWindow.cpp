@@ -269,9 +269,9 @@ void MainWindow::setupForm()
 
     QWidget *downloaderPage = formWidget("downloader_page", m_stackedWidget);
     auto *downloaderLayout = tightLayout<QVBoxLayout>("verticalLayout_2", downloaderPage);
-    // Its pages wait for the event loop: the download client's page is never
+    // Its pages are made when needed: the download client's page is never
     // shown.
-    m_midWidget = new MainMidWidget(downloaderPage, MainMidWidget::PagesBuild::InTheLoop);
+    m_midWidget = new MainMidWidget(downloaderPage, MainMidWidget::PagesBuild::WhenNeeded);
     m_midWidget->setObjectName(QStringLiteral("mainMidWd"));
     m_midWidget->setMinimumSize(0, 0);
     m_midWidget->setMouseTracking(true);
