@@ -195,6 +195,8 @@ public:
     // acting unseen. GUI thread.
     using RequestTap = std::function<bool(bool batch, const QJsonObject &request, bool flag)>;
     static void setRequestTap(RequestTap tap);
+    // From batchDownload() until the worker has made every queued request,
+    // or until it stops.
     bool isBatchDownload() const { return m_batchDownloading.load(); }
     // While a batch runs, stores `stop` as the request to stop it.
     void setBatchDownloadState(bool stop);

@@ -277,10 +277,12 @@ void DataManage::batchDownload(const QJsonObject &request, bool ball)
         return;
     qDebug().noquote() << "[DataManage::batchDownload]"
                        << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
-    m_batchDownloading = true;
     bool startWorker = false;
     {
+        // Raised with the request queued, under the queue's lock: the worker
+        // lowers it under the same lock when it finds the queue empty.
         QMutexLocker locker(&m_batchQueueMutex);
+        m_batchDownloading = true;
         m_batchQueue.append(BatchRequest{request, ball});
         startWorker = !m_batchWorkerActive;
         m_batchWorkerActive = true;
