@@ -71,17 +71,26 @@ private:
         m_model->batchDownload(request, false);
         if (!counted.wait(10000))
             return {};
-        QElapsedTimer waited;
-        waited.start();
-        while (m_model->isBatchDownload() && waited.elapsed() < 10000)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
+        waitForBatchEnd();
         if (count)
             *count << counted.takeFirst();
         QList<LibraryItemPtr> tasks;
         for (const QList<QVariant> &args : qAsConst(inserted))
             tasks << args.at(0).value<LibraryItemPtr>();
         return tasks;
+    }
+
+    // Waits until the worker has made every queued request or stopped, then
+    // takes in the signals it sent before: they are queued to this thread
+    // and may not have arrived when the batch shows ended.
+    bool waitForBatchEnd()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_model->isBatchDownload() && waited.elapsed() < 10000)
+            QTest::qWait(5);
+        QCoreApplication::processEvents();
+        return !m_model->isBatchDownload();
     }
 
     // The insert worker rests after its next row until a flush: rows queued
@@ -390,7 +399,7 @@ private slots:
         m_model->batchDownload(batch({checkedItem("video", "720p", "n1"), checkedItem("video", "720p", "n2"), direct,
                                       checkedItem("video", "720p", "n4")}),
                                false);
-        QTRY_VERIFY(!m_model->isBatchDownload());
+        QVERIFY(waitForBatchEnd());
         QTRY_VERIFY(!m_model->isBatchStopRequested());
         QCOMPARE(count.count(), 0);
         QCOMPARE(m_model->getBatchinfoQueueSize(), 1);
@@ -416,8 +425,7 @@ private slots:
         // own; the batch runs until both are made.
         fake.setHandler("requestFromRemoteWwebServer", nullptr);
         m_model->batchDownload(batch({checkedItem("music", "128k", "next")}, true), false);
-        QTRY_VERIFY(!m_model->isBatchDownload());
-        QCoreApplication::processEvents();
+        QVERIFY(waitForBatchEnd());
         QCOMPARE(count.count(), 2);
         QCOMPARE(m_model->getBatchinfoQueueSize(), 0);
         QStringList titles;
@@ -471,8 +479,7 @@ private slots:
         });
         QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
         m_model->batchDownload(batch({checkedItem("video", "720p", "first")}), false);
-        QTRY_VERIFY(!m_model->isBatchDownload());
-        QCoreApplication::processEvents();
+        QVERIFY(waitForBatchEnd());
 
         QCOMPARE(asked->whileIdle.load(), 0);
         QCOMPARE(asked->all.load(), parses);
@@ -503,7 +510,7 @@ private slots:
         m_model->batchDownload(batch({checkedItem("video", "720p", "d1"), checkedItem("video", "720p", "d2"),
                                       checkedItem("video", "720p", "d3")}),
                                false);
-        QTRY_VERIFY(!m_model->isBatchDownload());
+        QVERIFY(waitForBatchEnd());
         QCOMPARE(count.count(), 1);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(fake.count("requestFromRemoteWwebServer"), 1);
