@@ -7,13 +7,15 @@
 // GUI thread only waits for the reader, what the machine's load alone
 // costs), beside the same file check run on the GUI thread as earlier
 // versions ran it, the four tabs' load in one go and resident memory per
-// record. Then, over the records read from the database, the All tab:
-// loading them, a search over them per keystroke (beside a plain
-// case-insensitive title scan of the same records), and the periodic check
-// for missing files with 100 files gone (the files looked at on a worker
-// thread, the removals spaced out on the GUI thread). Then the Music tab with 10,000 songs in the same run: the
-// load, a search keystroke beside the title search alone and the rows it
-// builds, and one scroll step of its window.
+// record. Then, over the records read from the database: the All tab's and
+// the Music tab's load, the rows' own cost, and one scroll step of the
+// Music tab's window. Then the search as a user types it: the library page
+// shown at a usual size with the All tab, then the Music tab, open, every
+// keystroke a key event into the tab's search box, timed until the window
+// has been painted again (words typed, letters taken back, the box cleared
+// and a new word begun, a word that matches nothing). Last the periodic
+// check for missing files with 100 files gone (the files looked at on a
+// worker thread, the removals spaced out on the GUI thread).
 #include "core/InitSkin.h"
 #include "data/Database.h"
 #include "data/LibraryAtStart.h"
@@ -34,9 +36,12 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QVector>
+#include <QtTest>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -120,6 +125,117 @@ int presentRows()
     return query.value(0).toInt();
 }
 
+// Counts the paint events of the application's widgets.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop (with the deferred deletions) until two passes in a
+// row paint nothing after one that painted, at most `limitMs`; the time
+// from `clock`'s start to the end of the last pass that painted, in ms
+// (0 when nothing was painted).
+double settle(PaintCount &count, const QElapsedTimer *clock = nullptr, qint64 limitMs = 3000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    bool painted = false;
+    int quiet = 0;
+    double lastPaintMs = 0;
+    while (quiet < 2 && guard.elapsed() < limitMs) {
+        const int before = count.paints;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (count.paints > before) {
+            painted = true;
+            quiet = 0;
+            if (clock)
+                lastPaintMs = clock->nsecsElapsed() / 1e6;
+        } else if (painted) {
+            ++quiet;
+        }
+    }
+    return lastPaintMs;
+}
+
+struct Keystrokes
+{
+    std::vector<double> all;
+    // A text that does not hold the one before: every record searched.
+    std::vector<double> full;
+    // A text grown from the one before.
+    std::vector<double> narrowing;
+    // The text emptied: the library list shown again.
+    std::vector<double> clearing;
+};
+
+// Types words, takes letters back and clears the box, as a user searches a
+// library: two rounds of the same keys. Each keystroke is timed from the key
+// event until the window has been painted again.
+Keystrokes typeInto(QLineEdit *edit, PaintCount &paints)
+{
+    enum Kind { Type, Backspace, Clear };
+    const struct
+    {
+        Kind kind;
+        const char *text;
+        int count;
+    } steps[] = {{Type, "session - night", 0}, {Backspace, nullptr, 7}, {Clear, nullptr, 0},
+                 {Type, "river 7", 0},         {Clear, nullptr, 0},     {Type, "piano theme", 0},
+                 {Clear, nullptr, 0},          {Type, "acoustic (cover)", 0}, {Clear, nullptr, 0},
+                 {Type, "4711", 0},            {Backspace, nullptr, 2}, {Clear, nullptr, 0},
+                 {Type, "zebra", 0},           {Clear, nullptr, 0}};
+    Keystrokes keys;
+    const auto timed = [&](const std::function<void()> &press) {
+        const QString before = edit->text();
+        paints.paints = 0;
+        QElapsedTimer clock;
+        clock.start();
+        press();
+        const double ms = settle(paints, &clock);
+        const QString after = edit->text();
+        keys.all.push_back(ms);
+        if (after.isEmpty())
+            keys.clearing.push_back(ms);
+        else if (!before.isEmpty() && after.contains(before, Qt::CaseInsensitive))
+            keys.narrowing.push_back(ms);
+        else
+            keys.full.push_back(ms);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &step : steps) {
+            switch (step.kind) {
+            case Type:
+                for (const char *c = step.text; *c; ++c) {
+                    const char key = *c;
+                    timed([edit, key] { QTest::keyClick(edit, key); });
+                }
+                break;
+            case Backspace:
+                for (int i = 0; i < step.count; ++i)
+                    timed([edit] { QTest::keyClick(edit, Qt::Key_Backspace); });
+                break;
+            case Clear:
+                // The selection alone changes no text.
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                settle(paints);
+                timed([edit] { QTest::keyClick(edit, Qt::Key_Backspace); });
+                break;
+            }
+        }
+    }
+    return keys;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,6 +244,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
+    // No blinking cursor painting between two keystrokes.
+    QApplication::setCursorFlashTime(0);
     if (!InitSkin())
         return 1;
 
@@ -215,7 +333,6 @@ int main(int argc, char **argv)
 
     // The records as the database gives them, all songs.
     const QList<LibraryItemPtr> records = DownloadedLibraryFixture::library();
-    double allKeystrokeMedian = 0;
     {
         std::vector<double> loadMs;
         for (int i = 0; i < 5; ++i) {
@@ -250,42 +367,6 @@ int main(int argc, char **argv)
     }
 
     {
-        DownloadedWd view;
-        view.loadDbLibraryItemVec(records);
-        auto *edit = view.findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit"));
-        const QString typed = QStringLiteral("session - night");
-        std::vector<double> searchMs;
-        std::vector<double> scanMs;
-        for (int round = 0; round < 3; ++round) {
-            for (int length = 1; length <= typed.size(); ++length) {
-                const QString text = typed.left(length);
-                QElapsedTimer timer;
-                timer.start();
-                edit->setText(text);
-                searchMs.push_back(timer.nsecsElapsed() / 1e6);
-
-                timer.restart();
-                int matches = 0;
-                for (const LibraryItemPtr &record : records)
-                    matches += record->title.contains(text, Qt::CaseInsensitive) ? 1 : 0;
-                scanMs.push_back(timer.nsecsElapsed() / 1e6);
-                if (matches < 0)
-                    return 1;
-                // The event loop runs between two keystrokes.
-                QCoreApplication::processEvents();
-            }
-            edit->clear();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        std::printf("bench_downloadedlibrary: search per keystroke over %d records (up to 20 rows): "
-                    "median %.2f ms, worst %.2f ms (target under 30 ms); plain title scan: median "
-                    "%.2f ms, worst %.2f ms (%zu keystrokes)\n",
-                    kRecords, median(searchMs), maximum(searchMs), median(scanMs), maximum(scanMs),
-                    searchMs.size());
-        allKeystrokeMedian = median(searchMs);
-    }
-
-    {
         const QList<LibraryItemPtr> &songs = records;
         std::vector<double> loadMs;
         for (int i = 0; i < 5; ++i) {
@@ -303,41 +384,6 @@ int main(int argc, char **argv)
 
         MusicWd view;
         view.loadDbLibraryItemVec(songs);
-        auto *edit = view.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
-        const QString typed = QStringLiteral("session - night");
-        std::vector<double> searchMs;
-        std::vector<double> matchMs;
-        for (int round = 0; round < 3; ++round) {
-            for (int length = 1; length <= typed.size(); ++length) {
-                const QString text = typed.left(length);
-                QElapsedTimer timer;
-                timer.start();
-                edit->setText(text);
-                searchMs.push_back(timer.nsecsElapsed() / 1e6);
-
-                // A title search over every song, as a first keystroke runs it.
-                timer.restart();
-                const int matches = DownloadedRows::titleMatches(songs, text).size();
-                matchMs.push_back(timer.nsecsElapsed() / 1e6);
-                if (matches < 0)
-                    return 1;
-                QCoreApplication::processEvents();
-            }
-            edit->clear();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        // The first keystroke of each round searches every song; the
-        // others search the matches of the one before.
-        std::vector<double> firstMs;
-        for (size_t i = 0; i < searchMs.size(); i += size_t(typed.size()))
-            firstMs.push_back(searchMs[i]);
-        std::printf("bench_downloadedlibrary: Music tab, search per keystroke over %d songs (up to 15 rows): "
-                    "median %.2f ms, worst %.2f ms (target median under 30 ms, worst under 50 ms; %zu keystrokes); "
-                    "first keystrokes: worst %.2f ms; a title search over every song alone: median %.2f ms, "
-                    "worst %.2f ms; the All tab's keystroke in this run: median %.2f ms\n",
-                    kRecords, median(searchMs), maximum(searchMs), searchMs.size(), maximum(firstMs),
-                    median(matchMs), maximum(matchMs), allKeystrokeMedian);
-
         // One step of the window: the next song comes in, the first row goes.
         auto *list = view.findChild<DownloadBaseListWidget *>(QStringLiteral("music_tab"));
         std::vector<double> stepMs;
@@ -355,6 +401,47 @@ int main(int argc, char **argv)
         std::printf("bench_downloadedlibrary: Music tab, one scroll step of the 15-row window: median %.2f ms, "
                     "worst %.2f ms (target under 5 ms; %zu steps)\n",
                     median(stepMs), maximum(stepMs), stepMs.size());
+    }
+
+    {
+        // The search as a user meets it: the library page shown with the
+        // tab open, every keystroke a key event into the tab's search box.
+        DownloadedMainWd tabs;
+        tabs.resize(1100, 760);
+        tabs.onAllLibraryData(QVector<LibraryItemPtr>(records.begin(), records.end()));
+        tabs.show();
+        if (!QTest::qWaitForWindowExposed(&tabs)) {
+            std::fprintf(stderr, "bench_downloadedlibrary: the library page was never shown\n");
+            return 1;
+        }
+        PaintCount paints;
+        app.installEventFilter(&paints);
+        const struct
+        {
+            const char *label;
+            const char *button;
+            const char *edit;
+            int shown;
+        } tabsTyped[] = {{"All tab", "allButton", "downloaded_searchEdit", 20},
+                         {"Music tab", "musicBtn", "music_searchEdit", 15}};
+        for (const auto &tab : tabsTyped) {
+            QTest::mouseClick(tabs.findChild<QWidget *>(QLatin1String(tab.button)), Qt::LeftButton);
+            auto *edit = tabs.findChild<QLineEdit *>(QLatin1String(tab.edit));
+            edit->setFocus();
+            settle(paints);
+            const Keystrokes keys = typeInto(edit, paints);
+            std::printf("bench_downloadedlibrary: %s shown, %d songs, search keystrokes as key events, each until "
+                        "the window is painted again (up to %d rows; target median under 30 ms, worst under "
+                        "50 ms): all %zu: median %.1f ms, worst %.1f ms %s; full searches (the first letter of a "
+                        "word after clearing, a letter taken back) %zu: median %.1f ms, worst %.1f ms; narrowing "
+                        "%zu: median %.1f ms, worst %.1f ms; clearing %zu: median %.1f ms, worst %.1f ms\n",
+                        tab.label, kRecords, tab.shown, keys.all.size(), median(keys.all), maximum(keys.all),
+                        median(keys.all) <= 30 && maximum(keys.all) <= 50 ? "met" : "MISSED", keys.full.size(),
+                        median(keys.full), maximum(keys.full), keys.narrowing.size(), median(keys.narrowing),
+                        maximum(keys.narrowing), keys.clearing.size(), median(keys.clearing),
+                        maximum(keys.clearing));
+        }
+        app.removeEventFilter(&paints);
     }
 
     {

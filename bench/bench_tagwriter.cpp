@@ -13,11 +13,13 @@
 //
 // First, side by side, one write (lyrics only, and lyrics with a new cover)
 // against a flushed copy of the same file, for MP3 files of 1, 10 and 100 MB
-// and a 30 MB FLAC file.
+// and a 30 MB FLAC file: the whole write as the writer pool runs it (the
+// audio file, the lyric file beside it and the record in the match store),
+// and the audio file's write within it.
 //
-// Targets: a write costs at most 2 x the flushed copy of the same file (it
-// reads the file and writes it whole once, flushed, with TagLib's work on
-// the tags between); the pool with
+// Targets: a whole write costs at most 2 x the flushed copy of the same file
+// (it reads the file and writes it whole once, flushed, with TagLib's work
+// on the tags between, and writes the short lyric file); the pool with
 // N threads is at least 0.7 x N times faster than with one; with 1,000
 // writes queued no GUI event takes 5 ms or more.
 #include "core/Config.h"
@@ -442,23 +444,25 @@ bool printSideBySide(const QString &dir, const QString &source10, const QString 
                        QStringLiteral("-y"), flac}))
         return false;
     const File files[] = {{"MP3", mp3One, 7}, {"MP3", source10, 7}, {"MP3", mp3Hundred, 3}, {"FLAC", flac, 5}};
-    std::printf("  one write against a flushed copy of the same file, medians in ms; target: the audio file's\n"
-                "  write <= 2.00 x copy. task: the whole write (audio file, then lyric file, flushed, and the\n"
-                "  record); audio: the audio file's write in it; whole copy: the same the way it was made before\n"
-                "  (the file copied whole, TagLib on the copy)\n");
-    std::printf("    %-5s %6s  %-21s %8s %8s %8s %8s %7s %7s\n", "", "MB", "", "task", "audio", "whole", "copy",
-                "task/", "audio/");
-    std::printf("    %-5s %6s  %-21s %8s %8s %8s %8s %7s %7s\n", "", "", "", "", "", "copy", "", "copy", "copy");
+    std::printf("  one write against a flushed copy of the same file, medians in ms; target: the whole write\n"
+                "  (task) <= 2.00 x copy. task: the whole write as the writer pool runs it (audio file, then\n"
+                "  lyric file, flushed, and the record); audio: the audio file's write in it; rest: the lyric\n"
+                "  file and the record (task - audio); whole copy: the audio file's write the way it was made\n"
+                "  before (the file copied whole, TagLib on the copy)\n");
+    std::printf("    %-5s %6s  %-21s %8s %8s %8s %8s %8s %7s %7s\n", "", "MB", "", "task", "audio", "rest", "whole",
+                "copy", "task/", "audio/");
+    std::printf("    %-5s %6s  %-21s %8s %8s %8s %8s %8s %7s %7s\n", "", "", "", "", "", "", "copy", "", "copy",
+                "copy");
     int id = 100;
     for (const File &file : files) {
         for (const bool withCover : {false, true}) {
             const SideBySide figures = writeAndCopy(dir, file.path, withCover ? cover : QString(), file.runs, id);
             id += file.runs;
-            const double ratio = figures.audioMs / figures.copyMs;
-            std::printf("    %-5s %6.1f  %-21s %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f %s\n", file.label,
+            const double ratio = figures.writeMs / figures.copyMs;
+            std::printf("    %-5s %6.1f  %-21s %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f %s\n", file.label,
                         QFileInfo(file.path).size() / 1e6, withCover ? "lyrics and new cover" : "lyrics only",
-                        figures.writeMs, figures.audioMs, figures.formerMs, figures.copyMs,
-                        figures.writeMs / figures.copyMs, ratio, ratio <= 2.0 ? "met" : "MISSED");
+                        figures.writeMs, figures.audioMs, figures.writeMs - figures.audioMs, figures.formerMs,
+                        figures.copyMs, ratio, figures.audioMs / figures.copyMs, ratio <= 2.0 ? "met" : "MISSED");
         }
     }
     QFile::remove(mp3One);
@@ -640,10 +644,10 @@ int main(int argc, char *argv[])
     // Figures from a busy machine say little about the pool; say how busy.
     printLoadAverage("before the 10 MB writes");
     const double copy = median(copyMs);
-    std::printf("  one write (TagLib on a working copy, replace, lyric file):   %8.1f ms\n", write);
+    std::printf("  one whole write (audio file, lyric file, record):            %8.1f ms\n", write);
     std::printf("  the earlier route's two ffmpeg runs (strip, then tag):       %8.1f ms\n", bare);
     std::printf("  plain copy of the file, flushed to disk:                     %8.1f ms\n", copy);
-    std::printf("  write / flushed copy: %.2f (target <= 2.00) %s\n", write / copy,
+    std::printf("  whole write / flushed copy: %.2f (target <= 2.00) %s\n", write / copy,
                 write <= 2.0 * copy ? "met" : "MISSED");
     std::printf("  write / earlier ffmpeg route: %.2f\n", write / bare);
 

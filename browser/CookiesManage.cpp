@@ -2,7 +2,6 @@
 
 #include "browser/WebBridge.h"
 #include "core/Endpoints.h"
-#include "core/FirstPaint.h"
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"
@@ -435,9 +434,11 @@ QMap<QString, QString> CookiesManage::siteLoginUrls() const
 void CookiesManage::onSitesLoginUrlInfo(QString json)
 {
     qDebug() << "[CookiesManage] onSitesLoginUrlInfo";
-    // The download library tells this at start: following the store starts
-    // the web engine, which waits for the shown window's first paint.
-    FirstPaint::whenPainted(this, [this] { loadAllCookies(); });
+    // The download library tells this at start. Following the store would
+    // start the web engine, which nothing else may need: the store is
+    // followed from the engine's start on, whoever starts it (until then
+    // the cookie file answers for the sites).
+    WebBridge::whenWebProfileStarts(this, [this] { loadAllCookies(); });
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
     if (!document.isArray())
         return;

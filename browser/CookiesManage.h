@@ -168,8 +168,8 @@ public:
 
 public slots:
     // The library's table of site log-in links: [[site, link], ...]. Also
-    // follows the engine's cookie store from then on, or from the shown
-    // window's first paint when that is still to come (FirstPaint).
+    // follows the engine's cookie store from the engine's start on (at once
+    // when it has started).
     void onSitesLoginUrlInfo(QString json);
     // A web view finished loading `url`: when the site (YouTube's for a
     // Google page) is now logged in and has an operation pending, the

@@ -8,6 +8,7 @@
 #include "browser/WebParseWd.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
+#include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/InitSkin.h"
 #include "core/LinkHelpers.h"
@@ -280,8 +281,13 @@ bool LinkWebBrowser::isBlank() const
 
 int LinkWebBrowser::loadUrl(const QString &url, bool newPage)
 {
-    if (isScriptAddress(url)) {
-        qWarning() << "[LinkWebBrowser] a script address is not loaded";
+    // Addresses come from our pages, results, servers and the address
+    // field: only web addresses load into a tab (an empty one gives it a
+    // blank page). A script address would run in the page shown, a file
+    // address would show a file of this machine.
+    if (!url.isEmpty() && !is_web_address(url)) {
+        qWarning() << "[LinkWebBrowser] only web addresses are loaded; refused the scheme"
+                   << QUrl(url).scheme().left(32);
         return m_pageId;
     }
     m_progress = -1;
@@ -351,7 +357,6 @@ void LinkWebBrowser::startShakeTimer()
 void LinkWebBrowser::onReturnPressed()
 {
     const QString url = typedTextToUrl(ui->llink_input->text());
-    m_url = url;
     m_bParseShown = false;
     showParseFloatWd(false);
     m_parseWd->hide();

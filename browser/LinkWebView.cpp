@@ -2,6 +2,7 @@
 
 #include "browser/CookiesManage.h"
 #include "browser/LinkWebEnginePage.h"
+#include "browser/WebBridge.h"
 #include "widgets/NetworkError.h"
 
 #include <QContextMenuEvent>
@@ -177,6 +178,9 @@ void LinkWebView::dropEvent(QDropEvent *event)
 
 void LinkWebView::showEvent(QShowEvent *event)
 {
+    // A view shown makes its page, from the default profile when none was
+    // set: the profile gets its storage folder first.
+    WebBridge::webProfile();
     QWebEngineView::showEvent(event);
     updateNetworkError();
 }

@@ -9,7 +9,6 @@
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
-#include "core/FirstPaint.h"
 #include "core/LinkHelpers.h"
 #include "core/StoragePath.h"
 #include "settings/Upgrade.h"
@@ -19,12 +18,14 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QTimer>
+#include <QVector>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <utility>
 
 WebBridge *WebBridge::s_instance = nullptr;
 
@@ -93,6 +94,18 @@ WebBridge *WebBridge::Instance()
 
 namespace {
 bool s_webProfileReady = false;
+
+struct AtWebProfileStart
+{
+    QPointer<QObject> context;
+    std::function<void()> work;
+};
+
+QVector<AtWebProfileStart> &atWebProfileStart()
+{
+    static QVector<AtWebProfileStart> waiting;
+    return waiting;
+}
 } // namespace
 
 QWebEngineProfile *WebBridge::webProfile()
@@ -103,8 +116,22 @@ QWebEngineProfile *WebBridge::webProfile()
         // Before any page: the engine keeps its storage (the cookie file
         // among it) where the cookie store and the web cache look for it.
         profile->setPersistentStoragePath(StoragePath::webEngineStoragePath());
+        const QVector<AtWebProfileStart> waiting = std::exchange(atWebProfileStart(), {});
+        for (const AtWebProfileStart &each : waiting) {
+            if (each.context)
+                each.work();
+        }
     }
     return profile;
+}
+
+void WebBridge::whenWebProfileStarts(QObject *context, std::function<void()> work)
+{
+    if (s_webProfileReady) {
+        work();
+        return;
+    }
+    atWebProfileStart().append({QPointer<QObject>(context), std::move(work)});
 }
 
 bool WebBridge::isWebProfileReady()
@@ -118,11 +145,9 @@ WebBridge::WebBridge(QObject *parent)
     , m_sizeTimer(new QTimer(this))
     , m_channel(new QWebChannel(this))
 {
-    // Starting the web engine takes some 50 ms that the first frame does
-    // not need: it starts in the event loop's first turn after the shown
-    // window's first paint. Scripts for pages not made yet need no engine:
-    // they wait for their page (onRunJs).
-    FirstPaint::whenPainted(this, [this] { QTimer::singleShot(0, this, [] { webProfile(); }); });
+    // The web engine starts with the first page made or the first web view
+    // shown. Scripts for pages not made yet need no engine: they wait for
+    // their page (onRunJs).
 
     m_sizeTimer->setSingleShot(true);
     m_sizeTimer->setInterval(m_contentsSizeDelayMs);

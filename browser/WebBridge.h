@@ -79,19 +79,24 @@ public:
 
     // Creates the bridge on the first call (start-up passes no parent);
     // registering "config" on the channel creates the configuration store
-    // and with it the database. The web engine is not started here: the
-    // bridge asks for webProfile() in the event loop's first turn (after
-    // the shown window's first paint, FirstPaint), or earlier when it makes
-    // its first page. Later calls do nothing.
+    // and with it the database. The web engine is not started here, nor by
+    // the bridge on its own: it starts when the bridge makes its first page
+    // or a web view is first shown. Later calls do nothing.
     static void initWebBridge(QObject *parent);
     // The default web profile, given its persistent storage folder
     // (StoragePath::webEngineStoragePath()) on the first call, before any
-    // page uses it. The first call starts the web engine (some 50 ms), so
-    // start-up leaves it to the event loop; every use of the default
-    // profile goes through here. GUI thread.
+    // page uses it. The first call starts the web engine (some 0.1-0.5 s of
+    // the GUI thread), so it is made only for a page or a view that is
+    // needed; every use of the default profile goes through here. GUI
+    // thread.
     static QWebEngineProfile *webProfile();
     // Whether webProfile() was called in this process.
     static bool isWebProfileReady();
+    // Runs `work` right after the web engine starts (at once when it has),
+    // before anything else uses the profile, unless `context` is gone by
+    // then; what follows the engine's state waits for it this way instead
+    // of starting it. GUI thread.
+    static void whenWebProfileStarts(QObject *context, std::function<void()> work);
     // The bridge made by initWebBridge; null before it.
     static WebBridge *Instance();
 

@@ -139,7 +139,15 @@ std::shared_ptr<AdItem> parseElement(const QJsonValue &element)
         item->showBanner = broadcast.value(QLatin1String("showBanner")).toBool();
         item->bannerUrl = text(broadcast, "bannerUrl");
         item->bannerUrlText = text(broadcast, "bannerUrlText");
-        item->newProductBannerUrl = text(broadcast, "newProductBannerUrl");
+        // The banner is fetched by the download library and its file shown
+        // in a result row: an address that is no web address (a local path,
+        // a file: address) would have the row read a file of this machine.
+        // Such an item has no banner.
+        const QString banner = text(broadcast, "newProductBannerUrl");
+        if (is_web_address(banner))
+            item->newProductBannerUrl = banner;
+        else if (!banner.isEmpty())
+            qWarning() << "[Ad] a banner address that is no web address is dropped";
     }
     return item;
 }

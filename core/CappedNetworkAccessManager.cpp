@@ -1,5 +1,8 @@
 #include "core/CappedNetworkAccessManager.h"
 
+#include "core/FileHelpers.h"
+#include "core/RefusedNetworkReply.h"
+
 #include <QDebug>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -43,7 +46,21 @@ bool CappedNetworkAccessManager::wasTooLarge(const QNetworkReply *reply)
 QNetworkReply *CappedNetworkAccessManager::createRequest(Operation op, const QNetworkRequest &request,
                                                          QIODevice *outgoingData)
 {
-    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    // Addresses come from servers' answers and their redirects: anything
+    // but a web address could name a file of this machine (a file: address
+    // is read at once, in this thread), so it is never handed on.
+    if (!is_web_address(request.url())) {
+        qWarning().noquote() << "[network] refused an address with the scheme"
+                             << request.url().scheme().left(32);
+        return new RefusedNetworkReply(op, request, this);
+    }
+    // Asked for as it is stored: a compressed answer would be inflated
+    // before any check below sees it, a thousand bytes for every one that
+    // came (a caller that names an encoding reads what arrives as it came).
+    QNetworkRequest sent = request;
+    if (!sent.hasRawHeader("Accept-Encoding"))
+        sent.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, sent, outgoingData);
     const QVariant asked = request.attribute(kCapAttribute);
     watch(reply, asked.isValid() ? asked.toLongLong() : m_maxReplyBytes);
     return reply;

@@ -13,7 +13,15 @@ class QNetworkReply;
 // from the network while its unread data reaches the cap.
 //
 // The cap is the manager's (kMaxReplyBytes unless given), or the one a
-// request carries (setReplyCap()).
+// request carries (setReplyCap()). It counts the bytes as they arrive: a
+// request asks for the body as it is stored ("Accept-Encoding: identity"),
+// so nothing is inflated past the cap before a check sees it. A reply
+// stopped at its cap closes its connection.
+//
+// Only web addresses are fetched (is_web_address()): a request for any other
+// (a file: address from a server's answer or a redirect) opens nothing and
+// its reply ends as a failed transfer (QNetworkReply::ProtocolUnknownError)
+// once the event loop runs. Callers need no check of their own.
 class CappedNetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT

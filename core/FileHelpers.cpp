@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 
 #include "core/Formatting.h"
+#include "core/WorkingFile.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -32,6 +33,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -240,11 +242,22 @@ void set_desktop_url_opener(DesktopUrlOpener opener)
     desktopUrlOpener() = std::move(opener);
 }
 
-bool open_outside_url(const QUrl &url)
+bool is_web_address(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool is_web_address(const QString &address)
+{
+    return is_web_address(QUrl(address, QUrl::TolerantMode));
+}
+
+bool open_outside_url(const QUrl &url)
+{
+    if (!is_web_address(url)) {
+        const QString scheme = url.scheme().toLower();
         // The scheme alone: the address may carry a token.
         qWarning().noquote() << "[open_url] refused an address with the scheme"
                              << (scheme.isEmpty() ? QStringLiteral("(none)") : scheme);
@@ -468,40 +481,201 @@ bool move_file_checked(const QString &source, const QString &target, QString *er
     return true;
 }
 
-QString working_file_pattern(const QString &file)
-{
-    const QFileInfo info(file);
-    QString pattern = info.absolutePath() + QStringLiteral("/.songvane-XXXXXX");
-    if (!info.suffix().isEmpty())
-        pattern += QLatin1Char('.') + info.suffix();
-    return pattern;
-}
-
 namespace {
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 // What tells that a file was changed or replaced: the file it is (device
-// and inode), its size and its modification time to the nanosecond.
+// and inode), its size, and its modification and change times to the
+// nanosecond. A program can set the modification time back after a save;
+// the change time it cannot, and reading the file leaves both alone.
 struct FileIdentity
 {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
 
     explicit FileIdentity(const struct stat &st)
         : device(st.st_dev)
         , inode(st.st_ino)
         , size(st.st_size)
+#if defined(Q_OS_MACOS)
+        , modified(st.st_mtimespec)
+        , changed(st.st_ctimespec)
+#else
         , modified(st.st_mtim)
+        , changed(st.st_ctim)
+#endif
     {
     }
 
     bool operator==(const FileIdentity &other) const
     {
         return device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
     }
 };
+
+// The extended attribute calls of the system, which take an extra argument
+// on macOS.
+ssize_t listAttributes(const char *path, char *names, size_t size)
+{
+#if defined(Q_OS_MACOS)
+    return ::listxattr(path, names, size, 0);
+#else
+    return ::listxattr(path, names, size);
+#endif
+}
+
+ssize_t getAttribute(const char *path, const char *name, void *value, size_t size)
+{
+#if defined(Q_OS_MACOS)
+    return ::getxattr(path, name, value, size, 0, 0);
+#else
+    return ::getxattr(path, name, value, size);
+#endif
+}
+
+int setAttribute(int fd, const char *name, const void *value, size_t size)
+{
+#if defined(Q_OS_MACOS)
+    return ::fsetxattr(fd, name, value, size, 0, 0);
+#else
+    return ::fsetxattr(fd, name, value, size, 0);
+#endif
+}
+
+bool attributesUnsupported(int error)
+{
+    return error == ENOTSUP || error == ENOSYS;
+}
+
+// An attribute the user's programs keep (ratings, tags, colour labels).
+// Attributes of other Linux name spaces (security labels, which the new
+// file gets from the system) are copied where the system lets us.
+bool userAttribute(const char *name)
+{
+#if defined(Q_OS_MACOS)
+    Q_UNUSED(name)
+    return true;
+#else
+    return std::strncmp(name, "user.", 5) == 0;
+#endif
+}
+
+// Copies the extended attributes of the file at `from` onto the file open
+// as `to`. A file system without them has nothing to copy. False, with the
+// reason, when an attribute of the user's could not be copied.
+bool copyExtendedAttributes(const QString &from, int to, QString *error)
+{
+    const QByteArray path = QFile::encodeName(from);
+    QByteArray names;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = listAttributes(path.constData(), nullptr, 0);
+        if (size < 0 && attributesUnsupported(errno))
+            return true;
+        if (size <= 0) {
+            if (size == 0)
+                return true;
+            *error = QStringLiteral("cannot list the extended attributes of %1: %2").arg(from, systemError());
+            return false;
+        }
+        names.resize(int(size));
+        const ssize_t listed = listAttributes(path.constData(), names.data(), size_t(names.size()));
+        if (listed >= 0) {
+            names.resize(int(listed));
+            break;
+        }
+        names.clear();
+        if (errno != ERANGE) { // ERANGE: an attribute came meanwhile
+            *error = QStringLiteral("cannot list the extended attributes of %1: %2").arg(from, systemError());
+            return false;
+        }
+    }
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t length = getAttribute(path.constData(), name.constData(), nullptr, 0);
+        QByteArray value(int(std::max<ssize_t>(length, 0)), '\0');
+        const ssize_t got = length < 0 ? -1 : getAttribute(path.constData(), name.constData(), value.data(),
+                                                           size_t(value.size()));
+        const bool copied = got >= 0 && setAttribute(to, name.constData(), value.constData(), size_t(got)) == 0;
+        if (copied)
+            continue;
+        if (userAttribute(name.constData())) {
+            *error = QStringLiteral("cannot keep the extended attribute %1 of %2: %3")
+                         .arg(QString::fromUtf8(name), from, systemError());
+            return false;
+        }
+        qDebug().noquote() << "[files] the extended attribute" << QString::fromUtf8(name) << "of" << from
+                           << "is not kept:" << systemError();
+    }
+    return true;
+}
+
+// Refuses a file its user may not write: the file system would let the
+// working copy take its place, since that needs only the folder's consent.
+bool mayWrite(const QString &path, QString *error)
+{
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+        return true;
+    *error = errno == EACCES || errno == EPERM || errno == EROFS
+        ? QStringLiteral("%1 is read-only; it was left as it is").arg(path)
+        : QStringLiteral("cannot write %1: %2").arg(path, systemError());
+    return false;
+}
+
+// Gives the working copy what the file at `real` (as `original` describes
+// it) has besides its content: its owner and group where we may set them,
+// its extended attributes and its permission bits; flushes it to the disk;
+// and puts it in the place of `real` in one rename, unless `real` is no
+// longer the file `original` describes. `original` is null for a new file.
+bool commitWorkingCopy(WorkingFile &working, const QString &real, const struct stat *original, QString *error)
+{
+    const int fd = working.handle();
+    if (original) {
+        struct stat own {};
+        if (::fstat(fd, &own) == 0 && (own.st_uid != original->st_uid || own.st_gid != original->st_gid)
+            && ::fchown(fd, original->st_uid, original->st_gid) != 0)
+            qDebug().noquote() << "[files] the owner of" << real << "is not kept:" << systemError();
+        if (!copyExtendedAttributes(real, fd, error))
+            return false;
+        // Last: a change of owner clears the set-id bits.
+        if (::fchmod(fd, original->st_mode & 07777) != 0) {
+            *error = QStringLiteral("cannot give the working copy the permissions of %1: %2").arg(real, systemError());
+            return false;
+        }
+    }
+    // On the disk before it takes the original's place: after a power cut
+    // the file is either the old one or the new one.
+    if (::fsync(fd) != 0) {
+        *error = QStringLiteral("cannot flush the working copy of %1: %2").arg(real, systemError());
+        return false;
+    }
+    const QByteArray realName = QFile::encodeName(real);
+    struct stat now {};
+    if (original) {
+        if (::stat(realName.constData(), &now) != 0 || !(FileIdentity(now) == FileIdentity(*original))) {
+            *error = QStringLiteral("%1 changed while it was being written; it is left as it is now").arg(real);
+            return false;
+        }
+    } else if (::lstat(realName.constData(), &now) == 0) {
+        *error = QStringLiteral("%1 was made by another program meanwhile; it is left as it is").arg(real);
+        return false;
+    }
+    if (::rename(QFile::encodeName(working.fileName()).constData(), realName.constData()) != 0) {
+        *error = QStringLiteral("cannot put the working copy in the place of %1: %2").arg(real, systemError());
+        return false;
+    }
+    working.keep();
+    return true;
+}
 
 // Copies `length` bytes from where `in` stands to `out`, in large chunks.
 bool copyBytes(QFile &in, QFile &out, qint64 length)
@@ -534,69 +708,61 @@ bool writeSpliced(QFile &in, QFile &out, qint64 size, const QVector<FileSplice> 
     return copyBytes(in, out, size - position) && in.atEnd();
 }
 
+// The file a write to `path` replaces: the file a link there names (which
+// must exist), else `path` itself. Empty when a link leads nowhere.
+QString writtenFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+
 } // namespace
 
 bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
                           QString *error, const FileSplicer &splicer)
 {
-    const auto fail = [error](const QString &reason) {
+    QString reason;
+    const auto fail = [error, &reason](const QString &why = QString()) {
         if (error)
-            *error = reason;
+            *error = why.isEmpty() ? reason : why;
         return false;
     };
-    const QFileInfo targetInfo(target);
-    const QString real = targetInfo.isSymLink() ? targetInfo.canonicalFilePath() : targetInfo.absoluteFilePath();
+    const QString real = writtenFile(target);
     const QFileInfo realInfo(real);
     if (real.isEmpty() || !realInfo.isFile())
         return fail(QStringLiteral("no file at %1").arg(target));
+    remove_stale_working_files(realInfo.absolutePath());
 
     QFile in(real);
     if (!in.open(QIODevice::ReadOnly))
         return fail(in.errorString());
     // The file as it is before anything of it is read: it must still be so
     // when the working copy takes its place.
-    struct stat before{};
+    struct stat before {};
     if (::fstat(in.handle(), &before) != 0)
-        return fail(QStringLiteral("cannot look at %1: %2").arg(real, QString::fromLocal8Bit(std::strerror(errno))));
-    const FileIdentity original(before);
+        return fail(QStringLiteral("cannot look at %1: %2").arg(real, systemError()));
+    if (!mayWrite(real, &reason))
+        return fail();
     const qint64 size = before.st_size;
 
     QVector<FileSplice> splices;
     const bool spliced = splicer && splicer(real, &splices);
 
-    QTemporaryFile working(working_file_pattern(real));
-    if (!working.open())
-        return fail(QStringLiteral("cannot make a working copy beside %1: %2").arg(real, working.errorString()));
-    const bool ok = writeSpliced(in, working, size, spliced ? splices : QVector<FileSplice>()) && working.flush();
+    WorkingFile working(real);
+    if (!working.create(0600, &reason))
+        return fail();
+    QFile out;
+    if (!out.open(working.handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+        return fail(QStringLiteral("cannot write the working copy of %1: %2").arg(real, out.errorString()));
+    const bool ok = writeSpliced(in, out, size, spliced ? splices : QVector<FileSplice>()) && out.flush();
     in.close();
     if (!ok)
-        return fail(QStringLiteral("copying %1 failed: %2").arg(real, working.errorString()));
-    working.close();
-    if (!working.setPermissions(in.permissions()))
-        return fail(QStringLiteral("cannot give the working copy the permissions of %1").arg(real));
+        return fail(QStringLiteral("copying %1 failed: %2").arg(real, out.errorString()));
+    out.close();
 
     if (!spliced && !edit(working.fileName()))
         return fail(QStringLiteral("the working copy of %1 could not be changed").arg(real));
-
-    // On the disk before it takes the original's place: after a power cut
-    // the file is either the old one or the new one.
-    const QByteArray workingName = QFile::encodeName(working.fileName());
-    const int fd = ::open(workingName.constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        return fail(QStringLiteral("cannot flush the working copy of %1").arg(real));
-
-    const QByteArray realName = QFile::encodeName(real);
-    struct stat now{};
-    if (::stat(realName.constData(), &now) != 0 || !(FileIdentity(now) == original))
-        return fail(QStringLiteral("%1 changed while it was being written; it is left as it is now").arg(real));
-    if (::rename(workingName.constData(), realName.constData()) != 0)
-        return fail(QStringLiteral("cannot put the working copy in the place of %1: %2")
-                        .arg(real, QString::fromLocal8Bit(std::strerror(errno))));
-    working.setAutoRemove(false);
-    return true;
+    return commitWorkingCopy(working, real, &before, &reason) || fail();
 }
 
 QString system_picture_path()
@@ -625,13 +791,36 @@ QString country_code()
 
 bool save_file_atomically(const QString &path, const QByteArray &content, QString *error)
 {
-    QSaveFile file(path);
-    // commit() overlooks a failure of the last buffered write; flush() does not.
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
-        && file.flush() && file.commit();
-    if (!saved && error)
-        *error = file.errorString();
-    return saved;
+    QString reason;
+    const auto fail = [error, &reason](const QString &why = QString()) {
+        if (error)
+            *error = why.isEmpty() ? reason : why;
+        return false;
+    };
+    const QString real = writtenFile(path);
+    if (real.isEmpty())
+        return fail(QStringLiteral("the link %1 leads nowhere").arg(path));
+    const QFileInfo realInfo(real);
+    if (realInfo.exists() && !realInfo.isFile())
+        return fail(QStringLiteral("%1 is not a file").arg(real));
+    remove_stale_working_files(realInfo.absolutePath());
+
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(real).constData(), &before) == 0;
+    if (existed && !mayWrite(real, &reason))
+        return fail();
+    // A new file gets the permissions the user's umask leaves of 0666.
+    WorkingFile working(real);
+    if (!working.create(existed ? 0600 : 0666, &reason))
+        return fail();
+    QFile out;
+    if (!out.open(working.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return fail(out.errorString());
+    // flush() reports a failure of the last buffered write (a full disk).
+    if (out.write(content) != content.size() || !out.flush())
+        return fail(QStringLiteral("cannot write %1: %2").arg(real, out.errorString()));
+    out.close();
+    return commitWorkingCopy(working, real, existed ? &before : nullptr, &reason) || fail();
 }
 
 bool replace_file_with(const QString &newFile, const QString &target, QString *error)

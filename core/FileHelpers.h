@@ -48,10 +48,13 @@ QString fit_name_to_bytes(const QString &name, int maxBytes);
 // MD5 of the text's UTF-8 bytes as 32 lower-case hexadecimal digits.
 QString md5(const QString &text);
 
-// Writes `content` to `path` as a whole or not at all (a temporary file in
-// the same folder, renamed over the old one). Every file the application
-// writes for itself goes through here. False, with the reason in *error when
-// given, if anything failed; the old file is then unchanged.
+// Writes `content` to `path` as a whole or not at all: a working file beside
+// it (core/WorkingFile), flushed to the disk, renamed over the old one, which
+// gives it its permissions, owner (where we may set it) and extended
+// attributes. A link at `path` is followed: the file it names is replaced.
+// Every file the application writes for itself goes through here. False,
+// with the reason in *error when given, if anything failed, or when the old
+// file is one its user may not write; the old file is then unchanged.
 bool save_file_atomically(const QString &path, const QByteArray &content, QString *error = nullptr);
 // The same for cache files, which are made again when missing: the file is
 // still replaced whole or not at all, but without waiting until the disk has
@@ -84,29 +87,27 @@ struct FileSplice
 using FileSplicer = std::function<bool(const QString &original, QVector<FileSplice> *splices)>;
 
 // Changes a user's file (an audio file whose tags we rewrite) as a whole or
-// not at all: its content is copied into a working copy beside it (same
-// folder, so the same file system; a hidden name ending in the file's
-// suffix; the original's permissions), `edit` changes that copy through its
-// path, and the copy, flushed to the disk, then takes the place of `target`
-// in one rename. With `splicer`, which may tell the change as splices of
-// the original (so that a large file is read and written once), the working
-// copy is written with the splices applied and `edit` is not called; when
-// the splicer says false, the file is copied and edited as above.
+// not at all: its content is copied into a working copy beside it (a
+// WorkingFile: same folder, so the same file system), `edit` changes that
+// copy through its path, and the copy, given the original's permission
+// bits, owner (where we may set it) and extended attributes and flushed to
+// the disk, then takes the place of `target` in one rename. With `splicer`,
+// which may tell the change as splices of the original (so that a large
+// file is read and written once), the working copy is written with the
+// splices applied and `edit` is not called; when the splicer says false,
+// the file is copied and edited as above.
 // A symbolic link is followed: the file it names is replaced, the link
-// stays. Just before the rename the file's size, modification time and
+// stays. A file its user may not write is refused before anything is done.
+// Just before the rename the file's size, modification and change times and
 // inode are compared with what they were before it was copied: a file that
 // changed meanwhile (another program saved it, it was still being copied
-// in) is kept as it is now. False, with the reason in *error when given,
+// in) is kept as it is now. Working files of the folder that no write holds
+// any more are removed first. False, with the reason in *error when given,
 // when the copy, the edit or the rename failed or the file changed: `target`
 // is then left as it was (or as another program made it) and the working
 // copy is gone. Any thread.
 bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
                           QString *error = nullptr, const FileSplicer &splicer = FileSplicer());
-
-// The name pattern (for QTemporaryFile) of a hidden file beside `file`
-// (absolute), ending in its suffix: working copies and other scratch files
-// made on its behalf.
-QString working_file_pattern(const QString &file);
 
 // Addresses from outside the program (the client configuration, a server's
 // answer, a web page, a result row) reach the desktop only through here:
@@ -115,6 +116,12 @@ QString working_file_pattern(const QString &file);
 // when the desktop took the address.
 bool open_url(const QString &link);
 bool open_outside_url(const QUrl &url);
+// Whether an address from outside is a web address: valid, http or https
+// (any letter case), with a host. The one test for every address that is
+// opened, fetched or loaded into a view; anything else (a local file, a
+// share, another program's scheme) may name something on this machine.
+bool is_web_address(const QUrl &url);
+bool is_web_address(const QString &address);
 // A "mailto:" link to a support address from the configuration, with our own
 // fields (subject, body) when given. Only a plain address is taken (one "@",
 // none of ? & % , ; < > " or white space): some mail programs attach the

@@ -60,7 +60,8 @@
 //     (connectCoreToDownloadLibrary: LinkHelpers and Ad reach the wrapper)
 //   WebBridge -> Config -> Database (and its insert worker)   never freed;
 //                           the web engine (the default web profile) starts
-//                           in the event loop after the first paint, not here
+//                           with the first web page made or web view shown,
+//                           not here
 //     (connectCoreToWebBridge: Config's page settings, the language keys
 //     and killApp's tear-down reach the bridge and the wrapper)
 //   User                    account model; restores the cached account; never freed
@@ -68,10 +69,12 @@
 //   LinkTranslatorManage    interface language; never freed
 //   GAnalytics              never freed
 //   MainWindow              runStartup's stack; shown, it is handed to
-//                           FirstPaint (its middle area's pages, the cookie
-//                           store and the engine follow its first paint)
+//                           FirstPaint (the italic faces follow its first
+//                           paint)
 //     MainMidWidget         the middle area, in the window's hidden download
-//                           client's page; dies with the window
+//                           client's page; dies with the window; its pages
+//                           are made when needed, and its cookie store is
+//                           followed from the engine's start on
 //       DataManage          the download model (with its library-data thread
 //                           and batch worker), the middle area's child; dies
 //                           with it

@@ -1,6 +1,7 @@
 #include "core/StoragePath.h"
 
 #include "core/FileHelpers.h"
+#include "core/SnapshotCache.h"
 #include "data/Database.h"
 
 #include <QCoreApplication>
@@ -117,8 +118,7 @@ QString StoragePath::defaultDownloadingPath()
 
 QString StoragePath::urlSnapshotPath(const QString &link)
 {
-    const QString folder = check_and_makedir(
-        defaultStoragePath() + QStringLiteral("../.10c5d0172/5a869/58bb80/snapshot/"));
+    const QString folder = check_and_makedir(link_snapshot_folder());
     return folder + md5(link) + QStringLiteral(".png");
 }
 

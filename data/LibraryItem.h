@@ -107,6 +107,14 @@ public:
     int convertProgress = -1;
     int downloadCallbackId = -1;
     int parseCallbackId = -1;
+    // The download the task gave up when its link was parsed again, with
+    // the link and target it ran on. It stays in the download library until
+    // the task's next download starts: that one either carries on its
+    // partial file (same link, same target) or it is cancelled, which takes
+    // its side files away.
+    int replacedDownloadId = -1;
+    QString replacedDownloadUrl;
+    QString replacedDownloadPath;
     qint64 downloadedSize = 0;
     qint64 downloadedTotalSize = 0; // only grows, see setDownloadedTotalSize
     int downloadSpeed = 0;          // bytes per second

@@ -18,8 +18,8 @@ namespace {
 // Rows a stepped load makes per turn of the event loop: about a millisecond
 // each, several on a busy machine or for the first rows of a run.
 const int kRowsPerTurn = 2;
-// Titles the Music tab folds for its search per turn, once the rows are
-// made: well under a millisecond per thousand.
+// Titles the Music or the All tab folds for its search per turn, once the
+// rows are made: well under a millisecond per thousand.
 const int kTitlesPerTurn = 5000;
 
 // The tab of a view's count report, by file type; null for any other type.
@@ -214,12 +214,15 @@ void DownloadedMainWd::addLoadedRows()
     case 3:
         more = m_imagePage->addWindowRows(kRowsPerTurn);
         break;
-    default:
+    case 4:
         more = m_musicPage->indexTitles(kTitlesPerTurn);
+        break;
+    default:
+        more = m_allPage->indexTitles(kTitlesPerTurn);
         break;
     }
     // One view's rows per turn; the next view begins in the next turn.
-    if (!more && ++m_rowView > 4)
+    if (!more && ++m_rowView > 5)
         m_rowTimer.stop();
 }
 

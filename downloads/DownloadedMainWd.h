@@ -55,7 +55,7 @@ public slots:
     // turns of the event loop for a library of any size: the four views take
     // their shares (numbered already) and counts at once, then their first
     // rows a few at a time, All first, then Music, Video and Image, and last
-    // the Music tab folds its titles for its search. The rows end as
+    // the Music and the All tab fold their titles for their searches. The rows end as
     // onAllLibraryData leaves them. A load in one go stops one under way; so
     // does the container's end.
     void loadLibraryInSteps(const LibraryAtStart &checked);
@@ -78,7 +78,8 @@ private:
     VideoWd *m_videoPage = nullptr;
     ImageWd *m_imagePage = nullptr;
     // The stepped load: the view whose rows are made next (0 All, 1 Music,
-    // 2 Video, 3 Image; 4 the Music tab's titles), one batch per timeout.
+    // 2 Video, 3 Image; 4 the Music tab's titles, 5 the All tab's), one
+    // batch per timeout.
     QTimer m_rowTimer;
     int m_rowView = 0;
 };

@@ -32,6 +32,7 @@ public:
     QListWidgetItem *listItem() const { return m_listItem; }
 
     void setLibraryItemPtr(LibraryItemPtr item);
+    LibraryItemPtr libraryItem() const { return m_item; }
     void setIsNew(bool isNew);
     void setDate(const QString &date);
     void setSize(const QString &size);

@@ -25,12 +25,14 @@ QString highlightColor()
 
 QListWidgetItem *insertListItem(QListWidget *list, bool atTop)
 {
+    return insertListItemAt(list, atTop ? 0 : list->count());
+}
+
+QListWidgetItem *insertListItemAt(QListWidget *list, int row)
+{
     auto *item = new QListWidgetItem;
     item->setSizeHint(QSize(0, kRowHeight));
-    if (atTop)
-        list->insertItem(0, item);
-    else
-        list->addItem(item);
+    list->insertItem(row, item);
     return item;
 }
 
@@ -74,6 +76,44 @@ bool removeLastRowOf(QListWidget *list, int fileId)
         }
     }
     return false;
+}
+
+void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
+                const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
+                const std::function<void(const LibraryItemPtr &, int)> &make)
+{
+    // A row is kept for the very record it shows (a load brings new records
+    // under the same ids). How often each record is still wanted from the
+    // current place on:
+    QHash<const LibraryItem *, int> wanted;
+    for (const LibraryItemPtr &record : window)
+        ++wanted[record.data()];
+    const auto recordOfRow = [list](int row) -> const LibraryItem * {
+        const DownloadedOperateWd *widget = rowWidget(list, row);
+        return widget ? widget->libraryItem().data() : nullptr;
+    };
+    for (int place = 0; place < window.size(); ++place) {
+        const LibraryItemPtr &record = window.at(place);
+        // Rows before `place` show the window's first records. A row here
+        // that no later place wants goes; one wanted later stays below.
+        const LibraryItem *shown = nullptr;
+        while (place < list->count()) {
+            shown = recordOfRow(place);
+            if (shown && (shown == record.data() || wanted.value(shown) > 0))
+                break;
+            removeRow(list, place);
+        }
+        if (place < list->count() && shown && shown == record.data())
+            keep(rowWidget(list, place), record, place);
+        else
+            make(record, place);
+        --wanted[record.data()];
+    }
+    for (int row = list->count() - 1; row >= window.size(); --row)
+        removeRow(list, row);
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+    list->scrollToTop();
 }
 
 LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,

@@ -29,6 +29,8 @@ QString highlightColor();
 
 // A new list item for a row, inserted first (atTop) or last.
 QListWidgetItem *insertListItem(QListWidget *list, bool atTop);
+// A new list item for a row, inserted at `row`.
+QListWidgetItem *insertListItemAt(QListWidget *list, int row);
 
 // The row widget at `row`; null when there is none.
 DownloadedOperateWd *rowWidget(const QListWidget *list, int row);
@@ -45,6 +47,16 @@ void clearRows(QListWidget *list);
 // Removes the first row with that file id, scanning from the last row
 // upwards; false when there is none.
 bool removeLastRowOf(QListWidget *list, int fileId);
+
+// Makes the rows of `list` show `window`, in its order, as if they were
+// made afresh for it, but keeping every row whose record (the same record,
+// not only the same file id) the window holds:
+// `keep` brings such a row up to date for its place, `make` makes the row
+// of a record at a place (inserting it at that row), and the other rows go.
+// Afterwards no row is current or selected and the list is at its top.
+void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
+                const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
+                const std::function<void(const LibraryItemPtr &, int)> &make);
 
 // The record next to the run of `records` that `list` shows: the first
 // record when the list is empty, else the record before its first row

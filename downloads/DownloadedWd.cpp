@@ -9,6 +9,7 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
+#include "downloads/VanishedFileCheck.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -27,12 +28,6 @@
 namespace {
 
 int s_invalidFilePauseMs = 50;
-
-bool isCheckedKind(const LibraryItem &record)
-{
-    const int kind = record.medialocation;
-    return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES || kind == FILE_PHOTO;
-}
 
 } // namespace
 
@@ -89,6 +84,7 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &DownloadedWd::onUseLocation);
     connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &DownloadedWd::onAlreadyInPlaylist);
 
+    m_vanishedFiles = std::make_unique<VanishedFileCheck>();
     m_invalidTimer.setSingleShot(true);
     connect(&m_invalidTimer, &QTimer::timeout, this, &DownloadedWd::removeNextInvalidFile);
     connect(&m_invalidCheck, &QFutureWatcher<QVector<int>>::finished, this, &DownloadedWd::onInvalidFilesFound);
@@ -121,7 +117,10 @@ void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
             m_libraryItems = records;
         // Null entries would have no row and no id.
         m_libraryItems.removeAll(LibraryItemPtr());
+        m_titles.clear();
+        m_titles.extend(m_libraryItems, m_libraryItems.size());
     }
+    m_matchedText.clear();
     resetLibraryItemVecIndex();
 }
 
@@ -130,7 +129,9 @@ void DownloadedWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
     {
         QMutexLocker locker(&m_libraryMutex);
         m_libraryItems = records;
+        m_titles.clear();
     }
+    m_matchedText.clear();
     DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
     updateDownloadedCount();
 }
@@ -141,6 +142,12 @@ bool DownloadedWd::addWindowRows(int rows)
                                       [this](const LibraryItemPtr &record) {
                                           insertLibraryItem(record, false, false, false);
                                       });
+}
+
+bool DownloadedWd::indexTitles(int records)
+{
+    QMutexLocker locker(&m_libraryMutex);
+    return m_titles.extend(m_libraryItems, records);
 }
 
 void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
@@ -189,10 +196,16 @@ LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
 
 void DownloadedWd::insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo)
 {
+    const DownloadBaseListWidget *list = inSearch ? ui->downloaded_search_tab : ui->downloaded_tab;
+    insertRowAt(record, inSearch, atTop ? 0 : list->count(), scrollTo);
+}
+
+void DownloadedWd::insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo)
+{
     if (!record)
         return;
     DownloadBaseListWidget *list = inSearch ? ui->downloaded_search_tab : ui->downloaded_tab;
-    QListWidgetItem *listItem = DownloadedRows::insertListItem(list, atTop);
+    QListWidgetItem *listItem = DownloadedRows::insertListItemAt(list, place);
 
     auto *row = new DownloadedOperateWd(record->fileId, listItem, this);
     row->setLibraryItemPtr(record);
@@ -272,6 +285,7 @@ int DownloadedWd::removeLibraryItemInVec(int fileId)
     {
         QMutexLocker locker(&m_libraryMutex);
         at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
+        m_titles.removeAt(at);
     }
     QMutexLocker locker(&m_searchMutex);
     DownloadedRows::removeFirstRecord(m_searchItems, fileId);
@@ -309,7 +323,11 @@ void DownloadedWd::onArchivesLibraryItem(LibraryItemPtr item)
     {
         QMutexLocker locker(&m_libraryMutex);
         m_libraryItems.prepend(item);
+        m_titles.prepend(*item);
     }
+    // The next search looks at every record again; the search rows stay
+    // as they are until then.
+    m_matchedText.clear();
     updateDownloadedCount();
     if (ui->downloaded_tab->count() < m_windowSize) {
         const LibraryItemPtr record = getFreeLibraryItem(true, false);
@@ -503,22 +521,14 @@ void DownloadedWd::CheckInvalidFiles()
     m_checkingFiles = true;
     // The worker reads this copy (paths and kinds of finished records, which
     // stay as they are) and holds no record of its own, so none ends on its
-    // thread; the copy stays untouched here until it answers.
+    // thread; the copy stays untouched here until it answers. It looks only
+    // at the files of new records and of folders that changed since.
     m_checkedRecords = getDownloadedItems();
     const QList<LibraryItemPtr> *records = &m_checkedRecords;
     const std::atomic_bool *stop = &m_stopCheck;
-    m_invalidCheck.setFuture(QtConcurrent::run([records, stop] {
-        QVector<int> gone;
-        for (int i = 0; i < records->size(); ++i) {
-            if (i % 256 == 0 && stop->load())
-                return QVector<int>();
-            const LibraryItem &record = *records->at(i);
-            // Not under a folder that is missing now (a drive unplugged).
-            if (isCheckedKind(record) && record.fileVanished())
-                gone.append(record.fileId);
-        }
-        return gone;
-    }));
+    VanishedFileCheck *check = m_vanishedFiles.get();
+    m_invalidCheck.setFuture(
+        QtConcurrent::run([records, stop, check] { return check->goneFiles(*records, *stop); }));
 }
 
 void DownloadedWd::onInvalidFilesFound()
@@ -535,7 +545,7 @@ void DownloadedWd::removeNextInvalidFile()
         const LibraryItemPtr record = recordWithId(m_libraryItems, m_libraryMutex, fileId);
         // Gone from the list meanwhile, or its file is back: no removal and
         // no pause.
-        if (!record || !isCheckedKind(*record) || !record->fileVanished())
+        if (!record || !VanishedFileCheck::isCheckedKind(*record) || !record->fileVanished())
             continue;
         DataManage::Instance()->removeLibrary(record);
         m_invalidTimer.start(qMax(0, s_invalidFilePauseMs));
@@ -563,21 +573,48 @@ void DownloadedWd::searchText(QString text)
     m_isSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_isSearching ? 1 : 0);
     if (m_isSearching) {
-        DownloadedRows::clearRows(ui->downloaded_search_tab);
-        ui->downloaded_search_tab->clear();
-        const QList<LibraryItemPtr> matches = DownloadedRows::titleMatches(getDownloadedItems(), text);
+        const QList<LibraryItemPtr> matches = findMatches(text);
         for (int i = 0; i < matches.size(); ++i)
             matches.at(i)->allSearchIndex = i;
         {
             QMutexLocker locker(&m_searchMutex);
             m_searchItems = matches;
         }
-        for (const LibraryItemPtr &record : matches.mid(0, m_windowSize))
-            insertLibraryItem(record, true, false, false);
+        // The rows of the first matches, as if made afresh: those that show
+        // one of them already stay, with its new place and its new mark.
+        DownloadedRows::showWindow(
+            ui->downloaded_search_tab, matches.mid(0, m_windowSize),
+            [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+                row->setIndex(place);
+                row->setIsNew(record->isNewFile());
+            },
+            [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); });
         if (matches.isEmpty())
             showCouldNotFindText(true, text);
+    } else {
+        m_matchedText.clear();
     }
     updateDownloadedCount();
+}
+
+QList<LibraryItemPtr> DownloadedWd::findMatches(const QString &text)
+{
+    // A title that holds the new text holds the text matched last when that
+    // is part of the new one: a grown text looks only at the last matches.
+    const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
+    m_matchedText = text;
+    if (narrows) {
+        QList<LibraryItemPtr> previous;
+        {
+            QMutexLocker locker(&m_searchMutex);
+            previous = m_searchItems;
+        }
+        return DownloadedRows::titleMatches(previous, text);
+    }
+    // Every record, through the folded titles (folding those left).
+    QMutexLocker locker(&m_libraryMutex);
+    m_titles.extend(m_libraryItems, m_libraryItems.size());
+    return m_titles.matches(m_libraryItems, text);
 }
 
 void DownloadedWd::onClearSearchBtnClicked()

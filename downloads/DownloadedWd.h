@@ -2,6 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
+#include "downloads/TitleIndex.h"
 
 #include <QFutureWatcher>
 #include <QList>
@@ -12,9 +13,11 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 
 class DownloadBaseListWidget;
 class NoFilesYet;
+class VanishedFileCheck;
 class QLabel;
 
 namespace Ui {
@@ -53,8 +56,12 @@ public:
     // LibraryAtStart): taking them costs nothing however many they are.
     void setLibraryRecords(const QList<LibraryItemPtr> &records);
     bool addWindowRows(int rows);
+    // Folds up to `records` more titles for the title search (a search
+    // folds those left itself); false once every title is folded.
+    bool indexTitles(int records);
     // Removes the records of songs, videos, subtitles and pictures whose file
-    // is gone. The files are looked at on a worker thread; the records found
+    // is gone. The files are looked at on a worker thread, each again only
+    // when its folder changed since it was last seen; the records found
     // leave from the event loop one at a time, a pause (50 ms) apart, each
     // only if its file is still gone by then. A call while a check is under
     // way does nothing; the view's end stops and waits for the worker.
@@ -119,6 +126,9 @@ protected:
 private:
     LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
     void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
+    // The row of `record` inserted at row `place` of the search (inSearch)
+    // or main list widget.
+    void insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo);
     void addFreeItem();
     // Positions from `from` on (see DownloadedRows::renumber).
     void resetLibraryItemVecIndex(int from = 0);
@@ -128,6 +138,9 @@ private:
     void takeRecords(const QList<LibraryItemPtr> &records);
     int removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);
     void searchText(QString text);
+    // The records whose title holds `text`, in library order: only among
+    // the last matches when the text grew from the text they matched.
+    QList<LibraryItemPtr> findMatches(const QString &text);
     void showCouldNotFindText(bool show, QString text);
     void setTooltips();
     void onScrollEnd(bool atTop);
@@ -145,6 +158,13 @@ private:
     QList<LibraryItemPtr> m_libraryItems;
     QList<LibraryItemPtr> m_searchItems;
     bool m_isSearching = false;
+    // The text m_searchItems was matched against; empty when the records
+    // changed since (an arrival, a load) or the search was left.
+    QString m_matchedText;
+    // The titles of m_libraryItems folded for the search, for the first
+    // m_titles.size() records; changed only with m_libraryItems, under
+    // m_libraryMutex.
+    TitleIndex m_titles;
     QString m_location;
     // The check for vanished files: the records the worker reads (a copy
     // left alone here until it answers), its answer (file ids), the ids still
@@ -152,6 +172,7 @@ private:
     bool m_checkingFiles = false;
     QList<LibraryItemPtr> m_checkedRecords;
     std::atomic_bool m_stopCheck{false};
+    std::unique_ptr<VanishedFileCheck> m_vanishedFiles;
     QFutureWatcher<QVector<int>> m_invalidCheck;
     QVector<int> m_invalidWaiting;
     QTimer m_invalidTimer;

@@ -145,7 +145,19 @@ void MusicWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bool at
     if (!item)
         return;
     DownloadBaseListWidget *list = search ? ui->music_search_tab : ui->music_tab;
-    DownloadedOperateWd *row = DownloadedRows::insert(list, item->fileId, atTop, m_nShowCount, this);
+    showRecord(DownloadedRows::insert(list, item->fileId, atTop, m_nShowCount, this), item, search, scrollTo);
+}
+
+void MusicWd::insertRowAt(const LibraryItemPtr &item, bool search, int place)
+{
+    DownloadBaseListWidget *list = search ? ui->music_search_tab : ui->music_tab;
+    showRecord(new DownloadedOperateWd(item->fileId, DownloadedRows::insertListItemAt(list, place), this), item,
+               search, false);
+}
+
+void MusicWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo)
+{
+    DownloadBaseListWidget *list = search ? ui->music_search_tab : ui->music_tab;
     row->setLibraryItemPtr(item);
     row->setIsNew(item->isNewFile());
     row->setDate(item->createtm);
@@ -463,25 +475,16 @@ void MusicWd::searchText(const QString &text)
 
 void MusicWd::showSearchWindow()
 {
-    DownloadBaseListWidget *list = ui->music_search_tab;
-    const QList<LibraryItemPtr> window = m_searchItemVec.mid(0, m_nShowCount);
-    // The rows that already show the first matches in their places stay;
-    // the others are made again.
-    int kept = 0;
-    while (kept < window.size() && kept < list->count()
-           && DownloadedRows::fileIdOfRow(list, kept) == window.at(kept)->fileId) {
-        // The list may have been scrolled: the row shows its new place.
-        DownloadedRows::rowWidget(list, kept)->setIndex(kept);
-        ++kept;
-    }
-    for (int row = list->count() - 1; row >= kept; --row)
-        DownloadedRows::removeRow(list, row);
-    // As fresh rows: none current or selected, the list at its top.
-    list->setCurrentItem(nullptr);
-    list->clearSelection();
-    list->scrollToTop();
-    for (int i = kept; i < window.size(); ++i)
-        insertLibraryItem(window.at(i), true, false, false);
+    // The rows that show one of the first matches already stay, with its
+    // new place (the list may have been scrolled) and its new mark; the
+    // others are made again.
+    DownloadedRows::showWindow(
+        ui->music_search_tab, m_searchItemVec.mid(0, m_nShowCount),
+        [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+            row->setIndex(place);
+            row->setIsNew(record->isNewFile());
+        },
+        [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); });
 }
 
 void MusicWd::onClearSearchBtnClicked()

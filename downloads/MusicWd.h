@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class BallWd;
+class DownloadedOperateWd;
 class DownloadBaseListWidget;
 class NoFilesYet;
 class QLabel;
@@ -110,6 +111,11 @@ protected:
 private:
     LibraryItemPtr getFreeLibraryItem(bool top, bool search) const;
     void insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo);
+    // A new row of `item` at row `place` of the search (`search`) or main
+    // list, the window left as it is.
+    void insertRowAt(const LibraryItemPtr &item, bool search, int place);
+    // Fills a new row with its record and puts it in its list.
+    void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
     // Positions from `from` on (see DownloadedRows::renumber).
     void resetLibraryItemVecIndex(int from = 0);
     // Fills the window of the search list (`search`) or of the main list

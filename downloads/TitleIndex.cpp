@@ -5,6 +5,7 @@
 #include <QStringMatcher>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -35,33 +36,60 @@ void TitleIndex::clear()
     m_beyondAscii.clear();
 }
 
-QByteArray TitleIndex::folded(const QString &title, bool *beyondAscii)
+bool TitleIndex::foldInto(const QString &title, char *to)
 {
-    QByteArray text(title.size(), Qt::Uninitialized);
-    *beyondAscii = false;
+    bool beyondAscii = false;
     const QChar *from = title.constData();
     for (int i = 0; i < title.size(); ++i) {
         const ushort c = from[i].unicode();
         if (c >= 0x80) {
-            *beyondAscii = true;
-            text[i] = kBeyondAscii;
+            beyondAscii = true;
+            to[i] = kBeyondAscii;
         } else {
-            text[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            to[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         }
     }
+    return beyondAscii;
+}
+
+QByteArray TitleIndex::folded(const QString &title, bool *beyondAscii)
+{
+    QByteArray text(title.size(), Qt::Uninitialized);
+    *beyondAscii = foldInto(title, text.data());
     return text;
 }
 
 bool TitleIndex::extend(const QList<LibraryItemPtr> &records, int count)
 {
-    const int last = qMin(records.size(), size() + qMax(0, count));
-    for (int i = size(); i < last; ++i) {
-        bool beyond = false;
-        m_text += folded(records.at(i)->title, &beyond);
-        m_ends.append(m_text.size());
-        m_beyondAscii.append(beyond);
+    const int first = size();
+    int last = qMin(records.size(), first + qMax(0, count));
+    // The buffer grows once for all the titles, folded in place; titles
+    // beyond what one buffer holds stay unfolded (a search then reads the
+    // records themselves).
+    const qint64 room = qint64(std::numeric_limits<int>::max() / 2) - m_text.size();
+    qint64 length = 0;
+    for (int i = first; i < last; ++i) {
+        if (length + records.at(i)->title.size() > room) {
+            last = i;
+            break;
+        }
+        length += records.at(i)->title.size();
     }
-    return size() < records.size();
+    if (last > first) {
+        int end = m_text.size();
+        m_text.resize(int(end + length));
+        m_ends.reserve(last);
+        m_beyondAscii.reserve(last);
+        char *text = m_text.data();
+        for (int i = first; i < last; ++i) {
+            const QString &title = records.at(i)->title;
+            const bool beyond = foldInto(title, text + end);
+            end += title.size();
+            m_ends.append(end);
+            m_beyondAscii.append(beyond);
+        }
+    }
+    return last > first && size() < records.size();
 }
 
 void TitleIndex::prepend(const LibraryItem &record)

@@ -24,7 +24,7 @@ public:
     void clear();
     int size() const { return m_ends.size(); }
     // Covers up to `count` more records of `records`; false once it covers
-    // them all.
+    // them all (or can take no more).
     bool extend(const QList<LibraryItemPtr> &records, int count);
     void prepend(const LibraryItem &record);
     void removeAt(int index);
@@ -35,6 +35,9 @@ public:
 
 private:
     static QByteArray folded(const QString &title, bool *beyondAscii);
+    // Folds the title into `to` (room for title.size() bytes); true when it
+    // holds a character beyond ASCII.
+    static bool foldInto(const QString &title, char *to);
 
     QByteArray m_text;
     // The end of each title in m_text (it starts where the one before ends).

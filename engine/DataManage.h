@@ -195,6 +195,8 @@ public:
     // acting unseen. GUI thread.
     using RequestTap = std::function<bool(bool batch, const QJsonObject &request, bool flag)>;
     static void setRequestTap(RequestTap tap);
+    // From batchDownload() until the worker has made every queued request,
+    // or until it stops.
     bool isBatchDownload() const { return m_batchDownloading.load(); }
     // While a batch runs, stores `stop` as the request to stop it.
     void setBatchDownloadState(bool stop);
@@ -417,6 +419,12 @@ private:
     // id in the download-call map before an answer can be handled.
     int startLibraryDownload(const LibraryItemPtr &item, const QString &url, const QString &path,
                              bool highSpeed, int kinds, int quality);
+    // The path the library downloads the item into: its temporary file, and
+    // the audio beside it for a link of two streams.
+    static QString downloadTargetOf(const LibraryItem &item);
+    // Cancels the download the item gave up at its last re-parse, if any,
+    // and forgets it. No lock may be held.
+    static void cancelReplacedDownload(LibraryItem &item);
     // Asks for a parse of the item's link; the id is filed in the parse-call
     // map before an answer can be handled.
     void parseItemLink(const LibraryItemPtr &item, bool viaBatchServer);

@@ -73,6 +73,9 @@ void DataManage::threadCallbackFunc()
             // Decided under the queue's lock: a request queued after this
             // starts the worker again.
             if (m_batchQueue.isEmpty() || m_batchThread.isStopRequested()) {
+                // The queue may have been emptied after the last request.
+                if (m_batchQueue.isEmpty())
+                    m_batchDownloading = false;
                 m_batchWorkerActive = false;
                 return;
             }
@@ -89,6 +92,7 @@ void DataManage::threadCallbackFunc()
         {
             QMutexLocker locker(&m_batchQueueMutex);
             if (m_batchQueue.isEmpty()) {
+                m_batchDownloading = false;
                 m_batchWorkerActive = false;
                 return;
             }
@@ -207,8 +211,13 @@ bool DataManage::runBatchRequest(const QJsonObject &request)
         const LibraryItemPtr task = getPrepareItem();
         if (!task) {
             m_allPause = false;
-            m_batchDownloading = false;
             m_batchStop = false;
+            // A request queued meanwhile comes next, under the same running
+            // batch: a stop or the close question meant for it still finds
+            // the batch running.
+            QMutexLocker locker(&m_batchQueueMutex);
+            if (m_batchQueue.isEmpty())
+                m_batchDownloading = false;
             return true;
         }
 

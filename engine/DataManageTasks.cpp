@@ -183,11 +183,7 @@ void DataManage::downloadItem(LibraryItemPtr item)
         return;
     }
 
-    // A video stream and an audio stream: the audio goes beside the video.
-    // A ";" inside one link makes no second stream.
-    QString path = item->filePath;
-    if (Quarrioutil::isTwoStreamLink(item->downloadUrl))
-        path = item->filePath + QLatin1Char(';') + item->filePath + QStringLiteral(".mp3");
+    const QString path = downloadTargetOf(*item);
 
     int kinds = 0;
     int quality = 0;
@@ -207,11 +203,43 @@ void DataManage::downloadItem(LibraryItemPtr item)
         highSpeed = highSpeedSwitch();
     }
 
+    // A download given up by a re-parse: the library carries its partial
+    // file on only into a download of the same link to the same target, so
+    // any other is cancelled first, which frees the side file's name for the
+    // new download. Of the same work it is cancelled right after: the
+    // library has then taken its partial file over and forgotten it, or it
+    // could not, and the new download writes to side files of its own.
+    const bool sameWork = item->replacedDownloadId >= 0
+        && item->replacedDownloadUrl == item->downloadUrl && item->replacedDownloadPath == path;
+    if (!sameWork)
+        cancelReplacedDownload(*item);
     startLibraryDownload(item, item->downloadUrl, path, highSpeed, kinds, quality);
+    cancelReplacedDownload(*item);
 
     item->progressState = PROGRESS_WAITING;
     emit sUpdateLibraryItem(item);
     emit sInsertLibraryItem(item);
+}
+
+QString DataManage::downloadTargetOf(const LibraryItem &item)
+{
+    // A video stream and an audio stream: the audio goes beside the video.
+    // A ";" inside one link makes no second stream.
+    if (Quarrioutil::isTwoStreamLink(item.downloadUrl))
+        return item.filePath + QLatin1Char(';') + item.filePath + QStringLiteral(".mp3");
+    return item.filePath;
+}
+
+void DataManage::cancelReplacedDownload(LibraryItem &item)
+{
+    const int id = item.replacedDownloadId;
+    item.replacedDownloadId = -1;
+    item.replacedDownloadUrl.clear();
+    item.replacedDownloadPath.clear();
+    if (id < 0)
+        return;
+    if (Quarrioutil *wrapper = Quarrioutil::Instance())
+        wrapper->CancelDownoad(id);
 }
 
 int DataManage::locationIdOfFolder(const QString &folder)
@@ -277,10 +305,12 @@ void DataManage::batchDownload(const QJsonObject &request, bool ball)
         return;
     qDebug().noquote() << "[DataManage::batchDownload]"
                        << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
-    m_batchDownloading = true;
     bool startWorker = false;
     {
+        // Raised with the request queued, under the queue's lock: the worker
+        // lowers it under the same lock when it finds the queue empty.
         QMutexLocker locker(&m_batchQueueMutex);
+        m_batchDownloading = true;
         m_batchQueue.append(BatchRequest{request, ball});
         startWorker = !m_batchWorkerActive;
         m_batchWorkerActive = true;
@@ -399,6 +429,15 @@ void DataManage::reparseDownloadItem(LibraryItemPtr item)
         QMutexLocker locker(&m_taskMapMutex);
         m_downloadCallMap.remove(item->downloadCallbackId);
     }
+    if (item->downloadCallbackId >= 0) {
+        // Kept in the library until the next download starts, which may
+        // carry its partial file on. One given up before and still waiting
+        // has no chance of that any more.
+        cancelReplacedDownload(*item);
+        item->replacedDownloadId = item->downloadCallbackId;
+        item->replacedDownloadUrl = item->downloadUrl;
+        item->replacedDownloadPath = downloadTargetOf(*item);
+    }
     item->downloadCallbackId = -1;
     item->downloadedSize = 0;
     item->resetThreadsDownloadedSize();
@@ -436,6 +475,8 @@ void DataManage::cancelDownload(const LibraryItemPtr &item)
     Quarrioutil *wrapper = Quarrioutil::Instance();
     if (wrapper && id >= 0)
         wrapper->CancelDownoad(id);
+    // A download given up by a re-parse whose answer never came.
+    cancelReplacedDownload(*item);
     QMutexLocker locker(&m_taskMapMutex);
     if (item->parseCallbackId >= 0)
         m_parseCallMap.remove(item->parseCallbackId);

@@ -1,6 +1,8 @@
 #include "lyrics/AudioFileParseWork.h"
 
 #include "core/FileHelpers.h"
+#include "core/LocalMediaInput.h"
+#include "core/WorkingFile.h"
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
@@ -38,10 +40,6 @@ namespace {
 
 // Every FFmpeg object is held by one of these owners, so that each early
 // return frees what was made before it.
-struct InputCloser
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
 struct OutputFreer
 {
     void operator()(AVFormatContext *context) const { avformat_free_context(context); }
@@ -62,7 +60,6 @@ struct ScalerFreer
 {
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFreer>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
@@ -78,21 +75,18 @@ void initNetworkOnce()
     std::call_once(once, [] { avformat_network_init(); });
 }
 
-// Opens a local file only: the "file:" prefix keeps a name such as
-// "http:x.mp3" from being taken for an address, and the protocol list keeps
-// a container that names other resources (a playlist in disguise) from
-// reaching beyond the local disk.
+using InputPtr = std::unique_ptr<media_formats::LocalMediaInput>;
+
+// Opens a local file as media, the way the download library does: only the
+// single-file formats read it, and nothing it names is opened, so that a
+// playlist in disguise ("song.mp3" that is an HLS list) reaches no other
+// file. Null for a file that is no such media.
 InputPtr openInput(const QString &path)
 {
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext *context = nullptr;
-    const QByteArray url = QByteArrayLiteral("file:") + path.toUtf8();
-    const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return {}; // avformat_open_input has freed the context
-    return InputPtr(context);
+    InputPtr input(new media_formats::LocalMediaInput(QFile::encodeName(path).toStdString()));
+    if (!input->context())
+        return {};
+    return input;
 }
 
 bool isAudioFile(const QFileInfo &info)
@@ -400,6 +394,17 @@ void AudioFileParseWork::process()
     }
     emit sFileAllCount(m_found.size());
 
+    // Working files a killed write left beside the songs (a song's size
+    // each) go, unless a write running now holds them.
+    QSet<QString> folders;
+    for (const QString &file : qAsConst(m_found)) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!folders.contains(folder)) {
+            folders.insert(folder);
+            remove_stale_working_files(folder);
+        }
+    }
+
     for (int i = 0; i < m_found.size(); ++i) {
         if (m_stop) {
             emit sStopped();
@@ -456,11 +461,20 @@ QStringList AudioFileParseWork::scanFolder(const QString &dir, bool recursive, Q
     return found;
 }
 
+bool AudioFileParseWork::isSongFile(const QString &path)
+{
+    initNetworkOnce();
+    const InputPtr opened = openInput(path);
+    AVFormatContext *input = opened ? opened->context() : nullptr;
+    return input && avformat_find_stream_info(input, nullptr) >= 0 && hasSound(input);
+}
+
 void AudioFileParseWork::getID3Metadata(QString path, int order)
 {
     initNetworkOnce();
-    InputPtr input = openInput(path);
-    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0 || !hasSound(input.get()))
+    InputPtr opened = openInput(path);
+    AVFormatContext *input = opened ? opened->context() : nullptr;
+    if (!input || avformat_find_stream_info(input, nullptr) < 0 || !hasSound(input))
         return;
 
     std::unique_ptr<ID3Info> record(new ID3Info);
@@ -469,7 +483,7 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
     record->path = path;
     record->duration = id3::seconds_to_hms(wholeSeconds(input->duration));
 
-    readTags(*record, input.get());
+    readTags(*record, input);
     if (record->title.isEmpty()) {
         const QFileInfo info(path);
         QString title = info.fileName();
@@ -509,7 +523,7 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
         if (save_cache_file_atomically(coverPath, bytes))
             record->localCover = coverPath;
     }
-    input.reset();
+    opened.reset();
 
     // Without a video stream there is nothing to decode a cover from.
     if (record->localCover.isEmpty() && hasVideo) {
@@ -527,8 +541,9 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
 bool AudioFileParseWork::getCoverByStreamTrack(QString path, QString &coverPath)
 {
     initNetworkOnce();
-    InputPtr input = openInput(path);
-    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
+    InputPtr opened = openInput(path);
+    AVFormatContext *input = opened ? opened->context() : nullptr;
+    if (!input || avformat_find_stream_info(input, nullptr) < 0)
         return false;
 
     int index = -1;
@@ -565,7 +580,7 @@ bool AudioFileParseWork::getCoverByStreamTrack(QString path, QString &coverPath)
     };
 
     bool sendFailed = false;
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
+    while (av_read_frame(input, packet.get()) >= 0) {
         if (packet->stream_index != index) {
             av_packet_unref(packet.get());
             continue;

@@ -39,9 +39,15 @@ public:
     // sFileAllCount() for every file found.
     QStringList findAudioFiles(const QString &dir, bool recursive);
 
-    // Reads one file and emits its record; emits nothing for a file FFmpeg
-    // cannot open or probe.
+    // Reads one file and emits its record; emits nothing for a file that is
+    // no song (see isSongFile()).
     void getID3Metadata(QString path, int order);
+
+    // Whether the file is a song to the import: read by one of the
+    // single-file formats that FFmpeg's libraries know (core/MediaFormats.h)
+    // and holding sound. Nothing the file names is opened: a playlist or a
+    // concat script under a song's name is no song. Any thread.
+    static bool isSongFile(const QString &path);
 
     // Decodes the first frame of the file's first video stream into a JPEG at
     // `coverPath`; true when the JPEG was written.

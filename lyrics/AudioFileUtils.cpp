@@ -1,6 +1,7 @@
 #include "lyrics/AudioFileUtils.h"
 
 #include "core/FileHelpers.h"
+#include "core/SnapshotCache.h"
 
 #include <QDir>
 #include <QObject>
@@ -13,8 +14,7 @@ namespace {
 
 QString snapshotFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-        + QStringLiteral("/snapshot/");
+    return cover_snapshot_folder();
 }
 
 } // namespace

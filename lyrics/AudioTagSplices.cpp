@@ -1,11 +1,12 @@
 #include "lyrics/AudioTagSplices.h"
 
+#include "core/WorkingFile.h"
+#include "lyrics/AudioContainer.h"
 #include "lyrics/AudioTagWriter.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -120,18 +121,22 @@ qint64 audioEnd(QIODevice &file, qint64 size, Layout layout)
 bool spliceTagEdit(const QString &original, const QString &suffix,
                    const std::function<bool(const QString &sample)> &edit, QVector<FileSplice> *splices)
 {
-    const QString format = suffix.toLower();
-    Layout layout;
-    if (format == QLatin1String("mp3"))
-        layout = Layout::Mp3;
-    else if (format == QLatin1String("flac"))
-        layout = Layout::Flac;
-    else
-        return false;
-
+    Q_UNUSED(suffix)
     QFile in(original);
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    // The layout the file's bytes have, whatever its name says.
+    Layout layout;
+    switch (sniffAudioContainer(in)) {
+    case AudioContainer::Mp3:
+        layout = Layout::Mp3;
+        break;
+    case AudioContainer::Flac:
+        layout = Layout::Flac;
+        break;
+    default:
+        return false;
+    }
     const qint64 size = in.size();
     const qint64 head = audioStart(in, size, layout);
     const qint64 end = audioEnd(in, size, layout);
@@ -147,14 +152,22 @@ bool spliceTagEdit(const QString &original, const QString &suffix,
     if (sample.size() != kept + size - resumed)
         return false;
 
-    QTemporaryFile scratch(working_file_pattern(original));
-    if (!scratch.open() || scratch.write(sample) != sample.size() || !scratch.flush())
+    WorkingFile scratch(original);
+    QString error;
+    if (!scratch.create(0600, &error))
         return false;
-    scratch.close();
-    if (!edit(scratch.fileName()) || !scratch.open())
+    QFile sampleFile;
+    if (!sampleFile.open(scratch.handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)
+        || sampleFile.write(sample) != sample.size() || !sampleFile.flush())
         return false;
-    const QByteArray edited = scratch.readAll();
-    scratch.close();
+    sampleFile.close();
+    if (!edit(scratch.fileName()))
+        return false;
+    QFile editedSample(scratch.fileName());
+    if (!editedSample.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray edited = editedSample.readAll();
+    editedSample.close();
 
     // Only the head may have changed its size, and the audio behind it is
     // as it was.

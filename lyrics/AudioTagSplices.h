@@ -18,7 +18,9 @@ struct TagChanges;
 // first 64 KiB of the audio behind it, and the file's end (the last 64 KiB
 // of the audio and the tags behind it: ID3v1, APE). The sample's new head
 // and end then take the place of the old ones; the audio between them is
-// copied unchanged. False, with nothing spliced, for other formats, for a
+// copied unchanged. The layout is the one the file's bytes show
+// (sniffAudioContainer), whatever `suffix` says. False, with nothing
+// spliced, for other containers, for a
 // layout this does not know (an MP3 that starts with neither an ID3v2 tag
 // nor an MPEG frame, a FLAC stream behind an ID3v2 tag, sizes that do not
 // fit the file) and when the edit failed or changed anything in the sample

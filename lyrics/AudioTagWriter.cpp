@@ -1,6 +1,8 @@
 #include "lyrics/AudioTagWriter.h"
 
+#include "lyrics/AudioContainer.h"
 #include "lyrics/Id3v2TagBytes.h"
+#include "lyrics/Id3v2TagReading.h"
 #include "lyrics/LyricsFrames.h"
 #include "platform/FileSystemPath.h"
 
@@ -31,6 +33,7 @@
 #include <synchronizedlyricsframe.h>
 #include <tableofcontentsframe.h>
 #include <textidentificationframe.h>
+#include <tpropertymap.h>
 #include <tfilestream.h>
 #include <uniquefileidentifierframe.h>
 #include <unknownframe.h>
@@ -147,10 +150,40 @@ RawFrames renderedFrames(const TagLib::ID3v2::Tag &tag, int version)
     return parsed.frames;
 }
 
+// The ID3v2.3 frame of the same layout as the ID3v2.2 frame `id`; empty for
+// frames without one (PIC and LNK name other things in other ways, CRM has
+// no counterpart).
+QByteArray id3v23FormOf(const QByteArray &id)
+{
+    static const QMap<QByteArray, QByteArray> forms{
+        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
+        {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"POP", "POPM"}, {"REV", "RVRB"},
+        {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"}, {"TCM", "TCOM"},
+        {"TCO", "TCON"}, {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"},
+        {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"}, {"TOA", "TOPE"},
+        {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"}, {"TP2", "TPE2"},
+        {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"},
+        {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"}, {"TT3", "TIT3"},
+        {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"}, {"WAF", "WOAF"},
+        {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"}, {"WXX", "WXXX"}};
+    return forms.value(id);
+}
+
+// The values TagLib reads from a tag (its own keys; frames it has none for
+// are left out), to tell whether a conversion kept them.
+bool sameValues(const TagLib::PropertyMap &a, const TagLib::PropertyMap &b)
+{
+    return a.contains(b) && b.contains(a);
+}
+
 // `frame` in a tag of `version`: as stored when it is of that version, else
-// as TagLib converts it; a frame TagLib does not know moves between ID3v2.3
-// and 2.4 with only its size field rewritten. Empty when it cannot be
-// carried over.
+// as TagLib converts it, when TagLib reads the converted frames back with
+// the same values (ID3v2.3 holds only the year of an original release date,
+// no seconds of a recording time: such a frame stays as it is). A frame
+// TagLib does not know, or cannot convert without a loss, moves between
+// ID3v2.3 and 2.4 with only its size field rewritten; an ID3v2.2 frame so
+// becomes its ID3v2.3 counterpart of the same layout, with only its id and
+// header changed. Empty when it cannot be carried over.
 RawFrames inVersion(const RawFrame &frame, int version)
 {
     if (frame.version == version)
@@ -159,12 +192,19 @@ RawFrames inVersion(const RawFrame &frame, int version)
     if (parsed && !dynamic_cast<TagLib::ID3v2::UnknownFrame *>(parsed.get())) {
         TagLib::ID3v2::Tag tag;
         tag.addFrame(parsed.release());
+        const TagLib::PropertyMap values = tag.properties();
         const RawFrames converted = renderedFrames(tag, version);
-        if (!converted.isEmpty())
-            return converted;
+        if (!converted.isEmpty()) {
+            const Id3v2TagReading back(Id3v2TagBytes::render(version, converted, 0, 0));
+            if (sameValues(back.properties(), values))
+                return converted;
+        }
     }
     if (frame.version >= 3 && frame.flags() == 0)
         return {Id3v2TagBytes::frame(version, frame.id, 0, frame.body())};
+    const QByteArray counterpart = frame.version == 2 ? id3v23FormOf(frame.id) : QByteArray();
+    if (!counterpart.isEmpty())
+        return {Id3v2TagBytes::frame(version, counterpart, 0, frame.body())};
     return {};
 }
 
@@ -176,7 +216,9 @@ QString fieldKey(const RawFrame &frame)
 {
     using namespace TagLib::ID3v2;
     const std::unique_ptr<Frame> parsed = parsedFrame(frame);
-    const QByteArray id = parsed ? QByteArray(parsed->frameID().data(), int(parsed->frameID().size())) : frame.id;
+    QByteArray id = parsed ? QByteArray(parsed->frameID().data(), int(parsed->frameID().size())) : frame.id;
+    if (id.size() == 3 && !id3v23FormOf(id).isEmpty())
+        id = id3v23FormOf(id);
     if (isDateFrame(id))
         return QStringLiteral("date");
     const QString key = QString::fromLatin1(id) + QLatin1Char('\n');
@@ -210,16 +252,19 @@ QString fieldKey(const RawFrame &frame)
     return key + QString::fromLatin1(frame.body().toHex());
 }
 
-// The frames of the file's tags in one list of `version`, the first tag's
-// as they are, the later tags' for fields no earlier tag has. False, with
-// `error`, when a frame cannot be kept.
+// The frames of the file's tags in one list of `version`: the first tag's
+// as they are, a later tag's for fields no earlier tag has. A tag may hold
+// several frames of one field (private frames of one owner, several artist
+// pages): those of a later tag are kept together. False, with `error`, when
+// a frame cannot be kept.
 bool mergedFrames(const QList<Id3v2TagBytes::Tag> &tags, int version, RawFrames *frames, QString *error)
 {
-    QSet<QString> fields;
+    QSet<QString> earlier;
     for (int i = 0; i < tags.size(); ++i) {
+        QSet<QString> fields;
         for (const RawFrame &frame : tags[i].frames) {
             const QString key = fieldKey(frame);
-            if (i > 0 && fields.contains(key))
+            if (earlier.contains(key))
                 continue;
             fields.insert(key);
             const RawFrames kept = inVersion(frame, version);
@@ -232,6 +277,7 @@ bool mergedFrames(const QList<Id3v2TagBytes::Tag> &tags, int version, RawFrames 
             }
             *frames += kept;
         }
+        earlier += fields;
     }
     return true;
 }
@@ -399,39 +445,79 @@ QByteArray changedId3v2Head(QIODevice &file, const TagChanges &changes, qint64 *
     return head;
 }
 
-// An ID3v1 tag, when the file has one, follows the new values as far as it
-// can hold them.
-void updateId3v1(TagLib::ID3v1::Tag *tag, const TagChanges &changes)
+// The ID3v1 tag `stored` (128 bytes) with the fields the write sets changed
+// as far as it can hold them; each other byte as it was. A field whose value
+// reads the same stays as stored (padded with blanks, say). The track goes
+// only where the comment leaves room for it: a tag whose comment takes all of
+// its 30 bytes keeps that comment and gets no track.
+QByteArray changedId3v1(const QByteArray &stored, TagLib::ID3v1::Tag *tag, const TagChanges &changes)
 {
     const auto apply = [&changes](const QString &value, const std::function<void(const QString &)> &set) {
-        if (editFor(value, changes.clear) != Edit::Keep)
-            set(value);
+        if (editFor(value, changes.clear) == Edit::Keep)
+            return false;
+        set(value);
+        return true;
     };
-    apply(changes.title, [tag](const QString &value) { tag->setTitle(taglibString(value)); });
-    apply(changes.artist, [tag](const QString &value) { tag->setArtist(taglibString(value)); });
-    apply(changes.album, [tag](const QString &value) { tag->setAlbum(taglibString(value)); });
-    apply(changes.genre, [tag](const QString &value) { tag->setGenre(taglibString(value)); });
-    apply(changes.date, [tag](const QString &value) { tag->setYear(value.left(4).toUInt()); });
-    apply(changes.trackMin, [tag](const QString &value) { tag->setTrack(value.toUInt()); });
+    // What a reader reads from a text field: its Latin-1 text up to the
+    // first zero byte, without blanks around it.
+    const auto value = [](const QByteArray &field) {
+        const int end = field.indexOf('\0');
+        return QString::fromLatin1(end < 0 ? field : field.left(end)).trimmed();
+    };
+    struct Field
+    {
+        int at;
+        int length;
+        bool set;
+    };
+    const QList<Field> fields{
+        {3, 30, apply(changes.title, [tag](const QString &v) { tag->setTitle(taglibString(v)); })},
+        {33, 30, apply(changes.artist, [tag](const QString &v) { tag->setArtist(taglibString(v)); })},
+        {63, 30, apply(changes.album, [tag](const QString &v) { tag->setAlbum(taglibString(v)); })},
+        {93, 4, apply(changes.date, [tag](const QString &v) { tag->setYear(v.left(4).toUInt()); })},
+        {127, 1, apply(changes.genre, [tag](const QString &v) { tag->setGenre(taglibString(v)); })}};
+    const bool track = apply(changes.trackMin, [tag](const QString &v) { tag->setTrack(v.toUInt()); });
+    const TagLib::ByteVector renderedTag = tag->render();
+    const QByteArray wanted(renderedTag.data(), int(renderedTag.size()));
+    QByteArray changed = stored;
+    if (wanted.size() != stored.size())
+        return changed;
+    for (const Field &field : fields) {
+        const QByteArray before = stored.mid(field.at, field.length);
+        const QByteArray after = wanted.mid(field.at, field.length);
+        const bool same = field.length == 1 ? before == after : value(before) == value(after);
+        if (field.set && !same)
+            changed.replace(field.at, field.length, after);
+    }
+    // ID3v1.1 keeps the track in the comment's last byte behind a zero.
+    if (track && stored.at(125) == '\0')
+        changed[126] = wanted.at(126);
+    return changed;
 }
 
 bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
+    // The ID3v1 tag at the end, when the file has one: its new bytes, empty
+    // when they stay as they are.
+    QByteArray id3v1;
     {
         TagLib::MPEG::File file(name.constData(), false);
         if (!file.isValid()) {
             qWarning() << "Invalid audio file for TagLib processing:" << path;
             return false;
         }
-        // The ID3v1 tag at the end is saved in its place; the ID3v2 tag
-        // follows below, frame by frame.
         if (file.hasID3v1Tag()) {
-            updateId3v1(file.ID3v1Tag(), changes);
-            if (!file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone, TagLib::ID3v2::v4,
-                           TagLib::File::DoNotDuplicate)) {
-                qWarning() << "Failed to save ID3 tags to file:" << path;
+            QFile stored(path);
+            QByteArray bytes;
+            if (stored.open(QIODevice::ReadOnly) && stored.seek(stored.size() - 128))
+                bytes = stored.read(128);
+            if (bytes.size() != 128 || !bytes.startsWith("TAG")) {
+                qWarning() << "Failed to read the ID3v1 tag of" << path;
                 return false;
             }
+            const QByteArray changed = changedId3v1(bytes, file.ID3v1Tag(), changes);
+            if (changed != bytes)
+                id3v1 = changed;
         }
     }
 
@@ -452,6 +538,10 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
     if (!stream.isOpen() || stream.readOnly()) {
         qWarning() << "Failed to save ID3 tags to file:" << path;
         return false;
+    }
+    if (!id3v1.isEmpty()) {
+        stream.seek(stream.length() - 128);
+        stream.writeBlock(byteVector(id3v1));
     }
     // The new head takes the place of the old tags: written over them when it
     // fits their room, else the audio behind them moves.
@@ -746,20 +836,52 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
     return true;
 }
 
+// The container a file's suffix names.
+AudioContainer containerOfSuffix(const QString &suffix)
+{
+    const QString format = suffix.toLower();
+    if (format == QLatin1String("mp3"))
+        return AudioContainer::Mp3;
+    if (format == QLatin1String("m4a") || format == QLatin1String("mp4"))
+        return AudioContainer::Mp4;
+    if (format == QLatin1String("flac"))
+        return AudioContainer::Flac;
+    if (format == QLatin1String("wma"))
+        return AudioContainer::Asf;
+    return AudioContainer::Unknown;
+}
+
 } // namespace
 
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes)
 {
     const QByteArray name = file_system_name(path);
-    const QString format = suffix.toLower();
-    if (format == QLatin1String("mp3"))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Invalid audio file for TagLib processing:" << path << file.errorString();
+        return false;
+    }
+    // The bytes decide: a tag of one container written into another makes
+    // the file unplayable.
+    const AudioContainer container = sniffAudioContainer(file);
+    file.close();
+    const AudioContainer named = containerOfSuffix(suffix);
+    if (container != named && container != AudioContainer::Unknown)
+        qDebug().noquote() << "[id3]" << path << "holds" << audioContainerName(container) << "audio, not"
+                           << suffix.toLower() << "audio; its tags are written as" << audioContainerName(container)
+                           << "tags";
+    switch (container) {
+    case AudioContainer::Mp3:
         return writeMp3(name, path, changes);
-    if (format == QLatin1String("m4a"))
+    case AudioContainer::Mp4:
         return writeM4a(name, path, changes);
-    if (format == QLatin1String("flac"))
+    case AudioContainer::Flac:
         return writeFlac(name, path, changes);
-    if (format == QLatin1String("wma"))
+    case AudioContainer::Asf:
         return writeWma(name, path, changes);
-    qWarning() << "Unsupported file format:" << suffix;
+    case AudioContainer::Unknown:
+        break;
+    }
+    qWarning().noquote() << "[id3]" << path << "is no MP3, FLAC, MP4 or WMA file; its tags are not written";
     return false;
 }

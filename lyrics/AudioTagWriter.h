@@ -34,9 +34,11 @@ struct TagChanges
     QByteArray cover;
 };
 
-// Applies `changes` to the audio file at `path`, whose format is given by
-// `suffix` ("mp3", "m4a", "flac" or "wma", any letter case), and saves it
-// in place: so this runs on a working copy, never on the user's file. An
+// Applies `changes` to the audio file at `path` and saves it in place: so
+// this runs on a working copy, never on the user's file. The writer is
+// chosen by the file's bytes (sniffAudioContainer): MP3, FLAC, MP4 (M4A) or
+// WMA, whatever its `suffix` says; a file of any other container is not
+// written. An
 // MP3 tag keeps its ID3v2 version (a new tag is ID3v2.3) and every frame the
 // write does not set, byte for byte; ID3v2 tags directly behind the first are
 // merged into it. False, with a log line, when the file could not be read or

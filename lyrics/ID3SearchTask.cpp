@@ -259,18 +259,23 @@ void ID3SearchTask::onLyricsReply(QNetworkReply *reply, const QStringList &remai
         tryFetchLyrics(remaining);
         return;
     }
-    lyricsFound(plain, synced);
+    // Lyrics too large to convert count as none.
+    if (!lyricsFound(plain, synced))
+        tryFetchLyrics(remaining);
 }
 
-void ID3SearchTask::lyricsFound(const QString &plain, const QString &synced)
+bool ID3SearchTask::lyricsFound(const QString &plain, const QString &synced)
 {
-    info.result = ResultFound;
     const QString format = Config::Instance()->getSettingDownloadFormat().toLower();
     if (format != QLatin1String("srt")) {
         info.plainLyrics = plain;
         info.syncedLyrics = synced;
     } else if (!synced.isEmpty()) {
-        info.srtLyrics = convertSyncedLrcToSrt(synced);
+        bool converted = false;
+        const QString srt = convertSyncedLrcToSrt(synced, &converted);
+        if (!converted)
+            return false;
+        info.srtLyrics = srt;
     } else {
         // Plain text is never saved as a subtitle file.
         info.plainLyrics = plain;
@@ -278,8 +283,10 @@ void ID3SearchTask::lyricsFound(const QString &plain, const QString &synced)
         static const QRegularExpression srtSuffix(QStringLiteral("\\.srt$"), QRegularExpression::CaseInsensitiveOption);
         info.lyricsPath.replace(srtSuffix, QStringLiteral(".lrc"));
     }
+    info.result = ResultFound;
     info.state = StateMatched;
     report(0);
+    return true;
 }
 
 void ID3SearchTask::fail()

@@ -126,7 +126,9 @@ private:
     QNetworkReply *get(const QUrl &url);
     void tryFetchLyrics(QStringList keys);
     void onLyricsReply(QNetworkReply *reply, const QStringList &remaining);
-    void lyricsFound(const QString &plain, const QString &synced);
+    // Takes the lyrics into the record and reports it; false, and nothing
+    // changed, for lyrics that cannot be kept in the format asked for.
+    bool lyricsFound(const QString &plain, const QString &synced);
     void fail();
     void report(int ret);
 

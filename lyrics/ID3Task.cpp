@@ -17,6 +17,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QMutex hookMutex;
@@ -64,6 +67,66 @@ QByteArray coverForFile(const QString &coverPath)
     if (image.isNull() || !out.open(QIODevice::WriteOnly) || !image.save(&out, "JPEG", 100))
         return QByteArray();
     return jpeg;
+}
+
+// The lyric file at a path as it was before the write, to put back when
+// the write fails.
+struct EarlierLyricFile
+{
+    bool link = false;       // a symbolic link, with its target as stored
+    QByteArray linkTarget;
+    bool file = false;       // a regular file, with its content
+    QByteArray content;
+};
+
+// Lyric files are small; a larger file is not held to be put back.
+constexpr qint64 kLargestKeptLyricFile = 16 * 1024 * 1024;
+
+EarlierLyricFile earlierLyricFile(const QString &path)
+{
+    EarlierLyricFile earlier;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return earlier;
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray target(4096, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length > 0 && length < target.size()) {
+            earlier.link = true;
+            earlier.linkTarget = target.left(int(length));
+        }
+    } else if (S_ISREG(info.st_mode) && info.st_size <= kLargestKeptLyricFile) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            earlier.content = file.readAll();
+            earlier.file = file.error() == QFileDevice::NoError;
+        }
+    }
+    return earlier;
+}
+
+// Puts back the lyric file of a write that failed: the link, or the
+// content, it had before.
+void restoreLyricFile(const QString &path, const EarlierLyricFile &earlier)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (earlier.link) {
+        if (QFileInfo(path).isSymLink())
+            return;
+        if (::unlink(name.constData()) != 0 || ::symlink(earlier.linkTarget.constData(), name.constData()) != 0)
+            qDebug() << "[id3] cannot put back the lyric file link of the failed write:" << path;
+        return;
+    }
+    if (!earlier.file)
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == earlier.content)
+        return;
+    file.close();
+    QString error;
+    if (!save_file_atomically(path, earlier.content, &error))
+        qDebug().noquote() << "[id3] cannot put back the lyric file of the failed write:" << path << error;
 }
 
 } // namespace
@@ -140,9 +203,12 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
 
     // The lyric file comes first: wherever the write stops, the audio file
     // never names a lyric file that is not there.
+    const EarlierLyricFile earlier = earlierLyricFile(lyricPath);
     bool lyricFileIsNew = false;
-    if (!saveLrc(lyricPath, &lyricFileIsNew))
+    if (!saveLrc(lyricPath, &lyricFileIsNew)) {
+        restoreLyricFile(lyricPath, earlier);
         return -1;
+    }
     runHook(betweenStepsHook(), *this);
 
     // The tags are changed in a working copy beside the file, which then
@@ -155,9 +221,12 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
         &error, tagWriteSplicer(suffix, changes));
     if (!written) {
         qDebug().noquote() << "ID3 write Error:" << path << error;
-        // The audio file does not name a lyric file this write made.
+        // The audio file does not name a lyric file this write made, and
+        // the lyric file it named holds what it held.
         if (lyricFileIsNew && !QFile::remove(lyricPath))
             qDebug() << "[id3] cannot remove the lyric file of the failed write:" << lyricPath;
+        else if (!lyricFileIsNew)
+            restoreLyricFile(lyricPath, earlier);
         return -1;
     }
     ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath);
@@ -185,6 +254,13 @@ bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew)
     const QFileInfo before(lyricPath);
     const bool existed = before.exists() || before.isSymLink();
     const QByteArray content = QByteArrayLiteral("\xEF\xBB\xBF") + lyricFileText(lyricPath).toUtf8();
+    // A link in the lyric file's place may lead anywhere (out of the music
+    // folder): the lyric file takes the place of the link, never of what it
+    // names.
+    if (before.isSymLink() && !QFile::remove(lyricPath)) {
+        qDebug() << "[id3] cannot replace the link in the place of the lyric file:" << lyricPath;
+        return false;
+    }
     QString error;
     if (!save_file_atomically(lyricPath, content, &error)) {
         qDebug().noquote() << "[id3] cannot write the lyric file:" << lyricPath << error;

@@ -25,7 +25,10 @@
 //
 // The user's audio file is never changed in place: on every failure it stays
 // byte-identical with its permissions, the working copy is removed, a lyric
-// file this write made is removed again and the result is -1. The task works
+// file this write made is removed again, one it rewrote gets back what it
+// held, and the result is -1. A symbolic link in the lyric file's place is
+// never written through: the lyric file takes the link's place (and the link
+// comes back if the write fails). The task works
 // on its own copy of the record; it touches shared state only through the
 // match store: it asks before the lyric step whether a match waits for this
 // write, and records the lyric file's path once the audio file names it.
@@ -83,7 +86,8 @@ public:
 
     // The lyric format this record's lyric file gets: the setting, except
     // that "Srt" becomes "Lrc" when the record has neither SubRip text nor
-    // synchronised text to convert (plain lyrics are never a subtitle file).
+    // synchronised text to convert (plain lyrics are never a subtitle file),
+    // or when that text is too large to convert: it is kept as LRC then.
     QString lyricFormat() const;
 
     // The text that goes into the lyric file at `lyricPath`, by its ending.

@@ -1,5 +1,7 @@
 #include "lyrics/Id3v2TagBytes.h"
 
+#include "lyrics/Id3v2TagReading.h"
+
 #include <QIODevice>
 #include <QString>
 
@@ -42,17 +44,24 @@ quint32 fromSynchSafe(const QByteArray &data, int at)
     return number(data, at, 4, 7);
 }
 
+// A size field of ID3v2.4 read as readers read it: synchsafe, or plain where
+// a byte has its high bit set and so is no synchsafe number.
+qint64 synchSafeOrPlain(const QByteArray &data, int at)
+{
+    return synchSafe(data, at) ? qint64(fromSynchSafe(data, at)) : qint64(number(data, at, 4));
+}
+
 int frameHeaderSize(int version)
 {
     return version == 2 ? 6 : 10;
 }
 
-bool validFrameId(const QByteArray &data, int at, int length)
+bool validFrameId(const QByteArray &data, qint64 at, int length)
 {
-    if (at + length > data.size())
+    if (at < 0 || at > data.size() - length)
         return false;
     for (int i = 0; i < length; ++i) {
-        const char c = data.at(at + i);
+        const char c = data.at(int(at) + i);
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     }
@@ -111,46 +120,90 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
     QByteArray body = tag.mid(kHeaderSize, int(fromSynchSafe(tag, 6)));
     if (version <= 3 && (flags & 0x80))
         body = resynchronised(body);
-    int position = 0;
-    if (version >= 3 && (flags & 0x40) && body.size() >= 4) {
+    const qint64 end = body.size();
+    qint64 position = 0;
+    if (version >= 3 && (flags & 0x40) && end >= 4) {
         // The extended header: its CRC and restrictions would not fit the
-        // changed tag; it is not kept.
-        position = version == 3 ? 4 + int(number(body, 0, 4)) : int(fromSynchSafe(body, 0));
+        // changed tag; it is not kept. Its size counts itself in ID3v2.4,
+        // not in ID3v2.3. A size that does not fit the tag is no extended
+        // header (the flag is set on tags without one): the frames start
+        // right behind the tag header then.
+        const qint64 size = version == 3 ? 4 + qint64(number(body, 0, 4)) : synchSafeOrPlain(body, 0);
+        const qint64 smallest = version == 3 ? 10 : 6;
+        if (size >= smallest && size <= end)
+            position = size;
     }
+    // Behind the last non-zero byte there is only padding.
+    qint64 lastData = end - 1;
+    while (lastData >= 0 && body.at(int(lastData)) == '\0')
+        --lastData;
+
+    const qint64 firstFrameAt = position;
     result->version = version;
     result->frames.clear();
     const int headerSize = frameHeaderSize(version);
     const int idLength = version == 2 ? 3 : 4;
-    while (position + headerSize <= body.size() && validFrameId(body, position, idLength)) {
+    while (position + headerSize <= end && validFrameId(body, position, idLength)) {
+        const int at = int(position);
         qint64 size = 0;
+        bool plainInV4 = false;
         if (version == 2) {
-            size = number(body, position + 3, 3);
+            size = number(body, at + 3, 3);
         } else if (version == 3) {
-            size = number(body, position + 4, 4);
+            size = number(body, at + 4, 4);
         } else {
-            size = fromSynchSafe(body, position + 4);
-            // Some writers put ID3v2.3 sizes into ID3v2.4 frames: take the
-            // plain size when only it leads to the next frame or the end.
-            const qint64 plain = number(body, position + 4, 4);
-            const auto fits = [&](qint64 candidate) {
-                const qint64 next = position + headerSize + candidate;
-                return next == body.size() || (next < body.size() && body.at(int(next)) == '\0')
-                    || validFrameId(body, int(next), idLength);
+            // Some writers put ID3v2.3 sizes into ID3v2.4 frames. Of the two
+            // readings the one is taken whose end meets the next frame;
+            // failing that, the one whose end meets the end of the tag or
+            // padding up to it.
+            const qint64 synch = synchSafeOrPlain(body, at + 4);
+            const qint64 plain = number(body, at + 4, 4);
+            const auto nextFrame = [&](qint64 candidate) {
+                return validFrameId(body, position + headerSize + candidate, idLength);
             };
-            if (plain != size && !fits(size) && fits(plain))
+            const auto tagEnd = [&](qint64 candidate) {
+                const qint64 next = position + headerSize + candidate;
+                return next <= end && next > lastData;
+            };
+            size = synch;
+            if (plain != synch && !nextFrame(synch)
+                && (nextFrame(plain) || (!tagEnd(synch) && tagEnd(plain))))
                 size = plain;
+            plainInV4 = !synchSafe(body, at + 4) || size != synch;
         }
-        if (position + headerSize + size > body.size()) {
+        if (size > end - position - headerSize) {
             *error = QStringLiteral("the frame %1 reaches past the end of its tag")
-                         .arg(QString::fromLatin1(body.mid(position, idLength)));
+                         .arg(QString::fromLatin1(body.mid(at, idLength)));
             return false;
         }
         Frame frame;
-        frame.id = body.mid(position, idLength);
-        frame.bytes = body.mid(position, headerSize + int(size));
+        frame.id = body.mid(at, idLength);
+        frame.bytes = body.mid(at, headerSize + int(size));
         frame.version = version;
+        // Readers choose between the two readings by what follows the
+        // frame, which a changed tag may change: the size is stored as
+        // ID3v2.4 has it.
+        if (plainInV4)
+            frame.bytes.replace(4, 4, numberBytes(quint32(size), 7));
         result->frames.append(frame);
-        position += headerSize + int(size);
+        position += headerSize + size;
+    }
+    if (position <= lastData) {
+        *error = QStringLiteral("the ID3v2 tag holds bytes that are neither a frame nor padding at %1")
+                     .arg(kHeaderSize + position);
+        return false;
+    }
+    // Every frame TagLib reads is among these: it starts at the same place
+    // and reads each frame with the same size, so the same bytes, until it
+    // stops (at a frame without content, which is kept here).
+    const Id3v2TagReading taglib(tag);
+    const QList<qint64> &sizes = taglib.frameSizes();
+    bool same = sizes.size() <= result->frames.size() && (sizes.isEmpty() || taglib.firstFrameAt() == firstFrameAt);
+    for (int i = 0; same && i < sizes.size(); ++i)
+        same = sizes[i] == result->frames[i].bytes.size() - headerSize;
+    if (!same) {
+        *error = QStringLiteral("the frames of the ID3v2 tag are not the frames TagLib reads from it");
+        return false;
     }
     return true;
 }

@@ -7,7 +7,9 @@ class QIODevice;
 
 // The ID3v2 tags at the head of an MP3 file, frame by frame as the file
 // stores them, and a tag made of such frames. Nothing here interprets a
-// frame's content: a frame read and rendered again is the same bytes.
+// frame's content: a frame read and rendered again is the same bytes (but
+// for an ID3v2.4 frame that holds its size as a plain number, as some writers
+// store it, whose size is then stored synchsafe).
 //
 // Some taggers put a new tag in front of an old one instead of replacing
 // it, so the head may hold several tags back to back; each is kept apart.
@@ -34,8 +36,10 @@ public:
     // Reads the tags at the start of `file`: the first at offset 0 and every
     // one directly behind it. `headSize` is the bytes they take, padding
     // included; no tags and a head size of 0 when the file does not start
-    // with one. False, with `error`, when a tag is broken so that its frames
-    // cannot all be read (a frame reaching past the end of its tag).
+    // with one. False, with `error`, when a tag cannot be read whole so that
+    // keeping its frames keeps all it holds: a frame reaching past the end of
+    // its tag, bytes behind the last frame that are not padding, a frame
+    // TagLib reads from the tag that is not among those read here.
     // Tag-wide unsynchronisation (ID3v2.2 and 2.3) is undone in the frames
     // returned; extended headers and footers are left out.
     static bool read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QString *error);

@@ -115,15 +115,15 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
 
     bool written = false;
     if (extension == QLatin1String("srt") && isSynced) {
-        saveSyncedLyricsAsSrtPath(lyrics, file);
-        written = file.error() == QFileDevice::NoError;
+        written = saveSyncedLyricsAsSrtPath(lyrics, file);
     } else {
         written = writeWithByteOrderMark(file, lyrics);
         file.close();
         written = written && file.error() == QFileDevice::NoError;
     }
     if (!written) {
-        // A full disk or a failing device: no half-written lyric file stays.
+        // A full disk, a failing device or lyrics too large to convert: no
+        // half-written lyric file stays.
         qWarning().noquote() << "[lyrics] cannot write" << file.fileName() << file.errorString();
         file.remove();
         showFailure(widget);
@@ -138,16 +138,23 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
                          [savedFolder]() { open_file_folder(savedFolder); });
 }
 
-void saveSyncedLyricsAsSrtPath(QString &lrc, QFile &file)
+bool saveSyncedLyricsAsSrtPath(QString &lrc, QFile &file)
 {
-    const QString srt = convertSyncedLrcToSrt(lrc);
+    bool converted = false;
+    const QString srt = convertSyncedLrcToSrt(lrc, &converted);
+    if (!converted) {
+        qWarning().noquote() << "[lyrics] lyrics too large for SubRip, not written:" << file.fileName();
+        file.close();
+        return false;
+    }
     const bool ready = (file.isOpen() && file.isWritable()) || file.open(QIODevice::WriteOnly | QIODevice::Text);
     if (!ready) {
         qWarning().noquote() << "无法打开文件:" << file.fileName();
-        return;
+        return false;
     }
-    writeWithByteOrderMark(file, srt);
+    const bool written = writeWithByteOrderMark(file, srt);
     file.close();
+    return written && file.error() == QFileDevice::NoError;
 }
 
 QString sanitizeForFileName(const QString &name)

@@ -29,9 +29,10 @@ class QWidget;
 void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath, bool modalNote);
 
 // Writes `lrc` converted to SubRip cues, after a byte-order mark, into
-// `file`, opening it for writing when it is not open yet, and closes it. A
-// file that cannot be opened is only logged.
-void saveSyncedLyricsAsSrtPath(QString &lrc, QFile &file);
+// `file`, opening it for writing when it is not open yet, and closes it.
+// False when the file could not be opened or written, or when the lyrics are
+// too large to convert (then nothing is written).
+bool saveSyncedLyricsAsSrtPath(QString &lrc, QFile &file);
 
 // The name with each of / \ : * ? " < > | replaced by "_".
 QString sanitizeForFileName(const QString &name);

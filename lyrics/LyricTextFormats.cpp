@@ -136,12 +136,19 @@ QString removeLrcTimestamp(const QString &text)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString convertSyncedLrcToSrt(const QString &lrc)
+QString convertSyncedLrcToSrt(const QString &lrc, bool *ok)
 {
     static const QRegularExpression firstStamp(kStampPattern);
     static const QRegularExpression nextStamp(QStringLiteral("\\s*") + kStampPattern);
+    // The cue's number, its time line and the blank line after it, at most.
+    const qint64 kCueFrameLength = 48;
 
+    if (ok)
+        *ok = false;
     QVector<TimedLine> entries;
+    // What the cues will take, counted as they are found, so that a text
+    // too large is given up before any of it is written.
+    qint64 length = 0;
     const QStringList lines = lrc.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         // The first stamp of the line and the stamps right behind it: the
@@ -155,7 +162,8 @@ QString convertSyncedLrcToSrt(const QString &lrc)
         do {
             const qint64 start = stampMs(stamp);
             isTime = isTime && start >= 0;
-            starts.append(start);
+            if (starts.size() < kMaxStampsPerLine)
+                starts.append(start);
             textStart = stamp.capturedEnd(0);
             stamp = nextStamp.match(line, textStart, QRegularExpression::NormalMatch,
                                     QRegularExpression::AnchoredMatchOption);
@@ -163,14 +171,19 @@ QString convertSyncedLrcToSrt(const QString &lrc)
         const QString text = withoutWordStamps(line.mid(textStart)).trimmed();
         if (!isTime || text.isEmpty())
             continue;
-        for (const qint64 start : qAsConst(starts))
+        for (const qint64 start : qAsConst(starts)) {
+            length += kCueFrameLength + text.size();
+            if (length > kMaxSrtLength)
+                return QString();
             entries.append(TimedLine{start, text});
+        }
     }
     // Lines with equal stamps keep their order.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TimedLine &a, const TimedLine &b) { return a.startMs < b.startMs; });
 
     QString srt;
+    srt.reserve(int(length));
     for (int i = 0; i < entries.size(); ++i) {
         const qint64 start = entries[i].startMs;
         const bool nextIsLater = i + 1 < entries.size() && entries[i + 1].startMs > start;
@@ -178,5 +191,7 @@ QString convertSyncedLrcToSrt(const QString &lrc)
         srt += QString::number(i + 1) + QLatin1Char('\n') + srtClock(start) + QStringLiteral(" --> ")
             + srtClock(end) + QLatin1Char('\n') + entries[i].text + QStringLiteral("\n\n");
     }
+    if (ok)
+        *ok = true;
     return srt;
 }

@@ -29,4 +29,13 @@ QString removeSrtTiming(const QString &text);
 // is dropped, as are lines without a stamp or text (tag lines such as
 // "[ar:...]" and "[offset:...]", which is not applied). Empty when the text
 // has no usable timed line.
-QString convertSyncedLrcToSrt(const QString &lrc);
+//
+// The SubRip text stays small whatever the LRC: a line gives cues for its
+// first kMaxStampsPerLine stamps only (the others leave its text all the
+// same), and a text whose cues would pass kMaxSrtLength characters is not
+// converted at all: the result is empty and *ok (when given) false, which
+// the caller takes as lyrics it cannot use. *ok is true otherwise.
+QString convertSyncedLrcToSrt(const QString &lrc, bool *ok = nullptr);
+
+inline constexpr int kMaxStampsPerLine = 100;
+inline constexpr int kMaxSrtLength = 4 * 1024 * 1024;

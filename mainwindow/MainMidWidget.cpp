@@ -15,7 +15,6 @@
 #include "core/AppUrl.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
-#include "core/FirstPaint.h"
 #include "core/GAnalytics.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
@@ -94,33 +93,19 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     m_dataManage = DataManage::Instance(this);
     m_dataManage->setMainWin(window());
     m_quarrio = Quarrioutil::Instance();
-    // Hooking the cookie store up starts the web engine's profile (some
-    // 70-110 ms); nothing loads a page or reads a cookie before the event
-    // loop runs, nor before the shown window's first paint, and the store
+    // Hooking the cookie store up would start the web engine (0.1-0.5 s of
+    // the GUI thread), which this area needs only for a page it shows: the
+    // store is followed from the engine's start on, whoever starts it, and
     // reports its cookies from there on.
-    FirstPaint::whenPainted(this, [this] {
-        startOwnedSingleShot(this, QStringLiteral("midCookieStoreTimer"), 0,
-                             [] { CookiesManage::Instance()->loadAllCookies(); });
-    });
+    WebBridge::whenWebProfileStarts(this, [] { CookiesManage::Instance()->loadAllCookies(); });
 
     ui->setupUi(this);
     setObjectName(QStringLiteral("mainMidWd"));
     setMinimumSize(0, 0);
-    // Posted in the turn that follows the shown window's first paint (or
-    // now, when no window awaits one). The library is read later still, and
-    // its timer makes the pages first if they are not made by then.
+    // Made when needed, the download views are made by the library's read at
+    // start and the other pages at the area's first show or first use.
     if (pagesBuild == PagesBuild::AtOnce)
         makePages();
-    else
-        FirstPaint::whenPainted(this, [this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (!m_shuttingDown)
-                        makePages();
-                },
-                Qt::QueuedConnection);
-        });
 
     // Downloads fly to the Downloading button.
     m_ballWd = new BallWd(this);
@@ -131,9 +116,14 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     initMenuButtons(true);
 
     // The products page loads 5 s after start, or later when its board is
-    // not shown by then: at its first show or its first use.
-    startOwnedSingleShot(this, QStringLiteral("midProductsPageTimer"), kProductsPageDelayMs,
-                         [this] { pages().products->loadUrlOnFirstUse(Products); });
+    // not shown by then: at its first show or its first use. A board not
+    // made yet is told when it is made.
+    startOwnedSingleShot(this, QStringLiteral("midProductsPageTimer"), kProductsPageDelayMs, [this] {
+        if (m_pages.made)
+            m_pages.products->loadUrlOnFirstUse(Products);
+        else
+            m_productsPageDue = true;
+    });
 
     for (MenuButton *button : {ui->mid_homebtn, ui->mid_searchbtn, ui->mid_downloadingbtn, ui->mid_downloadedbtn,
                                ui->mid_eraserbtn})
@@ -180,10 +170,10 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     });
 
     startOwnedSingleShot(this, QStringLiteral("midLibraryLoadTimer"), s_libraryLoadDelayMs, [this] {
-        // The pages follow the account and the library from their first
-        // report on.
+        // The download views follow the account and the library from their
+        // first report on.
         if (!m_shuttingDown)
-            makePages();
+            makeDownloadViews();
         User::Instance()->init();
         if (m_dataManage)
             m_dataManage->allLibrarys();
@@ -194,40 +184,80 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
     m_checkTimer.start(kCheckInvalidFilesMs);
 }
 
+namespace {
+
+// Tells the pages and every widget in them of the language installed.
+void tellLanguage(std::initializer_list<QWidget *> pages)
+{
+    for (QWidget *page : pages) {
+        QList<QWidget *> listeners{page};
+        listeners += page->findChildren<QWidget *>();
+        for (QWidget *each : listeners) {
+            if (auto *listener = dynamic_cast<LanguageNotify *>(each))
+                listener->onLanguageChangedNotify();
+        }
+    }
+}
+
+QWidget *placeInto(QWidget *page, const char *name)
+{
+    page->setObjectName(QLatin1String(name));
+    page->setGeometry(0, 0, 522, 486);
+    return page;
+}
+
+} // namespace
+
+void MainMidWidget::makeDownloadViews()
+{
+    if (m_pages.downloadViewsMade)
+        return;
+    m_pages.downloadViewsMade = true;
+    QWidget *area = ui->mid_rightwd;
+    m_pages.downloading = new DownloadingWd(area);
+    placeInto(m_pages.downloading, "mid_downloadingwd");
+    m_pages.downloaded = new DownloadedMainWd(area);
+    placeInto(m_pages.downloaded, "main_downloadedwd");
+    connect(m_pages.downloading, &DownloadingWd::sDownloadingCountChanged, this,
+            &MainMidWidget::onDownloadingCountChanged);
+
+    placePages();
+    showCurrentPage();
+
+    // The views set their texts (and the widths that follow them) when told
+    // of a language: a language installed before they were made (the title
+    // bar installs one at the window's first show) is told them now.
+    if (m_viewsMissedLanguage) {
+        m_viewsMissedLanguage = false;
+        tellLanguage({m_pages.downloading, m_pages.downloaded});
+    }
+}
+
 void MainMidWidget::makePages()
 {
     if (m_pages.made)
         return;
+    makeDownloadViews();
     m_pages.made = true;
-    // Stacked in this order in the right area, each filling it.
+    // Stacked in this order in the right area, each filling it; only one
+    // is shown at a time.
     QWidget *area = ui->mid_rightwd;
-    auto place = [area](QWidget *page, const char *name) {
-        page->setObjectName(QLatin1String(name));
-        page->setGeometry(0, 0, 522, 486);
-        return page;
-    };
     m_pages.sites = new MulLinkWebBrowser(area);
-    place(m_pages.sites, "mid_siteswd");
+    placeInto(m_pages.sites, "mid_siteswd");
     m_pages.searchHome = new SearchHome(area);
-    place(m_pages.searchHome, "mid_search_home");
+    placeInto(m_pages.searchHome, "mid_search_home");
     m_pages.searchPage = new SearchPages(area);
-    place(m_pages.searchPage, "mid_search_page");
-    m_pages.downloading = new DownloadingWd(area);
-    place(m_pages.downloading, "mid_downloadingwd");
-    m_pages.downloaded = new DownloadedMainWd(area);
-    place(m_pages.downloaded, "main_downloadedwd");
+    placeInto(m_pages.searchPage, "mid_search_page");
     m_pages.toPage = new LinkWebBoard(area);
-    place(m_pages.toPage, "mid_topage_wd");
+    placeInto(m_pages.toPage, "mid_topage_wd");
     m_pages.products = new LinkWebBoard(area);
-    place(m_pages.products, "mid_products_page_wd");
+    placeInto(m_pages.products, "mid_products_page_wd");
     m_pages.home = new MusicHomePage(area);
-    place(m_pages.home, "mid_home_page");
+    placeInto(m_pages.home, "mid_home_page");
     m_pages.erase = new EraseWatermarkWd(area);
-    place(m_pages.erase, "mid_erase_watermark_page");
+    placeInto(m_pages.erase, "mid_erase_watermark_page");
 
     connect(m_pages.products, &LinkWebBoard::loadFailed, this, &MainMidWidget::onProductsPageLoadFailed);
-    connect(m_pages.downloading, &DownloadingWd::sDownloadingCountChanged, this,
-            &MainMidWidget::onDownloadingCountChanged);
     connect(m_pages.home, &MusicHomePage::searchKeywordOrUrl, this, &MainMidWidget::searchKeyword);
     connect(m_pages.home, &MusicHomePage::updateSearchKeyWord, this, &MainMidWidget::updateSearchKeyWord);
     connect(m_pages.home, &MusicHomePage::sHomeHowToDownload, this, &MainMidWidget::onShowHowToDownload);
@@ -242,30 +272,29 @@ void MainMidWidget::makePages()
     placePages();
     showCurrentPage();
 
-    // The pages set their texts (and the widths that follow them) when told
-    // of a language: a language installed while they were not made yet (the
-    // title bar installs one at the window's first show) is told them now,
+    // A language installed before these pages were made is told them now,
     // in the order they were made, as it would have been then.
     if (m_pagesMissedLanguage) {
         m_pagesMissedLanguage = false;
-        for (QWidget *page : {static_cast<QWidget *>(m_pages.sites), static_cast<QWidget *>(m_pages.searchHome),
-                              static_cast<QWidget *>(m_pages.searchPage), static_cast<QWidget *>(m_pages.downloading),
-                              static_cast<QWidget *>(m_pages.downloaded), static_cast<QWidget *>(m_pages.toPage),
-                              static_cast<QWidget *>(m_pages.products), static_cast<QWidget *>(m_pages.home),
-                              static_cast<QWidget *>(m_pages.erase)}) {
-            QList<QWidget *> listeners{page};
-            listeners += page->findChildren<QWidget *>();
-            for (QWidget *each : listeners) {
-                if (auto *listener = dynamic_cast<LanguageNotify *>(each))
-                    listener->onLanguageChangedNotify();
-            }
-        }
+        tellLanguage({m_pages.sites, m_pages.searchHome, m_pages.searchPage, m_pages.toPage, m_pages.products,
+                      m_pages.home, m_pages.erase});
+    }
+    // The products page came due before its board was made.
+    if (m_productsPageDue) {
+        m_productsPageDue = false;
+        m_pages.products->loadUrlOnFirstUse(Products);
     }
 }
 
 const MainMidWidget::PageSet &MainMidWidget::pages()
 {
     makePages();
+    return m_pages;
+}
+
+const MainMidWidget::PageSet &MainMidWidget::downloadViews()
+{
+    makeDownloadViews();
     return m_pages;
 }
 
@@ -389,11 +418,13 @@ void MainMidWidget::onSwitchToPage(int pageId, bool insertQueue)
 
 void MainMidWidget::showCurrentPage()
 {
+    const int pageId = m_currentPageId;
+    if (m_pages.downloadViewsMade) {
+        m_pages.downloading->setVisible(pageId & Downloading);
+        m_pages.downloaded->setVisible(pageId & Downloaded);
+    }
     if (!m_pages.made)
         return;
-    const int pageId = m_currentPageId;
-    m_pages.downloading->setVisible(pageId & Downloading);
-    m_pages.downloaded->setVisible(pageId & Downloaded);
     m_pages.sites->setVisible(pageId & Sites);
     m_pages.toPage->setVisible(pageId & WebFrame);
     m_pages.products->setVisible(pageId == Products);
@@ -485,6 +516,13 @@ void MainMidWidget::onSwitchNextPage()
         bridge->forward(bridge->currentPageId());
 }
 
+void MainMidWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shuttingDown)
+        makePages();
+}
+
 void MainMidWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -507,25 +545,25 @@ void MainMidWidget::resizeEvent(QResizeEvent *event)
 
 void MainMidWidget::placePages()
 {
-    if (!m_pages.made)
-        return;
     const QRect page(0, 0, ui->mid_rightwd->width(), ui->mid_rightwd->height());
     for (QWidget *each : {static_cast<QWidget *>(m_pages.toPage), static_cast<QWidget *>(m_pages.sites),
                           static_cast<QWidget *>(m_pages.products), static_cast<QWidget *>(m_pages.searchHome),
                           static_cast<QWidget *>(m_pages.searchPage), static_cast<QWidget *>(m_pages.home),
                           static_cast<QWidget *>(m_pages.downloading), static_cast<QWidget *>(m_pages.downloaded),
-                          static_cast<QWidget *>(m_pages.erase)})
-        each->setGeometry(page);
+                          static_cast<QWidget *>(m_pages.erase)}) {
+        if (each)
+            each->setGeometry(page);
+    }
 }
 
 DownloadingWd *MainMidWidget::downloadingWd() const
 {
-    return const_cast<MainMidWidget *>(this)->pages().downloading;
+    return const_cast<MainMidWidget *>(this)->downloadViews().downloading;
 }
 
 DownloadedMainWd *MainMidWidget::downloadedWd() const
 {
-    return const_cast<MainMidWidget *>(this)->pages().downloaded;
+    return const_cast<MainMidWidget *>(this)->downloadViews().downloaded;
 }
 
 QString MainMidWidget::getSearchType() const
@@ -557,6 +595,8 @@ void MainMidWidget::initDownloadPlugunLayout()
 
 void MainMidWidget::onLanguageChangedNotify()
 {
+    if (!m_pages.downloadViewsMade)
+        m_viewsMissedLanguage = true;
     if (!m_pages.made)
         m_pagesMissedLanguage = true;
     ui->retranslateUi(this);
@@ -625,8 +665,8 @@ void MainMidWidget::onLibraryChecked(const LibraryAtStart &checked)
         if (m_dataManage)
             m_dataManage->removeInvalidFilesInSteps(vanished);
     });
-    pages().downloading->loadAllDbLibraryItemVec(checked.unfinished);
-    pages().downloaded->loadLibraryInSteps(checked);
+    downloadViews().downloading->loadAllDbLibraryItemVec(checked.unfinished);
+    downloadViews().downloaded->loadLibraryInSteps(checked);
 }
 
 void MainMidWidget::onShowBallAnimation(QPoint point)
@@ -897,7 +937,7 @@ void MainMidWidget::onDownloadingCountChanged(int count)
 void MainMidWidget::onCheckInvalidFiles()
 {
     if (m_downloadingCount == 0)
-        pages().downloaded->CheckInvalidFiles();
+        downloadViews().downloaded->CheckInvalidFiles();
 }
 
 void MainMidWidget::onNotNewFile(int fileId)
@@ -907,17 +947,17 @@ void MainMidWidget::onNotNewFile(int fileId)
 
 void MainMidWidget::startAll()
 {
-    pages().downloading->onStartall();
+    downloadViews().downloading->onStartall();
 }
 
 void MainMidWidget::pauseAll()
 {
-    pages().downloading->onPauseAll();
+    downloadViews().downloading->onPauseAll();
 }
 
 void MainMidWidget::reParseLogin()
 {
-    pages().downloading->reParseLogin();
+    downloadViews().downloading->reParseLogin();
 }
 
 // ---- help, guides, the web frame and page hooks -------------------------------------
@@ -956,6 +996,13 @@ void MainMidWidget::openFrame(QString url, bool backgroundTrans)
 {
     if (url.size() < 10)
         return;
+    // Our pages name the frame's page: a web page, never a file of this
+    // machine nor a script.
+    if (!is_web_address(url)) {
+        qWarning() << "[MainMidWidget] a frame loads only web addresses; refused the scheme"
+                   << QUrl(url).scheme().left(32);
+        return;
+    }
     if (!m_openFrame)
         m_openFrame = new OpenFrameWebview(this);
     m_openFrame->loadUrl(url, backgroundTrans);

@@ -56,7 +56,8 @@ extern MainMidWidget *g_midWindow;
 //
 // Its start-up single shots (the products page after 5000 ms, loaded then
 // only when its board is shown, else at the board's first show or the
-// page's first use; the account and the library after 500 ms) are children
+// page's first use, and told its board when it is made; the account and the
+// library after 500 ms) are children
 // of the widget and never fire on a destroyed one; tests find them by name.
 // GUI thread.
 class MainMidWidget : public QWidget, public LanguageNotify
@@ -82,14 +83,15 @@ public:
     static const int kUserPageId = 16;
 
     // When the pages of the right area are made. The main window's middle
-    // area, never shown, makes them in the event loop (InTheLoop): in the
-    // turn after the shown window's first paint (FirstPaint), or in the
-    // first turn when no window awaits one; at the latest when the library
-    // is read at start, so before any report of the account or the download
-    // model: the first frame needs none of them, and they cost some 40 ms.
-    // Any use before then (a page switch, an accessor, a web page's message)
-    // makes them at once, so they exist whenever something asks for them.
-    enum class PagesBuild { AtOnce, InTheLoop };
+    // area, never shown, makes them when needed (WhenNeeded): the two
+    // download views (the downloading list and the downloaded library) when
+    // the library is read at start, so before any report of the account or
+    // the download model, which they follow from then on; the other pages
+    // (home, search, sites, boards) at the area's first show or their first
+    // use (a page switch, an accessor, a web page's message), hearing then
+    // the language installed before; they cost some 0.5 s of the GUI thread
+    // that no frame of the shown window needs.
+    enum class PagesBuild { AtOnce, WhenNeeded };
 
     explicit MainMidWidget(QWidget *parent = nullptr, PagesBuild pagesBuild = PagesBuild::AtOnce);
     ~MainMidWidget() override;
@@ -118,10 +120,14 @@ public:
     // need be).
     DownloadingWd *downloadingWd() const;
     DownloadedMainWd *downloadedWd() const;
-    // Whether the pages of the right area are made yet.
+    // Whether the pages of the right area are made yet (all of them; the
+    // download views alone).
     bool hasPages() const { return m_pages.made; }
-    // Makes the pages of the right area, once.
+    bool hasDownloadViews() const { return m_pages.downloadViewsMade; }
+    // Makes the pages of the right area, once, the download views first.
     void makePages();
+    // Makes the download views, once.
+    void makeDownloadViews();
 
     // The flag of the page shown; 0 before the first switch.
     int currentPageId() const { return m_currentPageId; }
@@ -247,6 +253,7 @@ signals:
     void sUpgradeActionVisible(bool visible);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -260,11 +267,13 @@ private:
     void savePicture(const QString &url);
     void chooseLocation(bool makeSaveLocation, int page);
 
-    // The pages of the right area, in the order they stack; all null until
-    // makePages.
+    // The pages of the right area; all null until made.
     struct PageSet
     {
+        // Every page.
         bool made = false;
+        // The downloading list and the downloaded library.
+        bool downloadViewsMade = false;
         MulLinkWebBrowser *sites = nullptr;
         SearchHome *searchHome = nullptr;
         SearchPages *searchPage = nullptr;
@@ -275,8 +284,9 @@ private:
         MusicHomePage *home = nullptr;
         EraseWatermarkWd *erase = nullptr;
     };
-    // The pages, made first if need be.
+    // The pages, made first if need be: all of them; the download views.
     const PageSet &pages();
+    const PageSet &downloadViews();
     // Shows the page of the current flag and hides the others.
     void showCurrentPage();
     // Fits the pages into the right area.
@@ -302,7 +312,11 @@ private:
     bool m_inConstructor = false;
     // deleteLaters ran: pages not made by then are not made for the loop.
     bool m_shuttingDown = false;
-    // A language was installed before the pages were made.
+    // A language was installed before the pages were made: the download
+    // views; the others.
+    bool m_viewsMissedLanguage = false;
     bool m_pagesMissedLanguage = false;
+    // The products page came due before its board was made.
+    bool m_productsPageDue = false;
     int m_helpGuideRequests = 0;
 };

@@ -112,7 +112,8 @@ public slots:
     void onMenuLangSv();
     void onMenuLangNe();
 
-    // Clipboard watch: one pass, run by the main window's 500 ms timer.
+    // Clipboard watch: one pass, run by the main window at each change of
+    // the clipboard.
     void timeOut();
     // The clipboard's current links become the links already offered.
     void saveClipboardTextToPastedUrl();

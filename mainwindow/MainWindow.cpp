@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
@@ -64,7 +65,10 @@ const char *const kNoMaskProperty = "m_bNoUseMaskLayer";
 const char *const kClearWebCacheKey = "cache/clear_web_cache_flag";
 // The version the start-up analytics event names.
 const char *const kProductVersion = "3.2.1";
-const int kTickMs = 500;
+// The token log-in timer looks at the wall clock at least this often
+// (seconds), so that a sleep or a clock change delays a due log-in by an
+// hour at most.
+const qint64 kLongestLoginWaitS = 3600;
 const int kMinTokenLoginInterval = 10;
 const int kPlayerBarHeight = 60;
 // The smallest content frame: the title bar's 48 pixels above the lyrics
@@ -187,8 +191,15 @@ MainWindow::MainWindow(QWidget *parent)
     connect(User::Instance(), &User::sShowLoginWindow, this, &MainWindow::onLoginBtnClicked);    // 36
     connect(DataManage::Instance(), &DataManage::sShowLargeDownloadTip, this,
             &MainWindow::onShowLargeDownloadTipWd);                                             // 37
-    m_timer.start(kTickMs);
-    connect(&m_timer, &QTimer::timeout, this, &MainWindow::on500Timeout);                        // 38
+    // The clipboard watch runs whenever the clipboard changes (queued: it
+    // may open a modal dialog), and the token log-in timer only when one is
+    // due: nothing wakes the idle window.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_titleWd, &MainTitleWd::timeOut,
+            Qt::QueuedConnection);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &MainWindow::checkTokenLogin);                     // 38
+    armTokenLogin();
 
     initTrayIcon();
     initShutdown();
@@ -258,9 +269,9 @@ void MainWindow::setupForm()
 
     QWidget *downloaderPage = formWidget("downloader_page", m_stackedWidget);
     auto *downloaderLayout = tightLayout<QVBoxLayout>("verticalLayout_2", downloaderPage);
-    // Its pages wait for the event loop: the download client's page is never
+    // Its pages are made when needed: the download client's page is never
     // shown.
-    m_midWidget = new MainMidWidget(downloaderPage, MainMidWidget::PagesBuild::InTheLoop);
+    m_midWidget = new MainMidWidget(downloaderPage, MainMidWidget::PagesBuild::WhenNeeded);
     m_midWidget->setObjectName(QStringLiteral("mainMidWd"));
     m_midWidget->setMinimumSize(0, 0);
     m_midWidget->setMouseTracking(true);
@@ -408,13 +419,27 @@ void MainWindow::moveDownloadTipWd()
 void MainWindow::on500Timeout()
 {
     m_titleWd->timeOut();
+    checkTokenLogin();
+}
+
+void MainWindow::checkTokenLogin()
+{
     const int interval = tokenLoginInterval(AppInfo::Instance()->userTokenLoginRetrySecond());
     const qint64 current = now();
-    if (current - m_lastLoginTime <= interval)
-        return;
-    if (User::Instance()->isLogin())
-        User::Instance()->tryLogin();
-    m_lastLoginTime = current;
+    if (current - m_lastLoginTime > interval) {
+        if (User::Instance()->isLogin())
+            User::Instance()->tryLogin();
+        m_lastLoginTime = current;
+    }
+    armTokenLogin();
+}
+
+void MainWindow::armTokenLogin()
+{
+    const int interval = tokenLoginInterval(AppInfo::Instance()->userTokenLoginRetrySecond());
+    // The first whole second past the interval.
+    const qint64 wait = qBound<qint64>(1, m_lastLoginTime + interval + 1 - now(), kLongestLoginWaitS);
+    m_timer.start(int(wait * 1000));
 }
 
 Search::SiteType MainWindow::getSourceSite(QString link)

@@ -41,8 +41,9 @@ extern QWidget *g_mainWindow;
 //
 // Around the pages it owns the download page's play-queue and volume
 // pop-ups, the search suggestion drop-down, the tray icon, the hidden exit
-// web page, a repeating 500 ms tick (the title bar's clipboard watch and the
-// daily token log-in), three start-up single shots and the connections
+// web page, the title bar's clipboard watch (run at each change of the
+// clipboard), a timer for the daily token log-in, three start-up single
+// shots and the connections
 // between the title bar, the middle area, the workspace, the singletons and
 // its own slots. It dims itself while a modal window blocks it.
 //
@@ -75,6 +76,8 @@ public:
     bool isPlayerShown() const { return m_bShowPlayer; }
     // Epoch seconds of the last token log-in attempt (construction at first).
     qint64 lastLoginTime() const { return m_lastLoginTime; }
+    // Single shot, due at the next token log-in (an hour ahead at most).
+    QTimer &tokenLoginTimer() { return m_timer; }
 
     // The tray icon's picture: the brand's logo when the resources carry
     // one, otherwise one drawn in the brand's theme colour.
@@ -153,8 +156,10 @@ public slots:
     // This build shows no large-download tip.
     void onShowLargeDownloadTipWd(bool visible);
     void moveDownloadTipWd();
-    // The 500 ms tick: the clipboard watch, then the daily token log-in.
+    // One pass of the clipboard watch, then the token log-in when due.
     void on500Timeout();
+    // The token log-in when it is due; then the timer is set for the next.
+    void checkTokenLogin();
 
     // Account, update, about and web-page dialogs.
     void onLoginBtnClicked();
@@ -242,6 +247,8 @@ private:
     // The required or the optional offer, as the update check found.
     void showUpgradeOffer();
     void connectTable();
+    // Sets the token log-in timer for the next due log-in.
+    void armTokenLogin();
     void initSysMenu();
     void initTrayIcon();
     void initShutdown();

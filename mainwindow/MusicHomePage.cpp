@@ -68,10 +68,15 @@ MusicHomePage::MusicHomePage(QWidget *parent)
     ui->homeSearchClearBtn->hide();
     ui->homeNetworkWd->hide();
     ui->widget_4->hide();
-    setFocus(Qt::OtherFocusReason);
+    takeFocusIfShown();
 
-    // The box takes the focus once and gives it back at once.
+    // The box takes the focus once and gives it back at once. A hidden page
+    // takes no focus: Qt hands it to a hidden widget of the active window
+    // all the same, and the keys typed elsewhere in that window would go to
+    // it (or, after the clearing, to nothing).
     startOwnedSingleShot(this, QStringLiteral("homeFocusTimer"), 100, [this] {
+        if (!isVisible())
+            return;
         ui->homeSearchEdit->setFocus();
         ui->homeSearchEdit->clearFocus();
     });
@@ -376,8 +381,13 @@ void MusicHomePage::onHistorySearchText(QString text)
     emit searchKeywordOrUrl(text);
     emit updateSearchKeyWord(text);
     // Taking the focus from the box lets the focus-out rule hide the list.
-    startOwnedSingleShot(this, QStringLiteral("homePickFocusTimer"), 500,
-                         [this] { setFocus(Qt::OtherFocusReason); });
+    startOwnedSingleShot(this, QStringLiteral("homePickFocusTimer"), 500, [this] { takeFocusIfShown(); });
+}
+
+void MusicHomePage::takeFocusIfShown()
+{
+    if (isVisible())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void MusicHomePage::onKillSearchText(QString txt)

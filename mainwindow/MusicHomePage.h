@@ -105,6 +105,9 @@ private:
     QString checkedTypeText() const;
     // Hides the drop-down unless the box has the focus, after `msec`.
     void hideDropDownLater(int msec);
+    // The page takes the focus, while it is shown; a hidden page leaves it
+    // where it is.
+    void takeFocusIfShown();
 
     Ui::MusicHomePage *ui;
     SearchMusicHistoryList *m_historyList = nullptr;

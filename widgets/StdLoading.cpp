@@ -19,13 +19,23 @@ StdLoading::StdLoading(QWidget *parent)
 
 void StdLoading::start()
 {
+    m_started = true;
     m_timer.setInterval(m_interval);
-    m_timer.start();
+    followVisibility();
 }
 
 void StdLoading::stop()
 {
-    m_timer.stop();
+    m_started = false;
+    followVisibility();
+}
+
+void StdLoading::followVisibility()
+{
+    if (!m_started || !isVisible())
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start();
 }
 
 void StdLoading::setDotColor(const QColor &color)
@@ -95,4 +105,17 @@ void StdLoading::paintEvent(QPaintEvent *)
 void StdLoading::resizeEvent(QResizeEvent *)
 {
     caculate();
+}
+
+void StdLoading::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followVisibility();
+}
+
+void StdLoading::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Also a window minimised, which leaves the widget "visible".
+    m_timer.stop();
 }

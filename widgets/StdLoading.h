@@ -10,7 +10,9 @@
 // every 50 ms once started so that the largest dot runs clockwise with a
 // shrinking tail. The ring fills the top-left square of the widget and is
 // laid out at every resize, so diameters are set before the first show.
-// Every paint advances the animation one step. GUI thread.
+// Every paint advances the animation one step. A started spinner ticks only
+// while it is visible: hidden (itself or an ancestor, or its window not
+// shown) it keeps its started state but wakes nobody. GUI thread.
 class StdLoading : public QWidget
 {
     Q_OBJECT
@@ -19,8 +21,10 @@ public:
 
     void start();
     void stop();
-    // Between start() and stop().
-    bool isRunning() const { return m_timer.isActive(); }
+    // Between start() and stop(), shown or not.
+    bool isRunning() const { return m_started; }
+    // Started and visible: the frame timer runs.
+    bool isAnimating() const { return m_timer.isActive(); }
     void setDotColor(const QColor &color);
     // Dots painted; the next resize sets it back to 8, and no more dots are
     // painted than the last resize laid out.
@@ -36,11 +40,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void refresh();
 
 private:
+    // Runs the frame timer exactly while started and visible.
+    void followVisibility();
+
+    bool m_started = false;
     qint64 m_frame = 0;
     QColor m_dotColor;
     int m_dotCount = 12;

@@ -1,6 +1,6 @@
 #include "engine/quarrio/MediaProbe.h"
 
-#include "core/MediaFormats.h"
+#include "core/LocalMediaInput.h"
 #include "engine/quarrio/Files.h"
 #include "engine/quarrio/RangeReader.h"
 
@@ -45,22 +45,6 @@ int64_t seekReader(void *opaque, int64_t offset, int whence)
         return reader->size() >= 0 ? reader->size() : AVERROR(ENOSYS);
     const long long result = reader->seek(offset, whence & ~AVSEEK_FORCE);
     return result < 0 ? AVERROR(EIO) : result;
-}
-
-// A demuxer never opens another file or address: a media file that names
-// others (a playlist, a reference movie) is not one we read.
-int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
-{
-    return AVERROR(EPERM);
-}
-
-// Only the single-file formats, and no nested open. Before opening the input.
-bool restrictFormats(AVFormatContext *fmt)
-{
-    fmt->format_whitelist = av_strdup(media_formats::kSingleFileDemuxers);
-    fmt->protocol_whitelist = av_strdup(media_formats::kLocalFileProtocols);
-    fmt->io_open = &refuseNestedOpen;
-    return fmt->format_whitelist && fmt->protocol_whitelist;
 }
 
 // Formats that take almost any file for theirs (text shown as pictures,
@@ -121,30 +105,9 @@ MediaInfo MediaProbe::probeFile(const std::string &path, const std::function<boo
     if (Files::size(path) <= 0)
         return info;
     std::function<bool()> abort = shouldAbort;
-    const AVIOInterruptCB interrupt = {&interruptCallback, &abort};
-    // The file is opened here, as a local file only; the demuxer gets it and
-    // may open nothing else.
-    AVIOContext *io = nullptr;
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", media_formats::kLocalFileProtocols, 0);
-    const std::string location = "file:" + path;
-    const int opened = avio_open2(&io, location.c_str(), AVIO_FLAG_READ, &interrupt, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return info;
-    AVFormatContext *fmt = avformat_alloc_context();
-    if (fmt && restrictFormats(fmt)) {
-        fmt->pb = io;
-        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-        fmt->interrupt_callback = interrupt;
-        if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) == 0) {
-            info = describe(fmt);
-            avformat_close_input(&fmt);
-        }
-    } else {
-        avformat_free_context(fmt);
-    }
-    avio_closep(&io);
+    const media_formats::LocalMediaInput input(path, {&interruptCallback, &abort});
+    if (input.context())
+        info = describe(input.context());
     return info;
 }
 
@@ -163,7 +126,7 @@ MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHi
         return info;
     }
     AVFormatContext *fmt = avformat_alloc_context();
-    if (fmt && !restrictFormats(fmt)) {
+    if (fmt && !media_formats::restrictFormats(fmt)) {
         avformat_free_context(fmt);
         fmt = nullptr;
     }

@@ -3,6 +3,7 @@
 #include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
+#include "core/QReplyTimeout.h"
 #include "core/StoragePath.h"
 
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 namespace {
+QAtomicInt s_requestTimeoutMs(10000);
 const int kCoverTransferTimeoutMs = 3000;
 const char kRecordingUserAgent[] =
     "Mozilla/5.0 (Windows NT 6.2; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -90,9 +92,20 @@ ID3Info ISearchImpl::getID3() const
     return m_info;
 }
 
+void ISearchImpl::setRequestTimeoutMs(int ms)
+{
+    s_requestTimeoutMs.storeRelaxed(ms);
+}
+
+int ISearchImpl::requestTimeoutMs()
+{
+    return s_requestTimeoutMs.loadRelaxed();
+}
+
 QNetworkReply *ISearchImpl::get(const QNetworkRequest &request)
 {
     m_reply = m_manager->get(request);
+    new QReplyTimeout(m_reply, requestTimeoutMs());
     return m_reply;
 }
 

@@ -69,6 +69,12 @@ public:
     // The longest redirect chain the cover steps follow.
     static const int kMaxRedirects = 10;
 
+    // Every catalogue request (the sources' own and the token request) is
+    // abandoned after this many milliseconds (10000): its reply ends as a
+    // cancelled transfer. Test seam.
+    static void setRequestTimeoutMs(int ms);
+    static int requestTimeoutMs();
+
     // The address a redirection target is followed to: scheme, "://", host
     // and path, trimmed (port, user information, query and fragment are
     // dropped). A relative target is first resolved against `base`.
@@ -88,8 +94,9 @@ protected:
     // there is none.
     static QString artistGenre(const QJsonObject &artist);
 
-    // Sends a GET through the source's manager; the reply becomes the
-    // current one (the previous one must have been freed).
+    // Sends a GET through the source's manager, under the request time
+    // limit; the reply becomes the current one (the previous one must have
+    // been freed).
     QNetworkReply *get(const QNetworkRequest &request);
     // The body up to its first zero byte.
     static QByteArray bodyOf(QNetworkReply *reply);

@@ -2,6 +2,7 @@
 
 #include "core/Endpoints.h"
 #include "core/ToolPath.h"
+#include "lyrics/AudioFileParseWork.h"
 #include "lyrics/metadata/Similarity.h"
 
 #include <QDebug>
@@ -56,8 +57,20 @@ void MusicbrainzSearchImpl::search()
         connect(m_watcher, &QFutureWatcher<void>::finished, this, [] {});
     }
     m_fingerprinting = QtConcurrent::run(QThreadPool::globalInstance(), this,
-                                         &MusicbrainzSearchImpl::runFpcalcAndParse, m_info.path);
+                                         &MusicbrainzSearchImpl::fingerprintSong, m_info.path);
     m_watcher->setFuture(m_fingerprinting);
+}
+
+void MusicbrainzSearchImpl::fingerprintSong(const QString &filePath)
+{
+    // fpcalc reads whatever its libraries take the file for, the files a
+    // playlist in disguise names included: it gets only what the import
+    // takes for a song.
+    if (!AudioFileParseWork::isSongFile(filePath)) {
+        qWarning().noquote() << "[id3] no song to fingerprint:" << filePath;
+        return;
+    }
+    runFpcalcAndParse(filePath);
 }
 
 void MusicbrainzSearchImpl::runFpcalcAndParse(const QString &filePath)

@@ -37,7 +37,9 @@ public:
     void search() override;
 
     // Runs `fpcalc -json filePath` and keeps the printed "fingerprint" and
-    // "duration" (whole seconds). Any thread; a pool thread under search().
+    // "duration" (whole seconds). Any thread; a pool thread under search(),
+    // which runs it only on a file the import takes for a song
+    // (AudioFileParseWork::isSongFile()).
     void runFpcalcAndParse(const QString &filePath);
 
     void getSongIdByAcoustId(const QString &fingerprint, int duration, const QString &clientKey);
@@ -65,6 +67,8 @@ public:
     static void setFpcalcTimeoutMs(int ms);
 
 private:
+    // The fingerprint step of search(): fpcalc on the file if it is a song.
+    void fingerprintSong(const QString &filePath);
     void requestCoverAddress(const QString &url, int redirects);
 
     QString m_fingerprint;

@@ -4,6 +4,7 @@
 #include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
+#include "core/QReplyTimeout.h"
 #include "lyrics/metadata/ID3Matching.h"
 
 #include <QDebug>
@@ -85,6 +86,7 @@ void SpotifySearchImpl::getToken(const QString &clientId, const QString &clientS
     request.setRawHeader("Authorization",
                          "Basic " + QStringLiteral("%1:%2").arg(clientId, clientSecret).toUtf8().toBase64());
     QNetworkReply *reply = manager->post(request, QByteArrayLiteral("grant_type=client_credentials"));
+    new QReplyTimeout(reply, requestTimeoutMs());
 
     QObject::connect(reply, &QNetworkReply::finished, [reply, manager] {
         reply->deleteLater();

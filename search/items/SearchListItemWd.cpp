@@ -647,8 +647,12 @@ void SearchListItemWd::onAdInfoUpdate()
     initUiDetail();
     const qint64 width = item->width != 0 ? qint64(item->width) : qint64(this->width()) - item->x;
     const qint64 height = item->height;
+    // Only the picture the download library stored for the banner, in the
+    // snapshot folder, is ever read.
+    const QString snapshotFolder = QFileInfo(StoragePath::urlSnapshotPath(QStringLiteral("banner"))).absolutePath();
     QPixmap picture;
-    if (QFileInfo::exists(item->newProductBannerUrl) && picture.load(item->newProductBannerUrl)) {
+    if (path_is_inside(item->newProductBannerUrl, snapshotFolder) && QFileInfo::exists(item->newProductBannerUrl)
+        && picture.load(item->newProductBannerUrl)) {
         detailUi->adPic->move(item->x, item->y);
         detailUi->adPic->setFixedSize(int(qBound<qint64>(0, width, QWIDGETSIZE_MAX)),
                                       int(qBound<qint64>(0, height, QWIDGETSIZE_MAX)));

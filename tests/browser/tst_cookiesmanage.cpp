@@ -6,6 +6,7 @@
 // The download library (a fake) knows "SID" as the log-in cookie of every
 // site. Each test uses sites of its own: the store is one for the process.
 #include "browser/CookiesManage.h"
+#include "browser/WebBridge.h"
 #include "core/Endpoints.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"
@@ -100,6 +101,26 @@ private slots:
     }
 
     void cleanup() { QFile::remove(StoragePath::cookiesPath()); }
+
+    // First in this process, before anything starts the web engine: the
+    // library's site table does not start it (that costs the GUI thread a
+    // stall nothing shown needs); the store is followed from the engine's
+    // start on, whoever starts it, and hears the cookies it reports from
+    // then on.
+    void theSiteTableLeavesTheEngineForWhoeverNeedsIt()
+    {
+        QVERIFY(!WebBridge::isWebProfileReady());
+        store()->onSitesLoginUrlInfo(QStringLiteral("[[\"early\", \"https://early.test/login\"]]"));
+        QCoreApplication::processEvents();
+        QVERIFY(!WebBridge::isWebProfileReady());
+        QCOMPARE(store()->siteLoginUrls().value(QStringLiteral("early")), QStringLiteral("https://early.test/login"));
+
+        WebBridge::webProfile();
+        emit engineStore()->cookieAdded(cookie("SID", "started", ".early.test"));
+        QCOMPARE(cookiesOf("early.test"), QStringLiteral("SID=started"));
+        emit engineStore()->cookieRemoved(cookie("SID", "started", ".early.test"));
+        QCOMPARE(cookiesOf("early.test"), QString());
+    }
 
     void siteKeys_data()
     {

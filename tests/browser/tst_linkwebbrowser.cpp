@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace {
 
@@ -271,34 +272,42 @@ private slots:
         QCOMPARE(addressField(tab)->text(), QString());
     }
 
-    // A script address is never handed to the page; a local file loads
-    // without the channel.
+    // Only web addresses load into a tab: a script address is never handed
+    // to the page, and a file address, typed or handed over by our pages
+    // (as "openBrowser" does), loads nothing; the tab stays where it was.
     void scriptAndFileAddresses()
     {
         SiteBrowser browser;
         LinkWebBrowser *tab = browser.newTab();
         QVERIFY(loadAndWait(tab, m_external + QStringLiteral("/page.html")));
         const int id = tab->pageId();
-        tab->loadUrl(QStringLiteral("javascript:window.ran = 1"));
-        tab->loadUrl(QStringLiteral("  JAVASCRIPT:window.ran = 1"));
-        QTest::qWait(200);
-        LinkWebEnginePage *page = bridge()->getPage(id, false);
-        QVERIFY(page);
-        QCOMPARE(evaluate(page, QStringLiteral("typeof window.ran")).toString(), QStringLiteral("undefined"));
-        QCOMPARE(tab->url(), m_external + QStringLiteral("/page.html"));
-
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("local.html")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<html><body>local</body></html>");
         file.close();
-        addressField(tab)->setText(QUrl::fromLocalFile(file.fileName()).toString());
-        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        const QString local = QUrl::fromLocalFile(file.fileName()).toString();
+
+        qRegisterMetaType<QWebEngineView *>();
+        QSignalSpy handed(bridge(), &WebBridge::toLoadUrl);
+        QVERIFY(handed.isValid());
+        tab->loadUrl(QStringLiteral("javascript:window.ran = 1"));
+        tab->loadUrl(QStringLiteral("  JAVASCRIPT:window.ran = 1"));
+        tab->loadUrl(local);
+        tab->loadUrl(QStringLiteral("  ") + local.toUpper());
+        tab->loadUrl(file.fileName());
+        addressField(tab)->setText(local);
         QTest::keyClick(addressField(tab), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("document.body.innerText")).toString(),
-                                  QStringLiteral("local"), 10000);
-        QCOMPARE(evaluate(page, QStringLiteral("typeof qt")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(handed.count(), 0);
+        QCOMPARE(tab->url(), m_external + QStringLiteral("/page.html"));
+        QCOMPARE(tab->pageId(), id);
+
+        // Whatever the engine had under way ends with a page of ours.
+        QVERIFY(loadAndWait(tab, m_external + QStringLiteral("/second.html")));
+        LinkWebEnginePage *page = bridge()->getPage(tab->pageId(), false);
+        QVERIFY(page);
+        QCOMPARE(evaluate(page, QStringLiteral("typeof window.ran")).toString(), QStringLiteral("undefined"));
+        QCOMPARE(evaluate(page, QStringLiteral("document.body.innerText")).toString(), QStringLiteral("second"));
     }
 
     // Back on the first page of a tab: the page is closed, the field

@@ -1,7 +1,9 @@
 #include "core/FileHelpers.h"
+#include "core/WorkingFile.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/OutsideAddresses.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnprivilegedRun.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -13,6 +15,14 @@
 #include <QUrlQuery>
 
 #include <memory>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(FileSplice)
 
@@ -670,6 +680,8 @@ private slots:
         QTest::newRow("rewritten by another program's save") << "saved" << false;
         QTest::newRow("rewritten by another program's save, spliced") << "saved" << true;
         QTest::newRow("rewritten in place, same size") << "in place" << false;
+        QTest::newRow("rewritten in place, its date set back") << "date kept" << false;
+        QTest::newRow("rewritten in place, its date set back, spliced") << "date kept" << true;
     }
 
     void changedWhileEditing()
@@ -690,6 +702,20 @@ private slots:
             if (change == QLatin1String("saved")) {
                 newer = QByteArray(original.size(), 's');
                 return save_file_atomically(song, newer);
+            }
+            if (change == QLatin1String("date kept")) {
+                // Same size, same file, and the date it had (as taggers
+                // offer): only the change time tells.
+                struct stat before {};
+                if (::stat(QFile::encodeName(song).constData(), &before) != 0)
+                    return false;
+                newer = QByteArray(original.size(), 'k');
+                QFile file(song);
+                if (!file.open(QIODevice::ReadWrite) || file.write(newer) != newer.size())
+                    return false;
+                file.close();
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                return ::utimensat(AT_FDCWD, QFile::encodeName(song).constData(), times, 0) == 0;
             }
             // Same size, same file; the time another program gives it.
             QFile file(song);
@@ -721,6 +747,197 @@ private slots:
         QVERIFY(!error.isEmpty());
         QCOMPARE(readWholeFile(song), newer);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("song.mp3")});
+    }
+
+private:
+    // How a write is made in the tests below: the working copy edited, the
+    // working copy written from splices, or a whole new content saved.
+    static bool writeWith(const QString &helper, const QString &path, QString *error)
+    {
+        const auto edit = [](const QString &workingCopy) {
+            QFile file(workingCopy);
+            return file.open(QIODevice::ReadWrite) && file.write("edited") == 6;
+        };
+        const FileSplicer splicer = [](const QString &, QVector<FileSplice> *splices) {
+            FileSplice head;
+            head.removed = 6;
+            head.inserted = "edited";
+            splices->append(head);
+            return true;
+        };
+        if (helper == QLatin1String("save"))
+            return save_file_atomically(path, "edited", error);
+        return edit_file_atomically(path, edit, error,
+                                    helper == QLatin1String("edit, spliced") ? splicer : FileSplicer());
+    }
+
+    static QByteArray writtenContent(const QString &helper, const QByteArray &original)
+    {
+        return helper == QLatin1String("save") ? QByteArray("edited") : QByteArray("edited") + original.mid(6);
+    }
+
+    static void helperRows(const std::function<void(const char *helper)> &rows)
+    {
+        for (const char *helper : {"edit", "edit, spliced", "save"})
+            rows(helper);
+    }
+
+private slots:
+    // A written file keeps its permission bits and its owner exactly, and
+    // a file its user may not write is refused, as it is; tried as the
+    // file's owner without privileges and as root, who may write anything.
+    void writingKeepsPermissions_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("asRoot");
+        QTest::addColumn<bool>("written");
+        helperRows([](const char *helper) {
+            const auto row = [helper](const char *name) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(helper),
+                                                                                QLatin1String(name))));
+            };
+            *row("0444 as its owner") << helper << 0444 << false << false;
+            *row("0400 as its owner") << helper << 0400 << false << false;
+            *row("0640 as its owner") << helper << 0640 << false << true;
+            *row("0604 as its owner") << helper << 0604 << false << true;
+            *row("0444 as root") << helper << 0444 << true << true;
+            *row("0751 as root") << helper << 0751 << true << true;
+        });
+    }
+
+    void writingKeepsPermissions()
+    {
+        QFETCH(QString, helper);
+        QFETCH(int, mode);
+        QFETCH(bool, asRoot);
+        QFETCH(bool, written);
+        if (asRoot && ::geteuid() != 0)
+            QSKIP("needs root");
+        QTemporaryDir dir;
+        QVERIFY(TestSupport::giveToUnprivileged(dir.path()));
+        const QString song = dir.filePath(QStringLiteral("song.mp3"));
+        const QByteArray original(64 * 1024, 'o');
+        QVERIFY(writeWholeFile(song, original));
+        QVERIFY(TestSupport::giveToUnprivileged(song));
+        const QByteArray name = QFile::encodeName(song);
+        QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        struct stat before {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+
+        const auto write = [&helper, &song]() {
+            QString error;
+            if (writeWith(helper, song, &error))
+                return 0;
+            return error.contains(QLatin1String("read-only")) ? 1 : 2;
+        };
+        const int result = asRoot ? write() : TestSupport::runUnprivileged(write);
+        QCOMPARE(result, written ? 0 : 1);
+        QCOMPARE(readWholeFile(song), written ? writtenContent(helper, original) : original);
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(int(after.st_mode & 07777), mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("song.mp3")});
+    }
+
+    // Extended attributes (a file manager's tags and ratings) stay with the
+    // written file.
+    void writingKeepsExtendedAttributes_data()
+    {
+        QTest::addColumn<QString>("helper");
+        helperRows([](const char *helper) { QTest::newRow(helper) << helper; });
+    }
+
+    void writingKeepsExtendedAttributes()
+    {
+        QFETCH(QString, helper);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.flac"));
+        const QByteArray original(64 * 1024, 'o');
+        QVERIFY(writeWholeFile(song, original));
+        const QByteArray name = QFile::encodeName(song);
+        const QMap<QByteArray, QByteArray> attributes{
+            {"user.xdg.tags", "road,summer"},
+            {"user.rating", QByteArray("\x00\x05\xff", 3)},
+            {"user.empty", QByteArray()},
+        };
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            if (::setxattr(name.constData(), it.key().constData(), it.value().constData(), size_t(it.value().size()),
+                           0)
+                != 0)
+                QSKIP("no extended attributes on this file system");
+        }
+        QString error;
+        QVERIFY2(writeWith(helper, song, &error), qPrintable(error));
+        QCOMPARE(readWholeFile(song), writtenContent(helper, original));
+
+        QByteArray names(4096, '\0');
+        const ssize_t listed = ::listxattr(name.constData(), names.data(), size_t(names.size()));
+        QVERIFY(listed >= 0);
+        QMap<QByteArray, QByteArray> kept;
+        for (const QByteArray &key : names.left(int(listed)).split('\0')) {
+            if (!key.startsWith("user."))
+                continue;
+            QByteArray value(256, '\0');
+            const ssize_t length = ::getxattr(name.constData(), key.constData(), value.data(), size_t(value.size()));
+            QVERIFY(length >= 0);
+            kept.insert(key, value.left(int(length)));
+        }
+        QCOMPARE(kept, attributes);
+    }
+
+    // A write killed midway leaves its working file beside the song; the
+    // next write in that folder removes it, and any other one that no
+    // write holds, but never one a running write holds, nor a file of the
+    // user's with a name like it.
+    void staleWorkingFilesRemoved_data()
+    {
+        QTest::addColumn<QString>("helper");
+        helperRows([](const char *helper) { QTest::newRow(helper) << helper; });
+    }
+
+    void staleWorkingFilesRemoved()
+    {
+        QFETCH(QString, helper);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.mp3"));
+        const QByteArray original(64 * 1024, 'o');
+        QVERIFY(writeWholeFile(song, original));
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            WorkingFile working(song);
+            QString ignored;
+            if (working.create(0600, &ignored) && ::write(working.handle(), "half", 4) == 4)
+                ::kill(::getpid(), SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 2);
+        // One made before working files were locked.
+        QVERIFY(writeWholeFile(dir.filePath(QStringLiteral(".songvane-Ab12Cd.flac")), "old"));
+
+        WorkingFile running(dir.filePath(QStringLiteral("other.mp3")));
+        QString error;
+        QVERIFY2(running.create(0600, &error), qPrintable(error));
+        const QStringList users{QStringLiteral(".songvane-notes.txt"), QStringLiteral("songvane-Ab12Cd.mp3"),
+                                QStringLiteral(".songvane-Ab12Cd7.mp3")};
+        for (const QString &user : users)
+            QVERIFY(writeWholeFile(dir.filePath(user), "mine"));
+
+        QVERIFY2(writeWith(helper, song, &error), qPrintable(error));
+        left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected = users + QStringList{QFileInfo(running.fileName()).fileName(), QStringLiteral("song.mp3")};
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readWholeFile(song), writtenContent(helper, original));
     }
 
     void clipboardAndCountry()

@@ -257,25 +257,27 @@ private slots:
 
     // The first start-up of this process: the pages of the middle area,
     // whose page is never shown, are not made before the shown window's
-    // first paint, nor are the italic fonts registered, nor is the web
-    // engine started (by the bridge or by following the cookie store: no
-    // shown page needs it). Right after the paint the default profile gets its storage
-    // folder, the pages are made and the italic fonts registered. No web
-    // page is made, then or when the products and sites pages are due 5 s
-    // later: none of them is shown. Their views wait for their first use,
-    // and the title bar's language event of the first show waits for the
-    // home page.
+    // first paint, nor after it, nor are the italic fonts registered before
+    // it, nor is the web engine started, then or later (by the bridge or by
+    // following the cookie store: no shown page needs it). Right after the
+    // paint the italic fonts are registered. No web page is made, then or
+    // when the products page is due 5 s later: none of them is shown, and
+    // the pages whose views would wait for their first use (the search
+    // pages' player and external views, the boards, the home page's sites
+    // block) are not made. Whatever starts the engine later gives the default profile
+    // its storage folder first.
     void firstPaintComesBeforeWhatItDoesNotNeed()
     {
         Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
         // The library is read later than any paint can come: a library read
-        // before the paint makes the pages for it (as a slow machine sees).
+        // before the paint makes the download views for it (as a slow
+        // machine sees).
         MainMidWidget::setStartDelays(3600 * 1000, 1000);
         QVERIFY(!WebBridge::isWebProfileReady());
         bool pagesBeforeLoop = true;
-        bool pagesInLoop = false;
+        bool pagesInLoop = true;
         bool engineBeforeLoop = true;
-        bool engineInLoop = false;
+        bool engineInLoop = true;
         bool pagesAtPaint = true;
         bool engineAtPaint = true;
         QStringList stylesAtPaint;
@@ -286,35 +288,34 @@ private slots:
         QStringList uprightBeforeLoop;
         QStringList stylesInLoop;
         const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
-            pagesBeforeLoop = window.midWidget()->hasPages();
+            pagesBeforeLoop = window.midWidget()->hasPages() || window.midWidget()->hasDownloadViews();
             engineBeforeLoop = WebBridge::isWebProfileReady();
             uprightBeforeLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
             FirstPaintProbe probe(&window, [&] {
-                pagesAtPaint = window.midWidget()->hasPages();
+                pagesAtPaint = window.midWidget()->hasPages() || window.midWidget()->hasDownloadViews();
                 engineAtPaint = WebBridge::isWebProfileReady();
                 stylesAtPaint = QFontDatabase().styles(QStringLiteral("Poppins"));
             });
             QElapsedTimer wait;
             wait.start();
-            while ((!probe.painted || !window.midWidget()->hasPages() || !WebBridge::isWebProfileReady()
-                    || window.findChild<QTimer *>(QStringLiteral("midCookieStoreTimer")))
+            while ((!probe.painted || !QFontDatabase().styles(QStringLiteral("Poppins")).contains(QStringLiteral("Italic")))
                    && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QCoreApplication::processEvents();
-            pagesInLoop = window.midWidget()->hasPages();
-            engineInLoop = WebBridge::isWebProfileReady();
-            storage = QWebEngineProfile::defaultProfile()->persistentStoragePath();
+            // What the paint let go has run; some turns more.
+            QElapsedTimer turns;
+            turns.start();
+            while (turns.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            pagesInLoop = window.midWidget()->hasPages() || window.midWidget()->hasDownloadViews();
             stylesInLoop = QFontDatabase().styles(QStringLiteral("Poppins"));
-            // The products page and the home page's sites page, due now.
-            for (const char *name : {"midProductsPageTimer", "homeSitesPageTimer"}) {
-                if (QTimer *timer = window.findChild<QTimer *>(QLatin1String(name)))
-                    timer->start(0);
-            }
-            while ((window.findChild<QTimer *>(QStringLiteral("midProductsPageTimer"))
-                    || window.findChild<QTimer *>(QStringLiteral("homeSitesPageTimer")))
-                   && wait.elapsed() < 10000)
+            // The products page, due now.
+            if (QTimer *timer = window.findChild<QTimer *>(QStringLiteral("midProductsPageTimer")))
+                timer->start(0);
+            while (window.findChild<QTimer *>(QStringLiteral("midProductsPageTimer")) && wait.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QCoreApplication::processEvents();
+            engineInLoop = WebBridge::isWebProfileReady();
+            pagesInLoop = pagesInLoop || window.midWidget()->hasPages();
             WebBridge *bridge = WebBridge::Instance();
             bridgePages = bridge->pageIds();
             webPages = bridge->findChildren<QWebEnginePage *>().size();
@@ -325,21 +326,21 @@ private slots:
                 if (bridge->isWaitingForFirstUse(pageId))
                     waiting << pageId;
             }
+            storage = WebBridge::webProfile()->persistentStoragePath();
         });
         MainMidWidget::setStartDelays(500, 1000);
         QVERIFY(state.reached);
         QVERIFY(!pagesBeforeLoop);
         QVERIFY(!pagesAtPaint);
-        QVERIFY(pagesInLoop);
+        QVERIFY(!pagesInLoop);
         QVERIFY(!engineBeforeLoop);
         QVERIFY(!engineAtPaint);
-        QVERIFY(engineInLoop);
+        QVERIFY(!engineInLoop);
         QVERIFY2(!stylesAtPaint.contains(QStringLiteral("Italic")), qPrintable(stylesAtPaint.join(',')));
         QCOMPARE(storage, StoragePath::webEngineStoragePath());
         QCOMPARE(bridgePages, QList<int>());
         QCOMPARE(webPages, 0);
-        QCOMPARE(waiting, (QList<int>{WebBridge::kPlayerPageId, WebBridge::kExternalPageId, WebBridge::kProductPageId,
-                                      WebBridge::kSitesBlockPageId}));
+        QCOMPARE(waiting, QList<int>());
         // The upright faces are there for the first frame; the italic ones
         // (no widget of it uses them) come after it.
         QVERIFY2(uprightBeforeLoop.contains(QStringLiteral("Regular")), qPrintable(uprightBeforeLoop.join(',')));

@@ -2,6 +2,7 @@
 // database and play queue: lazily made rows, finished downloads, removals,
 // Delete All, the search and its not-found line, the check for missing files
 // and the row actions, with real files in a temporary save folder.
+#include "data/Database.h"
 #include "downloads/DownloadBaseListWidget.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
@@ -14,10 +15,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -43,6 +46,25 @@ void settleDeletions()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// What the rows of a list widget show, top to bottom: each label's text,
+// whether it shows and its own colour (the number's new mark).
+QList<QStringList> shownRows(const QListWidget *list)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < list->count(); ++row) {
+        QStringList shown;
+        if (QWidget *widget = list->itemWidget(list->item(row))) {
+            for (const QLabel *label : widget->findChildren<QLabel *>()) {
+                shown << QStringLiteral("%1=%2 %3 %4 %5")
+                             .arg(label->objectName(), label->text(), label->toolTip(), label->styleSheet(),
+                                  label->isVisibleTo(widget) ? QStringLiteral("shown") : QStringLiteral("hidden"));
+            }
+        }
+        rows << shown;
+    }
+    return rows;
 }
 
 } // namespace
@@ -339,6 +361,142 @@ private slots:
         if (found.isEmpty()) {
             QCOMPARE(plainText(notFound()), QStringLiteral("We couldn't find a match for \"%1\"").arg(text));
             QVERIFY(notFound()->text().contains(QStringLiteral("color:rgba(28, 141, 252, 1)")));
+        }
+    }
+
+    // A search keeps the rows that show its first matches already (a record
+    // that had a search row keeps it); what the view shows after each step is what a view made afresh with the same
+    // records shows for the same text: rows, order, numbers, texts, new
+    // marks, no row current or selected, the list at its top, the count and
+    // the not-found line. Steps: a text typed; ">" the search list scrolled
+    // one row down and its last row made current; "*" the record of the
+    // first search row seen in another tab; "+title" a finished download;
+    // "-n" the record at place n of the view removed by the engine; "=" the
+    // library loaded again with new records (titles changed) under the same
+    // ids.
+    void searchAsIfMadeAfresh_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("narrowing") << QStringList{"s", "se", "ses", "sess", "session", "session 1", "session 1x"};
+        QTest::newRow("widening") << QStringList{"session 1", "session ", "session", "se", "s"};
+        QTest::newRow("cleared, another word, the first again")
+            << QStringList{"ses", ">", "", "river", "", "ses"};
+        QTest::newRow("scrolled and selected, then narrowed and widened")
+            << QStringList{"s", ">", ">", "se", ">", "s", ">", "n"};
+        QTest::newRow("titles beyond ASCII")
+            << QStringList{"\u00e9", "\u00e9t", "\u00e9t\u00e9", "\u00c9T\u00c9 2", "k", "ke", "\u212A", "\u017f"};
+        QTest::newRow("nothing, then something") << QStringList{"zz", "z", "", "zz", "p"};
+        QTest::newRow("a record seen meanwhile") << QStringList{"session", "*", "session 1", "*", "session"};
+        QTest::newRow("arrivals during a search")
+            << QStringList{"session", "+Session arrived", "session a", "+Piano arrived", "s", "session"};
+        QTest::newRow("removals during a search")
+            << QStringList{"session", "-0", "-5", "session 1", "-30", "s", "session"};
+        QTest::newRow("library loaded again during a search")
+            << QStringList{"session", "=", "sessio", "=", "se", "=", "", "session 1"};
+        QTest::newRow("removal and arrival, then every record")
+            << QStringList{"river", "-2", "+River arrived", "r", "ri", "-0", "+Riverside", "river"};
+    }
+
+    void searchAsIfMadeAfresh()
+    {
+        QFETCH(QStringList, steps);
+        const QStringList words{"Session", "river night", "\u00c9t\u00e9", "\u212Aelvin", "\u017fession",
+                                "Piano", "SESSION river"};
+        for (int i = 0; i < 60; ++i)
+            f.add(QStringLiteral("%1 %2").arg(words.at(i % words.size())).arg(i), i % 3 ? FILE_MUSIC : FILE_VIDEO);
+        load();
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        int loads = 0;
+        for (const QString &step : qAsConst(steps)) {
+            const QList<int> searchRows = rowIds(searchList());
+            if (step == QLatin1String(">")) {
+                emit baseList(true)->sScrollBarMax();
+                searchList()->setCurrentRow(searchList()->count() - 1);
+                continue;
+            }
+            if (step == QLatin1String("*")) {
+                // As a click on its row in the Music tab marks it.
+                const int id = DownloadedRows::fileIdOfRow(searchList(), 0);
+                for (const LibraryItemPtr &record : view()->getDownloadedItems()) {
+                    if (record->fileId == id) {
+                        record->setNotNewFile();
+                        view()->onNotNewFile(record.data());
+                    }
+                }
+                continue;
+            }
+            if (step.startsWith(QLatin1Char('+'))) {
+                const QVariant found = counts.last().at(1);
+                const int id = f.add(step.mid(1), FILE_MUSIC);
+                emit f.model->sArchivesLibraryItem(f.model->getLibraryItemPtr(id, false));
+                // The search rows and the count wait for the next text.
+                QCOMPARE(view()->getDownloadedItems().first()->fileId, id);
+                QCOMPARE(rowIds(searchList()), searchRows);
+                QCOMPARE(counts.last().at(1), found);
+                continue;
+            }
+            if (step == QLatin1String("=")) {
+                // The library read again, its titles changed meanwhile: new
+                // records under the same ids.
+                QVERIFY(Database::Instance()->exec(QStringLiteral("UPDATE library SET title = title || ' (new)'")));
+                load();
+                ++loads;
+                continue;
+            }
+            if (step.startsWith(QLatin1Char('-'))) {
+                const int id = view()->getDownloadedItems().at(step.mid(1).toInt())->fileId;
+                f.model->removeLibrary(f.model->getLibraryItemPtr(id, false));
+                QVERIFY(!idsOf(view()->getDownloadedItems()).contains(id));
+                QVERIFY(!rowIds(searchList()).contains(id));
+                QVERIFY(!rowIds(mainList()).contains(id));
+                continue;
+            }
+            QHash<int, QPointer<QWidget>> before;
+            // Rows made before a load show records the view no longer has.
+            const bool reloaded = loads > 0;
+            if (!step.isEmpty())
+                loads = 0;
+            for (int row = 0; row < searchList()->count(); ++row) {
+                before.insert(DownloadedRows::fileIdOfRow(searchList(), row),
+                              searchList()->itemWidget(searchList()->item(row)));
+            }
+            counts.clear();
+            searchEdit()->setText(step);
+            const QString where = QStringLiteral("after \"%1\"").arg(step);
+            QCOMPARE(child("stackedWidget")->property("currentIndex").toInt(), step.isEmpty() ? 0 : 1);
+            if (step.isEmpty())
+                continue;
+
+            DownloadedWd fresh;
+            fresh.loadDbLibraryItemVec(view()->getDownloadedItems());
+            QSignalSpy freshCounts(&fresh, &DownloadedWd::sUpdateTableWidgetCount);
+            fresh.findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit"))->setText(step);
+            auto *freshList = fresh.findChild<QListWidget *>(QStringLiteral("downloaded_search_tab"));
+            auto *freshNotFound = fresh.findChild<QLabel *>(QStringLiteral("notFoundLabel"));
+
+            QVERIFY2(rowIds(searchList()) == rowIds(freshList), qPrintable(where));
+            QVERIFY2(shownRows(searchList()) == shownRows(freshList), qPrintable(where));
+            QCOMPARE(searchList()->currentRow(), -1);
+            QVERIFY(searchList()->selectedItems().isEmpty());
+            QCOMPARE(searchList()->verticalScrollBar()->value(), 0);
+            QCOMPARE(counts.last(), freshCounts.last());
+            QCOMPARE(notFound()->isHidden(), freshNotFound->isHidden());
+            if (!notFound()->isHidden())
+                QCOMPARE(notFound()->text(), freshNotFound->text());
+            // A plain search over the records finds the same.
+            QList<int> expected;
+            for (const LibraryItemPtr &record : view()->getDownloadedItems()) {
+                if (record->title.contains(step, Qt::CaseInsensitive))
+                    expected << record->fileId;
+            }
+            QVERIFY2(rowIds(searchList()) == expected.mid(0, 20), qPrintable(where));
+            QCOMPARE(counts.last().at(1).toInt(), expected.size());
+            // A record that had a search row keeps that row.
+            for (int row = 0; row < searchList()->count(); ++row) {
+                const int id = DownloadedRows::fileIdOfRow(searchList(), row);
+                if (before.contains(id) && !reloaded)
+                    QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.value(id), qPrintable(where));
+            }
         }
     }
 

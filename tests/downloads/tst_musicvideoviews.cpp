@@ -26,6 +26,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -706,7 +707,7 @@ private slots:
     // the matches are those of a plain search over all songs, and the rows
     // (ids, numbers, titles, none selected, none current) are those of a
     // tab that searched the text at once, even after the rows were
-    // selected or the list scrolled.
+    // selected or the list scrolled; a song that had a search row keeps it.
     void musicSearchSequence_data()
     {
         QTest::addColumn<QStringList>("keystrokes");
@@ -746,6 +747,9 @@ private slots:
                 for (int step = 0; step < 4; ++step)
                     emit found->sScrollBarMax();
             }
+            QHash<int, QPointer<QWidget>> before;
+            for (int row = 0; row < found->count(); ++row)
+                before.insert(DownloadedRows::fileIdOfRow(found, row), found->itemWidget(found->item(row)));
             edit->setText(text);
             QCOMPARE(typed.isSearching(), !text.isEmpty());
             if (text.isEmpty())
@@ -760,6 +764,12 @@ private slots:
             QCOMPARE(rowIds(found), expected.mid(0, 15));
             QCOMPARE(shownRows(found), shownRows(freshList));
             QCOMPARE(found->currentRow(), freshList->currentRow());
+            // A song that had a search row keeps that row.
+            for (int row = 0; row < found->count(); ++row) {
+                const int id = DownloadedRows::fileIdOfRow(found, row);
+                if (before.contains(id))
+                    QVERIFY(found->itemWidget(found->item(row)) == before.value(id));
+            }
             settleDeletions();
             QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count());
         }

@@ -91,8 +91,9 @@ struct Form
         QTest::mouseClick(submitBtn, Qt::LeftButton);
     }
 
-    bool editing() const { return submitBtn->isEnabled() && spinner->isHidden(); }
-    bool sending() const { return !submitBtn->isEnabled() && !spinner->isHidden(); }
+    // The spinner animates only while it shows.
+    bool editing() const { return submitBtn->isEnabled() && spinner->isHidden() && !spinner->isAnimating(); }
+    bool sending() const { return !submitBtn->isEnabled() && !spinner->isHidden() && spinner->isAnimating(); }
 };
 
 // A server whose feedback address answers `response`.

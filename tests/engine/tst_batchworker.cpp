@@ -71,17 +71,26 @@ private:
         m_model->batchDownload(request, false);
         if (!counted.wait(10000))
             return {};
-        QElapsedTimer waited;
-        waited.start();
-        while (m_model->isBatchDownload() && waited.elapsed() < 10000)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
+        waitForBatchEnd();
         if (count)
             *count << counted.takeFirst();
         QList<LibraryItemPtr> tasks;
         for (const QList<QVariant> &args : qAsConst(inserted))
             tasks << args.at(0).value<LibraryItemPtr>();
         return tasks;
+    }
+
+    // Waits until the worker has made every queued request or stopped, then
+    // takes in the signals it sent before: they are queued to this thread
+    // and may not have arrived when the batch shows ended.
+    bool waitForBatchEnd()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_model->isBatchDownload() && waited.elapsed() < 10000)
+            QTest::qWait(5);
+        QCoreApplication::processEvents();
+        return !m_model->isBatchDownload();
     }
 
     // The insert worker rests after its next row until a flush: rows queued
@@ -390,7 +399,7 @@ private slots:
         m_model->batchDownload(batch({checkedItem("video", "720p", "n1"), checkedItem("video", "720p", "n2"), direct,
                                       checkedItem("video", "720p", "n4")}),
                                false);
-        QTRY_VERIFY(!m_model->isBatchDownload());
+        QVERIFY(waitForBatchEnd());
         QTRY_VERIFY(!m_model->isBatchStopRequested());
         QCOMPARE(count.count(), 0);
         QCOMPARE(m_model->getBatchinfoQueueSize(), 1);
@@ -412,13 +421,74 @@ private slots:
         QVERIFY(!db->libraryGetByFileId(first));
         QVERIFY(!db->libraryGetByFileId(first + 1));
 
-        // The next batch request processes the one left queued.
+        // The next batch request makes the one left queued first, then its
+        // own; the batch runs until both are made.
         fake.setHandler("requestFromRemoteWwebServer", nullptr);
         m_model->batchDownload(batch({checkedItem("music", "128k", "next")}, true), false);
-        QTRY_COMPARE(count.count(), 2);
-        QTRY_VERIFY(!m_model->isBatchDownload());
+        QVERIFY(waitForBatchEnd());
+        QCOMPARE(count.count(), 2);
         QCOMPARE(m_model->getBatchinfoQueueSize(), 0);
-        QCOMPARE(inserted.last().at(0).value<LibraryItemPtr>()->title, QStringLiteral("Item next"));
+        QStringList titles;
+        for (const QList<QVariant> &args : qAsConst(inserted))
+            titles << args.at(0).value<LibraryItemPtr>()->title;
+        QCOMPARE(titles, (QStringList{"Item direct", "Item later", "Item next"}));
+        QVERIFY(inserted.at(1).at(0).value<LibraryItemPtr>()->fileId
+                < inserted.at(2).at(0).value<LibraryItemPtr>()->fileId);
+    }
+
+    // A request queued while another is made comes next under the same
+    // running batch: the batch shows running until every queued request is
+    // made, and a stop raised while the queued one is made stops it.
+    void queuedRequestRunsInTheSameBatch_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("parses");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("both made") << false << 4
+                                   << QStringList{"Item first", "Item q1", "Item q2", "Item q3"};
+        QTest::newRow("stopped while the queued one is made")
+            << true << 2 << QStringList{"Item first", "Item q1"};
+    }
+
+    void queuedRequestRunsInTheSameBatch()
+    {
+        QFETCH(bool, stop);
+        QFETCH(int, parses);
+        QFETCH(QStringList, titles);
+
+        // Parse requests are sent by the worker as it announces each task.
+        struct Asked
+        {
+            std::atomic_int all{0};
+            std::atomic_int whileIdle{0};
+        };
+        const auto asked = std::make_shared<Asked>();
+        DataManage *model = m_model;
+        fake.setHandler("requestFromRemoteWwebServer", [asked, model, stop](const FakeQuarrioCall &call) {
+            const int n = ++asked->all;
+            if (!model->isBatchDownload())
+                ++asked->whileIdle;
+            if (n == 1) {
+                model->batchDownload(batch({checkedItem("video", "720p", "q1"), checkedItem("video", "720p", "q2"),
+                                            checkedItem("video", "720p", "q3")}),
+                                     false);
+            } else if (n == 2 && stop) {
+                model->setBatchDownloadState(true);
+            }
+            return call.id;
+        });
+        QSignalSpy inserted(m_relay.get(), &ModelSignalRelay::inserted);
+        m_model->batchDownload(batch({checkedItem("video", "720p", "first")}), false);
+        QVERIFY(waitForBatchEnd());
+
+        QCOMPARE(asked->whileIdle.load(), 0);
+        QCOMPARE(asked->all.load(), parses);
+        QStringList announced;
+        for (const QList<QVariant> &args : qAsConst(inserted))
+            announced << args.at(0).value<LibraryItemPtr>()->title;
+        QCOMPARE(announced, titles);
+        QCOMPARE(m_model->getBatchinfoQueueSize(), 0);
+        QVERIFY(!m_model->isBatchStopRequested());
     }
 
     // A stop while the tasks are announced: this batch's rows are taken off
@@ -440,7 +510,7 @@ private slots:
         m_model->batchDownload(batch({checkedItem("video", "720p", "d1"), checkedItem("video", "720p", "d2"),
                                       checkedItem("video", "720p", "d3")}),
                                false);
-        QTRY_VERIFY(!m_model->isBatchDownload());
+        QVERIFY(waitForBatchEnd());
         QCOMPARE(count.count(), 1);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(fake.count("requestFromRemoteWwebServer"), 1);

@@ -30,6 +30,20 @@ private slots:
         QTest::newRow("IPv4 address") << QByteArray("127.0.0.1") << QByteArray("127.0.0.1");
         QTest::newRow("IPv6 address") << QByteArray("[::1]") << QByteArray("[::1]");
         QTest::newRow("local name") << QByteArray("localhost") << QByteArray("localhost");
+        // A final dot makes an absolute name of the same host; a name with an
+        // empty label is no site's and keeps its cookies to itself.
+        QTest::newRow("absolute name") << QByteArray("www.bbc.co.uk.") << QByteArray(".bbc.co.uk");
+        QTest::newRow("absolute bare name") << QByteArray("bbc.co.uk.") << QByteArray(".bbc.co.uk");
+        QTest::newRow("absolute name under .com") << QByteArray("www.youtube.com.") << QByteArray(".youtube.com");
+        QTest::newRow("two final dots") << QByteArray("bbc.co.uk..") << QByteArray("bbc.co.uk..");
+        QTest::newRow("two final dots after a host") << QByteArray("www.bbc.co.uk..")
+                                                     << QByteArray("www.bbc.co.uk..");
+        QTest::newRow("absolute two-label suffix") << QByteArray("co.uk.") << QByteArray("co.uk.");
+        QTest::newRow("absolute hosting suffix") << QByteArray("github.io.") << QByteArray("github.io.");
+        QTest::newRow("empty label inside") << QByteArray("www..bbc.co.uk") << QByteArray("www..bbc.co.uk");
+        QTest::newRow("leading dot") << QByteArray(".bbc.co.uk") << QByteArray("bbc.co.uk");
+        QTest::newRow("leading dot before a suffix") << QByteArray(".co.uk") << QByteArray("co.uk");
+        QTest::newRow("dots only") << QByteArray("..") << QByteArray("");
     }
 
     void forHost()

@@ -1,6 +1,7 @@
 // A direct link downloaded by our download library through the wrapper and
 // filed into the download library by the download model, against a loopback
-// file server: the file, its row and its tags; and a link that answers 404.
+// file server: the file, its row and its tags; a link that answers 404; and
+// downloads given up by a re-parse, which leave no side files behind.
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"
@@ -20,6 +21,9 @@
 
 #include <id3v2tag.h>
 #include <mpegfile.h>
+
+#include <atomic>
+#include <memory>
 
 class TestDataManageLibrary : public QObject
 {
@@ -166,6 +170,79 @@ private slots:
         QTRY_COMPARE(QDir(QFileInfo(root + picture).path())
                          .entryList({QFileInfo(picture).fileName() + ".*"}, QDir::Files | QDir::Hidden),
                      QStringList());
+    }
+
+    // A download given up by a re-parse leaves nothing in the downloading
+    // folder once the task's next download is done: neither its partial file
+    // nor the file's resume record. Ten rounds each: a download paused
+    // part-way whose link then answers 403 (the automatic re-parse), and a
+    // transfer that broke off (the user's retry). The parse's answer, a new
+    // link, is handed on as the middle area does.
+    void givenUpDownloadLeavesNoSideFiles_data()
+    {
+        QTest::addColumn<bool>("userRetry");
+        QTest::newRow("403, then the automatic re-parse") << false;
+        QTest::newRow("a failure, then the user's retry") << true;
+    }
+
+    void givenUpDownloadLeavesNoSideFiles()
+    {
+        QFETCH(bool, userRetry);
+        DataManage *model = DataManage::Instance();
+        QSignalSpy archived(model, &DataManage::sArchivesLibraryItem);
+        // Never downloaded whole: slow, or cut off after its first part.
+        const QByteArray old(4 * 1024 * 1024, 'o');
+
+        for (int round = 0; round < 10; ++round) {
+            QTemporaryDir save;
+            const QString route = QStringLiteral("/old-%1-%2.mp3").arg(int(userRetry)).arg(round);
+            const auto expired = std::make_shared<std::atomic_bool>(false);
+            m_server.route("GET", route, [old, expired, userRetry](const HttpRequest &) {
+                if (expired->load())
+                    return HttpResponse::text(403, "expired");
+                HttpResponse response = HttpResponse::text(200, old, "audio/mpeg");
+                response.withHeader("ETag", "\"v1\"");
+                if (userRetry) {
+                    response.body = old.left(64 * 1024);
+                    response.omitContentLength = true;
+                    response.withHeader("Content-Length", QByteArray::number(old.size()));
+                } else {
+                    response.bytesPerSecond = 64 * 1024;
+                }
+                return response;
+            });
+
+            const LibraryItemPtr item = newSong(route, save.path() + QLatin1Char('/'));
+            const QString temporary = item->filePath;
+            model->downloadItem(item);
+            const int given = item->downloadCallbackId;
+            QVERIFY(given >= 0);
+            if (userRetry) {
+                QTRY_COMPARE_WITH_TIMEOUT(item->progressState, int(PROGRESS_FAILED), 60000);
+                model->downloadItem(item);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(item->downloadedSize > 0, 60000);
+                model->downloadPause(item);
+                QTRY_VERIFY_WITH_TIMEOUT(item->progressState & PROGRESS_PAUSED, 60000);
+                expired->store(true);
+                model->downloadItem(item);
+                QTRY_VERIFY_WITH_TIMEOUT(item->isAutoRetryParsed(), 60000);
+            }
+            QCOMPARE(item->downloadCallbackId, -1);
+            // The given-up download's partial file is there to be cleared.
+            QVERIFY(QFileInfo(temporary + ".part").size() > 0);
+            QVERIFY(QFile::exists(temporary + ".part.info"));
+
+            item->downloadUrl = m_server.url() + QStringLiteral("/song.mp3");
+            model->downloadItem(item);
+            QVERIFY(item->downloadCallbackId > given);
+            QTRY_COMPARE_WITH_TIMEOUT(archived.count(), round + 1, 60000);
+            QCOMPARE(archived.last().first().value<LibraryItemPtr>(), item);
+            QVERIFY(QFile::exists(item->filePath));
+            const QFileInfo place(temporary);
+            QCOMPARE(place.dir().entryList({place.fileName() + "*"}, QDir::Files | QDir::Hidden),
+                     QStringList());
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -276,6 +277,114 @@ private slots:
         emit m_world.wrapper->sReparseDownloadItem(987654);
         settle();
         QCOMPARE(fake.count("parseUrl"), 1);
+    }
+
+    // A re-parse gives the task's download up, and the library keeps a
+    // failed download with its partial file until it is cancelled. Ten
+    // rounds of each way into a re-parse; the parse answers with a new link
+    // (the old download is cancelled before the new one starts, so the new
+    // one may take the side file's name), with the same link (started first,
+    // for the library to carry the partial file on, then cancelled), or the
+    // task is removed while the parse runs. In the end every download the
+    // library was asked for is either held by its task or cancelled.
+    void givenUpDownloadIsCancelled_data()
+    {
+        QTest::addColumn<bool>("userRetry");
+        QTest::addColumn<QString>("ending");
+        const QStringList endings{QStringLiteral("new link"), QStringLiteral("same link"),
+                                  QStringLiteral("removed")};
+        for (const QString &ending : endings) {
+            QTest::addRow("403, then the automatic re-parse; %s", qPrintable(ending)) << false << ending;
+            QTest::addRow("a failure, then the user's retry; %s", qPrintable(ending)) << true << ending;
+        }
+    }
+
+    void givenUpDownloadIsCancelled()
+    {
+        QFETCH(bool, userRetry);
+        QFETCH(QString, ending);
+
+        QList<LibraryItemPtr> tasks;
+        LibraryItemPtr item;
+        for (int round = 0; round < 10; ++round) {
+            if (!userRetry || !item) {
+                item = startedTask(FILE_DOWNLOADING_MUSIC, QStringLiteral("mp3"));
+                tasks << item;
+            }
+            const int given = item->downloadCallbackId;
+            QVERIFY(given >= 2);
+            const int cancels = fake.count("cancelDownoad");
+            if (userRetry) {
+                // The transfer broke off; the user starts the task again.
+                fake.fireBegin(given, 18, 0);
+                fake.fireState(given, 0x40);
+                settle();
+                QCOMPARE(item->progressState, int(PROGRESS_FAILED));
+                m_model->downloadItem(item);
+            } else {
+                fake.fireBegin(given, 403, 0);
+                settle();
+                QVERIFY(item->isAutoRetryParsed());
+            }
+            QCOMPARE(item->downloadCallbackId, -1);
+            const int parseId = item->parseCallbackId;
+            QVERIFY(parseId >= 2);
+            // Nothing is cancelled before the answer shows whether the
+            // partial file can be carried on.
+            QCOMPARE(fake.count("cancelDownoad"), cancels);
+
+            const int before = fake.calls().size();
+            QStringList expected;
+            if (ending == QLatin1String("removed")) {
+                m_model->cancelDownload(item);
+                item.reset();
+                expected = QStringList{QStringLiteral("cancelDownoad %1").arg(parseId),
+                                       QStringLiteral("cancelDownoad %1").arg(given)};
+            } else {
+                // The middle area hands the parse's answer on.
+                if (ending == QLatin1String("new link"))
+                    item->downloadUrl = kMedia + QStringLiteral("?round=%1").arg(round);
+                m_model->downloadItem(item);
+                QVERIFY(item->downloadCallbackId > parseId);
+                const QString started = QStringLiteral("downloadFile %1").arg(item->downloadCallbackId);
+                const QString cancelled = QStringLiteral("cancelDownoad %1").arg(given);
+                expected = ending == QLatin1String("new link") ? QStringList{cancelled, started}
+                                                               : QStringList{started, cancelled};
+            }
+            QStringList made;
+            const QList<FakeQuarrioCall> calls = fake.calls();
+            for (int i = before; i < calls.size(); ++i) {
+                if (calls.at(i).name == "downloadFile")
+                    made << QStringLiteral("downloadFile %1").arg(calls.at(i).id);
+                else if (calls.at(i).name == "cancelDownoad")
+                    made << QStringLiteral("cancelDownoad %1").arg(calls.at(i).number(0));
+            }
+            QCOMPARE(made, expected);
+            // The given-up download's late reports reach no task.
+            fake.fireState(given, 0x40);
+            settle();
+            if (item)
+                QCOMPARE(item->progressState, int(PROGRESS_WAITING));
+        }
+
+        QSet<int> held;
+        for (const LibraryItemPtr &task : qAsConst(tasks)) {
+            if (task->downloadCallbackId >= 0 && m_model->getLibraryItemPtr(task->fileId, true))
+                held << task->downloadCallbackId;
+        }
+        QSet<int> cancelled;
+        for (const FakeQuarrioCall &call : fake.calls("cancelDownoad"))
+            cancelled << call.number(0);
+        int started = 0;
+        for (const FakeQuarrioCall &call : fake.calls("downloadFile")) {
+            ++started;
+            QVERIFY2(held.contains(call.id) != cancelled.contains(call.id),
+                     qPrintable(QStringLiteral("download %1: held %2, cancelled %3")
+                                    .arg(call.id)
+                                    .arg(held.contains(call.id))
+                                    .arg(cancelled.contains(call.id))));
+        }
+        QCOMPARE(started, ending == QLatin1String("removed") ? 10 : (userRetry ? 11 : 20));
     }
 };
 

@@ -334,11 +334,14 @@ private slots:
         QVERIFY(!m_model->getLibraryItemPtrByCallbackId(firstDownload));
         QCOMPARE(m_model->getLibraryItemPtrByCallbackId(item->parseCallbackId), item);
 
-        // The parse's answer leads back here: now it downloads.
+        // The parse's answer leads back here: now it downloads. The link
+        // came again, so the refused download is given up only after the
+        // new one has started (the library carries its partial file on).
         fake.clearCalls();
         m_model->downloadItem(item);
-        QCOMPARE(taskCalls(fake), QStringList{QStringLiteral("downloadFile")});
+        QCOMPARE(taskCalls(fake), (QStringList{QStringLiteral("downloadFile"), QStringLiteral("cancelDownoad")}));
         QVERIFY(item->downloadCallbackId > 0);
+        QCOMPARE(fake.calls("cancelDownoad").at(0).number(0), firstDownload);
     }
 
     void downloadArguments_data()

@@ -2,10 +2,13 @@
 // four containers, the lyric file named by "PATH", the cover, stopping, and
 // files that are broken or odd. Real files made by ffmpeg, read by the real
 // FFmpeg libraries.
+#include "core/WorkingFile.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/FifoProbe.h"
+#include "tests/support/HlsPlaylist.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -289,6 +292,36 @@ private slots:
         QCOMPARE(counts.count(), 0);
     }
 
+    // A write killed midway leaves a working copy as large as the song
+    // beside it; importing the folder (or a song of it) removes the ones
+    // no running write holds, and never takes one for a song.
+    void staleWorkingFilesGoAtImport()
+    {
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "A/a.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "A/.songvane-Ab12Cd.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Flac), "A/sub/b.flac"));
+        QVERIFY(make(AudioFixture(AudioFixture::Flac), "A/sub/.songvane-x9Y8z7.flac"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "B/c.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "B/.songvane-QQQQQQ.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "C/d.mp3"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3), "C/.songvane-Unseen.mp3")); // a folder not imported
+        WorkingFile running(path("A/a.mp3"));
+        QString error;
+        QVERIFY2(running.create(0600, &error), qPrintable(error));
+
+        Import import;
+        QVERIFY(runImport(import, {path("A"), path("B/c.mp3")}, true));
+        QCOMPARE(import.finished, 1);
+        QCOMPARE(import.paths(), (QStringList{path("A/a.mp3"), path("A/sub/b.flac"), path("B/c.mp3")}));
+        const auto hidden = [this](const QString &folder) {
+            return QDir(path(folder)).entryList(QDir::Files | QDir::Hidden);
+        };
+        QCOMPARE(hidden("A"), (QStringList{QFileInfo(running.fileName()).fileName(), QStringLiteral("a.mp3")}));
+        QCOMPARE(hidden("A/sub"), QStringList{QStringLiteral("b.flac")});
+        QCOMPARE(hidden("B"), QStringList{QStringLiteral("c.mp3")});
+        QCOMPARE(hidden("C").size(), 2);
+    }
+
     // Linked folders are followed, but each real folder is read once: a link
     // to an ancestor ends instead of recursing until the stack gives out.
     void scanFollowsLinksOnce()
@@ -558,6 +591,37 @@ private slots:
             unblockPipe(fifo);
         QVERIFY(ended);
         QCOMPARE(import.stopped + import.finished, 1);
+    }
+
+    // A playlist or a concat script under a song's name names other files:
+    // the import opens none of them, keeps no record of it, and goes on.
+    void playlistsInDisguise_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("HLS as .mp3") << "list.mp3" << "hls";
+        QTest::newRow("HLS as .flac") << "list.flac" << "hls";
+        QTest::newRow("concat as .m4a") << "list.m4a" << "ffconcat version 1.0\nfile segment.ts\n";
+    }
+
+    void playlistsInDisguise()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QVERIFY(QDir().mkpath(path("F")));
+        const TestSupport::FifoProbe segment(path("F"), QStringLiteral("segment.ts"));
+        QVERIFY(segment.made());
+        const QByteArray bytes = content == QLatin1String("hls") ? hlsPlaylist({segment.path()}) : content.toUtf8();
+        QVERIFY(writeText(path("F/" + name), bytes));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Good"), "F/good.mp3"));
+
+        Import import;
+        QVERIFY(runImport(import, {path("F")}, false));
+        QCOMPARE(import.finished, 1);
+        QCOMPARE(import.paths(), QStringList{path("F/good.mp3")});
+        QVERIFY(!AudioFileParseWork::isSongFile(path("F/" + name)));
+        QVERIFY(AudioFileParseWork::isSongFile(path("F/good.mp3")));
+        QVERIFY(!segment.opened());
     }
 
     // An attached picture is copied byte for byte, whatever its format; a

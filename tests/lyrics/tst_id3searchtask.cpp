@@ -315,6 +315,42 @@ private slots:
         QTEST(report.info.lyricsPath, "expectedPath");
     }
 
+    // Synchronised lyrics whose SubRip text would pass its bound are lyrics
+    // the SRT format cannot use: the next candidate is asked, and without
+    // one the match finds nothing.
+    void srtTooLargeIsNotFound_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("lyricsRequests");
+        QTest::newRow("the next candidate's lyrics") << QStringList{"huge", "good"} << int(ResultFound) << 2;
+        QTest::newRow("no other candidate") << QStringList{"huge"} << int(ResultFailed) << 1;
+    }
+
+    void srtTooLargeIsNotFound()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(int, result);
+
+        QString hundredStamps;
+        for (int i = 0; i < 100; ++i)
+            hundredStamps += QStringLiteral("[00:%1.00]").arg(i % 60, 2, 10, QLatin1Char('0'));
+        // A hundred cues of 50 000 characters each.
+        const QString huge = hundredStamps + QString(50000, QLatin1Char('x'));
+        const QString good = QStringLiteral("[00:01.00]one");
+        Config::Instance()->setSettingDownloadFormat(QStringLiteral("Srt"));
+        m_server->route("GET", kSongsMatch, HttpResponse::json(envelope(candidateList(keys))));
+        m_server->route("GET", kLyrics, [huge, good](const HttpRequest &request) {
+            const QString synced = keywordOf(request) == QLatin1String("huge") ? huge : good;
+            return HttpResponse::json(envelope(lyrics(QString(), synced)));
+        });
+        std::unique_ptr<ID3Info> info(newRecord(1, 1, QStringLiteral("Song")));
+        const MatchReports::Report report = match(*info);
+        QCOMPARE(report.info.result, result);
+        QCOMPARE(report.info.srtLyrics, result == int(ResultFound) ? convertSyncedLrcToSrt(good) : QString());
+        QTEST(m_server->requestCount(kLyrics), "lyricsRequests");
+    }
+
     // Requests that never answer are abandoned after the limit, and the
     // queue goes on with the next file.
     void timeLimitsInTheQueue()

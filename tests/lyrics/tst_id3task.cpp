@@ -20,9 +20,11 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <asffile.h>
 #include <attachedpictureframe.h>
 #include <flacfile.h>
 #include <id3v2tag.h>
+#include <mp4file.h>
 #include <mpegfile.h>
 #include <textidentificationframe.h>
 #include <unsynchronizedlyricsframe.h>
@@ -90,6 +92,34 @@ QByteArray audioStreamHash(const QString &path)
                                  QStringLiteral("-hash"), QStringLiteral("sha256"), QStringLiteral("-")});
     process.waitForFinished(30000);
     return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// An MD5 of the decoded audio, as the real ffmpeg decodes it.
+QByteArray decodedAudioHash(const QString &path)
+{
+    QProcess process;
+    process.start(realFfmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
+                                 QStringLiteral("md5"), QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// The title of the file read by the TagLib reader of the container it
+// holds ("mp3", "flac", "m4a", "wma"), whatever its name.
+QString titleAs(const QString &container, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::unique_ptr<TagLib::File> file;
+    if (container == QLatin1String("mp3"))
+        file.reset(new TagLib::MPEG::File(name.constData(), false));
+    else if (container == QLatin1String("flac"))
+        file.reset(new TagLib::FLAC::File(name.constData(), false));
+    else if (container == QLatin1String("m4a"))
+        file.reset(new TagLib::MP4::File(name.constData(), false));
+    else
+        file.reset(new TagLib::ASF::File(name.constData(), false));
+    return file->isValid() && file->tag() ? text(file->tag()->title()) : QString();
 }
 
 AudioFixture::Format formatOf(const QString &suffix)
@@ -310,6 +340,62 @@ private slots:
         std::unique_ptr<ID3Info> reread(imported.first().at(0).value<ID3Info *>());
         QCOMPARE(reread->lyricsPath, path(QStringLiteral("song.txt")));
         QCOMPARE(reread->state, StateHandled);
+    }
+
+    // A song named after another container (common among downloaded
+    // songs) is written by the writer of the container its bytes hold, or,
+    // when no writer has one, refused as it is: its audio decodes as before
+    // either way.
+    void containerByTheBytes_data()
+    {
+        QTest::addColumn<QString>("holds"); // what the file is: a fixture's suffix, "wav" or "adts"
+        QTest::addColumn<QString>("named"); // its suffix
+        QTest::addColumn<bool>("written");
+        QTest::newRow("MP4 named .mp3") << "m4a" << "mp3" << true;
+        QTest::newRow("FLAC named .mp3") << "flac" << "mp3" << true;
+        QTest::newRow("MP3 named .flac") << "mp3" << "flac" << true;
+        QTest::newRow("WMA named .m4a") << "wma" << "m4a" << true;
+        QTest::newRow("MP3 named .wma") << "mp3" << "wma" << true;
+        QTest::newRow("WAV named .mp3") << "wav" << "mp3" << false;
+        QTest::newRow("AAC stream named .m4a") << "adts" << "m4a" << false;
+        QTest::newRow("WAV named .flac") << "wav" << "flac" << false;
+    }
+
+    void containerByTheBytes()
+    {
+        QFETCH(QString, holds);
+        QFETCH(QString, named);
+        QFETCH(bool, written);
+        const QString audio = path(QStringLiteral("song.") + named);
+        if (holds == QLatin1String("wav") || holds == QLatin1String("adts")) {
+            QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:duration=1")};
+            arguments << (holds == QLatin1String("wav")
+                              ? QStringList{QStringLiteral("-f"), QStringLiteral("wav")}
+                              : QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
+                                            QStringLiteral("adts")})
+                      << QStringLiteral("-y") << audio;
+            QCOMPARE(QProcess::execute(realFfmpeg(), arguments), 0);
+        } else {
+            QVERIFY(AudioFixture(formatOf(holds)).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        }
+        const QByteArray original = readWholeFile(audio);
+        const QByteArray decoded = decodedAudioHash(audio);
+        QVERIFY(!decoded.isEmpty());
+        ID3Info info = record(audio);
+
+        QCOMPARE(write(info), written ? 0 : -1);
+
+        QCOMPARE(decodedAudioHash(audio), decoded);
+        if (written) {
+            QCOMPARE(titleAs(holds, audio), QStringLiteral("A"));
+            QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), kBom + kSynced.toUtf8());
+        } else {
+            QCOMPARE(readWholeFile(audio), original);
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QFileInfo(audio).fileName()});
+        }
     }
 
     // What the lyric file holds, and which file it is, by the format and the
@@ -673,7 +759,8 @@ private slots:
     }
 
     // An audio step that fails takes back the lyric file this write made;
-    // one the record already named stays.
+    // one the record already named stays, with what it held (the user may
+    // have edited it since).
     void audioStepFails_data()
     {
         QTest::addColumn<bool>("ownFileThere");
@@ -700,8 +787,68 @@ private slots:
         QVERIFY(lyricFileBetween);
         QCOMPARE(readWholeFile(audio), QByteArray("no audio inside"));
         QCOMPARE(QFileInfo(lrc).isFile(), ownFileThere);
+        if (ownFileThere)
+            QCOMPARE(readWholeFile(lrc), QByteArray("an earlier write's lyrics"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), ownFileThere ? 2 : 1);
         QCOMPARE(stored(info.id).lyricsPath, info.lyricsPath);
+    }
+
+    // A song whose "PATH" tag names a lyric file that is a symbolic link
+    // out of the folder (an album may come with one), imported and written:
+    // what the link names is never written; the lyric file takes the
+    // link's place, and when the audio step fails the link is back as it was.
+    void lyricFileLinkNotWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("audioFails");
+        QTest::newRow("written") << false;
+        QTest::newRow("the audio step fails") << true;
+    }
+
+    void lyricFileLinkNotWrittenThrough()
+    {
+        QFETCH(bool, audioFails);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("music"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+        const QString audio = path(QStringLiteral("music/song.mp3"));
+        const QString lrc = path(QStringLiteral("music/song.lrc"));
+        const QString target = path(QStringLiteral("elsewhere/notes.lrc"));
+        QVERIFY(writeWholeFile(target, "[00:01.00]the user's own file"));
+        QVERIFY(QFile::link(QStringLiteral("../elsewhere/notes.lrc"), lrc));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Old"))
+                    .tag(QStringLiteral("PATH"), lrc).writeTo(audio));
+
+        AudioFileParseWork importer;
+        QSignalSpy imported(&importer, &AudioFileParseWork::sFileAdded);
+        importer.getID3Metadata(audio, 1);
+        QCOMPARE(imported.size(), 1);
+        std::unique_ptr<ID3Info> info(imported.first().at(0).value<ID3Info *>());
+        QCOMPARE(info->lyricsPath, lrc);
+        info->id = m_nextId++;
+        info->title = QStringLiteral("A");
+        info->syncedLyrics = kSynced;
+        info->plainLyrics = kPlain;
+        const QByteArray original = readWholeFile(audio);
+        if (audioFails) {
+            // Another program makes the song unreadable between the steps.
+            ID3Task::setBetweenStepsHook([&](const ID3Task &) { writeWholeFile(audio, "no audio any more"); });
+        }
+        const int result = write(*info);
+        ID3Task::setBetweenStepsHook(nullptr);
+
+        QCOMPARE(readWholeFile(target), QByteArray("[00:01.00]the user's own file"));
+        QCOMPARE(QDir(path(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("notes.lrc")});
+        if (audioFails) {
+            QCOMPARE(result, -1);
+            QVERIFY(QFileInfo(lrc).isSymLink());
+            QCOMPARE(QFile::symLinkTarget(lrc), target);
+            return;
+        }
+        QCOMPARE(result, 0);
+        QVERIFY(!QFileInfo(lrc).isSymLink());
+        QCOMPARE(readWholeFile(lrc), kBom + kSynced.toUtf8());
+        QCOMPARE(pathTagOf(audio), lrc);
+        QVERIFY(readWholeFile(audio) != original);
     }
 
     void stoppedBeforeRunDoesNothing()

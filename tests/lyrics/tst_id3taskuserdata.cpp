@@ -35,6 +35,7 @@
 #include <mpegfile.h>
 #include <popularimeterframe.h>
 #include <textidentificationframe.h>
+#include <tpropertymap.h>
 #include <uniquefileidentifierframe.h>
 #include <unsynchronizedlyricsframe.h>
 #include <xiphcomment.h>
@@ -331,6 +332,28 @@ QByteArray utf16Text(const QString &text)
         body += char(c.unicode() >> 8);
     }
     return body;
+}
+
+// An ID3v2.2 frame: a three-letter id and a three-byte size.
+QByteArray id3v22Frame(const char *id, const QByteArray &body)
+{
+    const quint32 size = quint32(body.size());
+    return QByteArray(id, 3) + char(size >> 16) + char((size >> 8) & 0xff) + char(size & 0xff) + body;
+}
+
+// An ID3v1 tag: fields padded with `fill`; a track from 1 on makes it
+// ID3v1.1 (a comment of 28 bytes at most), 0 leaves it ID3v1.0.
+QByteArray id3v1Tag(const QByteArray &title, const QByteArray &comment, int track, char fill = '\0')
+{
+    const auto field = [fill](const QByteArray &value, int length) {
+        return value.left(length) + QByteArray(qMax(0, length - value.size()), fill);
+    };
+    QByteArray tag = "TAG" + field(title, 30) + field("Artist", 30) + field("Album", 30) + "1999";
+    if (track > 0)
+        tag += field(comment, 28) + '\0' + char(track);
+    else
+        tag += field(comment, 30);
+    return tag + char(17);
 }
 
 // The ID3v2 tag at the start of an MP3 file, read byte by byte: its
@@ -877,6 +900,174 @@ private slots:
         QVERIFY(id);
         QCOMPARE(text(id->owner()), QStringLiteral("http://musicbrainz.org"));
         QCOMPARE(bytes(id->identifier()), QByteArray("track-id"));
+    }
+
+    // The ID3v1 tag at the end of the file: left byte for byte when what it
+    // holds does not change (fields padded with blanks, a comment of 30
+    // bytes), else only the fields the write sets change; a comment of 30
+    // bytes leaves no room for a track and stays.
+    void id3v1ChangesOnlyWhatTheWriteSets_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("track");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray longComment("A comment of thirty bytes, ok!");
+        QCOMPARE(longComment.size(), 30);
+        const QByteArray v10 = id3v1Tag("Same title", longComment, 0);
+        QTest::newRow("ID3v1.0, the same title") << v10 << QStringLiteral("Same title") << QString() << v10;
+        const QByteArray blanks = id3v1Tag("Same title", "Short comment", 0, ' ');
+        QTest::newRow("fields padded with blanks, the same title")
+            << blanks << QStringLiteral("Same title") << QString() << blanks;
+        const QByteArray retitled = id3v1Tag("New title", longComment, 0);
+        QTest::newRow("ID3v1.0, a new title") << v10 << QStringLiteral("New title") << QString() << retitled;
+        QTest::newRow("ID3v1.0, a new title and a track") << v10 << QStringLiteral("New title") << QStringLiteral("7")
+                                                          << retitled;
+        QTest::newRow("ID3v1.1, a new track") << id3v1Tag("Same title", "Short comment", 3)
+                                              << QStringLiteral("Same title") << QStringLiteral("7")
+                                              << id3v1Tag("Same title", "Short comment", 7);
+    }
+
+    void id3v1ChangesOnlyWhatTheWriteSets()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, title);
+        QFETCH(QString, track);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(stored.size(), 128);
+        const QString audio = path(QStringLiteral("v1.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        const QByteArray audioBytes = withoutId3v2(readWholeFile(audio));
+        QVERIFY(writeWholeFile(audio, id3Tag(3, {id3Frame(3, "TIT2", latin1Text("Same title"))}, 64) + audioBytes
+                                          + stored));
+
+        ID3Info info;
+        info.id = m_nextId++;
+        info.path = audio;
+        info.title = title;
+        info.trackMin = track;
+        QCOMPARE(write(info), 0);
+
+        const QByteArray after = readWholeFile(audio);
+        QCOMPARE(after.right(128), expected);
+        QVERIFY(after.mid(rawTag(after).size, audioBytes.size()) == audioBytes);
+    }
+
+    // The frames of a later tag are set against the tags before it, not
+    // against each other: a tag may hold two private frames of one owner, or
+    // two artist pages, and both stay.
+    void laterTagKeepsItsRepeatedFrames()
+    {
+        const QString audio = path(QStringLiteral("repeated.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        const QByteArray audioBytes = withoutId3v2(readWholeFile(audio));
+        const QList<QByteArray> later{id3Frame(3, "PRIV", QByteArray("owner.example", 14) + "first"),
+                                      id3Frame(3, "PRIV", QByteArray("owner.example", 14) + "second"),
+                                      id3Frame(3, "WOAR", "http://one.example/"),
+                                      id3Frame(3, "WOAR", "http://two.example/")};
+        QVERIFY(writeWholeFile(audio, id3Tag(3, {id3Frame(3, "TIT2", latin1Text("Front title"))}, 0)
+                                          + id3Tag(3, later, 16) + audioBytes));
+
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), 0);
+
+        QList<QByteArray> kept;
+        for (const QByteArray &frame : rawTag(readWholeFile(audio)).frames) {
+            if (later.contains(frame))
+                kept << frame;
+        }
+        QCOMPARE(kept, later);
+    }
+
+    // An ID3v2.2 tag is written as ID3v2.3: frames TagLib converts (the
+    // picture, the comment) as TagLib converts them, the others as their
+    // ID3v2.3 counterparts of the same layout, bodies byte for byte.
+    void id3v22FramesCarriedOver()
+    {
+        const QString audio = path(QStringLiteral("old22.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        const QByteArray audioBytes = withoutId3v2(readWholeFile(audio));
+        const QByteArray volume = QByteArray::fromHex("03100310038000000000");
+        const QByteArray counter = QByteArray::fromHex("0000002a");
+        const QByteArray picture = kFront;
+        QVERIFY(writeWholeFile(
+            audio,
+            id3Tag(2,
+                   {id3v22Frame("TT2", latin1Text("Old title")), id3v22Frame("TDA", latin1Text("0304")),
+                    id3v22Frame("TIM", latin1Text("1230")), id3v22Frame("RVA", volume),
+                    id3v22Frame("CNT", counter),
+                    id3v22Frame("PIC", QByteArray(1, '\0') + "JPG" + char(kFrontCover) + '\0' + picture),
+                    id3v22Frame("COM", QByteArray(1, '\0') + "eng" + QByteArray(1, '\0') + "Old comment")},
+                   32)
+                + audioBytes));
+
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), 0);
+
+        const QByteArray after = readWholeFile(audio);
+        const RawTag tag = rawTag(after);
+        QCOMPARE(tag.version, 3);
+        QVERIFY(after.mid(tag.size) == audioBytes);
+        QStringList ids;
+        for (const QByteArray &frame : tag.frames)
+            ids << QString::fromLatin1(frame.left(4));
+        QCOMPARE(ids, (QStringList{QStringLiteral("TIT2"), QStringLiteral("TDAT"), QStringLiteral("TIME"),
+                                   QStringLiteral("RVAD"), QStringLiteral("PCNT"), QStringLiteral("APIC"),
+                                   QStringLiteral("COMM"), QStringLiteral("TXXX")}));
+        QCOMPARE(tag.frames[1], id3Frame(3, "TDAT", latin1Text("0304")));
+        QCOMPARE(tag.frames[2], id3Frame(3, "TIME", latin1Text("1230")));
+        QCOMPARE(tag.frames[3], id3Frame(3, "RVAD", volume));
+        QCOMPARE(tag.frames[4], id3Frame(3, "PCNT", counter));
+
+        const UserData read = readUserData(AudioFixture::Mp3, audio);
+        QCOMPARE(read.items.value(QStringLiteral("TIT2")), QStringLiteral("New title"));
+        QCOMPARE(read.items.value(QStringLiteral("COMM:eng:")), QStringLiteral("Old comment"));
+        QCOMPARE(read.pictures.size(), 1);
+        QCOMPARE(read.pictures.first().type, kFrontCover);
+        QVERIFY(read.pictures.first().data == picture);
+    }
+
+    // A later tag's frame that the written tag's version holds only in part
+    // (ID3v2.3 keeps the year of an original release date, no seconds of a
+    // recording time) stays as it is, its ID3v2.4 id inside the ID3v2.3 tag;
+    // one it holds whole is converted.
+    void mergedFrameNotShortened_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("writtenId");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("read"); // as TagLib shows the value
+        QTest::newRow("original release date") << QByteArray("TDOR") << QByteArray("1991-01-01")
+                                               << QByteArray("TDOR") << QStringLiteral("ORIGINALDATE")
+                                               << QStringLiteral("1991-01-01");
+        QTest::newRow("recording time with seconds")
+            << QByteArray("TDRC") << QByteArray("1999-03-04T12:30:45") << QByteArray("TDRC")
+            << QStringLiteral("DATE") << QStringLiteral("1999-03-04 12:30:45");
+        QTest::newRow("original release year") << QByteArray("TDOR") << QByteArray("1991") << QByteArray("TORY")
+                                               << QStringLiteral("ORIGINALDATE") << QStringLiteral("1991");
+    }
+
+    void mergedFrameNotShortened()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, writtenId);
+        QFETCH(QString, property);
+        QFETCH(QString, read);
+        const QString audio = path(QStringLiteral("merged.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(audio));
+        const QByteArray audioBytes = withoutId3v2(readWholeFile(audio));
+        const QByteArray body = latin1Text(value.constData());
+        QVERIFY(writeWholeFile(audio, id3Tag(3, {id3Frame(3, "TIT2", latin1Text("Front title"))}, 0)
+                                          + id3Tag(4, {id3Frame(4, id.constData(), body)}, 16) + audioBytes));
+
+        QCOMPARE(writeTitle(audio, QStringLiteral("New title")), 0);
+
+        const RawTag tag = rawTag(readWholeFile(audio));
+        QCOMPARE(tag.version, 3);
+        QVERIFY(tag.frames.contains(id3Frame(3, writtenId.constData(), body)));
+        TagLib::MPEG::File file(QFile::encodeName(audio).constData(), false);
+        QVERIFY(file.ID3v2Tag());
+        QCOMPARE(joined(file.ID3v2Tag()->properties().value(property.toStdString())), read);
     }
 
     // A later tag's frame that has no form in the first tag's version and

@@ -205,28 +205,39 @@ private slots:
         QCOMPARE(entries(folder()).size(), 5);
     }
 
-    // A file that cannot be created: the modal failure note, nothing written,
-    // no folder opened.
+    // A file that cannot be created, or lyrics too large to convert: the
+    // modal failure note, nothing written, no folder opened.
     void failure_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("isFullPath");
-        QTest::newRow("missing folder") << QStringLiteral("/missing/Song.lrc") << true;
-        QTest::newRow("folder is a file") << QStringLiteral("/blocker/Song.lrc") << true;
-        QTest::newRow("name over 255 bytes") << QString(300, QChar(0x00E9)) << false;
-        QTest::newRow("slash in a bare name") << QStringLiteral("AC/DC") << false;
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("lyrics");
+        QTest::newRow("missing folder") << QStringLiteral("/missing/Song.lrc") << true << "Lrc" << kLrc;
+        QTest::newRow("folder is a file") << QStringLiteral("/blocker/Song.lrc") << true << "Lrc" << kLrc;
+        QTest::newRow("name over 255 bytes") << QString(300, QChar(0x00E9)) << false << "Lrc" << kLrc;
+        QTest::newRow("slash in a bare name") << QStringLiteral("AC/DC") << false << "Lrc" << kLrc;
+        // A hundred cues of 50 000 characters each.
+        QString hundredStamps;
+        for (int i = 0; i < 100; ++i)
+            hundredStamps += QStringLiteral("[00:%1.00]").arg(i % 60, 2, 10, QLatin1Char('0'));
+        QTest::newRow("too large for SubRip") << QStringLiteral("Song") << false << "Srt"
+                                              << hundredStamps + QString(50000, QLatin1Char('x'));
     }
 
     void failure()
     {
         QFETCH(QString, name);
         QFETCH(bool, isFullPath);
+        QFETCH(QString, format);
+        QFETCH(QString, lyrics);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), format);
         writeFile(folder() + QStringLiteral("/blocker"), "a file");
         const QString target = isFullPath ? folder() + name : name;
 
         ModalAnswerer answerer([](QWidget *) {});
         QWidget widget;
-        saveLrcFile(target, kLrc, &widget, isFullPath, false);
+        saveLrcFile(target, lyrics, &widget, isFullPath, false);
 
         QCOMPARE(answerer.seen, QStringList{"AutoCloseFailedBox"});
         QCOMPARE(answerer.texts, QStringList{"Download Failed"});

@@ -214,6 +214,56 @@ private slots:
             QCOMPARE(removeLrcTimestamp(input), expected);
     }
 
+    // A line's text is repeated for every stamp that leads it: the cues a
+    // line gives and the whole SubRip text are bounded, and a text whose
+    // cues would pass the bound is not converted at all.
+    void boundedSrt_data()
+    {
+        QTest::addColumn<QString>("lrc");
+        QTest::addColumn<bool>("converted");
+        QTest::addColumn<int>("cues");
+
+        const auto stamps = [](int count, int firstSecond) {
+            QString text;
+            for (int i = 0; i < count; ++i) {
+                const int second = firstSecond + i;
+                text += QStringLiteral("[%1:%2.00]")
+                            .arg(second / 60, 2, 10, QLatin1Char('0'))
+                            .arg(second % 60, 2, 10, QLatin1Char('0'));
+            }
+            return text;
+        };
+        QTest::newRow("a hundred stamps give a hundred cues")
+            << stamps(100, 0) + QStringLiteral("Chorus") << true << 100;
+        QTest::newRow("the stamps past a hundred give none")
+            << stamps(101, 0) + QStringLiteral("Chorus\n") + stamps(1, 200) + QStringLiteral("Verse") << true << 101;
+        // 23 KB of LRC that asked for about ten million characters.
+        QTest::newRow("23 KB: 1800 stamps before 5000 characters")
+            << stamps(1800, 0) + QString(5000, QLatin1Char('x')) << true << 100;
+        // 4 MiB answers that asked for hundreds of millions of characters.
+        QTest::newRow("4 MiB: one line's text under a hundred stamps")
+            << stamps(100, 0) + QString(4 * 1024 * 1024, QLatin1Char('x')) << false << 0;
+        QString lines;
+        while (lines.size() < 4 * 1024 * 1024)
+            lines += stamps(100, 0) + QString(1000, QLatin1Char('x')) + QLatin1Char('\n');
+        QTest::newRow("4 MiB: lines of a hundred stamps each") << lines << false << 0;
+    }
+
+    void boundedSrt()
+    {
+        QFETCH(QString, lrc);
+        QFETCH(bool, converted);
+        QFETCH(int, cues);
+
+        bool ok = !converted;
+        const QString srt = convertSyncedLrcToSrt(lrc, &ok);
+        QCOMPARE(ok, converted);
+        QVERIFY(srt.size() <= kMaxSrtLength);
+        QCOMPARE(srt.count(QStringLiteral(" --> ")), cues);
+        if (!converted)
+            QVERIFY(srt.isEmpty());
+    }
+
     // What the conversion makes is itself recognised as SubRip and no longer
     // as LRC.
     void convertedTextIsSubRip()

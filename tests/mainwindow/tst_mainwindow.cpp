@@ -1,6 +1,7 @@
 // The main window with the real lyrics workspace and the scriptable fake
-// download library: construction, the connection table, the 500 ms tick,
-// the modal mask, pop-up placement, resize and the start-up single shots.
+// download library: construction, the connection table, the clipboard watch
+// and the token log-in timer, the modal mask, pop-up placement, resize and
+// the start-up single shots.
 #include "account/User.h"
 #include "browser/WebBridge.h"
 #include "browser/WebCache.h"
@@ -25,6 +26,7 @@
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/FocusLineEdit.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/StdLoading.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerBackend.h"
 #include "workspace/player/PlayerWidget.h"
@@ -307,9 +309,11 @@ private slots:
             QCOMPARE(searchBoxText(w), QStringLiteral("https://example.org/list"));
             break;
         case 38: {
-            // The tick: a due token log-in resets the time of the last try.
+            // The token log-in timer: a due token log-in resets the time of
+            // the last try.
             AppInfo::Instance()->setUserTokenLoginRetrySecond(10);
             m_now += 11;
+            w.tokenLoginTimer().start(0);
             QTRY_COMPARE(w.lastLoginTime(), m_now);
             break;
         }
@@ -356,7 +360,32 @@ private slots:
         m_window.reset();
     }
 
-    // --- the 500 ms tick ----------------------------------------------------------
+    // Shown on the lyrics page and left alone, the window animates nothing:
+    // the spinners of hidden pages and panels (started or not) and the
+    // player bars' state timers stay idle.
+    void idleWindowAnimatesNothing()
+    {
+        MainWindow &w = window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<StdLoading *> spinners = w.findChildren<StdLoading *>();
+        QVERIFY(!spinners.isEmpty());
+        for (StdLoading *spinner : spinners) {
+            QString path = spinner->objectName();
+            for (QObject *up = spinner->parent(); up; up = up->parent())
+                path = up->objectName() + QLatin1Char('/') + path;
+            QVERIFY2(!spinner->isAnimating(), qPrintable(path));
+        }
+        const QList<PlayerWidget *> bars = w.findChildren<PlayerWidget *>();
+        QVERIFY(!bars.isEmpty());
+        for (PlayerWidget *bar : bars) {
+            auto *timer = bar->findChild<QTimer *>(QString::fromLatin1(PlayerWidget::kStateTimerName));
+            QVERIFY(timer);
+            QVERIFY2(!timer->isActive(), qPrintable(bar->objectName()));
+        }
+    }
+
+    // --- the clipboard watch and the token log-in --------------------------------
 
     void tickRepeatsTheTokenLogIn_data()
     {
@@ -417,6 +446,51 @@ private slots:
         w.on500Timeout();
         QTRY_COMPARE(m_world.fake.count("isUrlInSupportedSites"), asked + 1);
         QGuiApplication::clipboard()->clear();
+    }
+
+    // A change of the clipboard runs the watch by itself: no tick is needed
+    // for a copied link to be looked at.
+    void clipboardChangeRunsTheWatch()
+    {
+        window();
+        const int asked = m_world.fake.count("isUrlInSupportedSites");
+        QGuiApplication::clipboard()->setText(QStringLiteral("https://watch.example/copied/%1").arg(m_now));
+        QTRY_COMPARE(m_world.fake.count("isUrlInSupportedSites"), asked + 1);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // The token log-in timer is a single shot set for the first second past
+    // the interval, an hour ahead at most; a pass re-arms it.
+    void tokenLogInTimerWaitsForTheNextLogIn_data()
+    {
+        QTest::addColumn<int>("retry");
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<int>("waitMs");
+
+        QTest::newRow("10 s, at construction") << 10 << qint64(-1) << 11000;
+        QTest::newRow("10 s, 4 s in") << 10 << qint64(4) << 7000;
+        QTest::newRow("10 s, due: counted anew") << 10 << qint64(11) << 11000;
+        QTest::newRow("a day: an hour at most") << 86400 << qint64(-1) << 3600000;
+        QTest::newRow("a day, its last minute") << 86400 << qint64(86340) << 61000;
+        QTest::newRow("clock set back") << 10 << qint64(-5000) << 3600000;
+    }
+
+    void tokenLogInTimerWaitsForTheNextLogIn()
+    {
+        QFETCH(int, retry);
+        QFETCH(qint64, elapsed);
+        QFETCH(int, waitMs);
+        AppInfo::Instance()->setUserTokenLoginRetrySecond(retry);
+        MainWindow &w = window();
+        const qint64 built = m_now;
+        if (elapsed != -1) {
+            m_now = built + elapsed;
+            w.checkTokenLogin();
+        }
+        const QTimer &timer = w.tokenLoginTimer();
+        QVERIFY(timer.isActive());
+        QVERIFY(timer.isSingleShot());
+        QCOMPARE(timer.interval(), waitMs);
     }
 
     // --- the mask -----------------------------------------------------------------

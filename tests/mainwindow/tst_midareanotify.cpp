@@ -45,6 +45,7 @@
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -768,6 +769,46 @@ private slots:
         m_mid.reset();
         QTest::qWait(60);
         MainMidWidget::setPageFrameDelay(0);
+    }
+
+    // Our pages hand over addresses to show in a tab or in the frame: one
+    // that is no web address (a file, a script) loads nothing, in a new tab
+    // or not; a web address that follows still shows.
+    void pagesHandOverOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        const QString file = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("songvane-local.html"))).toString();
+        QTest::newRow("openBrowser, file") << "openBrowser" << file;
+        QTest::newRow("openBrowser, script") << "openBrowser" << "javascript:window.ran=1";
+        QTest::newRow("page-frame, file") << "page-frame" << file;
+        QTest::newRow("page-frame, script") << "page-frame" << "javascript:window.ran=1";
+    }
+
+    void pagesHandOverOnlyWebAddresses()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        qRegisterMetaType<QWebEngineView *>();
+        QSignalSpy handed(bridge(), &WebBridge::toLoadUrl);
+        QVERIFY(handed.isValid());
+        for (const char *newTab : {"false", "true"}) {
+            if (key == QLatin1String("openBrowser"))
+                notify(key, QJsonObject{{"link", address}, {"new_tab", newTab}});
+            else
+                notify(key, QJsonObject{{"url", address}});
+        }
+        for (QTimer *timer : sites()->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer")))
+            timer->start(0);
+        QTRY_VERIFY(sites()->findChildren<QTimer *>(QStringLiteral("deferredLoadTimer")).isEmpty());
+        // The frame's shots come in the order asked: once this one shows,
+        // the earlier ones have had their turn.
+        notify(QStringLiteral("page-frame"), QJsonObject{{"url", "https://frame.example/after"}});
+        QTRY_VERIFY(m_mid->openFrameWidget() && m_mid->openFrameWidget()->isVisible());
+        for (const QList<QVariant> &args : qAsConst(handed)) {
+            const QString url = args.at(2).toString();
+            QVERIFY2(url.isEmpty() || url.startsWith(QLatin1String("http")), qPrintable(url));
+        }
     }
 
     void downloadGuide()

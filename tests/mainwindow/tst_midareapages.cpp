@@ -62,7 +62,7 @@ private:
     {
         QStringList shown;
         for (const char *name : kPages) {
-            if (child(name)->isVisibleTo(m_mid.get()))
+            if (child(name) && child(name)->isVisibleTo(m_mid.get()))
                 shown << QLatin1String(name);
         }
         return shown;
@@ -105,29 +105,35 @@ private slots:
         QVERIFY(m_world.stopWrapper());
     }
 
-    // The main window's middle area makes its pages in the event loop's
-    // first turn; a use before then makes them at once, showing the page of
-    // the latest switch (with the search mode of that switch).
-    void pagesMadeInTheLoop_data()
+    // The main window's middle area makes its pages when needed: the two
+    // download views at the library's read at start, the others at the
+    // area's first show or their first use, showing the page of the latest
+    // switch (with the search mode of that switch).
+    void pagesMadeWhenNeeded_data()
     {
         QTest::addColumn<int>("use");
+        QTest::addColumn<bool>("allMade");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("the first turn") << 0 << QStringList{"mid_home_page"};
-        QTest::newRow("a switch") << 1 << QStringList{"main_downloadedwd"};
-        QTest::newRow("search results") << 2 << QStringList{"mid_search_page"};
-        QTest::newRow("an accessor") << 3 << QStringList{"mid_home_page"};
-        QTest::newRow("the library read at start") << 4 << QStringList{"mid_home_page"};
+        QTest::newRow("the library read at start") << 0 << false << QStringList{};
+        QTest::newRow("a switch") << 1 << true << QStringList{"main_downloadedwd"};
+        QTest::newRow("search results") << 2 << true << QStringList{"mid_search_page"};
+        QTest::newRow("a download view asked for") << 3 << false << QStringList{};
+        QTest::newRow("the library handed over") << 4 << false << QStringList{};
+        QTest::newRow("the area's first show") << 5 << true << QStringList{"mid_home_page"};
+        QTest::newRow("the home page's search type") << 6 << true << QStringList{"mid_home_page"};
     }
 
-    void pagesMadeInTheLoop()
+    void pagesMadeWhenNeeded()
     {
         QFETCH(int, use);
+        QFETCH(bool, allMade);
         QFETCH(QStringList, shown);
 
         m_mid.reset();
         DataManage::DeleteInstance();
-        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::WhenNeeded);
         QVERIFY(!m_mid->hasPages());
+        QVERIFY(!m_mid->hasDownloadViews());
         for (const char *name : kPages)
             QVERIFY2(!child(name), name);
         QCOMPARE(checkedButtons(), QStringList{"mid_homebtn"});
@@ -135,7 +141,7 @@ private slots:
 
         switch (use) {
         case 0:
-            QCoreApplication::processEvents();
+            QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
             break;
         case 1:
             m_mid->onSwitchToPage(MainMidWidget::Downloaded, true);
@@ -154,31 +160,43 @@ private slots:
         case 4:
             m_mid->onAllLibraryData({});
             break;
+        case 5:
+            m_mid->show();
+            break;
+        case 6:
+            QCOMPARE(m_mid->getSearchType(), QStringLiteral("Videos"));
+            break;
         }
-        QVERIFY(m_mid->hasPages());
+        QVERIFY(m_mid->hasDownloadViews());
+        QCOMPARE(m_mid->hasPages(), allMade);
+        QCOMPARE(bool(child("mid_home_page")), allMade);
         QCOMPARE(shownPages(), shown);
-        // Made once: the first turn finds them made.
-        QWidget *home = child("mid_home_page");
+        // Made once, and no more than asked for: the library read at start
+        // and the turns after it make nothing more.
+        QWidget *downloading = child("mid_downloadingwd");
+        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
         QCoreApplication::processEvents();
-        QCOMPARE(child("mid_home_page"), home);
-        QCOMPARE(m_mid->findChildren<MusicHomePage *>().size(), 1);
+        QCOMPARE(child("mid_downloadingwd"), downloading);
+        QCOMPARE(m_mid->findChildren<DownloadingWd *>().size(), 1);
+        QCOMPARE(m_mid->hasPages(), allMade);
+        QCOMPARE(m_mid->findChildren<MusicHomePage *>().size(), allMade ? 1 : 0);
     }
 
     // In a start-up whose window is painted late (a loaded machine), the
-    // pages are made for the library read at start all the same, before the
-    // account and the library can report anything to them; the paint that
-    // comes after (here: the window goes unpainted) makes nothing twice.
-    void pagesComeBeforeTheLibraryWhenThePaintIsLate()
+    // download views are made for the library read at start all the same,
+    // before the account and the library can report anything to them; the
+    // paint that comes after makes none of the other pages.
+    void downloadViewsComeBeforeTheLibraryWhenThePaintIsLate()
     {
         m_mid.reset();
         DataManage::DeleteInstance();
         FirstPaint::expect();
         auto window = std::make_unique<QWidget>();
         FirstPaint::watch(window.get());
-        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
-        QVERIFY(!m_mid->hasPages());
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::WhenNeeded);
+        QVERIFY(!m_mid->hasDownloadViews());
         QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
-        QVERIFY(m_mid->hasPages());
+        QVERIFY(m_mid->hasDownloadViews());
         QVERIFY(FirstPaint::isAwaited());
 
         window.reset();
@@ -188,37 +206,78 @@ private slots:
         FirstPaint::whenPainted(this, [&waitedRan] { waitedRan = true; });
         QTRY_VERIFY(waitedRan);
         QCoreApplication::processEvents();
-        QCOMPARE(m_mid->findChildren<MusicHomePage *>().size(), 1);
+        QVERIFY(!m_mid->hasPages());
+        QVERIFY(!child("mid_home_page"));
     }
 
-    // A language installed before the pages were made (the title bar
-    // installs one at the window's first show) reaches them when they are
-    // made: the downloading list's buttons take the width their texts ask
-    // for, as on pages made at once.
-    void pagesMadeLateHearTheLanguage()
+    // Pages made at the area's first show hear what they missed while they
+    // did not exist, as pages made at once heard it then: the language
+    // installed meanwhile (the title bar installs one at the window's first
+    // show), reaching the download views and the other pages alike, and the
+    // products page that came due, which then waits for its board's first
+    // show or its first use. Without either, nothing is replayed.
+    void pagesMadeOnFirstShowHearWhatTheyMissed_data()
     {
+        QTest::addColumn<bool>("language");
+        QTest::addColumn<bool>("productsDue");
+        QTest::newRow("nothing") << false << false;
+        QTest::newRow("a language") << true << false;
+        QTest::newRow("the products page due") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void pagesMadeOnFirstShowHearWhatTheyMissed()
+    {
+        QFETCH(bool, language);
+        QFETCH(bool, productsDue);
         auto startAllWidth = [this] {
             auto *button = m_mid->findChild<QPushButton *>(QStringLiteral("downloading_startallBtn"));
             return button && button->minimumWidth() == button->maximumWidth() ? button->maximumWidth() : -1;
         };
+        auto homeTip = [this] {
+            auto *tip = m_mid->findChild<QLabel *>(QStringLiteral("howToDownloadTip"));
+            return tip ? tip->text() : QStringLiteral("(none)");
+        };
+        WebBridge *bridge = WebBridge::Instance();
+        const int products = MainMidWidget::Products;
+        bridge->closePage(products);
+        // What pages made at once show after the same events.
         LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en"));
-        const int atOnce = startAllWidth();
-        QVERIFY(atOnce > 0);
+        const int widthAtOnce = startAllWidth();
+        QVERIFY(widthAtOnce > 0);
+        const QString tipAtOnce = homeTip();
+        QVERIFY(!tipAtOnce.isEmpty());
+        {
+            MusicHomePage untold;
+            auto *tip = untold.findChild<QLabel *>(QStringLiteral("howToDownloadTip"));
+            QVERIFY(tip && tip->text() != tipAtOnce);
+        }
 
         m_mid.reset();
         DataManage::DeleteInstance();
-        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
-        LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en"));
-        QCoreApplication::processEvents();
+        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::WhenNeeded);
+        if (language)
+            LinkTranslatorManage::Instance()->changeLanguage(QStringLiteral("en"));
+        if (productsDue) {
+            QTimer *due = m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer"));
+            QVERIFY(due);
+            due->start(0);
+            QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer")));
+        }
+        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
+        QVERIFY(!m_mid->hasPages());
+        QVERIFY(!bridge->isWaitingForFirstUse(products));
+
+        m_mid->resize(900, 600);
+        m_mid->show();
         QVERIFY(m_mid->hasPages());
-        QCOMPARE(startAllWidth(), atOnce);
-
-        // Without a language since, nothing is replayed.
-        m_mid.reset();
-        DataManage::DeleteInstance();
-        m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::InTheLoop);
-        QCoreApplication::processEvents();
-        QCOMPARE(startAllWidth(), -1);
+        QCOMPARE(startAllWidth(), language ? widthAtOnce : -1);
+        // The home page's tip reads the form's text until told a language.
+        QCOMPARE(homeTip() == tipAtOnce, language);
+        // Its board hidden, the products page waits, made by nothing yet.
+        QCOMPARE(bridge->isWaitingForFirstUse(products), productsDue);
+        QVERIFY(!bridge->getPage(products, false));
+        bridge->closePage(products);
     }
 
     void history_data()
@@ -444,13 +503,10 @@ private slots:
         QTimer *products = m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer"));
         QVERIFY(products && products->isActive() && products->isSingleShot());
         QCOMPARE(products->interval(), 5000);
-        // The web engine's cookie store is followed from the first turn of
-        // the event loop on (starting its profile is not part of start-up),
-        // and its cookies reach the sites.
-        QTimer *cookies = m_mid->findChild<QTimer *>(QStringLiteral("midCookieStoreTimer"));
-        QVERIFY(cookies && cookies->isActive() && cookies->isSingleShot());
-        QCOMPARE(cookies->interval(), 0);
-        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midCookieStoreTimer")));
+        // The web engine's cookie store is followed from the engine's start
+        // on (the area starts no engine of its own), and its cookies reach
+        // the sites.
+        WebBridge::webProfile();
         QTRY_VERIFY(scripts.contains(countryScript));
         QNetworkCookie cookie("SID", "started");
         cookie.setDomain(QStringLiteral(".cookies.example"));

@@ -284,6 +284,51 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget() != box());
     }
 
+    // The page lives hidden in a shown window while the user types into
+    // another widget of it: neither its making, nor its focus round, nor a
+    // pick made before it was hidden takes the focus from that widget.
+    void aHiddenPageLeavesTheFocusWhereItIs_data()
+    {
+        QTest::addColumn<QString>("shownFirst");
+        QTest::addColumn<QString>("timerName");
+        QTest::newRow("made hidden") << "" << "homeFocusTimer";
+        QTest::newRow("hidden before its focus round") << "shown" << "homeFocusTimer";
+        QTest::newRow("hidden after a pick in the list") << "picked" << "homePickFocusTimer";
+    }
+
+    void aHiddenPageLeavesTheFocusWhereItIs()
+    {
+        QFETCH(QString, shownFirst);
+        QFETCH(QString, timerName);
+        QWidget window;
+        window.resize(1000, 900);
+        auto *typed = new QLineEdit(&window);
+        typed->setObjectName(QStringLiteral("typedInto"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        typed->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), typed);
+
+        auto *page = new MusicHomePage(&window);
+        if (!shownFirst.isEmpty()) {
+            page->show();
+            QVERIFY(page->isVisible());
+            if (shownFirst == QLatin1String("picked")) {
+                emit page->dropDown()->sSearchText(QStringLiteral("picked song"));
+                typed->setFocus();
+            }
+            page->hide();
+        }
+        QVERIFY(!page->isVisible());
+        QCOMPARE(QApplication::focusWidget(), typed);
+        QVERIFY(page->findChild<QTimer *>(timerName));
+        QTRY_VERIFY(!page->findChild<QTimer *>(timerName));
+        QCOMPARE(QApplication::focusWidget(), typed);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+        QCOMPARE(typed->text(), QStringLiteral("ab"));
+    }
+
     void clearButtonAndControllerText()
     {
         emit Search::Instance()->sSearchKeyword(QStringLiteral("from elsewhere"));

@@ -23,6 +23,7 @@
 #include "search/items/SearchCache.h"
 #include "search/items/SearchListItemWd.h"
 #include "tests/support/AnalyticsEvents.h"
+#include "tests/support/FifoProbe.h"
 #include "tests/support/SearchPageFixture.h"
 #include "tests/support/StandardRowKind.h"
 #include "tests/support/TestEnvironment.h"
@@ -1075,6 +1076,40 @@ private slots:
             QVERIFY(part<StdLabel>(rows.row(0), "adPic")->width() >= 0);
             QVERIFY(part<StdLabel>(rows.row(0), "adPic")->width() <= QWIDGETSIZE_MAX);
         }
+    }
+
+    // A banner address that is no web address (a local path, a file
+    // address) gives the item no banner: the row never reads the file it
+    // names (a FIFO here) and shows no banner.
+    void bannerThatNamesALocalFile_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("path") << "path";
+        QTest::newRow("file address") << "file";
+        QTest::newRow("file address in capitals, blanks before") << "FILE";
+    }
+
+    void bannerThatNamesALocalFile()
+    {
+        QFETCH(QString, form);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        TestSupport::FifoProbe fifo(folder.path(), QStringLiteral("banner.png"));
+        QVERIFY(fifo.made());
+        QString banner = fifo.path();
+        if (form == QLatin1String("file"))
+            banner = QUrl::fromLocalFile(fifo.path()).toString();
+        else if (form == QLatin1String("FILE"))
+            banner = QStringLiteral("  FILE://") + fifo.path();
+        Rows rows({hit("a")});
+        SearchListItemWd *row = rows.row(0);
+
+        QVERIFY(Ad::Instance()->useAdData(QJsonArray{bannerElement(banner, "300", "80", 0, 10)}));
+        QVERIFY(!fifo.opened());
+        QVERIFY(!row->isDetailShowAd());
+        QCOMPARE(row->height(), 114);
+        const std::shared_ptr<AdItem> item = Ad::Instance()->getAdByType(QStringLiteral("SearchResultList"));
+        QVERIFY(!item || item->newProductBannerUrl.isEmpty());
     }
 
     void bannerClick_data()

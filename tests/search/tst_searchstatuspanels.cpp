@@ -141,6 +141,11 @@ private slots:
         QVERIFY(!spinner->isHidden());
         QVERIFY(retry->isHidden());
         QVERIFY(!footer.isNothing());
+        // Started with the footer, it ticks only once the footer shows.
+        QVERIFY(spinner->isRunning());
+        QVERIFY(!spinner->isAnimating());
+        footer.show();
+        QVERIFY(spinner->isAnimating());
 
         footer.startLoading();
         footer.startLoading();
@@ -148,6 +153,7 @@ private slots:
         QVERIFY(retry->isHidden());
         footer.stopLoading();
         QVERIFY(spinner->isHidden());
+        QVERIFY(!spinner->isAnimating());
         QVERIFY(!retry->isHidden());
 
         QSignalSpy retried(&footer, &SearchListNextWd::sRetry);

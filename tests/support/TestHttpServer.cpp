@@ -400,7 +400,7 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
         return;
     }
     if (response.bytesPerSecond > 0) {
-        writeThrottled(socket, body, response.bytesPerSecond, true);
+        writeThrottled(socket, body, 0, response.bytesPerSecond, true);
         return;
     }
     socket->write(body);
@@ -408,21 +408,24 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpRequest &request, HttpRe
         socket->disconnectFromHost();
 }
 
-void TestHttpServer::writeThrottled(QPointer<QTcpSocket> socket, QByteArray rest, qint64 bytesPerSecond, bool close)
+void TestHttpServer::writeThrottled(QPointer<QTcpSocket> socket, const QByteArray &body, qint64 offset,
+                                    qint64 bytesPerSecond, bool close)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    // Ten slices a second.
-    const int slice = int(qMax<qint64>(1, bytesPerSecond / 10));
-    socket->write(rest.left(slice));
-    rest.remove(0, slice);
-    if (rest.isEmpty()) {
+    // Ten slices a second, taken from the shared body (a big body is not
+    // copied for every slice).
+    const qint64 slice = qMax<qint64>(1, bytesPerSecond / 10);
+    const qint64 piece = qMin<qint64>(slice, body.size() - offset);
+    socket->write(body.constData() + offset, piece);
+    offset += piece;
+    if (offset >= body.size()) {
         if (close)
             socket->disconnectFromHost();
         return;
     }
-    QTimer::singleShot(100, socket, [this, socket, rest, bytesPerSecond, close] {
-        writeThrottled(socket, rest, bytesPerSecond, close);
+    QTimer::singleShot(100, socket, [this, socket, body, offset, bytesPerSecond, close] {
+        writeThrottled(socket, body, offset, bytesPerSecond, close);
     });
 }
 

@@ -104,7 +104,8 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const HttpRequest &request);
     void send(QTcpSocket *socket, const HttpRequest &request, HttpResponse response);
-    void writeThrottled(QPointer<QTcpSocket> socket, QByteArray rest, qint64 bytesPerSecond, bool close);
+    void writeThrottled(QPointer<QTcpSocket> socket, const QByteArray &body, qint64 offset, qint64 bytesPerSecond,
+                        bool close);
     void writeEndlessly(QTcpSocket *socket, const QByteArray &piece);
     void writePadded(QTcpSocket *socket, qint64 padding, const QByteArray &tail, bool close);
     Handler handlerFor(const HttpRequest &request) const;

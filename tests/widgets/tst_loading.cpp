@@ -233,6 +233,61 @@ private slots:
         QCOMPARE(paints, stopped);
     }
 
+    // A started spinner ticks only while it is on screen; started or not
+    // is kept across hiding. Steps: start, stop, show/hide (the window),
+    // showSelf/hideSelf (the spinner), minimise/restore (the window).
+    void ticksOnlyWhileShown_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("animating");
+        QTest::newRow("started, window never shown") << "start" << true << false;
+        QTest::newRow("started, then window shown") << "start show" << true << true;
+        QTest::newRow("shown, then started") << "show start" << true << true;
+        QTest::newRow("window hidden") << "show start hide" << true << false;
+        QTest::newRow("window shown again") << "show start hide show" << true << true;
+        QTest::newRow("spinner hidden") << "show start hideSelf" << true << false;
+        QTest::newRow("spinner shown again") << "show start hideSelf showSelf" << true << true;
+        QTest::newRow("stopped while hidden, shown") << "start stop show" << false << false;
+        QTest::newRow("stopped while shown") << "show start stop" << false << false;
+        QTest::newRow("window minimised") << "show start minimise" << true << false;
+        QTest::newRow("window restored") << "show start minimise restore" << true << true;
+        QTest::newRow("hidden spinner, window shown") << "hideSelf start show" << true << false;
+    }
+
+    void ticksOnlyWhileShown()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, running);
+        QFETCH(bool, animating);
+        QWidget window;
+        window.resize(100, 100);
+        auto *loading = new StdLoading(&window);
+        loading->setGeometry(10, 10, 40, 40);
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("start"))
+                loading->start();
+            else if (step == QLatin1String("stop"))
+                loading->stop();
+            else if (step == QLatin1String("show"))
+                window.show();
+            else if (step == QLatin1String("hide"))
+                window.hide();
+            else if (step == QLatin1String("showSelf"))
+                loading->show();
+            else if (step == QLatin1String("hideSelf"))
+                loading->hide();
+            else if (step == QLatin1String("minimise"))
+                window.setWindowState(Qt::WindowMinimized);
+            else if (step == QLatin1String("restore"))
+                window.setWindowState(Qt::WindowNoState);
+            else
+                QFAIL(qPrintable(step));
+        }
+        QCOMPARE(loading->isRunning(), running);
+        QCOMPARE(loading->isAnimating(), animating);
+    }
+
     void overlay()
     {
         LoadingWd overlay;

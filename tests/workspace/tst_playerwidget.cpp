@@ -4,6 +4,7 @@
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
+#include "tests/support/FifoProbe.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "widgets/AutoCloseFailedBox.h"
@@ -162,6 +163,53 @@ private slots:
         emit Playlist::Instance()->sCurrentMediaChanged(110, QStringLiteral("Extra"), songPath(10));
         QCOMPARE(bar.playList()->mediaCount(), 4);
         QCOMPARE(bar.playList()->getCurrentFileId(), 110);
+    }
+
+    // The state timer runs only while a song plays; the slider follows each
+    // change of state at once. Steps: play, pause, stop (the player's
+    // reports) and close (the bar's end at quit).
+    void stateTimerRunsOnlyWhilePlaying_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("ticking");
+        QTest::addColumn<bool>("sliderEnabled");
+        QTest::newRow("built") << "" << false << false;
+        QTest::newRow("playing") << "play" << true << true;
+        QTest::newRow("paused") << "play pause" << false << true;
+        QTest::newRow("stopped") << "play stop" << false << false;
+        QTest::newRow("resumed") << "play pause play" << true << true;
+        QTest::newRow("paused from stopped") << "pause" << false << true;
+        QTest::newRow("closed while playing") << "play close" << false << true;
+        QTest::newRow("playing after close") << "close play" << false << true;
+    }
+
+    void stateTimerRunsOnlyWhilePlaying()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, ticking);
+        QFETCH(bool, sliderEnabled);
+        queue(2);
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        auto *timer = bar.findChild<QTimer *>(QString::fromLatin1(PlayerWidget::kStateTimerName));
+        QVERIFY(timer);
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("play"))
+                player->moveTo(QMediaPlayer::PlayingState);
+            else if (step == QLatin1String("pause"))
+                player->moveTo(QMediaPlayer::PausedState);
+            else if (step == QLatin1String("stop"))
+                player->moveTo(QMediaPlayer::StoppedState);
+            else if (step == QLatin1String("close"))
+                bar.deleteLaters();
+            else
+                QFAIL(qPrintable(step));
+        }
+        QCOMPARE(timer->isActive(), ticking);
+        QCOMPARE(slider(&bar)->isEnabled(), sliderEnabled);
+        if (ticking)
+            QCOMPARE(timer->interval(), 200);
     }
 
     void previousAndNext()
@@ -380,10 +428,11 @@ private slots:
         for (const QPoint &point : {QPoint(0, 0), QPoint(47, 24), QPoint(0, 47), QPoint(24, 24)})
             QCOMPARE(QColor(shown.pixel(point)), QColor(Qt::green));
 
-        // The library row's snapshot file: a picture shows, other files clear.
-        const QString png = QDir::home().filePath(QStringLiteral("cover.png"));
-        QVERIFY(picture.save(png));
-        const QString text = QDir::home().filePath(QStringLiteral("cover-not-a-picture.png"));
+        // The library row's snapshot file: a picture of the cache shows, other
+        // files clear.
+        const QString png = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/cover"));
+        QVERIFY(picture.save(png, "PNG"));
+        const QString text = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/not-a-picture"));
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("no picture here");
@@ -400,6 +449,44 @@ private slots:
         bar.setSnapshot(picture);
         bar.setSnapshot(QPixmap());
         QVERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
+    }
+
+    // A download's snapshot is the "thumbnail" text of its request, which a
+    // site supplies: a path outside the application's caches is never
+    // opened, be it a picture or a pipe, and shows nothing.
+    void snapshotsOutsideTheCache_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a picture in the home folder") << "home";
+        QTest::newRow("a pipe in the home folder") << "pipe";
+        QTest::newRow("a pipe in the cache") << "cached pipe";
+    }
+
+    void snapshotsOutsideTheCache()
+    {
+        QFETCH(QString, where);
+        QPixmap picture(64, 64);
+        picture.fill(Qt::green);
+        const QString elsewhere = QDir::home().filePath(QStringLiteral("private.png"));
+        QVERIFY(picture.save(elsewhere, "PNG"));
+        const QString cached = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/") + where);
+        QFile::remove(cached);
+        std::unique_ptr<TestSupport::FifoProbe> pipe;
+        QString snapshot = elsewhere;
+        if (where == QLatin1String("pipe") || where == QLatin1String("cached pipe")) {
+            const QString folder = where == QLatin1String("pipe") ? QDir::homePath() : QFileInfo(cached).path();
+            pipe = std::make_unique<TestSupport::FifoProbe>(folder, QFileInfo(cached).fileName());
+            QVERIFY(pipe->made());
+            snapshot = pipe->path();
+        }
+        queue(1);
+        Database::Instance()->exec(QStringLiteral("UPDATE library SET snapshot = ? WHERE insert_time = 101"),
+                                   {snapshot});
+        PlayerWidget bar;
+        bar.playList()->playMusic(101);
+        QVERIFY(label(&bar, "thumbnailLab")->pixmap(Qt::ReturnByValue).isNull());
+        if (pipe)
+            QVERIFY(!pipe->opened());
     }
 
     void failingSongs_data()

@@ -170,6 +170,9 @@ QWidget *middleArea(MainWindow &window, int page, const std::function<void(MainM
 {
     auto *stack = named<QStackedWidget>(window, "stackedWidget");
     MainMidWidget *mid = window.midWidget();
+    // The area makes its pages when needed; made now, their web pages wait
+    // for their first show.
+    mid->makePages();
     QWidget *before = stack->currentWidget();
     // The web pages of the page are made and loaded when it is first shown:
     // the picture waits for the loads the switch starts.
@@ -224,6 +227,7 @@ QWidget *popularSites(MainWindow &window)
 {
     auto *stack = named<QStackedWidget>(window, "stackedWidget");
     MainMidWidget *mid = window.midWidget();
+    mid->makePages();
     auto *grid = mid->findChild<MusicHomeSitesBlockWd *>();
     if (!grid)
         return nullptr;

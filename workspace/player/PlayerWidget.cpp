@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
+#include "core/SnapshotCache.h"
 #include "data/LibraryItem.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 const char *const PlayerWidget::kHistoryVolumeTimerName = "historyVolumeTimer";
+const char *const PlayerWidget::kStateTimerName = "stateTimer";
 
 namespace {
 const char *const kBrand = "songvane";
@@ -110,12 +112,14 @@ PlayerWidget::PlayerWidget(QWidget *parent)
     takeOverModelSignals();
 
     m_timer = new QTimer(this);
+    m_timer->setObjectName(QString::fromLatin1(kStateTimerName));
+    m_timer->setInterval(kStateTimerMs);
     connect(m_timer, &QTimer::timeout, this, &PlayerWidget::onTimeout);
 
     m_slider->setEnabled(false);
     m_playList->setPlaybackMode(LPlayerList::Loop);
     m_player->setVolume(kDefaultVolume);
-    m_timer->start(kStateTimerMs);
+    // The state timer starts with the first song played (onStateChanged).
     m_playList->setItems(Playlist::Instance()->getCategoryItems(1));
     m_playList->setCurrentIndex(-1);
     m_timeLabel->clear();
@@ -393,7 +397,9 @@ void PlayerWidget::onUpdatePlayerThumbnail(int fileId)
     const LibraryItemPtr item = DataManage::Instance()->getLibraryItemPtr(fileId, false);
     if (!item)
         return;
-    if (QFile::exists(item->snapshot) && is_png_file(item->snapshot))
+    // The row's snapshot may come from a site: only a picture of our own
+    // cache is opened.
+    if (is_cached_snapshot(item->snapshot) && is_png_file(item->snapshot))
         setSnapshot(QPixmap(item->snapshot));
     else
         setSnapshot(QPixmap());
@@ -504,6 +510,11 @@ void PlayerWidget::onStateChanged(QMediaPlayer::State state)
     }
     const bool playing = m_player->state() == QMediaPlayer::PlayingState;
     m_playBtn->setToolTip(format_tooltip_text(playing ? tr("Pause") : tr("Play")));
+    onTimeout();
+    if (playing && !m_closed)
+        m_timer->start();
+    else
+        m_timer->stop();
     Playlist::Instance()->notifyMusicPlayState(m_playList->getCurrentFileId(), playState);
 }
 
@@ -679,6 +690,7 @@ QPoint PlayerWidget::getVoiceGlobalPos() const
 
 void PlayerWidget::deleteLaters()
 {
+    m_closed = true;
     m_playList->close();
     m_timer->stop();
 }

@@ -38,6 +38,10 @@ public:
     // much later; the timer is a child named kHistoryVolumeTimerName.
     static constexpr int kRestoreDetailsDelayMs = 5000;
     static const char *const kHistoryVolumeTimerName;
+    // The slider's enabled state follows the player's state at each change
+    // and, while a song plays, on the ticks of this child timer (200 ms); a
+    // stopped or paused player leaves it idle.
+    static const char *const kStateTimerName;
 
     explicit PlayerWidget(QWidget *parent = nullptr);
     ~PlayerWidget() override;
@@ -45,7 +49,7 @@ public:
     // A null pixmap clears the thumbnail; any other shows its centred
     // square scaled to 48 x 48.
     void setSnapshot(QPixmap pixmap);
-    // Closes the play queue and stops the state timer (at quit).
+    // Closes the play queue and stops the state timer for good (at quit).
     void deleteLaters();
     // Global position of the volume button's top centre.
     QPoint getVoiceGlobalPos() const;
@@ -142,6 +146,7 @@ private:
     // Where the player stands: its last reported position, or the restored one.
     qint64 m_position = 0;
     QTimer *m_timer = nullptr;
+    bool m_closed = false;
     QString m_title;
     PlayerBackend *m_player = nullptr;
     LPlayerList *m_playList = nullptr;

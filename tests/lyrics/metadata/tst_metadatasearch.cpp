@@ -10,6 +10,7 @@
 #include "lyrics/metadata/Similarity.h"
 #include "lyrics/metadata/SpotifySearchImpl.h"
 #include "tests/lyrics/metadata/MetadataTestSupport.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -414,7 +415,8 @@ private slots:
         server().route("GET", QStringLiteral("/spotify/v1/search"), neverAnswers());
         server().route("GET", QStringLiteral("/discogs/database/search"), neverAnswers());
         set_tool_path_override(QStringLiteral("fpcalc"), m_tools.filePath(QStringLiteral("no-such-fpcalc")));
-        QTest::ignoreMessage(QtWarningMsg, "fpcalc did not finish in time.");
+        // The record names no audio file: the fingerprint step gives up at once.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[id3\\] no song to fingerprint:")));
 
         MatchReports reports;
         ID3SearchTask task(fileRecord(QStringLiteral("real song (live)"), QStringLiteral("the band")));
@@ -510,6 +512,7 @@ private slots:
         server().route("GET", QStringLiteral("/discogs/database/search"), HttpResponse::json(R"({"results":[]})"));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(file));
         const QString ended = file + QStringLiteral(".ended");
         const QString fpcalc = m_tools.filePath(QStringLiteral("slow-fpcalc"));
         QVERIFY(writeScript(fpcalc, "sleep 2\ntouch \"$2.ended\"\necho '{\"duration\": 9, \"fingerprint\": \"AQAA\"}'\n"));

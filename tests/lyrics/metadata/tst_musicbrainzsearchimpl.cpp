@@ -5,6 +5,8 @@
 #include "lyrics/metadata/MusicbrainzSearchImpl.h"
 #include "tests/lyrics/metadata/MetadataTestSupport.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/FifoProbe.h"
+#include "tests/support/HlsPlaylist.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -186,6 +188,39 @@ private slots:
         QCOMPARE(server().requests().size(), 0);
     }
 
+    // fpcalc reads what its libraries take a file for: a playlist or a
+    // concat script under a song's name is never handed to it, and nothing
+    // such a file names is opened.
+    void noFingerprintOfPlaylistsInDisguise_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("HLS as .mp3") << "list.mp3" << "hls";
+        QTest::newRow("HLS as .flac") << "list.flac" << "hls";
+        QTest::newRow("concat as .m4a") << "list.m4a" << "ffconcat version 1.0\nfile segment.ts\n";
+    }
+
+    void noFingerprintOfPlaylistsInDisguise()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QVERIFY2(!tool_path(QStringLiteral("fpcalc")).isEmpty(), "fpcalc is not installed");
+        QTemporaryDir dir;
+        const TestSupport::FifoProbe segment(dir.path(), QStringLiteral("segment.ts"));
+        QVERIFY(segment.made());
+        const QString file = dir.filePath(name);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content == QLatin1String("hls") ? hlsPlaylist({segment.path()}) : content.toUtf8());
+        out.close();
+
+        MusicbrainzSearchImpl source(fileRecord(file));
+        source.search();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isFingerprinting(), 15000);
+        QCOMPARE(source.fingerprint(), QString());
+        QVERIFY(!segment.opened());
+    }
+
     void fpcalcFailures_data()
     {
         QTest::addColumn<QString>("kind");
@@ -239,6 +274,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(file));
         fakeFpcalc("touch \"$2.started\"\nsleep 2\ntouch \"$2.ended\"\necho '{\"duration\": 5, \"fingerprint\": \"F\"}'\n");
         auto *source = new MusicbrainzSearchImpl(fileRecord(file));
         source->search();
@@ -255,6 +291,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(file));
         fakeFpcalc("touch \"$2.started\"\necho '{}'\n");
         QThreadPool *pool = QThreadPool::globalInstance();
         const int threads = pool->maxThreadCount();

@@ -1,0 +1,528 @@
+// Idle CPU: the process tree's CPU time from 10 s to 70 s after start, with
+// the window shown and left alone, for
+// - the baseline, a bare main window holding one web view that loads a page
+//   of the application's own kind,
+// - the application on its lyrics page with an empty download library, and
+// - the application with 100,000 downloaded songs (their files present, in
+//   200 folders),
+// started side by side in each round, so that the machine's load falls on
+// all alike. The development server answers for the vendor's servers on a
+// free loopback port, in a process of its own outside the measured trees.
+// The CPU time is the scheduler's run time of every thread (exact, unlike
+// the tick counts of the stat files); beside it the context switches of all
+// threads (how often the tree woke), the threads that spent the most and
+// the receivers of the GUI thread's timer, socket and queued-call events.
+//
+// After the rounds, the vanished-file check alone over the same songs: its
+// first pass and the passes of a period in which nothing (or one file)
+// changed.
+//
+// Run under Xvfb for figures a desktop would see:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/bench_idle [rounds, 2 by default]
+// Each measurement runs in a copy of this program started with the case's
+// name.
+#include "bench/BenchProcessTree.h"
+#include "core/Endpoints.h"
+#include "core/GlobalApplication.h"
+#include "core/Startup.h"
+#include "core/StoragePath.h"
+#include "data/Database.h"
+#include "downloads/VanishedFileCheck.h"
+#include "mainwindow/MainWindow.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const int kFromMs = 10000;
+const int kToMs = 70000;
+const int kLibraryRecords = 100000;
+const int kLibraryFolders = 200;
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readLine().split(' ').mid(0, 3).join(' ');
+}
+
+QByteArray commOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().trimmed();
+}
+
+qint64 switchesOf(const QString &statusPath)
+{
+    QFile file(statusPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 total = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+// The nanoseconds a task has run, as the scheduler counts them (the first
+// field of its schedstat file): exact, where the tick counts of its stat
+// file charge whole ticks to threads that a timer wakes on a tick.
+qint64 runNs(const QString &taskFolder)
+{
+    QFile file(taskFolder + QStringLiteral("/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(0).toLongLong();
+}
+
+// What the process tree has spent so far: the run time of every thread of
+// every process, the context switches, and each thread's run time under
+// "process/thread" names.
+struct TreeSample
+{
+    qint64 ns = 0;
+    qint64 switches = 0;
+    int processes = 0;
+    QHash<QString, qint64> threadNs; // by "pid/tid"
+    QHash<QString, QString> threadNames;
+};
+
+TreeSample sampleTree()
+{
+    TreeSample sample;
+    const QStringList pids = processTree();
+    sample.processes = pids.size();
+    for (const QString &pid : pids) {
+        const QByteArray process = commOf(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString task = tasks + QLatin1Char('/') + tid;
+            const qint64 ns = runNs(task);
+            const QString key = pid + QLatin1Char('/') + tid;
+            sample.ns += ns;
+            sample.threadNs.insert(key, ns);
+            sample.threadNames.insert(key, QString::fromUtf8(process + '/' + commOf(task + QStringLiteral("/comm"))));
+            sample.switches += switchesOf(task + QStringLiteral("/status"));
+        }
+    }
+    return sample;
+}
+
+// Counts the timer and socket events the GUI thread handles, by receiver:
+// what wakes the idle window.
+class WakeCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::SockAct
+            || event->type() == QEvent::MetaCall)
+            ++m_counts[describe(watched, event->type())];
+        return false;
+    }
+
+    void print() const
+    {
+        QList<QPair<int, QString>> ranked;
+        for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it)
+            ranked << qMakePair(it.value(), it.key());
+        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (int i = 0; i < qMin(6, ranked.size()); ++i)
+            std::printf("WAKE %d %s\n", ranked.at(i).first, qPrintable(ranked.at(i).second));
+    }
+
+private:
+    static QString describe(QObject *object, QEvent::Type type)
+    {
+        QString text = type == QEvent::Timer ? QStringLiteral("timer ")
+                       : type == QEvent::SockAct ? QStringLiteral("socket ")
+                                                 : QStringLiteral("queued call ");
+        for (int depth = 0; object && depth < 3; ++depth, object = object->parent()) {
+            text += QLatin1String(object->metaObject()->className());
+            if (!object->objectName().isEmpty())
+                text += QLatin1Char('#') + object->objectName();
+            text += QLatin1String(" < ");
+        }
+        text.chop(3);
+        return text;
+    }
+
+    QHash<QString, int> m_counts;
+};
+
+// Samples the tree at 10 s and 70 s after `clock` started and prints the
+// difference; then ends the event loop.
+void measureLater(const QElapsedTimer &clock)
+{
+    auto *first = new TreeSample;
+    auto *wakes = new WakeCounter;
+    QTimer::singleShot(qMax<qint64>(0, kFromMs - clock.elapsed()), qApp, [first, wakes] {
+        *first = sampleTree();
+        qApp->installEventFilter(wakes);
+    });
+    QTimer::singleShot(qMax<qint64>(0, kToMs - clock.elapsed()), qApp, [first, wakes] {
+        const TreeSample last = sampleTree();
+        qApp->removeEventFilter(wakes);
+        wakes->print();
+        delete wakes;
+        // Threads that ended between the samples are not counted; threads
+        // that began count from their start.
+        qint64 ns = 0;
+        for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
+            ns += it.value() - first->threadNs.value(it.key(), 0);
+        std::printf("CPU_MS %.0f\nSWITCHES %lld\nPROCESSES %d\n", ns / 1e6,
+                    static_cast<long long>(last.switches - first->switches), last.processes);
+        // The threads that spent the most, summed by name.
+        QHash<QString, qint64> byName;
+        for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
+            byName[last.threadNames.value(it.key())] += it.value() - first->threadNs.value(it.key(), 0);
+        QList<QPair<qint64, QString>> ranked;
+        for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+            ranked << qMakePair(it.value(), it.key());
+        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (int i = 0; i < qMin(5, ranked.size()); ++i) {
+            if (ranked.at(i).first > 0)
+                std::printf("THREAD %.0f %s\n", ranked.at(i).first / 1e6, qPrintable(ranked.at(i).second));
+        }
+        std::fflush(stdout);
+        delete first;
+        QCoreApplication::quit();
+    });
+}
+
+// Points the home and its folders at `home`.
+void useHome(const QString &home)
+{
+    const QByteArray path = QFile::encodeName(home);
+    for (const char *folder : {".config", ".local/share", ".cache", "Downloads", "runtime"})
+        QDir(home).mkpath(QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
+    qputenv("XDG_DOWNLOAD_DIR", path + "/Downloads");
+}
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+}
+
+// A home whose database holds `records` finished songs, their files under
+// the save folder in kLibraryFolders folders.
+int prepareHome(int argc, char **argv, const QString &home, int records)
+{
+    TestEnvironment environment;
+    useHome(home);
+    QApplication app(argc, argv);
+    nameApplication();
+    const QString save = home + QStringLiteral("/Downloads/Songvane/");
+    QDir().mkpath(save);
+    const int location = StoragePath::Instance()->useLocationAndGetId(save);
+    QSqlDatabase db = Database::Instance()->getConnection();
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "INSERT INTO library(insert_time, title, filesize, downloadUrl, sourceUrl, format, medialocation, "
+        "locationId, duration, createtm, relativepath, state, quality, show_snapshot, meta, playlist_head) "
+        "VALUES(?, ?, 4000000, '', ?, 'mp3', 1, ?, '03:21', '2024/05/01 10:00', ?, 3, 320, 0, '{}', '')"));
+    for (int i = 0; i < records; ++i) {
+        const QString folder = QStringLiteral("music/list %1").arg(i % kLibraryFolders);
+        if (i < kLibraryFolders)
+            QDir().mkpath(save + folder);
+        const QString relative = QStringLiteral("%1/song %2.mp3").arg(folder).arg(i);
+        query.addBindValue(i + 1);
+        query.addBindValue(QStringLiteral("Song %1 - Artist %2").arg(i).arg(i % 977));
+        query.addBindValue(QStringLiteral("https://page.example/%1").arg(i));
+        query.addBindValue(location);
+        query.addBindValue(relative);
+        if (!query.exec())
+            return 1;
+        QFile file(save + relative);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+    }
+    if (!db.commit() || !QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        return 1;
+    std::printf("PREPARED %d\n", records);
+    return 0;
+}
+
+int measureApplication(int argc, char **argv, const QString &home, const QString &server)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TestEnvironment environment;
+    useHome(home);
+    prepareDisplayScaling();
+    GlobalApplication app(argc, argv);
+    nameApplication();
+    Endpoints::setAllOrigins(server);
+    StartupOptions options;
+    options.arguments = QStringList{QCoreApplication::applicationFilePath()};
+    options.runEventLoop = [&](MainWindow &) {
+        measureLater(clock);
+        return QApplication::exec();
+    };
+    return runStartup(options);
+}
+
+int measureBareWindow(int argc, char **argv, const QString &server)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TestEnvironment environment;
+    prepareDisplayScaling();
+    GlobalApplication app(argc, argv);
+    nameApplication();
+    QMainWindow window;
+    auto *view = new QWebEngineView(&window);
+    window.setCentralWidget(view);
+    window.resize(1260, 724);
+    view->load(QUrl(server + QStringLiteral("/script/download2/")));
+    measureLater(clock);
+    window.show();
+    return QApplication::exec();
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The vanished-file check alone over the songs of a prepared home: its
+// first pass (every file looked at) and the passes after it (nothing
+// changed), then one after a file of one folder went, in CPU time of the
+// checking thread.
+int measureCheck(int argc, char **argv, const QString &home, int records)
+{
+    QCoreApplication app(argc, argv);
+    const QString save = home + QStringLiteral("/Downloads/Songvane/");
+    QList<LibraryItemPtr> items;
+    for (int i = 0; i < records; ++i) {
+        LibraryItemPtr item(new LibraryItem);
+        item->fileId = i + 1;
+        item->medialocation = FILE_MUSIC;
+        item->filePath = save + QStringLiteral("music/list %1/song %2.mp3").arg(i % kLibraryFolders).arg(i);
+        items << item;
+    }
+    // As an hour after the downloads: the folders' times are settled.
+    VanishedFileCheck::setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600 * 1000; });
+    VanishedFileCheck check;
+    std::atomic_bool stop{false};
+    QList<double> passes;
+    for (int pass = 0; pass < 4; ++pass) {
+        if (pass == 3)
+            QFile::remove(items.at(7)->filePath);
+        const double before = threadCpuMs();
+        const QVector<int> gone = check.goneFiles(items, stop);
+        passes << threadCpuMs() - before;
+        std::printf("CHECK %d %.1f %d %d\n", pass, passes.last(), check.filesLookedAt(), int(gone.size()));
+    }
+    return 0;
+}
+
+struct Figures
+{
+    QList<double> cpuMs;
+    QList<qint64> switches;
+    QStringList threads; // of the last run
+    QStringList wakes;   // of the last run
+    int processes = 0;
+};
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+void take(Figures &figures, const QByteArray &output)
+{
+    figures.threads.clear();
+    figures.wakes.clear();
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("CPU_MS "))
+            figures.cpuMs << line.mid(7).toDouble();
+        else if (line.startsWith("SWITCHES "))
+            figures.switches << line.mid(9).toLongLong();
+        else if (line.startsWith("PROCESSES "))
+            figures.processes = line.mid(10).toInt();
+        else if (line.startsWith("THREAD "))
+            figures.threads << QString::fromUtf8(line.mid(7));
+        else if (line.startsWith("WAKE "))
+            figures.wakes << QString::fromUtf8(line.mid(5));
+    }
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return -1;
+    return probe.serverPort();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1) {
+        const QByteArray mode = argv[1];
+        if (mode == "prepare" && argc > 3)
+            return prepareHome(argc, argv, QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt());
+        if (mode == "app" && argc > 3)
+            return measureApplication(argc, argv, QFile::decodeName(argv[2]), QString::fromUtf8(argv[3]));
+        if (mode == "check" && argc > 3)
+            return measureCheck(argc, argv, QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt());
+        if (mode == "bare" && argc > 2)
+            return measureBareWindow(argc, argv, QString::fromUtf8(argv[2]));
+        // Otherwise the number of rounds.
+    }
+
+    QCoreApplication app(argc, argv);
+    const int rounds = qMax(1, app.arguments().value(1, QStringLiteral("2")).toInt());
+    std::printf("bench_idle: process tree CPU from %d s to %d s after start, window shown and left alone\n",
+                kFromMs / 1000, kToMs / 1000);
+    std::printf("load average (1, 5, 15 min) at start: %s; %d hardware threads; platform %s\n",
+                loadAverage().constData(), QThread::idealThreadCount(),
+                qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("(default)")).toUtf8().constData());
+    std::fflush(stdout);
+
+    const int port = freePort();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.start(QStringLiteral(SONGVANE_DEVSERVER_BINARY), {QStringLiteral("--port"), QString::number(port)});
+    if (port < 0 || !server.waitForStarted(10000)) {
+        std::printf("the development server did not start\n");
+        return 1;
+    }
+    QThread::msleep(500);
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    QTemporaryDir emptyHome(QDir::tempPath() + QStringLiteral("/songvane-idle-XXXXXX"));
+    QTemporaryDir libraryHome(QDir::tempPath() + QStringLiteral("/songvane-idle-XXXXXX"));
+    QElapsedTimer preparing;
+    preparing.start();
+    for (const auto &home : {qMakePair(emptyHome.path(), 0), qMakePair(libraryHome.path(), kLibraryRecords)}) {
+        QProcess prepare;
+        prepare.setStandardErrorFile(QProcess::nullDevice());
+        prepare.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("prepare"), home.first, QString::number(home.second)});
+        if (!prepare.waitForFinished(600000) || prepare.exitCode() != 0) {
+            std::printf("preparing a home failed\n");
+            return 1;
+        }
+    }
+    std::printf("homes prepared (an empty library and %d songs in %d folders) in %.1f s\n", kLibraryRecords,
+                kLibraryFolders, preparing.elapsed() / 1000.0);
+    std::fflush(stdout);
+
+    struct Case
+    {
+        const char *title;
+        QStringList arguments;
+        Figures figures;
+    };
+    QList<Case> cases{
+        {"baseline: bare main window, one web view loading a page", {QStringLiteral("bare"), origin}, {}},
+        {"application, lyrics page, empty library", {QStringLiteral("app"), emptyHome.path(), origin}, {}},
+        {"application, lyrics page, 100,000 downloaded songs",
+         {QStringLiteral("app"), libraryHome.path(), origin},
+         {}}};
+    for (int round = 0; round < rounds; ++round) {
+        QList<QProcess *> running;
+        for (Case &c : cases) {
+            auto *copy = new QProcess;
+            copy->setStandardErrorFile(QProcess::nullDevice());
+            copy->start(QCoreApplication::applicationFilePath(), c.arguments);
+            running << copy;
+        }
+        for (int i = 0; i < running.size(); ++i) {
+            running.at(i)->waitForFinished(kToMs + 60000);
+            take(cases[i].figures, running.at(i)->readAllStandardOutput());
+            delete running.at(i);
+        }
+        std::printf("round %d of %d done; load average: %s\n", round + 1, rounds, loadAverage().constData());
+        std::fflush(stdout);
+    }
+    server.kill();
+    server.waitForFinished(5000);
+
+    // The periodic check on its own, after the rounds (it deletes a file).
+    {
+        QProcess check;
+        check.setStandardErrorFile(QProcess::nullDevice());
+        check.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("check"), libraryHome.path(), QString::number(kLibraryRecords)});
+        check.waitForFinished(600000);
+        for (const QByteArray &line : check.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 5 || f.at(0) != "CHECK")
+                continue;
+            const int pass = f.at(1).toInt();
+            const char *what = pass == 0   ? "first pass (every file)"
+                               : pass == 3 ? "after one file of one folder went"
+                                           : "nothing changed";
+            std::printf("vanished-file check over %d songs, %-34s CPU %7.1f ms, %6d files looked at, %d gone\n",
+                        kLibraryRecords, what, f.at(2).toDouble(), f.at(3).toInt(), f.at(4).toInt());
+        }
+    }
+
+    for (const Case &c : cases) {
+        QString runs;
+        for (double ms : c.figures.cpuMs)
+            runs += QStringLiteral(" %1").arg(ms, 0, 'f', 0);
+        QString switches;
+        for (qint64 n : c.figures.switches)
+            switches += QStringLiteral(" %1").arg(n);
+        std::printf("%-55s CPU median %6.0f ms (runs:%s); context switches:%s; %d processes\n", c.title,
+                    median(c.figures.cpuMs), qPrintable(runs), qPrintable(switches), c.figures.processes);
+        for (const QString &thread : c.figures.threads)
+            std::printf("    last run, thread ms and name: %s\n", qPrintable(thread));
+        for (const QString &wake : c.figures.wakes)
+            std::printf("    last run, GUI thread events and receiver: %s\n", qPrintable(wake));
+    }
+    const double bare = median(cases.at(0).figures.cpuMs);
+    const double empty = median(cases.at(1).figures.cpuMs);
+    const double library = median(cases.at(2).figures.cpuMs);
+    if (bare > 0 && empty > 0)
+        std::printf("application (empty library) against the bare window: %.2fx (target at most 1.0x)\n", empty / bare);
+    if (empty > 0 && library > 0)
+        std::printf("100,000 songs against an empty library: %.2fx (target at most 1.2x)\n", library / empty);
+    std::printf("load average at the end: %s\n", loadAverage().constData());
+    return 0;
+}

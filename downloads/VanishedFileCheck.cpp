@@ -1,0 +1,150 @@
+#include "downloads/VanishedFileCheck.h"
+
+#include "core/FileHelpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// A folder stamped this close to the start of a check may change again
+// within the same tick of its file system's clock (two seconds on the
+// coarsest): its files are looked at again next time.
+const qint64 kSettleMs = 3000;
+
+std::function<qint64()> s_clock;
+
+qint64 nowMs()
+{
+    return s_clock ? s_clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() || a == b;
+}
+
+} // namespace
+
+void VanishedFileCheck::setClock(std::function<qint64()> clock)
+{
+    s_clock = std::move(clock);
+}
+
+bool VanishedFileCheck::isCheckedKind(const LibraryItem &record)
+{
+    const int kind = record.medialocation;
+    return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES || kind == FILE_PHOTO;
+}
+
+int VanishedFileCheck::folderOf(const QString &filePath, int *nameAt)
+{
+    const int slash = filePath.lastIndexOf(QLatin1Char('/'));
+    *nameAt = slash + 1;
+    const QString path = slash > 0 && QDir::isAbsolutePath(filePath) ? filePath.left(slash)
+                                                                      : QFileInfo(filePath).absolutePath();
+    const auto known = m_folderIds.constFind(path);
+    if (known != m_folderIds.constEnd())
+        return known.value();
+    Folder folder;
+    folder.path = path;
+    m_folders.append(folder);
+    m_folderIds.insert(path, m_folders.size() - 1);
+    return m_folders.size() - 1;
+}
+
+void VanishedFileCheck::look(Folder &folder)
+{
+    const QFileInfo info(folder.path);
+    folder.round = m_round;
+    // The same test as file_known_gone: under a folder that is missing or
+    // closed (a drive not mounted) no file is known to be gone.
+    folder.usable = info.isDir() && info.isReadable() && info.isExecutable();
+    folder.stamp = folder.usable ? qMax(info.lastModified().toMSecsSinceEpoch(),
+                                        info.metadataChangeTime().toMSecsSinceEpoch())
+                                 : 0;
+}
+
+bool VanishedFileCheck::listedIn(Folder &folder, const Seen &seen)
+{
+    if (!folder.listed) {
+        folder.listed = true;
+        // Every kind of entry, broken links too: no entry is looked at on
+        // its own here.
+        const QStringList names = QDir(folder.path).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        folder.names = QSet<QString>(names.begin(), names.end());
+    }
+    return folder.names.contains(seen.path.mid(seen.nameAt));
+}
+
+QVector<int> VanishedFileCheck::goneFiles(const QList<LibraryItemPtr> &records, const std::atomic_bool &stop)
+{
+    ++m_round;
+    m_roundStart = nowMs();
+    m_filesLookedAt = 0;
+    QVector<int> gone;
+    int seenNow = 0;
+    for (int i = 0; i < records.size(); ++i) {
+        if (i % 256 == 0 && stop.load()) {
+            // Nothing settles: the folders looked at are looked at again.
+            for (Folder &folder : m_folders) {
+                folder.listed = false;
+                folder.names = QSet<QString>();
+                if (folder.round == m_round)
+                    folder.settled = false;
+            }
+            return QVector<int>();
+        }
+        const LibraryItem &record = *records.at(i);
+        if (!isCheckedKind(record) || record.filePath.isEmpty())
+            continue;
+        Seen &seen = m_seen[record.fileId];
+        if (seen.round == 0 || !samePath(seen.path, record.filePath)) {
+            seen.path = record.filePath;
+            seen.folder = folderOf(record.filePath, &seen.nameAt);
+            seen.present = false;
+        }
+        if (seen.round != m_round)
+            ++seenNow;
+        seen.round = m_round;
+        Folder &folder = m_folders[seen.folder];
+        if (folder.round != m_round)
+            look(folder);
+        if (!folder.usable) {
+            seen.present = false;
+            continue;
+        }
+        const bool unchanged = folder.settled && folder.stamp == folder.settledStamp;
+        if (seen.present && unchanged)
+            continue;
+        ++m_filesLookedAt;
+        // A changed folder is listed once for all its files; a new record in
+        // an unchanged one is looked at alone.
+        seen.present = (!unchanged && listedIn(folder, seen)) || QFileInfo::exists(record.filePath);
+        if (!seen.present && record.fileVanished())
+            gone.append(record.fileId);
+    }
+    // Every file of a folder looked at in this round was seen under its
+    // present stamp (an unchanged folder's files under the same stamp
+    // before).
+    for (Folder &folder : m_folders) {
+        if (folder.round != m_round)
+            continue;
+        folder.settled = folder.usable && folder.stamp < m_roundStart - kSettleMs;
+        folder.settledStamp = folder.stamp;
+        folder.listed = false;
+        folder.names = QSet<QString>();
+    }
+    // Records that left the list.
+    if (m_seen.size() > seenNow) {
+        for (auto it = m_seen.begin(); it != m_seen.end();) {
+            if (it->round != m_round)
+                it = m_seen.erase(it);
+            else
+                ++it;
+        }
+    }
+    return gone;
+}

@@ -1,0 +1,243 @@
+// The ID3v2 tags at the head of real-world MP3 files, odd ones included
+// (sizes of the wrong kind, extended headers that are not there or do not
+// fit, bytes that are no frame): a write keeps every frame the write does not
+// set, byte for byte, or is refused and leaves the file byte-identical; it
+// never reads outside the tag. Each write runs in a child process, so that a
+// crash fails its row instead of the whole test.
+#include "lyrics/AudioTagWriter.h"
+#include "lyrics/Id3v2TagBytes.h"
+#include "tests/core/TestFiles.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <attachedpictureframe.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray size4(quint32 value, bool synchSafe)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 3; i >= 0; --i) {
+        bytes[i] = char(synchSafe ? (value & 0x7f) : (value & 0xff));
+        value >>= synchSafe ? 7 : 8;
+    }
+    return bytes;
+}
+
+// A frame of ID3v2.3, or of ID3v2.4 with its size synchsafe unless `plain`.
+QByteArray frame(int version, const char *id, const QByteArray &body, bool plain = false)
+{
+    return QByteArray(id, 4) + size4(quint32(body.size()), version == 4 && !plain) + QByteArray(2, '\0') + body;
+}
+
+QByteArray text(const char *value)
+{
+    return QByteArray(1, '\0') + value;
+}
+
+// A tag whose body (extended header, frames, padding) is `body`.
+QByteArray tag(int version, int flags, const QByteArray &body)
+{
+    return QByteArray("ID3") + char(version) + '\0' + char(flags) + size4(quint32(body.size()), true) + body;
+}
+
+// A picture frame's body of 556 bytes: stored as a plain number (00 00 02
+// 2C), its size read as synchsafe is 300, where the body holds a zero byte.
+QByteArray pictureBody()
+{
+    QByteArray body = QByteArray(1, '\0') + "image/jpeg" + '\0' + '\x03' + '\0';
+    while (body.size() < 556)
+        body += char(0x11 + body.size() % 64);
+    body[300] = '\0';
+    return body;
+}
+
+// The frames of the first tag of `file` as (id, body), read byte by byte.
+QList<QPair<QByteArray, QByteArray>> framesOf(const QByteArray &file)
+{
+    QList<QPair<QByteArray, QByteArray>> frames;
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    QList<Id3v2TagBytes::Tag> tags;
+    qint64 headSize = 0;
+    QString error;
+    if (!Id3v2TagBytes::read(buffer, &tags, &headSize, &error) || tags.isEmpty())
+        return frames;
+    for (const Id3v2TagBytes::Frame &f : tags.first().frames)
+        frames.append({f.id, f.body()});
+    return frames;
+}
+
+int id3v2Size(const QByteArray &file)
+{
+    int position = 0;
+    while (file.mid(position, 3) == "ID3") {
+        quint32 size = 0;
+        for (int i = 6; i < 10; ++i)
+            size = (size << 7) | quint8(file.at(position + i));
+        position += 10 + int(size);
+    }
+    return position;
+}
+
+// Writes a new title into `path` in a child process: its exit code (0 for a
+// write, 1 for a refusal), or 128 and the signal that ended it.
+int writeTitleInChild(const QString &path)
+{
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The test's own crash handlers would report a crash of the child
+        // as the test's.
+        for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+            std::signal(signal, SIG_DFL);
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = QStringLiteral("/music/song.lrc");
+        _exit(writeTagChanges(path, QStringLiteral("mp3"), changes) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+class TestId3v2TagBytes : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_audio;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString made = m_dir.filePath(QStringLiteral("made.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(made));
+        const QByteArray file = readWholeFile(made);
+        m_audio = file.mid(id3v2Size(file));
+        QVERIFY(m_audio.size() > 1000);
+    }
+
+    // `head`: the tags in front of the audio. `kept`: the frames (id and
+    // body) the written tag holds besides the new title and lyric file
+    // path; none where the write is refused.
+    void writeKeepsEveryFrameOrIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArrayList>("kept");
+
+        const QByteArray title3 = frame(3, "TIT2", text("Old title"));
+        const QByteArray title4 = frame(4, "TIT2", text("Old title"));
+        const QByteArray artist = text("Old artist");
+        const QByteArray album = text("Old album");
+        const QByteArray picture = pictureBody();
+        const QByteArrayList all{"APIC", picture, "TPE1", artist, "TALB", album};
+        const QByteArrayList textsOnly{"TPE1", artist, "TALB", album};
+
+        QTest::newRow("ID3v2.4 with plain sizes, a picture whose synchsafe misreading meets a zero")
+            << tag(4, 0,
+                   title4 + frame(4, "APIC", picture, true) + frame(4, "TPE1", artist, true)
+                       + frame(4, "TALB", album, true) + QByteArray(100, '\0'))
+            << all;
+        QTest::newRow("ID3v2.4, a plain size in the last frame, padding behind it")
+            << tag(4, 0,
+                   title4 + frame(4, "TPE1", artist) + frame(4, "TALB", album)
+                       + frame(4, "APIC", picture, true) + QByteArray(100, '\0'))
+            << QByteArrayList();
+
+        const QByteArray frames3 = title3 + frame(3, "TPE1", artist) + frame(3, "TALB", album);
+        const QByteArray frames4 = title4 + frame(4, "TPE1", artist) + frame(4, "TALB", album);
+        QTest::newRow("ID3v2.3, the extended-header flag without a header")
+            << tag(3, 0x40, frames3 + QByteArray(20, '\0')) << textsOnly;
+        QTest::newRow("ID3v2.4, the extended-header flag without a header")
+            << tag(4, 0x40, frames4 + QByteArray(20, '\0')) << textsOnly;
+
+        // ID3v2.3: size (not counting itself), flags, padding size, CRC.
+        const auto extended3 = [&](quint32 size) {
+            return tag(3, 0x40,
+                       size4(size, false) + QByteArray::fromHex("8000") + size4(0, false)
+                           + QByteArray::fromHex("12345678") + frames3 + QByteArray(20, '\0'));
+        };
+        QTest::newRow("ID3v2.3 extended header of 10 bytes") << extended3(10) << textsOnly;
+        QTest::newRow("ID3v2.3 extended header of 0x10000 bytes") << extended3(0x10000) << QByteArrayList();
+        QTest::newRow("ID3v2.3 extended header of 0x7FFFFFFE bytes") << extended3(0x7FFFFFFE) << QByteArrayList();
+        QTest::newRow("ID3v2.3 extended header of 0x80000000 bytes") << extended3(0x80000000) << QByteArrayList();
+        QTest::newRow("ID3v2.3 extended header of 0xFFFFFF00 bytes") << extended3(0xFFFFFF00) << QByteArrayList();
+        QTest::newRow("ID3v2.4 extended header past the end of the tag")
+            << tag(4, 0x40, size4(0x10000, true) + QByteArray::fromHex("0100") + frames4 + QByteArray(20, '\0'))
+            << QByteArrayList();
+
+        QTest::newRow("ID3v2.4 frame size 80 00 00 00")
+            << tag(4, 0,
+                   title4 + QByteArray("TPE1") + QByteArray::fromHex("800000000000") + "\x03Old artist"
+                       + QByteArray(20, '\0'))
+            << QByteArrayList();
+        QTest::newRow("ID3v2.3, bytes behind the last frame that are no padding")
+            << tag(3, 0, frames3 + QByteArray("\x01stray bytes") + QByteArray(20, '\0')) << QByteArrayList();
+        QTest::newRow("two tags, the first with an extended-header size of 0xFEFFFFFF")
+            << QByteArray::fromBase64("SUQzAwDNAAAABv7///9JRDMDAE0AAAAA/w==") << QByteArrayList();
+    }
+
+    void writeKeepsEveryFrameOrIsRefused()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArrayList, kept);
+        const QString path = m_dir.filePath(QStringLiteral("song.mp3"));
+        const QByteArray before = head + m_audio;
+        QVERIFY(writeWholeFile(path, before));
+
+        const int result = writeTitleInChild(path);
+        QVERIFY2(result < 128, qPrintable(QStringLiteral("the write died of signal %1").arg(result - 128)));
+
+        const QByteArray after = readWholeFile(path);
+        if (kept.isEmpty()) {
+            QCOMPARE(result, 1);
+            QVERIFY(after == before);
+            return;
+        }
+        QCOMPARE(result, 0);
+        QVERIFY(after.mid(id3v2Size(after)) == m_audio);
+        QList<QPair<QByteArray, QByteArray>> expected;
+        for (int i = 0; i + 1 < kept.size(); i += 2)
+            expected.append({kept[i], kept[i + 1]});
+        QList<QPair<QByteArray, QByteArray>> others;
+        for (const auto &f : framesOf(after)) {
+            if (f.first != "TIT2" && f.first != "TXXX")
+                others.append(f);
+        }
+        QCOMPARE(others, expected);
+
+        // TagLib reads the written tag alike: the new title, the picture whole.
+        TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+        QVERIFY(file.ID3v2Tag());
+        QCOMPARE(QString::fromStdWString(file.ID3v2Tag()->title().toWString()), QStringLiteral("New title"));
+        const TagLib::ID3v2::FrameList pictures = file.ID3v2Tag()->frameList("APIC");
+        QCOMPARE(int(pictures.size()), kept.contains("APIC") ? 1 : 0);
+        if (!pictures.isEmpty()) {
+            const auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(pictures.front());
+            QVERIFY(picture);
+            QCOMPARE(int(picture->picture().size()), pictureBody().size() - 14);
+        }
+    }
+};
+
+SONGVANE_TEST_MAIN(TestId3v2TagBytes)
+#include "tst_id3v2tagbytes.moc"
