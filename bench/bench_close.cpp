@@ -7,7 +7,7 @@
 // destruction, the download library's end, the database drain).
 #include "core/Config.h"
 #include "core/GlobalApplication.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -21,10 +21,11 @@
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/bench_idle [rounds, 2 by default]
 // Each measurement runs in a copy of this program started with the case's
 // name.
+#include "bench/BenchHome.h"
 #include "bench/BenchProcessTree.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "downloads/VanishedFileCheck.h"
@@ -214,22 +215,6 @@ void measureLater(const QElapsedTimer &clock)
     });
 }
 
-// Points the home and its folders at `home`.
-void useHome(const QString &home)
-{
-    const QByteArray path = QFile::encodeName(home);
-    for (const char *folder : {".config", ".local/share", ".cache", "Downloads", "runtime"})
-        QDir(home).mkpath(QLatin1String(folder));
-    QFile::setPermissions(home + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", path);
-    qputenv("XDG_CONFIG_HOME", path + "/.config");
-    qputenv("XDG_DATA_HOME", path + "/.local/share");
-    qputenv("XDG_CACHE_HOME", path + "/.cache");
-    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
-    qputenv("XDG_DOWNLOAD_DIR", path + "/Downloads");
-}
-
 void nameApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
@@ -241,7 +226,7 @@ void nameApplication()
 int prepareHome(int argc, char **argv, const QString &home, int records)
 {
     TestEnvironment environment;
-    useHome(home);
+    useBenchHome(home);
     QApplication app(argc, argv);
     nameApplication();
     const QString save = home + QStringLiteral("/Downloads/Songvane/");
@@ -281,7 +266,7 @@ int measureApplication(int argc, char **argv, const QString &home, const QString
     QElapsedTimer clock;
     clock.start();
     TestEnvironment environment;
-    useHome(home);
+    useBenchHome(home);
     prepareDisplayScaling();
     GlobalApplication app(argc, argv);
     nameApplication();

@@ -3,7 +3,7 @@
 // answers come from a table of constant-time stand-ins, so the figures are
 // this code's own work.
 #include "core/LinkHelpers.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "engine/Quarrioutil.h"
 
 #include <QCoreApplication>

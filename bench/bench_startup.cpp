@@ -36,12 +36,13 @@
 //
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
+#include "bench/BenchHome.h"
 #include "bench/BenchProcessTree.h"
 #include "bench/BenchXKeys.h"
 #include "browser/WebBridge.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/SystemHelpers.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
@@ -184,25 +185,6 @@ void reportIdleTreeLater()
         report(0);
         QCoreApplication::quit();
     });
-}
-
-// One start-up in this process, timed from before the application object.
-// Points the home and its folders at `home` (made the way the test
-// environment makes its own), so that a later process finds what an earlier
-// one stored there.
-void useHome(const QString &home)
-{
-    const QByteArray path = QFile::encodeName(home);
-    for (const char *folder : {".config", ".local/share", ".cache", "Downloads", "runtime"})
-        QDir(home).mkpath(QLatin1String(folder));
-    QFile::setPermissions(home + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", path);
-    qputenv("XDG_CONFIG_HOME", path + "/.config");
-    qputenv("XDG_DATA_HOME", path + "/.local/share");
-    qputenv("XDG_CACHE_HOME", path + "/.cache");
-    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
-    qputenv("XDG_DOWNLOAD_DIR", path + "/Downloads");
 }
 
 // Prints "FRAME" and the monotonic clock once the first paint of a widget
@@ -425,7 +407,7 @@ int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin
     elapsed.start();
     TestEnvironment environment;  // fresh home: a new database
     if (!keptHome.isEmpty())
-        useHome(keptHome);
+        useBenchHome(keptHome);
     prepareDisplayScaling();
     GlobalApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));

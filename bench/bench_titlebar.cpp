@@ -5,7 +5,7 @@
 #include "browser/WebBridge.h"
 #include "core/GlobalApplication.h"
 #include "core/LanguageNotify.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "mainwindow/MainTitleWd.h"

@@ -20,7 +20,7 @@
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/Pages.h"
 #include "tests/core/BrandFolder.h"

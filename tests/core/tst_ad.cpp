@@ -9,7 +9,7 @@
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/SystemHelpers.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"

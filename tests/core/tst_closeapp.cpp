@@ -1,7 +1,7 @@
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "downloads/DownloadingWd.h"
 #include "engine/DataManage.h"

@@ -9,7 +9,7 @@
 #include "core/Config.h"
 #include "core/GAnalytics.h"
 #include "core/InitSkin.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"

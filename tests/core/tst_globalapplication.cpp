@@ -1,7 +1,7 @@
 #include "browser/WebBridge.h"
 #include "core/GlobalApplication.h"
 #include "core/LinkTranslatorManage.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "core/LinkHelpers.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "engine/Quarrioutil.h"
 #include "tests/support/TestEnvironment.h"
 

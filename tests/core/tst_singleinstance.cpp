@@ -8,7 +8,7 @@
 #include "core/GlobalApplication.h"
 #include "core/IPCClient.h"
 #include "core/SingleInstance.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"

@@ -8,7 +8,7 @@
 #include "core/Config.h"
 #include "core/InitSkin.h"
 #include "core/LinkHelpers.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "downloads/ParseWindow.h"

@@ -7,7 +7,7 @@
 // ModalAnswer.
 #include "core/Config.h"
 #include "core/InitSkin.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"

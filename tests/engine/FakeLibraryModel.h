@@ -4,7 +4,7 @@
 // tests: one wrapper on the fake's function table for the whole test case,
 // and a fresh model for every test function.
 
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/DataManage.h"

@@ -13,7 +13,7 @@
 #include "core/Formatting.h"
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "engine/Quarrioutil.h"

@@ -7,7 +7,7 @@
 //
 //   songvane-screens <folder>
 #include "core/Endpoints.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/SystemHelpers.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"

@@ -6,7 +6,7 @@
 #include "core/GAnalytics.h"
 #include "core/LinkHelpers.h"
 #include "core/LinkTranslatorManage.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "downloads/ReportAnIssue.h"
