@@ -16,6 +16,7 @@
 // and a new word begun, a word that matches nothing). Last the periodic
 // check for missing files with 100 files gone (the files looked at on a
 // worker thread, the removals spaced out on the GUI thread).
+#include "bench/BenchLibrary.h"
 #include "core/InitSkin.h"
 #include "data/Database.h"
 #include "data/LibraryAtStart.h"
@@ -83,10 +84,7 @@ bool writeLibrary(const QString &save, int location)
     QSqlDatabase db = Database::Instance()->getConnection();
     db.transaction();
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO library(insert_time, title, filesize, downloadUrl, sourceUrl, format, medialocation, "
-        "locationId, duration, createtm, relativepath, state, quality, show_snapshot, meta, playlist_head) "
-        "VALUES(?, ?, 4000000, '', ?, 'mp3', 1, ?, '03:21', '2024/05/01 10:00', ?, 3, 320, 0, '{}', '')"));
+    query.prepare(benchLibraryInsert());
     for (int i = 0; i < kRecords; ++i) {
         const QString relative = QStringLiteral("music/%1.mp3").arg(i);
         query.addBindValue(i + 1);

@@ -21,7 +21,7 @@
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/bench_idle [rounds, 2 by default]
 // Each measurement runs in a copy of this program started with the case's
 // name.
-#include "bench/BenchHome.h"
+#include "bench/BenchLibrary.h"
 #include "bench/BenchProcessTree.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
@@ -226,7 +226,7 @@ void nameApplication()
 int prepareHome(int argc, char **argv, const QString &home, int records)
 {
     TestEnvironment environment;
-    useBenchHome(home);
+    TestEnvironment::useHome(home);
     QApplication app(argc, argv);
     nameApplication();
     const QString save = home + QStringLiteral("/Downloads/Songvane/");
@@ -235,10 +235,7 @@ int prepareHome(int argc, char **argv, const QString &home, int records)
     QSqlDatabase db = Database::Instance()->getConnection();
     db.transaction();
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO library(insert_time, title, filesize, downloadUrl, sourceUrl, format, medialocation, "
-        "locationId, duration, createtm, relativepath, state, quality, show_snapshot, meta, playlist_head) "
-        "VALUES(?, ?, 4000000, '', ?, 'mp3', 1, ?, '03:21', '2024/05/01 10:00', ?, 3, 320, 0, '{}', '')"));
+    query.prepare(benchLibraryInsert());
     for (int i = 0; i < records; ++i) {
         const QString folder = QStringLiteral("music/list %1").arg(i % kLibraryFolders);
         if (i < kLibraryFolders)
@@ -266,7 +263,7 @@ int measureApplication(int argc, char **argv, const QString &home, const QString
     QElapsedTimer clock;
     clock.start();
     TestEnvironment environment;
-    useBenchHome(home);
+    TestEnvironment::useHome(home);
     prepareDisplayScaling();
     GlobalApplication app(argc, argv);
     nameApplication();

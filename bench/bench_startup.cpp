@@ -36,7 +36,6 @@
 //
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
-#include "bench/BenchHome.h"
 #include "bench/BenchProcessTree.h"
 #include "bench/BenchXKeys.h"
 #include "browser/WebBridge.h"
@@ -407,7 +406,7 @@ int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin
     elapsed.start();
     TestEnvironment environment;  // fresh home: a new database
     if (!keptHome.isEmpty())
-        useBenchHome(keptHome);
+        TestEnvironment::useHome(keptHome);
     prepareDisplayScaling();
     GlobalApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));

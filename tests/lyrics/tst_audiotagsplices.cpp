@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 #include "lyrics/AudioTagSplices.h"
 #include "lyrics/AudioTagWriter.h"
+#include "tests/lyrics/Id3v2HeadSize.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -64,20 +65,6 @@ QByteArray unsynchronised(const QByteArray &data)
             out.append('\0');
     }
     return out;
-}
-
-// The size of the ID3v2 tags at the start of an MP3 (header, frames,
-// padding, footer).
-int id3v2Size(const QByteArray &file)
-{
-    int position = 0;
-    while (file.mid(position, 3) == "ID3") {
-        quint32 size = 0;
-        for (int i = 6; i < 10; ++i)
-            size = (size << 7) | quint8(file.at(position + i));
-        position += 10 + int(size) + ((quint8(file.at(position + 5)) & 0x10) ? 10 : 0);
-    }
-    return position;
 }
 
 // An MP3's tag region without what may differ between two writes of the

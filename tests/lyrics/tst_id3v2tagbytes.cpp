@@ -6,6 +6,7 @@
 // crash fails its row instead of the whole test.
 #include "lyrics/AudioTagWriter.h"
 #include "lyrics/Id3v2TagBytes.h"
+#include "tests/lyrics/Id3v2HeadSize.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -78,18 +79,6 @@ QList<QPair<QByteArray, QByteArray>> framesOf(const QByteArray &file)
     for (const Id3v2TagBytes::Frame &f : tags.first().frames)
         frames.append({f.id, f.body()});
     return frames;
-}
-
-int id3v2Size(const QByteArray &file)
-{
-    int position = 0;
-    while (file.mid(position, 3) == "ID3") {
-        quint32 size = 0;
-        for (int i = 6; i < 10; ++i)
-            size = (size << 7) | quint8(file.at(position + i));
-        position += 10 + int(size);
-    }
-    return position;
 }
 
 // Writes a new title into `path` in a child process: its exit code (0 for a

@@ -17,20 +17,7 @@ void setVariable(const char *name, const QByteArray &value)
 TestEnvironment::TestEnvironment()
     : m_home(QDir::tempPath() + QStringLiteral("/songvane-test-XXXXXX"))
 {
-    const QByteArray home = QFile::encodeName(m_home.path());
-    QDir(m_home.path()).mkpath(QStringLiteral(".config"));
-    QDir(m_home.path()).mkpath(QStringLiteral(".local/share"));
-    QDir(m_home.path()).mkpath(QStringLiteral(".cache"));
-    QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
-    QDir(m_home.path()).mkpath(QStringLiteral("Downloads"));
-    QFile::setPermissions(m_home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setVariable("HOME", home);
-    setVariable("XDG_CONFIG_HOME", home + "/.config");
-    setVariable("XDG_DATA_HOME", home + "/.local/share");
-    setVariable("XDG_CACHE_HOME", home + "/.cache");
-    setVariable("XDG_RUNTIME_DIR", home + "/runtime");
-    setVariable("XDG_DOWNLOAD_DIR", home + "/Downloads");
+    useHome(m_home.path());
     // The web engine refuses to start as root with its sandbox; the
     // machines that run the tests run them as root.
     setVariable("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -52,6 +39,21 @@ TestEnvironment::TestEnvironment()
 }
 
 TestEnvironment::~TestEnvironment() = default;
+
+void TestEnvironment::useHome(const QString &home)
+{
+    const QByteArray path = QFile::encodeName(home);
+    for (const char *folder : {".config", ".local/share", ".cache", "runtime", "Downloads"})
+        QDir(home).mkpath(QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setVariable("HOME", path);
+    setVariable("XDG_CONFIG_HOME", path + "/.config");
+    setVariable("XDG_DATA_HOME", path + "/.local/share");
+    setVariable("XDG_CACHE_HOME", path + "/.cache");
+    setVariable("XDG_RUNTIME_DIR", path + "/runtime");
+    setVariable("XDG_DOWNLOAD_DIR", path + "/Downloads");
+}
 
 QString TestEnvironment::fixturesPath()
 {

@@ -22,6 +22,11 @@ public:
     // The folder of the test executable's support files, copied by the build.
     static QString fixturesPath();
 
+    // Points the home and its XDG folders at `home`, made as the
+    // environment makes its own: for a later process that must find what an
+    // earlier one stored there.
+    static void useHome(const QString &home);
+
 private:
     QTemporaryDir m_home;
 };
