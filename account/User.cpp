@@ -85,8 +85,6 @@ User::User()
     connectRemoteAnswers();
     connect(this, &User::sUserInfo, this, &User::onUserInfo);
     connect(this, &User::sLogin, this, &User::onLogin);
-    m_webLoginTimer.setSingleShot(false);
-    connect(&m_webLoginTimer, &QTimer::timeout, this, &User::onTimerWebloginTimeout);
 }
 
 void User::connectRemoteAnswers()
@@ -480,27 +478,21 @@ void User::logout()
 
 void User::onUserInfo(QString userInfo)
 {
+    // Until the sites page is ready the record waits: its ready report
+    // hands over the current one, so nothing needs to knock meanwhile (the
+    // page may never be made in a run that does not show it).
     if (!m_bSitePageIsReady) {
         m_bUserInfoPending = true;
-        if (!m_webLoginTimer.isActive())
-            m_webLoginTimer.start(s_waits.sitesPageRetry);
         return;
     }
     WebFunctions::sitesPageSetUserInfo(isLogin() ? userInfo : emptyRecord());
     m_bUserInfoPending = false;
-    m_webLoginTimer.stop();
-}
-
-void User::onTimerWebloginTimeout()
-{
-    if (m_bUserInfoPending)
-        emit sUserInfo(m_userInfoJson);
 }
 
 void User::sitePageReady()
 {
     m_bSitePageIsReady = true;
-    if (!m_userInfoJson.isEmpty())
+    if (m_bUserInfoPending || !m_userInfoJson.isEmpty())
         emit sUserInfo(m_userInfoJson);
 }
 

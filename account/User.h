@@ -51,7 +51,6 @@ public:
         int userInfoRetry = 500;        // user-info request sent again after a failure
         int loginRetry = 200;           // background log-in sent again after a failure
         int backgroundLogin = 10000;    // background log-in aborted after this
-        int sitesPageRetry = 1000;      // record offered again to the sites page
     };
     static void setWaits(const Waits &waits);
     static Waits waits();
@@ -135,7 +134,6 @@ public slots:
     void onUseUserToken(QString token);
     void onPerformRemoteUrl(int callbackId, int httperror, QString response);
     void onUserInfo(QString userInfo);
-    void onTimerWebloginTimeout();
     void onLogin(QString email, QString pwd);
     // The user-info request failed in transport (or its body was no JSON
     // object): sent again up to six times, userInfoRetry apart; then the
@@ -169,7 +167,6 @@ private:
     QString m_pwdNotice;
     QString m_userInfoJson;
     bool m_bSitePageIsReady = false;
-    QTimer m_webLoginTimer;
     bool m_bUserInfoPending = false;
     bool m_bTokenFromTryLogin = false;
     bool m_bLoggedOut = false;

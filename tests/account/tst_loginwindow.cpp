@@ -223,7 +223,6 @@ private slots:
         waits.userInfoTimeout = 2000;
         waits.userInfoRetry = 10;
         waits.loginRetry = 10;
-        waits.sitesPageRetry = 40;
         User::setWaits(waits);
         installLogCapture();
     }

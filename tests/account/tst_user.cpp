@@ -196,7 +196,6 @@ private slots:
         m_waits.userInfoRetry = 20;
         m_waits.loginRetry = 20;
         m_waits.backgroundLogin = 20000;
-        m_waits.sitesPageRetry = 40;
         User::setWaits(m_waits);
         installLogCapture();
     }
@@ -301,8 +300,9 @@ private slots:
         QVERIFY(m_server.requests().isEmpty());
     }
 
-    // The record waits for the sites page and is offered again until the
-    // page is ready; then the current one is handed over once.
+    // The record waits for the sites page without a timer knocking (the
+    // page may never be made); the page's ready report hands over the
+    // current record once.
     void recordWaitsForTheSitesPage()
     {
         cacheRecord(cachedAnn());
@@ -310,13 +310,15 @@ private slots:
         QSignalSpy info(user, &User::sUserInfo);
         QTRY_COMPARE(user->accountState(), 2);
         user->tryLogin(); // no remembered password: offers "{}"
-        QTRY_VERIFY(info.count() >= 3);
+        const int waiting = info.count();
+        QTest::qWait(1200); // longer than any re-offer would wait
+        QCOMPARE(info.count(), waiting);
         QVERIFY(m_sitesScripts.isEmpty());
         WebFunctions::setSitesPageReady(true);
         user->sitePageReady();
         QCOMPARE(m_sitesScripts, QStringList{userInfoScriptStart() + QStringLiteral("{})")});
         const int offered = info.count();
-        QTest::qWait(3 * m_waits.sitesPageRetry);
+        QTest::qWait(200);
         QCOMPARE(info.count(), offered);
     }
 
