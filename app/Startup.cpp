@@ -36,6 +36,8 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
+
 // Lifetimes of what start-up brings into being, in order of creation. Every
 // one of them lives in the GUI thread.
 //
@@ -197,6 +199,17 @@ void setUpAnalytics()
     analytics->setLogLevel(GAnalytics::Debug);
 }
 
+// Qt's network status watch re-reads every network interface every 10 s
+// on a thread of its own for as long as any network access manager lives,
+// and wakes the GUI thread with what it found. Nothing here asks for the
+// network's status (a request that cannot connect fails on its own), so
+// the watch looks once at start and then sleeps. Set before the first
+// access manager exists.
+void quietNetworkStatusWatch()
+{
+    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
 void connectCoreToDownloadLibrary()
@@ -304,6 +317,7 @@ void prepareDisplayScaling()
 
 int runStartup(const StartupOptions &options)
 {
+    quietNetworkStatusWatch();
     const QStringList arguments = options.arguments.isEmpty() ? QCoreApplication::arguments()
                                                               : options.arguments;
 
