@@ -1104,7 +1104,7 @@ LibraryInfoStruct Database::waitForRecord()
         // its wake is gone then, and the wait would last a whole interval.
         if (m_stopping)
             return LibraryInfoStruct();
-        // Woken at once by an enqueue; the poll interval is a safety net.
+        // Woken at once by an enqueue, a flush or the stop.
         m_workerWake.wait(&m_insertMutex, m_idlePollMs);
         if (m_insertQueue.isEmpty() || m_stopping) {
             m_drained.wakeAll();
