@@ -279,7 +279,11 @@ int main(int argc, char **argv)
                 idleGap = std::max(idleGap, now - lastBeat);
             lastBeat = now;
         });
+        // Shown, as when the user looks at the library during start-up: a
+        // hidden one leaves its rows for its first show.
         DownloadedMainWd tabs;
+        tabs.resize(1000, 600);
+        tabs.show();
         QObject::connect(model, &DataManage::sLibraryChecked, &tabs, [&tabs, model, &arrived](const LibraryAtStart &checked) {
             arrived = true;
             const QVector<LibraryItemPtr> vanished = checked.vanished;

@@ -28,7 +28,7 @@
 #include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
-#include "downloads/VanishedFileCheck.h"
+#include "data/VanishedFileCheck.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,11 +1,14 @@
 #include "data/LibraryAtStart.h"
 
+#include "data/VanishedFileCheck.h"
+
 #include <QThread>
 
 
 LibraryAtStart LibraryAtStart::split(const QVector<LibraryItemPtr> &records)
 {
     LibraryAtStart split;
+    split.lookedAtMs = VanishedFileCheck::now();
     for (int i = records.size() - 1; i >= 0; --i) {
         if (records.at(i) && records.at(i)->isDownloadTask())
             split.unfinished.append(records.at(i));

@@ -7,6 +7,10 @@
 #include <QMetaType>
 #include <QVector>
 
+#include <memory>
+
+class VanishedFileCheck;
+
 // The library read at start, sorted by its files for the download views:
 // the unfinished download tasks oldest first (a song played in the lyrics
 // workspace is none), and every record by whether its file is there, in
@@ -40,6 +44,11 @@ struct LibraryAtStart
     QMap<int, LibraryItemPtr> finished;
     // Every record was looked at.
     bool complete = false;
+    // When split() began to look at the files (VanishedFileCheck::now()).
+    qint64 lookedAtMs = 0;
+    // The check for vanished files that takes over what the look found
+    // (the library's reader makes it); null otherwise.
+    std::shared_ptr<VanishedFileCheck> filesSeen;
 
     static LibraryAtStart split(const QVector<LibraryItemPtr> &records);
     // Only the four shares, of every record given (null ones left out).

@@ -1,5 +1,7 @@
 #include "data/LibraryData.h"
 
+#include "data/VanishedFileCheck.h"
+
 #include "core/QAESEncryption.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
@@ -54,9 +56,13 @@ void LibraryData::doLibraryGet(QString sql)
 {
     const QVector<LibraryItemPtr> items = itemsForReceiver(sql);
     // Done before the answer goes: the receiver owns the records then.
-    const LibraryAtStart checked = LibraryAtStart::split(items);
+    LibraryAtStart checked = LibraryAtStart::split(items);
     if (!checked.complete)
         return;
+    // The periodic check for vanished files starts from what this look
+    // found, instead of looking at every file once more.
+    checked.filesSeen = std::make_shared<VanishedFileCheck>();
+    checked.filesSeen->trustPresent(checked.existing, checked.lookedAtMs);
     emit sLibraryGet(items, checked);
 }
 

@@ -178,6 +178,7 @@ void DownloadedMainWd::onUpdateTableWidgetCount(int fileType, int cnt)
 void DownloadedMainWd::onAllLibraryData(QVector<LibraryItemPtr> allItems)
 {
     m_rowTimer.stop();
+    m_rowsWaitForShow = false;
     const LibraryAtStart shares = LibraryAtStart::shares(allItems);
     m_allPage->loadDbLibraryItemVec(shares.all);
     m_musicPage->loadDbLibraryItemVec(shares.music);
@@ -194,8 +195,21 @@ void DownloadedMainWd::loadLibraryInSteps(const LibraryAtStart &checked)
     m_musicPage->setLibraryRecords(checked.music);
     m_videoPage->setLibraryRecords(checked.video);
     m_imagePage->setLibraryRecords(checked.image);
+    m_allPage->takeFilesSeen(checked.filesSeen);
     m_rowView = 0;
-    m_rowTimer.start();
+    m_rowTimer.stop();
+    m_rowsWaitForShow = !isVisible();
+    if (!m_rowsWaitForShow)
+        m_rowTimer.start();
+}
+
+void DownloadedMainWd::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_rowsWaitForShow) {
+        m_rowsWaitForShow = false;
+        m_rowTimer.start();
+    }
 }
 
 void DownloadedMainWd::addLoadedRows()

@@ -57,13 +57,16 @@ public slots:
     // rows a few at a time, All first, then Music, Video and Image, and last
     // the Music and the All tab fold their titles for their searches. The rows end as
     // onAllLibraryData leaves them. A load in one go stops one under way; so
-    // does the container's end.
+    // does the container's end. The rows of a container nobody sees wait
+    // for its first show (a search folds what it needs itself). The All
+    // view's check for vanished files takes over what the reader saw.
     void loadLibraryInSteps(const LibraryAtStart &checked);
-    // While a stepped load is under way.
-    bool isLoadingInSteps() const { return m_rowTimer.isActive(); }
+    // While a stepped load is under way or waits for the first show.
+    bool isLoadingInSteps() const { return m_rowTimer.isActive() || m_rowsWaitForShow; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void initTabbarUi();
@@ -82,4 +85,5 @@ private:
     // batch per timeout.
     QTimer m_rowTimer;
     int m_rowView = 0;
+    bool m_rowsWaitForShow = false;
 };

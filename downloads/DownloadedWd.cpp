@@ -9,7 +9,7 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
-#include "downloads/VanishedFileCheck.h"
+#include "data/VanishedFileCheck.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -84,7 +84,7 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &DownloadedWd::onUseLocation);
     connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &DownloadedWd::onAlreadyInPlaylist);
 
-    m_vanishedFiles = std::make_unique<VanishedFileCheck>();
+    m_vanishedFiles = std::make_shared<VanishedFileCheck>();
     m_invalidTimer.setSingleShot(true);
     connect(&m_invalidTimer, &QTimer::timeout, this, &DownloadedWd::removeNextInvalidFile);
     connect(&m_invalidCheck, &QFutureWatcher<QVector<int>>::finished, this, &DownloadedWd::onInvalidFilesFound);
@@ -529,6 +529,13 @@ void DownloadedWd::CheckInvalidFiles()
     VanishedFileCheck *check = m_vanishedFiles.get();
     m_invalidCheck.setFuture(
         QtConcurrent::run([records, stop, check] { return check->goneFiles(*records, *stop); }));
+}
+
+void DownloadedWd::takeFilesSeen(const std::shared_ptr<VanishedFileCheck> &check)
+{
+    // The worker holds the present check by its address until it answers.
+    if (check && !m_checkingFiles)
+        m_vanishedFiles = check;
 }
 
 void DownloadedWd::onInvalidFilesFound()

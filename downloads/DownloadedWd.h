@@ -67,6 +67,10 @@ public:
     // way does nothing; the view's end stops and waits for the worker.
     void CheckInvalidFiles();
     bool isCheckingInvalidFiles() const { return m_checkingFiles; }
+    // The next checks start from what the library's reader saw of the
+    // files (LibraryAtStart::filesSeen); ignored while a check is under way
+    // or when null.
+    void takeFilesSeen(const std::shared_ptr<VanishedFileCheck> &check);
 
     // A copy of the records.
     QList<LibraryItemPtr> getDownloadedItems();
@@ -172,7 +176,7 @@ private:
     bool m_checkingFiles = false;
     QList<LibraryItemPtr> m_checkedRecords;
     std::atomic_bool m_stopCheck{false};
-    std::unique_ptr<VanishedFileCheck> m_vanishedFiles;
+    std::shared_ptr<VanishedFileCheck> m_vanishedFiles;
     QFutureWatcher<QVector<int>> m_invalidCheck;
     QVector<int> m_invalidWaiting;
     QTimer m_invalidTimer;

@@ -2,15 +2,18 @@
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "data/LibraryData.h"
+#include "data/VanishedFileCheck.h"
 #include "tests/data/LibraryFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 using LibraryFixtures::insertRow;
@@ -153,6 +156,7 @@ private slots:
 
     void cleanup()
     {
+        VanishedFileCheck::setClock(nullptr);
         // The reader's connection goes with the reader.
         QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
     }
@@ -341,6 +345,9 @@ private slots:
             QVERIFY(made.open(QIODevice::WriteOnly));
         }
 
+        // As an hour after the files were written: their folders are
+        // settled by the time the reader looks.
+        VanishedFileCheck::setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600 * 1000; });
         Reader reader(path);
         emit reader.getLibrary(allPresentRows());
         QTRY_COMPARE_WITH_TIMEOUT(reader.receiver.checkedAnswers.size(), 1, kLongWaitMs);
@@ -371,6 +378,17 @@ private slots:
         // The same records the answer carries, sorted on the reader's thread.
         QCOMPARE(checked.missing.value(0, record), record);
         QCOMPARE(reader.receiver.answeringThreads, QList<QThread *>{reader.thread()});
+
+        // The periodic check for vanished files starts from this look: with
+        // nothing changed, a file seen here is not looked at again, and the
+        // check finds what a check of its own finds.
+        QVERIFY(checked.filesSeen);
+        std::atomic_bool stop{false};
+        const QList<LibraryItemPtr> records{record};
+        VanishedFileCheck own;
+        QCOMPARE(checked.filesSeen->goneFiles(records, stop), own.goneFiles(records, stop));
+        if (listed)
+            QCOMPARE(checked.filesSeen->filesLookedAt(), 0);
         QDir(file.absolutePath()).removeRecursively();
     }
 

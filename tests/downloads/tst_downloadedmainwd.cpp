@@ -186,6 +186,13 @@ private slots:
     // A long library of every kind, handed over at once and in steps:
     // the records and counts come at once, the rows over later turns of the
     // event loop, and the views end alike.
+    void steppedLoadEndsAsALoadInOneGo_data()
+    {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("shown") << true;
+        QTest::newRow("hidden until later") << false;
+    }
+
     void steppedLoadEndsAsALoadInOneGo()
     {
         f.addMany(23, FILE_MUSIC, QStringLiteral("Song"));
@@ -197,8 +204,13 @@ private slots:
         DownloadedMainWd once;
         once.onAllLibraryData(libraryVector());
 
-        // Records of its own, as the library's reader hands them over.
+        // Records of its own, as the library's reader hands them over. A
+        // container nobody sees takes the records and counts, and makes its
+        // rows once it is first shown.
+        QFETCH(bool, shownFirst);
         DownloadedMainWd stepped;
+        if (shownFirst)
+            stepped.show();
         const LibraryAtStart checked = LibraryAtStart::split(libraryVector());
         QCOMPARE(checked.all.size(), 59);
         stepped.loadLibraryInSteps(checked);
@@ -207,6 +219,13 @@ private slots:
         QCOMPARE(shown(stepped).mid(0, 3), shown(once).mid(0, 3));
         QCOMPARE(shown(stepped).mid(7), shown(once).mid(7));
 
+        if (!shownFirst) {
+            QTest::qWait(300);
+            QVERIFY(stepped.isLoadingInSteps());
+            for (int view = 0; view < 4; ++view)
+                QCOMPARE(mainList(stepped, view)->count(), 0);
+            stepped.show();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!stepped.isLoadingInSteps(), 20000);
         QCOMPARE(shown(stepped), shown(once));
         QCOMPARE(mainList(stepped, 0)->count(), 20);
@@ -222,6 +241,7 @@ private slots:
         DownloadedMainWd once;
         once.onAllLibraryData(libraryVector());
         DownloadedMainWd stepped;
+        stepped.show();
         stepped.loadLibraryInSteps(LibraryAtStart::split(libraryVector()));
         QTRY_VERIFY_WITH_TIMEOUT(mainList(stepped, 0)->count() > 0, 20000);
 

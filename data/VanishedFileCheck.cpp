@@ -1,4 +1,4 @@
-#include "downloads/VanishedFileCheck.h"
+#include "data/VanishedFileCheck.h"
 
 #include "core/FileHelpers.h"
 
@@ -26,6 +26,11 @@ bool samePath(const QString &a, const QString &b)
 }
 
 } // namespace
+
+qint64 VanishedFileCheck::now()
+{
+    return nowMs();
+}
 
 void VanishedFileCheck::setClock(std::function<qint64()> clock)
 {
@@ -126,17 +131,7 @@ QVector<int> VanishedFileCheck::goneFiles(const QList<LibraryItemPtr> &records, 
         if (!seen.present && record.fileVanished())
             gone.append(record.fileId);
     }
-    // Every file of a folder looked at in this round was seen under its
-    // present stamp (an unchanged folder's files under the same stamp
-    // before).
-    for (Folder &folder : m_folders) {
-        if (folder.round != m_round)
-            continue;
-        folder.settled = folder.usable && folder.stamp < m_roundStart - kSettleMs;
-        folder.settledStamp = folder.stamp;
-        folder.listed = false;
-        folder.names = QSet<QString>();
-    }
+    settleFolders();
     // Records that left the list.
     if (m_seen.size() > seenNow) {
         for (auto it = m_seen.begin(); it != m_seen.end();) {
@@ -147,4 +142,41 @@ QVector<int> VanishedFileCheck::goneFiles(const QList<LibraryItemPtr> &records, 
         }
     }
     return gone;
+}
+
+void VanishedFileCheck::trustPresent(const QVector<LibraryItemPtr> &present, qint64 sinceMs)
+{
+    ++m_round;
+    m_roundStart = sinceMs;
+    m_filesLookedAt = 0;
+    for (const LibraryItemPtr &record : present) {
+        if (!record || !isCheckedKind(*record) || record->filePath.isEmpty())
+            continue;
+        Seen &seen = m_seen[record->fileId];
+        seen.path = record->filePath;
+        seen.folder = folderOf(record->filePath, &seen.nameAt);
+        seen.round = m_round;
+        Folder &folder = m_folders[seen.folder];
+        if (folder.round != m_round)
+            look(folder);
+        // A folder gone since is looked at again anyway.
+        seen.present = folder.usable;
+    }
+    settleFolders();
+}
+
+void VanishedFileCheck::settleFolders()
+{
+    // Every file of a folder looked at in this round was seen under its
+    // present stamp (an unchanged folder's files under the same stamp
+    // before); a stamp from the round's start or later may hide a change
+    // the round did not see.
+    for (Folder &folder : m_folders) {
+        if (folder.round != m_round)
+            continue;
+        folder.settled = folder.usable && folder.stamp < m_roundStart - kSettleMs;
+        folder.settledStamp = folder.stamp;
+        folder.listed = false;
+        folder.names = QSet<QString>();
+    }
 }

@@ -36,10 +36,19 @@ public:
     // Returns nothing once `stop` is set.
     QVector<int> goneFiles(const QList<LibraryItemPtr> &records, const std::atomic_bool &stop);
 
+    // Takes over what a look at every record's file found, a look that
+    // began at `sinceMs` (as now() counts): the files of `present` were
+    // there. A later check looks again at them only where their folder
+    // changed since shortly before that look; records not among them are
+    // new to it.
+    void trustPresent(const QVector<LibraryItemPtr> &present, qint64 sinceMs);
+
     // How many files the last check looked at (not the folders).
     int filesLookedAt() const { return m_filesLookedAt; }
 
-    // Test seam: milliseconds since the epoch, as file times count them.
+    // Milliseconds since the epoch, as file times count them.
+    static qint64 now();
+    // Test seam for now().
     static void setClock(std::function<qint64()> clock);
 
 private:
@@ -73,6 +82,8 @@ private:
     int folderOf(const QString &filePath, int *nameAt);
     void look(Folder &folder);
     bool listedIn(Folder &folder, const Seen &seen);
+    // Ends a round: settles the folders looked at in it.
+    void settleFolders();
 
     QHash<QString, int> m_folderIds;
     QVector<Folder> m_folders;

@@ -1,7 +1,7 @@
 // The check for downloaded files that vanished, run again and again over the
 // same records: each run finds what went since the last, and looks again
 // only at files of new records and of folders that changed.
-#include "downloads/VanishedFileCheck.h"
+#include "data/VanishedFileCheck.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -50,18 +50,26 @@ private slots:
         QTest::addColumn<bool>("settled");
         QTest::addColumn<QList<int>>("gone");
         QTest::addColumn<int>("lookedAt");
+        // The first look is the start's look at every file (the present
+        // ones handed over), not a check of its own.
+        QTest::addColumn<bool>("fromStart");
 
-        QTest::newRow("nothing changed") << "none" << true << QList<int>{} << 0;
-        QTest::newRow("nothing changed, folders just stamped") << "none" << false << QList<int>{} << 4;
-        QTest::newRow("file deleted") << "delete 2" << true << QList<int>{2} << 2;
-        QTest::newRow("file deleted, folders just stamped") << "delete 2" << false << QList<int>{2} << 4;
-        QTest::newRow("file renamed in its folder") << "rename 1" << true << QList<int>{1} << 2;
-        QTest::newRow("file moved to the other folder") << "move 1" << true << QList<int>{1} << 4;
-        QTest::newRow("file deleted and written again") << "rewrite 3" << true << QList<int>{} << 2;
-        QTest::newRow("folder removed (drive away)") << "rmdir a" << true << QList<int>{} << 0;
-        QTest::newRow("new record without its file") << "add 5" << true << QList<int>{5} << 1;
-        QTest::newRow("record's path changed") << "repath 4" << true << QList<int>{4} << 1;
-        QTest::newRow("unchecked kind without its file") << "stream 6" << true << QList<int>{} << 0;
+        QTest::newRow("nothing changed") << "none" << true << QList<int>{} << 0 << false;
+        QTest::newRow("nothing changed, folders just stamped") << "none" << false << QList<int>{} << 4 << false;
+        QTest::newRow("file deleted") << "delete 2" << true << QList<int>{2} << 2 << false;
+        QTest::newRow("file deleted, folders just stamped") << "delete 2" << false << QList<int>{2} << 4 << false;
+        QTest::newRow("file renamed in its folder") << "rename 1" << true << QList<int>{1} << 2 << false;
+        QTest::newRow("file moved to the other folder") << "move 1" << true << QList<int>{1} << 4 << false;
+        QTest::newRow("file deleted and written again") << "rewrite 3" << true << QList<int>{} << 2 << false;
+        QTest::newRow("folder removed (drive away)") << "rmdir a" << true << QList<int>{} << 0 << false;
+        QTest::newRow("new record without its file") << "add 5" << true << QList<int>{5} << 1 << false;
+        QTest::newRow("record's path changed") << "repath 4" << true << QList<int>{4} << 1 << false;
+        QTest::newRow("unchecked kind without its file") << "stream 6" << true << QList<int>{} << 0 << false;
+        QTest::newRow("seen at start, nothing changed") << "none" << true << QList<int>{} << 0 << true;
+        QTest::newRow("seen at start, folders just stamped") << "none" << false << QList<int>{} << 4 << true;
+        QTest::newRow("seen at start, file deleted") << "delete 2" << true << QList<int>{2} << 2 << true;
+        QTest::newRow("seen at start, folder removed") << "rmdir a" << true << QList<int>{} << 0 << true;
+        QTest::newRow("seen at start, new record without its file") << "add 5" << true << QList<int>{5} << 1 << true;
     }
 
     void laterChecksFindWhatWent()
@@ -70,6 +78,7 @@ private slots:
         QFETCH(bool, settled);
         QFETCH(QList<int>, gone);
         QFETCH(int, lookedAt);
+        QFETCH(bool, fromStart);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -89,8 +98,12 @@ private slots:
 
         VanishedFileCheck check;
         std::atomic_bool stop{false};
-        QCOMPARE(check.goneFiles(records, stop), QVector<int>());
-        QCOMPARE(check.filesLookedAt(), 4);
+        if (fromStart) {
+            check.trustPresent(QVector<LibraryItemPtr>(records.begin(), records.end()), VanishedFileCheck::now());
+        } else {
+            QCOMPARE(check.goneFiles(records, stop), QVector<int>());
+            QCOMPARE(check.filesLookedAt(), 4);
+        }
 
         const QStringList words = change.split(QLatin1Char(' '));
         const QString what = words.value(0);
@@ -125,6 +138,22 @@ private slots:
         // Nothing further changed: a third check finds nothing new, and the
         // vanished files are still reported while their records are listed.
         QCOMPARE(check.goneFiles(records, stop), QVector<int>(gone.begin(), gone.end()));
+    }
+
+    // A file that went after the start's look began, before the check took
+    // its findings over: the look saw it, but its folder changed since, so
+    // the next check looks again and finds it gone.
+    void goneWhileTheStartLooked()
+    {
+        QTemporaryDir dir;
+        const QList<LibraryItemPtr> records{record(1, dir.path(), QStringLiteral("a/one.mp3"))};
+        QVERIFY(write(records.first()->filePath));
+        const qint64 lookBegan = VanishedFileCheck::now();
+        QVERIFY(QFile::remove(records.first()->filePath));
+        VanishedFileCheck check;
+        check.trustPresent(QVector<LibraryItemPtr>(records.begin(), records.end()), lookBegan);
+        std::atomic_bool stop{false};
+        QCOMPARE(check.goneFiles(records, stop), QVector<int>{1});
     }
 
     // A check asked to stop reports nothing; the next one finds the file.
