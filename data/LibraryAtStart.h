@@ -46,8 +46,9 @@ struct LibraryAtStart
     bool complete = false;
     // When split() began to look at the files (VanishedFileCheck::now()).
     qint64 lookedAtMs = 0;
-    // The check for vanished files that takes over what the look found
-    // (the library's reader makes it); null otherwise.
+    // The All view's check for vanished files, taking over what the look
+    // found of the records of `all` (the library's reader makes it); null
+    // otherwise.
     std::shared_ptr<VanishedFileCheck> filesSeen;
 
     static LibraryAtStart split(const QVector<LibraryItemPtr> &records);

@@ -59,10 +59,11 @@ void LibraryData::doLibraryGet(QString sql)
     LibraryAtStart checked = LibraryAtStart::split(items);
     if (!checked.complete)
         return;
-    // The periodic check for vanished files starts from what this look
-    // found, instead of looking at every file once more.
+    // The All view's periodic check for vanished files starts from what
+    // this look found, over the very list the view will hold, instead of
+    // looking at every file once more.
     checked.filesSeen = std::make_shared<VanishedFileCheck>();
-    checked.filesSeen->trustPresent(checked.existing, checked.lookedAtMs);
+    checked.filesSeen->trustPresent(checked.all, checked.lookedAtMs);
     emit sLibraryGet(items, checked);
 }
 

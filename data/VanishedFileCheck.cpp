@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // A folder stamped this close to the start of a check may change again
@@ -84,11 +86,67 @@ bool VanishedFileCheck::listedIn(Folder &folder, const Seen &seen)
     return folder.names.contains(seen.path.mid(seen.nameAt));
 }
 
+bool VanishedFileCheck::lookAt(const LibraryItem &record, Seen &seen)
+{
+    Folder &folder = m_folders[seen.folder];
+    if (folder.round != m_round)
+        look(folder);
+    if (!folder.usable) {
+        seen.present = false;
+        return false;
+    }
+    const bool unchanged = folder.settled && folder.stamp == folder.settledStamp;
+    if (seen.present && unchanged)
+        return false;
+    ++m_filesLookedAt;
+    // A changed folder is listed once for all its files; a new record in
+    // an unchanged one is looked at alone.
+    seen.present = (!unchanged && listedIn(folder, seen)) || QFileInfo::exists(record.filePath);
+    return !seen.present && record.fileVanished();
+}
+
+QVector<int> VanishedFileCheck::goneFilesOfSameList(const QList<LibraryItemPtr> &records)
+{
+    QVector<int> places = m_missingAt;
+    for (Folder &folder : m_folders) {
+        if (folder.members.isEmpty())
+            continue;
+        look(folder);
+        if (!(folder.settled && folder.stamp == folder.settledStamp))
+            places += folder.members;
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    m_missingAt.clear();
+    QVector<int> gone;
+    for (int at : qAsConst(places)) {
+        const LibraryItem &record = *records.at(at);
+        Seen &seen = m_seen[record.fileId];
+        seen.round = m_round;
+        if (lookAt(record, seen))
+            gone.append(record.fileId);
+        if (!seen.present)
+            m_missingAt.append(at);
+    }
+    return gone;
+}
+
 QVector<int> VanishedFileCheck::goneFiles(const QList<LibraryItemPtr> &records, const std::atomic_bool &stop)
 {
+    if (stop.load())
+        return QVector<int>();
     ++m_round;
     m_roundStart = nowMs();
     m_filesLookedAt = 0;
+    if (!records.isEmpty() && records.isSharedWith(m_lastList)) {
+        const QVector<int> gone = goneFilesOfSameList(records);
+        settleFolders();
+        return gone;
+    }
+    m_lastList.clear();
+    m_missingAt.clear();
+    for (Folder &folder : m_folders)
+        folder.members.clear();
     QVector<int> gone;
     int seenNow = 0;
     for (int i = 0; i < records.size(); ++i) {
@@ -114,23 +172,13 @@ QVector<int> VanishedFileCheck::goneFiles(const QList<LibraryItemPtr> &records, 
         if (seen.round != m_round)
             ++seenNow;
         seen.round = m_round;
-        Folder &folder = m_folders[seen.folder];
-        if (folder.round != m_round)
-            look(folder);
-        if (!folder.usable) {
-            seen.present = false;
-            continue;
-        }
-        const bool unchanged = folder.settled && folder.stamp == folder.settledStamp;
-        if (seen.present && unchanged)
-            continue;
-        ++m_filesLookedAt;
-        // A changed folder is listed once for all its files; a new record in
-        // an unchanged one is looked at alone.
-        seen.present = (!unchanged && listedIn(folder, seen)) || QFileInfo::exists(record.filePath);
-        if (!seen.present && record.fileVanished())
+        m_folders[seen.folder].members.append(i);
+        if (lookAt(record, seen))
             gone.append(record.fileId);
+        if (!seen.present)
+            m_missingAt.append(i);
     }
+    m_lastList = records;
     settleFolders();
     // Records that left the list.
     if (m_seen.size() > seenNow) {
@@ -144,12 +192,16 @@ QVector<int> VanishedFileCheck::goneFiles(const QList<LibraryItemPtr> &records, 
     return gone;
 }
 
-void VanishedFileCheck::trustPresent(const QVector<LibraryItemPtr> &present, qint64 sinceMs)
+void VanishedFileCheck::trustPresent(const QList<LibraryItemPtr> &present, qint64 sinceMs)
 {
     ++m_round;
     m_roundStart = sinceMs;
     m_filesLookedAt = 0;
-    for (const LibraryItemPtr &record : present) {
+    m_missingAt.clear();
+    for (Folder &folder : m_folders)
+        folder.members.clear();
+    for (int i = 0; i < present.size(); ++i) {
+        const LibraryItemPtr &record = present.at(i);
         if (!record || !isCheckedKind(*record) || record->filePath.isEmpty())
             continue;
         Seen &seen = m_seen[record->fileId];
@@ -159,9 +211,14 @@ void VanishedFileCheck::trustPresent(const QVector<LibraryItemPtr> &present, qin
         Folder &folder = m_folders[seen.folder];
         if (folder.round != m_round)
             look(folder);
+        folder.members.append(i);
         // A folder gone since is looked at again anyway.
         seen.present = folder.usable;
+        if (!seen.present)
+            m_missingAt.append(i);
     }
+    // A null record would stop the next check of the same list.
+    m_lastList = present.contains(LibraryItemPtr()) ? QList<LibraryItemPtr>() : present;
     settleFolders();
 }
 

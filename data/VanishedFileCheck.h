@@ -22,6 +22,11 @@
 // a changed folder are looked up in one listing of it; a name the listing
 // lacks is asked of the file system itself before it counts as gone.
 //
+// A check of the very list the last one looked at (a copy sharing its
+// data: no record came or went since) goes by the folders instead of the
+// records: it looks at every folder's stamp and only at the records of the
+// folders that changed and at those whose file was missing last time.
+//
 // One check at a time, on any thread; the object keeps what it saw between
 // checks.
 class VanishedFileCheck
@@ -41,7 +46,7 @@ public:
     // there. A later check looks again at them only where their folder
     // changed since shortly before that look; records not among them are
     // new to it.
-    void trustPresent(const QVector<LibraryItemPtr> &present, qint64 sinceMs);
+    void trustPresent(const QList<LibraryItemPtr> &present, qint64 sinceMs);
 
     // How many files the last check looked at (not the folders).
     int filesLookedAt() const { return m_filesLookedAt; }
@@ -68,6 +73,8 @@ private:
         // of its files.
         bool listed = false;
         QSet<QString> names;
+        // Where its records stand in the list last looked at.
+        QVector<int> members;
     };
     struct Seen
     {
@@ -82,12 +89,21 @@ private:
     int folderOf(const QString &filePath, int *nameAt);
     void look(Folder &folder);
     bool listedIn(Folder &folder, const Seen &seen);
+    // Looks at the record's file if it can have changed; whether it is known
+    // to be gone.
+    bool lookAt(const LibraryItem &record, Seen &seen);
+    // A check of the list last looked at, by its folders.
+    QVector<int> goneFilesOfSameList(const QList<LibraryItemPtr> &records);
     // Ends a round: settles the folders looked at in it.
     void settleFolders();
 
     QHash<QString, int> m_folderIds;
     QVector<Folder> m_folders;
     QHash<int, Seen> m_seen;
+    // The list the last whole check looked at (empty after a stopped one),
+    // and where its records whose file was missing stand in it.
+    QList<LibraryItemPtr> m_lastList;
+    QVector<int> m_missingAt;
     quint64 m_round = 0;
     qint64 m_roundStart = 0;
     int m_filesLookedAt = 0;

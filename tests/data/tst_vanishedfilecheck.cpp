@@ -99,7 +99,7 @@ private slots:
         VanishedFileCheck check;
         std::atomic_bool stop{false};
         if (fromStart) {
-            check.trustPresent(QVector<LibraryItemPtr>(records.begin(), records.end()), VanishedFileCheck::now());
+            check.trustPresent(records, VanishedFileCheck::now());
         } else {
             QCOMPARE(check.goneFiles(records, stop), QVector<int>());
             QCOMPARE(check.filesLookedAt(), 4);
@@ -151,7 +151,7 @@ private slots:
         const qint64 lookBegan = VanishedFileCheck::now();
         QVERIFY(QFile::remove(records.first()->filePath));
         VanishedFileCheck check;
-        check.trustPresent(QVector<LibraryItemPtr>(records.begin(), records.end()), lookBegan);
+        check.trustPresent(records, lookBegan);
         std::atomic_bool stop{false};
         QCOMPARE(check.goneFiles(records, stop), QVector<int>{1});
     }
