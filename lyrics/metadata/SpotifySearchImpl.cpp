@@ -7,6 +7,7 @@
 #include "core/QReplyTimeout.h"
 #include "lyrics/metadata/ID3Matching.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,7 +81,9 @@ void SpotifySearchImpl::getToken(const QString &clientId, const QString &clientS
     m_clientId = clientId;
     m_clientSecret = clientSecret;
 
-    auto *manager = new CappedNetworkAccessManager;
+    // Lives until its answer comes; a request still out when the
+    // application ends goes with the application object.
+    auto *manager = new CappedNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(QUrl(Endpoints::origin(Endpoints::SpotifyAccounts) + QStringLiteral("/api/token")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Authorization",
@@ -88,7 +91,7 @@ void SpotifySearchImpl::getToken(const QString &clientId, const QString &clientS
     QNetworkReply *reply = manager->post(request, QByteArrayLiteral("grant_type=client_credentials"));
     new QReplyTimeout(reply, requestTimeoutMs());
 
-    QObject::connect(reply, &QNetworkReply::finished, [reply, manager] {
+    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
         reply->deleteLater();
         manager->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
