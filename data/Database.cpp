@@ -607,6 +607,21 @@ QVector<QSqlRecord> Database::selectRows(QSqlDatabase db, QString const &sql,
     return rows;
 }
 
+QVector<LibraryItemPtr> Database::selectLibraryItems(QSqlDatabase db, QString const &sql,
+                                                    QVariantList const &values, bool withPlaylistHead)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QString error;
+    if (!prepareAndRun(query, sql, values, &error)) {
+        logFailedStatement(error, sql);
+        return {};
+    }
+    QVector<LibraryItemPtr> items = libraryItemsOf(query, withPlaylistHead);
+    query.finish();
+    return items;
+}
+
 QVariant Database::selectFirst(const QString &sql, const QVariantList &values,
                                const QString &column, bool *found)
 {

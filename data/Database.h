@@ -446,9 +446,18 @@ public:
     // locked while the caller builds items. Empty after a failure.
     static QVector<QSqlRecord> selectRows(QSqlDatabase db, QString const &sql,
                                           QVariantList const &values, int limit = -1);
+    // The rows of a library SELECT on `db`, each mapped as the row mapper
+    // maps it (and, when asked, with the playlist_head it selects): the
+    // columns are looked up once, each row read in place. Empty after a
+    // failure.
+    static QVector<LibraryItemPtr> selectLibraryItems(QSqlDatabase db, QString const &sql,
+                                                      QVariantList const &values,
+                                                      bool withPlaylistHead = false);
 
 private:
     QVector<int> selectRowIds(QString const &sql, QVariantList const &values);
+    // Every row of a run query through the row mapper, columns by position.
+    static QVector<LibraryItemPtr> libraryItemsOf(QSqlQuery &query, bool withPlaylistHead);
 
     QMutex m_libraryReadMutex;
     // ========================================== end of the library queries

@@ -88,7 +88,105 @@ QString cleanedTitle(QString title)
 
 QString createTimeText(const QVariant &value)
 {
+    // The column holds SQLite's "yyyy-MM-dd hh:mm:ss", a local time: shown
+    // with its own digits, without a trip through the time zone for each
+    // row. Anything else goes through QDateTime.
+    if (value.type() == QVariant::String) {
+        const QString text = value.toString();
+        const auto digits = [&text](int from, int count) {
+            int number = 0;
+            for (int i = from; i < from + count; ++i) {
+                const QChar c = text.at(i);
+                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                    return -1;
+                number = number * 10 + (c.unicode() - '0');
+            }
+            return number;
+        };
+        if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
+            && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':')
+            && text.at(16) == QLatin1Char(':')) {
+            const int year = digits(0, 4);
+            const QDate date(year, digits(5, 2), digits(8, 2));
+            const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+            if (year >= 0 && date.isValid() && time.isValid())
+                return date.toString(QStringLiteral("yyyy/MM/dd ")) + time.toString(QStringLiteral("hh:mm"));
+        }
+    }
     return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+}
+
+// Where the row mapper's columns stand in a statement's rows; -1 for a
+// column the statement lacks.
+struct LibraryColumns
+{
+    explicit LibraryColumns(const QSqlRecord &layout)
+        : relativepath(layout.indexOf(QLatin1String("relativepath")))
+        , location(layout.indexOf(QLatin1String("location")))
+        , format(layout.indexOf(QLatin1String("format")))
+        , sourceUrl(layout.indexOf(QLatin1String("sourceUrl")))
+        , downloadUrl(layout.indexOf(QLatin1String("downloadUrl")))
+        , title(layout.indexOf(QLatin1String("title")))
+        , medialocation(layout.indexOf(QLatin1String("medialocation")))
+        , filesize(layout.indexOf(QLatin1String("filesize")))
+        , insertTime(layout.indexOf(QLatin1String("insert_time")))
+        , state(layout.indexOf(QLatin1String("state")))
+        , locationId(layout.indexOf(QLatin1String("locationId")))
+        , duration(layout.indexOf(QLatin1String("duration")))
+        , createtm(layout.indexOf(QLatin1String("createtm")))
+        , snapshot(layout.indexOf(QLatin1String("snapshot")))
+        , favicon(layout.indexOf(QLatin1String("favicon")))
+        , quality(layout.indexOf(QLatin1String("quality")))
+        , specQuality(layout.indexOf(QLatin1String("spec_quality")))
+        , hasCc(layout.indexOf(QLatin1String("has_cc")))
+        , showSnapshot(layout.indexOf(QLatin1String("show_snapshot")))
+        , isBatch(layout.indexOf(QLatin1String("is_batch")))
+        , meta(layout.indexOf(QLatin1String("meta")))
+        , playlistHead(layout.indexOf(QLatin1String("playlist_head")))
+    {
+    }
+
+    int relativepath, location, format, sourceUrl, downloadUrl, title, medialocation, filesize, insertTime,
+        state, locationId, duration, createtm, snapshot, favicon, quality, specQuality, hasCc, showSnapshot,
+        isBatch, meta, playlistHead;
+};
+
+// Fills the item from a row (a QSqlRecord or a query on its current row).
+template <typename Row>
+void fillLibraryItem(LibraryItem &item, const Row &row, const LibraryColumns &columns)
+{
+    const auto value = [&row](int column) { return column < 0 ? QVariant() : row.value(column); };
+    const auto text = [&value](int column) { return value(column).toString(); };
+    const auto number = [&value](int column) { return value(column).toInt(); };
+
+    item.relativepath = text(columns.relativepath);
+    QString folder = text(columns.location);
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    item.filePath = folder + item.relativepath;
+    item.format = text(columns.format);
+    item.sourceUrl = text(columns.sourceUrl);
+    item.downloadUrl = text(columns.downloadUrl);
+    item.title = text(columns.title);
+    item.medialocation = number(columns.medialocation);
+    item.offerFileSize(value(columns.filesize).toLongLong());
+    item.fileId = number(columns.insertTime);
+    item.state = number(columns.state);
+    item.locationId = number(columns.locationId);
+    item.duration = text(columns.duration);
+    item.createtm = createTimeText(value(columns.createtm));
+    item.snapshot = text(columns.snapshot);
+    item.favicon = text(columns.favicon);
+    item.quality = number(columns.quality);
+    item.spec_quality = number(columns.specQuality);
+    item.has_cc = number(columns.hasCc);
+    item.show_snapshot = number(columns.showSnapshot);
+    item.is_batch = number(columns.isBatch);
+    item.meta = text(columns.meta);
+    // An unfinished download lies in the downloading folder, whatever save
+    // folder it will be filed under.
+    if (item.isDownloading())
+        item.filePath = StoragePath::defaultStoragePath() + item.relativepath;
 }
 
 } // namespace
@@ -210,12 +308,7 @@ QVector<LibraryItemPtr> Database::librarysGet(QString sql)
 QVector<LibraryItemPtr> Database::librarysGet(QString const &sql, QVariantList const &values)
 {
     QMutexLocker locker(&m_libraryReadMutex);
-    const QVector<QSqlRecord> rows = selectRows(getConnection(), sql, values);
-    QVector<LibraryItemPtr> items;
-    items.reserve(rows.size());
-    for (const QSqlRecord &row : rows)
-        items.append(recordToLibraryItemPtr(LibraryItemPtr(new LibraryItem), row));
-    return items;
+    return selectLibraryItems(getConnection(), sql, values);
 }
 
 LibraryItemPtr Database::libraryGetByFileId(int id)
@@ -329,40 +422,21 @@ LibraryItemPtr Database::queryToLibraryItemPtr(LibraryItemPtr item, QSqlQuery co
 
 LibraryItemPtr Database::recordToLibraryItemPtr(LibraryItemPtr item, QSqlRecord const &row)
 {
-    const auto text = [&row](const char *column) {
-        return row.value(QLatin1String(column)).toString();
-    };
-    const auto number = [&row](const char *column) {
-        return row.value(QLatin1String(column)).toInt();
-    };
-
-    item->relativepath = text("relativepath");
-    QString folder = text("location");
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    item->filePath = folder + item->relativepath;
-    item->format = text("format");
-    item->sourceUrl = text("sourceUrl");
-    item->downloadUrl = text("downloadUrl");
-    item->title = text("title");
-    item->medialocation = number("medialocation");
-    item->offerFileSize(row.value(QLatin1String("filesize")).toLongLong());
-    item->fileId = number("insert_time");
-    item->state = number("state");
-    item->locationId = number("locationId");
-    item->duration = text("duration");
-    item->createtm = createTimeText(row.value(QLatin1String("createtm")));
-    item->snapshot = text("snapshot");
-    item->favicon = text("favicon");
-    item->quality = number("quality");
-    item->spec_quality = number("spec_quality");
-    item->has_cc = number("has_cc");
-    item->show_snapshot = number("show_snapshot");
-    item->is_batch = number("is_batch");
-    item->meta = text("meta");
-    // An unfinished download lies in the downloading folder, whatever save
-    // folder it will be filed under.
-    if (item->isDownloading())
-        item->filePath = StoragePath::defaultStoragePath() + item->relativepath;
+    fillLibraryItem(*item, row, LibraryColumns(row));
     return item;
+}
+
+QVector<LibraryItemPtr> Database::libraryItemsOf(QSqlQuery &query, bool withPlaylistHead)
+{
+    QVector<LibraryItemPtr> items;
+    const LibraryColumns columns(query.record());
+    const int playlistHead = withPlaylistHead ? columns.playlistHead : -1;
+    while (query.next()) {
+        LibraryItemPtr item(new LibraryItem);
+        fillLibraryItem(*item, query, columns);
+        if (playlistHead >= 0)
+            item->playlist_head = query.value(playlistHead).toString();
+        items.append(item);
+    }
+    return items;
 }

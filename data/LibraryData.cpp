@@ -90,11 +90,9 @@ QVector<LibraryItemPtr> LibraryData::librarysGet(QString sql)
 {
     // The rows are read first and the statement ended, so writers on other
     // connections wait only for the read, not for the deciphering.
-    const QVector<QSqlRecord> rows = Database::selectRows(m_db, sql, {});
-    QVector<LibraryItemPtr> items;
-    items.reserve(rows.size());
-    for (const QSqlRecord &row : rows)
-        items.append(recordToItem(LibraryItemPtr(new LibraryItem), row));
+    const QVector<LibraryItemPtr> items = Database::selectLibraryItems(m_db, sql, {}, true);
+    for (const LibraryItemPtr &item : items)
+        decipher(*item);
     return items;
 }
 
@@ -106,11 +104,16 @@ LibraryItemPtr LibraryData::queryToLibraryItemPtr(LibraryItemPtr item, QSqlQuery
 LibraryItemPtr LibraryData::recordToItem(LibraryItemPtr item, QSqlRecord const &row) const
 {
     Database::recordToLibraryItemPtr(item, row);
-    if (!item->downloadUrl.startsWith(QLatin1String("http")))
-        item->downloadUrl = aes_decoder(item->downloadUrl, Database::kLinkKey);
-    item->meta.clear();
     item->playlist_head = row.value(QStringLiteral("playlist_head")).toString();
+    decipher(*item);
     return item;
+}
+
+void LibraryData::decipher(LibraryItem &item)
+{
+    if (!item.downloadUrl.startsWith(QLatin1String("http")))
+        item.downloadUrl = aes_decoder(item.downloadUrl, Database::kLinkKey);
+    item.meta.clear();
 }
 
 void LibraryData::exec(QString const &sql)

@@ -61,6 +61,8 @@ public slots:
 
 private:
     LibraryItemPtr recordToItem(LibraryItemPtr item, QSqlRecord const &row) const;
+    // The stored link deciphered; the meta left out.
+    static void decipher(LibraryItem &item);
     QVector<LibraryItemPtr> itemsForReceiver(QString const &sql);
 
     QSqlDatabase m_db;

@@ -265,6 +265,36 @@ private slots:
         QCOMPARE(items[5]->createtm, QString());
     }
 
+    // The creation time as the views show it, whatever the column holds:
+    // the text QDateTime makes of it, read by the reader and by the
+    // database's own queries alike.
+    void creationTimeTexts()
+    {
+        const QStringList stored{QStringLiteral("2024-03-01 18:30:59"), QStringLiteral("1999-12-31 00:00:00"),
+                                 QStringLiteral("2024-03-01T18:30:00"), QStringLiteral("2024-02-30 10:00:00"),
+                                 QStringLiteral("2024-03-01 24:00:00"), QStringLiteral("2024-03-01 18:30"),
+                                 QStringLiteral("2024-03-01"),          QStringLiteral("2024-03-01 18:30:00.250"),
+                                 QStringLiteral("2024-3-01 18:30:00"),  QStringLiteral("2O24-03-01 18:30:00"),
+                                 QStringLiteral("not a date"),          QString()};
+        const QString path = newPath();
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            for (int i = 0; i < stored.size(); ++i) {
+                QVERIFY(insertRow(*db, musicRow(i + 1, QStringLiteral("song %1").arg(i),
+                                                {{QStringLiteral("createtm"), stored.at(i)}})));
+            }
+        }
+        const QHash<int, LibraryItemPtr> items = byRowId(loadAll(path));
+        QCOMPARE(items.size(), stored.size());
+        auto db = LibraryFixtures::openDatabase(path);
+        for (int i = 0; i < stored.size(); ++i) {
+            const QString expected = QVariant(stored.at(i)).toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+            QCOMPARE(items.value(i + 1)->createtm, expected);
+            QCOMPARE(db->libraryGetByFileId(i + 1)->createtm, expected);
+        }
+        QCOMPARE(items.value(1)->createtm, QStringLiteral("2024/03/01 18:30"));
+    }
+
     void emptyAndFailingRequestsAreAnswered()
     {
         const QString path = newPath();
