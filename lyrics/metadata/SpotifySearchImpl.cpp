@@ -7,7 +7,6 @@
 #include "core/QReplyTimeout.h"
 #include "lyrics/metadata/ID3Matching.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,9 +80,10 @@ void SpotifySearchImpl::getToken(const QString &clientId, const QString &clientS
     m_clientId = clientId;
     m_clientSecret = clientSecret;
 
-    // Lives until its answer comes; a request still out when the
-    // application ends goes with the application object.
-    auto *manager = new CappedNetworkAccessManager(QCoreApplication::instance());
+    // One for every token request (they come from the GUI thread), made on
+    // first use and never freed: a request still out when the application
+    // ends stays reachable through it.
+    static CappedNetworkAccessManager *const manager = new CappedNetworkAccessManager;
     QNetworkRequest request(QUrl(Endpoints::origin(Endpoints::SpotifyAccounts) + QStringLiteral("/api/token")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Authorization",
@@ -91,9 +91,8 @@ void SpotifySearchImpl::getToken(const QString &clientId, const QString &clientS
     QNetworkReply *reply = manager->post(request, QByteArrayLiteral("grant_type=client_credentials"));
     new QReplyTimeout(reply, requestTimeoutMs());
 
-    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
+    QObject::connect(reply, &QNetworkReply::finished, manager, [reply] {
         reply->deleteLater();
-        manager->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
             qDebug().noquote() << "[id3]" << " spotify token error:" << reply->errorString();
             if (m_retryCnt < kMaxRetries) {
