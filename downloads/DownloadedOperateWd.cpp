@@ -362,6 +362,31 @@ void DownloadedOperateWd::retranslateTooltips()
     m_moreBtn->setToolTip(format_tooltip_text(tr("More")));
 }
 
+void DownloadedOperateWd::rebind(int fileId)
+{
+    m_fileId = fileId;
+    m_item.reset();
+    m_fileType = 0;
+    m_curOperate = PROGRESS_STATE(0);
+    // A picture still on its way was asked for the record shown before.
+    m_timer.stop();
+    m_snapshot = RowPicture();
+    m_favicon = RowPicture();
+    m_snapshotLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_picture.png")));
+    m_faviconLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_logo.png")));
+    m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
+    // Setting a sheet, even an empty one, restyles the label.
+    if (!m_qualityLabel->styleSheet().isEmpty())
+        m_qualityLabel->setStyleSheet(QString());
+    m_qualityLabel->setText(QStringLiteral("1080P"));
+    m_subtitleLabel->setText(QStringLiteral("CC"));
+    if (!m_statusLabel->isHidden()) {
+        m_statusLabel->hide();
+        m_dataLine->show();
+    }
+    m_rebound = true;
+}
+
 void DownloadedOperateWd::setLibraryItemPtr(LibraryItemPtr item)
 {
     m_item = item;
@@ -486,7 +511,18 @@ void DownloadedOperateWd::setTitle(const QString &title)
     m_title = title;
     const QFontMetrics metrics(m_titleLabel->font());
     m_titleWidth = metrics.horizontalAdvance(title);
+    // A new row fits its title to the view it is made for, and again to
+    // its list when it is first shown there (its pending resize). A row
+    // shown again for another record does the same: on screen it fits to
+    // its list, off screen to the view and once more when it is shown.
     const QWidget *host = parentWidget() ? parentWidget() : this;
+    if (m_rebound) {
+        m_rebound = false;
+        if (!isVisible() && m_owner) {
+            host = m_owner;
+            setAttribute(Qt::WA_PendingResizeEvent);
+        }
+    }
     int free = host->width() - 365;
     if (m_showQuality)
         free -= m_qualityLabel->width() + 11;

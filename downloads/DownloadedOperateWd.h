@@ -31,6 +31,13 @@ public:
     int fileType() const { return m_fileType; }
     QListWidgetItem *listItem() const { return m_listItem; }
 
+    // Makes the row a new row for `fileId` again, keeping its widgets, its
+    // list item and its connections: what a new row shows before it is
+    // filled, no record, no picture on its way. A list re-points its rows
+    // at other records this way instead of making new ones; fill it as a
+    // new row afterwards.
+    void rebind(int fileId);
+
     void setLibraryItemPtr(LibraryItemPtr item);
     LibraryItemPtr libraryItem() const { return m_item; }
     void setIsNew(bool isNew);
@@ -135,6 +142,8 @@ private:
     QTimer m_timer;
     bool m_showQuality = false;
     bool m_showCC = false;
+    // Set by rebind(): the next title is fitted as a new row fits it.
+    bool m_rebound = false;
 
     QLabel *m_index = nullptr;
     QLabel *m_snapshotLabel = nullptr;

@@ -80,37 +80,29 @@ bool removeLastRowOf(QListWidget *list, int fileId)
 
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
+                const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &fill,
                 const std::function<void(const LibraryItemPtr &, int)> &make)
 {
-    // A row is kept for the very record it shows (a load brings new records
-    // under the same ids). How often each record is still wanted from the
-    // current place on:
-    QHash<const LibraryItem *, int> wanted;
-    for (const LibraryItemPtr &record : window)
-        ++wanted[record.data()];
-    const auto recordOfRow = [list](int row) -> const LibraryItem * {
-        const DownloadedOperateWd *widget = rowWidget(list, row);
-        return widget ? widget->libraryItem().data() : nullptr;
-    };
-    for (int place = 0; place < window.size(); ++place) {
-        const LibraryItemPtr &record = window.at(place);
-        // Rows before `place` show the window's first records. A row here
-        // that no later place wants goes; one wanted later stays below.
-        const LibraryItem *shown = nullptr;
-        while (place < list->count()) {
-            shown = recordOfRow(place);
-            if (shown && (shown == record.data() || wanted.value(shown) > 0))
-                break;
-            removeRow(list, place);
-        }
-        if (place < list->count() && shown && shown == record.data())
-            keep(rowWidget(list, place), record, place);
-        else
-            make(record, place);
-        --wanted[record.data()];
-    }
+    // A new row costs far more than filling one that is there: the rows
+    // stay where they are and show the records of their places.
     for (int row = list->count() - 1; row >= window.size(); --row)
         removeRow(list, row);
+    for (int place = 0; place < window.size(); ++place) {
+        const LibraryItemPtr &record = window.at(place);
+        DownloadedOperateWd *row = place < list->count() ? rowWidget(list, place) : nullptr;
+        if (place < list->count() && !row) {
+            // A list item without its row widget: made again.
+            removeRow(list, place);
+        }
+        if (!row) {
+            make(record, place);
+        } else if (row->libraryItem() == record) {
+            keep(row, record, place);
+        } else {
+            row->rebind(record->fileId);
+            fill(row, record, place);
+        }
+    }
     list->setCurrentItem(nullptr);
     list->clearSelection();
     list->scrollToTop();

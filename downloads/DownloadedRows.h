@@ -49,13 +49,17 @@ void clearRows(QListWidget *list);
 bool removeLastRowOf(QListWidget *list, int fileId);
 
 // Makes the rows of `list` show `window`, in its order, as if they were
-// made afresh for it, but keeping every row whose record (the same record,
-// not only the same file id) the window holds:
-// `keep` brings such a row up to date for its place, `make` makes the row
-// of a record at a place (inserting it at that row), and the other rows go.
+// made afresh for it, with the row widgets it has: the row at each place
+// that shows that place's record already (the same record, not only the
+// same file id) is brought up to date for its place by `keep`; any other
+// row there is re-pointed at the place's record (DownloadedOperateWd::
+// rebind, then `fill` fills it as a new row); `make` makes the row of a
+// record at a place (inserting it at that row) only where the list has no
+// row yet, and rows beyond the window go.
 // Afterwards no row is current or selected and the list is at its top.
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
+                const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &fill,
                 const std::function<void(const LibraryItemPtr &, int)> &make);
 
 // The record next to the run of `records` that `list` shows: the first

@@ -208,6 +208,19 @@ void DownloadedWd::insertRowAt(const LibraryItemPtr &record, bool inSearch, int 
     QListWidgetItem *listItem = DownloadedRows::insertListItemAt(list, place);
 
     auto *row = new DownloadedOperateWd(record->fileId, listItem, this);
+    fillRow(row, record, inSearch);
+
+    list->setItemWidget(listItem, row);
+
+    DownloadedRows::connectRow(row, this, true);
+
+    m_notFoundLabel->hide();
+    if (scrollTo)
+        list->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
+}
+
+void DownloadedWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch)
+{
     row->setLibraryItemPtr(record);
     row->setIsNew(record->isNewFile());
     row->setDate(record->createtm);
@@ -228,14 +241,6 @@ void DownloadedWd::insertRowAt(const LibraryItemPtr &record, bool inSearch, int 
     if (record->isMusic())
         row->setCCShowLrc();
     row->setTitle(record->title);
-
-    list->setItemWidget(listItem, row);
-
-    DownloadedRows::connectRow(row, this, true);
-
-    m_notFoundLabel->hide();
-    if (scrollTo)
-        list->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
 }
 
 void DownloadedWd::onScrollEnd(bool atTop)
@@ -580,14 +585,17 @@ void DownloadedWd::searchText(QString text)
             QMutexLocker locker(&m_searchMutex);
             m_searchItems = matches;
         }
-        // The rows of the first matches, as if made afresh: those that show
-        // one of them already stay, with its new place and its new mark.
+        // The rows of the first matches, as if made afresh: the rows there
+        // show them (a row that shows its place's record already takes only
+        // its new place and new mark); rows are made only where the list
+        // has none yet.
         DownloadedRows::showWindow(
             ui->downloaded_search_tab, matches.mid(0, m_windowSize),
             [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
                 row->setIndex(place);
                 row->setIsNew(record->isNewFile());
             },
+            [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
             [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); });
         if (matches.isEmpty())
             showCouldNotFindText(true, text);

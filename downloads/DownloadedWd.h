@@ -16,6 +16,7 @@
 #include <memory>
 
 class DownloadBaseListWidget;
+class DownloadedOperateWd;
 class NoFilesYet;
 class VanishedFileCheck;
 class QLabel;
@@ -129,6 +130,8 @@ private:
     // The row of `record` inserted at row `place` of the search (inSearch)
     // or main list widget.
     void insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo);
+    // Fills a new (or rebound) row with its record.
+    void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch);
     void addFreeItem();
     // Positions from `from` on (see DownloadedRows::renumber).
     void resetLibraryItemVecIndex(int from = 0);

@@ -158,6 +158,18 @@ void MusicWd::insertRowAt(const LibraryItemPtr &item, bool search, int place)
 void MusicWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo)
 {
     DownloadBaseListWidget *list = search ? ui->music_search_tab : ui->music_tab;
+    fillRow(row, item, search);
+    DownloadedRows::place(list, row);
+    DownloadedRows::connectRow(row, this, true);
+
+    m_notFindLabel->hide();
+    onMusicCountChange();
+    if (scrollTo)
+        list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
+}
+
+void MusicWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search)
+{
     row->setLibraryItemPtr(item);
     row->setIsNew(item->isNewFile());
     row->setDate(item->createtm);
@@ -175,13 +187,6 @@ void MusicWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, b
     if (item->isMusic())
         row->setCCShowLrc();
     row->setTitle(item->title);
-    DownloadedRows::place(list, row);
-    DownloadedRows::connectRow(row, this, true);
-
-    m_notFindLabel->hide();
-    onMusicCountChange();
-    if (scrollTo)
-        list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
 }
 
 void MusicWd::onScrollEnd(bool top)
@@ -475,15 +480,17 @@ void MusicWd::searchText(const QString &text)
 
 void MusicWd::showSearchWindow()
 {
-    // The rows that show one of the first matches already stay, with its
-    // new place (the list may have been scrolled) and its new mark; the
-    // others are made again.
+    // The rows there show the first matches: a row that shows its place's
+    // record already takes only its new place (the list may have been
+    // scrolled) and its new mark, the others are filled again; rows are
+    // made only where the list has none yet.
     DownloadedRows::showWindow(
         ui->music_search_tab, m_searchItemVec.mid(0, m_nShowCount),
         [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
             row->setIndex(place);
             row->setIsNew(record->isNewFile());
         },
+        [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
         [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); });
 }
 

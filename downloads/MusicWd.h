@@ -116,6 +116,8 @@ private:
     void insertRowAt(const LibraryItemPtr &item, bool search, int place);
     // Fills a new row with its record and puts it in its list.
     void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
+    // Fills a new (or rebound) row with its record.
+    void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search);
     // Positions from `from` on (see DownloadedRows::renumber).
     void resetLibraryItemVecIndex(int from = 0);
     // Fills the window of the search list (`search`) or of the main list

@@ -703,11 +703,11 @@ private slots:
     }
 
     // The Music tab searches a growing text within its last matches and
-    // keeps the rows already in place: after every keystroke of a sequence
+    // shows the matches in the rows it has: after every keystroke of a sequence
     // the matches are those of a plain search over all songs, and the rows
     // (ids, numbers, titles, none selected, none current) are those of a
     // tab that searched the text at once, even after the rows were
-    // selected or the list scrolled; a song that had a search row keeps it.
+    // selected or the list scrolled; no row is made where the list had one.
     void musicSearchSequence_data()
     {
         QTest::addColumn<QStringList>("keystrokes");
@@ -747,9 +747,9 @@ private slots:
                 for (int step = 0; step < 4; ++step)
                     emit found->sScrollBarMax();
             }
-            QHash<int, QPointer<QWidget>> before;
+            QList<QPointer<QWidget>> before;
             for (int row = 0; row < found->count(); ++row)
-                before.insert(DownloadedRows::fileIdOfRow(found, row), found->itemWidget(found->item(row)));
+                before << found->itemWidget(found->item(row));
             edit->setText(text);
             QCOMPARE(typed.isSearching(), !text.isEmpty());
             if (text.isEmpty())
@@ -764,12 +764,10 @@ private slots:
             QCOMPARE(rowIds(found), expected.mid(0, 15));
             QCOMPARE(shownRows(found), shownRows(freshList));
             QCOMPARE(found->currentRow(), freshList->currentRow());
-            // A song that had a search row keeps that row.
-            for (int row = 0; row < found->count(); ++row) {
-                const int id = DownloadedRows::fileIdOfRow(found, row);
-                if (before.contains(id))
-                    QVERIFY(found->itemWidget(found->item(row)) == before.value(id));
-            }
+            // The rows there show the matches: a row is made only where
+            // the list had none.
+            for (int row = 0; row < qMin(found->count(), before.size()); ++row)
+                QVERIFY(found->itemWidget(found->item(row)) == before.at(row));
             settleDeletions();
             QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count());
         }
