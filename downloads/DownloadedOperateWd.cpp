@@ -30,6 +30,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // Rows are built often, and a style sheet on the row would make every one
 // of its children go through the style-sheet machinery. So only the few
@@ -362,9 +364,10 @@ void DownloadedOperateWd::retranslateTooltips()
     m_moreBtn->setToolTip(format_tooltip_text(tr("More")));
 }
 
-void DownloadedOperateWd::rebind(int fileId)
+void DownloadedOperateWd::rebind(int fileId, QListWidgetItem *item)
 {
     m_fileId = fileId;
+    m_listItem = item;
     m_item.reset();
     m_fileType = 0;
     m_curOperate = PROGRESS_STATE(0);
@@ -372,9 +375,18 @@ void DownloadedOperateWd::rebind(int fileId)
     m_timer.stop();
     m_snapshot = RowPicture();
     m_favicon = RowPicture();
-    m_snapshotLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_picture.png")));
-    m_faviconLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_logo.png")));
-    m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
+    // The pictures of a new row, each set again only when another shows.
+    static const QPixmap snapshot(QStringLiteral(":/image/downloading_picture.png"));
+    static const QPixmap favicon(QStringLiteral(":/image/downloading_logo.png"));
+    for (const auto &picture : {std::make_pair(m_snapshotLabel, &snapshot), std::make_pair(m_faviconLabel, &favicon)}) {
+        const QPixmap *shown = picture.first->pixmap();
+        if (!shown || shown->cacheKey() != picture.second->cacheKey())
+            picture.first->setPixmap(*picture.second);
+    }
+    if (m_photoIcon) {
+        m_photoIcon = false;
+        m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
+    }
     // Setting a sheet, even an empty one, restyles the label.
     if (!m_qualityLabel->styleSheet().isEmpty())
         m_qualityLabel->setStyleSheet(QString());
@@ -383,6 +395,11 @@ void DownloadedOperateWd::rebind(int fileId)
     if (!m_statusLabel->isHidden()) {
         m_statusLabel->hide();
         m_dataLine->show();
+    }
+    // The buttons that show while the mouse is over the row.
+    if (!underMouse()) {
+        for (QWidget *button : {m_playBtn, m_locationBtn, m_moreBtn, m_addBtn})
+            button->hide();
     }
     m_rebound = true;
 }
@@ -423,6 +440,7 @@ void DownloadedOperateWd::setFormat(const QString &format)
     } else if (upper == QLatin1String("JPG")) {
         icon = QStringLiteral("image");
         m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_photo@2x.png")));
+        m_photoIcon = true;
     }
     if (m_formatIcon->property(kFormatIconProperty).toString() != icon) {
         m_formatIcon->setProperty(kFormatIconProperty, icon);

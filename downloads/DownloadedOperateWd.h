@@ -31,12 +31,13 @@ public:
     int fileType() const { return m_fileType; }
     QListWidgetItem *listItem() const { return m_listItem; }
 
-    // Makes the row a new row for `fileId` again, keeping its widgets, its
-    // list item and its connections: what a new row shows before it is
-    // filled, no record, no picture on its way. A list re-points its rows
-    // at other records this way instead of making new ones; fill it as a
-    // new row afterwards.
-    void rebind(int fileId);
+    // Makes the row a new row for `fileId` on `item` again, keeping its
+    // widgets and its connections: what a new row shows before it is
+    // filled, no record, no picture on its way, its timer stopped. A list
+    // re-points its rows at other records this way instead of making new
+    // ones; fill it as a new row afterwards. A row kept aside for later
+    // takes -1 and no item.
+    void rebind(int fileId, QListWidgetItem *item);
 
     void setLibraryItemPtr(LibraryItemPtr item);
     LibraryItemPtr libraryItem() const { return m_item; }
@@ -144,6 +145,8 @@ private:
     bool m_showCC = false;
     // Set by rebind(): the next title is fitted as a new row fits it.
     bool m_rebound = false;
+    // The play button shows the picture icon (a JPG record).
+    bool m_photoIcon = false;
 
     QLabel *m_index = nullptr;
     QLabel *m_snapshotLabel = nullptr;

@@ -3,6 +3,7 @@
 #include "browser/WebBridge.h"
 #include "core/InitSkin.h"
 #include "downloads/DownloadedOperateWd.h"
+#include "downloads/SpareRowDelegate.h"
 #include "core/FileHelpers.h"
 #include "engine/DataManage.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -78,15 +79,48 @@ bool removeLastRowOf(QListWidget *list, int fileId)
     return false;
 }
 
+void spareRow(QListWidget *list, int row, int spareRows)
+{
+    QListWidgetItem *item = list->item(row);
+    DownloadedOperateWd *widget = rowWidget(list, row);
+    if (!item || !widget || !qobject_cast<SpareRowDelegate *>(list->itemDelegate())
+        || DownloadedRows::spareRows(list).size() >= spareRows) {
+        removeRow(list, row);
+        return;
+    }
+    // The list hides the widget as its row goes and leaves it to the
+    // delegate, which keeps a spare one.
+    SpareRowDelegate::markSpare(widget, true);
+    delete list->takeItem(row);
+    widget->hide();
+    // No record, no item, nothing on its way.
+    widget->rebind(-1, nullptr);
+}
+
+QList<DownloadedOperateWd *> spareRows(const QListWidget *list)
+{
+    QList<DownloadedOperateWd *> spares;
+    for (DownloadedOperateWd *widget :
+         list->viewport()->findChildren<DownloadedOperateWd *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (SpareRowDelegate::isSpare(widget))
+            spares.append(widget);
+    }
+    return spares;
+}
+
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &fill,
-                const std::function<void(const LibraryItemPtr &, int)> &make)
+                const std::function<void(const LibraryItemPtr &, int)> &make, int spareRows)
 {
     // A new row costs far more than filling one that is there: the rows
-    // stay where they are and show the records of their places.
+    // stay where they are and show the records of their places, and the
+    // row widgets of rows that go wait for the next window that grows.
     for (int row = list->count() - 1; row >= window.size(); --row)
-        removeRow(list, row);
+        spareRow(list, row, spareRows);
+    QList<DownloadedOperateWd *> spares;
+    if (window.size() > list->count())
+        spares = DownloadedRows::spareRows(list);
     for (int place = 0; place < window.size(); ++place) {
         const LibraryItemPtr &record = window.at(place);
         DownloadedOperateWd *row = place < list->count() ? rowWidget(list, place) : nullptr;
@@ -94,13 +128,19 @@ void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
             // A list item without its row widget: made again.
             removeRow(list, place);
         }
-        if (!row) {
-            make(record, place);
-        } else if (row->libraryItem() == record) {
+        if (row && row->libraryItem() == record) {
             keep(row, record, place);
-        } else {
-            row->rebind(record->fileId);
+        } else if (row) {
+            row->rebind(record->fileId, row->listItem());
             fill(row, record, place);
+        } else if (!spares.isEmpty()) {
+            DownloadedOperateWd *spare = spares.takeLast();
+            SpareRowDelegate::markSpare(spare, false);
+            spare->rebind(record->fileId, insertListItemAt(list, place));
+            fill(spare, record, place);
+            list->setItemWidget(spare->listItem(), spare);
+        } else {
+            make(record, place);
         }
     }
     list->setCurrentItem(nullptr);

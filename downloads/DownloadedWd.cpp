@@ -9,6 +9,7 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
+#include "downloads/SpareRowDelegate.h"
 #include "downloads/VanishedFileCheck.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
@@ -64,6 +65,8 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     ui->downloaded_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     showClearSearchBtn(false);
 
+    // A search keeps the row widgets of rows it no longer needs for the next.
+    ui->downloaded_search_tab->setItemDelegate(new SpareRowDelegate(ui->downloaded_search_tab));
     for (DownloadBaseListWidget *list : {ui->downloaded_tab, ui->downloaded_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &DownloadedWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &DownloadedWd::onScrollBarMin);
@@ -596,7 +599,8 @@ void DownloadedWd::searchText(QString text)
                 row->setIsNew(record->isNewFile());
             },
             [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
-            [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); });
+            [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); },
+            m_windowSize);
         if (matches.isEmpty())
             showCouldNotFindText(true, text);
     } else {

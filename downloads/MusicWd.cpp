@@ -10,6 +10,7 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
+#include "downloads/SpareRowDelegate.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/BallWd.h"
@@ -52,6 +53,8 @@ MusicWd::MusicWd(QWidget *parent)
     ui->music_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     showClearSearchBtn(false);
 
+    // A search keeps the row widgets of rows it no longer needs for the next.
+    ui->music_search_tab->setItemDelegate(new SpareRowDelegate(ui->music_search_tab));
     for (DownloadBaseListWidget *list : {ui->music_tab, ui->music_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &MusicWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &MusicWd::onScrollBarMin);
@@ -491,7 +494,7 @@ void MusicWd::showSearchWindow()
             row->setIsNew(record->isNewFile());
         },
         [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
-        [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); });
+        [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); }, m_nShowCount);
 }
 
 void MusicWd::onClearSearchBtnClicked()

@@ -768,8 +768,14 @@ private slots:
             // the list had none.
             for (int row = 0; row < qMin(found->count(), before.size()); ++row)
                 QVERIFY(found->itemWidget(found->item(row)) == before.at(row));
+            // Every row widget is a row's, or one of at most a window of
+            // hidden spares.
             settleDeletions();
-            QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count());
+            const QList<DownloadedOperateWd *> spares = DownloadedRows::spareRows(found);
+            QVERIFY(spares.size() <= 15);
+            for (const DownloadedOperateWd *spare : spares)
+                QVERIFY(spare->isHidden() && spare->fileId() == -1 && !spare->listItem());
+            QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count() + spares.size());
         }
     }
 
