@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -386,6 +387,8 @@ private slots:
         QTest::newRow("titles beyond ASCII")
             << QStringList{"\u00e9", "\u00e9t", "\u00e9t\u00e9", "\u00c9T\u00c9 2", "k", "ke", "\u212A", "\u017f"};
         QTest::newRow("nothing, then something") << QStringList{"zz", "z", "", "zz", "p"};
+        QTest::newRow("nothing between two windows")
+            << QStringList{"session", "zz", "session", "ses", "river 1", "river", "zz", "", "s"};
         QTest::newRow("a record seen meanwhile") << QStringList{"session", "*", "session 1", "*", "session"};
         QTest::newRow("arrivals during a search")
             << QStringList{"session", "+Session arrived", "session a", "+Piano arrived", "s", "session"};
@@ -452,6 +455,9 @@ private slots:
             QList<QPointer<QWidget>> before;
             for (int row = 0; row < searchList()->count(); ++row)
                 before << searchList()->itemWidget(searchList()->item(row));
+            QSet<QWidget *> spares;
+            for (DownloadedOperateWd *spare : DownloadedRows::spareRows(searchList()))
+                spares.insert(spare);
             counts.clear();
             searchEdit()->setText(step);
             const QString where = QStringLiteral("after \"%1\"").arg(step);
@@ -488,6 +494,20 @@ private slots:
             // the list had none.
             for (int row = 0; row < qMin(searchList()->count(), before.size()); ++row)
                 QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.at(row), qPrintable(where));
+            // Beyond those, the spare row widgets come first.
+            int made = 0;
+            for (int row = before.size(); row < searchList()->count(); ++row)
+                made += spares.contains(searchList()->itemWidget(searchList()->item(row))) ? 0 : 1;
+            QCOMPARE(made, qMax(0, searchList()->count() - before.size() - spares.size()));
+            // The rows that went wait hidden, at most a window of them,
+            // showing nothing; no other row widget is left.
+            settleDeletions();
+            const QList<DownloadedOperateWd *> spareAfter = DownloadedRows::spareRows(searchList());
+            QVERIFY(spareAfter.size() <= 20);
+            for (const DownloadedOperateWd *spare : spareAfter)
+                QVERIFY(spare->isHidden() && spare->fileId() == -1 && !spare->libraryItem() && !spare->listItem());
+            QCOMPARE(searchList()->viewport()->findChildren<DownloadedOperateWd *>().size(),
+                     searchList()->count() + spareAfter.size());
         }
     }
 
