@@ -295,6 +295,10 @@ int DownloadedWd::removeLibraryItemInVec(int fileId)
         at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
         m_titles.removeAt(at);
     }
+    // The places of the last matches moved: the next search looks at every
+    // record again.
+    if (at >= 0)
+        m_matchedText.clear();
     QMutexLocker locker(&m_searchMutex);
     DownloadedRows::removeFirstRecord(m_searchItems, fileId);
     return at;
@@ -612,21 +616,20 @@ void DownloadedWd::searchText(QString text)
 QList<LibraryItemPtr> DownloadedWd::findMatches(const QString &text)
 {
     // A title that holds the new text holds the text matched last when that
-    // is part of the new one: a grown text looks only at the last matches.
+    // is part of the new one: a grown text looks only at the last matches,
+    // through their places in the folded titles.
     const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
     m_matchedText = text;
-    if (narrows) {
-        QList<LibraryItemPtr> previous;
-        {
-            QMutexLocker locker(&m_searchMutex);
-            previous = m_searchItems;
-        }
-        return DownloadedRows::titleMatches(previous, text);
-    }
-    // Every record, through the folded titles (folding those left).
+    QList<LibraryItemPtr> found;
     QMutexLocker locker(&m_libraryMutex);
-    m_titles.extend(m_libraryItems, m_libraryItems.size());
-    return m_titles.matches(m_libraryItems, text);
+    // Every record, through the folded titles (folding those left).
+    if (!narrows)
+        m_titles.extend(m_libraryItems, m_libraryItems.size());
+    m_searchPlaces = m_titles.matchPlaces(m_libraryItems, text, narrows ? &m_searchPlaces : nullptr);
+    found.reserve(m_searchPlaces.size());
+    for (const int place : qAsConst(m_searchPlaces))
+        found.append(m_libraryItems.at(place));
+    return found;
 }
 
 void DownloadedWd::onClearSearchBtnClicked()

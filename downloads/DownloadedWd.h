@@ -164,6 +164,9 @@ private:
     // The text m_searchItems was matched against; empty when the records
     // changed since (an arrival, a load) or the search was left.
     QString m_matchedText;
+    // The places in m_libraryItems of the records m_searchItems holds, while
+    // m_matchedText is not empty (the records unchanged since).
+    QVector<int> m_searchPlaces;
     // The titles of m_libraryItems folded for the search, for the first
     // m_titles.size() records; changed only with m_libraryItems, under
     // m_libraryMutex.

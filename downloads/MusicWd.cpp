@@ -234,6 +234,10 @@ int MusicWd::removeLibraryItemInVec(int fileId)
     const int at = DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
     DownloadedRows::removeFirstRecord(m_searchItemVec, fileId);
     m_titles.removeAt(at);
+    // The places of the last matches moved: the next search looks at every
+    // record again.
+    if (at >= 0)
+        m_matchedText.clear();
     return at;
 }
 
@@ -461,14 +465,17 @@ void MusicWd::searchText(const QString &text)
         // A title holding the new text holds the text matched last when
         // that is part of the new one: a growing text searches only the
         // previous matches.
+        // The last matches are looked at through their places in the
+        // folded titles.
         const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-        if (narrows) {
-            m_searchItemVec = DownloadedRows::titleMatches(m_searchItemVec, text);
-        } else {
-            // Every record: through the folded titles, folding those left.
+        // Every record: through the folded titles, folding those left.
+        if (!narrows)
             m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
-            m_searchItemVec = m_titles.matches(m_libraryItemVec, text);
-        }
+        m_searchPlaces = m_titles.matchPlaces(m_libraryItemVec, text, narrows ? &m_searchPlaces : nullptr);
+        m_searchItemVec.clear();
+        m_searchItemVec.reserve(m_searchPlaces.size());
+        for (const int place : qAsConst(m_searchPlaces))
+            m_searchItemVec.append(m_libraryItemVec.at(place));
         m_matchedText = text;
         for (int i = 0; i < m_searchItemVec.size(); ++i)
             m_searchItemVec.at(i)->musicSearchIndex = i;

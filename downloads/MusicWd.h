@@ -145,6 +145,9 @@ private:
     // The text m_searchItemVec was matched against; empty when the records
     // changed since.
     QString m_matchedText;
+    // The places in m_libraryItemVec of the records m_searchItemVec holds,
+    // while m_matchedText is not empty (the records unchanged since).
+    QVector<int> m_searchPlaces;
     // The records' titles folded for the search, for the first
     // m_titles.size() records.
     TitleIndex m_titles;

@@ -807,6 +807,15 @@ private slots:
             QVERIFY(!view.searchItems().isEmpty());
         }
         QVERIFY(!view.indexTitles(1));
+        // Records leaving during a search, then a text grown from it.
+        edit->setText(QStringLiteral("s"));
+        f.model->removeLibrary(view.searchItems().first()->fileId);
+        f.model->removeLibrary(view.searchItems().at(3)->fileId);
+        for (const QString &text : {QStringLiteral("se"), QStringLiteral("session"), QStringLiteral("session 1")}) {
+            edit->setText(text);
+            QCOMPARE(idsOf(view.searchItems()), plainMatches(view.libraryItems(), text));
+            QVERIFY(!view.searchItems().isEmpty());
+        }
     }
 
     // The list scrolled down, then a longer text whose first matches the
