@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -113,6 +114,33 @@ void applyRowStyle(QWidget *host)
     host->setStyleSheet(host->styleSheet() + rowStyleSheet());
 }
 
+// The row's fixed pictures, read once for every row instead of once per
+// row (each read looks the file up again): a resource picture by its path.
+QPixmap rowPicture(const QString &path)
+{
+    const QString key = QStringLiteral("downloaded-row:") + path;
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture.load(path);
+        QPixmapCache::insert(key, picture);
+    }
+    return picture;
+}
+
+// An icon built from a file reads the file for its size; the rows share one
+// of each (kept for the process, as the resources are).
+const QIcon &playIcon()
+{
+    static const QIcon *const icon = new QIcon(QStringLiteral(":/image/downloaded_play.png"));
+    return *icon;
+}
+
+const QIcon &photoIcon()
+{
+    static const QIcon *const icon = new QIcon(QStringLiteral(":/image/downloaded_photo@2x.png"));
+    return *icon;
+}
+
 QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text = QString())
 {
     auto *label = new QLabel(text, parent);
@@ -126,7 +154,7 @@ QLabel *dataIcon(QWidget *parent, const QString &name, const QString &image = QS
     label->setFixedSize(16, 16);
     label->setScaledContents(true);
     if (!image.isEmpty())
-        label->setPixmap(QPixmap(QStringLiteral(":/image/download_list_widget/") + image));
+        label->setPixmap(rowPicture(QStringLiteral(":/image/download_list_widget/") + image));
     return label;
 }
 
@@ -238,13 +266,13 @@ void DownloadedOperateWd::buildForm()
 
     m_snapshotLabel = new QLabel(this);
     m_snapshotLabel->setObjectName(QStringLiteral("downloadedSnapshot"));
-    m_snapshotLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_picture.png")));
+    m_snapshotLabel->setPixmap(rowPicture(QStringLiteral(":/image/downloading_picture.png")));
     m_snapshotLabel->setScaledContents(true);
     m_playBtn = new QPushButton(m_snapshotLabel);
     m_playBtn->setObjectName(QStringLiteral("downloadedPlayBtn"));
     m_playBtn->setGeometry(43, 15, 40, 40);
     m_playBtn->setCursor(Qt::PointingHandCursor);
-    m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
+    m_playBtn->setIcon(playIcon());
     m_playBtn->setIconSize(QSize(40, 40));
     auto *corner = new QHBoxLayout(m_snapshotLabel);
     corner->setObjectName(QStringLiteral("horizontalLayout_41"));
@@ -282,7 +310,7 @@ void DownloadedOperateWd::buildForm()
     m_faviconLabel->setObjectName(QStringLiteral("downloadedFavicon"));
     m_faviconLabel->setFixedSize(16, 16);
     m_faviconLabel->setScaledContents(true);
-    m_faviconLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_logo.png")));
+    m_faviconLabel->setPixmap(rowPicture(QStringLiteral(":/image/downloading_logo.png")));
     m_titleLabel = new QLabel(QStringLiteral("TextLabel"), titleLine);
     m_titleLabel->setObjectName(QStringLiteral("downloadedTitle"));
     setText(m_titleLabel, 14, kRegular, QColor(16, 20, 23));
@@ -376,8 +404,8 @@ void DownloadedOperateWd::rebind(int fileId, QListWidgetItem *item)
     m_snapshot = RowPicture();
     m_favicon = RowPicture();
     // The pictures of a new row, each set again only when another shows.
-    static const QPixmap snapshot(QStringLiteral(":/image/downloading_picture.png"));
-    static const QPixmap favicon(QStringLiteral(":/image/downloading_logo.png"));
+    const QPixmap snapshot = rowPicture(QStringLiteral(":/image/downloading_picture.png"));
+    const QPixmap favicon = rowPicture(QStringLiteral(":/image/downloading_logo.png"));
     for (const auto &picture : {std::make_pair(m_snapshotLabel, &snapshot), std::make_pair(m_faviconLabel, &favicon)}) {
         const QPixmap *shown = picture.first->pixmap();
         if (!shown || shown->cacheKey() != picture.second->cacheKey())
@@ -385,7 +413,7 @@ void DownloadedOperateWd::rebind(int fileId, QListWidgetItem *item)
     }
     if (m_photoIcon) {
         m_photoIcon = false;
-        m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
+        m_playBtn->setIcon(playIcon());
     }
     // Setting a sheet, even an empty one, restyles the label.
     if (!m_qualityLabel->styleSheet().isEmpty())
@@ -439,7 +467,7 @@ void DownloadedOperateWd::setFormat(const QString &format)
         icon = QStringLiteral("audio");
     } else if (upper == QLatin1String("JPG")) {
         icon = QStringLiteral("image");
-        m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_photo@2x.png")));
+        m_playBtn->setIcon(photoIcon());
         m_photoIcon = true;
     }
     if (m_formatIcon->property(kFormatIconProperty).toString() != icon) {
