@@ -29,7 +29,10 @@ class DownloadedWd;
 // first, as downloaded rows over a record list of its own. Rows are made
 // lazily (20 at load and per search, then one per end signal of a list
 // widget); the main list widget grows as the user scrolls, rows leave only
-// with their records. Follows the download model: finished downloads join,
+// with their records. A search shows its first matches in the search rows
+// there, re-pointed at them; it makes rows only where the search list has
+// none, taking the row widgets of search rows that went before (kept
+// hidden, a window of them at most). Follows the download model: finished downloads join,
 // removed records go, state changes and the player's current track show in
 // the rows. Above the list: Delete All, the download folder and a search over
 // the titles; an empty-state panel when nothing is listed and a not-found

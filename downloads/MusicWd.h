@@ -23,7 +23,9 @@ class MusicWd;
 // The music tab of the downloaded library: the finished music records,
 // newest first. The main list shows a window of at most 15 of them that
 // slides one record per scroll signal at either end; a search by title fills
-// a second list, windowed the same way, from the matches. The tab keeps
+// a second list, windowed the same way, from the matches (re-pointing the
+// rows it has at them, and the row widgets of its rows that went, before
+// it makes any). The tab keeps
 // itself current through the model's archive and removal signals, shows the
 // empty-state panel while it holds nothing, and reports its count (file
 // type 1) after every change. Rows play through the play queue. GUI thread
