@@ -26,9 +26,12 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 // Rows are built often, and a style sheet on the row would make every one
@@ -111,6 +114,33 @@ void applyRowStyle(QWidget *host)
     host->setStyleSheet(host->styleSheet() + rowStyleSheet());
 }
 
+// The row's fixed pictures, read once for every row instead of once per
+// row (each read looks the file up again): a resource picture by its path.
+QPixmap rowPicture(const QString &path)
+{
+    const QString key = QStringLiteral("downloaded-row:") + path;
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture.load(path);
+        QPixmapCache::insert(key, picture);
+    }
+    return picture;
+}
+
+// An icon built from a file reads the file for its size; the rows share one
+// of each (kept for the process, as the resources are).
+const QIcon &playIcon()
+{
+    static const QIcon *const icon = new QIcon(QStringLiteral(":/image/downloaded_play.png"));
+    return *icon;
+}
+
+const QIcon &photoIcon()
+{
+    static const QIcon *const icon = new QIcon(QStringLiteral(":/image/downloaded_photo@2x.png"));
+    return *icon;
+}
+
 QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text = QString())
 {
     auto *label = new QLabel(text, parent);
@@ -124,7 +154,7 @@ QLabel *dataIcon(QWidget *parent, const QString &name, const QString &image = QS
     label->setFixedSize(16, 16);
     label->setScaledContents(true);
     if (!image.isEmpty())
-        label->setPixmap(QPixmap(QStringLiteral(":/image/download_list_widget/") + image));
+        label->setPixmap(rowPicture(QStringLiteral(":/image/download_list_widget/") + image));
     return label;
 }
 
@@ -236,13 +266,13 @@ void DownloadedOperateWd::buildForm()
 
     m_snapshotLabel = new QLabel(this);
     m_snapshotLabel->setObjectName(QStringLiteral("downloadedSnapshot"));
-    m_snapshotLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_picture.png")));
+    m_snapshotLabel->setPixmap(rowPicture(QStringLiteral(":/image/downloading_picture.png")));
     m_snapshotLabel->setScaledContents(true);
     m_playBtn = new QPushButton(m_snapshotLabel);
     m_playBtn->setObjectName(QStringLiteral("downloadedPlayBtn"));
     m_playBtn->setGeometry(43, 15, 40, 40);
     m_playBtn->setCursor(Qt::PointingHandCursor);
-    m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_play.png")));
+    m_playBtn->setIcon(playIcon());
     m_playBtn->setIconSize(QSize(40, 40));
     auto *corner = new QHBoxLayout(m_snapshotLabel);
     corner->setObjectName(QStringLiteral("horizontalLayout_41"));
@@ -280,7 +310,7 @@ void DownloadedOperateWd::buildForm()
     m_faviconLabel->setObjectName(QStringLiteral("downloadedFavicon"));
     m_faviconLabel->setFixedSize(16, 16);
     m_faviconLabel->setScaledContents(true);
-    m_faviconLabel->setPixmap(QPixmap(QStringLiteral(":/image/downloading_logo.png")));
+    m_faviconLabel->setPixmap(rowPicture(QStringLiteral(":/image/downloading_logo.png")));
     m_titleLabel = new QLabel(QStringLiteral("TextLabel"), titleLine);
     m_titleLabel->setObjectName(QStringLiteral("downloadedTitle"));
     setText(m_titleLabel, 14, kRegular, QColor(16, 20, 23));
@@ -362,6 +392,46 @@ void DownloadedOperateWd::retranslateTooltips()
     m_moreBtn->setToolTip(format_tooltip_text(tr("More")));
 }
 
+void DownloadedOperateWd::rebind(int fileId, QListWidgetItem *item)
+{
+    m_fileId = fileId;
+    m_listItem = item;
+    m_item.reset();
+    m_fileType = 0;
+    m_curOperate = PROGRESS_STATE(0);
+    // A picture still on its way was asked for the record shown before.
+    m_timer.stop();
+    m_snapshot = RowPicture();
+    m_favicon = RowPicture();
+    // The pictures of a new row, each set again only when another shows.
+    const QPixmap snapshot = rowPicture(QStringLiteral(":/image/downloading_picture.png"));
+    const QPixmap favicon = rowPicture(QStringLiteral(":/image/downloading_logo.png"));
+    for (const auto &picture : {std::make_pair(m_snapshotLabel, &snapshot), std::make_pair(m_faviconLabel, &favicon)}) {
+        const QPixmap *shown = picture.first->pixmap();
+        if (!shown || shown->cacheKey() != picture.second->cacheKey())
+            picture.first->setPixmap(*picture.second);
+    }
+    if (m_photoIcon) {
+        m_photoIcon = false;
+        m_playBtn->setIcon(playIcon());
+    }
+    // Setting a sheet, even an empty one, restyles the label.
+    if (!m_qualityLabel->styleSheet().isEmpty())
+        m_qualityLabel->setStyleSheet(QString());
+    m_qualityLabel->setText(QStringLiteral("1080P"));
+    m_subtitleLabel->setText(QStringLiteral("CC"));
+    if (!m_statusLabel->isHidden()) {
+        m_statusLabel->hide();
+        m_dataLine->show();
+    }
+    // The buttons that show while the mouse is over the row.
+    if (!underMouse()) {
+        for (QWidget *button : {m_playBtn, m_locationBtn, m_moreBtn, m_addBtn})
+            button->hide();
+    }
+    m_rebound = true;
+}
+
 void DownloadedOperateWd::setLibraryItemPtr(LibraryItemPtr item)
 {
     m_item = item;
@@ -397,7 +467,8 @@ void DownloadedOperateWd::setFormat(const QString &format)
         icon = QStringLiteral("audio");
     } else if (upper == QLatin1String("JPG")) {
         icon = QStringLiteral("image");
-        m_playBtn->setIcon(QIcon(QStringLiteral(":/image/downloaded_photo@2x.png")));
+        m_playBtn->setIcon(photoIcon());
+        m_photoIcon = true;
     }
     if (m_formatIcon->property(kFormatIconProperty).toString() != icon) {
         m_formatIcon->setProperty(kFormatIconProperty, icon);
@@ -486,7 +557,18 @@ void DownloadedOperateWd::setTitle(const QString &title)
     m_title = title;
     const QFontMetrics metrics(m_titleLabel->font());
     m_titleWidth = metrics.horizontalAdvance(title);
+    // A new row fits its title to the view it is made for, and again to
+    // its list when it is first shown there (its pending resize). A row
+    // shown again for another record does the same: on screen it fits to
+    // its list, off screen to the view and once more when it is shown.
     const QWidget *host = parentWidget() ? parentWidget() : this;
+    if (m_rebound) {
+        m_rebound = false;
+        if (!isVisible() && m_owner) {
+            host = m_owner;
+            setAttribute(Qt::WA_PendingResizeEvent);
+        }
+    }
     int free = host->width() - 365;
     if (m_showQuality)
         free -= m_qualityLabel->width() + 11;

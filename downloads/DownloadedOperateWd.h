@@ -31,6 +31,14 @@ public:
     int fileType() const { return m_fileType; }
     QListWidgetItem *listItem() const { return m_listItem; }
 
+    // Makes the row a new row for `fileId` on `item` again, keeping its
+    // widgets and its connections: what a new row shows before it is
+    // filled, no record, no picture on its way, its timer stopped. A list
+    // re-points its rows at other records this way instead of making new
+    // ones; fill it as a new row afterwards. A row kept aside for later
+    // takes -1 and no item.
+    void rebind(int fileId, QListWidgetItem *item);
+
     void setLibraryItemPtr(LibraryItemPtr item);
     LibraryItemPtr libraryItem() const { return m_item; }
     void setIsNew(bool isNew);
@@ -135,6 +143,10 @@ private:
     QTimer m_timer;
     bool m_showQuality = false;
     bool m_showCC = false;
+    // Set by rebind(): the next title is fitted as a new row fits it.
+    bool m_rebound = false;
+    // The play button shows the picture icon (a JPG record).
+    bool m_photoIcon = false;
 
     QLabel *m_index = nullptr;
     QLabel *m_snapshotLabel = nullptr;

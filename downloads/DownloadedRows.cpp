@@ -3,6 +3,7 @@
 #include "browser/WebBridge.h"
 #include "core/InitSkin.h"
 #include "downloads/DownloadedOperateWd.h"
+#include "downloads/SpareRowDelegate.h"
 #include "core/FileHelpers.h"
 #include "engine/DataManage.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -78,39 +79,70 @@ bool removeLastRowOf(QListWidget *list, int fileId)
     return false;
 }
 
+void spareRow(QListWidget *list, int row, int spareRows)
+{
+    QListWidgetItem *item = list->item(row);
+    DownloadedOperateWd *widget = rowWidget(list, row);
+    if (!item || !widget || !qobject_cast<SpareRowDelegate *>(list->itemDelegate())
+        || DownloadedRows::spareRows(list).size() >= spareRows) {
+        removeRow(list, row);
+        return;
+    }
+    // The list hides the widget as its row goes and leaves it to the
+    // delegate, which keeps a spare one.
+    SpareRowDelegate::markSpare(widget, true);
+    delete list->takeItem(row);
+    widget->hide();
+    // No record, no item, nothing on its way.
+    widget->rebind(-1, nullptr);
+}
+
+QList<DownloadedOperateWd *> spareRows(const QListWidget *list)
+{
+    QList<DownloadedOperateWd *> spares;
+    for (DownloadedOperateWd *widget :
+         list->viewport()->findChildren<DownloadedOperateWd *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (SpareRowDelegate::isSpare(widget))
+            spares.append(widget);
+    }
+    return spares;
+}
+
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
-                const std::function<void(const LibraryItemPtr &, int)> &make)
+                const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &fill,
+                const std::function<void(const LibraryItemPtr &, int)> &make, int spareRows)
 {
-    // A row is kept for the very record it shows (a load brings new records
-    // under the same ids). How often each record is still wanted from the
-    // current place on:
-    QHash<const LibraryItem *, int> wanted;
-    for (const LibraryItemPtr &record : window)
-        ++wanted[record.data()];
-    const auto recordOfRow = [list](int row) -> const LibraryItem * {
-        const DownloadedOperateWd *widget = rowWidget(list, row);
-        return widget ? widget->libraryItem().data() : nullptr;
-    };
+    // A new row costs far more than filling one that is there: the rows
+    // stay where they are and show the records of their places, and the
+    // row widgets of rows that go wait for the next window that grows.
+    for (int row = list->count() - 1; row >= window.size(); --row)
+        spareRow(list, row, spareRows);
+    QList<DownloadedOperateWd *> spares;
+    if (window.size() > list->count())
+        spares = DownloadedRows::spareRows(list);
     for (int place = 0; place < window.size(); ++place) {
         const LibraryItemPtr &record = window.at(place);
-        // Rows before `place` show the window's first records. A row here
-        // that no later place wants goes; one wanted later stays below.
-        const LibraryItem *shown = nullptr;
-        while (place < list->count()) {
-            shown = recordOfRow(place);
-            if (shown && (shown == record.data() || wanted.value(shown) > 0))
-                break;
+        DownloadedOperateWd *row = place < list->count() ? rowWidget(list, place) : nullptr;
+        if (place < list->count() && !row) {
+            // A list item without its row widget: made again.
             removeRow(list, place);
         }
-        if (place < list->count() && shown && shown == record.data())
-            keep(rowWidget(list, place), record, place);
-        else
+        if (row && row->libraryItem() == record) {
+            keep(row, record, place);
+        } else if (row) {
+            row->rebind(record->fileId, row->listItem());
+            fill(row, record, place);
+        } else if (!spares.isEmpty()) {
+            DownloadedOperateWd *spare = spares.takeLast();
+            SpareRowDelegate::markSpare(spare, false);
+            spare->rebind(record->fileId, insertListItemAt(list, place));
+            fill(spare, record, place);
+            list->setItemWidget(spare->listItem(), spare);
+        } else {
             make(record, place);
-        --wanted[record.data()];
+        }
     }
-    for (int row = list->count() - 1; row >= window.size(); --row)
-        removeRow(list, row);
     list->setCurrentItem(nullptr);
     list->clearSelection();
     list->scrollToTop();

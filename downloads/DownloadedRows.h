@@ -49,14 +49,28 @@ void clearRows(QListWidget *list);
 bool removeLastRowOf(QListWidget *list, int fileId);
 
 // Makes the rows of `list` show `window`, in its order, as if they were
-// made afresh for it, but keeping every row whose record (the same record,
-// not only the same file id) the window holds:
-// `keep` brings such a row up to date for its place, `make` makes the row
-// of a record at a place (inserting it at that row), and the other rows go.
+// made afresh for it, with the row widgets it has: the row at each place
+// that shows that place's record already (the same record, not only the
+// same file id) is brought up to date for its place by `keep`; any other
+// row there is re-pointed at the place's record (DownloadedOperateWd::
+// rebind, then `fill` fills it as a new row). Where the list has no row
+// yet, a spare row widget of the list (spareRow) is put on a new row and
+// filled so; without one, `make` makes the row of the record at that place
+// (inserting it at that row). The rows beyond the window go, up to
+// `spareRows` of them kept as spares.
 // Afterwards no row is current or selected and the list is at its top.
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
-                const std::function<void(const LibraryItemPtr &, int)> &make);
+                const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &fill,
+                const std::function<void(const LibraryItemPtr &, int)> &make, int spareRows);
+
+// Takes the row out of its list widget like removeRow, but keeps its row
+// widget, hidden, as a spare for another row of the list, as long as the
+// list has fewer than `spareRows` spares and its item delegate is a
+// SpareRowDelegate (otherwise the row widget goes as with removeRow).
+void spareRow(QListWidget *list, int row, int spareRows);
+// The spare row widgets of `list`.
+QList<DownloadedOperateWd *> spareRows(const QListWidget *list);
 
 // The record next to the run of `records` that `list` shows: the first
 // record when the list is empty, else the record before its first row

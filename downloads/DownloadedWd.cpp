@@ -10,6 +10,7 @@
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
 #include "data/VanishedFileCheck.h"
+#include "downloads/SpareRowDelegate.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -64,6 +65,8 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     ui->downloaded_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     showClearSearchBtn(false);
 
+    // A search keeps the row widgets of rows it no longer needs for the next.
+    ui->downloaded_search_tab->setItemDelegate(new SpareRowDelegate(ui->downloaded_search_tab));
     for (DownloadBaseListWidget *list : {ui->downloaded_tab, ui->downloaded_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &DownloadedWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &DownloadedWd::onScrollBarMin);
@@ -208,6 +211,19 @@ void DownloadedWd::insertRowAt(const LibraryItemPtr &record, bool inSearch, int 
     QListWidgetItem *listItem = DownloadedRows::insertListItemAt(list, place);
 
     auto *row = new DownloadedOperateWd(record->fileId, listItem, this);
+    fillRow(row, record, inSearch);
+
+    list->setItemWidget(listItem, row);
+
+    DownloadedRows::connectRow(row, this, true);
+
+    m_notFoundLabel->hide();
+    if (scrollTo)
+        list->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
+}
+
+void DownloadedWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch)
+{
     row->setLibraryItemPtr(record);
     row->setIsNew(record->isNewFile());
     row->setDate(record->createtm);
@@ -228,14 +244,6 @@ void DownloadedWd::insertRowAt(const LibraryItemPtr &record, bool inSearch, int 
     if (record->isMusic())
         row->setCCShowLrc();
     row->setTitle(record->title);
-
-    list->setItemWidget(listItem, row);
-
-    DownloadedRows::connectRow(row, this, true);
-
-    m_notFoundLabel->hide();
-    if (scrollTo)
-        list->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
 }
 
 void DownloadedWd::onScrollEnd(bool atTop)
@@ -287,6 +295,10 @@ int DownloadedWd::removeLibraryItemInVec(int fileId)
         at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
         m_titles.removeAt(at);
     }
+    // The places of the last matches moved: the next search looks at every
+    // record again.
+    if (at >= 0)
+        m_matchedText.clear();
     QMutexLocker locker(&m_searchMutex);
     DownloadedRows::removeFirstRecord(m_searchItems, fileId);
     return at;
@@ -587,15 +599,19 @@ void DownloadedWd::searchText(QString text)
             QMutexLocker locker(&m_searchMutex);
             m_searchItems = matches;
         }
-        // The rows of the first matches, as if made afresh: those that show
-        // one of them already stay, with its new place and its new mark.
+        // The rows of the first matches, as if made afresh: the rows there
+        // show them (a row that shows its place's record already takes only
+        // its new place and new mark); rows are made only where the list
+        // has none yet.
         DownloadedRows::showWindow(
             ui->downloaded_search_tab, matches.mid(0, m_windowSize),
             [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
                 row->setIndex(place);
                 row->setIsNew(record->isNewFile());
             },
-            [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); });
+            [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
+            [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); },
+            m_windowSize);
         if (matches.isEmpty())
             showCouldNotFindText(true, text);
     } else {
@@ -607,21 +623,20 @@ void DownloadedWd::searchText(QString text)
 QList<LibraryItemPtr> DownloadedWd::findMatches(const QString &text)
 {
     // A title that holds the new text holds the text matched last when that
-    // is part of the new one: a grown text looks only at the last matches.
+    // is part of the new one: a grown text looks only at the last matches,
+    // through their places in the folded titles.
     const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
     m_matchedText = text;
-    if (narrows) {
-        QList<LibraryItemPtr> previous;
-        {
-            QMutexLocker locker(&m_searchMutex);
-            previous = m_searchItems;
-        }
-        return DownloadedRows::titleMatches(previous, text);
-    }
-    // Every record, through the folded titles (folding those left).
+    QList<LibraryItemPtr> found;
     QMutexLocker locker(&m_libraryMutex);
-    m_titles.extend(m_libraryItems, m_libraryItems.size());
-    return m_titles.matches(m_libraryItems, text);
+    // Every record, through the folded titles (folding those left).
+    if (!narrows)
+        m_titles.extend(m_libraryItems, m_libraryItems.size());
+    m_searchPlaces = m_titles.matchPlaces(m_libraryItems, text, narrows ? &m_searchPlaces : nullptr);
+    found.reserve(m_searchPlaces.size());
+    for (const int place : qAsConst(m_searchPlaces))
+        found.append(m_libraryItems.at(place));
+    return found;
 }
 
 void DownloadedWd::onClearSearchBtnClicked()

@@ -16,6 +16,7 @@
 #include <memory>
 
 class DownloadBaseListWidget;
+class DownloadedOperateWd;
 class NoFilesYet;
 class VanishedFileCheck;
 class QLabel;
@@ -28,7 +29,10 @@ class DownloadedWd;
 // first, as downloaded rows over a record list of its own. Rows are made
 // lazily (20 at load and per search, then one per end signal of a list
 // widget); the main list widget grows as the user scrolls, rows leave only
-// with their records. Follows the download model: finished downloads join,
+// with their records. A search shows its first matches in the search rows
+// there, re-pointed at them; it makes rows only where the search list has
+// none, taking the row widgets of search rows that went before (kept
+// hidden, a window of them at most). Follows the download model: finished downloads join,
 // removed records go, state changes and the player's current track show in
 // the rows. Above the list: Delete All, the download folder and a search over
 // the titles; an empty-state panel when nothing is listed and a not-found
@@ -133,6 +137,8 @@ private:
     // The row of `record` inserted at row `place` of the search (inSearch)
     // or main list widget.
     void insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo);
+    // Fills a new (or rebound) row with its record.
+    void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch);
     void addFreeItem();
     // Positions from `from` on (see DownloadedRows::renumber).
     void resetLibraryItemVecIndex(int from = 0);
@@ -165,6 +171,9 @@ private:
     // The text m_searchItems was matched against; empty when the records
     // changed since (an arrival, a load) or the search was left.
     QString m_matchedText;
+    // The places in m_libraryItems of the records m_searchItems holds, while
+    // m_matchedText is not empty (the records unchanged since).
+    QVector<int> m_searchPlaces;
     // The titles of m_libraryItems folded for the search, for the first
     // m_titles.size() records; changed only with m_libraryItems, under
     // m_libraryMutex.

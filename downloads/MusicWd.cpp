@@ -10,6 +10,7 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
+#include "downloads/SpareRowDelegate.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/BallWd.h"
@@ -52,6 +53,8 @@ MusicWd::MusicWd(QWidget *parent)
     ui->music_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     showClearSearchBtn(false);
 
+    // A search keeps the row widgets of rows it no longer needs for the next.
+    ui->music_search_tab->setItemDelegate(new SpareRowDelegate(ui->music_search_tab));
     for (DownloadBaseListWidget *list : {ui->music_tab, ui->music_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &MusicWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &MusicWd::onScrollBarMin);
@@ -158,6 +161,18 @@ void MusicWd::insertRowAt(const LibraryItemPtr &item, bool search, int place)
 void MusicWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo)
 {
     DownloadBaseListWidget *list = search ? ui->music_search_tab : ui->music_tab;
+    fillRow(row, item, search);
+    DownloadedRows::place(list, row);
+    DownloadedRows::connectRow(row, this, true);
+
+    m_notFindLabel->hide();
+    onMusicCountChange();
+    if (scrollTo)
+        list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
+}
+
+void MusicWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search)
+{
     row->setLibraryItemPtr(item);
     row->setIsNew(item->isNewFile());
     row->setDate(item->createtm);
@@ -175,13 +190,6 @@ void MusicWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, b
     if (item->isMusic())
         row->setCCShowLrc();
     row->setTitle(item->title);
-    DownloadedRows::place(list, row);
-    DownloadedRows::connectRow(row, this, true);
-
-    m_notFindLabel->hide();
-    onMusicCountChange();
-    if (scrollTo)
-        list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
 }
 
 void MusicWd::onScrollEnd(bool top)
@@ -226,6 +234,10 @@ int MusicWd::removeLibraryItemInVec(int fileId)
     const int at = DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
     DownloadedRows::removeFirstRecord(m_searchItemVec, fileId);
     m_titles.removeAt(at);
+    // The places of the last matches moved: the next search looks at every
+    // record again.
+    if (at >= 0)
+        m_matchedText.clear();
     return at;
 }
 
@@ -453,14 +465,17 @@ void MusicWd::searchText(const QString &text)
         // A title holding the new text holds the text matched last when
         // that is part of the new one: a growing text searches only the
         // previous matches.
+        // The last matches are looked at through their places in the
+        // folded titles.
         const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-        if (narrows) {
-            m_searchItemVec = DownloadedRows::titleMatches(m_searchItemVec, text);
-        } else {
-            // Every record: through the folded titles, folding those left.
+        // Every record: through the folded titles, folding those left.
+        if (!narrows)
             m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
-            m_searchItemVec = m_titles.matches(m_libraryItemVec, text);
-        }
+        m_searchPlaces = m_titles.matchPlaces(m_libraryItemVec, text, narrows ? &m_searchPlaces : nullptr);
+        m_searchItemVec.clear();
+        m_searchItemVec.reserve(m_searchPlaces.size());
+        for (const int place : qAsConst(m_searchPlaces))
+            m_searchItemVec.append(m_libraryItemVec.at(place));
         m_matchedText = text;
         for (int i = 0; i < m_searchItemVec.size(); ++i)
             m_searchItemVec.at(i)->musicSearchIndex = i;
@@ -475,16 +490,18 @@ void MusicWd::searchText(const QString &text)
 
 void MusicWd::showSearchWindow()
 {
-    // The rows that show one of the first matches already stay, with its
-    // new place (the list may have been scrolled) and its new mark; the
-    // others are made again.
+    // The rows there show the first matches: a row that shows its place's
+    // record already takes only its new place (the list may have been
+    // scrolled) and its new mark, the others are filled again; rows are
+    // made only where the list has none yet.
     DownloadedRows::showWindow(
         ui->music_search_tab, m_searchItemVec.mid(0, m_nShowCount),
         [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
             row->setIndex(place);
             row->setIsNew(record->isNewFile());
         },
-        [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); });
+        [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
+        [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); }, m_nShowCount);
 }
 
 void MusicWd::onClearSearchBtnClicked()

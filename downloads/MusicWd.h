@@ -23,7 +23,9 @@ class MusicWd;
 // The music tab of the downloaded library: the finished music records,
 // newest first. The main list shows a window of at most 15 of them that
 // slides one record per scroll signal at either end; a search by title fills
-// a second list, windowed the same way, from the matches. The tab keeps
+// a second list, windowed the same way, from the matches (re-pointing the
+// rows it has at them, and the row widgets of its rows that went, before
+// it makes any). The tab keeps
 // itself current through the model's archive and removal signals, shows the
 // empty-state panel while it holds nothing, and reports its count (file
 // type 1) after every change. Rows play through the play queue. GUI thread
@@ -116,6 +118,8 @@ private:
     void insertRowAt(const LibraryItemPtr &item, bool search, int place);
     // Fills a new row with its record and puts it in its list.
     void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
+    // Fills a new (or rebound) row with its record.
+    void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search);
     // Positions from `from` on (see DownloadedRows::renumber).
     void resetLibraryItemVecIndex(int from = 0);
     // Fills the window of the search list (`search`) or of the main list
@@ -143,6 +147,9 @@ private:
     // The text m_searchItemVec was matched against; empty when the records
     // changed since.
     QString m_matchedText;
+    // The places in m_libraryItemVec of the records m_searchItemVec holds,
+    // while m_matchedText is not empty (the records unchanged since).
+    QVector<int> m_searchPlaces;
     // The records' titles folded for the search, for the first
     // m_titles.size() records.
     TitleIndex m_titles;

@@ -118,21 +118,47 @@ void TitleIndex::removeAt(int index)
 
 QList<LibraryItemPtr> TitleIndex::matches(const QList<LibraryItemPtr> &records, const QString &text) const
 {
+    const QVector<int> places = matchPlaces(records, text);
+    QList<LibraryItemPtr> found;
+    found.reserve(places.size());
+    for (const int place : places)
+        found.append(records.at(place));
+    return found;
+}
+
+QVector<int> TitleIndex::matchPlaces(const QList<LibraryItemPtr> &records, const QString &text,
+                                     const QVector<int> *among) const
+{
+    const int count = among ? among->size() : records.size();
+    const auto placeAt = [among](int i) { return among ? among->at(i) : i; };
+    QVector<int> found;
     bool beyond = false;
     const QByteArray needle = folded(text, &beyond);
-    // A text beyond ASCII, or an index out of step, takes the plain search.
-    if (text.isEmpty() || beyond || size() != records.size())
-        return DownloadedRows::titleMatches(records, text);
-    QList<LibraryItemPtr> found;
+    // A text beyond ASCII, or an index out of step, takes the plain search
+    // over the same titles; its matches come in their order.
+    if (text.isEmpty() || beyond || size() != records.size()) {
+        QList<LibraryItemPtr> candidates;
+        candidates.reserve(count);
+        for (int i = 0; i < count; ++i)
+            candidates.append(records.at(placeAt(i)));
+        const QList<LibraryItemPtr> matched = DownloadedRows::titleMatches(candidates, text);
+        for (int i = 0, next = 0; i < count && next < matched.size(); ++i) {
+            if (candidates.at(i) == matched.at(next)) {
+                found.append(placeAt(i));
+                ++next;
+            }
+        }
+        return found;
+    }
     const QStringMatcher matcher(text, Qt::CaseInsensitive);
     const char *all = m_text.constData();
-    int start = 0;
-    for (int i = 0; i < m_ends.size(); ++i) {
-        const int end = m_ends.at(i);
+    for (int i = 0; i < count; ++i) {
+        const int place = placeAt(i);
+        const int start = place == 0 ? 0 : m_ends.at(place - 1);
+        const int end = m_ends.at(place);
         if ((end - start >= needle.size() && holds(all + start, end - start, needle))
-            || (m_beyondAscii.at(i) && matcher.indexIn(records.at(i)->title) >= 0))
-            found.append(records.at(i));
-        start = end;
+            || (m_beyondAscii.at(place) && matcher.indexIn(records.at(place)->title) >= 0))
+            found.append(place);
     }
     return found;
 }

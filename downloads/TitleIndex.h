@@ -32,6 +32,11 @@ public:
     // The records whose title contains `text`, compared without regard to
     // case, in list order; `records` is the list the index covers whole.
     QList<LibraryItemPtr> matches(const QList<LibraryItemPtr> &records, const QString &text) const;
+    // The same as places in `records`, ascending; only among the places
+    // `among` (ascending, places in `records`) when given, so that a text
+    // grown from the last one looks only at the titles it matched.
+    QVector<int> matchPlaces(const QList<LibraryItemPtr> &records, const QString &text,
+                             const QVector<int> *among = nullptr) const;
 
 private:
     static QByteArray folded(const QString &title, bool *beyondAscii);

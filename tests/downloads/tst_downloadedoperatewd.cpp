@@ -1,6 +1,7 @@
 // The downloaded row: its setters, the menu entries by file type, the
 // missing-file path and the actions' signals.
 #include "core/InitSkin.h"
+#include "core/StoragePath.h"
 #include "downloads/DownloadedMenu.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "tests/support/AnalyticsEvents.h"
@@ -8,6 +9,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -42,6 +46,73 @@ struct Row
         return menus.isEmpty() ? nullptr : menus.last();
     }
 };
+
+// A record of a kind as the library lists it.
+LibraryItemPtr record(int fileId, const QString &format, int kind, const QString &picture)
+{
+    LibraryItemPtr item(new LibraryItem);
+    item->fileId = fileId;
+    item->format = format;
+    item->medialocation = kind;
+    item->title = QStringLiteral("%1 title %2 ").arg(format).arg(fileId).repeated(fileId % 2 ? 1 : 12);
+    item->createtm = QStringLiteral("2024/05/0%1").arg(fileId % 9 + 1);
+    item->duration = fileId % 2 ? QStringLiteral("03:2%1").arg(fileId % 10) : QStringLiteral("00:00");
+    item->quality = kind == FILE_PHOTO ? 0 : (kind == FILE_MUSIC ? 320 : 1080);
+    item->has_cc = fileId % 2;
+    item->show_snapshot = picture.isEmpty() ? 0 : 1;
+    item->snapshot = picture;
+    item->filePath = picture;
+    item->favicon = picture.isEmpty() ? QString() : QStringLiteral("http://127.0.0.1:9/favicon%1").arg(fileId);
+    return item;
+}
+
+// Fills a row with its record as the downloaded lists fill a new row.
+void fill(DownloadedOperateWd *row, const LibraryItemPtr &item)
+{
+    row->setLibraryItemPtr(item);
+    row->setIsNew(item->fileId % 3 == 0);
+    row->setDate(item->createtm);
+    row->setSize(QStringLiteral("%1 MB").arg(item->fileId));
+    row->setFormat(item->format);
+    row->setFileType(item->medialocation);
+    row->setIndex(item->fileId);
+    row->showQuality(item->quality > 0);
+    if (item->isImage())
+        row->showQuality(false);
+    else
+        row->setQuality(QString::number(item->quality) + (item->isMusic() ? QLatin1Char('K') : QLatin1Char('P')));
+    row->showCC(item->has_cc == 1);
+    row->setDuration(item->duration);
+    if (item->show_snapshot == 1)
+        row->setSnapshot(item->snapshot);
+    row->setFavicon(item->favicon);
+    if (item->isMusic())
+        row->setCCShowLrc();
+    row->setTitle(item->title);
+}
+
+// What a row shows: each label's and button's texts, tips, sheets,
+// pictures and whether it shows.
+QStringList shownBy(QWidget *row)
+{
+    QStringList shown;
+    for (QLabel *label : row->findChildren<QLabel *>()) {
+        const QImage picture = label->pixmap(Qt::ReturnByValue).toImage();
+        shown << QStringLiteral("%1=%2|%3|%4|%5|%6|%7")
+                     .arg(label->objectName(), label->text(), label->toolTip(), label->styleSheet(),
+                          label->property("formatIcon").toString())
+                     .arg(label->isVisibleTo(row))
+                     .arg(qHashBits(picture.constBits(), size_t(picture.sizeInBytes())));
+    }
+    for (QPushButton *button : row->findChildren<QPushButton *>()) {
+        const QImage icon = button->icon().pixmap(40, 40).toImage();
+        shown << QStringLiteral("%1=%2|%3|%4")
+                     .arg(button->objectName(), button->styleSheet())
+                     .arg(button->isVisibleTo(row))
+                     .arg(qHashBits(icon.constBits(), size_t(icon.sizeInBytes())));
+    }
+    return shown;
+}
 } // namespace
 
 class TestDownloadedOperateWd : public QObject
@@ -134,6 +205,65 @@ private slots:
         QCOMPARE(child(r.row, "downloadedQuality")->styleSheet().contains(QStringLiteral("rgba(55, 157, 241, 1)")),
                  blueBadge);
         QCOMPARE(play->icon().pixmap(40, 40).toImage() != playIcon, photoPlay);
+    }
+
+    // A row filled for one record and re-pointed at another (rebind, then
+    // filled as a new row) shows what a new row filled for the other shows:
+    // nothing of the record before stays (pictures, badges and their
+    // colour, the photo play icon, the format icon, the id, the record).
+    void reboundRowShowsWhatANewRowShows_data()
+    {
+        QTest::addColumn<QString>("formatBefore");
+        QTest::addColumn<int>("kindBefore");
+        QTest::addColumn<QString>("formatAfter");
+        QTest::addColumn<int>("kindAfter");
+        QTest::newRow("photo, then song") << "jpg" << int(FILE_PHOTO) << "mp3" << int(FILE_MUSIC);
+        QTest::newRow("song, then video") << "mp3" << int(FILE_MUSIC) << "mp4" << int(FILE_VIDEO);
+        QTest::newRow("song, then song") << "mp3" << int(FILE_MUSIC) << "mp3" << int(FILE_MUSIC);
+        QTest::newRow("video, then photo") << "mp4" << int(FILE_VIDEO) << "jpg" << int(FILE_PHOTO);
+    }
+
+    void reboundRowShowsWhatANewRowShows()
+    {
+        QFETCH(QString, formatBefore);
+        QFETCH(int, kindBefore);
+        QFETCH(QString, formatAfter);
+        QFETCH(int, kindAfter);
+        QTemporaryDir dir;
+        // A picture of its own for the record before (its thumbnail, and
+        // its favicon from the cache), none for the other.
+        const QString picture = dir.filePath(QStringLiteral("before.png"));
+        QImage image(60, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        const LibraryItemPtr before = record(7, formatBefore, kindBefore, picture);
+        QVERIFY(QDir().mkpath(QFileInfo(StoragePath::urlSnapshotPath(before->favicon)).absolutePath()));
+        QVERIFY(image.save(StoragePath::urlSnapshotPath(before->favicon) + QStringLiteral(".ico"), "PNG"));
+        const LibraryItemPtr after = record(12, formatAfter, kindAfter, QString());
+
+        // Filled, then placed in the list, as the lists make rows.
+        Row rebound;
+        fill(rebound.row, before);
+        rebound.owner.setItemWidget(rebound.item, rebound.row);
+        const QStringList shownBefore = shownBy(rebound.row);
+        rebound.row->rebind(after->fileId, rebound.item);
+        fill(rebound.row, after);
+
+        Row fresh;
+        fill(fresh.row, after);
+        fresh.owner.setItemWidget(fresh.item, fresh.row);
+
+        QCOMPARE(shownBy(rebound.row), shownBy(fresh.row));
+        QVERIFY(shownBy(rebound.row) != shownBefore);
+        QCOMPARE(rebound.row->fileId(), 12);
+        QCOMPARE(rebound.row->libraryItem(), after);
+        QCOMPARE(rebound.row->fileType(), kindAfter);
+        QCOMPARE(rebound.row->listItem(), rebound.item);
+        // Its actions carry the new id.
+        QSignalSpy removals(rebound.row, &DownloadedOperateWd::sRemoveItem);
+        rebound.row->onDelete();
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(removals.first().first().toInt(), 12);
     }
 
     void titleFitsTheFreeWidth_data()

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -364,8 +365,8 @@ private slots:
         }
     }
 
-    // A search keeps the rows that show its first matches already (a record
-    // that had a search row keeps it); what the view shows after each step is what a view made afresh with the same
+    // A search shows its first matches in the rows the search list has (a
+    // row is made only where it has none); what the view shows after each step is what a view made afresh with the same
     // records shows for the same text: rows, order, numbers, texts, new
     // marks, no row current or selected, the list at its top, the count and
     // the not-found line. Steps: a text typed; ">" the search list scrolled
@@ -386,6 +387,8 @@ private slots:
         QTest::newRow("titles beyond ASCII")
             << QStringList{"\u00e9", "\u00e9t", "\u00e9t\u00e9", "\u00c9T\u00c9 2", "k", "ke", "\u212A", "\u017f"};
         QTest::newRow("nothing, then something") << QStringList{"zz", "z", "", "zz", "p"};
+        QTest::newRow("nothing between two windows")
+            << QStringList{"session", "zz", "session", "ses", "river 1", "river", "zz", "", "s"};
         QTest::newRow("a record seen meanwhile") << QStringList{"session", "*", "session 1", "*", "session"};
         QTest::newRow("arrivals during a search")
             << QStringList{"session", "+Session arrived", "session a", "+Piano arrived", "s", "session"};
@@ -406,7 +409,6 @@ private slots:
             f.add(QStringLiteral("%1 %2").arg(words.at(i % words.size())).arg(i), i % 3 ? FILE_MUSIC : FILE_VIDEO);
         load();
         QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
-        int loads = 0;
         for (const QString &step : qAsConst(steps)) {
             const QList<int> searchRows = rowIds(searchList());
             if (step == QLatin1String(">")) {
@@ -440,7 +442,6 @@ private slots:
                 // records under the same ids.
                 QVERIFY(Database::Instance()->exec(QStringLiteral("UPDATE library SET title = title || ' (new)'")));
                 load();
-                ++loads;
                 continue;
             }
             if (step.startsWith(QLatin1Char('-'))) {
@@ -451,15 +452,12 @@ private slots:
                 QVERIFY(!rowIds(mainList()).contains(id));
                 continue;
             }
-            QHash<int, QPointer<QWidget>> before;
-            // Rows made before a load show records the view no longer has.
-            const bool reloaded = loads > 0;
-            if (!step.isEmpty())
-                loads = 0;
-            for (int row = 0; row < searchList()->count(); ++row) {
-                before.insert(DownloadedRows::fileIdOfRow(searchList(), row),
-                              searchList()->itemWidget(searchList()->item(row)));
-            }
+            QList<QPointer<QWidget>> before;
+            for (int row = 0; row < searchList()->count(); ++row)
+                before << searchList()->itemWidget(searchList()->item(row));
+            QSet<QWidget *> spares;
+            for (DownloadedOperateWd *spare : DownloadedRows::spareRows(searchList()))
+                spares.insert(spare);
             counts.clear();
             searchEdit()->setText(step);
             const QString where = QStringLiteral("after \"%1\"").arg(step);
@@ -491,12 +489,25 @@ private slots:
             }
             QVERIFY2(rowIds(searchList()) == expected.mid(0, 20), qPrintable(where));
             QCOMPARE(counts.last().at(1).toInt(), expected.size());
-            // A record that had a search row keeps that row.
-            for (int row = 0; row < searchList()->count(); ++row) {
-                const int id = DownloadedRows::fileIdOfRow(searchList(), row);
-                if (before.contains(id) && !reloaded)
-                    QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.value(id), qPrintable(where));
-            }
+            // The rows there show the matches (also rows made before a load,
+            // for records the view no longer has): a row is made only where
+            // the list had none.
+            for (int row = 0; row < qMin(searchList()->count(), before.size()); ++row)
+                QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.at(row), qPrintable(where));
+            // Beyond those, the spare row widgets come first.
+            int made = 0;
+            for (int row = before.size(); row < searchList()->count(); ++row)
+                made += spares.contains(searchList()->itemWidget(searchList()->item(row))) ? 0 : 1;
+            QCOMPARE(made, qMax(0, searchList()->count() - before.size() - spares.size()));
+            // The rows that went wait hidden, at most a window of them,
+            // showing nothing; no other row widget is left.
+            settleDeletions();
+            const QList<DownloadedOperateWd *> spareAfter = DownloadedRows::spareRows(searchList());
+            QVERIFY(spareAfter.size() <= 20);
+            for (const DownloadedOperateWd *spare : spareAfter)
+                QVERIFY(spare->isHidden() && spare->fileId() == -1 && !spare->libraryItem() && !spare->listItem());
+            QCOMPARE(searchList()->viewport()->findChildren<DownloadedOperateWd *>().size(),
+                     searchList()->count() + spareAfter.size());
         }
     }
 

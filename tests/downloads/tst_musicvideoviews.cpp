@@ -703,11 +703,11 @@ private slots:
     }
 
     // The Music tab searches a growing text within its last matches and
-    // keeps the rows already in place: after every keystroke of a sequence
+    // shows the matches in the rows it has: after every keystroke of a sequence
     // the matches are those of a plain search over all songs, and the rows
     // (ids, numbers, titles, none selected, none current) are those of a
     // tab that searched the text at once, even after the rows were
-    // selected or the list scrolled; a song that had a search row keeps it.
+    // selected or the list scrolled; no row is made where the list had one.
     void musicSearchSequence_data()
     {
         QTest::addColumn<QStringList>("keystrokes");
@@ -747,9 +747,9 @@ private slots:
                 for (int step = 0; step < 4; ++step)
                     emit found->sScrollBarMax();
             }
-            QHash<int, QPointer<QWidget>> before;
+            QList<QPointer<QWidget>> before;
             for (int row = 0; row < found->count(); ++row)
-                before.insert(DownloadedRows::fileIdOfRow(found, row), found->itemWidget(found->item(row)));
+                before << found->itemWidget(found->item(row));
             edit->setText(text);
             QCOMPARE(typed.isSearching(), !text.isEmpty());
             if (text.isEmpty())
@@ -764,14 +764,18 @@ private slots:
             QCOMPARE(rowIds(found), expected.mid(0, 15));
             QCOMPARE(shownRows(found), shownRows(freshList));
             QCOMPARE(found->currentRow(), freshList->currentRow());
-            // A song that had a search row keeps that row.
-            for (int row = 0; row < found->count(); ++row) {
-                const int id = DownloadedRows::fileIdOfRow(found, row);
-                if (before.contains(id))
-                    QVERIFY(found->itemWidget(found->item(row)) == before.value(id));
-            }
+            // The rows there show the matches: a row is made only where
+            // the list had none.
+            for (int row = 0; row < qMin(found->count(), before.size()); ++row)
+                QVERIFY(found->itemWidget(found->item(row)) == before.at(row));
+            // Every row widget is a row's, or one of at most a window of
+            // hidden spares.
             settleDeletions();
-            QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count());
+            const QList<DownloadedOperateWd *> spares = DownloadedRows::spareRows(found);
+            QVERIFY(spares.size() <= 15);
+            for (const DownloadedOperateWd *spare : spares)
+                QVERIFY(spare->isHidden() && spare->fileId() == -1 && !spare->listItem());
+            QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count() + spares.size());
         }
     }
 
@@ -803,6 +807,15 @@ private slots:
             QVERIFY(!view.searchItems().isEmpty());
         }
         QVERIFY(!view.indexTitles(1));
+        // Records leaving during a search, then a text grown from it.
+        edit->setText(QStringLiteral("s"));
+        f.model->removeLibrary(view.searchItems().first()->fileId);
+        f.model->removeLibrary(view.searchItems().at(3)->fileId);
+        for (const QString &text : {QStringLiteral("se"), QStringLiteral("session"), QStringLiteral("session 1")}) {
+            edit->setText(text);
+            QCOMPARE(idsOf(view.searchItems()), plainMatches(view.libraryItems(), text));
+            QVERIFY(!view.searchItems().isEmpty());
+        }
     }
 
     // The list scrolled down, then a longer text whose first matches the

@@ -144,6 +144,39 @@ private slots:
         QCOMPARE(m_server.requestCount(path), 2);
     }
 
+    // A downloaded row re-pointed at another record (rebind) draws no
+    // picture that was on its way for the record before, when its download
+    // ends or when the re-apply timer would have run, and asks for none.
+    void reboundRowDrawsNoPictureOfTheRecordBefore()
+    {
+        HttpResponse slow = HttpResponse::text(200, png({60, 30}, Qt::red), "image/png");
+        slow.delayMs = 300;
+        const QString thumbnailPath = route(slow);
+        const QString faviconPath = route(HttpResponse::text(200, png({16, 16}, Qt::blue), "image/png"));
+        const QString thumbnail = m_server.url() + thumbnailPath;
+        const QString favicon = m_server.url() + faviconPath;
+        Rows rows;
+        const QImage placeholder = shown(rows.downloaded, "downloadedSnapshot");
+        const QImage noFavicon = shown(rows.downloaded, "downloadedFavicon");
+        rows.downloaded->setSnapshot(thumbnail);
+        rows.downloaded->setFavicon(favicon);
+        QVERIFY(rows.downloaded->snapshotCallId() >= 2);
+        QVERIFY(rows.downloaded->faviconCallId() >= 2);
+        rows.downloaded->rebind(3, nullptr);
+        QCOMPARE(rows.downloaded->fileId(), 3);
+        QCOMPARE(rows.downloaded->snapshotCallId(), -1);
+        QCOMPARE(rows.downloaded->faviconCallId(), -1);
+        // Both downloads end, then more than the timer's 2 s pass.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(StoragePath::urlSnapshotPath(thumbnail))
+                                     && QFile::exists(StoragePath::urlSnapshotPath(favicon) + ".ico"),
+                                 20000);
+        QTest::qWait(2500);
+        QCOMPARE(shown(rows.downloaded, "downloadedSnapshot"), placeholder);
+        QCOMPARE(shown(rows.downloaded, "downloadedFavicon"), noFavicon);
+        QCOMPARE(m_server.requestCount(thumbnailPath), 1);
+        QCOMPARE(m_server.requestCount(faviconPath), 1);
+    }
+
     void beginCodesOfOwnDownloads_data()
     {
         QTest::addColumn<int>("code");
