@@ -143,8 +143,10 @@ void Upgrade::checkUpdate(bool showDialog)
     ++m_checkCount;
     m_bLastCheckShown = showDialog;
 
-    ensureCheckDialog();
+    // A silent check makes no dialog: the tip at its end makes one if it
+    // has something to show.
     if (showDialog) {
+        ensureCheckDialog();
         m_bShowDialog = true;
         m_checkDlg->setShowState(CheckUpdateDlg::SHOW_PROGRESS);
         m_checkDlg->setProgress(0);
@@ -334,16 +336,19 @@ void Upgrade::fetchUpgradeFile()
         emit sNotNeedUpgrade(false, QString());
     }
 
-    ensureCheckDialog();
     const QString running = AppInfo::Instance()->appVersion();
-    m_checkDlg->setShowState(CheckUpdateDlg::SHOW_TIP);
-    m_checkDlg->setShowTip(tr("You're on the latest version %1").arg(running));
     Database *database = Database::Instance();
     QString stored = database->configValue(QLatin1String(kAppVersionKey));
     if (stored.isEmpty())
         stored = running;
-    if (m_bShowDialog || ::isNeedUpdate(version, stored))
-        m_checkDlg->show();
+    const bool show = m_bShowDialog || ::isNeedUpdate(version, stored);
+    if (show || m_checkDlg) {
+        ensureCheckDialog();
+        m_checkDlg->setShowState(CheckUpdateDlg::SHOW_TIP);
+        m_checkDlg->setShowTip(tr("You're on the latest version %1").arg(running));
+        if (show)
+            m_checkDlg->show();
+    }
     database->upsertConfig(QLatin1String(kAppVersionKey), version);
 }
 
