@@ -10,9 +10,9 @@
 #include <QString>
 #include <QStringList>
 
-// The process ids of this process and of all its descendants, this one
-// first.
-inline QStringList processTree()
+// The process ids of a process and of all its descendants, that one
+// first (this process by default).
+inline QStringList processTree(qint64 root = QCoreApplication::applicationPid())
 {
     QMultiMap<QString, QString> children;
     const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -29,7 +29,7 @@ inline QStringList processTree()
         if (fields.size() > 1)
             children.insert(QString::fromLatin1(fields.at(1)), pid);
     }
-    QStringList tree{QString::number(QCoreApplication::applicationPid())};
+    QStringList tree{QString::number(root)};
     for (int i = 0; i < tree.size(); ++i)
         tree += children.values(tree.at(i));
     return tree;

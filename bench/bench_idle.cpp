@@ -10,8 +10,11 @@
 // free loopback port, in a process of its own outside the measured trees.
 // The CPU time is the scheduler's run time of every thread (exact, unlike
 // the tick counts of the stat files); beside it the context switches of all
-// threads (how often the tree woke), the threads that spent the most and
-// the receivers of the GUI thread's timer, socket and queued-call events.
+// threads (how often the tree woke), the threads that spent the most, the
+// receivers of the GUI thread's timer, socket and queued-call events, and
+// the GUI thread's CPU time in the events it handled, by receiver. The trees
+// are sampled from this (parent) process, so that reading /proc costs the
+// measured trees nothing.
 //
 // After the rounds, the vanished-file check alone over the same songs: its
 // first pass and the passes of a period in which nothing (or one file)
@@ -57,6 +60,8 @@ namespace {
 
 const int kFromMs = 10000;
 const int kToMs = 70000;
+// A measured process prints its own account this long after the window.
+const int kPrintAfterMs = 1000;
 const int kLibraryRecords = 100000;
 const int kLibraryFolders = 200;
 
@@ -112,10 +117,10 @@ struct TreeSample
     QHash<QString, QString> threadNames;
 };
 
-TreeSample sampleTree()
+TreeSample sampleTree(qint64 root)
 {
     TreeSample sample;
-    const QStringList pids = processTree();
+    const QStringList pids = processTree(root);
     sample.processes = pids.size();
     for (const QString &pid : pids) {
         const QByteArray process = commOf(QStringLiteral("/proc/%1/comm").arg(pid));
@@ -175,44 +180,115 @@ private:
     QHash<QString, int> m_counts;
 };
 
-// Samples the tree at 10 s and 70 s after `clock` started and prints the
-// difference; then ends the event loop.
+double threadCpuMs();
+
+// The application object of a measured process: between the samples it
+// charges the GUI thread's CPU time of each outermost event it handles to
+// the event's kind and receiver, so the figures say what the GUI thread
+// spent its time on (the rest is the event loop's own waiting and polling).
+class TimedApplication : public GlobalApplication
+{
+public:
+    using GlobalApplication::GlobalApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_measuring || m_depth > 0)
+            return GlobalApplication::notify(receiver, event);
+        ++m_depth;
+        const QString what = describe(receiver, event);
+        const double before = threadCpuMs();
+        const bool handled = GlobalApplication::notify(receiver, event);
+        m_spentMs[what] += threadCpuMs() - before;
+        --m_depth;
+        return handled;
+    }
+
+    void setMeasuring(bool measuring) { m_measuring = measuring; }
+
+    void print() const
+    {
+        QList<QPair<double, QString>> ranked;
+        double total = 0;
+        for (auto it = m_spentMs.constBegin(); it != m_spentMs.constEnd(); ++it) {
+            ranked << qMakePair(it.value(), it.key());
+            total += it.value();
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::printf("EVENTS_MS %.1f\n", total);
+        for (int i = 0; i < qMin(8, ranked.size()); ++i)
+            std::printf("SPENT %.1f %s\n", ranked.at(i).first, qPrintable(ranked.at(i).second));
+    }
+
+private:
+    static QString describe(QObject *receiver, QEvent *event)
+    {
+        QString text = QString::number(int(event->type())) + QLatin1Char(' ');
+        QObject *object = receiver;
+        for (int depth = 0; object && depth < 2; ++depth, object = object->parent()) {
+            text += QLatin1String(object->metaObject()->className());
+            if (!object->objectName().isEmpty())
+                text += QLatin1Char('#') + object->objectName();
+            text += QLatin1String(" < ");
+        }
+        text.chop(3);
+        return text;
+    }
+
+    bool m_measuring = false;
+    int m_depth = 0;
+    QHash<QString, double> m_spentMs;
+};
+
+// The process's own account of the window from 10 s to 70 s after `clock`
+// started (what woke the GUI thread, what its events cost), printed at its
+// end; then the event loop ends. The CPU time itself is sampled from
+// outside, by the parent, so that the sampling costs the measured tree
+// nothing.
 void measureLater(const QElapsedTimer &clock)
 {
-    auto *first = new TreeSample;
     auto *wakes = new WakeCounter;
-    QTimer::singleShot(qMax<qint64>(0, kFromMs - clock.elapsed()), qApp, [first, wakes] {
-        *first = sampleTree();
+    QTimer::singleShot(qMax<qint64>(0, kFromMs - clock.elapsed()), qApp, [wakes] {
         qApp->installEventFilter(wakes);
+        static_cast<TimedApplication *>(qApp)->setMeasuring(true);
     });
-    QTimer::singleShot(qMax<qint64>(0, kToMs - clock.elapsed()), qApp, [first, wakes] {
-        const TreeSample last = sampleTree();
+    QTimer::singleShot(qMax<qint64>(0, kToMs + kPrintAfterMs - clock.elapsed()), qApp, [wakes] {
+        static_cast<TimedApplication *>(qApp)->setMeasuring(false);
+        static_cast<TimedApplication *>(qApp)->print();
         qApp->removeEventFilter(wakes);
         wakes->print();
         delete wakes;
-        // Threads that ended between the samples are not counted; threads
-        // that began count from their start.
-        qint64 ns = 0;
-        for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
-            ns += it.value() - first->threadNs.value(it.key(), 0);
-        std::printf("CPU_MS %.0f\nSWITCHES %lld\nPROCESSES %d\n", ns / 1e6,
-                    static_cast<long long>(last.switches - first->switches), last.processes);
-        // The threads that spent the most, summed by name.
-        QHash<QString, qint64> byName;
-        for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
-            byName[last.threadNames.value(it.key())] += it.value() - first->threadNs.value(it.key(), 0);
-        QList<QPair<qint64, QString>> ranked;
-        for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
-            ranked << qMakePair(it.value(), it.key());
-        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        for (int i = 0; i < qMin(5, ranked.size()); ++i) {
-            if (ranked.at(i).first > 0)
-                std::printf("THREAD %.0f %s\n", ranked.at(i).first / 1e6, qPrintable(ranked.at(i).second));
-        }
         std::fflush(stdout);
-        delete first;
         QCoreApplication::quit();
     });
+}
+
+// What a tree spent between two samples: the CPU time of every thread
+// (threads that ended between the samples are not counted; threads that
+// began count from their start), the context switches, the processes, and
+// the threads that spent the most, summed by name, as lines take() reads.
+QByteArray treeFigures(const TreeSample &first, const TreeSample &last)
+{
+    qint64 ns = 0;
+    for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
+        ns += it.value() - first.threadNs.value(it.key(), 0);
+    QByteArray text = QStringLiteral("CPU_MS %1\nSWITCHES %2\nPROCESSES %3\n")
+                          .arg(ns / 1e6, 0, 'f', 0)
+                          .arg(last.switches - first.switches)
+                          .arg(last.processes)
+                          .toUtf8();
+    QHash<QString, qint64> byName;
+    for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
+        byName[last.threadNames.value(it.key())] += it.value() - first.threadNs.value(it.key(), 0);
+    QList<QPair<qint64, QString>> ranked;
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+        ranked << qMakePair(it.value(), it.key());
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < qMin(5, ranked.size()); ++i) {
+        if (ranked.at(i).first > 0)
+            text += QStringLiteral("THREAD %1 %2\n").arg(ranked.at(i).first / 1e6, 0, 'f', 0).arg(ranked.at(i).second).toUtf8();
+    }
+    return text;
 }
 
 void nameApplication()
@@ -265,7 +341,7 @@ int measureApplication(int argc, char **argv, const QString &home, const QString
     TestEnvironment environment;
     TestEnvironment::useHome(home);
     prepareDisplayScaling();
-    GlobalApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     nameApplication();
     Endpoints::setAllOrigins(server);
     StartupOptions options;
@@ -283,7 +359,7 @@ int measureBareWindow(int argc, char **argv, const QString &server)
     clock.start();
     TestEnvironment environment;
     prepareDisplayScaling();
-    GlobalApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     nameApplication();
     QMainWindow window;
     auto *view = new QWebEngineView(&window);
@@ -340,6 +416,7 @@ struct Figures
     QList<qint64> switches;
     QStringList threads; // of the last run
     QStringList wakes;   // of the last run
+    QStringList spent;   // of the last run
     int processes = 0;
 };
 
@@ -355,6 +432,7 @@ void take(Figures &figures, const QByteArray &output)
 {
     figures.threads.clear();
     figures.wakes.clear();
+    figures.spent.clear();
     for (const QByteArray &line : output.split('\n')) {
         if (line.startsWith("CPU_MS "))
             figures.cpuMs << line.mid(7).toDouble();
@@ -366,6 +444,8 @@ void take(Figures &figures, const QByteArray &output)
             figures.threads << QString::fromUtf8(line.mid(7));
         else if (line.startsWith("WAKE "))
             figures.wakes << QString::fromUtf8(line.mid(5));
+        else if (line.startsWith("SPENT ") || line.startsWith("EVENTS_MS "))
+            figures.spent << QString::fromUtf8(line);
     }
 }
 
@@ -446,16 +526,35 @@ int main(int argc, char **argv)
          {QStringLiteral("app"), libraryHome.path(), origin},
          {}}};
     for (int round = 0; round < rounds; ++round) {
+        // Each tree is sampled from here at 10 s and 70 s after its start.
         QList<QProcess *> running;
-        for (Case &c : cases) {
+        QVector<QElapsedTimer> since(cases.size());
+        QVector<TreeSample> firsts(cases.size());
+        QVector<QByteArray> figures(cases.size());
+        for (int i = 0; i < cases.size(); ++i) {
             auto *copy = new QProcess;
             copy->setStandardErrorFile(QProcess::nullDevice());
-            copy->start(QCoreApplication::applicationFilePath(), c.arguments);
+            copy->start(QCoreApplication::applicationFilePath(), cases.at(i).arguments);
+            since[i].start();
             running << copy;
         }
+        QVector<int> stage(cases.size(), 0);
+        while (stage.count(2) < cases.size()) {
+            for (int i = 0; i < cases.size(); ++i) {
+                const qint64 pid = running.at(i)->processId();
+                if (stage[i] == 0 && since[i].elapsed() >= kFromMs) {
+                    firsts[i] = sampleTree(pid);
+                    stage[i] = 1;
+                } else if (stage[i] == 1 && since[i].elapsed() >= kToMs) {
+                    figures[i] = treeFigures(firsts[i], sampleTree(pid));
+                    stage[i] = 2;
+                }
+            }
+            QThread::msleep(5);
+        }
         for (int i = 0; i < running.size(); ++i) {
-            running.at(i)->waitForFinished(kToMs + 60000);
-            take(cases[i].figures, running.at(i)->readAllStandardOutput());
+            running.at(i)->waitForFinished(60000);
+            take(cases[i].figures, figures.at(i) + running.at(i)->readAllStandardOutput());
             delete running.at(i);
         }
         std::printf("round %d of %d done; load average: %s\n", round + 1, rounds, loadAverage().constData());
@@ -497,6 +596,8 @@ int main(int argc, char **argv)
             std::printf("    last run, thread ms and name: %s\n", qPrintable(thread));
         for (const QString &wake : c.figures.wakes)
             std::printf("    last run, GUI thread events and receiver: %s\n", qPrintable(wake));
+        for (const QString &spent : c.figures.spent)
+            std::printf("    last run, GUI thread CPU ms in events (event type, receiver): %s\n", qPrintable(spent));
     }
     const double bare = median(cases.at(0).figures.cpuMs);
     const double empty = median(cases.at(1).figures.cpuMs);
