@@ -108,6 +108,20 @@ QList<DownloadedOperateWd *> spareRows(const QListWidget *list)
     return spares;
 }
 
+bool addSpareRow(QListWidget *list, int spareRows, const std::function<DownloadedOperateWd *()> &make)
+{
+    if (!qobject_cast<SpareRowDelegate *>(list->itemDelegate())
+        || list->count() + DownloadedRows::spareRows(list).size() >= spareRows)
+        return false;
+    DownloadedOperateWd *row = make();
+    row->hide();
+    row->setParent(list->viewport());
+    SpareRowDelegate::markSpare(row, true);
+    row->rebind(-1, nullptr);
+    row->ensurePolished();
+    return true;
+}
+
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &fill,

@@ -67,6 +67,17 @@ DownloadedWd::DownloadedWd(QWidget *parent)
 
     // A search keeps the row widgets of rows it no longer needs for the next.
     ui->downloaded_search_tab->setItemDelegate(new SpareRowDelegate(ui->downloaded_search_tab));
+    m_spareTimer.setObjectName(QStringLiteral("downloadedSpareRowTimer"));
+    m_spareTimer.setInterval(0);
+    connect(&m_spareTimer, &QTimer::timeout, this, [this] {
+        const bool made = isVisible() && DownloadedRows::addSpareRow(ui->downloaded_search_tab, m_windowSize, [this] {
+            auto *row = new DownloadedOperateWd(-1, nullptr, this);
+            DownloadedRows::connectRow(row, this, true);
+            return row;
+        });
+        if (!made)
+            m_spareTimer.stop();
+    });
     for (DownloadBaseListWidget *list : {ui->downloaded_tab, ui->downloaded_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &DownloadedWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &DownloadedWd::onScrollBarMin);
@@ -672,6 +683,12 @@ void DownloadedWd::updateDownloadedCount()
 
 // ---------------------------------------------------------------------------
 // Placement and language
+
+void DownloadedWd::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_spareTimer.start();
+}
 
 void DownloadedWd::resizeEvent(QResizeEvent *event)
 {

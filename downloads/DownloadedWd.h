@@ -130,6 +130,7 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
@@ -163,6 +164,8 @@ private:
     QLabel *m_notFoundLabel = nullptr;
     NoFilesYet *m_noFilesYet = nullptr;
     int m_windowSize = 20;
+    // Makes the search list's spare rows while the view is shown.
+    QTimer m_spareTimer;
     QMutex m_libraryMutex;
     QMutex m_searchMutex;
     QList<LibraryItemPtr> m_libraryItems;

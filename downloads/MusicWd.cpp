@@ -55,6 +55,17 @@ MusicWd::MusicWd(QWidget *parent)
 
     // A search keeps the row widgets of rows it no longer needs for the next.
     ui->music_search_tab->setItemDelegate(new SpareRowDelegate(ui->music_search_tab));
+    m_spareTimer.setObjectName(QStringLiteral("musicSpareRowTimer"));
+    m_spareTimer.setInterval(0);
+    connect(&m_spareTimer, &QTimer::timeout, this, [this] {
+        const bool made = isVisible() && DownloadedRows::addSpareRow(ui->music_search_tab, m_nShowCount, [this] {
+            auto *row = new DownloadedOperateWd(-1, nullptr, this);
+            DownloadedRows::connectRow(row, this, true);
+            return row;
+        });
+        if (!made)
+            m_spareTimer.stop();
+    });
     for (DownloadBaseListWidget *list : {ui->music_tab, ui->music_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &MusicWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &MusicWd::onScrollBarMin);
@@ -519,6 +530,12 @@ void MusicWd::showCouldNotFindText(bool show, const QString &text)
 
 // ---------------------------------------------------------------------------
 // Placement and language
+
+void MusicWd::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_spareTimer.start();
+}
 
 void MusicWd::resizeEvent(QResizeEvent *event)
 {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -109,6 +110,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     LibraryItemPtr getFreeLibraryItem(bool top, bool search) const;
@@ -154,6 +156,8 @@ private:
     // m_titles.size() records.
     TitleIndex m_titles;
     int m_nShowCount = 15;
+    // Makes the search list's spare rows while the view is shown.
+    QTimer m_spareTimer;
     QLabel *m_notFindLabel = nullptr;
     NoFilesYet *m_noFilesYet = nullptr;
     BallWd *m_ballWd = nullptr;

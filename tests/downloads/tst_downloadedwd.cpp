@@ -118,6 +118,36 @@ private slots:
     }
     void cleanupTestCase() { f.stop(); }
 
+    // A shown view makes its search list's row widgets beforehand, a turn
+    // of the event loop at a time, so that the first search makes none; a
+    // hidden one makes none.
+    void shownViewPreparesItsSearchRows()
+    {
+        for (int i = 0; i < 30; ++i)
+            f.add(QStringLiteral("Song %1").arg(i), FILE_MUSIC);
+        load();
+        QTest::qWait(50);
+        QVERIFY(DownloadedRows::spareRows(searchList()).isEmpty());
+        view()->resize(900, 600);
+        view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view()));
+        QTRY_COMPARE(DownloadedRows::spareRows(searchList()).size(), 20);
+        QTest::qWait(50);
+        QCOMPARE(DownloadedRows::spareRows(searchList()).size(), 20);
+        const QList<DownloadedOperateWd *> prepared = DownloadedRows::spareRows(searchList());
+        const int widgets = view()->findChildren<DownloadedOperateWd *>().size();
+
+        searchEdit()->setText(QStringLiteral("song"));
+        QCOMPARE(searchList()->count(), 20);
+        QCOMPARE(view()->findChildren<DownloadedOperateWd *>().size(), widgets);
+        for (int row = 0; row < searchList()->count(); ++row) {
+            auto *widget = qobject_cast<DownloadedOperateWd *>(searchList()->itemWidget(searchList()->item(row)));
+            QVERIFY(prepared.contains(widget));
+            QCOMPARE(widget->fileId(), DownloadedRows::fileIdOfRow(searchList(), row));
+        }
+        QVERIFY(DownloadedRows::spareRows(searchList()).isEmpty());
+    }
+
     void emptyViewShowsItsPanel()
     {
         QVERIFY(!panel()->isHidden());
