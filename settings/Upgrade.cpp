@@ -143,10 +143,8 @@ void Upgrade::checkUpdate(bool showDialog)
     ++m_checkCount;
     m_bLastCheckShown = showDialog;
 
-    // A silent check makes no dialog: the tip at its end makes one if it
-    // has something to show.
+    ensureCheckDialog();
     if (showDialog) {
-        ensureCheckDialog();
         m_bShowDialog = true;
         m_checkDlg->setShowState(CheckUpdateDlg::SHOW_PROGRESS);
         m_checkDlg->setProgress(0);
@@ -336,19 +334,16 @@ void Upgrade::fetchUpgradeFile()
         emit sNotNeedUpgrade(false, QString());
     }
 
+    ensureCheckDialog();
     const QString running = AppInfo::Instance()->appVersion();
+    m_checkDlg->setShowState(CheckUpdateDlg::SHOW_TIP);
+    m_checkDlg->setShowTip(tr("You're on the latest version %1").arg(running));
     Database *database = Database::Instance();
     QString stored = database->configValue(QLatin1String(kAppVersionKey));
     if (stored.isEmpty())
         stored = running;
-    const bool show = m_bShowDialog || ::isNeedUpdate(version, stored);
-    if (show || m_checkDlg) {
-        ensureCheckDialog();
-        m_checkDlg->setShowState(CheckUpdateDlg::SHOW_TIP);
-        m_checkDlg->setShowTip(tr("You're on the latest version %1").arg(running));
-        if (show)
-            m_checkDlg->show();
-    }
+    if (m_bShowDialog || ::isNeedUpdate(version, stored))
+        m_checkDlg->show();
     database->upsertConfig(QLatin1String(kAppVersionKey), version);
 }
 

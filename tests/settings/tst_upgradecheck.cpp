@@ -96,8 +96,6 @@ private:
 
     Upgrade *upgrade() { return Upgrade::Instance(); }
     CheckUpdateDlg *dialog() { return upgrade()->checkDialog(); }
-    // A check that shows nothing may have made no dialog at all.
-    bool dialogShown() { return dialog() && dialog()->isVisible(); }
     QTimer *timeout() { return upgrade()->findChild<QTimer *>(QLatin1String(Upgrade::kTimeoutTimerName)); }
 
     // Starts a check and hands back the id of the manifest download.
@@ -349,13 +347,8 @@ private slots:
         QFETCH(bool, shown);
         setStoredVersion(stored);
         AppInfo::Instance()->setAppVersion(running);
-        upgrade()->onCancelChekcUpdate();
-        delete upgrade()->checkDialog();
         runCheck(manifest, withDialog);
-        QCOMPARE(dialogShown(), shown);
-        // A silent check with nothing to show makes no dialog.
-        if (!withDialog && !shown)
-            QVERIFY(!dialog());
+        QCOMPARE(dialog()->isVisible(), shown);
         if (shown) {
             QVERIFY(dialog()->isTipShown());
             QVERIFY(!dialog()->isProgressShown());
@@ -364,7 +357,7 @@ private slots:
         // Later silent checks of the same manifest show nothing.
         upgrade()->onCancelChekcUpdate();
         runCheck(manifest);
-        QVERIFY(!dialogShown());
+        QVERIFY(!dialog()->isVisible());
     }
 
     // Every failure ends the check with one sUpgrade404(28), however long
@@ -394,7 +387,7 @@ private slots:
         Outcomes outcomes;
         const int id = startCheck(true);
         QVERIFY(id > 0);
-        QVERIFY(dialogShown());
+        QVERIFY(dialog()->isVisible());
         const QMap<QString, QByteArray> files{
             {"garbage", "not json at all"},
             {"array", R"([{"version":"3.2.2"}])"},
@@ -411,11 +404,11 @@ private slots:
         } else if (how == QLatin1String("state64")) {
             emit m_wrapper->sDownloadOperateState(id, 64);
             QCOMPARE(fake().calls("cancelDownoad").value(0).number(0), id);
-            QVERIFY(!dialogShown());
+            QVERIFY(!dialog()->isVisible());
         } else if (how == QLatin1String("cancel")) {
             QTest::mouseClick(dialog()->findChild<QAbstractButton *>(QStringLiteral("progress_btn")), Qt::LeftButton);
             QCOMPARE(fake().calls("cancelDownoad").value(0).number(0), id);
-            QVERIFY(!dialogShown());
+            QVERIFY(!dialog()->isVisible());
         }
         QTRY_COMPARE(outcomes.failures.size(), failures);
         // Well beyond the time-out, and a late report of the same download.
@@ -429,11 +422,11 @@ private slots:
         QCOMPARE(outcomes.failures, expected);
         QCOMPARE(outcomes.order.size(), failures);
         QVERIFY(!timeout()->isActive());
-        QVERIFY(!dialogShown());
+        QVERIFY(!dialog()->isVisible());
         // The dialog's flag went with the check: a later silent check that
         // finds nothing new shows no tip.
         runCheck(R"({"version":"3.2.1"})");
-        QVERIFY(!dialogShown());
+        QVERIFY(!dialog()->isVisible());
     }
 
     // Without a manifest address (the configuration is not loaded) nothing
@@ -446,7 +439,7 @@ private slots:
         QCOMPARE(fake().count("downloadFile"), 0);
         QCOMPARE(outcomes.failures.size(), 0);  // not inside the call
         QTRY_COMPARE(outcomes.failures, QList<int>{28});
-        QVERIFY(!dialogShown());
+        QVERIFY(!dialog()->isVisible());
         QTest::qWait(50);
         QCOMPARE(outcomes.order, QStringList{"404"});
         WidgetTestHelpers::setClientConfig(QJsonObject{{"upgradeJsonMac", QLatin1String(kManifestAddress)}});
@@ -488,7 +481,7 @@ private slots:
         settle();
         QVERIFY(!timeout()->isActive());
         QVERIFY(outcomes.order.isEmpty());
-        QVERIFY(dialogShown());
+        QVERIFY(dialog()->isVisible());
         QVERIFY(dialog()->isProgressShown());
         QCOMPARE(storedVersion(), QString());
     }
@@ -581,7 +574,7 @@ private slots:
         const int id = startCheck(true);
         complete(id, R"({"version":"3.2.1"})");
         QCOMPARE(dialog()->progress(), 100);
-        QVERIFY(!dialogShown());
+        QVERIFY(!dialog()->isVisible());
         QCOMPARE(dialog()->result(), int(QDialog::Accepted));
     }
 
@@ -633,9 +626,9 @@ private slots:
     void tipCloseAndDragging()
     {
         runCheck(R"({"version":"3.2.1"})", true);
-        QVERIFY(dialogShown());
+        QVERIFY(dialog()->isVisible());
         QTest::mouseClick(dialog()->findChild<QAbstractButton *>(QStringLiteral("tip_closebtn")), Qt::LeftButton);
-        QVERIFY(!dialogShown());
+        QVERIFY(!dialog()->isVisible());
         QCOMPARE(fake().count("cancelDownoad"), 0);
 
         CheckUpdateDlg check;
@@ -688,7 +681,7 @@ private slots:
         QVERIFY(!dialog());
         runCheck(R"({"version":"3.2.1"})", true);
         QVERIFY(dialog());
-        QVERIFY(dialogShown());
+        QVERIFY(dialog()->isVisible());
         QCOMPARE(dialog()->parentWidget(), nullptr);
     }
 };

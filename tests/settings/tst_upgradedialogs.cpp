@@ -685,7 +685,7 @@ private slots:
         QCOMPARE(checking.mode(), 0);
         QCOMPARE(upgrade->checkCount(), checks + 1);
         QVERIFY(!upgrade->lastCheckShown());
-        QVERIFY(!upgrade->checkDialog() || !upgrade->checkDialog()->isVisible());
+        QVERIFY(!upgrade->checkDialog()->isVisible());
         QCOMPARE(fake().calls("downloadFile").last().text(0), kManifestAddress.toUtf8());
 
         auto *timer = checking.findChild<QTimer *>(QLatin1String(UpgradeChecking::kProgressTimerName));
