@@ -242,6 +242,10 @@ void logFailedStatement(const QString &error, const QString &sql)
 // default). The other connections never do that: the worker copies the log
 // while it is idle, so no commit of theirs waits for the disk.
 const int kWorkerAutoCheckpointPages = 1000;
+// The idle worker looks for other connections' commits at every this many
+// looks at its queue (every 10 s at 500 ms a look): that look reads the
+// log's index, and a log left a few seconds longer costs nothing.
+const int kIdleLooksPerCommitCheck = 20;
 
 } // namespace
 
@@ -1228,6 +1232,11 @@ void Database::checkpointWhenIdle()
         if (m_stopping)
             return;
     }
+    // Its own rows go into the file at once; the others' commits are
+    // looked for now and then.
+    if (!m_rowsSinceCheckpoint && ++m_idleLooks < kIdleLooksPerCommitCheck)
+        return;
+    m_idleLooks = 0;
     QSqlQuery query(getConnection());
     // Changes when another connection has committed since the last look.
     qint64 dataVersion = -1;

@@ -192,7 +192,7 @@ public:
     // remembered e-mail is dated by it.
     void setClock(std::function<qint64()> clock);
     // How long the idle worker sleeps before it looks at the queue again
-    // (30 s; an enqueue, a flush or the stop wakes it at once) and its
+    // (500 ms; an enqueue, a flush or the stop wakes it at once) and its
     // pause after each row (50 ms). Set before init.
     void setWorkerTimings(int idlePollMs, int rowPauseMs);
     // How long a statement waits for a lock another connection holds
@@ -346,10 +346,8 @@ private:
     bool m_writing = false;
     bool m_draining = false;
     bool m_stopping = false;
-    // Every queued row, flush and stop wakes the idle worker at once; on
-    // its own it wakes this seldom, to copy other connections' commits
-    // from the log into the file.
-    int m_idlePollMs = 30000;
+    // Every queued row, flush and stop wakes the idle worker at once.
+    int m_idlePollMs = 500;
     int m_rowPauseMs = 50;
     // Writers on other connections wait this long for a lock before failing.
     int m_busyTimeoutMs = 5000;
@@ -364,6 +362,7 @@ private:
     // The worker's own: what its last checkpoint covered.
     qint64 m_checkpointedDataVersion = -1;
     bool m_rowsSinceCheckpoint = false;
+    int m_idleLooks = 0; // insert worker only
 
     QMutex m_idMutex;
     int m_seed = 0;
