@@ -1233,10 +1233,10 @@ void Database::checkpointWhenIdle()
             return;
     }
     // Its own rows go into the file at once; the others' commits are
-    // looked for now and then.
-    if (!m_rowsSinceCheckpoint && ++m_idleLooks < kIdleLooksPerCommitCheck)
+    // looked for at the first look (those of the start-up) and then now
+    // and then.
+    if (!m_rowsSinceCheckpoint && m_idleLooks++ % kIdleLooksPerCommitCheck != 0)
         return;
-    m_idleLooks = 0;
     QSqlQuery query(getConnection());
     // Changes when another connection has committed since the last look.
     qint64 dataVersion = -1;
