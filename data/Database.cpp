@@ -242,10 +242,10 @@ void logFailedStatement(const QString &error, const QString &sql)
 // default). The other connections never do that: the worker copies the log
 // while it is idle, so no commit of theirs waits for the disk.
 const int kWorkerAutoCheckpointPages = 1000;
-// The idle worker looks for other connections' commits at every this many
-// looks at its queue (every 10 s at 500 ms a look): that look reads the
-// log's index, and a log left a few seconds longer costs nothing.
-const int kIdleLooksPerCommitCheck = 20;
+// The idle worker's longest sleep between two looks of its own: each look
+// that finds nothing to copy into the file doubles the sleep, from the
+// poll interval up to this; a row or a commit found brings it back.
+const int kLongestIdleSleepMs = 30000;
 
 } // namespace
 
@@ -1124,7 +1124,7 @@ LibraryInfoStruct Database::waitForRecord()
         if (m_stopping)
             return LibraryInfoStruct();
         // Woken at once by an enqueue, a flush or the stop.
-        m_workerWake.wait(&m_insertMutex, m_idlePollMs);
+        m_workerWake.wait(&m_insertMutex, m_idleSleepMs > 0 ? m_idleSleepMs : m_idlePollMs);
         if (m_insertQueue.isEmpty() || m_stopping) {
             m_drained.wakeAll();
             return LibraryInfoStruct();
@@ -1232,11 +1232,10 @@ void Database::checkpointWhenIdle()
         if (m_stopping)
             return;
     }
-    // Its own rows go into the file at once; the others' commits are
-    // looked for at the first look (those of the start-up) and then now
-    // and then.
-    if (!m_rowsSinceCheckpoint && m_idleLooks++ % kIdleLooksPerCommitCheck != 0)
-        return;
+    // A quiet database is looked at less and less often: a wake-up costs
+    // more than the look.
+    const int slept = m_idleSleepMs > 0 ? m_idleSleepMs : m_idlePollMs;
+    m_idleSleepMs = qMin(qMax(slept, 1) * 2, qMax(kLongestIdleSleepMs, m_idlePollMs));
     QSqlQuery query(getConnection());
     // Changes when another connection has committed since the last look.
     qint64 dataVersion = -1;
@@ -1251,6 +1250,7 @@ void Database::checkpointWhenIdle()
     }
     m_checkpointedDataVersion = dataVersion;
     m_rowsSinceCheckpoint = false;
+    m_idleSleepMs = m_idlePollMs;
 }
 
 void Database::stopWorker()

@@ -192,8 +192,9 @@ public:
     // remembered e-mail is dated by it.
     void setClock(std::function<qint64()> clock);
     // How long the idle worker sleeps before it looks at the queue again
-    // (500 ms; an enqueue, a flush or the stop wakes it at once) and its
-    // pause after each row (50 ms). Set before init.
+    // (500 ms, doubled after each look that finds nothing to do, up to
+    // 30 s; an enqueue, a flush or the stop wakes it at once) and its pause
+    // after each row (50 ms). Set before init.
     void setWorkerTimings(int idlePollMs, int rowPauseMs);
     // How long a statement waits for a lock another connection holds
     // (5000 ms). Set before init.
@@ -362,7 +363,9 @@ private:
     // The worker's own: what its last checkpoint covered.
     qint64 m_checkpointedDataVersion = -1;
     bool m_rowsSinceCheckpoint = false;
-    int m_idleLooks = 0; // insert worker only
+    // How long the idle worker sleeps next (0: the poll interval); the
+    // worker's own.
+    int m_idleSleepMs = 0;
 
     QMutex m_idMutex;
     int m_seed = 0;
