@@ -93,23 +93,13 @@ QString createTimeText(const QVariant &value)
     // row. Anything else goes through QDateTime.
     if (value.type() == QVariant::String) {
         const QString text = value.toString();
-        const auto digits = [&text](int from, int count) {
-            int number = 0;
-            for (int i = from; i < from + count; ++i) {
-                const QChar c = text.at(i);
-                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                    return -1;
-                number = number * 10 + (c.unicode() - '0');
-            }
-            return number;
-        };
-        if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
-            && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':')
-            && text.at(16) == QLatin1Char(':')) {
-            const int year = digits(0, 4);
-            const QDate date(year, digits(5, 2), digits(8, 2));
-            const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
-            if (year >= 0 && date.isValid() && time.isValid())
+        if (text.size() == 19 && text.at(10) == QLatin1Char(' ')) {
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            const QTime time = QTime::fromString(text.mid(11), Qt::ISODate);
+            // Only what reads back as written ("24:00:00" is the next day's
+            // midnight to QDateTime).
+            if (date.isValid() && time.isValid() && date.toString(Qt::ISODate) == text.leftRef(10)
+                && time.toString(Qt::ISODate) == text.midRef(11))
                 return date.toString(QStringLiteral("yyyy/MM/dd ")) + time.toString(QStringLiteral("hh:mm"));
         }
     }
