@@ -108,12 +108,13 @@ QList<DownloadedOperateWd *> spareRows(const QListWidget *list)
     return spares;
 }
 
-bool addSpareRow(QListWidget *list, int spareRows, const std::function<DownloadedOperateWd *()> &make)
+bool addSpareRow(QListWidget *list, int spareRows, QWidget *view)
 {
     if (!qobject_cast<SpareRowDelegate *>(list->itemDelegate())
         || list->count() + DownloadedRows::spareRows(list).size() >= spareRows)
         return false;
-    DownloadedOperateWd *row = make();
+    auto *row = new DownloadedOperateWd(-1, nullptr, view);
+    connectRow(row, view, true);
     row->hide();
     row->setParent(list->viewport());
     SpareRowDelegate::markSpare(row, true);

@@ -72,12 +72,12 @@ void spareRow(QListWidget *list, int row, int spareRows);
 // The spare row widgets of `list`.
 QList<DownloadedOperateWd *> spareRows(const QListWidget *list);
 // While `list` (its item delegate a SpareRowDelegate) has fewer rows and
-// spares together than `spareRows`: makes one more spare row widget with
-// `make` (a row widget of its view, connected, on no row), styled already,
-// and returns true; otherwise false. A shown view makes its search list's
-// spares this way a turn of the event loop at a time, so that the first
-// search of a library types as fast as the next ones.
-bool addSpareRow(QListWidget *list, int spareRows, const std::function<DownloadedOperateWd *()> &make);
+// spares together than `spareRows`: makes one more spare row widget of
+// `view` (connected to it, on no row, styled already) and returns true;
+// otherwise false. A shown view makes its search list's spares this way a
+// turn of the event loop at a time, so that the first search of a library
+// types as fast as the next ones.
+bool addSpareRow(QListWidget *list, int spareRows, QWidget *view);
 
 // The record next to the run of `records` that `list` shows: the first
 // record when the list is empty, else the record before its first row

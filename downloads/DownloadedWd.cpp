@@ -70,12 +70,7 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     m_spareTimer.setObjectName(QStringLiteral("downloadedSpareRowTimer"));
     m_spareTimer.setInterval(0);
     connect(&m_spareTimer, &QTimer::timeout, this, [this] {
-        const bool made = isVisible() && DownloadedRows::addSpareRow(ui->downloaded_search_tab, m_windowSize, [this] {
-            auto *row = new DownloadedOperateWd(-1, nullptr, this);
-            DownloadedRows::connectRow(row, this, true);
-            return row;
-        });
-        if (!made)
+        if (!isVisible() || !DownloadedRows::addSpareRow(ui->downloaded_search_tab, m_windowSize, this))
             m_spareTimer.stop();
     });
     for (DownloadBaseListWidget *list : {ui->downloaded_tab, ui->downloaded_search_tab}) {

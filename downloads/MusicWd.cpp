@@ -58,12 +58,7 @@ MusicWd::MusicWd(QWidget *parent)
     m_spareTimer.setObjectName(QStringLiteral("musicSpareRowTimer"));
     m_spareTimer.setInterval(0);
     connect(&m_spareTimer, &QTimer::timeout, this, [this] {
-        const bool made = isVisible() && DownloadedRows::addSpareRow(ui->music_search_tab, m_nShowCount, [this] {
-            auto *row = new DownloadedOperateWd(-1, nullptr, this);
-            DownloadedRows::connectRow(row, this, true);
-            return row;
-        });
-        if (!made)
+        if (!isVisible() || !DownloadedRows::addSpareRow(ui->music_search_tab, m_nShowCount, this))
             m_spareTimer.stop();
     });
     for (DownloadBaseListWidget *list : {ui->music_tab, ui->music_search_tab}) {
