@@ -1405,6 +1405,18 @@ const QVector<Screen> &screenTable()
         {"downloaded_music", [](MainWindow &w) { return downloadedTab(w, "musicBtn"); }},
         {"downloaded_video", [](MainWindow &w) { return downloadedTab(w, "videoBtn"); }},
         {"downloaded_image", [](MainWindow &w) { return downloadedTab(w, "imageBtn"); }},
+        {"downloaded_search",
+         [](MainWindow &w) -> QWidget * {
+             QWidget *library = downloadedTab(w, "allButton");
+             if (auto *edit = library ? library->findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit"))
+                                      : nullptr) {
+                 // A search, then another: the second shows its matches in the
+                 // rows of the first.
+                 edit->setText(QStringLiteral("m"));
+                 edit->setText(QStringLiteral("lights"));
+             }
+             return library;
+         }},
         {"downloaded_not_found",
          [](MainWindow &w) -> QWidget * {
              QWidget *library = downloadedTab(w, "allButton");
