@@ -138,6 +138,17 @@ TreeSample sampleTree(qint64 root)
     return sample;
 }
 
+// The entries of a tally, largest first.
+template <typename T>
+QList<QPair<T, QString>> largestFirst(const QHash<QString, T> &tally)
+{
+    QList<QPair<T, QString>> ranked;
+    for (auto it = tally.constBegin(); it != tally.constEnd(); ++it)
+        ranked << qMakePair(it.value(), it.key());
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    return ranked;
+}
+
 // Counts the timer and socket events the GUI thread handles, by receiver:
 // what wakes the idle window.
 class WakeCounter : public QObject
@@ -153,10 +164,7 @@ public:
 
     void print() const
     {
-        QList<QPair<int, QString>> ranked;
-        for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it)
-            ranked << qMakePair(it.value(), it.key());
-        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        const QList<QPair<int, QString>> ranked = largestFirst(m_counts);
         for (int i = 0; i < qMin(6, ranked.size()); ++i)
             std::printf("WAKE %d %s\n", ranked.at(i).first, qPrintable(ranked.at(i).second));
     }
@@ -208,13 +216,10 @@ public:
 
     void print() const
     {
-        QList<QPair<double, QString>> ranked;
+        const QList<QPair<double, QString>> ranked = largestFirst(m_spentMs);
         double total = 0;
-        for (auto it = m_spentMs.constBegin(); it != m_spentMs.constEnd(); ++it) {
-            ranked << qMakePair(it.value(), it.key());
-            total += it.value();
-        }
-        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (const auto &entry : ranked)
+            total += entry.first;
         std::printf("EVENTS_MS %.1f\n", total);
         for (int i = 0; i < qMin(8, ranked.size()); ++i)
             std::printf("SPENT %.1f %s\n", ranked.at(i).first, qPrintable(ranked.at(i).second));
@@ -280,10 +285,7 @@ QByteArray treeFigures(const TreeSample &first, const TreeSample &last)
     QHash<QString, qint64> byName;
     for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
         byName[last.threadNames.value(it.key())] += it.value() - first.threadNs.value(it.key(), 0);
-    QList<QPair<qint64, QString>> ranked;
-    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
-        ranked << qMakePair(it.value(), it.key());
-    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    const QList<QPair<qint64, QString>> ranked = largestFirst(byName);
     for (int i = 0; i < qMin(5, ranked.size()); ++i) {
         if (ranked.at(i).first > 0)
             text += QStringLiteral("THREAD %1 %2\n").arg(ranked.at(i).first / 1e6, 0, 'f', 0).arg(ranked.at(i).second).toUtf8();
