@@ -87,8 +87,9 @@ int main(int argc, char *argv[])
         const double cpuBefore = cpuMilliseconds();
         spin(idleMs);
         const double cpu = cpuMilliseconds() - cpuBefore;
-        std::printf("analytics idle: %d ms at a %d ms interval: %d ticks (expected about %d), %d posts, %.1f ms CPU\n",
-                    idleMs, interval, ticks, idleMs / interval, collector.requestCount(collect), cpu);
+        std::printf("analytics idle: %d ms at a %d ms interval: %d ticks (none expected: an empty queue rests the "
+                    "timer), %d posts, %.1f ms CPU\n",
+                    idleMs, interval, ticks, collector.requestCount(collect), cpu);
     }
     return 0;
 }

@@ -96,6 +96,23 @@ void GAnalyticsWorker::enqueQueryWithCurrentTime(const QJsonObject &query)
 {
     QMutexLocker locker(&m_mutex);
     m_messageQueue.append(QueuedEvent{query, now()});
+    wakeRestingTimer();
+}
+
+void GAnalyticsWorker::wakeRestingTimer()
+{
+    // m_mutex is held by the caller, who has just queued an event.
+    if (!m_timerResting)
+        return;
+    m_timerResting = false;
+    // Events come from any thread; the timer lives in the worker's.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_isSending && !m_replyInFlight && !m_timer->isActive())
+                m_timer->start();
+        },
+        Qt::QueuedConnection);
 }
 
 void GAnalyticsWorker::postMessage()
@@ -110,8 +127,10 @@ void GAnalyticsWorker::postMessage()
         QMutexLocker locker(&m_mutex);
         for (;;) {
             if (m_messageQueue.isEmpty()) {
-                locker.unlock();
-                m_timer->start();
+                // Nothing to send: rather than wake every interval for an
+                // empty queue, the timer rests until an event is queued.
+                m_timer->stop();
+                m_timerResting = true;
                 return;
             }
             m_timer->stop();
@@ -209,6 +228,8 @@ void GAnalyticsWorker::readMessagesFromFile(const QList<QString> &dataList)
             event.time = readAt;
         m_messageQueue.append(event);
     }
+    if (!events.isEmpty())
+        wakeRestingTimer();
 }
 
 QString GAnalyticsWorker::getUserAgent() const

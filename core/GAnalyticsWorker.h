@@ -68,12 +68,16 @@ private:
     friend class GAnalytics;
 
     QDateTime now() const;
+    void wakeRestingTimer();
 
     GAnalytics *q;
     QNetworkAccessManager *networkManager = nullptr;
 
     mutable QMutex m_mutex;               // guards the queue, the client id and the clock
     QList<QueuedEvent> m_messageQueue;
+    // The timer rests while the queue is empty; the next queued event
+    // starts it again (guarded by m_mutex).
+    bool m_timerResting = false;
     QTimer *m_timer = nullptr;
     QNetworkRequest m_request;
     GAnalytics::LogLevel m_logLevel = GAnalytics::Error;

@@ -166,8 +166,47 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"a", "b", "c"}));
         QCOMPARE(connections, (QList<QByteArray>{"keep-alive", "keep-alive", "close"}));
-        QTRY_VERIFY(timer()->isActive());
+        // Drained: the timer rests until the next event.
+        QTRY_VERIFY(!timer()->isActive());
         QCOMPARE(timer()->interval(), 60000);
+    }
+
+    // An empty queue wakes nobody: the timer rests after a tick that found
+    // nothing, and the next event queued (from any thread) starts it again,
+    // unless sending was switched off meanwhile.
+    void timerRestsWhileTheQueueIsEmpty()
+    {
+        m_analytics->setSendInterval(10);
+        m_analytics->enable(true);
+        QTRY_VERIFY(!timer()->isActive());
+        QTest::qWait(50);
+        QVERIFY(!timer()->isActive());
+        QCOMPARE(m_server->requestCount(kCollect), 0);
+
+        // The timer is also stopped while a post is out: the queue empties
+        // when its answer has come, and the timer rests from then on.
+        m_analytics->sendEvent(QStringLiteral("from_the_gui_thread"));
+        QVERIFY(m_server->waitForRequests(kCollect, 1));
+        QTRY_COMPARE(queued(), 0);
+        QVERIFY(!timer()->isActive());
+
+        QThread *thread = QThread::create([this] { m_analytics->sendEvent(QStringLiteral("from_a_thread")); });
+        thread->start();
+        QVERIFY(thread->wait(5000));
+        delete thread;
+        QVERIFY(m_server->waitForRequests(kCollect, 2));
+        QCOMPARE(nameOf(m_server->requests(kCollect).at(1)), QStringLiteral("from_a_thread"));
+        QTRY_COMPARE(queued(), 0);
+        QVERIFY(!timer()->isActive());
+
+        m_analytics->enable(false);
+        m_analytics->sendEvent(QStringLiteral("while_off"));
+        QTest::qWait(50);
+        QVERIFY(!timer()->isActive());
+        QCOMPARE(m_server->requestCount(kCollect), 2);
+        m_analytics->enable(true);
+        QVERIFY(m_server->waitForRequests(kCollect, 3));
+        QCOMPARE(nameOf(m_server->requests(kCollect).at(2)), QStringLiteral("while_off"));
     }
 
     void failedPostIsRetriedAtTheNextTick_data()
