@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 
 CheckUpdateDlg::CheckUpdateDlg(QWidget *parent)
@@ -75,6 +76,15 @@ int CheckUpdateDlg::progress() const
 QString CheckUpdateDlg::tip() const
 {
     return ui->tip_txt_lab->text();
+}
+
+void CheckUpdateDlg::showEvent(QShowEvent *event)
+{
+    // The automatic check makes this dialog and mostly never shows it:
+    // decoding the picture waits for a show.
+    if (ui->label->pixmap(Qt::ReturnByValue).isNull())
+        ui->label->setPixmap(QPixmap(QStringLiteral(":/image/upgrade_bg@2x.png")));
+    QDialog::showEvent(event);
 }
 
 void CheckUpdateDlg::mousePressEvent(QMouseEvent *event)

@@ -14,7 +14,9 @@ class checkupdatedlg;
 // manifest downloads, and the tip face ("You're up to date!" with a line the
 // checker sets) once it found no update. Both buttons emit
 // cancelCheckUpdate(); the tip's close button also closes the dialog by
-// itself. Moved by dragging with the left button. GUI thread.
+// itself. Moved by dragging with the left button. The update checker makes
+// it on its first check, shown or not; its background picture is decoded
+// when it first shows. GUI thread.
 class CheckUpdateDlg : public QDialog, public LanguageNotify
 {
     Q_OBJECT
@@ -48,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     Ui::checkupdatedlg *ui;

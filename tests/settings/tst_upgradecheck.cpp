@@ -578,6 +578,28 @@ private slots:
         QCOMPARE(dialog()->result(), int(QDialog::Accepted));
     }
 
+    // A silent check makes the dialog but leaves its picture undecoded; the
+    // first show puts it in, once.
+    void pictureWaitsForTheFirstShow()
+    {
+        delete upgrade()->checkDialog();   // the next check makes it afresh
+        QVERIFY(!dialog());
+        runCheck(R"({"version":"3.2.1"})", false);
+        QVERIFY(dialog());
+        auto *picture = dialog()->findChild<QLabel *>(QStringLiteral("label"));
+        QVERIFY(picture);
+        QVERIFY(picture->pixmap(Qt::ReturnByValue).isNull());
+
+        runCheck(R"({"version":"3.2.1"})", true);
+        QVERIFY(dialog()->isVisible());
+        const QPixmap shown = picture->pixmap(Qt::ReturnByValue);
+        QCOMPARE(shown.size(), QSize(600, 240));
+        dialog()->hide();
+        dialog()->show();
+        QCOMPARE(picture->pixmap(Qt::ReturnByValue).cacheKey(), shown.cacheKey());
+        dialog()->hide();
+    }
+
     void showStates_data()
     {
         QTest::addColumn<int>("state");
