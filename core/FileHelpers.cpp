@@ -343,6 +343,23 @@ bool file_known_gone(const QString &path)
     return folder.isDir() && folder.isReadable() && folder.isExecutable();
 }
 
+qint64 folder_stamp_ms(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return 0;
+    const auto ms = [](const struct timespec &at) {
+        return qint64(at.tv_sec) * 1000 + qint64(at.tv_nsec) / 1000000;
+    };
+#ifdef Q_OS_MACOS
+    return qMax(ms(info.st_mtimespec), ms(info.st_ctimespec));
+#else
+    return qMax(ms(info.st_mtim), ms(info.st_ctim));
+#endif
+}
+
 bool is_png_file(QString path)
 {
     if (QImage(path).isNull())

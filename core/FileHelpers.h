@@ -153,6 +153,12 @@ bool file_exists(QString path);
 // (a drive not mounted yet, a share not connected) the file may still be
 // there, so it is not known to be gone: false. False for "".
 bool file_known_gone(const QString &path);
+
+// The later of a folder's modification and status-change times, in
+// milliseconds since the epoch: one look at the file system and no
+// time-zone conversion. 0 when `path` is not a folder (or cannot be looked
+// at). A folder's entries, its permissions and its kind all move it.
+qint64 folder_stamp_ms(const QString &path);
 // A PNG or JPEG picture that loads.
 bool is_png_file(QString path);
 // Whether anything (folder or file) exists at the path; false for "".

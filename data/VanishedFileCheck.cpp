@@ -63,14 +63,20 @@ int VanishedFileCheck::folderOf(const QString &filePath, int *nameAt)
 
 void VanishedFileCheck::look(Folder &folder)
 {
-    const QFileInfo info(folder.path);
     folder.round = m_round;
+    // QFileInfo's times are local times, and each conversion reads the time
+    // zone again: that cost a quiet check over a few hundred folders most
+    // of its time.
+    const qint64 stamp = folder_stamp_ms(folder.path);
+    // A change of kind or of permissions moves the stamp: under the same
+    // stamp a usable folder is still usable.
+    if (stamp != 0 && folder.usable && stamp == folder.stamp)
+        return;
     // The same test as file_known_gone: under a folder that is missing or
     // closed (a drive not mounted) no file is known to be gone.
-    folder.usable = info.isDir() && info.isReadable() && info.isExecutable();
-    folder.stamp = folder.usable ? qMax(info.lastModified().toMSecsSinceEpoch(),
-                                        info.metadataChangeTime().toMSecsSinceEpoch())
-                                 : 0;
+    const QFileInfo info(folder.path);
+    folder.usable = stamp != 0 && info.isReadable() && info.isExecutable();
+    folder.stamp = folder.usable ? stamp : 0;
 }
 
 bool VanishedFileCheck::listedIn(Folder &folder, const Seen &seen)

@@ -486,6 +486,29 @@ private slots:
         QVERIFY(!file_known_gone(QString()));
     }
 
+    // A folder's stamp is the file system's own time (the later of its
+    // modification and status change, as QFileInfo reads them); anything
+    // but a folder has none.
+    void folderStamps()
+    {
+        QTemporaryDir dir;
+        QVERIFY(touch(dir.filePath(QStringLiteral("music/here.mp3"))));
+        const QString folder = dir.filePath(QStringLiteral("music"));
+        const QFileInfo info(folder);
+        const qint64 expected = qMax(info.lastModified().toMSecsSinceEpoch(),
+                                     info.metadataChangeTime().toMSecsSinceEpoch());
+        QVERIFY(expected > 0);
+        QCOMPARE(folder_stamp_ms(folder), expected);
+        QCOMPARE(folder_stamp_ms(folder + QStringLiteral("/")), expected);
+        QCOMPARE(folder_stamp_ms(dir.filePath(QStringLiteral("music/here.mp3"))), qint64(0));
+        QCOMPARE(folder_stamp_ms(dir.filePath(QStringLiteral("gone"))), qint64(0));
+        QCOMPARE(folder_stamp_ms(QString()), qint64(0));
+        // A new entry moves it, once the file system's clock has ticked.
+        int added = 0;
+        QTRY_VERIFY(touch(dir.filePath(QStringLiteral("music/new %1.mp3").arg(++added)))
+                    && folder_stamp_ms(folder) > expected);
+    }
+
     // A file is replaced whole or not at all, by the helper for the files we
     // keep and by the one for caches (which does not wait for the disk).
     void savingAtomically_data()

@@ -63,6 +63,7 @@ private slots:
         QTest::newRow("file deleted and written again") << "rewrite 3" << true << QList<int>{} << 2 << false;
         QTest::newRow("folder removed (drive away)") << "rmdir a" << true << QList<int>{} << 0 << false;
         QTest::newRow("new record without its file") << "add 5" << true << QList<int>{5} << 1 << false;
+        QTest::newRow("folder replaced by a file") << "unfold a" << true << QList<int>{} << 0 << false;
         QTest::newRow("record's path changed") << "repath 4" << true << QList<int>{4} << 1 << false;
         QTest::newRow("unchecked kind without its file") << "stream 6" << true << QList<int>{} << 0 << false;
         QTest::newRow("seen at start, nothing changed") << "none" << true << QList<int>{} << 0 << true;
@@ -120,6 +121,9 @@ private slots:
             QVERIFY(write(path));
         } else if (what == QLatin1String("rmdir")) {
             QVERIFY(QDir(root + QStringLiteral("/a")).removeRecursively());
+        } else if (what == QLatin1String("unfold")) {
+            QVERIFY(QDir(root + QStringLiteral("/a")).removeRecursively());
+            QVERIFY(write(root + QStringLiteral("/a")));
         } else if (what == QLatin1String("add")) {
             records << record(id, root, QStringLiteral("a/five.mp3"));
         } else if (what == QLatin1String("stream")) {
