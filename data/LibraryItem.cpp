@@ -94,16 +94,31 @@ void LibraryItem::setThreadBlockAndDownloadSize(int index, qint64 block, qint64 
 {
     if (!validThreadIndex(index))
         return;
-    threadFlags[index] = 1;
-    threadBlockSizes[index] = block;
-    threadDownloadedSizes[index] = downloaded;
+    if (!m_threadReports)
+        m_threadReports = std::make_unique<ThreadReports>();
+    m_threadReports->flags[index] = 1;
+    m_threadReports->blockSizes[index] = block;
+    m_threadReports->downloadedSizes[index] = downloaded;
 }
 
 void LibraryItem::resetThreadsDownloadedSize()
 {
-    threadFlags.fill(0);
-    threadBlockSizes.fill(0);
-    threadDownloadedSizes.fill(0);
+    m_threadReports.reset();
+}
+
+int LibraryItem::threadFlag(int index) const
+{
+    return m_threadReports && validThreadIndex(index) ? m_threadReports->flags[index] : 0;
+}
+
+qint64 LibraryItem::threadBlockSize(int index) const
+{
+    return m_threadReports && validThreadIndex(index) ? m_threadReports->blockSizes[index] : 0;
+}
+
+qint64 LibraryItem::threadDownloadedSize(int index) const
+{
+    return m_threadReports && validThreadIndex(index) ? m_threadReports->downloadedSizes[index] : 0;
 }
 
 int LibraryItem::getDownloadProgress() const
@@ -118,13 +133,13 @@ int LibraryItem::getDownloadProgress() const
 
 int LibraryItem::getIndexThreadDownloadProgress(int index) const
 {
-    if (downloadCallbackId < 0 || !validThreadIndex(index) || threadFlags[index] != 1)
+    if (downloadCallbackId < 0 || threadFlag(index) != 1)
         return 0;
     // A thread may report before its block size is known.
-    if (threadBlockSizes[index] == 0)
+    const qint64 block = threadBlockSize(index);
+    if (block == 0)
         return 0;
-    return truncatedPercent(double(threadDownloadedSizes[index]) * 100.0
-                            / double(threadBlockSizes[index]));
+    return truncatedPercent(double(threadDownloadedSize(index)) * 100.0 / double(block));
 }
 
 QString LibraryItem::getDownloadingInfo() const

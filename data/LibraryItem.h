@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <array>
+#include <memory>
 
 class PlaylistItem;
 
@@ -118,9 +119,12 @@ public:
     qint64 downloadedSize = 0;
     qint64 downloadedTotalSize = 0; // only grows, see setDownloadedTotalSize
     int downloadSpeed = 0;          // bytes per second
-    std::array<int, kMaxThreads> threadFlags{};
-    std::array<qint64, kMaxThreads> threadBlockSizes{};
-    std::array<qint64, kMaxThreads> threadDownloadedSizes{};
+    // Each download thread's last report (0 for a thread that has not
+    // reported): its flag (1 once it reported), its block and what it
+    // fetched of it. Out-of-range indexes read 0.
+    int threadFlag(int index) const;
+    qint64 threadBlockSize(int index) const;
+    qint64 threadDownloadedSize(int index) const;
     bool countOnInsert = true;
     QString playlist_head;
     int loginWaitMark = -1;
@@ -240,6 +244,16 @@ public:
 
 private:
     bool hasBits(int bits) const { return (medialocation & bits) == bits; }
+
+    struct ThreadReports
+    {
+        std::array<int, kMaxThreads> flags{};
+        std::array<qint64, kMaxThreads> blockSizes{};
+        std::array<qint64, kMaxThreads> downloadedSizes{};
+    };
+    // Made at a download's first thread report: the library's finished
+    // records, most of them, carry none (1.3 KB each otherwise).
+    std::unique_ptr<ThreadReports> m_threadReports;
 };
 
 using LibraryItemPtr = QSharedPointer<LibraryItem>;

@@ -43,8 +43,8 @@ private slots:
         QCOMPARE(item.getDownloadedTotalSize(), qint64(0));
         QVERIFY(item.createtm == before || item.createtm == after);
         for (int i = 0; i < LibraryItem::kMaxThreads; ++i) {
-            QCOMPARE(item.threadFlags[i], 0);
-            QCOMPARE(item.threadBlockSizes[i], qint64(0));
+            QCOMPARE(item.threadFlag(i), 0);
+            QCOMPARE(item.threadBlockSize(i), qint64(0));
         }
 
         item.resetParseCallbackId(9);
@@ -144,7 +144,7 @@ private slots:
         item.setThreadBlockAndDownloadSize(64, 200, 50);
         item.setThreadBlockAndDownloadSize(-1, 200, 50);
         for (int i = 0; i < LibraryItem::kMaxThreads; ++i)
-            QCOMPARE(item.threadFlags[i], 0);
+            QCOMPARE(item.threadFlag(i), 0);
         QCOMPARE(item.getIndexThreadDownloadProgress(64), 0);
         QCOMPARE(item.getIndexThreadDownloadProgress(-1), 0);
 
@@ -164,9 +164,14 @@ private slots:
         item.setDownloadCallbackId(13);
         item.resetThreadsDownloadedSize();
         QCOMPARE(item.getIndexThreadDownloadProgress(3), 0);
-        QCOMPARE(item.threadFlags[3], 0);
-        QCOMPARE(item.threadBlockSizes[63], qint64(0));
-        QCOMPARE(item.threadDownloadedSizes[63], qint64(0));
+        QCOMPARE(item.threadFlag(3), 0);
+        QCOMPARE(item.threadBlockSize(63), qint64(0));
+        QCOMPARE(item.threadDownloadedSize(63), qint64(0));
+        // The next download's reports start from nothing.
+        item.setThreadBlockAndDownloadSize(3, 100, 100);
+        QCOMPARE(item.getIndexThreadDownloadProgress(3), 100);
+        QCOMPARE(item.threadFlag(63), 0);
+        QCOMPARE(item.threadBlockSize(63), qint64(0));
     }
 
     void threadNumber_data()

@@ -167,19 +167,25 @@ private slots:
         QCOMPARE(item->progressState, int(PROGRESS_DOWNLOADING));
         QCOMPARE(item->httpCode, 200);
         QCOMPARE(item->threadNumber, 1 << 3);
-        QCOMPARE(item->threadBlockSizes[3], qint64(2000));
-        QCOMPARE(item->threadDownloadedSizes[3], qint64(500));
+        QCOMPARE(item->threadBlockSize(3), qint64(2000));
+        QCOMPARE(item->threadDownloadedSize(3), qint64(500));
         QCOMPARE(item->downloadedSize, qint64(0));
         QCOMPARE(item->downloadSpeed, 0);
         QCOMPARE(item->downloadedTotalSize, qint64(8000));
 
         // Indexes the task has no room for change no thread's sizes.
-        const auto blocks = item->threadBlockSizes;
+        const auto blocksOf = [](const LibraryItem &record) {
+            QVector<qint64> sizes;
+            for (int i = 0; i < LibraryItem::kMaxThreads; ++i)
+                sizes << record.threadBlockSize(i) << record.threadDownloadedSize(i);
+            return sizes;
+        };
+        const QVector<qint64> blocks = blocksOf(*item);
         for (int index : {64, 100, -2, -1000}) {
             fake.fireDownloading(id, index, 8000, 7777, 7777, 222);
             settle();
         }
-        QCOMPARE(item->threadBlockSizes, blocks);
+        QCOMPARE(blocksOf(*item), blocks);
         QCOMPARE(item->downloadedSize, qint64(0));
 
         // The whole file: overall size and speed.
@@ -188,7 +194,7 @@ private slots:
         QCOMPARE(item->downloadedSize, qint64(3000));
         QCOMPARE(item->downloadSpeed, 333);
         QCOMPARE(item->downloadedTotalSize, qint64(8000)); // only grows
-        QCOMPARE(item->threadBlockSizes, blocks);
+        QCOMPARE(blocksOf(*item), blocks);
     }
 
     void operateState_data()
