@@ -34,10 +34,26 @@ int truncatedPercent(double quotient)
     return int(quotient);
 }
 
+// The local time to the minute, as a new record shows it. It is made again
+// only when the minute changes: reading the local time reads the time zone
+// again each time, and the library's reader makes a record (and then gives
+// it its stored time) for every row at start.
+QString currentMinuteText()
+{
+    thread_local qint64 minute = std::numeric_limits<qint64>::min();
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now / 60000 != minute) {
+        text = QDateTime::fromMSecsSinceEpoch(now).toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        minute = now / 60000;
+    }
+    return text;
+}
+
 } // namespace
 
 LibraryItem::LibraryItem()
-    : createtm(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm")))
+    : createtm(currentMinuteText())
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <limits>
 
@@ -18,6 +19,33 @@ class TestLibraryItem : public QObject
     Q_OBJECT
 
 private slots:
+    // A new record shows the local time to the minute, on any thread, one
+    // record after another.
+    void newItemTimes()
+    {
+        const auto minute = [] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm")); };
+        for (int i = 0; i < 3; ++i) {
+            QString seen;
+            QString before;
+            QString after;
+            const auto make = [&] {
+                before = minute();
+                LibraryItem item;
+                seen = item.createtm;
+                after = minute();
+            };
+            if (i == 1) {
+                QThread *thread = QThread::create(make);
+                thread->start();
+                QVERIFY(thread->wait(5000));
+                delete thread;
+            } else {
+                make();
+            }
+            QVERIFY2(seen == before || seen == after, qPrintable(seen));
+        }
+    }
+
     void newItem()
     {
         const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm"));
