@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QStringMatcher>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -121,6 +122,16 @@ bool addSpareRow(QListWidget *list, int spareRows, QWidget *view)
     row->rebind(-1, nullptr);
     row->ensurePolished();
     return true;
+}
+
+void keepSpareRows(QListWidget *list, QTimer *timer, QWidget *view, std::function<int()> spareRows)
+{
+    list->setItemDelegate(new SpareRowDelegate(list));
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, view, [list, timer, view, spareRows = std::move(spareRows)] {
+        if (!view->isVisible() || !addSpareRow(list, spareRows(), view))
+            timer->stop();
+    });
 }
 
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,

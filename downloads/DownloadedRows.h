@@ -13,6 +13,7 @@ class DownloadedOperateWd;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QTimer;
 class QWidget;
 
 // What the downloaded-library tabs share: their rows are list items that
@@ -78,6 +79,11 @@ QList<DownloadedOperateWd *> spareRows(const QListWidget *list);
 // turn of the event loop at a time, so that the first search of a library
 // types as fast as the next ones.
 bool addSpareRow(QListWidget *list, int spareRows, QWidget *view);
+// Sets up `list`, the search list of `view`, to keep spare rows: gives it a
+// SpareRowDelegate and makes each `timer` tick add one spare (addSpareRow,
+// up to `spareRows()`) until `view` is hidden or has enough. The view starts
+// the timer when it shows.
+void keepSpareRows(QListWidget *list, QTimer *timer, QWidget *view, std::function<int()> spareRows);
 
 // The record next to the run of `records` that `list` shows: the first
 // record when the list is empty, else the record before its first row

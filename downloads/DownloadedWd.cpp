@@ -10,7 +10,6 @@
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
 #include "data/VanishedFileCheck.h"
-#include "downloads/SpareRowDelegate.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -66,13 +65,8 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     showClearSearchBtn(false);
 
     // A search keeps the row widgets of rows it no longer needs for the next.
-    ui->downloaded_search_tab->setItemDelegate(new SpareRowDelegate(ui->downloaded_search_tab));
     m_spareTimer.setObjectName(QStringLiteral("downloadedSpareRowTimer"));
-    m_spareTimer.setInterval(0);
-    connect(&m_spareTimer, &QTimer::timeout, this, [this] {
-        if (!isVisible() || !DownloadedRows::addSpareRow(ui->downloaded_search_tab, m_windowSize, this))
-            m_spareTimer.stop();
-    });
+    DownloadedRows::keepSpareRows(ui->downloaded_search_tab, &m_spareTimer, this, [this] { return m_windowSize; });
     for (DownloadBaseListWidget *list : {ui->downloaded_tab, ui->downloaded_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &DownloadedWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &DownloadedWd::onScrollBarMin);

@@ -10,7 +10,6 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
-#include "downloads/SpareRowDelegate.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/BallWd.h"
@@ -54,13 +53,8 @@ MusicWd::MusicWd(QWidget *parent)
     showClearSearchBtn(false);
 
     // A search keeps the row widgets of rows it no longer needs for the next.
-    ui->music_search_tab->setItemDelegate(new SpareRowDelegate(ui->music_search_tab));
     m_spareTimer.setObjectName(QStringLiteral("musicSpareRowTimer"));
-    m_spareTimer.setInterval(0);
-    connect(&m_spareTimer, &QTimer::timeout, this, [this] {
-        if (!isVisible() || !DownloadedRows::addSpareRow(ui->music_search_tab, m_nShowCount, this))
-            m_spareTimer.stop();
-    });
+    DownloadedRows::keepSpareRows(ui->music_search_tab, &m_spareTimer, this, [this] { return m_nShowCount; });
     for (DownloadBaseListWidget *list : {ui->music_tab, ui->music_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &MusicWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &MusicWd::onScrollBarMin);
