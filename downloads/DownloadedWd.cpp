@@ -627,16 +627,8 @@ QList<LibraryItemPtr> DownloadedWd::findMatches(const QString &text)
     // through their places in the folded titles.
     const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
     m_matchedText = text;
-    QList<LibraryItemPtr> found;
     QMutexLocker locker(&m_libraryMutex);
-    // Every record, through the folded titles (folding those left).
-    if (!narrows)
-        m_titles.extend(m_libraryItems, m_libraryItems.size());
-    m_searchPlaces = m_titles.matchPlaces(m_libraryItems, text, narrows ? &m_searchPlaces : nullptr);
-    found.reserve(m_searchPlaces.size());
-    for (const int place : qAsConst(m_searchPlaces))
-        found.append(m_libraryItems.at(place));
-    return found;
+    return m_titles.search(m_libraryItems, text, &m_searchPlaces, narrows);
 }
 
 void DownloadedWd::onClearSearchBtnClicked()

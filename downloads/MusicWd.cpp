@@ -468,14 +468,7 @@ void MusicWd::searchText(const QString &text)
         // The last matches are looked at through their places in the
         // folded titles.
         const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-        // Every record: through the folded titles, folding those left.
-        if (!narrows)
-            m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
-        m_searchPlaces = m_titles.matchPlaces(m_libraryItemVec, text, narrows ? &m_searchPlaces : nullptr);
-        m_searchItemVec.clear();
-        m_searchItemVec.reserve(m_searchPlaces.size());
-        for (const int place : qAsConst(m_searchPlaces))
-            m_searchItemVec.append(m_libraryItemVec.at(place));
+        m_searchItemVec = m_titles.search(m_libraryItemVec, text, &m_searchPlaces, narrows);
         m_matchedText = text;
         for (int i = 0; i < m_searchItemVec.size(); ++i)
             m_searchItemVec.at(i)->musicSearchIndex = i;

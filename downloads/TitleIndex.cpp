@@ -116,12 +116,16 @@ void TitleIndex::removeAt(int index)
         m_ends[i] -= length;
 }
 
-QList<LibraryItemPtr> TitleIndex::matches(const QList<LibraryItemPtr> &records, const QString &text) const
+QList<LibraryItemPtr> TitleIndex::search(const QList<LibraryItemPtr> &records, const QString &text,
+                                         QVector<int> *places, bool narrows)
 {
-    const QVector<int> places = matchPlaces(records, text);
+    // Every record: through the folded titles, folding those left.
+    if (!narrows)
+        extend(records, records.size());
+    *places = matchPlaces(records, text, narrows ? places : nullptr);
     QList<LibraryItemPtr> found;
-    found.reserve(places.size());
-    for (const int place : places)
+    found.reserve(places->size());
+    for (const int place : qAsConst(*places))
         found.append(records.at(place));
     return found;
 }

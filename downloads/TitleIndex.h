@@ -29,10 +29,15 @@ public:
     void prepend(const LibraryItem &record);
     void removeAt(int index);
 
-    // The records whose title contains `text`, compared without regard to
-    // case, in list order; `records` is the list the index covers whole.
-    QList<LibraryItemPtr> matches(const QList<LibraryItemPtr> &records, const QString &text) const;
-    // The same as places in `records`, ascending; only among the places
+    // The records of `records` whose title contains `text`, compared
+    // without regard to case, in list order; their places go to `places`.
+    // A search that `narrows` the last one (`places` holding its matches,
+    // the records unchanged since) looks only at those; any other first
+    // covers every record of `records`.
+    QList<LibraryItemPtr> search(const QList<LibraryItemPtr> &records, const QString &text, QVector<int> *places,
+                                 bool narrows);
+    // The matches as places in `records` (the list the index covers
+    // whole), ascending; only among the places
     // `among` (ascending, places in `records`) when given, so that a text
     // grown from the last one looks only at the titles it matched.
     QVector<int> matchPlaces(const QList<LibraryItemPtr> &records, const QString &text,
