@@ -149,6 +149,20 @@ QList<QPair<T, QString>> largestFirst(const QHash<QString, T> &tally)
     return ranked;
 }
 
+// `object` and up to `depth` - 1 of its parents, each by class and name:
+// "QTimer#name < Owner < OwnersParent".
+QString objectChain(QObject *object, int depth)
+{
+    QStringList names;
+    for (; object && names.size() < depth; object = object->parent()) {
+        QString name = QLatin1String(object->metaObject()->className());
+        if (!object->objectName().isEmpty())
+            name += QLatin1Char('#') + object->objectName();
+        names << name;
+    }
+    return names.join(QStringLiteral(" < "));
+}
+
 // Counts the timer and socket events the GUI thread handles, by receiver:
 // what wakes the idle window.
 class WakeCounter : public QObject
@@ -172,17 +186,10 @@ public:
 private:
     static QString describe(QObject *object, QEvent::Type type)
     {
-        QString text = type == QEvent::Timer ? QStringLiteral("timer ")
-                       : type == QEvent::SockAct ? QStringLiteral("socket ")
-                                                 : QStringLiteral("queued call ");
-        for (int depth = 0; object && depth < 3; ++depth, object = object->parent()) {
-            text += QLatin1String(object->metaObject()->className());
-            if (!object->objectName().isEmpty())
-                text += QLatin1Char('#') + object->objectName();
-            text += QLatin1String(" < ");
-        }
-        text.chop(3);
-        return text;
+        const QString kind = type == QEvent::Timer ? QStringLiteral("timer ")
+                             : type == QEvent::SockAct ? QStringLiteral("socket ")
+                                                       : QStringLiteral("queued call ");
+        return kind + objectChain(object, 3);
     }
 
     QHash<QString, int> m_counts;
@@ -228,16 +235,7 @@ public:
 private:
     static QString describe(QObject *receiver, QEvent *event)
     {
-        QString text = QString::number(int(event->type())) + QLatin1Char(' ');
-        QObject *object = receiver;
-        for (int depth = 0; object && depth < 2; ++depth, object = object->parent()) {
-            text += QLatin1String(object->metaObject()->className());
-            if (!object->objectName().isEmpty())
-                text += QLatin1Char('#') + object->objectName();
-            text += QLatin1String(" < ");
-        }
-        text.chop(3);
-        return text;
+        return QString::number(int(event->type())) + QLatin1Char(' ') + objectChain(receiver, 2);
     }
 
     bool m_measuring = false;
