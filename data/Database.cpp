@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include <sqlite3.h>
+
 const QByteArray Database::kLinkKey = QByteArrayLiteral("vrap7316!8042!#");
 
 namespace {
@@ -247,6 +249,30 @@ const int kWorkerAutoCheckpointPages = 1000;
 // poll interval up to this; a row or a commit found brings it back.
 const int kLongestIdleSleepMs = 30000;
 
+// The databases alive, for the commit hooks: a connection may outlive the
+// database that hooked it (a copy of its handle kept past its removal).
+// Kept for the whole process, since a connection may commit while the
+// process ends.
+QMutex &liveDatabasesMutex()
+{
+    static QMutex *mutex = new QMutex;
+    return *mutex;
+}
+
+QSet<const void *> &liveDatabases()
+{
+    static QSet<const void *> *databases = new QSet<const void *>;
+    return *databases;
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 } // namespace
 
 // The connections of the threads that ran statements. Shared with the
@@ -281,10 +307,16 @@ Database::Database()
     : m_pool(std::make_shared<ConnectionPool>())
     , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
 {
+    QMutexLocker locker(&liveDatabasesMutex());
+    liveDatabases().insert(this);
 }
 
 Database::~Database()
 {
+    {
+        QMutexLocker locker(&liveDatabasesMutex());
+        liveDatabases().remove(this);
+    }
     stopWorker();
 
     {
@@ -416,6 +448,8 @@ void Database::init(QString path)
             make_private(file);
     }
     prepareConnection(main);
+    if (main.isOpen())
+        hearCommits(main);
     m_mainConnectionName = main.connectionName();
 
     // A file without any table is what an interrupted first run leaves
@@ -538,10 +572,13 @@ QSqlDatabase Database::getConnection()
         QSqlDatabase db = QSqlDatabase::database(known.value(), false);
         // A file that could not be opened before may be reachable now.
         if (!db.isOpen()) {
-            if (db.open())
+            if (db.open()) {
                 prepareConnection(db);
-            else
+                if (thread != &m_thread)
+                    hearCommits(db);
+            } else {
                 qDebug() << "Error: connection with database failed";
+            }
         }
         return db;
     }
@@ -552,10 +589,14 @@ QSqlDatabase Database::getConnection()
     db.setUserName(QLatin1String(kUser));
     db.setPassword(QLatin1String(kPassword));
     db.setConnectOptions(connectOptions());
-    if (db.open())
+    if (db.open()) {
         prepareConnection(db);
-    else
+        // The worker's own commits are its own to copy into the file.
+        if (thread != &m_thread)
+            hearCommits(db);
+    } else {
         qDebug() << "Error: connection with database failed";
+    }
     m_pool->names.insert(thread, name);
     std::weak_ptr<ConnectionPool> pool = m_pool;
     const auto drop = [pool, thread] {
@@ -1124,7 +1165,18 @@ LibraryInfoStruct Database::waitForRecord()
         if (m_stopping)
             return LibraryInfoStruct();
         // Woken at once by an enqueue, a flush or the stop.
-        m_workerWake.wait(&m_insertMutex, m_idleSleepMs > 0 ? m_idleSleepMs : m_idlePollMs);
+        if (m_resting) {
+            // Nothing to copy into the file until another connection commits.
+            while (m_resting && m_insertQueue.isEmpty() && !m_draining && !m_stopping)
+                m_workerWake.wait(&m_insertMutex);
+            m_resting = false;
+            // A commit woke it: the ones following it closely go into the
+            // file with it.
+            if (m_insertQueue.isEmpty() && !m_draining && !m_stopping)
+                m_workerWake.wait(&m_insertMutex, m_idlePollMs);
+        } else {
+            m_workerWake.wait(&m_insertMutex, m_idleSleepMs > 0 ? m_idleSleepMs : m_idlePollMs);
+        }
         if (m_insertQueue.isEmpty() || m_stopping) {
             m_drained.wakeAll();
             return LibraryInfoStruct();
@@ -1231,9 +1283,11 @@ void Database::checkpointWhenIdle()
         QMutexLocker locker(&m_insertMutex);
         if (m_stopping)
             return;
+        m_commitHeard = false;
     }
-    // A quiet database is looked at less and less often: a wake-up costs
-    // more than the look.
+    // A quiet database is looked at less and less often, or, while every
+    // commit is heard, not until the next one: a wake-up costs more than
+    // the look.
     const int slept = m_idleSleepMs > 0 ? m_idleSleepMs : m_idlePollMs;
     m_idleSleepMs = qMin(qMax(slept, 1) * 2, qMax(kLongestIdleSleepMs, m_idlePollMs));
     QSqlQuery query(getConnection());
@@ -1242,8 +1296,13 @@ void Database::checkpointWhenIdle()
     if (query.exec(QStringLiteral("PRAGMA data_version")) && query.next())
         dataVersion = query.value(0).toLongLong();
     query.finish();
-    if (dataVersion == m_checkpointedDataVersion && !m_rowsSinceCheckpoint)
+    if (dataVersion == m_checkpointedDataVersion && !m_rowsSinceCheckpoint) {
+        QMutexLocker locker(&m_insertMutex);
+        // A commit during the look is copied at the next one.
+        if (m_everyCommitHeard && !m_commitHeard)
+            m_resting = true;
         return;
+    }
     if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
         qDebug().noquote() << "[Database] checkpoint failed:" << query.lastError().text();
         return;
@@ -1251,6 +1310,38 @@ void Database::checkpointWhenIdle()
     m_checkpointedDataVersion = dataVersion;
     m_rowsSinceCheckpoint = false;
     m_idleSleepMs = m_idlePollMs;
+}
+
+void Database::hearCommits(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle) {
+        // This connection's commits go unheard: the idle worker keeps
+        // looking now and then.
+        m_everyCommitHeard = false;
+        return;
+    }
+    // The connection's automatic checkpoints are off, and with them the
+    // hook they use.
+    sqlite3_wal_hook(handle, &Database::onCommit, this);
+}
+
+int Database::onCommit(void *database, sqlite3 *, const char *, int)
+{
+    QMutexLocker locker(&liveDatabasesMutex());
+    if (liveDatabases().contains(database))
+        static_cast<Database *>(database)->commitHeard();
+    return SQLITE_OK;
+}
+
+void Database::commitHeard()
+{
+    QMutexLocker locker(&m_insertMutex);
+    m_commitHeard = true;
+    if (m_resting) {
+        m_resting = false;
+        m_workerWake.wakeAll();
+    }
 }
 
 void Database::stopWorker()

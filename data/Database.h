@@ -23,6 +23,7 @@
 
 class QSqlQuery;
 class QSqlRecord;
+struct sqlite3;
 
 // The application's one SQLite file ".link.db": schema and version ladder,
 // settings rows, save-folder rows, the per-thread connections every
@@ -321,6 +322,11 @@ private:
     // On the worker's connection, when a connection committed since the
     // last one; copies the log into the file without blocking writers.
     void checkpointWhenIdle();
+    // Tells this database of every commit on the connection (not the
+    // worker's own), so that the idle worker may sleep until one comes.
+    void hearCommits(const QSqlDatabase &db);
+    static int onCommit(void *database, sqlite3 *, const char *, int);
+    void commitHeard();
     // Ends the insert worker; queued rows stay queued. Run by the
     // destructor, and for the application's database as the application
     // object goes.
@@ -366,6 +372,14 @@ private:
     // How long the idle worker sleeps next (0: the poll interval); the
     // worker's own.
     int m_idleSleepMs = 0;
+    // While every connection but the worker's tells of its commits, the
+    // worker sleeps from a look that found nothing to copy until a row, a
+    // flush, the stop or a commit comes (`m_resting`), instead of looking
+    // again now and then. `m_commitHeard` is set by each commit and cleared
+    // by each look.
+    std::atomic_bool m_everyCommitHeard{true};
+    bool m_resting = false;
+    bool m_commitHeard = false;
 
     QMutex m_idMutex;
     int m_seed = 0;

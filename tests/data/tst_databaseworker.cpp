@@ -226,6 +226,31 @@ private slots:
         QTRY_COMPARE(libraryRows(path).size(), 1);
     }
 
+    // The idle worker sleeps until another connection commits, and then
+    // copies the log into the file one poll interval later. Looking now and
+    // then with a doubling sleep instead (from 0.3 s), it would look 2.4 s
+    // and 4.8 s after the start and miss this test's patience.
+    void commitsWakeTheRestingWorker()
+    {
+        const QString path = newPath();
+        auto db = start(path, 300);
+        const auto fileHolds = [&path](const QByteArray &text) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+        };
+        QTest::qWait(3000);
+        QVERIFY(db->upsertConfig(QStringLiteral("probe"), QStringLiteral("from the test's thread")));
+        QVERIFY(!fileHolds("from the test's thread"));
+        QTRY_VERIFY_WITH_TIMEOUT(fileHolds("from the test's thread"), 1500);
+
+        // From a thread of its own, while the worker rests again.
+        QTest::qWait(1000);
+        std::thread([&db] {
+            db->upsertConfig(QStringLiteral("probe"), QStringLiteral("from another thread"));
+        }).join();
+        QTRY_VERIFY_WITH_TIMEOUT(fileHolds("from another thread"), 1500);
+    }
+
     // A caller waiting for one row is woken as soon as the worker is done
     // with it, though the worker would pause for an hour after each row;
     // rows queued after it are not waited for.
