@@ -3,18 +3,35 @@
 
 #include "widgets/CustomShadowEffect.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 
+namespace {
+
+// A dialog's own flags with the frameless and minimise hints added. Given
+// at construction rather than set afterwards: a change of flags re-parents
+// the window, which polishes the whole form again.
+Qt::WindowFlags dialogFlags()
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint | Qt::FramelessWindowHint
+                            | Qt::WindowMinimizeButtonHint;
+    if (!QCoreApplication::testAttribute(Qt::AA_DisableWindowContextHelpButton))
+        flags |= Qt::WindowContextHelpButtonHint;
+    return flags;
+}
+
+} // namespace
+
 CheckUpdateDlg::CheckUpdateDlg(QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, dialogFlags())
     , ui(new Ui::checkupdatedlg)
 {
     ui->setupUi(this);
     setModal(true);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
     CustomShadowEffect::showShadow(ui->label);
     connect(ui->progress_btn, &QPushButton::clicked, this, &CheckUpdateDlg::cancelCheckUpdate);

@@ -16,6 +16,7 @@
 #include "tests/widgets/WidgetTestHelpers.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -598,6 +599,19 @@ private slots:
         dialog()->show();
         QCOMPARE(picture->pixmap(Qt::ReturnByValue).cacheKey(), shown.cacheKey());
         dialog()->hide();
+    }
+
+    // The dialog's window is a frameless dialog with the minimise hint, on
+    // top of a dialog's usual hints.
+    void dialogFlags()
+    {
+        QDialog plain;
+        const Qt::WindowFlags expected =
+            plain.windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint;
+        CheckUpdateDlg made(nullptr);
+        QCOMPARE(made.windowFlags(), expected);
+        QVERIFY(made.isModal());
+        QVERIFY(made.testAttribute(Qt::WA_TranslucentBackground));
     }
 
     void showStates_data()
