@@ -300,7 +300,8 @@ void Upgrade::fetchUpgradeFile()
         failEvaluation();
         return;
     }
-    const QByteArray data = file.read(CappedNetworkAccessManager::kMaxReplyBytes);
+    // Read at its size: a read of the cap would set that much memory aside.
+    const QByteArray data = file.read(file.size());
     file.close();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
@@ -339,12 +340,13 @@ void Upgrade::fetchUpgradeFile()
     m_checkDlg->setShowState(CheckUpdateDlg::SHOW_TIP);
     m_checkDlg->setShowTip(tr("You're on the latest version %1").arg(running));
     Database *database = Database::Instance();
-    QString stored = database->configValue(QLatin1String(kAppVersionKey));
-    if (stored.isEmpty())
-        stored = running;
+    const QString kept = database->configValue(QLatin1String(kAppVersionKey));
+    const QString stored = kept.isEmpty() ? running : kept;
     if (m_bShowDialog || ::isNeedUpdate(version, stored))
         m_checkDlg->show();
-    database->upsertConfig(QLatin1String(kAppVersionKey), version);
+    // The same manifest checked again leaves the file alone.
+    if (kept != version || !database->hasConfig(QLatin1String(kAppVersionKey)))
+        database->upsertConfig(QLatin1String(kAppVersionKey), version);
 }
 
 CheckUpdateDlg *Upgrade::checkDialog() const
