@@ -10,18 +10,22 @@
 // free loopback port, in a process of its own outside the measured trees.
 // The CPU time is the scheduler's run time of every thread (exact, unlike
 // the tick counts of the stat files); beside it the context switches of all
-// threads (how often the tree woke), the threads that spent the most, the
+// threads (how often the tree woke) and the threads that spent the most. The
+// trees are sampled from this (parent) process, so that reading /proc costs
+// the measured trees nothing, and the measured processes run as a user's
+// would, without any account of their own.
+//
+// After the counted rounds, one more round, not counted, in which each
+// process also keeps its own account (which costs it CPU time): the
 // receivers of the GUI thread's timer, socket and queued-call events, and
-// the GUI thread's CPU time in the events it handled, by receiver. The trees
-// are sampled from this (parent) process, so that reading /proc costs the
-// measured trees nothing.
+// the GUI thread's CPU time in the events it handled, by receiver.
 //
 // After the rounds, the vanished-file check alone over the same songs: its
 // first pass and the passes of a period in which nothing (or one file)
 // changed.
 //
 // Run under Xvfb for figures a desktop would see:
-//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/bench_idle [rounds, 2 by default]
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/bench_idle [counted rounds, 2 by default]
 // Each measurement runs in a copy of this program started with the case's
 // name.
 #include "bench/BenchLibrary.h"
@@ -111,9 +115,9 @@ qint64 runNs(const QString &taskFolder)
 struct TreeSample
 {
     qint64 ns = 0;
-    qint64 switches = 0;
     int processes = 0;
     QHash<QString, qint64> threadNs; // by "pid/tid"
+    QHash<QString, qint64> threadSwitches;
     QHash<QString, QString> threadNames;
 };
 
@@ -132,7 +136,7 @@ TreeSample sampleTree(qint64 root)
             sample.ns += ns;
             sample.threadNs.insert(key, ns);
             sample.threadNames.insert(key, QString::fromUtf8(process + '/' + commOf(task + QStringLiteral("/comm"))));
-            sample.switches += switchesOf(task + QStringLiteral("/status"));
+            sample.threadSwitches.insert(key, switchesOf(task + QStringLiteral("/status")));
         }
     }
     return sample;
@@ -243,41 +247,48 @@ private:
     QHash<QString, double> m_spentMs;
 };
 
-// The process's own account of the window from 10 s to 70 s after `clock`
-// started (what woke the GUI thread, what its events cost), printed at its
-// end; then the event loop ends. The CPU time itself is sampled from
-// outside, by the parent, so that the sampling costs the measured tree
-// nothing.
-void measureLater(const QElapsedTimer &clock)
+// Ends the event loop a little after 70 s from `clock`'s start. With
+// `account`, the process also keeps its own account of the window from 10 s
+// to 70 s (what woke the GUI thread, what its events cost) and prints it at
+// its end. The CPU time itself is sampled from outside, by the parent, so
+// that the sampling costs the measured tree nothing.
+void measureLater(const QElapsedTimer &clock, bool account)
 {
-    auto *wakes = new WakeCounter;
-    QTimer::singleShot(qMax<qint64>(0, kFromMs - clock.elapsed()), qApp, [wakes] {
-        qApp->installEventFilter(wakes);
-        static_cast<TimedApplication *>(qApp)->setMeasuring(true);
-    });
+    auto *wakes = account ? new WakeCounter : nullptr;
+    if (wakes) {
+        QTimer::singleShot(qMax<qint64>(0, kFromMs - clock.elapsed()), qApp, [wakes] {
+            qApp->installEventFilter(wakes);
+            static_cast<TimedApplication *>(qApp)->setMeasuring(true);
+        });
+    }
     QTimer::singleShot(qMax<qint64>(0, kToMs + kPrintAfterMs - clock.elapsed()), qApp, [wakes] {
-        static_cast<TimedApplication *>(qApp)->setMeasuring(false);
-        static_cast<TimedApplication *>(qApp)->print();
-        qApp->removeEventFilter(wakes);
-        wakes->print();
-        delete wakes;
+        if (wakes) {
+            static_cast<TimedApplication *>(qApp)->setMeasuring(false);
+            static_cast<TimedApplication *>(qApp)->print();
+            qApp->removeEventFilter(wakes);
+            wakes->print();
+            delete wakes;
+        }
         std::fflush(stdout);
         QCoreApplication::quit();
     });
 }
 
-// What a tree spent between two samples: the CPU time of every thread
-// (threads that ended between the samples are not counted; threads that
-// began count from their start), the context switches, the processes, and
+// What a tree spent between two samples: the CPU time and the context
+// switches of every thread (threads that ended between the samples are not
+// counted; threads that began count from their start), the processes, and
 // the threads that spent the most, summed by name, as lines take() reads.
 QByteArray treeFigures(const TreeSample &first, const TreeSample &last)
 {
     qint64 ns = 0;
     for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
         ns += it.value() - first.threadNs.value(it.key(), 0);
+    qint64 switches = 0;
+    for (auto it = last.threadSwitches.constBegin(); it != last.threadSwitches.constEnd(); ++it)
+        switches += it.value() - first.threadSwitches.value(it.key(), 0);
     QByteArray text = QStringLiteral("CPU_MS %1\nSWITCHES %2\nPROCESSES %3\n")
                           .arg(ns / 1e6, 0, 'f', 0)
-                          .arg(last.switches - first.switches)
+                          .arg(switches)
                           .arg(last.processes)
                           .toUtf8();
     QHash<QString, qint64> byName;
@@ -334,7 +345,7 @@ int prepareHome(int argc, char **argv, const QString &home, int records)
     return 0;
 }
 
-int measureApplication(int argc, char **argv, const QString &home, const QString &server)
+int measureApplication(int argc, char **argv, const QString &home, const QString &server, bool account)
 {
     QElapsedTimer clock;
     clock.start();
@@ -347,13 +358,13 @@ int measureApplication(int argc, char **argv, const QString &home, const QString
     StartupOptions options;
     options.arguments = QStringList{QCoreApplication::applicationFilePath()};
     options.runEventLoop = [&](MainWindow &) {
-        measureLater(clock);
+        measureLater(clock, account);
         return QApplication::exec();
     };
     return runStartup(options);
 }
 
-int measureBareWindow(int argc, char **argv, const QString &server)
+int measureBareWindow(int argc, char **argv, const QString &server, bool account)
 {
     QElapsedTimer clock;
     clock.start();
@@ -366,7 +377,7 @@ int measureBareWindow(int argc, char **argv, const QString &server)
     window.setCentralWidget(view);
     window.resize(1260, 724);
     view->load(QUrl(server + QStringLiteral("/script/download2/")));
-    measureLater(clock);
+    measureLater(clock, account);
     window.show();
     return QApplication::exec();
 }
@@ -414,9 +425,9 @@ struct Figures
 {
     QList<double> cpuMs;
     QList<qint64> switches;
-    QStringList threads; // of the last run
-    QStringList wakes;   // of the last run
-    QStringList spent;   // of the last run
+    QStringList threads; // of the last counted run
+    QStringList wakes;   // of the account round
+    QStringList spent;   // of the account round
     int processes = 0;
 };
 
@@ -428,12 +439,16 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
-void take(Figures &figures, const QByteArray &output)
+// A run's lines; those of the CPU time only from a counted run.
+void take(Figures &figures, const QByteArray &output, bool counted)
 {
-    figures.threads.clear();
-    figures.wakes.clear();
-    figures.spent.clear();
+    if (counted)
+        figures.threads.clear();
     for (const QByteArray &line : output.split('\n')) {
+        const bool figure = line.startsWith("CPU_MS ") || line.startsWith("SWITCHES ")
+                            || line.startsWith("PROCESSES ") || line.startsWith("THREAD ");
+        if (figure && !counted)
+            continue;
         if (line.startsWith("CPU_MS "))
             figures.cpuMs << line.mid(7).toDouble();
         else if (line.startsWith("SWITCHES "))
@@ -466,11 +481,13 @@ int main(int argc, char **argv)
         if (mode == "prepare" && argc > 3)
             return prepareHome(argc, argv, QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt());
         if (mode == "app" && argc > 3)
-            return measureApplication(argc, argv, QFile::decodeName(argv[2]), QString::fromUtf8(argv[3]));
+            return measureApplication(argc, argv, QFile::decodeName(argv[2]), QString::fromUtf8(argv[3]),
+                                      argc > 4 && QByteArray(argv[4]) == "account");
         if (mode == "check" && argc > 3)
             return measureCheck(argc, argv, QFile::decodeName(argv[2]), QByteArray(argv[3]).toInt());
         if (mode == "bare" && argc > 2)
-            return measureBareWindow(argc, argv, QString::fromUtf8(argv[2]));
+            return measureBareWindow(argc, argv, QString::fromUtf8(argv[2]),
+                                     argc > 3 && QByteArray(argv[3]) == "account");
         // Otherwise the number of rounds.
     }
 
@@ -525,7 +542,9 @@ int main(int argc, char **argv)
         {"application, lyrics page, 100,000 downloaded songs",
          {QStringLiteral("app"), libraryHome.path(), origin},
          {}}};
-    for (int round = 0; round < rounds; ++round) {
+    // The counted rounds, then the account round.
+    for (int round = 0; round <= rounds; ++round) {
+        const bool counted = round < rounds;
         // Each tree is sampled from here at 10 s and 70 s after its start.
         QList<QProcess *> running;
         QVector<QElapsedTimer> since(cases.size());
@@ -534,7 +553,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < cases.size(); ++i) {
             auto *copy = new QProcess;
             copy->setStandardErrorFile(QProcess::nullDevice());
-            copy->start(QCoreApplication::applicationFilePath(), cases.at(i).arguments);
+            copy->start(QCoreApplication::applicationFilePath(),
+                        cases.at(i).arguments + (counted ? QStringList() : QStringList{QStringLiteral("account")}));
             since[i].start();
             running << copy;
         }
@@ -554,10 +574,13 @@ int main(int argc, char **argv)
         }
         for (int i = 0; i < running.size(); ++i) {
             running.at(i)->waitForFinished(60000);
-            take(cases[i].figures, figures.at(i) + running.at(i)->readAllStandardOutput());
+            take(cases[i].figures, figures.at(i) + running.at(i)->readAllStandardOutput(), counted);
             delete running.at(i);
         }
-        std::printf("round %d of %d done; load average: %s\n", round + 1, rounds, loadAverage().constData());
+        if (counted)
+            std::printf("round %d of %d done; load average: %s\n", round + 1, rounds, loadAverage().constData());
+        else
+            std::printf("account round done; load average: %s\n", loadAverage().constData());
         std::fflush(stdout);
     }
     server.kill();
@@ -593,11 +616,12 @@ int main(int argc, char **argv)
         std::printf("%-55s CPU median %6.0f ms (runs:%s); context switches:%s; %d processes\n", c.title,
                     median(c.figures.cpuMs), qPrintable(runs), qPrintable(switches), c.figures.processes);
         for (const QString &thread : c.figures.threads)
-            std::printf("    last run, thread ms and name: %s\n", qPrintable(thread));
+            std::printf("    last counted run, thread ms and name: %s\n", qPrintable(thread));
         for (const QString &wake : c.figures.wakes)
-            std::printf("    last run, GUI thread events and receiver: %s\n", qPrintable(wake));
+            std::printf("    account round, GUI thread events and receiver: %s\n", qPrintable(wake));
         for (const QString &spent : c.figures.spent)
-            std::printf("    last run, GUI thread CPU ms in events (event type, receiver): %s\n", qPrintable(spent));
+            std::printf("    account round, GUI thread CPU ms in events (event type, receiver): %s\n",
+                        qPrintable(spent));
     }
     const double bare = median(cases.at(0).figures.cpuMs);
     const double empty = median(cases.at(1).figures.cpuMs);
