@@ -1321,8 +1321,8 @@ void Database::hearCommits(const QSqlDatabase &db)
         m_everyCommitHeard = false;
         return;
     }
-    // The connection's automatic checkpoints are off, and with them the
-    // hook they use.
+    // Replaces the hook of automatic checkpoints, which are off on these
+    // connections (and have nothing to do without a log).
     sqlite3_wal_hook(handle, &Database::onCommit, this);
 }
 
