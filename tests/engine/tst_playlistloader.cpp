@@ -324,6 +324,7 @@ private slots:
         m_queue->insertPlaylist(kList, false, QPoint(), LibraryItemPtr(), 0, QStringLiteral("mp3"));
         QTRY_COMPARE(batches.count(), 2);
         QCOMPARE(counts(batches), (QList<int>{1, 0}));
+        QTRY_COMPARE(tasksOf(inserted).size(), 1);
         QCOMPARE(tasksOf(inserted).at(0)->title, QStringLiteral("Item b"));
 
         // Downloaded as audio only: as a video it is taken.
@@ -355,8 +356,10 @@ private slots:
         QTRY_VERIFY(!m_model->isBatchDownload());
         QCOMPARE(batches.at(0).at(0).toInt(), 1);
 
+        // The batch ends on its own thread; its last announcement may still
+        // be on its way to this one.
+        QTRY_COMPARE(tasksOf(inserted).size(), 2);
         const QList<LibraryItemPtr> tasks = tasksOf(inserted);
-        QCOMPARE(tasks.size(), 2);
         const LibraryItemPtr image = tasks.at(0);
         QCOMPARE(image->format, QStringLiteral("jpg"));
         QCOMPARE(image->downloadUrl, QStringLiteral("https://img.example/x/2.jpg"));
@@ -524,6 +527,7 @@ private slots:
         QTRY_COMPARE(batches.count(), 1);
         QTRY_VERIFY(m_held.contains("https://list.example/p2"));
         QTRY_VERIFY(!m_model->isBatchDownload());
+        QTRY_COMPARE(tasksOf(inserted).size(), 1);
         QCOMPARE(tasksOf(inserted).at(0)->progressState, int(PROGRESS_PARSING | PROGRESS_WAITING));
         const int parses = fake.count("requestFromRemoteWwebServer");
         QCOMPARE(parses, 1);
@@ -532,6 +536,7 @@ private slots:
         fake.fireSearch(m_held.value("https://list.example/p2"), 200, page({hit("b")}));
         QTRY_COMPARE(batches.count(), 2);
         QTRY_VERIFY(!m_model->isBatchDownload());
+        QTRY_COMPARE(tasksOf(inserted).size(), 2);
         QCOMPARE(tasksOf(inserted).last()->title, QStringLiteral("Item b"));
         QCOMPARE(tasksOf(inserted).last()->progressState, int(PROGRESS_PAUSED));
         QCOMPARE(fake.count("requestFromRemoteWwebServer"), parses);
