@@ -244,9 +244,10 @@ void logFailedStatement(const QString &error, const QString &sql)
 // default). The other connections never do that: the worker copies the log
 // while it is idle, so no commit of theirs waits for the disk.
 const int kWorkerAutoCheckpointPages = 1000;
-// The idle worker's longest sleep between two looks of its own: each look
-// that finds nothing to copy into the file doubles the sleep, from the
-// poll interval up to this; a row or a commit found brings it back.
+// The idle worker's longest sleep between two looks of its own, while some
+// connection's commits go unheard (otherwise it sleeps until one comes):
+// each look that finds nothing to copy into the file doubles the sleep,
+// from the poll interval up to this; a row or a commit found brings it back.
 const int kLongestIdleSleepMs = 30000;
 
 // The databases alive, for the commit hooks: a connection may outlive the

@@ -37,9 +37,9 @@ public:
     QList<LibraryItemPtr> search(const QList<LibraryItemPtr> &records, const QString &text, QVector<int> *places,
                                  bool narrows);
     // The matches as places in `records` (the list the index covers
-    // whole), ascending; only among the places
-    // `among` (ascending, places in `records`) when given, so that a text
-    // grown from the last one looks only at the titles it matched.
+    // whole), ascending; only among the places `among` (ascending, places
+    // in `records`) when given, so that a text grown from the last one
+    // looks only at the titles it matched.
     QVector<int> matchPlaces(const QList<LibraryItemPtr> &records, const QString &text,
                              const QVector<int> *among = nullptr) const;
 
