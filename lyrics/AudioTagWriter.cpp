@@ -1,6 +1,7 @@
 #include "lyrics/AudioTagWriter.h"
 
 #include "lyrics/AudioContainer.h"
+#include "lyrics/CheckedFileStream.h"
 #include "lyrics/Id3v2TagBytes.h"
 #include "lyrics/Id3v2TagReading.h"
 #include "lyrics/LyricsFrames.h"
@@ -34,7 +35,6 @@
 #include <tableofcontentsframe.h>
 #include <textidentificationframe.h>
 #include <tpropertymap.h>
-#include <tfilestream.h>
 #include <uniquefileidentifierframe.h>
 #include <unknownframe.h>
 #include <unsynchronizedlyricsframe.h>
@@ -95,6 +95,18 @@ Edit editFor(const QString &value, bool clear)
     if (!value.isEmpty())
         return Edit::Set;
     return clear ? Edit::Remove : Edit::Keep;
+}
+
+// Closes the stream a write went through: false, with a log line, when any
+// of its writes did not go through whole (a full disk), so that the working
+// copy never takes the place of the song.
+bool closedWhole(CheckedFileStream &stream, const QString &path)
+{
+    QString error;
+    if (stream.close(&error))
+        return true;
+    qWarning().noquote() << "[id3] the tags of" << path << "could not be written whole:" << error;
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -534,10 +546,10 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
         qWarning().noquote() << "[id3] the tag of" << path << "cannot be written without a loss:" << error;
         return false;
     }
-    TagLib::FileStream stream(name.constData());
-    if (!stream.isOpen() || stream.readOnly()) {
+    CheckedFileStream stream(name);
+    if (!stream.isOpen()) {
         qWarning() << "Failed to save ID3 tags to file:" << path;
-        return false;
+        return closedWhole(stream, path);
     }
     if (!id3v1.isEmpty()) {
         stream.seek(stream.length() - 128);
@@ -546,7 +558,7 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
     // The new head takes the place of the old tags: written over them when it
     // fits their room, else the audio behind them moves.
     stream.insert(byteVector(head), 0, static_cast<unsigned long>(headSize));
-    return true;
+    return closedWhole(stream, path);
 }
 
 // ---------------------------------------------------------------------------
@@ -563,7 +575,8 @@ void setM4aItem(TagLib::MP4::Tag *tag, const char *key, const QString &value, bo
 
 bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
-    TagLib::MP4::File file(name.constData(), false);
+    CheckedFileStream stream(name);
+    TagLib::MP4::File file(&stream, false);
     if (!file.isValid() || !file.tag()) {
         qWarning() << "Invalid audio file for TagLib processing:" << path;
         return false;
@@ -616,7 +629,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
         qWarning() << "Failed to save M4A tags to file:" << path;
         return false;
     }
-    return true;
+    return closedWhole(stream, path);
 }
 
 // ---------------------------------------------------------------------------
@@ -633,7 +646,8 @@ void setXiphField(TagLib::Ogg::XiphComment *comment, const char *key, const QStr
 
 bool writeFlac(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
-    TagLib::FLAC::File file(name.constData(), false);
+    CheckedFileStream stream(name);
+    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid()) {
         qWarning() << "Invalid FLAC file:" << path;
         return false;
@@ -675,7 +689,7 @@ bool writeFlac(const QByteArray &name, const QString &path, const TagChanges &ch
         qWarning() << "Failed to save FLAC tags";
         return false;
     }
-    return true;
+    return closedWhole(stream, path);
 }
 
 // ---------------------------------------------------------------------------
@@ -781,7 +795,8 @@ TagLib::ASF::AttributeList savedOrder(const TagLib::ASF::AttributeList &values, 
 bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
     const bool libraryFirst = libraryReadFirst(path);
-    TagLib::ASF::File file(name.constData(), false);
+    CheckedFileStream stream(name);
+    TagLib::ASF::File file(&stream, false);
     if (!file.isValid() || !file.tag()) {
         qWarning() << "Invalid audio file for TagLib processing:" << path;
         return false;
@@ -833,7 +848,7 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
         qWarning() << "Failed to save WMA tags to file:" << path;
         return false;
     }
-    return true;
+    return closedWhole(stream, path);
 }
 
 // The container a file's suffix names.

@@ -1,6 +1,7 @@
 #include "lyrics/LyricsFrames.h"
 
 #include "core/Config.h"
+#include "lyrics/CheckedFileStream.h"
 #include "platform/FileSystemPath.h"
 
 #include <QDebug>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <flacfile.h>
+#include <id3v2framefactory.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <synchronizedlyricsframe.h>
@@ -114,8 +116,9 @@ bool writeLyricsWithTagLib(const QString &file, const QString &lyrics)
 
 bool writeLyricsToMP3(const QString &path, const QString &lyrics)
 {
-    const QByteArray name = file_system_name(path);
-    TagLib::MPEG::File file(name.constData(), true, TagLib::AudioProperties::Average);
+    CheckedFileStream stream(file_system_name(path));
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                            TagLib::AudioProperties::Average);
     if (!file.isValid()) {
         qWarning() << "Invalid audio file for TagLib processing:" << path;
         return false;
@@ -131,8 +134,9 @@ bool writeLyricsToMP3(const QString &path, const QString &lyrics)
     }
     removeLyricsFrames(tag);
     addUnsyncedLyricsFrame(tag, lyrics);
-    if (!file.save()) {
-        qWarning() << "Failed to save ID3 tags to file:" << path;
+    QString error;
+    if (!file.save() || !stream.close(&error)) {
+        qWarning() << "Failed to save ID3 tags to file:" << path << error;
         return false;
     }
     return true;
@@ -140,8 +144,9 @@ bool writeLyricsToMP3(const QString &path, const QString &lyrics)
 
 bool writeLyricsToFlac(const QString &path, const QString &lyrics)
 {
-    const QByteArray name = file_system_name(path);
-    TagLib::FLAC::File file(name.constData(), true, TagLib::AudioProperties::Average);
+    CheckedFileStream stream(file_system_name(path));
+    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                            TagLib::AudioProperties::Average);
     if (!file.isValid()) {
         qWarning() << "Invalid FLAC file:" << path;
         return false;
@@ -153,8 +158,9 @@ bool writeLyricsToFlac(const QString &path, const QString &lyrics)
     }
     comment->removeFields("LYRICS");
     comment->addField("LYRICS", TagLib::String(lyrics.toStdWString()), true);
-    if (!file.save()) {
-        qWarning() << "Failed to save FLAC tags";
+    QString error;
+    if (!file.save() || !stream.close(&error)) {
+        qWarning() << "Failed to save FLAC tags" << error;
         return false;
     }
     return true;

@@ -22,6 +22,11 @@
 #include <tbytevector.h>
 #include <xiphcomment.h>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QString text(const TagLib::String &value)
@@ -215,7 +220,46 @@ private:
             return AudioFixture(AudioFixture::Flac).seconds(30).addPicture(noisePicture(700), 4).writeTo(file);
         if (kind == QLatin1String("m4a"))
             return AudioFixture(AudioFixture::M4a).seconds(20).writeTo(file);
+        // Long enough that the sample leaves most of the audio out.
+        if (kind == QLatin1String("mp3 long"))
+            return AudioFixture(AudioFixture::Mp3).seconds(120).tag(QStringLiteral("title"), QStringLiteral("Old"))
+                .writeTo(file);
+        if (kind == QLatin1String("flac long"))
+            return AudioFixture(AudioFixture::Flac).seconds(120).tag(QStringLiteral("TITLE"), QStringLiteral("Old"))
+                .writeTo(file);
+        if (kind == QLatin1String("wma"))
+            return AudioFixture(AudioFixture::Wma).seconds(20).tag(QStringLiteral("title"), QStringLiteral("Old"))
+                .writeTo(file);
         return false;
+    }
+
+    // Writes `changes` into `file` in a child process whose files may grow
+    // no larger than `limit` bytes, as on a disk that fills up: the write
+    // told as splices, or (without) the working copy edited whole. The
+    // child's exit code (0 for a write, 1 for a failure), or 128 and the
+    // signal that ended it.
+    static int writeInChildWithLimit(const QString &file, const TagChanges &changes, bool spliced, rlim_t limit)
+    {
+        fflush(stdout);
+        fflush(stderr);
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+                std::signal(signal, SIG_DFL);
+            FileSizeCap cap(limit);
+            if (!cap.isActive())
+                _exit(2);
+            const QString suffix = QFileInfo(file).suffix();
+            const auto edit = [&](const QString &copy) { return writeTagChanges(copy, suffix, changes); };
+            QString error;
+            const bool written = edit_file_atomically(file, edit, &error,
+                                                      spliced ? tagWriteSplicer(suffix, changes) : FileSplicer());
+            _exit(written ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private slots:
@@ -302,6 +346,78 @@ private slots:
         if (spliced)
             QVERIFY(actual.mid(audioAfter, before.size() - audioBefore - 64 * 1024)
                     == before.mid(audioBefore, before.size() - audioBefore - 64 * 1024));
+    }
+
+    // A disk that fills up while the song is written, on every way the
+    // writer goes: the working copy cannot be made whole (half the song's
+    // size), or it can but not the tags' growth (a few bytes more than the
+    // song), which TagLib's own saves would take for success. The write
+    // fails, the song stays byte-identical and no working copy is left.
+    void fullDiskKeepsTheSong_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("spliced");
+        QTest::addColumn<bool>("half");
+        const QList<QPair<QString, bool>> ways{{QStringLiteral("mp3 long"), true},
+                                               {QStringLiteral("mp3"), false},
+                                               {QStringLiteral("mp3 junk before the first frame"), true},
+                                               {QStringLiteral("flac long"), true},
+                                               {QStringLiteral("flac"), false},
+                                               {QStringLiteral("m4a"), true},
+                                               {QStringLiteral("wma"), true}};
+        for (const auto &way : ways) {
+            for (const bool half : {false, true}) {
+                const QString name = QStringLiteral("%1, %2, %3")
+                                         .arg(way.first, way.second ? QStringLiteral("spliced if it can")
+                                                                    : QStringLiteral("whole"),
+                                              half ? QStringLiteral("half the size") : QStringLiteral("its size"));
+                QTest::newRow(qPrintable(name)) << way.first << way.second << half;
+            }
+        }
+    }
+
+    void fullDiskKeepsTheSong()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, spliced);
+        QFETCH(bool, half);
+        const QString suffix = kind.startsWith(QLatin1String("flac")) ? QStringLiteral("flac") : kind.left(3);
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.") + suffix);
+        QVERIFY(makeFile(kind, song));
+        const QByteArray before = readWholeFile(song);
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = dir.filePath(QStringLiteral("song.lrc"));
+        changes.cover = noisePicture(300);
+        if (suffix == QLatin1String("mp3") || suffix == QLatin1String("flac"))
+            changes.lyrics = kLyrics;
+        if (kind.endsWith(QLatin1String(" long"))) {
+            // These go the spliced way: the edited sample fits the limit,
+            // the spliced file does not.
+            const QString scratch = dir.filePath(QStringLiteral("scratch.") + suffix);
+            QVERIFY(writeWholeFile(scratch, before));
+            QVector<FileSplice> splices;
+            QVERIFY(spliceTagEdit(
+                scratch, suffix, [&](const QString &sample) { return writeTagChanges(sample, suffix, changes); },
+                &splices));
+            qint64 edited = 0;
+            for (const FileSplice &splice : splices)
+                edited += splice.inserted.size();
+            QVERIFY(edited < before.size());
+            QVERIFY(QFile::remove(scratch));
+        }
+
+        const rlim_t limit = rlim_t(half ? before.size() / 2 : before.size() + 16);
+        QCOMPARE(writeInChildWithLimit(song, changes, spliced, limit), 1);
+
+        QVERIFY(readWholeFile(song) == before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(song).fileName()});
+
+        // Without the limit the same write goes through: the limit was what
+        // failed it.
+        QCOMPARE(writeInChildWithLimit(song, changes, spliced, RLIM_INFINITY), 0);
+        QVERIFY(readWholeFile(song) != before);
     }
 
     // Tags the writer does not set survive in the layouts written through
