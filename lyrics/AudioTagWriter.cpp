@@ -162,25 +162,6 @@ RawFrames renderedFrames(const TagLib::ID3v2::Tag &tag, int version)
     return parsed.frames;
 }
 
-// The ID3v2.3 frame of the same layout as the ID3v2.2 frame `id`; empty for
-// frames without one (PIC and LNK name other things in other ways, CRM has
-// no counterpart).
-QByteArray id3v23FormOf(const QByteArray &id)
-{
-    static const QMap<QByteArray, QByteArray> forms{
-        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
-        {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"POP", "POPM"}, {"REV", "RVRB"},
-        {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"}, {"TCM", "TCOM"},
-        {"TCO", "TCON"}, {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"},
-        {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"}, {"TOA", "TOPE"},
-        {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"}, {"TP2", "TPE2"},
-        {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"},
-        {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"}, {"TT3", "TIT3"},
-        {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"}, {"WAF", "WOAF"},
-        {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"}, {"WXX", "WXXX"}};
-    return forms.value(id);
-}
-
 // The values TagLib reads from a tag (its own keys; frames it has none for
 // are left out), to tell whether a conversion kept them.
 bool sameValues(const TagLib::PropertyMap &a, const TagLib::PropertyMap &b)
@@ -214,7 +195,7 @@ RawFrames inVersion(const RawFrame &frame, int version)
     }
     if (frame.version >= 3 && frame.flags() == 0)
         return {Id3v2TagBytes::frame(version, frame.id, 0, frame.body())};
-    const QByteArray counterpart = frame.version == 2 ? id3v23FormOf(frame.id) : QByteArray();
+    const QByteArray counterpart = frame.version == 2 ? Id3v2TagBytes::id3v23FormOf(frame.id) : QByteArray();
     if (!counterpart.isEmpty())
         return {Id3v2TagBytes::frame(version, counterpart, 0, frame.body())};
     return {};
@@ -229,8 +210,8 @@ QString fieldKey(const RawFrame &frame)
     using namespace TagLib::ID3v2;
     const std::unique_ptr<Frame> parsed = parsedFrame(frame);
     QByteArray id = parsed ? QByteArray(parsed->frameID().data(), int(parsed->frameID().size())) : frame.id;
-    if (id.size() == 3 && !id3v23FormOf(id).isEmpty())
-        id = id3v23FormOf(id);
+    if (id.size() == 3 && !Id3v2TagBytes::id3v23FormOf(id).isEmpty())
+        id = Id3v2TagBytes::id3v23FormOf(id);
     if (isDateFrame(id))
         return QStringLiteral("date");
     const QString key = QString::fromLatin1(id) + QLatin1Char('\n');

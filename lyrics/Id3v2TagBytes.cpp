@@ -3,6 +3,7 @@
 #include "lyrics/Id3v2TagReading.h"
 
 #include <QIODevice>
+#include <QMap>
 #include <QString>
 
 namespace {
@@ -50,6 +51,9 @@ qint64 synchSafeOrPlain(const QByteArray &data, int at)
 {
     return synchSafe(data, at) ? qint64(fromSynchSafe(data, at)) : qint64(number(data, at, 4));
 }
+
+// The format flag of an ID3v2.4 frame whose body is unsynchronised.
+const int kUnsynchronisedFrame = 0x02;
 
 int frameHeaderSize(int version)
 {
@@ -143,7 +147,13 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
     result->frames.clear();
     const int headerSize = frameHeaderSize(version);
     const int idLength = version == 2 ? 3 : 4;
-    while (position + headerSize <= end && validFrameId(body, position, idLength)) {
+    // Some players wrote ID3v2.2 frames into ID3v2.3 tags, their three
+    // letters padded with a zero byte; readers take them for the ID3v2.3
+    // frames of the same layout.
+    const auto paddedOldId = [&](qint64 at) {
+        return version == 3 && validFrameId(body, at, 3) && body.at(int(at) + 3) == '\0';
+    };
+    while (position + headerSize <= end && (validFrameId(body, position, idLength) || paddedOldId(position))) {
         const int at = int(position);
         qint64 size = 0;
         bool plainInV4 = false;
@@ -185,6 +195,18 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
         // ID3v2.4 has it.
         if (plainInV4)
             frame.bytes.replace(4, 4, numberBytes(quint32(size), 7));
+        if (paddedOldId(position)) {
+            const QByteArray form = id3v23FormOf(frame.id.left(3));
+            if (!form.isEmpty()) {
+                frame.id = form;
+                frame.bytes.replace(0, 4, form);
+            }
+        }
+        // An ID3v2.4 tag may say in its header alone that its frames are
+        // unsynchronised; in a tag of ours, whose header does not say so,
+        // each of them says it itself.
+        if (version == 4 && (flags & 0x80))
+            frame.bytes[9] = char(quint8(frame.bytes.at(9)) | kUnsynchronisedFrame);
         result->frames.append(frame);
         position += headerSize + size;
     }
@@ -238,6 +260,22 @@ bool Id3v2TagBytes::read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QS
         tags->append(tag);
         *headSize += complete;
     }
+}
+
+QByteArray Id3v2TagBytes::id3v23FormOf(const QByteArray &id)
+{
+    static const QMap<QByteArray, QByteArray> forms{
+        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
+        {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"POP", "POPM"}, {"REV", "RVRB"},
+        {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"}, {"TCM", "TCOM"},
+        {"TCO", "TCON"}, {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"},
+        {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"}, {"TOA", "TOPE"},
+        {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"}, {"TP2", "TPE2"},
+        {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"},
+        {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"}, {"TT3", "TIT3"},
+        {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"}, {"WAF", "WOAF"},
+        {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"}, {"WXX", "WXXX"}};
+    return forms.value(id);
 }
 
 Id3v2TagBytes::Frame Id3v2TagBytes::frame(int version, const QByteArray &id, int flags, const QByteArray &body)

@@ -7,9 +7,13 @@ class QIODevice;
 
 // The ID3v2 tags at the head of an MP3 file, frame by frame as the file
 // stores them, and a tag made of such frames. Nothing here interprets a
-// frame's content: a frame read and rendered again is the same bytes (but
-// for an ID3v2.4 frame that holds its size as a plain number, as some writers
-// store it, whose size is then stored synchsafe).
+// frame's content: a frame read and rendered again is the same bytes, but
+// for what readers read alike in another form: an ID3v2.4 frame that holds
+// its size as a plain number, as some writers store it, gets its size
+// synchsafe; a frame of an ID3v2.4 tag that says in its header alone that
+// its frames are unsynchronised gets the frame's own unsynchronisation
+// flag; an ID3v2.2 frame id padded with a zero byte in an ID3v2.3 tag (as
+// old players wrote them) becomes the id of its ID3v2.3 counterpart.
 //
 // Some taggers put a new tag in front of an old one instead of replacing
 // it, so the head may hold several tags back to back; each is kept apart.
@@ -52,6 +56,11 @@ public:
     // padded with zero bytes to `size` bytes when it is shorter, else to its
     // length and `padding` more.
     static QByteArray render(int version, const QList<Frame> &frames, qint64 size, int padding);
+
+    // The ID3v2.3 frame id of the same layout as the ID3v2.2 frame `id`;
+    // empty for frames without one (PIC and LNK name other things in other
+    // ways, CRM has no counterpart).
+    static QByteArray id3v23FormOf(const QByteArray &id);
 
     // A frame of `version` (3 or 4) with `id`, `flags` and `body`.
     static Frame frame(int version, const QByteArray &id, int flags, const QByteArray &body);

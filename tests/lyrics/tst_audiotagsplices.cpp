@@ -1,7 +1,7 @@
 #include "core/FileHelpers.h"
 #include "lyrics/AudioTagSplices.h"
 #include "lyrics/AudioTagWriter.h"
-#include "tests/lyrics/Id3v2HeadSize.h"
+#include "tests/lyrics/Id3v2TestBytes.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -56,20 +56,6 @@ QByteArray textFrame(const char *id, const QByteArray &latin1, int version)
     const QByteArray body = QByteArray(1, '\0') + latin1;
     const quint32 size = quint32(body.size());
     return QByteArray(id) + (version == 4 ? syncsafe(size) : bigEndian32(size)) + QByteArray(2, '\0') + body;
-}
-
-// ID3v2.3 unsynchronisation: a zero byte after every 0xFF that a byte of
-// 0xE0 or more, or a zero byte, follows.
-QByteArray unsynchronised(const QByteArray &data)
-{
-    QByteArray out;
-    for (int i = 0; i < data.size(); ++i) {
-        out.append(data.at(i));
-        if (quint8(data.at(i)) == 0xFF && (i + 1 == data.size() || quint8(data.at(i + 1)) >= 0xE0
-                                            || data.at(i + 1) == '\0'))
-            out.append('\0');
-    }
-    return out;
 }
 
 // An MP3's tag region without what may differ between two writes of the

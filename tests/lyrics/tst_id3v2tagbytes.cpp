@@ -6,7 +6,7 @@
 // crash fails its row instead of the whole test.
 #include "lyrics/AudioTagWriter.h"
 #include "lyrics/Id3v2TagBytes.h"
-#include "tests/lyrics/Id3v2HeadSize.h"
+#include "tests/lyrics/Id3v2TestBytes.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -18,6 +18,7 @@
 #include <attachedpictureframe.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
+#include <textidentificationframe.h>
 
 #include <csignal>
 #include <cstdio>
@@ -104,6 +105,26 @@ int writeTitleInChild(const QString &path)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Every frame TagLib reads from the MP3 file at `path` but the two a title
+// write sets (the title, the user text frames), as (id, content) in order.
+// The content is the frame as TagLib renders it again, header flags blank.
+QList<QPair<QByteArray, QByteArray>> framesTagLibReads(const QString &path, QString *title)
+{
+    QList<QPair<QByteArray, QByteArray>> frames;
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    if (!file.isValid() || !file.ID3v2Tag())
+        return frames;
+    *title = QString::fromStdWString(file.ID3v2Tag()->title().toWString());
+    for (const TagLib::ID3v2::Frame *f : file.ID3v2Tag()->frameList()) {
+        const QByteArray id(f->frameID().data(), int(f->frameID().size()));
+        if (id == "TIT2" || id == "TXXX")
+            continue;
+        const TagLib::ByteVector rendered = f->render();
+        frames.append({id, QByteArray(rendered.data(), int(rendered.size())).mid(10)});
+    }
+    return frames;
+}
+
 } // namespace
 
 class TestId3v2TagBytes : public QObject
@@ -183,6 +204,64 @@ private slots:
             << tag(3, 0, frames3 + QByteArray("\x01stray bytes") + QByteArray(20, '\0')) << QByteArrayList();
         QTest::newRow("two tags, the first with an extended-header size of 0xFEFFFFFF")
             << QByteArray::fromBase64("SUQzAwDNAAAABv7///9JRDMDAE0AAAAA/w==") << QByteArrayList();
+    }
+
+    // Tags that TagLib and other readers read in a way of their own: a
+    // write keeps what they read from every frame it does not set, and the
+    // title it sets is the only one.
+    void writeKeepsWhatReadersRead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArrayList>("ids");
+
+        // A JPEG, so a picture of bytes that unsynchronisation changes.
+        QByteArray picture = QByteArray(1, '\0') + "image/jpeg" + '\0' + '\x03' + "cover" + '\0'
+            + AudioFixture::picture("JPEG", QSize(24, 24));
+        const QByteArray artist = text("Old artist \xFF\xFE");
+        QVERIFY(unsynchronised(picture) != picture);
+        // ID3v2.4 may say in its header alone that every frame is
+        // unsynchronised: the frames' own flags are clear.
+        QTest::newRow("ID3v2.4 unsynchronised in its header only")
+            << tag(4, 0x80,
+                   unsynchronised(frame(4, "TIT2", text("Old title"))) + frame(4, "APIC", unsynchronised(picture))
+                       + frame(4, "TPE1", unsynchronised(artist)) + frame(4, "TALB", text("Old album"))
+                       + QByteArray(64, '\0'))
+            << QByteArrayList{"APIC", "TPE1", "TALB"};
+
+        // ID3v2.3 tags some old players wrote: ID3v2.2 frame ids padded with
+        // a zero byte, among frames of ID3v2.3.
+        const auto padded = [](const char *id, const QByteArray &body) {
+            return QByteArray(id, 3) + '\0' + size4(quint32(body.size()), false) + QByteArray(2, '\0') + body;
+        };
+        QTest::newRow("ID3v2.3 holding ID3v2.2 frame ids")
+            << tag(3, 0,
+                   padded("TT2", text("Old title")) + padded("TP1", text("Old artist")) + padded("TAL", text("Old album"))
+                       + frame(3, "TCON", text("Rock")) + padded("TYE", text("1999")) + QByteArray(64, '\0'))
+            << QByteArrayList{"TPE1", "TALB", "TCON", "TDRC"};
+    }
+
+    void writeKeepsWhatReadersRead()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArrayList, ids);
+        const QString path = m_dir.filePath(QStringLiteral("read.mp3"));
+        QVERIFY(writeWholeFile(path, head + m_audio));
+        QString title;
+        const auto before = framesTagLibReads(path, &title);
+        QCOMPARE(title, QStringLiteral("Old title"));
+        QByteArrayList idsBefore;
+        for (const auto &f : before)
+            idsBefore << f.first;
+        QCOMPARE(idsBefore, ids);
+
+        QCOMPARE(writeTitleInChild(path), 0);
+
+        QCOMPARE(framesTagLibReads(path, &title), before);
+        QCOMPARE(title, QStringLiteral("New title"));
+        TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+        QCOMPARE(int(file.ID3v2Tag()->frameList("TIT2").size()), 1);
+        const QByteArray after = readWholeFile(path);
+        QVERIFY(after.mid(id3v2Size(after)) == m_audio);
     }
 
     void writeKeepsEveryFrameOrIsRefused()
