@@ -23,30 +23,6 @@ quint8 byteAt(const QByteArray &bytes, qint64 at)
     return quint8(bytes.at(int(at)));
 }
 
-// Where the stream behind the ID3v2 tags at the start of the file begins
-// (0 without tags); -1 when a tag's size field is broken or the tags run
-// past the end of the file.
-qint64 streamStart(QIODevice &file, qint64 size)
-{
-    qint64 position = 0;
-    for (int tags = 0; tags < kMostTags; ++tags) {
-        const QByteArray header = readAt(file, position, 10);
-        if (header.size() < 10 || !header.startsWith("ID3"))
-            return position;
-        qint64 tagSize = 0;
-        for (int i = 6; i < 10; ++i) {
-            if (byteAt(header, i) & 0x80)
-                return -1;
-            tagSize = (tagSize << 7) | byteAt(header, i);
-        }
-        const bool footer = byteAt(header, 5) & 0x10;
-        position += 10 + tagSize + (footer ? 10 : 0);
-        if (position > size)
-            return -1;
-    }
-    return -1;
-}
-
 // The length in bytes of the MPEG audio frame whose header starts `bytes`
 // at `at`; -1 when the four bytes there are no frame header, or the header
 // of a free-format frame, whose length it does not tell.
@@ -136,11 +112,33 @@ bool otherContainer(const QByteArray &stream)
 
 } // namespace
 
+qint64 audioStreamStart(QIODevice &file)
+{
+    const qint64 size = file.size();
+    qint64 position = 0;
+    for (int tags = 0; tags < kMostTags; ++tags) {
+        const QByteArray header = readAt(file, position, 10);
+        if (header.size() < 10 || !header.startsWith("ID3"))
+            return position;
+        qint64 tagSize = 0;
+        for (int i = 6; i < 10; ++i) {
+            if (byteAt(header, i) & 0x80)
+                return -1;
+            tagSize = (tagSize << 7) | byteAt(header, i);
+        }
+        const bool footer = byteAt(header, 5) & 0x10;
+        position += 10 + tagSize + (footer ? 10 : 0);
+        if (position > size)
+            return -1;
+    }
+    return -1;
+}
+
 AudioContainer sniffAudioContainer(QIODevice &file)
 {
     static const QByteArray asfHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
     const qint64 size = file.size();
-    const qint64 start = streamStart(file, size);
+    const qint64 start = audioStreamStart(file);
     if (start < 0)
         return AudioContainer::Unknown;
     const QByteArray stream = readAt(file, start, kStreamHead);

@@ -22,5 +22,11 @@ enum class AudioContainer {
 // position anywhere. Any thread.
 AudioContainer sniffAudioContainer(QIODevice &file);
 
+// Where the stream behind the ID3v2 tags at the start of the file open in
+// `file` begins (0 without tags): behind each tag, its footer and the tags
+// directly behind it. -1 when a tag's size field is broken or the tags run
+// past the end of the file. Leaves the read position anywhere. Any thread.
+qint64 audioStreamStart(QIODevice &file);
+
 // "MP3", "FLAC", "MP4", "WMA" or "unknown", for log lines and reasons.
 QString audioContainerName(AudioContainer container);

@@ -44,39 +44,25 @@ quint32 littleEndian32(const QByteArray &bytes, int at)
 // any further tags directly behind that one (which TagLib reads as part of
 // the first), with their footers; 0 when the file starts with an MPEG
 // frame; -1 for anything else.
-qint64 mp3AudioStart(QIODevice &file, qint64 size)
+qint64 mp3AudioStart(QIODevice &file)
 {
-    qint64 position = 0;
-    for (;;) {
-        const QByteArray header = readAt(file, position, 10);
-        if (header.size() < 10 || !header.startsWith("ID3"))
-            break;
-        quint32 tagSize = 0;
-        for (int i = 6; i < 10; ++i) {
-            if (quint8(header.at(i)) & 0x80)
-                return -1;
-            tagSize = (tagSize << 7) | quint8(header.at(i));
-        }
-        const bool footer = quint8(header.at(5)) & 0x10;
-        position += 10 + qint64(tagSize) + (footer ? 10 : 0);
-        if (position > size)
-            return -1;
-    }
-    if (position > 0)
+    const qint64 position = audioStreamStart(file);
+    if (position != 0)
         return position;
     const QByteArray sync = readAt(file, 0, 2);
     const bool frame = sync.size() == 2 && quint8(sync.at(0)) == 0xFF && (quint8(sync.at(1)) & 0xE0) == 0xE0;
     return frame ? 0 : -1;
 }
 
-// Where the audio of a FLAC file starts: behind "fLaC" and the metadata
-// block marked last; -1 when the stream does not start the file (an ID3v2
-// tag in front of it) or a block runs past its end.
+// Where the audio of a FLAC file starts: behind "fLaC" (which the ID3v2
+// tags a ripper put in front may precede) and the metadata block marked
+// last; -1 when a block runs past the end.
 qint64 flacAudioStart(QIODevice &file, qint64 size)
 {
-    if (readAt(file, 0, 4) != "fLaC")
+    qint64 position = audioStreamStart(file);
+    if (position < 0 || readAt(file, position, 4) != "fLaC")
         return -1;
-    qint64 position = 4;
+    position += 4;
     for (;;) {
         const QByteArray header = readAt(file, position, 4);
         if (header.size() < 4)
@@ -91,7 +77,7 @@ qint64 flacAudioStart(QIODevice &file, qint64 size)
 
 qint64 audioStart(QIODevice &file, qint64 size, Layout layout)
 {
-    return layout == Layout::Mp3 ? mp3AudioStart(file, size) : flacAudioStart(file, size);
+    return layout == Layout::Mp3 ? mp3AudioStart(file) : flacAudioStart(file, size);
 }
 
 // Where the audio ends: before an ID3v1 tag and (MP3) an APE tag in front

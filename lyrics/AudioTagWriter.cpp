@@ -625,9 +625,12 @@ void setXiphField(TagLib::Ogg::XiphComment *comment, const char *key, const QStr
         comment->removeFields(key);
 }
 
-bool writeFlac(const QByteArray &name, const QString &path, const TagChanges &changes)
+// `start`: where the FLAC stream starts. ID3v2 tags in front of it stay as
+// they are: TagLib would render them anew as ID3v2.4 and drop the frames it
+// cannot convert, though the write sets only Vorbis comments.
+bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const TagChanges &changes)
 {
-    CheckedFileStream stream(name);
+    CheckedFileStream stream(name, start);
     TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid()) {
         qWarning() << "Invalid FLAC file:" << path;
@@ -860,6 +863,9 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
     // The bytes decide: a tag of one container written into another makes
     // the file unplayable.
     const AudioContainer container = sniffAudioContainer(file);
+    // Where the stream starts behind the ID3v2 tags some rippers put in
+    // front of a FLAC stream.
+    const qint64 streamStart = audioStreamStart(file);
     file.close();
     const AudioContainer named = containerOfSuffix(suffix);
     if (container != named && container != AudioContainer::Unknown)
@@ -872,7 +878,7 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
     case AudioContainer::Mp4:
         return writeM4a(name, path, changes);
     case AudioContainer::Flac:
-        return writeFlac(name, path, changes);
+        return writeFlac(name, streamStart, path, changes);
     case AudioContainer::Asf:
         return writeWma(name, path, changes);
     case AudioContainer::Unknown:

@@ -406,6 +406,58 @@ private slots:
         QVERIFY(readWholeFile(song) != before);
     }
 
+    // Rippers put an ID3v2 tag in front of the FLAC stream, with frames
+    // only ID3v2.3 knows (loudness, date and time, size). A write sets the
+    // Vorbis comments and leaves that tag byte for byte, spliced or whole.
+    void flacBehindAnId3v2TagKeepsIt_data()
+    {
+        QTest::addColumn<bool>("spliced");
+        QTest::newRow("spliced") << true;
+        QTest::newRow("whole") << false;
+    }
+
+    void flacBehindAnId3v2TagKeepsIt()
+    {
+        QFETCH(bool, spliced);
+        const QString flac = path(QStringLiteral("plain.flac"));
+        QVERIFY(makeFile(QStringLiteral("flac long"), flac));
+        const QByteArray stream = readWholeFile(flac);
+        const QByteArray frames = textFrame("TIT2", "Ripped", 3) + textFrame("TDAT", "0304", 3)
+            + textFrame("TIME", "1200", 3) + textFrame("TSIZ", "123456", 3)
+            + QByteArray("RVAD") + bigEndian32(10) + QByteArray(2, '\0') + QByteArray::fromHex("0310000100020000ffff");
+        const QByteArray tag = QByteArray("ID3\x03\x00\x00", 6) + syncsafe(quint32(frames.size() + 200)) + frames
+            + QByteArray(200, '\0');
+        const QString song = path(QStringLiteral("ripped.flac"));
+        QVERIFY(writeWholeFile(song, tag + stream));
+
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = path(QStringLiteral("ripped.lrc"));
+        changes.lyrics = kLyrics;
+        changes.cover = noisePicture(100);
+        const auto edit = [&](const QString &file) { return writeTagChanges(file, QStringLiteral("flac"), changes); };
+        if (spliced) {
+            QVector<FileSplice> splices;
+            QVERIFY(spliceTagEdit(song, QStringLiteral("flac"), edit, &splices));
+        }
+        QString error;
+        QVERIFY2(edit_file_atomically(song, edit, &error,
+                                      spliced ? tagWriteSplicer(QStringLiteral("flac"), changes) : FileSplicer()),
+                 qPrintable(error));
+
+        const QByteArray after = readWholeFile(song);
+        QVERIFY(after.startsWith(tag));
+        const QByteArray written = after.mid(tag.size());
+        QVERIFY(written.mid(flacMetadataEnd(written)) == stream.mid(flacMetadataEnd(stream)));
+        TagLib::FLAC::File file(QFile::encodeName(song).constData());
+        QVERIFY(file.isValid() && file.xiphComment());
+        QCOMPARE(text(file.xiphComment()->title()), changes.title);
+        QCOMPARE(text(file.xiphComment()->fieldListMap()["LYRICS"].front()), kLyrics);
+        QCOMPARE(int(file.pictureList().size()), 1);
+        QVERIFY(file.ID3v2Tag());
+        QCOMPARE(text(file.ID3v2Tag()->title()), QStringLiteral("Ripped"));
+    }
+
     // Tags the writer does not set survive in the layouts written through
     // the sample: the unsynchronised tag's frames read as they were, the
     // APE tag and the ID3v1 tag stay.
