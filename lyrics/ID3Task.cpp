@@ -270,12 +270,16 @@ bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew)
     return true;
 }
 
-QString ID3Task::lyricFilePath(const QString &audioPath, const QString &format)
+QString ID3Task::lyricFileBase(const QString &audioPath)
 {
     const int slash = audioPath.lastIndexOf(QLatin1Char('/'));
     const int dot = audioPath.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > slash ? audioPath.left(dot) : audioPath;
-    const QString lyricPath = base + QLatin1Char('.') + lyricExtension(format);
+    return dot > slash ? audioPath.left(dot) : audioPath;
+}
+
+QString ID3Task::lyricFilePath(const QString &audioPath, const QString &format)
+{
+    const QString lyricPath = lyricFileBase(audioPath) + QLatin1Char('.') + lyricExtension(format);
     // Compared without letter case: on a file system that ignores it, "a.LRC"
     // and "a.lrc" are one file.
     if (lyricPath.compare(audioPath, Qt::CaseInsensitive) == 0)

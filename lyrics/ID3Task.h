@@ -83,6 +83,9 @@ public:
     // the extension of the lyric format ("Lrc", "Txt", "Srt"; anything else
     // counts as "Lrc"). Empty when that would name the audio file itself.
     static QString lyricFilePath(const QString &audioPath, const QString &format);
+    // The audio path without its final suffix: the name its lyric file
+    // gets, in every format, and the numbered names beside it.
+    static QString lyricFileBase(const QString &audioPath);
 
     // The lyric format this record's lyric file gets: the setting, except
     // that "Srt" becomes "Lrc" when the record has neither SubRip text nor

@@ -39,6 +39,13 @@ ID3TaskPool *ID3TaskPool::instance()
     return &pool;
 }
 
+QString ID3TaskPool::chainKey(const QString &audioPath)
+{
+    // Folded: where the file system ignores letter case, "X.mp3" and
+    // "x.flac" name one lyric file too.
+    return ID3Task::lyricFileBase(QFileInfo(audioPath).absoluteFilePath()).toCaseFolded();
+}
+
 int ID3TaskPool::threadCountFor(unsigned hardwareThreads)
 {
     return hardwareThreads < 5 ? 4 : int(hardwareThreads);
@@ -69,7 +76,7 @@ void ID3TaskPool::enqueue(ID3Info *id3)
     connect(task, &ID3Task::sFinish, this, &ID3TaskPool::onFinish);
     task->setAutoDelete(true);
     task->setID3Info(*id3);
-    const QString file = QFileInfo(id3->path).absoluteFilePath();
+    const QString file = chainKey(id3->path);
 
     QVector<ID3Task *> startable;
     {

@@ -18,15 +18,18 @@ class QThreadPool;
 // is one ID3Task on a private thread pool, off the GUI thread. Writes start in
 // queue order; two writes of one audio file run one after the other in queue
 // order (the later one waits here until the earlier one has ended), so the
-// file ends with the later write. GUI thread, except where said.
+// file ends with the later write. So do the writes of songs whose lyric files
+// take one name ("x.mp3" and "x.flac" beside it: an album in two formats),
+// so that the later one sees the earlier one's lyric file and takes the next
+// free name instead of both taking one. GUI thread, except where said.
 //
 // Lifetime of tasks: a task handed to the thread pool is deleted by it after
 // run() (or by stopAll when it never started); a task waiting behind an
 // earlier write of its file belongs to the pool. The pool keeps each task's
 // shared flags, so it never follows a pointer to a task that may be gone.
 //
-// The writes are kept by audio file, each file's in queue order, and the
-// started ones by task: queuing a write and taking a report cost the same
+// The writes are kept by the lyric file name of their audio file, each
+// name's in queue order, and the started ones by task: queuing a write and taking a report cost the same
 // whatever the number of writes queued.
 class ID3TaskPool : public QObject
 {
@@ -66,14 +69,18 @@ public slots:
     int pendingCount();
 
 private:
+    // The writes that wait for one another: those of audio files whose
+    // lyric files take one name.
+    static QString chainKey(const QString &audioPath);
+
     struct Entry
     {
         ID3Task *task = nullptr;           // compared only once started
         std::shared_ptr<ID3Task::Flags> flags;
         bool started = false;              // handed to the thread pool
     };
-    // The writes of one audio file in queue order: the first one has been
-    // started, the others wait for it.
+    // The writes of one lyric file name in queue order: the first one has
+    // been started, the others wait for it.
     using Chain = std::deque<Entry>;
 
     // Under the mutex. Takes the first write of `file`'s chain off (it has
@@ -87,8 +94,8 @@ private:
     void start(const QVector<ID3Task *> &tasks);
 
     QMutex m_mutex;
-    QHash<QString, Chain> m_chains;      // by absolute path of the audio file
-    QHash<ID3Task *, QString> m_started; // started tasks: the file of each
+    QHash<QString, Chain> m_chains;      // by chainKey of the audio file
+    QHash<ID3Task *, QString> m_started; // started tasks: the chain of each
     int m_pending = 0;
     QThreadPool *m_threadPool = nullptr;
     int m_stopWaitMs = 2000;

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include <flacfile.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <tpropertymap.h>
 #include <xiphcomment.h>
 
 #include <atomic>
@@ -38,6 +41,21 @@ struct Report
     int id;
     int ret;
 };
+
+// The "PATH" tag of a FLAC or an MP3 file.
+QString pathTagOf(const QString &file)
+{
+    if (file.endsWith(QLatin1String(".flac"))) {
+        TagLib::FLAC::File flac(QFile::encodeName(file).constData(), false);
+        const TagLib::Ogg::FieldListMap fields = flac.xiphComment() ? flac.xiphComment()->fieldListMap()
+                                                                    : TagLib::Ogg::FieldListMap();
+        return fields.contains("PATH") ? QString::fromStdWString(fields["PATH"].front().toWString()) : QString();
+    }
+    TagLib::MPEG::File mp3(QFile::encodeName(file).constData(), false);
+    const TagLib::ID3v2::Tag *tag = mp3.ID3v2Tag();
+    const TagLib::PropertyMap properties = tag ? tag->properties() : TagLib::PropertyMap();
+    return properties.contains("PATH") ? QString::fromStdWString(properties["PATH"].front().toWString()) : QString();
+}
 
 QString titleOf(const QString &flac)
 {
@@ -102,13 +120,14 @@ private:
     QString audio(int i) const { return path(QStringLiteral("a%1.flac").arg(i, 2, 10, QLatin1Char('0'))); }
 
     // Stores a record of the file and queues its write.
-    void enqueue(int id, const QString &file, const QString &title = QStringLiteral("T"))
+    void enqueue(int id, const QString &file, const QString &title = QStringLiteral("T"),
+                 const QString &lyrics = QStringLiteral("words"))
     {
         ID3Info info;
         info.id = id;
         info.path = file;
         info.title = title;
-        info.plainLyrics = QStringLiteral("words");
+        info.plainLyrics = lyrics;
         store()->insertID3Item(new ID3Info(info));
         m_pool->enqueue(&info);
     }
@@ -304,6 +323,39 @@ private slots:
         songTitles.removeAll(QStringLiteral("Other"));
         QCOMPARE(songTitles, (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Slow"),
                                           QStringLiteral("Third")}));
+    }
+
+    // An album in two formats in one folder: "x.mp3" and "x.flac" written
+    // at once, as a match of both does, both started together. Each song
+    // gets a lyric file of its own holding its own lyrics, and its "PATH"
+    // tag names that file, whatever the timing.
+    void songsOfOneNameGetLyricFilesOfTheirOwn()
+    {
+        Config::Instance()->setSaveLyricsAsLocal(true);
+        const QByteArray bom("\xEF\xBB\xBF");
+        for (int round = 0; round < 20; ++round) {
+            const QString folder = path(QStringLiteral("album%1").arg(round));
+            QVERIFY(QDir().mkpath(folder));
+            const QStringList songs{folder + QStringLiteral("/x.mp3"), folder + QStringLiteral("/x.flac")};
+            QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(songs[0]));
+            QVERIFY(makeSong(songs[1]));
+            m_reports.clear();
+            m_log->open = false;
+            for (int i = 0; i < songs.size(); ++i)
+                enqueue(2000 + 10 * round + i, songs[i], QStringLiteral("T"), QStringLiteral("words of %1").arg(songs[i]));
+            m_log->open = true;
+            QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, 20000);
+
+            QSet<QString> lyricFiles;
+            for (int i = 0; i < songs.size(); ++i) {
+                QCOMPARE(m_reports[i].ret, 0);
+                const QString lyricFile = store()->getID3Item(2000 + 10 * round + i)->lyricsPath;
+                lyricFiles.insert(lyricFile);
+                QCOMPARE(pathTagOf(songs[i]), lyricFile);
+                QCOMPARE(readWholeFile(lyricFile), bom + QStringLiteral("words of %1").arg(songs[i]).toUtf8());
+            }
+            QCOMPARE(lyricFiles, (QSet<QString>{folder + QStringLiteral("/x.lrc"), folder + QStringLiteral("/x(1).lrc")}));
+        }
     }
 
     // Many writes of a few files: each file's writes come to it one after
