@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,6 +75,10 @@ TableWidget::TableWidget(QWidget *parent)
 
     m_scrollBar = new CustomScrollBar(m_view);
     m_view->setVerticalScrollBar(m_scrollBar);
+    // Connected after the view's own scrolling, so that the rows scrolled
+    // into view have their state cells before the view is painted again.
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, &TableWidget::updateStateCells);
+    m_view->viewport()->installEventFilter(this);
 
     connect(m_view, &QWidget::customContextMenuRequested, this, &TableWidget::onPopupMenu);
     connect(m_scrollBar, &CustomScrollBar::sSliderMoving, this, &TableWidget::onScrollSliderMoving);
@@ -104,13 +109,19 @@ TableWidget::TableWidget(QWidget *parent)
     m_markTimer->setSingleShot(true);
     m_markTimer->setInterval(0);
     connect(m_markTimer, &QTimer::timeout, this, &TableWidget::markPendingRows);
+    m_cellTimer = new QTimer(this);
+    m_cellTimer->setSingleShot(true);
+    m_cellTimer->setInterval(0);
+    connect(m_cellTimer, &QTimer::timeout, this, &TableWidget::updateStateCells);
 }
 
 TableWidget::~TableWidget()
 {
     // ~QWidget hides the children once this object is a bare QWidget: the
-    // scroll bar's hide report must not reach a slot of this class then.
+    // scroll bar's reports and the viewport's events must not reach this
+    // class then.
     disconnect(m_scrollBar, nullptr, this, nullptr);
+    m_view->viewport()->removeEventFilter(this);
 }
 
 void TableWidget::addItemWidget(ID3Info *id3)
@@ -130,6 +141,7 @@ void TableWidget::addAllItemWidget()
         m_rows.clear();
     }
     m_view->setRowCount(0);
+    m_cellIndexes.clear();
     m_pendingIds = ID3DataManage::instance()->getID3Map().keys().toVector();
     m_nextPending = 0;
     buildPendingRows();
@@ -148,13 +160,14 @@ void TableWidget::buildPendingRows()
     int row = m_view->rowCount();
     m_view->setRowCount(row + records.size());
     for (ID3Info *record : qAsConst(records)) {
-        addNewItem(record, row);
+        fillRow(record, row);
         if (m_matchingIds.remove(record->id)) {
-            if (StateItemWidget *cell = stateCellOfRow(row))
-                cell->setCurrentState(StateMatching);
+            QMutexLocker locker(&m_rowsMutex);
+            setCellState(m_rows[record->id], StateMatching);
         }
         ++row;
     }
+    updateStateCells();
     if (isBuildingRows())
         m_buildTimer->start();
     else
@@ -178,8 +191,25 @@ void TableWidget::dropRowWork()
 
 void TableWidget::addNewItem(ID3Info *id3, int row)
 {
+    fillRow(id3, row);
+    updateStateCells();
+}
+
+void TableWidget::fillRow(ID3Info *id3, int row)
+{
     if (!id3 || row < 0 || row >= m_view->rowCount())
         return;
+    if (QWidget *previous = m_view->cellWidget(row, kStateColumn)) {
+        {
+            QMutexLocker locker(&m_rowsMutex);
+            const auto before = m_rows.find(idOfRow(row));
+            if (before != m_rows.end() && before.value().state == previous)
+                before.value().state = nullptr;
+        }
+        m_view->removeCellWidget(row, kStateColumn);
+        previous->hide();
+        previous->deleteLater();
+    }
     // The cells read the cover again from its file, which may have changed.
     CoverThumbnails::instance()->forget(id3->localCover);
 
@@ -199,10 +229,11 @@ void TableWidget::addNewItem(ID3Info *id3, int row)
     m_view->setItem(row, 3, cells.album);
     m_view->setItem(row, 4, cells.genre);
 
-    cells.state = new StateItemWidget(m_view);
-    cells.state->setCurrentState(id3->lyricsPath.isEmpty() ? StateMissing : StateMatched);
-    cells.state->setID3(id3);
-    m_view->setCellWidget(row, kStateColumn, cells.state);
+    // The cell starts from the lyrics path, then shows the record's state;
+    // its widget comes with updateStateCells.
+    cells.record = id3;
+    setCellState(cells, id3->lyricsPath.isEmpty() ? StateMissing : StateMatched);
+    setCellState(cells, id3->state);
 
     m_view->setItem(row, kLastColumn, new QTableWidgetItem());
 
@@ -217,10 +248,10 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
     // A row still to be built or marked "Matching" shows this report.
     m_matchingIds.remove(id3->id);
     QMutexLocker locker(&m_rowsMutex);
-    const auto found = m_rows.constFind(id3->id);
-    if (found == m_rows.constEnd())
+    const auto found = m_rows.find(id3->id);
+    if (found == m_rows.end())
         return;
-    const RowCells &cells = found.value();
+    RowCells &cells = found.value();
     cells.title->setText(id3->title);
     cells.title->setData(OrderRole, id3->order);
     cells.title->setData(CoverRole, id3->localCover);
@@ -229,9 +260,9 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
     cells.album->setText(id3->album);
     cells.genre->setText(id3->genre);
     if (flag)
-        cells.state->setCurrentState(id3->lyricsPath.isEmpty() ? StateMissing : StateWritten);
+        setCellState(cells, id3->lyricsPath.isEmpty() ? StateMissing : StateWritten);
     else
-        cells.state->setCurrentState(id3->state);
+        setCellState(cells, id3->state);
 }
 
 void TableWidget::deletedRow(int row)
@@ -246,8 +277,13 @@ void TableWidget::deletedRow(int row)
         cell->deleteLater();
     }
     m_view->removeRow(row);
-    QMutexLocker locker(&m_rowsMutex);
-    m_rows.remove(id);
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        m_rows.remove(id);
+    }
+    // The rows moving into view come from the margin, which has its widgets
+    // made: a removal (or the many of a clear) makes the others afterwards.
+    m_cellTimer->start();
 }
 
 void TableWidget::clearTabel()
@@ -256,6 +292,7 @@ void TableWidget::clearTabel()
     QMutexLocker locker(&m_rowsMutex);
     m_rows.clear();
     m_view->setRowCount(0);
+    m_cellIndexes.clear();
 }
 
 int TableWidget::tableCount() const
@@ -289,21 +326,18 @@ bool TableWidget::isMarkingRows() const
 
 void TableWidget::markPendingRows()
 {
-    QVector<StateItemWidget *> cells;
     bool rowsLeft = false;
     {
         QMutexLocker locker(&m_rowsMutex);
         auto it = m_rows.lowerBound(m_markFrom);
         for (int seen = 0; it != m_rows.end() && seen < kMarksPerTurn; ++it, ++seen) {
             if (m_matchingIds.remove(it.key()))
-                cells << it.value().state;
+                setCellState(it.value(), StateMatching);
         }
         rowsLeft = it != m_rows.end();
         if (rowsLeft)
             m_markFrom = it.key();
     }
-    for (StateItemWidget *cell : qAsConst(cells))
-        cell->setCurrentState(StateMatching);
     // Ids left over are those of rows still to be built.
     if (rowsLeft && !m_matchingIds.isEmpty())
         m_markTimer->start();
@@ -311,14 +345,12 @@ void TableWidget::markPendingRows()
 
 void TableWidget::loadingIndexID3(int id)
 {
-    if (isBuildingRows() && !m_rows.contains(id) && m_pendingIds.indexOf(id, m_nextPending) >= 0)
+    QMutexLocker locker(&m_rowsMutex);
+    const auto found = m_rows.find(id);
+    if (found != m_rows.end())
+        setCellState(found.value(), StateMatching);
+    else if (isBuildingRows() && m_pendingIds.indexOf(id, m_nextPending) >= 0)
         m_matchingIds.insert(id);
-    for (int row = 0; row < m_view->rowCount(); ++row) {
-        if (idOfRow(row) != id)
-            continue;
-        if (StateItemWidget *cell = stateCellOfRow(row))
-            cell->setCurrentState(StateMatching);
-    }
 }
 
 void TableWidget::resetOrder(int order)
@@ -492,6 +524,14 @@ void TableWidget::dropEvent(QDropEvent *event)
 
 bool TableWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    // Rows come into view as the viewport grows or is first shown; the
+    // style applied at the first show may change the row height, hence the
+    // second look on the next turn.
+    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        updateStateCells();
+        m_cellTimer->start();
+        return false;
+    }
     // A wheel event reaches the view itself only when its scrolling did not
     // take it, that is at either end of the scroll range.
     if (watched == m_view && event->type() == QEvent::Wheel) {
@@ -514,28 +554,113 @@ int TableWidget::idOfRow(int row) const
     return title ? title->data(IdRole).toInt() : -1;
 }
 
-StateItemWidget *TableWidget::stateCellOfRow(int row) const
+void TableWidget::updateStateCells()
 {
-    return qobject_cast<StateItemWidget *>(m_view->cellWidget(row, kStateColumn));
+    m_cellTimer->stop();
+    const int count = m_view->rowCount();
+    int first = 0;
+    int last = -1;
+    if (count > 0) {
+        first = std::max(0, m_view->rowAt(0));
+        last = m_view->rowAt(m_view->viewport()->height() - 1);
+        if (last < 0)
+            last = count - 1;
+    }
+    QVector<QPersistentModelIndex> kept;
+    kept.reserve(m_cellIndexes.size());
+    for (const QPersistentModelIndex &index : qAsConst(m_cellIndexes)) {
+        // A row removed or filled again took its widget with it.
+        if (!index.isValid() || !m_view->cellWidget(index.row(), kStateColumn))
+            continue;
+        if (index.row() < first - kCellKeepRows || index.row() > last + kCellKeepRows)
+            releaseStateCell(index.row());
+        else
+            kept << index;
+    }
+    m_cellIndexes = kept;
+    const int to = std::min(count - 1, last + kCellMarginRows);
+    for (int row = std::max(0, first - kCellMarginRows); row <= to; ++row) {
+        if (!m_view->cellWidget(row, kStateColumn))
+            makeStateCell(row);
+    }
+}
+
+void TableWidget::makeStateCell(int row)
+{
+    const int id = idOfRow(row);
+    RowCells cells;
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        const auto found = m_rows.constFind(id);
+        if (found == m_rows.constEnd())
+            return;
+        cells = found.value();
+    }
+    auto *cell = new StateItemWidget(m_view);
+    cell->setChecked(cells.checked);
+    // A record the store no longer holds may already be freed: the cell
+    // then offers no retry, as the store would refuse it anyway.
+    if (cells.record && ID3DataManage::instance()->getID3Item(id) == cells.record)
+        cell->setID3(cells.record);
+    cell->setCurrentState(cells.picture);
+    if (cells.cellState != cells.picture)
+        cell->setCurrentState(cells.cellState);
+    m_view->setCellWidget(row, kStateColumn, cell);
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        m_rows[id].state = cell;
+    }
+    m_cellIndexes << QPersistentModelIndex(m_view->model()->index(row, kStateColumn));
+}
+
+void TableWidget::releaseStateCell(int row)
+{
+    auto *cell = qobject_cast<StateItemWidget *>(m_view->cellWidget(row, kStateColumn));
+    if (!cell)
+        return;
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        const auto found = m_rows.find(idOfRow(row));
+        if (found != m_rows.end() && found.value().state == cell) {
+            found.value().state = nullptr;
+            setCellState(found.value(), cell->currentState());
+        }
+    }
+    m_view->removeCellWidget(row, kStateColumn);
+    cell->hide();
+    cell->deleteLater();
+}
+
+void TableWidget::setCellState(RowCells &cells, ID3_MATCHSA_STATE state)
+{
+    cells.cellState = state;
+    if (state >= StateHandled && state <= StateFailed)
+        cells.picture = state;
+    if (cells.state)
+        cells.state->setCurrentState(state);
+}
+
+void TableWidget::setCellChecked(RowCells &cells, bool checked)
+{
+    cells.checked = checked;
+    if (cells.state)
+        cells.state->setChecked(checked);
 }
 
 void TableWidget::markCheckedRow(int row)
 {
     // Only the rows that change are touched: a table may hold thousands.
     const int id = idOfRow(row);
-    StateItemWidget *before = nullptr;
-    StateItemWidget *now = nullptr;
-    {
-        QMutexLocker locker(&m_rowsMutex);
-        if (m_checkedId != id)
-            before = m_rows.value(m_checkedId).state;
-        now = m_rows.value(id).state;
+    QMutexLocker locker(&m_rowsMutex);
+    if (m_checkedId != id) {
+        const auto before = m_rows.find(m_checkedId);
+        if (before != m_rows.end())
+            setCellChecked(before.value(), false);
     }
-    if (before)
-        before->setChecked(false);
-    if (now && !now->isChecked())
-        now->setChecked(true);
-    m_checkedId = now ? id : -1;
+    const auto now = m_rows.find(id);
+    if (now != m_rows.end() && !now.value().checked)
+        setCellChecked(now.value(), true);
+    m_checkedId = now != m_rows.end() ? id : -1;
 }
 
 void TableWidget::pageAtScrollEnd()

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QVector>
 #include <QWidget>
@@ -20,9 +21,14 @@ class StateItemWidget;
 // album, genre and a live match-state cell. Rows are built from the store
 // once an import has finished, a few at a time: the first ones at once, the
 // others on later turns of the event loop, so that the GUI thread never
-// spends a time on them that grows with the number of files. Single rows are
-// refreshed as matches and writes report. It reports clicks, the row menu's
-// choices, row changes and dropped files by signals. GUI thread.
+// spends a time on them that grows with the number of files. The match-state
+// cells' widgets are made only for the rows in view and a few either side,
+// as rows come into view, and given up once their rows are far from it: the
+// view lays out and scrolls every cell widget it holds, so that a widget per
+// row would make every batch of rows and every scroll step cost in
+// proportion to the whole table. Single rows are refreshed as matches and
+// writes report. It reports clicks, the row menu's choices, row changes and
+// dropped files by signals. GUI thread.
 class TableWidget : public QWidget
 {
     Q_OBJECT
@@ -36,6 +42,11 @@ public:
     // The rows loadingAllID3 turns to "Matching" in one turn of the event
     // loop.
     static constexpr int kMarksPerTurn = 250;
+    // The rows either side of the view whose state cells have their widget
+    // made, and the distance from the view beyond which a row gives its
+    // widget up.
+    static constexpr int kCellMarginRows = 10;
+    static constexpr int kCellKeepRows = 30;
 
     explicit TableWidget(QWidget *parent = nullptr);
     ~TableWidget() override;
@@ -49,6 +60,8 @@ public:
     void addAllItemWidget();
     // Whether rows of the last addAllItemWidget are still to be built.
     bool isBuildingRows() const { return m_nextPending < m_pendingIds.size(); }
+    // Fills the row with the record (its state cell gets its widget when the
+    // row is in view or near it).
     void addNewItem(ID3Info *id3, int row);
     // Refreshes the row of the record's id (not its duration). With `flag`
     // the state cell shows 2 or 4 by the lyrics path instead of the state.
@@ -98,6 +111,8 @@ private:
     // Appends the rows of the next kRowsPerTurn pending records; asks for
     // another turn while some are left.
     void buildPendingRows();
+    // addNewItem without making the state cell's widget.
+    void fillRow(ID3Info *id3, int row);
     void stopBuildingRows();
     // Drops the rows still to be built or marked and the clicked row.
     void dropRowWork();
@@ -109,7 +124,18 @@ private:
     ID3Info *recordOfRow(int row) const;
     // The id of the row's column-0 item, or -1 without one.
     int idOfRow(int row) const;
-    StateItemWidget *stateCellOfRow(int row) const;
+    // Makes the state cell widgets of the rows in view and kCellMarginRows
+    // either side, and gives up those of the rows further than
+    // kCellKeepRows from the view.
+    void updateStateCells();
+    void makeStateCell(int row);
+    // Keeps what the row's state cell widget shows (a retry may have
+    // changed it) and lets the widget go.
+    void releaseStateCell(int row);
+    // What the row's state cell shows, its widget's too when it has one.
+    // Both are called with the row-map mutex held.
+    static void setCellState(RowCells &cells, ID3_MATCHSA_STATE state);
+    static void setCellChecked(RowCells &cells, bool checked);
     void markCheckedRow(int row);
     void pageAtScrollEnd();
 
@@ -130,6 +156,11 @@ private:
     QSet<int> m_matchingIds;
     int m_markFrom = 0;
     QTimer *m_markTimer = nullptr;
+    // The state column's index of every row with a state cell widget.
+    QVector<QPersistentModelIndex> m_cellIndexes;
+    // Updates the state cells on the next turn: after removals, and after
+    // the viewport's show or resize.
+    QTimer *m_cellTimer = nullptr;
     // The id of the row shown as clicked, or -1.
     int m_checkedId = -1;
     int m_clickedRow = -1;

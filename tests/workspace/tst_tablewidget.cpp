@@ -47,14 +47,35 @@ QTableWidget *viewOf(TableWidget &table)
     return table.findChild<QTableWidget *>();
 }
 
+// The row's state cell as the user sees it: the row is scrolled into view
+// first (rows far from the view have no cell widget).
 StateItemWidget *stateCell(TableWidget &table, int row)
 {
-    return qobject_cast<StateItemWidget *>(viewOf(table)->cellWidget(row, 5));
+    QTableWidget *view = viewOf(table);
+    view->scrollTo(view->model()->index(row, 5));
+    return qobject_cast<StateItemWidget *>(view->cellWidget(row, 5));
 }
 
 StdLabel *iconOf(StateItemWidget *cell)
 {
     return cell->findChild<StdLabel *>();
+}
+
+QLabel *movieLabelOf(StateItemWidget *cell)
+{
+    for (QLabel *label : cell->findChildren<QLabel *>()) {
+        if (label->movie())
+            return label;
+    }
+    return nullptr;
+}
+
+// The first and the last row the viewport shows.
+QPair<int, int> rowsInView(TableWidget &table)
+{
+    QTableWidget *view = viewOf(table);
+    const int last = view->rowAt(view->viewport()->height() - 1);
+    return {view->rowAt(0), last >= 0 ? last : view->rowCount() - 1};
 }
 
 QPoint cellCentre(TableWidget &table, int row, int column)
@@ -178,6 +199,51 @@ private:
         return orders;
     }
 
+    // Every row the viewport shows holds its record's texts, in ascending
+    // id, and a state cell in its place that shows what a cell made afresh
+    // for the record shows; state cell widgets exist only near the view.
+    void verifyRowsInView(TableWidget &table)
+    {
+        QTableWidget *view = viewOf(table);
+        QCoreApplication::processEvents(); // the view's pending layout
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QPair<int, int> shown = rowsInView(table);
+        QVERIFY(shown.first >= 0);
+        int previousId = -1;
+        for (int row = shown.first; row <= shown.second; ++row) {
+            const QTableWidgetItem *title = view->item(row, 0);
+            QVERIFY(title);
+            const int id = title->data(IdRole).toInt();
+            QVERIFY(id > previousId);
+            previousId = id;
+            ID3Info *record = store()->getID3Item(id);
+            QVERIFY(record);
+            QCOMPARE(title->text(), record->title);
+            QCOMPARE(title->data(OrderRole).toInt(), record->order);
+            QCOMPARE(view->item(row, 1)->text(), record->duration);
+            QCOMPARE(view->item(row, 2)->text(), record->artist);
+
+            auto *cell = qobject_cast<StateItemWidget *>(view->cellWidget(row, 5));
+            QVERIFY2(cell, qPrintable(QStringLiteral("row %1").arg(row)));
+            QVERIFY(cell->isVisible());
+            QVERIFY(view->visualRect(view->model()->index(row, 5)).contains(cell->geometry().center()));
+            StateItemWidget fresh;
+            fresh.setCurrentState(record->lyricsPath.isEmpty() ? StateMissing : StateMatched);
+            fresh.setID3(record);
+            QCOMPARE(cell->currentState(), fresh.currentState());
+            QCOMPARE(cell->isChecked(), false);
+            QCOMPARE(iconOf(cell)->isVisibleTo(cell), iconOf(&fresh)->isVisibleTo(&fresh));
+            QCOMPARE(movieLabelOf(cell)->isVisibleTo(cell), movieLabelOf(&fresh)->isVisibleTo(&fresh));
+            if (iconOf(cell)->isVisibleTo(cell)) {
+                QCOMPARE(WidgetTestHelpers::shownImage(iconOf(cell)), WidgetTestHelpers::shownImage(iconOf(&fresh)));
+                QCOMPARE(iconOf(cell)->toolTip(), iconOf(&fresh)->toolTip());
+            }
+        }
+        const int cells = view->viewport()->findChildren<StateItemWidget *>().size();
+        QVERIFY2(cells <= shown.second - shown.first + 1 + 2 * TableWidget::kCellKeepRows,
+                 qPrintable(QStringLiteral("%1 state cell widgets for %2 rows").arg(cells).arg(view->rowCount())));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -288,6 +354,98 @@ private slots:
         QVERIFY(!table.isBuildingRows());
         QTest::qWait(20);
         QCOMPARE(table.tableCount(), 0);
+    }
+
+    // At any place of a long table, and after a removal there, the rows in
+    // view show their records as a view made afresh would; the state cells
+    // of the rows far from the view have no widget.
+    void rowsInViewShowTheirRecords_data()
+    {
+        QTest::addColumn<double>("place"); // share of the scroll range
+        QTest::newRow("top") << 0.0;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("bottom") << 1.0;
+    }
+
+    void rowsInViewShowTheirRecords()
+    {
+        QFETCH(double, place);
+        const int count = 600;
+        const QList<ID3Info *> records = storeRecords(count);
+        for (int i = 0; i < count; ++i) {
+            records[i]->state = static_cast<ID3_MATCHSA_STATE>(i % 6);
+            if (i % 4 == 0)
+                records[i]->lyricsPath = QStringLiteral("/music/%1.lrc").arg(i);
+        }
+        TableWidget table;
+        table.resize(900, 400);
+        table.show();
+        table.addAllItemWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(!table.isBuildingRows(), 30000);
+        QCOMPARE(table.tableCount(), count);
+        QTableWidget *view = viewOf(table);
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(qRound(bar->maximum() * place));
+        verifyRowsInView(table);
+        if (QTest::currentTestFailed())
+            return;
+
+        // "Remove" on a row in the middle of the view.
+        const QPair<int, int> shown = rowsInView(table);
+        const int removed = (shown.first + shown.second) / 2;
+        const int removedId = view->item(removed, 0)->data(IdRole).toInt();
+        QTest::mouseClick(menuEntry(openMenuAt(table, removed), QStringLiteral("Remove")), Qt::LeftButton);
+        QCOMPARE(table.tableCount(), count - 1);
+        QVERIFY(!store()->getID3Item(removedId));
+        verifyRowsInView(table);
+    }
+
+    // What a row's state cell shows stays through the row's leaving the
+    // view and coming back: a retry's "Matching", the clicked row's
+    // pictures, "Matching" for one row, and the reports and clicks that
+    // came while the row was out of view.
+    void stateCellsKeepWhatTheyShowAcrossScrolling()
+    {
+        m_server->clearRequests();
+        const int count = 300;
+        QList<ID3Info *> records;
+        auto table = tableWith(count, &records);
+        QTRY_VERIFY_WITH_TIMEOUT(!table->isBuildingRows(), 30000);
+        QTableWidget *view = viewOf(*table);
+        records[1]->state = StateFailed;
+        table->updateItemWidget(records[1], false);
+        QTest::mouseClick(iconOf(stateCell(*table, 1)), Qt::LeftButton);
+        QCOMPARE(stateCell(*table, 1)->currentState(), StateMatching);
+        QVERIFY(m_server->waitForRequests(kSongsMatch, 1));
+        table->selectItemIndex(2);
+        table->loadingIndexID3(records[3]->id);
+
+        view->scrollToBottom();
+        for (int row : {1, 2, 3, 5})
+            QVERIFY(!view->cellWidget(row, 5)); // given up, far from the view
+        records[5]->state = StateWritten;
+        table->updateItemWidget(records[5], false);
+
+        view->scrollToTop();
+        QCOMPARE(stateCell(*table, 1)->currentState(), StateMatching);
+        QVERIFY(movieLabelOf(stateCell(*table, 1))->isVisible());
+        QVERIFY(stateCell(*table, 2)->isChecked());
+        QCOMPARE(WidgetTestHelpers::shownImage(iconOf(stateCell(*table, 2))),
+                 WidgetTestHelpers::resourceImage(QStringLiteral(":/image/tagsmith/id3_miss_h.png")));
+        QCOMPARE(stateCell(*table, 3)->currentState(), StateMatching);
+        QCOMPARE(stateCell(*table, 5)->currentState(), StateWritten);
+        QCOMPARE(stateCell(*table, 4)->currentState(), StateMissing);
+
+        // A click on the last row takes the clicked pictures from row 2,
+        // which is out of view then.
+        view->scrollToBottom();
+        table->selectItemIndex(count - 1);
+        view->scrollToTop();
+        QVERIFY(!stateCell(*table, 2)->isChecked());
+        QCOMPARE(WidgetTestHelpers::shownImage(iconOf(stateCell(*table, 2))),
+                 WidgetTestHelpers::resourceImage(QStringLiteral(":/image/tagsmith/id3_miss_n.png")));
+        QVERIFY(stateCell(*table, count - 1)->isChecked());
+        QTest::qWait(50); // the match's report
     }
 
     // "Matching" for all rows of a long table: the first rows turn at once,
@@ -758,11 +916,7 @@ private slots:
         QCOMPARE(second.currentState(), StateMissing);
         first.setCurrentState(StateMatching);
         first.show();
-        QLabel *movieLabel = nullptr;
-        for (QLabel *label : first.findChildren<QLabel *>()) {
-            if (label->movie())
-                movieLabel = label;
-        }
+        QLabel *movieLabel = movieLabelOf(&first);
         QVERIFY(movieLabel && movieLabel->isVisible());
         QVERIFY(!iconOf(&first)->isVisible());
         QCOMPARE(movieLabel->movie(), StateItemWidget::sharedMovie());
