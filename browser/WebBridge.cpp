@@ -23,6 +23,7 @@
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -117,6 +118,14 @@ QWebEngineProfile *WebBridge::webProfile()
         // Before any page: the engine keeps its storage (the cookie file
         // among it) where the cookie store and the web cache look for it.
         profile->setPersistentStoragePath(StoragePath::webEngineStoragePath());
+        // For every page of the profile, a view's own page included: an
+        // address of a scheme the engine does not know never goes to the
+        // desktop (whose program for it would get the page's arguments),
+        // and scripts open windows only when the user clicks. Our pages
+        // set both again on their own (LinkWebEnginePage).
+        QWebEngineSettings *settings = profile->settings();
+        settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         const QVector<AtWebProfileStart> waiting = std::exchange(atWebProfileStart(), {});
         for (const AtWebProfileStart &each : waiting) {
             if (each.context)

@@ -117,7 +117,7 @@ public:
     // address (is_web_address), which the own pages are, or the hidden
     // player page, a file of the application's own. A local file, a
     // script address or another program's scheme is none of them: every
-    // load the bridge makes asks here.
+    // load the bridge makes and every navigation of a page asks here.
     static bool isLoadableAddress(const QUrl &url);
 
     // ---- page registry -------------------------------------------------
