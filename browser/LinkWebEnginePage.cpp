@@ -3,6 +3,7 @@
 #include "browser/JsString.h"
 #include "browser/WebBridge.h"
 
+#include <QDebug>
 #include <QMainWindow>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -68,6 +69,15 @@ QWebEngineScript gateScript(const char *name, const char *source, quint32 worldI
     return script;
 }
 
+// The empty documents of new pages, windows and frames.
+bool isBlankDocument(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("about"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString what = url.path();
+    return what == QLatin1String("blank") || what == QLatin1String("srcdoc");
+}
+
 void removeScript(QWebEngineScriptCollection &scripts, const char *name)
 {
     for (const QWebEngineScript &script : scripts.findScripts(QLatin1String(name)))
@@ -80,30 +90,34 @@ LinkWebEnginePage::LinkWebEnginePage(int pageId, QObject *parent)
     : QWebEnginePage(parent)
     , m_pageId(pageId)
 {
-    initClipboardAccess();
+    initSettings();
 }
 
 LinkWebEnginePage::LinkWebEnginePage(int pageId, QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
     , m_pageId(pageId)
 {
-    initClipboardAccess();
+    initSettings();
 }
 
-void LinkWebEnginePage::initClipboardAccess()
+void LinkWebEnginePage::initSettings()
 {
+    // The page's own settings, whatever its profile says.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    connect(this, &QWebEnginePage::urlChanged, this, [this] { updateClipboardAccess(); });
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { updateOwnPageRights(); });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loadedUrl = ok ? url() : QUrl();
-        updateClipboardAccess();
+        updateOwnPageRights();
     });
 }
 
-void LinkWebEnginePage::updateClipboardAccess()
+void LinkWebEnginePage::updateOwnPageRights()
 {
     const bool allowed = !m_foreignFrame && WebBridge::isOwnPageUrl(m_loadedUrl) && WebBridge::isOwnPageUrl(url());
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, allowed);
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
 }
 
 void LinkWebEnginePage::offerChannel(QWebChannel *channel)
@@ -139,6 +153,13 @@ void LinkWebEnginePage::updateChannelGate()
 
 bool LinkWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // A link, a script or a server's redirect may name anything; the page
+    // stays as it is.
+    if (!WebBridge::isLoadableAddress(url) && !isBlankDocument(url)) {
+        // The scheme alone: the address may carry a token.
+        qWarning() << "[LinkWebEnginePage] refused a navigation to the scheme" << url.scheme().left(32);
+        return false;
+    }
     // The own origin may have changed since the scripts were written (the
     // brand's URL table is replaced at start-up).
     if (isMainFrame)
@@ -152,13 +173,13 @@ bool LinkWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType 
         if (!sameDocument) {
             m_loadedUrl = QUrl();
             m_foreignFrame = false;
-            updateClipboardAccess();
+            updateOwnPageRights();
         }
     } else if (!WebBridge::isOwnPageUrl(url) && url != QUrl(QStringLiteral("about:blank"))
                && url != QUrl(QStringLiteral("about:srcdoc"))) {
         // Before the frame's document arrives.
         m_foreignFrame = true;
-        updateClipboardAccess();
+        updateOwnPageRights();
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
@@ -168,12 +189,20 @@ QWebEnginePage *LinkWebEnginePage::createWindow(WebWindowType type)
     WebBridge *bridge = WebBridge::Instance();
     if (!bridge)
         return nullptr;
+    const bool tab = (type == WebBrowserTab || type == WebBrowserBackgroundTab) && m_pageId != 1024;
+    if (!tab) {
+        m_popups.removeAll(QPointer<QWidget>());
+        if (m_popups.size() >= kMaxOpenPopups) {
+            qWarning() << "[LinkWebEnginePage] refused a pop-up window:" << m_popups.size() << "of the page are open";
+            return nullptr;
+        }
+    }
     LinkWebEnginePage *newPage = bridge->newWebPage();
     if (!newPage)
         return nullptr;
     if (!WebBridge::isOwnPageUrl(url()))
         newPage->refuseChannel();
-    if ((type == WebBrowserTab || type == WebBrowserBackgroundTab) && m_pageId != 1024) {
+    if (tab) {
         emit createNewWebPage(newPage);
         return newPage;
     }
@@ -191,6 +220,7 @@ QWebEnginePage *LinkWebEnginePage::createWindow(WebWindowType type)
     const int newPageId = newPage->getPageId();
     connect(window, &QObject::destroyed, bridge, [bridge, newPageId] { bridge->closePage(newPageId); });
     connect(newPage, &LinkWebEnginePage::scloseFrame, window, &QWidget::close, Qt::DirectConnection);
+    m_popups.append(window);
     window->show();
     return newPage;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
 
 class QWebChannel;
 class QWebEngineProfile;
+class QWidget;
 
 // A web page of the application, known to the web bridge by its page id.
 //
@@ -27,6 +30,15 @@ class QWebEngineProfile;
 // main frame takes the clipboard away until it has loaded; a frame of
 // another origin (any address but an own page's, about:blank and
 // about:srcdoc) takes it away until the main frame shows a new document.
+// Opening windows without a click (JavascriptCanOpenWindows) follows the
+// same rule: a site's scripts get a tab or a pop-up only in answer to the
+// user's click (the engine refuses the others at once), and a page keeps
+// at most kMaxOpenPopups pop-up windows open.
+//
+// A page shows only what WebBridge::isLoadableAddress allows, and the empty
+// documents about:blank and about:srcdoc: a navigation to anything else (a
+// local file, another program's scheme) is refused, and an address of a
+// scheme the engine does not know is never handed to the desktop.
 //
 // GUI thread.
 class LinkWebEnginePage : public QWebEnginePage
@@ -35,6 +47,9 @@ class LinkWebEnginePage : public QWebEnginePage
 public:
     // The script world that holds the channel's transport.
     static constexpr quint32 kChannelWorldId = 64;
+    // The most pop-up windows a page keeps open at once; past it, the
+    // page's requests for another get none.
+    static constexpr int kMaxOpenPopups = 4;
 
     // On the default web profile; the web bridge makes its pages so.
     LinkWebEnginePage(int pageId, QObject *parent);
@@ -63,14 +78,15 @@ signals:
 protected:
     // A new page of the bridge: a tab (createNewWebPage) for tab requests,
     // otherwise, and for every request of page 1024, a 700 x 580 pop-up
-    // window over the view that shows this page.
+    // window over the view that shows this page; none (null) for a pop-up
+    // while kMaxOpenPopups of this page's are open.
     QWebEnginePage *createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
-    void initClipboardAccess();
-    // Grants or takes away the clipboard by the rule above.
-    void updateClipboardAccess();
+    void initSettings();
+    // Grants or takes away the clipboard and the windows by the rule above.
+    void updateOwnPageRights();
     // (Re)writes the scripts that hand own pages the channel when the own
     // origin has changed since they were written.
     void updateChannelGate();
@@ -86,4 +102,6 @@ private:
     // A frame of another origin was asked for since the main frame's
     // document was.
     bool m_foreignFrame = false;
+    // The pop-up windows this page opened; closed ones are null.
+    QList<QPointer<QWidget>> m_popups;
 };

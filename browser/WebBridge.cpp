@@ -16,12 +16,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimer>
 #include <QVector>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -116,6 +118,14 @@ QWebEngineProfile *WebBridge::webProfile()
         // Before any page: the engine keeps its storage (the cookie file
         // among it) where the cookie store and the web cache look for it.
         profile->setPersistentStoragePath(StoragePath::webEngineStoragePath());
+        // For every page of the profile, a view's own page included: an
+        // address of a scheme the engine does not know never goes to the
+        // desktop (whose program for it would get the page's arguments),
+        // and scripts open windows only when the user clicks. Our pages
+        // set both again on their own (LinkWebEnginePage).
+        QWebEngineSettings *settings = profile->settings();
+        settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         const QVector<AtWebProfileStart> waiting = std::exchange(atWebProfileStart(), {});
         for (const AtWebProfileStart &each : waiting) {
             if (each.context)
@@ -195,6 +205,30 @@ bool WebBridge::isOwnPageUrl(const QUrl &url)
     return !own.isEmpty() && originOf(url) == own;
 }
 
+bool WebBridge::isLoadableAddress(const QUrl &url)
+{
+    if (is_web_address(url))
+        return true;
+    if (!url.isLocalFile())
+        return false;
+    // The player page as the file system finds it: the engine writes the
+    // same file's address in its own way.
+    const QString player = QFileInfo(QUrl(playerPageUrl()).toLocalFile()).canonicalFilePath();
+    return !player.isEmpty() && QFileInfo(url.toLocalFile()).canonicalFilePath() == player;
+}
+
+bool WebBridge::loadChecked(QWebEnginePage *page, const QUrl &url)
+{
+    if (!isLoadableAddress(url)) {
+        // The scheme alone: the address may carry a token.
+        qWarning() << "[WebBridge] a page loads only web addresses and our own pages; refused the scheme"
+                   << url.scheme().left(32);
+        return false;
+    }
+    page->load(url);
+    return true;
+}
+
 // ---- page registry -----------------------------------------------------------
 
 LinkWebEnginePage *WebBridge::getPage(int pageId, bool create)
@@ -255,7 +289,7 @@ void WebBridge::loadFirstUse(LinkWebEnginePage *page, const FirstUse &use)
         use.prepare(page);
     const QString url = getUrl(pageId);
     qDebug().noquote() << "[WebBridge LoadUrl]" << url;
-    if (!url.isEmpty()) {
+    if (!url.isEmpty() && isLoadableAddress(QUrl(url))) {
         // Scripts asked for from now on wait for the load to finish, behind
         // the broadcasts the page missed while it waited.
         {
@@ -263,11 +297,14 @@ void WebBridge::loadFirstUse(LinkWebEnginePage *page, const FirstUse &use)
             QStringList &held = m_heldForLoad[pageId];
             held = broadcastsSinceLocked(use.mark) + held;
         }
-        page->load(QUrl(url));
+        loadChecked(page, QUrl(url));
         return;
     }
-    // Nothing to load (a brand without a product page address): the page is
-    // shown, and whatever waited for it runs in it now.
+    if (!url.isEmpty())
+        loadChecked(page, QUrl(url)); // refused: logged, nothing loads
+    // Nothing to load (a brand without a product page address, or one no
+    // page may show): the page is shown, and whatever waited for it runs in
+    // it now.
     QStringList scripts;
     {
         QMutexLocker locker(&m_mutex);
@@ -513,12 +550,17 @@ QString WebBridge::getUrl(int pageId)
     case kHistoryPageId:
         return download + QStringLiteral("/#/search-history") + query;
     case kPlayerPageId:
-        return StoragePath::defaultPlayerHtmlPath() + QStringLiteral("play.html");
+        return playerPageUrl();
     case kExternalPageId:
         return Endpoints::origin(Endpoints::External) + QLatin1Char('/');
     default:
         return AppUrl::Instance()->sitesDefaultUrl();
     }
+}
+
+QString WebBridge::playerPageUrl()
+{
+    return StoragePath::defaultPlayerHtmlPath() + QStringLiteral("play.html");
 }
 
 void WebBridge::loadUrl(QWebEngineView *view, int pageId)
@@ -607,9 +649,13 @@ void WebBridge::onLoadUrl(QWebEngineView *view, int pageId, const QString &url, 
         showIn(view, page);
     if (url.isEmpty())
         return;
-    if (bnew)
+    // Addresses reach here from our pages' notifications, the advertisement
+    // server and the site browser: what no page may show is not loaded,
+    // nor is the history cleared for it.
+    const QUrl address(url);
+    if (bnew && isLoadableAddress(address))
         page->history()->clear();
-    page->load(QUrl(url));
+    loadChecked(page, address);
 }
 
 void WebBridge::onReload(int pageId)
@@ -622,9 +668,9 @@ void WebBridge::onReload(int pageId)
     qDebug() << "[URL]" << current;
     qDebug() << "[URL]" << table;
     if (!table.isEmpty() && table != current)
-        page->load(table);
+        loadChecked(page, table);
     else if (!current.isEmpty())
-        page->load(current);
+        loadChecked(page, current);
 }
 
 // ---- the pages' signals --------------------------------------------------------

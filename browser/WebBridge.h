@@ -113,6 +113,12 @@ public:
     // That origin as a page's location.origin writes it ("http://host:port");
     // empty when the script server is no http or https address.
     static QString ownPageOrigin();
+    // The one rule for what a page of the application may show: a web
+    // address (is_web_address), which the own pages are, or the hidden
+    // player page, a file of the application's own. A local file, a
+    // script address or another program's scheme is none of them: every
+    // load the bridge makes and every navigation of a page asks here.
+    static bool isLoadableAddress(const QUrl &url);
 
     // ---- page registry -------------------------------------------------
 
@@ -159,6 +165,9 @@ public:
 
     // ---- loading ---------------------------------------------------------
 
+    // The address of the hidden player page, play.html beside the
+    // application's resources.
+    static QString playerPageUrl();
     // The URL of the page id's table entry (see the .cpp), with the query
     // language, time ("yyMMddHHmm" of the clock), version and product where
     // the table has it. Ids outside the table give the default sites URL.
@@ -173,7 +182,8 @@ public:
     // Shows the page of the id in the view and loads the id's table URL.
     void loadUrl(QWebEngineView *view, int pageId);
     // Shows the page of the id in the view (making the page when there is
-    // none yet) and loads the link into it unless the link is empty.
+    // none yet) and loads the link into it unless the link is empty. A link
+    // isLoadableAddress refuses loads nothing, with a log line.
     void loadUrl(QWebEngineView *view, int pageId, const QString &url);
     // Shows the page of the id in the view and loads the id's table URL
     // (the URL of that moment) when the page is first asked for, not now;
@@ -340,6 +350,9 @@ private:
     int nextId(bool siteView);
     // Shows the page in the view.
     static void showIn(QWebEngineView *view, QWebEnginePage *page);
+    // Loads the address into the page when isLoadableAddress allows it;
+    // false, with a log line, when it refuses it.
+    static bool loadChecked(QWebEnginePage *page, const QUrl &url);
     // Runs the scripts that waited for the page of the id to be made.
     void runScriptsHeldForMaking(int pageId, LinkWebEnginePage *page);
     // What a page waiting for its first use is shown in and prepared with.

@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 
 #include "core/Formatting.h"
+#include "core/MediaFormats.h"
 #include "core/WorkingFile.h"
 
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,11 +94,33 @@ QString resolvedPath(const QString &path)
     return current;
 }
 
+bool handToDesktop(const QUrl &url);
+
 // Local paths go through fromLocalFile so that "#", "?" and "%" in a folder
 // name stay part of the path instead of starting a fragment or a query.
 void openLocalPath(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    handToDesktop(QUrl::fromLocalFile(path));
+}
+
+bool hasOpenableExtension(const QString &name)
+{
+    const QString extension = QFileInfo(name).suffix().toLower();
+    return std::any_of(std::begin(media_formats::kOpenableExtensions), std::end(media_formats::kOpenableExtensions),
+                       [&extension](const char *openable) { return extension == QLatin1String(openable); });
+}
+
+// A file of a kind the client downloads, by its name and, for a link, by
+// the name of the file it ends at (the desktop may judge by either).
+bool isOpenableMediaFile(const QString &path)
+{
+    if (!hasOpenableExtension(path))
+        return false;
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return true;
+    const QString target = info.canonicalFilePath();
+    return !target.isEmpty() && hasOpenableExtension(target);
 }
 
 } // namespace
@@ -317,7 +341,14 @@ void open_file_folder(QString path)
 
 void open_file(QString path)
 {
-    openLocalPath(path);
+    if (isOpenableMediaFile(path)) {
+        openLocalPath(path);
+        return;
+    }
+    // The extension alone: the name may be the site's.
+    qWarning().noquote() << "[open_file] not a media file; opened its folder instead. Extension:"
+                         << QFileInfo(path).suffix().left(16);
+    open_file_folder_and_select_file(path);
 }
 
 void open_file_folder_and_select_file(QString path)

@@ -138,8 +138,14 @@ bool is_plain_mail_address(const QString &address);
 using DesktopUrlOpener = std::function<bool(const QUrl &)>;
 void set_desktop_url_opener(DesktopUrlOpener opener);
 
-// Hand the user's own folder or file to the desktop's default handler.
+// Hand the user's own folder or file to the desktop's default handler
+// (through the desktop opener above).
 void open_file_folder(QString path);
+// A file of the kinds the client downloads (media_formats::
+// kOpenableExtensions, judged by its name and, for a link, by the file it
+// names) goes to the desktop's default program; any other, whose
+// extension a site may have chosen, would be run or shown by whatever the
+// desktop registered for it: its folder opens instead, with a log line.
 void open_file(QString path);
 // Opens the folder that holds the file (the file itself is not selected).
 void open_file_folder_and_select_file(QString path);

@@ -16,4 +16,18 @@ inline constexpr char kSingleFileDemuxers[] =
 // ("protocol_whitelist").
 inline constexpr char kLocalFileProtocols[] = "file";
 
+// The extensions (lower case, without the point) of the files the client
+// downloads and the desktop may open for the user with its default
+// program: audio, video and pictures. A site chooses a download's
+// extension; a file of any other kind ("jar", "sh", "desktop", a page) may
+// be a program or a document the desktop would run.
+inline constexpr const char *kOpenableExtensions[] = {
+    // audio
+    "mp3", "m4a", "aac", "flac", "wav", "ogg", "oga", "opus", "weba", "mka", "wma", "aiff", "aif",
+    // video
+    "mp4", "m4v", "mov", "webm", "mkv", "avi", "wmv", "flv", "3gp", "mpg", "mpeg", "ts",
+    // pictures
+    "jpg", "jpeg", "jfif", "png", "gif", "webp", "bmp", "tif", "tiff", "heic", "avif",
+};
+
 } // namespace media_formats

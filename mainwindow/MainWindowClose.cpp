@@ -17,7 +17,9 @@
 #include "workspace/player/PlayerWidget.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 const char *const kDownloadingQuestion =
@@ -155,6 +157,13 @@ void MainWindow::runExitPage()
     const QString url = exitPageUrl();
     if (url.isEmpty() || !WebBridge::Instance())
         return;
+    // The advertisement server names the page: one no page may show would
+    // leave an empty page to wait on.
+    if (!WebBridge::isLoadableAddress(QUrl(url))) {
+        qWarning() << "[MainWindow] no exit page: its address is no web address; scheme"
+                   << QUrl(url).scheme().left(32);
+        return;
+    }
     // The accepted close has hidden the window, and the page lies over it:
     // the window comes back for the page, or the page is skipped.
     showNormal();

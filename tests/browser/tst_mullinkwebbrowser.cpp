@@ -3,7 +3,9 @@
 // current blank tab or a new one (the 500 ms deferred load fired by name),
 // the cap of 30 tabs, the browser that is never without a tab, back to
 // blank, pages a site opens as new tabs, full-screen requests, the
-// clipboard rule of the shared view and the relays.
+// clipboard rule of the shared view and the relays. A site's page reaches
+// no desktop program through another scheme, and opens tabs and pop-ups
+// only when clicked, a bounded number of pop-ups at once.
 //
 // Every host name resolves to 127.0.0.1: the own pages are the test
 // server's ("127.0.0.1"), an external site is "external.test" on its port.
@@ -18,14 +20,18 @@
 #include "browser/TabWidget.h"
 #include "browser/WebBridge.h"
 #include "core/Endpoints.h"
+#include "core/FileHelpers.h"
 #include "core/InitSkin.h"
 #include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QDesktopServices>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineSettings>
@@ -48,6 +54,40 @@ window.tryCopy = function() {
   var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);
   return document.execCommand('copy');
 };</script></body></html>)";
+
+// A page of a site with a link and a click handler to a scheme some
+// desktop program may have registered; each click is counted.
+const char kSchemePage[] = R"html(<!DOCTYPE html><html><head><title>schemes</title></head>
+<body style="margin:0"><script>window.clicks = 0;</script>
+<a id="link" href="songvane-test-scheme:open?from=link" onclick="window.clicks++"
+style="display:block;height:200px;background:#abc">link</a>
+<div id="handler" onclick="window.clicks++; location.href = 'songvane-test-scheme:open?from=handler'"
+style="height:200px;background:#cba">handler</div></body></html>)html";
+
+// A page of a site that opens 8 pop-ups and 4 tabs from its load handler
+// (window.loadOpened: whether the engine gave each a window), and a pop-up
+// for every click (window.popups, the windows the engine gave).
+const char kWindowsPage[] = R"html(<!DOCTYPE html><html><head><title>windows</title></head>
+<body style="margin:0"><div id="d" onclick="clicked()" style="height:600px;background:#456">open</div>
+<script>
+window.clicks = 0; window.popups = []; window.loadOpened = [];
+function clicked() {
+    window.clicks++;
+    window.popups.push(window.open('/second.html?' + window.clicks, '', 'width=300,height=200'));
+}
+window.addEventListener('load', function () {
+    for (var i = 0; i < 8; ++i)
+        window.loadOpened.push(!!window.open('/page.html?popup' + i, '', 'width=300,height=200'));
+    for (var i = 0; i < 4; ++i)
+        window.loadOpened.push(!!window.open('/page.html?tab' + i));
+    window.loadDone = true;
+});
+</script></body></html>)html";
+
+// A page of a site that opens a tab when clicked.
+const char kTabOnClickPage[] = R"html(<!DOCTYPE html><html><head><title>tab</title></head>
+<body style="margin:0"><div id="d" onclick="window.clicks++; window.open('/second.html')"
+style="height:600px;background:#654">open</div><script>window.clicks = 0;</script></body></html>)html";
 
 bool waitFor(QWebEnginePage *page, const QString &condition)
 {
@@ -94,7 +134,12 @@ class TestMulLinkWebBrowser : public QObject
 {
     Q_OBJECT
 
+public slots:
+    // Stands in for the desktop's handler of the made-up scheme.
+    void desktopOpened(const QUrl &url) { m_desktopOpened << url; }
+
 private:
+    QList<QUrl> m_desktopOpened;
     TestHttpServer m_server;
     QString m_own;
 
@@ -128,6 +173,9 @@ private slots:
             m_server.route("GET", QStringLiteral("/%1.html").arg(QLatin1String(name)),
                            HttpResponse::text(200, QByteArray(kPlainPage).replace("%1", name), html));
         m_server.route("GET", "/full.html", HttpResponse::text(200, kFullScreenPage, html));
+        m_server.route("GET", "/schemes.html", HttpResponse::text(200, kSchemePage, html));
+        m_server.route("GET", "/windows.html", HttpResponse::text(200, kWindowsPage, html));
+        m_server.route("GET", "/tab-on-click.html", HttpResponse::text(200, kTabOnClickPage, html));
         m_server.route("GET", "/copy.html",
                        HttpResponse::text(200, QByteArray(kCopyPage).replace("%1", "copied text"), html));
         m_server.routePrefix("GET", "/", [](const HttpRequest &) {
@@ -336,6 +384,8 @@ private slots:
         browser->loadUrl(own("/page.html"), false);
         LinkWebBrowser *opener = browser->currentWebWd();
         QVERIFY(loaded(opener, "/page.html"));
+        // An own page opens windows without a click once it has loaded.
+        QVERIFY(ownPageRightsGranted(pageOf(opener)));
         const int tabs = browser->tabCount();
 
         evaluate(pageOf(opener), QStringLiteral("window.open('/second.html'); true"));
@@ -356,11 +406,11 @@ private slots:
         QCOMPARE(browser->currentWebWd(), blank);
         QVERIFY(loaded(blank, "/third.html"));
 
-        // An external page's tabs get no channel.
-        browser->loadUrl(external("/page.html"), false);
+        // An external page's tabs (opened when clicked) get no channel.
+        browser->loadUrl(external("/tab-on-click.html"), false);
         LinkWebBrowser *site = browser->currentWebWd();
-        QVERIFY(loaded(site, "/page.html"));
-        evaluate(pageOf(site), QStringLiteral("window.open('/second.html'); true"));
+        QVERIFY(loaded(site, "/tab-on-click.html"));
+        QVERIFY(clickCounted(browser->sharedView(), pageOf(site), QPoint(100, 100)));
         QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 3, 30000);
         QVERIFY(pageOf(browser->currentWebWd())->refusesChannel());
 
@@ -377,12 +427,118 @@ private slots:
                 count += before.contains(id) ? 0 : 1;
             return count;
         };
-        pageOf(site)->runJavaScript(QStringLiteral("for (var i = 0; i < 40; ++i) window.open('/page.html?' + i);"));
+        // (An own page: a site's page opens no window without a click.)
+        pageOf(opener)->runJavaScript(QStringLiteral("for (var i = 0; i < 40; ++i) window.open('/page.html?' + i);"));
         QTRY_COMPARE_WITH_TIMEOUT(sitePage.count(), 43, 120000);
         QCOMPARE(browser->tabCount(), MulLinkWebBrowser::kMaxTabs);
         QTRY_COMPARE_WITH_TIMEOUT(newPages(), free, 30000);
         for (int id : before)
             QVERIFY(bridge()->pageIds().contains(id));
+    }
+
+    // A site's link and click handler to a scheme some desktop program may
+    // have registered, clicked by the user: the page reaches no program
+    // (neither through the engine's own hand-over nor through the
+    // application's desktop opener) and stays where it is.
+    void sitePageReachesNoDesktopProgram()
+    {
+        Browser browser;
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        m_desktopOpened.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("songvane-test-scheme"), this, "desktopOpened");
+        QList<QUrl> openerCalls;
+        set_desktop_url_opener([&openerCalls](const QUrl &url) {
+            openerCalls << url;
+            return true;
+        });
+        const auto restore = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("songvane-test-scheme"));
+            set_desktop_url_opener({});
+        });
+
+        browser->loadUrl(external("/schemes.html"), false);
+        LinkWebBrowser *site = browser->currentWebWd();
+        QVERIFY(loaded(site, "/schemes.html"));
+        LinkWebEnginePage *page = pageOf(site);
+        QSignalSpy finished(bridge(), &WebBridge::loadFinished);
+        auto endedLoads = [&] {
+            int ended = 0;
+            for (const QList<QVariant> &args : qAsConst(finished))
+                ended += args.at(0).toInt() == site->pageId() ? 1 : 0;
+            return ended;
+        };
+        // The link, then the click handler.
+        for (const QPoint &at : {QPoint(100, 100), QPoint(100, 300)}) {
+            const int ended = endedLoads();
+            QVERIFY(clickCounted(browser->sharedView(), page, at));
+            // The engine is done with the address the click asked for.
+            QTRY_VERIFY_WITH_TIMEOUT(endedLoads() > ended, 30000);
+        }
+        QCOMPARE(m_desktopOpened, QList<QUrl>());
+        QCOMPARE(openerCalls, QList<QUrl>());
+        QCOMPARE(evaluate(page, QStringLiteral("location.pathname + ' ' + window.clicks")).toString(),
+                 QStringLiteral("/schemes.html 2"));
+    }
+
+    // A site's page opens windows only when clicked: from its load handler
+    // it gets none (the engine refuses them at once), neither pop-ups nor
+    // tabs; a click gets one pop-up window. Pop-ups open at
+    // once are bounded per page; closing one makes room again.
+    void sitePageOpensWindowsOnlyWhenClicked()
+    {
+        Browser browser;
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        LinkWebView *view = browser->sharedView();
+        auto popups = [view] { return view->findChildren<QMainWindow *>(); };
+        QSignalSpy newTabs(bridge(), &WebBridge::createNewWebPage);
+        browser->loadUrl(external("/windows.html"), false);
+        LinkWebBrowser *site = browser->currentWebWd();
+        QVERIFY(loaded(site, "/windows.html"));
+        const int tabs = browser->tabCount();
+        LinkWebEnginePage *page = pageOf(site);
+        QVERIFY(waitFor(page, QStringLiteral("window.loadDone === true")));
+        QCOMPARE(evaluate(page, QStringLiteral("JSON.stringify(window.loadOpened)")).toString(),
+                 QStringLiteral("[false,false,false,false,false,false,false,false,false,false,false,false]"));
+        QCOMPARE(popups().size(), 0);
+        QCOMPARE(newTabs.size(), 0);
+        QCOMPARE(browser->tabCount(), tabs);
+
+        // A click: one pop-up window over the view, 700 x 580, staying on
+        // top, closed with the page.
+        QVERIFY(clickCounted(view, page, QPoint(100, 100)));
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 30000);
+        QMainWindow *popup = popups().first();
+        QCOMPARE(popup->size(), QSize(700, 580));
+        QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(popup->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(popup->windowTitle().isEmpty());
+        QVERIFY(popup->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(evaluate(page, QStringLiteral("window.popups.length")).toInt(), 1);
+
+        // Up to the bound, a pop-up per click; past it, the engine's window
+        // is refused (and closed at once), and no pop-up is made.
+        const int bound = LinkWebEnginePage::kMaxOpenPopups;
+        for (int i = 2; i <= bound; ++i) {
+            QVERIFY(clickCounted(view, page, QPoint(100, 100)));
+            QTRY_COMPARE_WITH_TIMEOUT(popups().size(), i, 30000);
+        }
+        QVERIFY(clickCounted(view, page, QPoint(100, 100)));
+        QVERIFY(waitFor(page, QStringLiteral("window.popups.length === %1 && !!window.popups[%2] && "
+                                             "window.popups[%2].closed === true")
+                                  .arg(bound + 1)
+                                  .arg(bound)));
+        QCOMPARE(popups().size(), bound);
+
+        // A closed pop-up makes room for the next.
+        QPointer<QMainWindow> closing = popups().first();
+        closing->close();
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 30000);
+        QCOMPARE(popups().size(), bound - 1);
+        QVERIFY(clickCounted(view, page, QPoint(100, 100)));
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), bound, 30000);
+        QCOMPARE(newTabs.size(), 0);
+        QCOMPARE(browser->tabCount(), tabs);
+        qDeleteAll(popups());
     }
 
     // A click that asks for full screen makes the one window; a second

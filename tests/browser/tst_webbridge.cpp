@@ -11,6 +11,7 @@
 #include "tests/core/BrandFolder.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -334,6 +335,38 @@ private slots:
         QFETCH(bool, own);
         QCOMPARE(WebBridge::ownPageOrigin(), QStringLiteral("http://127.0.0.1:1"));
         QCOMPARE(WebBridge::isOwnPageUrl(QUrl(url)), own);
+    }
+
+    // What a page of the application may show: web addresses (the own
+    // pages among them) and the hidden player page, however its address is
+    // written; no other file, script or scheme.
+    void loadableAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loadable");
+        const QString resources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/");
+        QTest::newRow("own page") << "http://127.0.0.1:1/script/download2/#/index" << true;
+        QTest::newRow("site") << "https://video.example/watch?v=1" << true;
+        QTest::newRow("player page, table address") << WebBridge::getUrl(WebBridge::kPlayerPageId) << true;
+        QTest::newRow("player page, plain path")
+            << QUrl::fromLocalFile(QDir(resources).canonicalPath() + QStringLiteral("/play.html")).toString() << true;
+        QTest::newRow("player page with a query") << WebBridge::playerPageUrl() + QStringLiteral("?v=1") << true;
+        QTest::newRow("another file beside it") << QUrl::fromLocalFile(resources + QStringLiteral("other.html")).toString()
+                                                << false;
+        QTest::newRow("a file of this machine") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+        QTest::newRow("another program's scheme") << "songvane-test-scheme://x/y" << false;
+        QTest::newRow("about:blank") << "about:blank" << false;
+        QTest::newRow("web scheme without host") << "http:///path" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void loadableAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, loadable);
+        QCOMPARE(WebBridge::isLoadableAddress(QUrl(url)), loadable);
     }
 
     void ownOriginFollowsTheScriptServer()

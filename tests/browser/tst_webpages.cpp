@@ -86,20 +86,44 @@ window.addEventListener('message', function (event) { window.frameReport = event
 </script>
 <iframe src="%1/probe.html"></iframe></body></html>)";
 
-// An external page that opens an own page in a pop-up and probes it while
-// it is still its own blank document.
-const char kOpenerPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><script>
+// An external page that, when clicked, opens an own page in a pop-up and
+// probes it while it is still its own blank document.
+const char kOpenerPage[] = R"html(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">
+<div style="height:600px" onclick="openAndProbe()">open</div><script>
 window.found = [];
-var popup = window.open('%1', 'popup', 'width=300,height=200');
-var tries = 0;
-var timer = setInterval(function () {
+window.clicks = 0;
+function openAndProbe() {
+    window.clicks++;
+    var popup = window.open('%1', 'popup', 'width=300,height=200');
+    var tries = 0;
+    var timer = setInterval(function () {
+        try {
+            if (popup.qt && popup.qt.webChannelTransport)
+                window.found.push('pop-up');
+        } catch (e) {}
+        if (++tries > 20) { clearInterval(timer); window.probeDone = true; }
+    }, 10);
+}
+</script></body></html>)html";
+
+// An external page with frames of a web address, a data address and a
+// blob address of its own; window.frameText(id) reads what a frame shows
+// ("other origin" when the page may not look).
+const char kFramesPage[] = R"html(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
+<iframe id="web" src="/plain.html"></iframe>
+<iframe id="data" src="data:text/html,<p>data frame</p>"></iframe>
+<script>
+var blob = URL.createObjectURL(new Blob(['<p>blob frame</p>'], { type: 'text/html' }));
+document.write('<iframe id="blob" src="' + blob + '"></iframe>');
+window.frameText = function (id) {
     try {
-        if (popup.qt && popup.qt.webChannelTransport)
-            window.found.push('pop-up');
-    } catch (e) {}
-    if (++tries > 20) { clearInterval(timer); window.probeDone = true; }
-}, 10);
-</script></body></html>)";
+        var document = window.document.getElementById(id).contentDocument;
+        return document ? document.body.textContent : 'other origin';
+    } catch (e) {
+        return 'other origin';
+    }
+};
+</script></body></html>)html";
 
 // An external page with a function of the name the own pages are called
 // by, keeping what it is given.
@@ -168,6 +192,7 @@ private slots:
     {
         installDevServerRoutes(m_server);
         m_server.route("GET", "/probe.html", HttpResponse::text(200, kProbePage, "text/html; charset=utf-8"));
+        m_server.route("GET", "/frames.html", HttpResponse::text(200, kFramesPage, "text/html; charset=utf-8"));
         m_server.route("GET", "/userinfo-probe.html",
                        HttpResponse::text(200, kUserInfoProbePage, "text/html; charset=utf-8"));
         m_server.route("GET", "/plain.html",
@@ -308,6 +333,8 @@ private slots:
         const int opener = bridge()->loadUrl(m_view, m_external + QStringLiteral("/opener.html"), false, false);
         QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(opener, false), 10000);
         LinkWebEnginePage *openerPage = bridge()->getPage(opener, false);
+        QVERIFY(waitFor(openerPage, QStringLiteral("document.readyState === 'complete' && !!window.found")));
+        QVERIFY(clickCounted(m_view, openerPage, QPoint(100, 100)));
         QVERIFY(waitFor(openerPage, QStringLiteral("window.probeDone === true")));
         QCOMPARE(evaluate(openerPage, QStringLiteral("JSON.stringify(window.found)")).toString(),
                  QStringLiteral("[]"));
@@ -722,6 +749,20 @@ private slots:
         QCOMPARE(scrolled.first().at(0).toInt(), -1);
     }
 
+    // A page navigates its frames to web addresses only: a data or blob
+    // address a site's script names leaves the frame empty.
+    void framesShowOnlyWebAddresses()
+    {
+        const int id = bridge()->loadUrl(m_view, m_external + QStringLiteral("/frames.html"), false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 10000);
+        LinkWebEnginePage *page = bridge()->getPage(id, false);
+        // Complete once every frame is done, loaded or refused.
+        QVERIFY(waitFor(page, QStringLiteral("document.readyState === 'complete' && !!window.frameText")));
+        QCOMPARE(evaluate(page, QStringLiteral("['web', 'data', 'blob'].map(window.frameText).join(' | ')")).toString(),
+                 QStringLiteral("plain page |  | "));
+        bridge()->closePage(id);
+    }
+
     // New windows: a tab request of a page becomes a registered page for
     // the site browser; a dialog request, and every request of page 1024,
     // a 700 x 580 pop-up that window.close() closes.
@@ -731,6 +772,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 10000);
         LinkWebEnginePage *page = bridge()->getPage(id, false);
         QVERIFY(waitFor(page, QStringLiteral("document.readyState === 'complete'")));
+        // An own page opens windows without a click once it has loaded.
+        QVERIFY(ownPageRightsGranted(page));
 
         QSignalSpy tabs(bridge(), &WebBridge::createNewWebPage);
         evaluate(page, QStringLiteral("window.open('/plain.html'); true"));
@@ -766,6 +809,7 @@ private slots:
         bridge()->loadUrl(m_view, WebBridge::kFullFramePageId, m_own + QStringLiteral("/plain.html"));
         LinkWebEnginePage *frame = bridge()->getPage(WebBridge::kFullFramePageId, false);
         QVERIFY(waitFor(frame, QStringLiteral("document.readyState === 'complete' && !!document.querySelector('p')")));
+        QVERIFY(ownPageRightsGranted(frame));
         evaluate(frame, QStringLiteral("window.open('/plain.html'); true"));
         QTRY_COMPARE_WITH_TIMEOUT(m_view->findChildren<QMainWindow *>().size(), 1, 30000);
         QCOMPARE(tabs.size(), 1);

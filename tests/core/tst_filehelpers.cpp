@@ -374,6 +374,61 @@ private slots:
         QCOMPARE(m_opened.first().toLocalFile(), opened);
     }
 
+    // "Open file" of a downloaded file, whose extension a site may have
+    // chosen: the desktop opens audio, video and pictures themselves; any
+    // other kind (a program the desktop might run) only its folder. A link
+    // counts as the kind of the file it names.
+    void openFileHandsOnlyMediaToTheDesktop_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("linkTo"); // a file the name links to; empty: a plain file
+        QTest::addColumn<bool>("itself");    // the file itself goes to the desktop, else its folder
+
+        QTest::newRow("mp3") << "song.mp3" << "" << true;
+        QTest::newRow("m4a") << "song.m4a" << "" << true;
+        QTest::newRow("mp4, upper case") << "clip.MP4" << "" << true;
+        QTest::newRow("webm") << "clip.webm" << "" << true;
+        QTest::newRow("mkv") << "film.mkv" << "" << true;
+        QTest::newRow("jpg") << "picture.jpg" << "" << true;
+        QTest::newRow("png") << "picture.png" << "" << true;
+        QTest::newRow("jar") << "clip.jar" << "" << false;
+        QTest::newRow("sh") << "clip.sh" << "" << false;
+        QTest::newRow("desktop") << "clip.desktop" << "" << false;
+        QTest::newRow("html") << "clip.html" << "" << false;
+        QTest::newRow("svg") << "picture.svg" << "" << false;
+        QTest::newRow("media name before the last point") << "clip.mp4.jar" << "" << false;
+        QTest::newRow("no extension") << "clip" << "" << false;
+        QTest::newRow("media name linking to a program") << "clip.mp4" << "tool.jar" << false;
+        QTest::newRow("media name linking to media") << "clip.mp4" << "stored.mp4" << true;
+    }
+
+    void openFileHandsOnlyMediaToTheDesktop()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, linkTo);
+        QFETCH(bool, itself);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(name);
+        if (linkTo.isEmpty()) {
+            QVERIFY(touch(path));
+        } else {
+            QVERIFY(touch(dir.filePath(linkTo)));
+            QVERIFY(QFile::link(dir.filePath(linkTo), path));
+        }
+        // Whatever reaches the desktop: through the desktop opener, or past it
+        // to the desktop's own handlers.
+        m_opened.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "handleUrl");
+        {
+            TestSupport::DesktopRecorder desktop;
+            open_file(path);
+            m_opened += desktop.opened;
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(itself ? path : dir.path())});
+    }
+
     void openUrlPassesTheLink()
     {
         m_opened.clear();

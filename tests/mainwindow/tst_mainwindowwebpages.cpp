@@ -1,19 +1,27 @@
 // The main window's web pages with a real web engine
 // (SONGVANE_TEST_NEEDS_DISPLAY): the exit page shown while the application
-// quits, and the full-window pages the web notifications ask for.
+// quits, and the full-window pages the web notifications ask for, which
+// show web addresses and the application's own pages only.
+#include "browser/LinkWebEnginePage.h"
 #include "browser/WebBridge.h"
 #include "core/Ad.h"
 #include "core/Config.h"
+#include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/OpenFrameWebviewClose.h"
+#include "widgets/WebFrameSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 // The advertisement data with one "Exit" item whose click address is `url`.
@@ -54,16 +62,29 @@ class TestMainWindowWebPages : public QObject
 
 private:
     TestHttpServer m_server;
+    QTemporaryDir m_dir;
+    // A local page that loads wherever it is asked to.
+    QString m_localPage;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(InitSkin());
+        QVERIFY(m_dir.isValid());
+        m_localPage = m_dir.filePath(QStringLiteral("local.html"));
+        QFile local(m_localPage);
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write("<html><head><title>local</title></head><body>a file of this machine</body></html>");
+        local.close();
         WebBridge::initWebBridge(nullptr);
         QVERIFY(WebBridge::Instance());
         m_server.route("GET", "/exit.html",
                        HttpResponse::text(200, "<html><body>goodbye</body></html>", "text/html; charset=utf-8"));
+        m_server.route("GET", "/script/own.html",
+                       HttpResponse::text(200, "<html><body>own page</body></html>", "text/html; charset=utf-8"));
         QVERIFY(m_server.listen(true));
+        // The test server serves the application's own pages.
+        Endpoints::setOrigin(Endpoints::Script, m_server.url() + QStringLiteral("/script"));
     }
 
     void cleanup()
@@ -135,6 +156,95 @@ private slots:
         QCOMPARE(counter.kills, 1);
         QVERIFY(!window.isVisible());
     }
+    // The exit page (the advertisement server's address) and the
+    // full-window page ("to-pop-page" from a page) show a web address or an
+    // own page; a local file or a script address loads nothing, and the
+    // exit page is then not shown at all.
+    void pagesShowOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("loads");
+        const QString file = QUrl::fromLocalFile(m_localPage).toString();
+        const QString script = QStringLiteral("javascript:document.title='ran';void 0");
+        const QString web = QStringLiteral("http://external.test:%1/exit.html").arg(m_server.port());
+        const QString own = m_server.url() + QStringLiteral("/script/own.html");
+        for (const char *route : {"exit page", "to-pop-page"}) {
+            const QString name = QLatin1String(route);
+            QTest::newRow(qPrintable(name + ", local file")) << name << file << false;
+            QTest::newRow(qPrintable(name + ", script")) << name << script << false;
+            QTest::newRow(qPrintable(name + ", web address")) << name << web << true;
+            QTest::newRow(qPrintable(name + ", own page")) << name << own << true;
+        }
+    }
+
+    void pagesShowOnlyWebAddresses()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, address);
+        QFETCH(bool, loads);
+        const int pageId = WebFrameSupport::kFullFramePageId;
+        WebBridge *bridge = WebBridge::Instance();
+        // A page nothing was loaded into yet.
+        bridge->closePage(pageId);
+        QSignalSpy finished(bridge, &WebBridge::loadFinished);
+        auto loadedWell = [&] {
+            for (const QList<QVariant> &args : qAsConst(finished))
+                if (args.at(0).toInt() == pageId && args.at(1).toBool())
+                    return true;
+            return false;
+        };
+        // What the page shows while the dialog runs: the address once a load
+        // has finished well; for a refused address, what was asked of the
+        // page and its document, read by a script of ours, which runs behind
+        // anything asked of the page before it.
+        QStringList seen;
+        QString shown;
+        ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            LinkWebEnginePage *page = bridge->getPage(pageId, false);
+            if (!page)
+                shown = QStringLiteral("no page");
+            else if (loads)
+                shown = QTest::qWaitFor(loadedWell, 60000) ? page->url().toString() : QStringLiteral("not loaded");
+            else
+                shown = QStringList{page->requestedUrl().toString(), page->url().toString(),
+                                    evaluate(page, QStringLiteral("document.title + ' ' + location.href")).toString()}
+                            .join(QStringLiteral(" | "));
+            dialog->reject();
+        });
+
+        KillCounter counter;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (route == QLatin1String("exit page")) {
+            QVERIFY(Ad::Instance()->useAdData(exitAdvertisement(address)));
+            QCOMPARE(MainWindow::exitPageUrl(), address);
+            Config::Instance()->setSettingHideCloseTipDialog(true);
+            Config::Instance()->setSettingUseSystemTrayWhenClose(false);
+            QVERIFY(window.close());
+            QTRY_VERIFY_WITH_TIMEOUT(window.shutdownSequence()->isFinished(), 30000);
+            QCOMPARE(counter.kills, 1);
+            if (loads) {
+                QCOMPARE(seen, QStringList({"OpenFrameWebviewClose"}));
+                QCOMPARE(shown, address);
+            } else {
+                // No page to wait on: the application ends at once.
+                QCOMPARE(seen, QStringList());
+                QVERIFY(!bridge->pageIds().contains(pageId));
+            }
+        } else {
+            window.onWebJsNotify(QStringLiteral("to-pop-page"), QJsonObject{{"link", address}});
+            QCOMPARE(seen, QStringList({"FullFrameWebview"}));
+            if (loads)
+                QCOMPARE(shown, address);
+            else
+                QCOMPARE(shown, QStringLiteral(" |  |  about:blank"));
+        }
+        bridge->closePage(pageId);
+    }
+
     void webNotifications_data()
     {
         QTest::addColumn<QString>("key");

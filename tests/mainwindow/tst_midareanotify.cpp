@@ -4,6 +4,7 @@
 // The web frame is a web view (SONGVANE_TEST_NEEDS_DISPLAY).
 #include "account/User.h"
 #include "browser/CookiesManage.h"
+#include "browser/LinkWebEnginePage.h"
 #include "browser/MulLinkWebBrowser.h"
 #include "browser/LinkWebBrowser.h"
 #include "browser/WebBridge.h"
@@ -25,6 +26,7 @@
 #include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/AccountRecord.h"
 #include "tests/support/ClientConfigReply.h"
+#include "tests/support/PageScript.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/DownloadCompleteTips.h"
 #include "widgets/FolderChooser.h"
@@ -809,6 +811,44 @@ private slots:
             const QString url = args.at(2).toString();
             QVERIFY2(url.isEmpty() || url.startsWith(QLatin1String("http")), qPrintable(url));
         }
+    }
+
+    // "to-page" shows the link in the web frame's page: a web address or an
+    // own page loads; a local file or a script address loads nothing.
+    void toPageLoadsOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("local file") << QUrl::fromLocalFile(fileThere(QStringLiteral("local.html"))).toString()
+                                    << false;
+        QTest::newRow("script") << "javascript:document.title='ran';void 0" << false;
+        QTest::newRow("web address") << "https://to.example/page" << true;
+        QTest::newRow("own page") << WebBridge::getUrl(WebBridge::kUserPageId) << true;
+    }
+
+    void toPageLoadsOnlyWebAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, loads);
+        const int pageId = MainMidWidget::WebFrame;
+        // A page nothing was loaded into yet.
+        bridge()->closePage(pageId);
+        notify(QStringLiteral("to-page"), QJsonObject{{"link", address}});
+        QCOMPARE(m_mid->currentPageId(), int(MainMidWidget::WebFrame));
+        LinkWebEnginePage *page = bridge()->getPage(pageId, false);
+        QVERIFY(page);
+        if (loads) {
+            // Shown, or failed there (no server answers in this test).
+            QTRY_COMPARE_WITH_TIMEOUT(page->url().toString(), QUrl(address).toString(), 30000);
+        } else {
+            // What was asked of the page, and its document as a script of
+            // ours reads it, behind anything asked of the page before.
+            QCOMPARE(QStringList({page->requestedUrl().toString(), page->url().toString(),
+                                  evaluate(page, QStringLiteral("document.title + ' ' + location.href")).toString()})
+                         .join(QStringLiteral(" | ")),
+                     QStringLiteral(" |  |  about:blank"));
+        }
+        bridge()->closePage(pageId);
     }
 
     void downloadGuide()
