@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 
 #include "core/Formatting.h"
+#include "core/OutsidePicture.h"
 #include "core/WorkingFile.h"
 
 #include <QClipboard>
@@ -362,7 +363,8 @@ qint64 folder_stamp_ms(const QString &path)
 
 bool is_png_file(QString path)
 {
-    if (QImage(path).isNull())
+    // The header alone: nothing is decoded.
+    if (!OutsidePicture::acceptedSize(path).isValid())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
