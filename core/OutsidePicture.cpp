@@ -79,6 +79,19 @@ bool iconPicturesWithinLimit(QIODevice *device)
     return true;
 }
 
+// A GIF is decoded onto its logical screen, whose size its header states in
+// the four bytes after the signature, while Qt's reader states the size of
+// the first picture drawn on it. The screen's size when it has one; an
+// invalid size otherwise (the picture then fills a screen of its own size).
+QSize gifScreen(QIODevice *device)
+{
+    const QByteArray head = device->peek(10);
+    if (head.size() < 10 || !head.startsWith("GIF8"))
+        return QSize();
+    const QSize screen(int(littleEndian(head, 6, 2)), int(littleEndian(head, 8, 2)));
+    return screen.isEmpty() ? QSize() : screen;
+}
+
 // The format of the bytes at the device's position, when it is taken and
 // what it holds may be decoded; empty otherwise. The position is kept.
 QByteArray takenFormat(QIODevice *device)
@@ -124,6 +137,11 @@ QSize OutsidePicture::acceptedSize(QIODevice *device, QByteArray *format)
         size = reader.size();
     }
     device->seek(start);
+    if (kind == "gif" && size.isValid()) {
+        const QSize screen = gifScreen(device);
+        if (screen.isValid())
+            size = screen;
+    }
     if (!isWithinLimit(size))
         return QSize();
     if (format)

@@ -23,7 +23,8 @@ class QThreadPool;
 //   a text picture (XPM) or anything else is refused;
 // - the size the picture states is read first, and a picture that states
 //   none, or more than kMaxPixels pixels, is refused without being decoded;
-//   so is an icon file with a PNG inside that does;
+//   so is an icon file with a PNG inside that does, and a GIF whose screen
+//   (which it is decoded onto) does;
 // - the picture is decoded no larger than it is shown: JPEG and plain PNG
 //   decode straight to the smaller size, the other formats decode whole
 //   (within the pixel limit) and are then scaled.

@@ -3,7 +3,7 @@
 // larger than shown; told apart by their bytes; and decoded off the asking
 // thread when asked later.
 #include "core/OutsidePicture.h"
-#include "tests/support/AudioFixture.h"
+#include "tests/support/LargeGif.h"
 #include "tests/support/LargePng.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
@@ -89,6 +89,9 @@ private slots:
             << LargePng::bytes(QSize(12000, 12000), LargePng::Interlaced) << QSize(160, 90);
         QTest::newRow("icon holding the PNG behind a 16 x 16 entry") << iconHolding(large) << QSize(16, 16);
         QTest::newRow("one pixel past the limit") << LargePng::bytes(QSize(4097, 4096)) << QSize();
+        QTest::newRow("GIF: a pixel on a screen of 12000 x 12000") << largeGif() << QSize(160, 90);
+        QTest::newRow("GIF: no screen, a pixel at 12000, 12000")
+            << largeGif(QSize(0, 0), QPoint(12000, 12000)) << QSize(160, 90);
     }
 
     void refusedBeforeDecoding()
@@ -125,6 +128,7 @@ private slots:
         QTest::newRow("BMP") << picture("BMP", QSize(8, 6)) << true;
         QTest::newRow("icon") << picture("ICO", QSize(8, 6)) << true;
         QTest::newRow("icon holding a small PNG") << iconHolding(picture("PNG", QSize(8, 6))) << true;
+        QTest::newRow("GIF") << largeGif(QSize(8, 6), QPoint(2, 2)) << true;
         QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\">"
                                            "<rect width=\"8\" height=\"6\"/></svg>")
                              << false;
@@ -189,6 +193,8 @@ private slots:
         QTest::newRow("exactly, up") << QByteArray("PNG") << QSize(8, 8) << QSize(18, 18) << exactly << QSize(18, 18);
         QTest::newRow("exactly, past the limit: refused")
             << QByteArray("PNG") << QSize(8, 8) << QSize(100000, 100000) << exactly << QSize(0, 0);
+        QTest::newRow("GIF within, by its screen") << QByteArray("GIF") << QSize(640, 360) << QSize(160, 90) << within
+                                                  << QSize(160, 90);
         QTest::newRow("covering, the smaller side fits")
             << QByteArray("JPEG") << QSize(400, 200) << QSize(48, 48) << covering << QSize(96, 48);
         QTest::newRow("covering, one side already short: its own size")
@@ -203,7 +209,8 @@ private slots:
         QFETCH(int, fit);
         QFETCH(QSize, expected);
         const auto how = OutsidePicture::Fit(fit);
-        const QByteArray bytes = picture(format.constData(), size);
+        // Qt writes no GIF: a screen of that size with a pixel on it.
+        const QByteArray bytes = format == "GIF" ? largeGif(size) : picture(format.constData(), size);
         QCOMPARE(OutsidePicture::fromData(bytes, shownAt, how).size(), expected);
         const QString path = write(QStringLiteral("shown"), bytes);
         QCOMPARE(OutsidePicture::read(path, shownAt, how).size(), expected);
