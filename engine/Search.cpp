@@ -8,6 +8,7 @@
 #include "core/Formatting.h"
 #include "core/LinkHelpers.h"
 #include "core/OutsidePicture.h"
+#include "core/QReplyTimeout.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "engine/Quarrioutil.h"
@@ -286,6 +287,9 @@ void Search::getHttpSearchData(QString url)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply *reply = networkManager->post(request, body.toUtf8());
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // A backend that never answers must not hold the request and its
+    // connection for the rest of the run.
+    new QReplyTimeout(reply, m_searchLogTimeoutMs);
 }
 
 // ---- site search URLs ----

@@ -119,8 +119,11 @@ public:
     void setCurrentSearchType(QString type);
 
     // Posts the search log of a pasted link to the backend; the reply is not
-    // read.
+    // read, and the request is aborted when it has not ended within its time
+    // limit (10000 ms).
     void getHttpSearchData(QString url);
+    // Test seam: the search log's time limit.
+    void setSearchLogTimeoutMs(int ms) { m_searchLogTimeoutMs = ms; }
 
     // ---- site search URLs ----
 
@@ -226,4 +229,5 @@ private:
     QList<QSharedPointer<ImageInfo>> thumbnailQueue;
 
     int m_deliveryDelayMs = 1000;
+    int m_searchLogTimeoutMs = 10000;
 };
