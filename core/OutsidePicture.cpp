@@ -79,17 +79,19 @@ bool iconPicturesWithinLimit(QIODevice *device)
     return true;
 }
 
-// A GIF is decoded onto its logical screen, whose size its header states in
-// the four bytes after the signature, while Qt's reader states the size of
-// the first picture drawn on it. The screen's size when it has one; an
-// invalid size otherwise (the picture then fills a screen of its own size).
-QSize gifScreen(QIODevice *device)
+// A GIF is decoded onto its logical screen, whose width and height its
+// header states in the four bytes after the signature, while Qt's reader
+// states the size of the first picture drawn on it (up to its far edges).
+// The decoder takes each side of the screen, or of the picture's extent
+// where the screen's is 0: the size it decodes to.
+QSize gifDecodedSize(QIODevice *device, const QSize &stated)
 {
     const QByteArray head = device->peek(10);
     if (head.size() < 10 || !head.startsWith("GIF8"))
         return QSize();
-    const QSize screen(int(littleEndian(head, 6, 2)), int(littleEndian(head, 8, 2)));
-    return screen.isEmpty() ? QSize() : screen;
+    const int width = int(littleEndian(head, 6, 2));
+    const int height = int(littleEndian(head, 8, 2));
+    return QSize(width > 0 ? width : stated.width(), height > 0 ? height : stated.height());
 }
 
 // The format of the bytes at the device's position, when it is taken and
@@ -110,6 +112,29 @@ QByteArray takenFormat(QIODevice *device)
             return QByteArray();
     }
     return format;
+}
+
+// The size a picture of `size` is decoded at to be shown at `shownAt`.
+QSize shownSize(const QSize &size, const QSize &shownAt, OutsidePicture::Fit fit)
+{
+    if (!shownAt.isValid() || shownAt.isEmpty())
+        return size;
+    QSize target = size;
+    switch (fit) {
+    case OutsidePicture::Fit::Within:
+        if (size.width() > shownAt.width() || size.height() > shownAt.height())
+            target = size.scaled(shownAt, Qt::KeepAspectRatio);
+        break;
+    case OutsidePicture::Fit::Covering:
+        if (size.width() > shownAt.width() && size.height() > shownAt.height())
+            target = size.scaled(shownAt, Qt::KeepAspectRatioByExpanding);
+        break;
+    case OutsidePicture::Fit::Exactly:
+        target = shownAt;
+        break;
+    }
+    // A picture of one extreme side keeps a pixel of the other.
+    return target.expandedTo(QSize(1, 1));
 }
 
 } // namespace
@@ -137,11 +162,8 @@ QSize OutsidePicture::acceptedSize(QIODevice *device, QByteArray *format)
         size = reader.size();
     }
     device->seek(start);
-    if (kind == "gif" && size.isValid()) {
-        const QSize screen = gifScreen(device);
-        if (screen.isValid())
-            size = screen;
-    }
+    if (kind == "gif" && size.isValid())
+        size = gifDecodedSize(device, size);
     if (!isWithinLimit(size))
         return QSize();
     if (format)
@@ -165,33 +187,25 @@ QImage OutsidePicture::read(QIODevice *device, const QSize &shownAt, Fit fit)
     const QSize stated = acceptedSize(device, &format);
     if (!stated.isValid())
         return QImage();
+    if (fit == Fit::Exactly && shownAt.isValid() && !shownAt.isEmpty() && !isWithinLimit(shownAt))
+        return QImage();
 
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
-    if (shownAt.isValid() && !shownAt.isEmpty()) {
-        QSize target;
-        switch (fit) {
-        case Fit::Within:
-            if (stated.width() > shownAt.width() || stated.height() > shownAt.height())
-                target = stated.scaled(shownAt, Qt::KeepAspectRatio);
-            break;
-        case Fit::Covering:
-            if (stated.width() > shownAt.width() && stated.height() > shownAt.height())
-                target = stated.scaled(shownAt, Qt::KeepAspectRatioByExpanding);
-            break;
-        case Fit::Exactly:
-            if (!isWithinLimit(shownAt))
-                return QImage();
-            target = shownAt;
-            break;
-        }
-        // A picture of one extreme side keeps a pixel of the other.
-        if (target.isValid() && target != stated)
-            reader.setScaledSize(target.expandedTo(QSize(1, 1)));
-    }
+    const QSize target = shownSize(stated, shownAt, fit);
+    if (target != stated)
+        reader.setScaledSize(target);
     QImage image;
     if (!reader.read(&image))
         return QImage();
+    // Should a decoder still make more than its picture stated, nothing
+    // past the limit is kept, and nothing larger than asked for is handed
+    // on.
+    if (!isWithinLimit(image.size()))
+        return QImage();
+    const QSize wanted = shownSize(image.size(), shownAt, fit);
+    if (wanted != image.size())
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

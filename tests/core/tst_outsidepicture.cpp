@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("GIF: a pixel on a screen of 12000 x 12000") << largeGif() << QSize(160, 90);
         QTest::newRow("GIF: no screen, a pixel at 12000, 12000")
             << largeGif(QSize(0, 0), QPoint(12000, 12000)) << QSize(160, 90);
+        QTest::newRow("GIF: a screen 12000 wide and not high, a pixel at 0, 12000")
+            << largeGif(QSize(12000, 0), QPoint(0, 12000)) << QSize(160, 90);
     }
 
     void refusedBeforeDecoding()
@@ -195,6 +197,8 @@ private slots:
             << QByteArray("PNG") << QSize(8, 8) << QSize(100000, 100000) << exactly << QSize(0, 0);
         QTest::newRow("GIF within, by its screen") << QByteArray("GIF") << QSize(640, 360) << QSize(160, 90) << within
                                                   << QSize(160, 90);
+        QTest::newRow("GIF, a screen 30976 wide and not high, within") << QByteArray("GIF 30976 x 0") << QSize()
+                                                                        << QSize(64, 64) << within << QSize(64, 1);
         QTest::newRow("covering, the smaller side fits")
             << QByteArray("JPEG") << QSize(400, 200) << QSize(48, 48) << covering << QSize(96, 48);
         QTest::newRow("covering, one side already short: its own size")
@@ -210,7 +214,9 @@ private slots:
         QFETCH(QSize, expected);
         const auto how = OutsidePicture::Fit(fit);
         // Qt writes no GIF: a screen of that size with a pixel on it.
-        const QByteArray bytes = format == "GIF" ? largeGif(size) : picture(format.constData(), size);
+        const QByteArray bytes = format == "GIF"             ? largeGif(size)
+                                 : format == "GIF 30976 x 0" ? largeGif(QSize(30976, 0), QPoint(3, 3))
+                                                             : picture(format.constData(), size);
         QCOMPARE(OutsidePicture::fromData(bytes, shownAt, how).size(), expected);
         const QString path = write(QStringLiteral("shown"), bytes);
         QCOMPARE(OutsidePicture::read(path, shownAt, how).size(), expected);
