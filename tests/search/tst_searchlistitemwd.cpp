@@ -185,10 +185,33 @@ void settlePictures()
     QCoreApplication::sendPostedEvents();
 }
 
+// Waits until Search's loader has answered every request asked before
+// (it serves them in turn: an answer to a later one of its own says so) and
+// the rows have handled those answers, so that no answer of the loader's
+// comes after one a test hands in.
+void drainThumbnailLoader()
+{
+    const QString url = QStringLiteral("https://thumbnails.example/drain.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QVERIFY(picture.save(StoragePath::urlSnapshotPath(url), "PNG"));
+    QObject receiver;
+    bool answered = false;
+    int id = -1;
+    // Connected first: the answer reaches this thread queued, after the id
+    // is known.
+    QObject::connect(Search::Instance(), &Search::sUpdateImageV2, &receiver,
+                     [&answered, &id](int callbackId) { answered = answered || callbackId == id; });
+    id = Search::Instance()->downloadThumbnail(url);
+    QTRY_VERIFY(answered);
+    settlePictures();
+}
+
 // Delivers a thumbnail answer as Search's loader thread does: emitted on
 // another thread, queued to the rows; then lets the row's picture settle.
 void answerFromAnotherThread(int callbackId, const QString &path)
 {
+    drainThumbnailLoader();
     std::thread([callbackId, path] { emit Search::Instance()->sUpdateImageV2(callbackId, path); }).join();
     QCoreApplication::sendPostedEvents();
     settlePictures();
@@ -717,6 +740,9 @@ private slots:
             QSKIP("this system does not let a process reset its peak memory");
         const QString path = StoragePath::urlSnapshotPath(thumbnailUrl(QStringLiteral("large")));
         QVERIFY(LargePng::writeTo(path));
+        // The hit has no thumbnail link: the loader finds no file of its own
+        // to answer with, and the only answer is the large picture's.
+        QFile::remove(StoragePath::urlSnapshotPath(QString()));
         Rows rows({hit(QStringLiteral("a"), QStringLiteral("https://www.example.org/a"), QStringLiteral("1:00"), QString())},
                   siteType);
         SearchListItemWd *row = rows.row(0);
