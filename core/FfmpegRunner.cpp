@@ -1,5 +1,6 @@
 #include "core/FfmpegRunner.h"
 
+#include "core/OutsidePicture.h"
 #include "core/ToolPath.h"
 
 #include <QByteArray>
@@ -87,18 +88,25 @@ FfmpegRun run_ffmpeg(const QStringList &arguments)
     return result;
 }
 
-QString jpeg_cover(const QString &picture, const QString &namedAs)
+QString jpeg_cover(const QString &picture, const QString &namedAs, bool *isPicture)
 {
+    // A site's picture, decoded whatever its name says: one that does not
+    // decode, or that OutsidePicture refuses, is no cover.
+    const QImage image = OutsidePicture::read(picture);
+    if (isPicture)
+        *isPicture = !image.isNull();
+    if (image.isNull()) {
+        qDebug().noquote() << "[id3] the cover is no picture, or too large:" << picture;
+        return QString();
+    }
     const QString name = namedAs.isEmpty() ? picture : namedAs;
     if (QFileInfo(name).suffix().toLower() == QLatin1String("jpg"))
         return picture;
     const QString cover = picture + QStringLiteral(".jpg");
     // Written whole or not at all: another write of the same cover may be
     // reading it meanwhile.
-    const QImage image(picture);
     QSaveFile file(cover);
-    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 100)
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 100) || !file.commit()) {
         qDebug().noquote() << "[id3] cover cannot be saved as JPEG:" << cover;
         return QString();
     }

@@ -39,6 +39,8 @@ void set_ffmpeg_time_limit(int ms);
 // The cover file ffmpeg gets: `picture` itself when `namedAs` (the name the
 // picture is known by; `picture` when empty) has the suffix "jpg" in any
 // letter case, otherwise a JPEG copy (quality 100) at `picture` + ".jpg".
-// Empty, with a log line, when the copy cannot be made (not a picture, or
-// nowhere to write it). Safe on any thread.
-QString jpeg_cover(const QString &picture, const QString &namedAs = QString());
+// The picture is decoded through OutsidePicture either way. Empty, with a
+// log line, when it is no picture (it does not decode, or is refused:
+// *isPicture false) or the copy cannot be written. Safe on any thread; a
+// caller in the GUI thread runs it elsewhere (it decodes a site's picture).
+QString jpeg_cover(const QString &picture, const QString &namedAs = QString(), bool *isPicture = nullptr);

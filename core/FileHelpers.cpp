@@ -2,6 +2,7 @@
 
 #include "core/Formatting.h"
 #include "core/MediaFormats.h"
+#include "core/OutsidePicture.h"
 #include "core/WorkingFile.h"
 
 #include <QClipboard>
@@ -393,7 +394,8 @@ qint64 folder_stamp_ms(const QString &path)
 
 bool is_png_file(QString path)
 {
-    if (QImage(path).isNull())
+    // The header alone: nothing is decoded.
+    if (!OutsidePicture::acceptedSize(path).isValid())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

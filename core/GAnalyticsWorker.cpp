@@ -2,6 +2,7 @@
 
 #include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
+#include "core/QReplyTimeout.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -21,6 +22,9 @@
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy,MM,dd-hh:mm::ss:zzz");
+
+// Read in the GUI thread, where the workers are made.
+int cookieTimeoutMs = GAnalyticsWorker::kDefaultPostTimeoutMs;
 
 } // namespace
 
@@ -253,6 +257,9 @@ void GAnalyticsWorker::getGoogleCookis()
     manager->setCookieJar(jar);
     const QUrl url(Endpoints::origin(Endpoints::Analytics) + QLatin1Char('/'));
     QNetworkReply *reply = manager->get(QNetworkRequest(url));
+    // A collector that never answers must not hold the request (and its
+    // manager) for the run: the abort finishes it as a failed one.
+    new QReplyTimeout(reply, cookieTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager, jar, url] {
         if (reply->error() != QNetworkReply::NoError) {
             qDebug().noquote().nospace() << "[GAnalyticsWorker get cookie error]: " << reply->errorString();
@@ -272,6 +279,11 @@ void GAnalyticsWorker::getGoogleCookis()
         reply->deleteLater();
         manager->deleteLater();
     });
+}
+
+void GAnalyticsWorker::setCookieTimeout(int milliseconds)
+{
+    cookieTimeoutMs = milliseconds;
 }
 
 void GAnalyticsWorker::logMessage(GAnalytics::LogLevel level, const QString &message)

@@ -59,6 +59,9 @@ public:
     // may stay without progress before it counts as failed.
     void setClock(std::function<QDateTime()> clock);
     void setPostTimeout(int milliseconds) { m_postTimeoutMs = milliseconds; }
+    // Test seam: the time limit of the start-up cookie request (which the
+    // constructor sends), kDefaultPostTimeoutMs unless set.
+    static void setCookieTimeout(int milliseconds);
 
 public slots:
     void postMessage();

@@ -3,17 +3,51 @@
 #include "core/FfmpegRunner.h"
 #include "core/FileHelpers.h"
 #include "core/MediaFormats.h"
+#include "core/OutsidePicture.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
+#include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The cover file ffmpeg gets for `picture` (see jpeg_cover()), made on the
+// shared picture thread while this thread waits in a local event loop, as
+// it does for the fetch and for ffmpeg: the picture is a site's.
+struct Cover
+{
+    QString path;           // empty when there is none
+    bool isPicture = false; // false: no picture, or refused
+};
+
+Cover coverFrom(const QString &picture, const QString &namedAs)
+{
+    if (!QFileInfo::exists(picture))
+        return Cover();
+    QFuture<Cover> made = QtConcurrent::run(OutsidePicture::pool(), [picture, namedAs] {
+        Cover cover;
+        cover.path = jpeg_cover(picture, namedAs, &cover.isPicture);
+        return cover;
+    });
+    QFutureWatcher<Cover> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<Cover>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(made);
+    if (!made.isFinished())
+        loop.exec();
+    return made.result();
+}
+
+} // namespace
 
 int set_mp3_metadata(const QString &filePath, const QString &coverUrl, const QString &title,
                      const QString &artist, const QString &album, const QString &track, bool flag)
@@ -41,15 +75,18 @@ int set_mp3_metadata(const QString &filePath, const QString &coverUrl, const QSt
 
     // The cover: the cached thumbnail of the link, else a fresh fetch of it.
     const QString cachedPath = StoragePath::urlSnapshotPath(coverUrl);
-    QString picture = cachedPath;
-    if (!QFileInfo::exists(picture) || QImage(picture).isNull())
+    Cover cover = coverFrom(cachedPath, cachedPath);
+    if (!cover.isPicture) {
+        QString picture = cachedPath;
         download_image_sync(coverUrl, picture);
-    const bool hasCover = QFileInfo::exists(picture) && !QImage(picture).isNull();
+        cover = coverFrom(picture, cachedPath);
+    }
+    const bool hasCover = cover.isPicture;
     if (hasCover) {
-        const QString cover = jpeg_cover(picture, cachedPath);
-        if (cover.isEmpty())
+        // A picture with no place to write its JPEG copy.
+        if (cover.path.isEmpty())
             return -1;
-        arguments << QStringLiteral("-i") << cover << QStringLiteral("-map") << QStringLiteral("0")
+        arguments << QStringLiteral("-i") << cover.path << QStringLiteral("-map") << QStringLiteral("0")
                   << QStringLiteral("-map") << QStringLiteral("1") << QStringLiteral("-c:v:1")
                   << QStringLiteral("mjpeg");
     }

@@ -11,8 +11,9 @@
 //
 // `coverUrl` is the item's thumbnail link: its cached thumbnail is used, or
 // the picture is fetched when the cache has none; a cover that cannot be had
-// means a run without a cover. Empty values add no tag. `flag` does not
-// change the run.
+// (or that OutsidePicture refuses) means a run without a cover. The picture
+// is decoded on the shared picture thread. Empty values add no tag. `flag`
+// does not change the run.
 //
 // Returns 0 when the tagged file is in place, -1 otherwise (the file is then
 // as it was). Blocks the calling thread in local event loops (picture fetch,

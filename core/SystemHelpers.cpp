@@ -226,6 +226,19 @@ QPixmap rounded_pixmap(const QPixmap &pixmap, int radius)
     return rounded;
 }
 
+QImage rounded_image(const QImage &image, int radius)
+{
+    QImage rounded(image.size(), QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(image.size())), radius, radius);
+    painter.setClipPath(clip, Qt::ReplaceClip);
+    painter.drawImage(0, 0, image);
+    return rounded;
+}
+
 QString hexToRgbaString(const QString &hex, float alpha)
 {
     // Exactly "#" and six hexadecimal digits: no signs, blanks or prefixes

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -56,6 +57,8 @@ QString loadFontFamilyFromFiles(const QString &path);
 
 // The picture with its corners cut round. GUI thread.
 QPixmap rounded_pixmap(const QPixmap &pixmap, int radius);
+// The same for a QImage (premultiplied ARGB); any thread.
+QImage rounded_image(const QImage &image, int radius);
 
 // "#rrggbb" -> "rgba(r, g, b, alpha)"; empty for any other text.
 QString hexToRgbaString(const QString &hex, float alpha);

@@ -403,6 +403,8 @@ void DownloadedOperateWd::rebind(int fileId, QListWidgetItem *item)
     m_timer.stop();
     m_snapshot = RowPicture();
     m_favicon = RowPicture();
+    ++m_snapshotTicket;
+    ++m_faviconTicket;
     // The pictures of a new row, each set again only when another shows.
     const QPixmap snapshot = rowPicture(QStringLiteral(":/image/downloading_picture.png"));
     const QPixmap favicon = rowPicture(QStringLiteral(":/image/downloading_logo.png"));
@@ -526,18 +528,45 @@ void DownloadedOperateWd::setSnapshot(const QString &source)
     // load leaves the placeholder (a link's is downloaded again).
     const bool link = is_url(source);
     const QString path = link ? StoragePath::urlSnapshotPath(source) : source;
-    const QPixmap canvas = RowPopups::letterboxedFile(path);
-    if (!canvas.isNull())
-        m_snapshotLabel->setPixmap(canvas);
-    else if (link)
-        m_snapshot.request(source, path, 0, &m_timer);
+    showSnapshotFile(path, [this, link, source, path] {
+        if (link)
+            m_snapshot.request(source, path, 0, &m_timer);
+    });
 }
 
 void DownloadedOperateWd::setSnapshot(const QPixmap &picture)
 {
+    ++m_snapshotTicket;
     const QPixmap canvas = RowPopups::letterboxed(picture);
     if (!canvas.isNull())
         m_snapshotLabel->setPixmap(canvas);
+}
+
+void DownloadedOperateWd::showSnapshotFile(const QString &path, std::function<void()> unreadable)
+{
+    const int ticket = ++m_snapshotTicket;
+    RowPopups::letterboxedFileLater(path, this, [this, ticket, unreadable](const QPixmap &canvas) {
+        if (ticket != m_snapshotTicket)
+            return;
+        if (!canvas.isNull())
+            m_snapshotLabel->setPixmap(canvas);
+        else if (unreadable)
+            unreadable();
+    });
+}
+
+void DownloadedOperateWd::showFaviconFile(const QString &path, std::function<void()> unreadable)
+{
+    const int ticket = ++m_faviconTicket;
+    RowPopups::pictureFileLater(path, QSize(RowPopups::kFaviconSide, RowPopups::kFaviconSide), this,
+                                [this, ticket, unreadable](const QPixmap &picture) {
+                                    if (ticket != m_faviconTicket)
+                                        return;
+                                    if (!picture.isNull())
+                                        m_faviconLabel->setPixmap(picture);
+                                    else if (unreadable)
+                                        unreadable();
+                                });
 }
 
 void DownloadedOperateWd::setFavicon(const QString &source)
@@ -546,7 +575,7 @@ void DownloadedOperateWd::setFavicon(const QString &source)
         return;
     const QString cache = StoragePath::urlSnapshotPath(source) + QStringLiteral(".ico");
     if (QFile::exists(cache)) {
-        m_faviconLabel->setPixmap(QPixmap(cache));
+        showFaviconFile(cache, [this] { m_faviconLabel->setPixmap(QPixmap()); });
         return;
     }
     m_favicon.request(source, cache, 0, &m_timer);
@@ -783,9 +812,9 @@ void DownloadedOperateWd::onDownloadDone(int callbackId, int threadIdx)
     if (threadIdx != -1)
         return;
     if (m_snapshot.finish(callbackId))
-        setSnapshot(QPixmap(m_snapshot.readyPath));
+        showSnapshotFile(m_snapshot.readyPath);
     else if (m_favicon.finish(callbackId))
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
+        showFaviconFile(m_favicon.readyPath, [this] { m_faviconLabel->setPixmap(QPixmap()); });
 }
 
 void DownloadedOperateWd::onDownloadBegin(int callbackId, int httpCode, int totoalSize)
@@ -815,11 +844,11 @@ void DownloadedOperateWd::onTimerShowTimeout()
     static int snapshotReloads = 0;
     static int faviconReloads = 0;
     if (!m_snapshot.readyPath.isEmpty()) {
-        setSnapshot(QPixmap(m_snapshot.readyPath));
+        showSnapshotFile(m_snapshot.readyPath);
         ++snapshotReloads;
     }
     if (!m_favicon.readyPath.isEmpty()) {
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
+        showFaviconFile(m_favicon.readyPath, [this] { m_faviconLabel->setPixmap(QPixmap()); });
         ++faviconReloads;
     }
     if (snapshotReloads >= 4 && faviconReloads >= 4)

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -128,6 +130,12 @@ private:
     // Requests the picture again after a failure report of `callbackId`,
     // within the bound.
     void reRequest(int callbackId, bool snapshot);
+    // Shows a picture file (letterboxed, or as the favicon) once the shared
+    // picture thread has read it; `unreadable` runs instead when it does not
+    // load or is refused. Only the latest picture of each kind asked for the
+    // row's record shows.
+    void showSnapshotFile(const QString &path, std::function<void()> unreadable = {});
+    void showFaviconFile(const QString &path, std::function<void()> unreadable = {});
 
     LibraryItemPtr m_item;
     QWidget *m_owner = nullptr;
@@ -140,6 +148,10 @@ private:
     int m_titleShownWidth = 0;
     RowPicture m_snapshot;
     RowPicture m_favicon;
+    // Count the pictures asked for; a read picture shows only when it is
+    // the latest of its kind.
+    int m_snapshotTicket = 0;
+    int m_faviconTicket = 0;
     QTimer m_timer;
     bool m_showQuality = false;
     bool m_showCC = false;

@@ -472,14 +472,18 @@ void DownloadingOperateWd::setSnapshot(const QString &url)
     if (m_snapshotDone || !is_url(url))
         return;
     const QString path = StoragePath::urlSnapshotPath(url);
-    const QPixmap cached = RowPopups::letterboxedFile(path);
-    if (!cached.isNull()) {
+    const int ticket = ++m_snapshotTicket;
+    RowPopups::letterboxedFileLater(path, this, [this, ticket, url, path](const QPixmap &cached) {
+        if (ticket != m_snapshotTicket)
+            return;
+        if (cached.isNull()) {
+            m_snapshot.request(url, path, 0, &m_imageTimer);
+            return;
+        }
         m_snapshotLabel->setPixmap(cached);
         if (m_fileType != 0)
             m_snapshotDone = true;
-        return;
-    }
-    m_snapshot.request(url, path, 0, &m_imageTimer);
+    });
 }
 
 void DownloadingOperateWd::setSnapshot(const QPixmap &picture)
@@ -489,9 +493,34 @@ void DownloadingOperateWd::setSnapshot(const QPixmap &picture)
 
 void DownloadingOperateWd::setPixmap(const QString &path)
 {
-    const QPixmap canvas = RowPopups::letterboxedFile(path);
-    if (!canvas.isNull())
-        m_snapshotLabel->setPixmap(canvas);
+    showSnapshotFile(path);
+}
+
+void DownloadingOperateWd::showSnapshotFile(const QString &path, std::function<void()> unreadable)
+{
+    const int ticket = ++m_snapshotTicket;
+    RowPopups::letterboxedFileLater(path, this, [this, ticket, unreadable](const QPixmap &canvas) {
+        if (ticket != m_snapshotTicket)
+            return;
+        if (!canvas.isNull())
+            m_snapshotLabel->setPixmap(canvas);
+        else if (unreadable)
+            unreadable();
+    });
+}
+
+void DownloadingOperateWd::showFaviconFile(const QString &path, std::function<void()> unreadable)
+{
+    const int ticket = ++m_faviconTicket;
+    RowPopups::pictureFileLater(path, QSize(RowPopups::kFaviconSide, RowPopups::kFaviconSide), this,
+                                [this, ticket, unreadable](const QPixmap &picture) {
+                                    if (ticket != m_faviconTicket)
+                                        return;
+                                    if (!picture.isNull())
+                                        m_faviconLabel->setPixmap(picture);
+                                    else if (unreadable)
+                                        unreadable();
+                                });
 }
 
 void DownloadingOperateWd::setFavicon(const QString &url)
@@ -499,15 +528,15 @@ void DownloadingOperateWd::setFavicon(const QString &url)
     if (!is_url(url))
         return;
     const QString path = StoragePath::urlSnapshotPath(url);
-    if (QFile::exists(path)) {
-        const QPixmap picture(path);
-        if (!picture.isNull()) {
-            m_faviconLabel->setPixmap(picture);
-            return;
-        }
-        QFile::remove(path);
-    }
     // -2: rows of one site share one favicon download.
+    if (QFile::exists(path)) {
+        // A cached file that does not load is fetched again.
+        showFaviconFile(path, [this, url, path] {
+            QFile::remove(path);
+            m_favicon.request(url, path, -2, &m_imageTimer);
+        });
+        return;
+    }
     m_favicon.request(url, path, -2, &m_imageTimer);
 }
 
@@ -765,7 +794,7 @@ void DownloadingOperateWd::onDownloadDone(int callbackId, int threadIdx)
     if (m_snapshot.finish(callbackId))
         setPixmap(m_snapshot.readyPath);
     else if (m_favicon.finish(callbackId))
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
+        showFaviconFile(m_favicon.readyPath, [this] { m_faviconLabel->setPixmap(QPixmap()); });
 }
 
 void DownloadingOperateWd::onDownloadBegin(int callbackId, int httpCode, qlonglong totoalSize, bool isHttpLive)
@@ -799,7 +828,7 @@ void DownloadingOperateWd::onTimerShowTimeout()
         ++s_snapshotReloads;
     }
     if (!m_favicon.readyPath.isEmpty()) {
-        m_faviconLabel->setPixmap(QPixmap(m_favicon.readyPath));
+        showFaviconFile(m_favicon.readyPath, [this] { m_faviconLabel->setPixmap(QPixmap()); });
         ++s_faviconReloads;
     }
     if (s_snapshotReloads >= 4 && s_faviconReloads >= 4)

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QListWidgetItem;
@@ -110,6 +112,12 @@ private:
     // Requests the picture again after a failure report of `callbackId`,
     // within the bound.
     void reRequest(int callbackId, bool snapshot);
+    // Shows a picture file (letterboxed, or as the favicon) once the shared
+    // picture thread has read it; `unreadable` runs instead when it does not
+    // load or is refused. Only the latest picture of each kind asked for the
+    // row's record shows.
+    void showSnapshotFile(const QString &path, std::function<void()> unreadable = {});
+    void showFaviconFile(const QString &path, std::function<void()> unreadable = {});
 
     int m_fileId = -1;
     int m_state = 0;
@@ -127,6 +135,10 @@ private:
     RowPicture m_snapshot;
     bool m_snapshotDone = false;
     RowPicture m_favicon;
+    // Count the pictures asked for; a read picture shows only when it is
+    // the latest of its kind.
+    int m_snapshotTicket = 0;
+    int m_faviconTicket = 0;
     QTimer m_imageTimer;
 
     QLabel *m_index = nullptr;

@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "core/AppUrl.h"
 #include "core/LinkHelpers.h"
+#include "core/QReplyTimeout.h"
 #include "core/SystemHelpers.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "widgets/AutoCloseMessageBox.h"
@@ -29,6 +30,7 @@ namespace {
 const QString kAccepted = QStringLiteral("00000");
 // Longer replies are cut in the log.
 const int kLoggedReplyBytes = 4096;
+int g_replyTimeoutMs = 10000;
 } // namespace
 
 QString ReportAnIssue::m_city;
@@ -165,7 +167,14 @@ void ReportAnIssue::reportIssue()
     // What a form post carries anyway; said here so the network layer does
     // not warn about it.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    m_manager.post(request, body);
+    // A server that takes the report and never answers would leave the
+    // form sending for good: the abort finishes the reply as a failure.
+    new QReplyTimeout(m_manager.post(request, body), g_replyTimeoutMs);
+}
+
+void ReportAnIssue::setReplyTimeoutMs(int ms)
+{
+    g_replyTimeoutMs = ms;
 }
 
 QString ReportAnIssue::systemInfo(int errorCode, const QString &url) const

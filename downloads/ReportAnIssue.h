@@ -47,8 +47,12 @@ public:
 
     // Builds the request body from the stored values and the two fields and
     // posts it to reportUrl(); an address that is no link sends nothing and
-    // goes back to Editing with the network error line.
+    // goes back to Editing with the network error line. A request that has
+    // not ended within its time limit (10000 ms) is aborted and ends as a
+    // failed one.
     void reportIssue();
+    // Test seam: the report's time limit.
+    static void setReplyTimeoutMs(int ms);
     // The feedback address.
     QString reportUrl() const;
     // Fills `body` with the form body, every value percent-encoded, and

@@ -1,5 +1,6 @@
 #include "downloads/RowPopups.h"
 
+#include "core/OutsidePicture.h"
 #include "widgets/BaseDialog.h"
 
 #include <QApplication>
@@ -89,22 +90,56 @@ QPixmap letterboxed(const QPixmap &picture)
     return canvas;
 }
 
-QPixmap letterboxedFile(const QString &path)
+QImage letterboxed(const QImage &picture)
+{
+    if (picture.height() == 0)
+        return QImage();
+    const int width = int(qint64(picture.width()) * kSnapshotHeight / picture.height());
+    const QImage scaled = picture.scaled(width, kSnapshotHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage canvas(kSnapshotWidth, kSnapshotHeight, QImage::Format_RGB32);
+    canvas.fill(QColor(QStringLiteral("#F7F7F7")));
+    QPainter painter(&canvas);
+    painter.drawImage((kSnapshotWidth - width) / 2, 0, scaled);
+    return canvas;
+}
+
+void letterboxedFileLater(const QString &path, QObject *context, std::function<void(const QPixmap &)> done)
 {
     const QFileInfo file(path);
-    if (!file.exists())
-        return QPixmap();
+    if (!file.exists()) {
+        done(QPixmap());
+        return;
+    }
     const QString key = QStringLiteral("row-letterbox:%1:%2:%3")
                             .arg(path)
                             .arg(file.lastModified().toMSecsSinceEpoch())
                             .arg(file.size());
     QPixmap canvas;
-    if (QPixmapCache::find(key, &canvas))
-        return canvas;
-    canvas = letterboxed(QPixmap(path));
-    if (!canvas.isNull())
-        QPixmapCache::insert(key, canvas);
-    return canvas;
+    if (QPixmapCache::find(key, &canvas)) {
+        done(canvas);
+        return;
+    }
+    // Read just large enough to cover the canvas's height (a wide picture
+    // is cut at the sides).
+    OutsidePicture::later(
+        context,
+        [path] {
+            return letterboxed(OutsidePicture::read(path, QSize(kSnapshotWidth, kSnapshotHeight),
+                                                    OutsidePicture::Fit::Covering));
+        },
+        [key, done = std::move(done)](const QImage &made) {
+            const QPixmap canvas = QPixmap::fromImage(made);
+            if (!canvas.isNull())
+                QPixmapCache::insert(key, canvas);
+            done(canvas);
+        });
+}
+
+void pictureFileLater(const QString &path, const QSize &shownAt, QObject *context,
+                      std::function<void(const QPixmap &)> done)
+{
+    OutsidePicture::readLater(path, shownAt, context,
+                              [done = std::move(done)](const QImage &picture) { done(QPixmap::fromImage(picture)); });
 }
 
 void highlightSelectionLater(QWidget *row, QWidget *owner, bool append)

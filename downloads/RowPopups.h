@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 class BaseDialog;
 class QBoxLayout;
@@ -21,6 +24,9 @@ constexpr int kMenuWidth = 186;
 // The thumbnail's canvas.
 constexpr int kSnapshotWidth = 124;
 constexpr int kSnapshotHeight = 70;
+// A favicon is shown 16 x 16; its file is read at most twice that on a
+// side, for screens of double density.
+constexpr int kFaviconSide = 32;
 
 // An anchor further right than the desktop's right edge - 186 moves 186 px
 // to the left.
@@ -46,11 +52,22 @@ QPushButton *addEntry(QBoxLayout *layout, QWidget *parent, const QString &object
 
 // The picture scaled to 70 px high and centred on a 124 x 70 canvas of
 // #F7F7F7: narrow pictures between grey bars, wide ones cut equally on both
-// sides. A picture of height 0 gives a null pixmap.
+// sides. A picture of height 0 gives a null pixmap. The QImage one runs on
+// any thread.
 QPixmap letterboxed(const QPixmap &picture);
-// The same for a picture file; a file drawn before is not scaled again
-// while it is unchanged. Null when the file does not load.
-QPixmap letterboxedFile(const QString &path);
+QImage letterboxed(const QImage &picture);
+
+// The same for a picture file (a site's, or a downloaded picture), read
+// through OutsidePicture on the shared picture thread, no larger than it
+// needs: `done` gets the canvas in the thread of `context` (null when the
+// file does not load or is refused), unless `context` is gone by then. A
+// file drawn before and unchanged since is not read again: `done` gets its
+// canvas at once. GUI thread.
+void letterboxedFileLater(const QString &path, QObject *context, std::function<void(const QPixmap &)> done);
+// A small picture file (a favicon) read the same way, no larger than
+// `shownAt`.
+void pictureFileLater(const QString &path, const QSize &shownAt, QObject *context,
+                      std::function<void(const QPixmap &)> done);
 
 // 20 ms later, unless `row` or `owner` is gone by then, runs the selection
 // style step on the owner: `append` adds the rule to its style sheet,

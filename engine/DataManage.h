@@ -240,9 +240,12 @@ public:
 
     // --- batch statistics and playlist header -------------------------------
     // Posts the qualities of one batch to the statistics server; the answer
-    // is not read. Any thread: a call from another thread is handed to the
-    // thread of the statistics network manager.
+    // is not read, and the request is aborted when it has not ended within
+    // its time limit (10000 ms). Any thread: a call from another thread is
+    // handed to the thread of the statistics network manager.
     void getBatchDownloadRecordData(QStringList qualities);
+    // Test seam: the statistics requests' time limit. GUI thread.
+    void setStatisticsTimeoutMs(int ms) { m_statisticsTimeoutMs = ms; }
     // The playlist header of a checked item or a download request: the JSON
     // text of its cleaned "playlistTitle" and its "searchType" for items of
     // a playlist, channel, tag or account, else "". Any thread.
@@ -477,6 +480,7 @@ private:
     QThreadPool m_importPool;
     QThread m_libraryDataThread;
     CappedNetworkAccessManager m_statisticsNetwork;
+    int m_statisticsTimeoutMs = 10000;
 
     std::atomic_bool m_batchDownloading{false};
     std::atomic_bool m_batchStop{false};

@@ -5,6 +5,7 @@
 #include "core/Endpoints.h"
 #include "core/Formatting.h"
 #include "core/LinkHelpers.h"
+#include "core/QReplyTimeout.h"
 #include "core/SystemHelpers.h"
 #include "lyrics/LRCUrlConfig.h"
 
@@ -64,6 +65,9 @@ void DataManage::postStatistics(const QUrl &url, const QByteArray &body)
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply *reply = m_statisticsNetwork.post(request, body);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // A server that never answers must not hold the request and its
+    // connection for the rest of the run.
+    new QReplyTimeout(reply, m_statisticsTimeoutMs);
 }
 
 QString DataManage::createPlaylistSaveDir(QJsonObject item, QString saveFolder)

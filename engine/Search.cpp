@@ -7,6 +7,8 @@
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/LinkHelpers.h"
+#include "core/OutsidePicture.h"
+#include "core/QReplyTimeout.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "engine/Quarrioutil.h"
@@ -22,6 +24,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -29,6 +32,12 @@ namespace {
 const int kAlreadyPending = Search::kRequestAlreadyPending;
 // A thumbnail is attempted at most this many times.
 const int kThumbnailAttempts = 10;
+
+// A thumbnail as the receivers get it. Any thread but the GUI thread.
+QImage decodedThumbnail(const QString &path)
+{
+    return OutsidePicture::read(path, QSize(Search::kThumbnailSide, Search::kThumbnailSide));
+}
 
 QString https(SiteHost host)
 {
@@ -278,6 +287,9 @@ void Search::getHttpSearchData(QString url)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply *reply = networkManager->post(request, body.toUtf8());
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // A backend that never answers must not hold the request and its
+    // connection for the rest of the run.
+    new QReplyTimeout(reply, m_searchLogTimeoutMs);
 }
 
 // ---- site search URLs ----
@@ -407,9 +419,11 @@ void Search::run()
         lock.unlock();
 
         request->path = StoragePath::urlSnapshotPath(request->url);
-        if (QFileInfo::exists(request->path) && is_png_file(request->path)) {
-            const QImage image(request->path);
-            emit sUpdateImage(request->callbackId, image);
+        // A cached file that is no PNG or JPEG, does not decode or is
+        // refused is fetched again.
+        const QImage cached = is_png_file(request->path) ? decodedThumbnail(request->path) : QImage();
+        if (!cached.isNull()) {
+            emit sUpdateImage(request->callbackId, cached);
             emit sUpdateImageV2(request->callbackId, request->path);
         } else if (!request->url.isEmpty()) {
             ++request->retryCount;
@@ -460,7 +474,10 @@ void Search::onDownloadDone(int callbackId, int threadIdx)
 
 void Search::deliverThumbnail(int callbackId, const QString &path)
 {
-    const QImage image(path);
-    emit sUpdateImage(callbackId, image);
-    emit sUpdateImageV2(callbackId, path);
+    // Not on the loader thread: it may have been stopped, and the answer
+    // still goes out.
+    QtConcurrent::run(OutsidePicture::pool(), [this, callbackId, path] {
+        emit sUpdateImage(callbackId, decodedThumbnail(path));
+        emit sUpdateImageV2(callbackId, path);
+    });
 }

@@ -23,7 +23,10 @@ class QNetworkAccessManager;
 //
 // The object is also the thumbnail loader's thread: run() is the loader's
 // worker, which finds pictures in the thumbnail cache or downloads them
-// through the download library.
+// through the download library. A picture is decoded off the GUI thread (on
+// the loader thread, or on the shared picture thread once its download has
+// ended), through OutsidePicture and no larger than kThumbnailSide on
+// either side.
 //
 // Threads: the object lives in the GUI thread; every search operation and
 // slot runs there. run() runs on the loader thread. searchRecordMutex guards
@@ -74,6 +77,10 @@ public:
         int callbackId = -1;
     };
 
+    // The longest side of a picture sUpdateImage hands out: twice the
+    // largest place a receiver shows one in (the playlist face, 180 x 100).
+    static constexpr int kThumbnailSide = 360;
+
     static Search *Instance();
 
     // ---- searching (GUI thread) ----
@@ -112,8 +119,11 @@ public:
     void setCurrentSearchType(QString type);
 
     // Posts the search log of a pasted link to the backend; the reply is not
-    // read.
+    // read, and the request is aborted when it has not ended within its time
+    // limit (10000 ms).
     void getHttpSearchData(QString url);
+    // Test seam: the search log's time limit.
+    void setSearchLogTimeoutMs(int ms) { m_searchLogTimeoutMs = ms; }
 
     // ---- site search URLs ----
 
@@ -168,8 +178,10 @@ signals:
                    QString searchType, int requestId);
     void sNewSearch(Search::SiteType source);
     void sAllNewSearch();
-    // A picture asked for with a request id has arrived. Request ids start
-    // at 0, so -1 is never one.
+    // A picture asked for with a request id has arrived, scaled down to
+    // fit kThumbnailSide x kThumbnailSide; a null picture when the file is
+    // none or was refused. Request ids start at 0, so -1 is never one.
+    // Emitted on the loader thread or the shared picture thread.
     void sUpdateImage(int callbackId, QImage img);
     // The same picture as the cache file it was read from.
     void sUpdateImageV2(int callbackId, QString filePath);
@@ -190,7 +202,8 @@ private:
     Search();
 
     void removeSearchRecord(int site);
-    // Loads the picture file and announces it under the request's id.
+    // Decodes the picture file on the shared picture thread and announces
+    // it under the request's id from there.
     void deliverThumbnail(int callbackId, const QString &path);
 
     // Search state; GUI thread only.
@@ -216,4 +229,5 @@ private:
     QList<QSharedPointer<ImageInfo>> thumbnailQueue;
 
     int m_deliveryDelayMs = 1000;
+    int m_searchLogTimeoutMs = 10000;
 };

@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/LocalMediaInput.h"
+#include "core/OutsidePicture.h"
 #include "core/WorkingFile.h"
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
@@ -560,8 +561,12 @@ bool AudioFileParseWork::getCoverByStreamTrack(QString path, QString &coverPath)
     if (!codec)
         return false;
     CodecPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0
-        || avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0)
+        return false;
+    // The frame is a picture from outside: one stating more pixels than
+    // OutsidePicture takes is refused by the decoder before it is decoded.
+    decoder->max_pixels = OutsidePicture::kMaxPixels;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return false;
     FramePtr frame(av_frame_alloc());
     PacketPtr packet(av_packet_alloc());

@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/FileHelpers.h"
+#include "core/OutsidePicture.h"
 #include "lyrics/AudioTagSplices.h"
 #include "lyrics/AudioTagWriter.h"
 #include "lyrics/ID3DataManage.h"
@@ -47,7 +48,8 @@ void runHook(const std::function<void(const ID3Task &)> &seam, const ID3Task &ta
 }
 
 // The cover as the file gets it: JPEG and PNG pictures as they are, any
-// other picture as a JPEG (quality 100). Empty when it is no picture.
+// other picture as a JPEG (quality 100). Empty when it is no picture, or
+// one OutsidePicture refuses.
 QByteArray coverForFile(const QString &coverPath)
 {
     QFile file(coverPath);
@@ -61,7 +63,9 @@ QByteArray coverForFile(const QString &coverPath)
     const QByteArray format = reader.format();
     if (reader.canRead() && (format == "jpeg" || format == "png"))
         return bytes;
-    const QImage image = reader.read(); // QImage is safe outside the GUI thread
+    // Decoded through OutsidePicture: a picture stating more pixels than it
+    // takes is no cover (QImage is safe outside the GUI thread).
+    const QImage image = OutsidePicture::fromData(bytes);
     QByteArray jpeg;
     QBuffer out(&jpeg);
     if (image.isNull() || !out.open(QIODevice::WriteOnly) || !image.save(&out, "JPEG", 100))

@@ -4,6 +4,7 @@
 #include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
 #include "core/LinkHelpers.h"
+#include "core/QReplyTimeout.h"
 #include "core/SystemHelpers.h"
 #include "lyrics/LRCUrlConfig.h"
 
@@ -23,6 +24,7 @@
 namespace {
 
 std::atomic<int> publicIpTimeoutMs{5000};
+std::atomic<int> logTimeoutMs{10000};
 const int kPingTimeoutMs = 3000;
 
 // Guarded by the GUI thread, like every caller of the probe.
@@ -121,8 +123,10 @@ void LyricsRecorder::post(const char *operation, const QString &path, const QByt
     m_manager->clearAccessCache();
     m_manager->clearConnectionCache();
     QNetworkReply *reply = m_manager->post(request, body);
-    // Nothing reads the answer; the reply only has to go away once done.
+    // Nothing reads the answer; the reply only has to go away once done,
+    // and a server that never answers must not hold it for the run.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    new QReplyTimeout(reply, logTimeoutMs);
 }
 
 QString getPublicIP()
@@ -162,6 +166,11 @@ bool isNetworkAvailable()
 void setPublicIpTimeoutMs(int ms)
 {
     publicIpTimeoutMs = ms;
+}
+
+void setLogTimeoutMs(int ms)
+{
+    logTimeoutMs = ms;
 }
 
 void setNetworkProbeAnswer(std::optional<bool> answer)

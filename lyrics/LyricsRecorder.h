@@ -14,7 +14,8 @@ class QNetworkAccessManager;
 // Usage logs on the API server: a search log after every lyrics search
 // result and an import log after every import of audio files. Both are
 // fire-and-forget JSON posts on a fresh connection each; the replies are
-// never read, a log that cannot be sent is lost. Every log carries the
+// never read, a log that cannot be sent is lost, and one that has not ended
+// within its time limit (10000 ms) is aborted. Every log carries the
 // machine's public address, fetched once per run by the first Instance()
 // call. GUI thread.
 class LyricsRecorder : public QObject
@@ -63,7 +64,9 @@ QString getPublicIP();
 // within 3000 ms. Blocks the calling thread without an event loop.
 bool isNetworkAvailable();
 
-// Test seams: the public-address time limit, and a fixed answer for the
-// network probe instead of running ping (std::nullopt: ping again).
+// Test seams: the public-address time limit, the logs' time limit, and a
+// fixed answer for the network probe instead of running ping (std::nullopt:
+// ping again).
 void setPublicIpTimeoutMs(int ms);
+void setLogTimeoutMs(int ms);
 void setNetworkProbeAnswer(std::optional<bool> answer);

@@ -99,6 +99,8 @@ void LyricsSearcher::sendSuggestionRequest(const QString &keyword)
     request.setRawHeader("User-Agent", kSuggestionUserAgent);
     QNetworkReply *reply = m_manager->get(request);
     connect(reply, &QNetworkReply::finished, this, &LyricsSearcher::onReplySuggestionFinished);
+    // The abort finishes the reply as any failed one.
+    new QReplyTimeout(reply, m_lyricsTimeoutMs);
 }
 
 void LyricsSearcher::onReplySuggestionFinished()

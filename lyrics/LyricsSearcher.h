@@ -51,8 +51,8 @@ public:
     bool isCacheValid();
     void loadCacheData();
 
-    // Test seam: the time limit of every "/songs" request and every lyrics
-    // fetch (10000 ms).
+    // Test seam: the time limit of every "/songs" request, every title
+    // suggestion and every lyrics fetch (10000 ms).
     void setLyricsTimeoutMs(int ms) { m_lyricsTimeoutMs = ms; }
 
     // The keyword of the last searchLyrics call.

@@ -13,6 +13,15 @@
 #include <QShowEvent>
 #include <QSpacerItem>
 
+namespace {
+int g_requestTimeoutMs = 10000;
+} // namespace
+
+void MusicHomeSitesBlockWd::setRequestTimeoutMs(int ms)
+{
+    g_requestTimeoutMs = ms;
+}
+
 MusicHomeSitesBlockWd::MusicHomeSitesBlockWd(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::MusicHomeSitesBlockWd)
@@ -50,8 +59,9 @@ void MusicHomeSitesBlockWd::getData()
     if (!wrapper)
         return;
     m_requesting = true;
-    // The body plays no part in a GET.
-    m_callbackId = wrapper->PerformRemoteUrl(m_url, QString(), false);
+    // The body plays no part in a GET. A server that never answers must not
+    // stop every later refresh.
+    m_callbackId = wrapper->PerformRemoteUrl(m_url, QString(), false, g_requestTimeoutMs);
     qDebug().noquote() << "[MusicHomeSitesBlockWd]" << m_url << " [Sites]" << m_callbackId << " BEGIN";
 }
 

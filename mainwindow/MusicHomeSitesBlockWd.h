@@ -20,8 +20,9 @@ class MusicHomeSitesBlockWd;
 // every six minutes.
 //
 // Every answer of Quarrioutil::sPerformRemoteUrl reaches every grid; each
-// keeps only the answer to its own request. A request in flight has no time
-// limit: until it is answered, no other is sent. GUI thread.
+// keeps only the answer to its own request. Until a request in flight is
+// answered, no other is sent; one that has not ended within its time limit
+// (10000 ms) is aborted and answered as a failed one. GUI thread.
 class MusicHomeSitesBlockWd : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     void parseJsonData(const QJsonObject &data);
 
     bool isRequestPending() const { return m_requesting; }
+    // Test seam: the request's time limit.
+    static void setRequestTimeoutMs(int ms);
     // The call id of the last request; -1 before the first.
     int callbackId() const { return m_callbackId; }
     const QTimer &refreshTimer() const { return m_timer; }

@@ -1,8 +1,9 @@
 #include "workspace/CoverThumbnails.h"
 
+#include "core/OutsidePicture.h"
+
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QThread>
@@ -52,9 +53,9 @@ bool CoverThumbnails::find(const QString &path, QPixmap *thumbnail)
     const int ticket = m_nextTicket++;
     m_pending.insert(path, ticket);
     m_threads->start([this, path, ticket]() {
-        QImageReader reader(path);
-        reader.setScaledSize(QSize(kSize, kSize));
-        const QImage image = reader.read();
+        // A song's cover is a picture from outside: one stating more
+        // pixels than OutsidePicture takes is unreadable here.
+        const QImage image = OutsidePicture::read(path, QSize(kSize, kSize), OutsidePicture::Fit::Exactly);
         ++g_fileReads;
         // Queued to this object's thread; the destructor waits for the
         // decodings, so the object outlives the call being queued.

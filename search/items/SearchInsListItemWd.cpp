@@ -7,6 +7,7 @@
 #include "core/Formatting.h"
 #include "core/GAnalytics.h"
 #include "core/InitSkin.h"
+#include "core/OutsidePicture.h"
 #include "core/StoragePath.h"
 #include "engine/DataManage.h"
 #include "engine/PendingPicturePaths.h"
@@ -766,16 +767,24 @@ void SearchInsListItemWd::onUpdateImage(int callbackId, QImage img)
     if (callbackId != thumbnailCallbackId)
         return;
     localThumbnail = StoragePath::urlSnapshotPath(thumbnail);
-    QImage picture;
-    if (!picture.load(localThumbnail) || picture.height() <= 0)
-        return;
-    const int width = int(qint64(picture.width()) * kPreviewHeight / picture.height());
-    QPixmap canvas(kPreviewWidth, kPreviewHeight);
-    canvas.fill(QColor(247, 247, 247));
-    if (width > 0) {
-        QPainter painter(&canvas);
-        painter.drawImage((kPreviewWidth - width) / 2, 0,
-                          picture.scaled(width, kPreviewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
-    ui->searchItemSnapshot->setPixmap(canvas);
+    // The cached file is a site's picture: decoded on the shared picture
+    // thread, just large enough to cover the preview. A file that does not
+    // load (or is refused) leaves the picture shown.
+    OutsidePicture::readLater(
+        localThumbnail, QSize(kPreviewWidth, kPreviewHeight), this,
+        [this, callbackId](const QImage &picture) {
+            if (callbackId != thumbnailCallbackId || picture.height() <= 0)
+                return;
+            const int width = int(qint64(picture.width()) * kPreviewHeight / picture.height());
+            QPixmap canvas(kPreviewWidth, kPreviewHeight);
+            canvas.fill(QColor(247, 247, 247));
+            if (width > 0) {
+                QPainter painter(&canvas);
+                painter.drawImage((kPreviewWidth - width) / 2, 0,
+                                  picture.scaled(width, kPreviewHeight, Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation));
+            }
+            ui->searchItemSnapshot->setPixmap(canvas);
+        },
+        OutsidePicture::Fit::Covering);
 }

@@ -15,6 +15,7 @@
 #include "core/InitSkin.h"
 #include "core/LinkHelpers.h"
 #include "core/LinkTranslatorManage.h"
+#include "core/OutsidePicture.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "core/cjson.h"
@@ -97,22 +98,27 @@ QString text(const QJsonObject &object, const char *key)
 
 namespace SearchThumbnail {
 
-QPixmap boxed(const QPixmap &picture)
+QImage boxed(const QImage &picture)
 {
     if (picture.isNull() || picture.height() <= 0)
-        return QPixmap();
+        return QImage();
     const int width = int(qint64(picture.width()) * kThumbnailHeight / picture.height());
-    QPixmap box(kThumbnailWidth, kThumbnailHeight);
+    QImage box(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB32);
     box.fill(QColor(QStringLiteral("#F7F7F7")));
     if (width > 0) {
         QPainter painter(&box);
-        painter.drawPixmap((kThumbnailWidth - width) / 2, 0,
-                           picture.scaled(width, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage((kThumbnailWidth - width) / 2, 0,
+                          picture.scaled(width, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     return box;
 }
 
-bool cutToBand(QPixmap &picture)
+QPixmap boxed(const QPixmap &picture)
+{
+    return QPixmap::fromImage(boxed(picture.toImage()));
+}
+
+bool cutToBand(QImage &picture, const QSize &stated)
 {
     const int w = picture.width();
     const int h = picture.height();
@@ -121,18 +127,23 @@ bool cutToBand(QPixmap &picture)
     if (h <= band || band <= 0)
         return false;
     picture = picture.copy(0, (h - band) / 2, w, band);
-    if (w > kBandShrinkAbove || band > kBandShrinkAbove)
+    // Whether the band is large is a question about the site's picture,
+    // which may have been read smaller.
+    const QSize original = stated.isValid() ? stated : QSize(w, h);
+    const int originalBand = int(original.width() * double(kBandHeight) / double(kBandWidth));
+    if (original.width() > kBandShrinkAbove || originalBand > kBandShrinkAbove)
         picture = picture.scaled(kBandWidth, kBandHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return true;
 }
 
-QPixmap prepareFetched(const QString &filePath, bool *written, QString *error)
+QImage prepareFetched(const QString &filePath, bool *written, QString *error)
 {
     if (written)
         *written = false;
-    QPixmap picture;
-    if (!picture.load(filePath))
-        return QPixmap();
+    const QSize stated = OutsidePicture::acceptedSize(filePath);
+    QImage picture = OutsidePicture::read(filePath, QSize(kReadSide, kReadSide));
+    if (picture.isNull())
+        return QImage();
     const QFileInfo info(filePath);
     // The corners are rounded before the cut. When the band lies clear of
     // the rounded corners, rounding changes nothing the band keeps, and the
@@ -141,8 +152,8 @@ QPixmap prepareFetched(const QString &filePath, bool *written, QString *error)
     const int top = (picture.height() - band) / 2;
     const bool clearOfCorners = band > 0 && top >= kThumbnailRadius && picture.height() - (top + band) >= kThumbnailRadius;
     if (!(info.exists() && clearOfCorners))
-        picture = rounded_pixmap(picture, kThumbnailRadius);
-    if (!info.exists() || !cutToBand(picture))
+        picture = rounded_image(picture, kThumbnailRadius);
+    if (!info.exists() || !cutToBand(picture, stated))
         return picture;
 
     // The file is the thumbnail cache's entry for the URL, which other rows
@@ -166,6 +177,17 @@ QPixmap prepareFetched(const QString &filePath, bool *written, QString *error)
     if (error)
         *error = failure;
     return picture;
+}
+
+QImage boxedFromFile(const QString &filePath)
+{
+    return boxed(OutsidePicture::read(filePath, QSize(kReadSide, kReadSide)));
+}
+
+QImage roundedFromFile(const QString &filePath)
+{
+    const QImage picture = OutsidePicture::read(filePath, QSize(kReadSide, kReadSide));
+    return picture.isNull() ? QImage() : rounded_image(picture, kThumbnailRadius);
 }
 
 } // namespace SearchThumbnail
@@ -341,13 +363,18 @@ void SearchListItemWd::setDuration(QString duration, bool isShort)
     }
 }
 
-bool SearchListItemWd::showBoxedThumbnail(const QPixmap &picture)
+void SearchListItemWd::showThumbnailLater(std::function<QImage()> prepare, const QString &filePath, bool remember)
 {
-    const QPixmap box = SearchThumbnail::boxed(picture);
-    if (box.isNull())
-        return false;
-    ui->searchItemSnapshot->setPixmap(box);
-    return true;
+    const int ticket = ++thumbnailTicket;
+    const bool boxed = siteType == Search::SiteTikTok;
+    OutsidePicture::later(this, std::move(prepare), [this, ticket, boxed, filePath, remember](const QImage &picture) {
+        if (ticket != thumbnailTicket)
+            return;
+        if (remember && !picture.isNull())
+            m_thumbnailMap.insert(uuid(), filePath);
+        if (!boxed || !picture.isNull())
+            ui->searchItemSnapshot->setPixmap(QPixmap::fromImage(picture));
+    });
 }
 
 void SearchListItemWd::setThumbnail(QString url)
@@ -357,16 +384,15 @@ void SearchListItemWd::setThumbnail(QString url)
     // the rows of every page: a file counts only when it is this URL's.
     const QString remembered = uuid() != -1 ? m_thumbnailMap.value(uuid()) : QString();
     if (!remembered.isEmpty() && (remembered == StoragePath::urlSnapshotPath(url) || remembered == url)) {
-        QPixmap picture;
-        const bool loaded = picture.load(remembered);
-        if (siteType == Search::SiteTikTok) {
-            if (loaded)
-                showBoxedThumbnail(picture);
-        } else {
-            ui->searchItemSnapshot->setPixmap(loaded ? rounded_pixmap(picture, kThumbnailRadius) : QPixmap());
-        }
+        // The file is a site's picture: read on the shared picture thread,
+        // the placeholder showing meanwhile.
+        if (siteType == Search::SiteTikTok)
+            showThumbnailLater([remembered] { return SearchThumbnail::boxedFromFile(remembered); }, remembered, false);
+        else
+            showThumbnailLater([remembered] { return SearchThumbnail::roundedFromFile(remembered); }, remembered, false);
         return;
     }
+    ++thumbnailTicket;
     thumbnailCallbackId = Search::Instance()->downloadThumbnail(url);
 }
 
@@ -374,18 +400,11 @@ void SearchListItemWd::onUpdateImage(int callbackId, QString filePath)
 {
     if (callbackId != thumbnailCallbackId)
         return;
-    if (siteType == Search::SiteTikTok) {
-        QPixmap picture;
-        if (!picture.load(filePath))
-            return;
-        m_thumbnailMap.insert(uuid(), filePath);
-        showBoxedThumbnail(picture);
-        return;
-    }
-    const QPixmap shown = SearchThumbnail::prepareFetched(filePath);
-    if (!shown.isNull())
-        m_thumbnailMap.insert(uuid(), filePath);
-    ui->searchItemSnapshot->setPixmap(shown);
+    // Read (and cut and written back) on the shared picture thread.
+    if (siteType == Search::SiteTikTok)
+        showThumbnailLater([filePath] { return SearchThumbnail::boxedFromFile(filePath); }, filePath, true);
+    else
+        showThumbnailLater([filePath] { return SearchThumbnail::prepareFetched(filePath); }, filePath, true);
 }
 
 void SearchListItemWd::setChecked(bool checked)
@@ -650,14 +669,22 @@ void SearchListItemWd::onAdInfoUpdate()
     // Only the picture the download library stored for the banner, in the
     // snapshot folder, is ever read.
     const QString snapshotFolder = QFileInfo(StoragePath::urlSnapshotPath(QStringLiteral("banner"))).absolutePath();
-    QPixmap picture;
-    if (path_is_inside(item->newProductBannerUrl, snapshotFolder) && QFileInfo::exists(item->newProductBannerUrl)
-        && picture.load(item->newProductBannerUrl)) {
-        detailUi->adPic->move(item->x, item->y);
-        detailUi->adPic->setFixedSize(int(qBound<qint64>(0, width, QWIDGETSIZE_MAX)),
-                                      int(qBound<qint64>(0, height, QWIDGETSIZE_MAX)));
-        detailUi->adPic->setScaledContents(true);
-        detailUi->adPic->setPixmap(picture);
+    const QString banner = item->newProductBannerUrl;
+    if (path_is_inside(banner, snapshotFolder) && QFileInfo::exists(banner)) {
+        const QPoint at(item->x, item->y);
+        const QSize place(int(qBound<qint64>(0, width, QWIDGETSIZE_MAX)), int(qBound<qint64>(0, height, QWIDGETSIZE_MAX)));
+        // The server's picture, decoded on the shared picture thread no
+        // larger than its place (where the label stretches it); placed once
+        // it has decoded.
+        QLabel *label = detailUi->adPic;
+        OutsidePicture::readLater(banner, place, label, [label, at, place](const QImage &picture) {
+            if (picture.isNull())
+                return;
+            label->move(at);
+            label->setFixedSize(place);
+            label->setScaledContents(true);
+            label->setPixmap(QPixmap::fromImage(picture));
+        });
     }
     detailUi->adBlock->setFixedHeight(bannerExtent(*item));
     showAd(true);

@@ -4,11 +4,13 @@
 #include "core/LanguageNotify.h"
 #include "search/items/BaseSearchItemObject.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -222,6 +224,7 @@ public:
     QWidget *ownerPage;                // the search page
     QString thumbnail;                 // thumbnail URL
     int thumbnailCallbackId = -1;      // id of the pending thumbnail request
+    int thumbnailTicket = 0;           // counts the thumbnails asked for; the latest one shows
     QString title;                     // full title
     QString duration;
     QString url;                       // page URL of the hit
@@ -254,9 +257,12 @@ public:
     bool parseTipShown = false;        // the parse-download tip was shown for this row
 
 private:
-    // Shows a picture of a TikTok hit, boxed at the thumbnail's height on
-    // the light background; false when the picture has no height.
-    bool showBoxedThumbnail(const QPixmap &picture);
+    // Shows the thumbnail a file gives once the shared picture thread has
+    // read it (`prepare` runs there): remembered under the row's uuid when
+    // `remember` and the file gave a picture; a TikTok row keeps what it
+    // shows when it gave none, any other row shows an empty picture. Only
+    // the latest thumbnail the row asked for is shown.
+    void showThumbnailLater(std::function<QImage()> prepare, const QString &filePath, bool remember);
     // The Download button's title and arrow by the detail state.
     void setDownloadButtonTexts();
     bool isPanelStateShown() const;
@@ -284,24 +290,41 @@ private:
 };
 
 // The picture processing of the result rows' thumbnails, kept apart from the
-// widget so it can be measured and tested on its own. GUI thread (pixmaps).
+// widget so it can be measured and tested on its own. The functions on
+// QImage and files run on any thread (the rows run them on the shared
+// picture thread); the one on QPixmap in the GUI thread.
 namespace SearchThumbnail {
+
+// A thumbnail file is a site's picture: it is read through OutsidePicture,
+// no larger than this on either side (far above what a row shows, so that
+// the band below is cut from the picture as the site made it, up to that
+// size).
+constexpr int kReadSide = 1024;
 
 // A portrait picture (a TikTok clip's) scaled to height 90 keeping its
 // aspect ratio and centred on a 160 x 90 picture of #F7F7F7. A null picture
 // for a picture without height.
+QImage boxed(const QImage &picture);
 QPixmap boxed(const QPixmap &picture);
 
 // Cuts a wide picture to the row's 124 : 70 band around its middle and
-// shrinks a band larger than 500 pixels to 124 x 70. False, with the
-// picture unchanged, when it is not taller than that band.
-bool cutToBand(QPixmap &picture);
+// shrinks a band larger than 500 pixels (of the picture as `stated`, its
+// size before it was read smaller; its own size when invalid) to 124 x 70.
+// False, with the picture unchanged, when it is not taller than that band.
+bool cutToBand(QImage &picture, const QSize &stated = QSize());
 
 // Rounds, cuts and shrinks a fetched thumbnail as the row shows it and
 // writes the cut picture back over `filePath` when it was cut, whole or not
 // at all; a file without write permission is left as it is. Returns the
-// picture to show (null when the file does not load); *written tells
-// whether the file was replaced, *error why not when a write failed.
-QPixmap prepareFetched(const QString &filePath, bool *written = nullptr, QString *error = nullptr);
+// picture to show (null when the file does not load or is refused);
+// *written tells whether the file was replaced, *error why not when a
+// write failed.
+QImage prepareFetched(const QString &filePath, bool *written = nullptr, QString *error = nullptr);
+
+// The picture of a thumbnail file as a row shows it without cutting it:
+// boxed (a TikTok row's) or with rounded corners; null when the file does
+// not load or is refused.
+QImage boxedFromFile(const QString &filePath);
+QImage roundedFromFile(const QString &filePath);
 
 } // namespace SearchThumbnail

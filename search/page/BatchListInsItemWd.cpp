@@ -129,7 +129,11 @@ void BatchListInsItemWd::onUpdateImage(int callbackId, QImage img)
 {
     if (callbackId != m_thumbnailCallbackId || img.isNull())
         return;
-    m_form.batchItemSnapshot->setPixmap(QPixmap::fromImage(img));
+    // Kept at the size the row shows it (the label stretches its picture
+    // to its own size), not at the size it came in.
+    QLabel *snapshot = m_form.batchItemSnapshot;
+    snapshot->setPixmap(QPixmap::fromImage(
+        img.scaled(snapshot->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 void BatchListInsItemWd::onBatchItemCheckboxToggled(bool bToggled)

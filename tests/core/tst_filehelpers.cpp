@@ -1,6 +1,7 @@
 #include "core/FileHelpers.h"
 #include "core/WorkingFile.h"
 #include "tests/core/TestFiles.h"
+#include "tests/support/LargePng.h"
 #include "tests/support/OutsideAddresses.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnprivilegedRun.h"
@@ -314,6 +315,7 @@ private slots:
         QTest::newRow("gif") << "gif" << false;
         QTest::newRow("bmp") << "bmp" << false;
         QTest::newRow("text named .png") << "text" << false;
+        QTest::newRow("PNG stating 12000 x 12000 pixels") << "large" << false;
         QTest::newRow("missing") << "missing" << false;
     }
 
@@ -333,6 +335,8 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
+        } else if (kind == QLatin1String("large")) {
+            QVERIFY(LargePng::writeTo(path));
         } else if (kind == QLatin1String("text")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -389,6 +389,25 @@ private slots:
         QTRY_VERIFY(worker()->findChildren<QNetworkAccessManager *>().isEmpty());
     }
 
+    // A collector that never answers the start-up cookie request: the
+    // request ends at its time limit, and its manager goes.
+    void silentCookieRequestEnds()
+    {
+        m_analytics.reset();
+        m_server->setFallback([](const HttpRequest &) {
+            HttpResponse silent;
+            silent.neverAnswer = true;
+            return silent;
+        });
+        GAnalyticsWorker::setCookieTimeout(200);
+        m_analytics = std::make_unique<GAnalytics>();
+        GAnalyticsWorker::setCookieTimeout(GAnalyticsWorker::kDefaultPostTimeoutMs);
+        QTRY_COMPARE(m_server->requests().size(), 1);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[GAnalyticsWorker get cookie error\\]")));
+        QTRY_VERIFY(worker()->findChildren<QNetworkAccessManager *>().isEmpty());
+        QTRY_COMPARE(m_server->openConnections(), 0);
+    }
+
     void replacingTheManagerDuringAPost()
     {
         m_server->route("POST", kCollect, [](const HttpRequest &) {

@@ -11,6 +11,8 @@
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/HlsPlaylist.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -95,6 +97,7 @@ private slots:
         Endpoints::setAllOrigins(m_server.url());
         m_server.route("GET", QStringLiteral("/cover/fetched.jpg"), HttpResponse::text(200, encodedPicture("JPEG"), "image/jpeg"));
         m_server.route("GET", QStringLiteral("/cover/missing.jpg"), HttpResponse::text(404, "gone"));
+        m_server.route("GET", QStringLiteral("/cover/large.png"), HttpResponse::text(200, LargePng::bytes(), "image/png"));
         setImageDownloadTimeout(2000);
     }
 
@@ -203,6 +206,34 @@ private slots:
             QCOMPARE(m_server.requestCount(QStringLiteral("/cover/cached.png")), 0);
         if (cover == QLatin1String("fetched"))
             QCOMPARE(m_server.requestCount(QStringLiteral("/cover/fetched.jpg")), 1);
+    }
+
+    // A thumbnail of half a megabyte stating 12000 x 12000 pixels, in the
+    // cache and as fetched again, is left out unread: the peak memory stays
+    // where it was, and the song is tagged without a cover.
+    void largeCoverIsLeftOut()
+    {
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        installFakeFfmpeg(kCopyInput);
+        const QString input = path(QStringLiteral("download.mp3"));
+        QVERIFY(writeWholeFile(input, "ID3 pretend audio"));
+        const QString url = coverUrl(QStringLiteral("large.png"));
+        const QString cached = StoragePath::urlSnapshotPath(url);
+        QVERIFY(LargePng::writeTo(cached));
+
+        PeakMemory peak;
+        peak.start();
+        QVERIFY(jpeg_cover(cached).isEmpty());
+        QVERIFY(!QFile::exists(cached + QStringLiteral(".jpg")));
+        QCOMPARE(set_mp3_metadata(input, url, QStringLiteral("Song"), QString(), QString(), QString(), true), 0);
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        QStringList expected = kInput;
+        expected.last() = input;
+        expected << "-c:a" << "copy" << "-metadata" << "title=Song" << "-id3v2_version" << "3" << "-y"
+                 << recordedArguments().constLast();
+        QCOMPARE(recordedArguments(), expected);
+        QCOMPARE(readWholeFile(input), QByteArray("ID3 pretend audio"));
     }
 
     void realFfmpegWritesTagsAndFrontCover()

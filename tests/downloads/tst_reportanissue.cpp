@@ -501,6 +501,26 @@ private slots:
         QTest::qWait(50);
     }
 
+    // A feedback server that takes the report and never answers: the
+    // request ends at its time limit, and the form goes back to editing
+    // with the network error line, the report kept for another try.
+    void silentServerEndsAtTheTimeLimit()
+    {
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        FeedbackServer feedback(silent);
+        ReportAnIssue::setReplyTimeoutMs(200);
+        Form form;
+        form.submit(QStringLiteral("me@example.org"), QStringLiteral("it failed"));
+        QVERIFY(feedback.server.waitForRequests(devServerFeedbackPath(), 1, 10000));
+        QVERIFY(form.sending());
+        QTRY_VERIFY(form.editing());
+        ReportAnIssue::setReplyTimeoutMs(10000);
+        QCOMPARE(form.error->text(), kNetworkError);
+        QCOMPARE(form.description->toPlainText(), QStringLiteral("it failed"));
+        QTRY_COMPARE(feedback.server.openConnections(), 0);
+    }
+
     // The development server takes a report, answers "00000" and writes the
     // decoded fields to its log.
     void developmentServerTakesTheReport()

@@ -6,7 +6,10 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadingOperateWd.h"
 #include "downloads/RowPopups.h"
+#include "core/OutsidePicture.h"
 #include "engine/Quarrioutil.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -16,6 +19,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 namespace {
 QByteArray png(const QSize &size, const QColor &colour)
@@ -43,6 +47,14 @@ QImage shown(QWidget *row, const char *label)
 QColor centre(const QImage &image)
 {
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Lets the pictures the rows handed to the shared picture thread be read
+// and shown.
+void settlePictures()
+{
+    OutsidePicture::pool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 // One row of each kind in a list.
@@ -111,11 +123,12 @@ private slots:
         rows.downloading->setFavicon(favicon);
         rows.downloaded->setSnapshot(thumbnail);
         rows.downloaded->setFavicon(favicon);
-        QCOMPARE(centre(shown(rows.downloading, "downloadingSnapshot")), QColor(Qt::green));
-        QCOMPARE(centre(shown(rows.downloaded, "downloadedSnapshot")), QColor(Qt::green));
-        QCOMPARE(centre(shown(rows.downloading, "downloadingFavicon")), QColor(Qt::yellow));
+        // Read on the shared picture thread.
+        QTRY_COMPARE(centre(shown(rows.downloading, "downloadingSnapshot")), QColor(Qt::green));
+        QTRY_COMPARE(centre(shown(rows.downloaded, "downloadedSnapshot")), QColor(Qt::green));
+        QTRY_COMPARE(centre(shown(rows.downloading, "downloadingFavicon")), QColor(Qt::yellow));
         // The downloaded row keeps its favicons beside, with ".ico".
-        QCOMPARE(centre(shown(rows.downloaded, "downloadedFavicon")), QColor(Qt::magenta));
+        QTRY_COMPARE(centre(shown(rows.downloaded, "downloadedFavicon")), QColor(Qt::magenta));
         QTest::qWait(100);
         QCOMPARE(m_server.requests().size(), 0);
         QCOMPARE(rows.downloading->snapshotCallId(), -1);
@@ -306,11 +319,44 @@ private slots:
         QCOMPARE(rows.downloading->snapshotCallId(), -1);
         QCOMPARE(rows.downloaded->snapshotCallId(), -1);
         QCOMPARE(shown(rows.downloaded, "downloadedSnapshot"), placeholder);
-        // A local picture is drawn at once.
+        // A local picture (a downloaded photo) is drawn without a download.
         const QString local = m_dir.filePath(QStringLiteral("local.png"));
         QVERIFY(write(local, png({40, 40}, Qt::darkGreen)));
         rows.downloaded->setSnapshot(local);
-        QCOMPARE(centre(shown(rows.downloaded, "downloadedSnapshot")), QColor(Qt::darkGreen));
+        QTRY_COMPARE(centre(shown(rows.downloaded, "downloadedSnapshot")), QColor(Qt::darkGreen));
+        QCOMPARE(rows.downloaded->snapshotCallId(), -1);
+    }
+
+    // Pictures of half a megabyte stating 12000 x 12000 pixels, cached for
+    // a dead link or downloaded as a photo, are refused unread: the peak
+    // memory stays where it was and the rows keep their placeholders.
+    void largePicturesAreRefusedUnread()
+    {
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        const QString url = m_server.url() + route(HttpResponse::text(404, "gone"));
+        QVERIFY(LargePng::writeTo(StoragePath::urlSnapshotPath(url)));
+        QVERIFY(LargePng::writeTo(StoragePath::urlSnapshotPath(url) + ".ico"));
+        const QString photo = m_dir.filePath(QStringLiteral("large-photo.png"));
+        QVERIFY(LargePng::writeTo(photo));
+        Rows rows;
+        const QImage placeholder = shown(rows.downloaded, "downloadedSnapshot");
+        const QImage noSnapshot = shown(rows.downloading, "downloadingSnapshot");
+        const QImage noFavicon = shown(rows.downloading, "downloadingFavicon");
+
+        PeakMemory peak;
+        peak.start();
+        rows.downloading->setSnapshot(url);
+        rows.downloading->setFavicon(url);
+        rows.downloaded->setSnapshot(photo);
+        rows.downloaded->setFavicon(url);
+        settlePictures();
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        QCOMPARE(shown(rows.downloaded, "downloadedSnapshot"), placeholder);
+        QCOMPARE(shown(rows.downloading, "downloadingSnapshot"), noSnapshot);
+        QCOMPARE(shown(rows.downloading, "downloadingFavicon"), noFavicon);
+        QVERIFY(shown(rows.downloaded, "downloadedFavicon").isNull());
+        QCOMPARE(rows.downloaded->snapshotCallId(), -1);
     }
 
     void letterboxing_data()

@@ -542,6 +542,25 @@ private slots:
         Endpoints::reset();
     }
 
+    // A statistics server that takes the record and never answers: the
+    // request ends at its time limit and lets go of its connection.
+    void statisticsEndAtTheirTimeLimit()
+    {
+        TestHttpServer server;
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        server.route("POST", "/statistics/batchDownloadRecord", silent);
+        QVERIFY(server.listen(true));
+        Endpoints::setOrigin(Endpoints::Statistics, server.url() + "/statistics");
+        m_model->setStatisticsTimeoutMs(200);
+
+        m_model->getBatchDownloadRecordData({QStringLiteral("128k")});
+        QVERIFY(server.waitForRequests(QStringLiteral("/statistics/batchDownloadRecord"), 1, 10000));
+        QTRY_COMPARE(server.openConnections(), 0);
+        m_model->setStatisticsTimeoutMs(10000);
+        Endpoints::reset();
+    }
+
     void playlistHeader_data()
     {
         QTest::addColumn<QString>("type");

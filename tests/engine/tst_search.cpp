@@ -554,6 +554,27 @@ private slots:
         Endpoints::reset();
     }
 
+    // A backend that takes the search log and never answers: the request
+    // ends at its time limit and lets go of its connection.
+    void searchLogEndsAtItsTimeLimit()
+    {
+        TestHttpServer server;
+        server.setFallback([](const HttpRequest &) {
+            HttpResponse silent;
+            silent.neverAnswer = true;
+            return silent;
+        });
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        m_search->setSearchLogTimeoutMs(200);
+
+        m_search->getHttpSearchData(QStringLiteral("https://www.youtube.com/watch?v=1"));
+        QTRY_COMPARE(server.requests().size(), 1);
+        QTRY_COMPARE(server.openConnections(), 0);
+        m_search->setSearchLogTimeoutMs(10000);
+        Endpoints::reset();
+    }
+
     void hubSignalsAndSetters()
     {
         QSignalSpy typeChange(m_search, &Search::sSearchTypeChange);

@@ -1,17 +1,22 @@
 // The thumbnail loader against the fake download library: ids, the cache,
-// retries after failed beginnings, delivery after the download's end, and
-// stopping and restarting the loader thread.
+// retries after failed beginnings, delivery after the download's end,
+// stopping and restarting the loader thread, and pictures decoded small and
+// off the GUI thread.
 #include "core/FileHelpers.h"
 #include "core/StoragePath.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QThread>
 
 namespace {
@@ -46,6 +51,7 @@ struct Delivery
     QSize size;      // of the image; invalid for a null one
     QString path;
     bool inGuiThread = false;
+    bool emittedInGuiThread = false;
 };
 
 } // namespace
@@ -59,6 +65,8 @@ private:
     Search *m_search = nullptr;
     QList<Delivery> m_deliveries;
     QObject *m_receiver = nullptr;
+    QMutex m_emittedMutex;
+    QHash<int, bool> m_emittedInGuiThread; // by request id, under m_emittedMutex
 
     QList<Delivery> deliveriesOf(int id) const
     {
@@ -105,9 +113,17 @@ private slots:
         m_search->setDeliveryDelayMs(20);
 
         m_receiver = new QObject(this);
+        connect(
+            m_search, &Search::sUpdateImage, m_receiver,
+            [this](int id) {
+                QMutexLocker lock(&m_emittedMutex);
+                m_emittedInGuiThread.insert(id, QThread::currentThread() == thread());
+            },
+            Qt::DirectConnection);
         connect(m_search, &Search::sUpdateImage, m_receiver, [this](int id, const QImage &image) {
+            QMutexLocker lock(&m_emittedMutex);
             m_deliveries << Delivery{QStringLiteral("image"), id, image.isNull() ? QSize() : image.size(), QString(),
-                                     QThread::currentThread() == thread()};
+                                     QThread::currentThread() == thread(), m_emittedInGuiThread.value(id)};
         });
         connect(m_search, &Search::sUpdateImageV2, m_receiver, [this](int id, const QString &path) {
             m_deliveries << Delivery{QStringLiteral("path"), id, QSize(), path, QThread::currentThread() == thread()};
@@ -263,6 +279,70 @@ private slots:
         const int id = m_search->downloadThumbnail(QStringLiteral("https://img.example/vanished.png"));
         QTRY_VERIFY(delivered(id));
         QVERIFY(!deliveriesOf(id).at(0).size.isValid());
+    }
+
+    void picturesAreDecodedSmallOffTheGuiThread_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("cached 1280 x 720") << true << QSize(1280, 720) << QSize(360, 202);
+        QTest::newRow("downloaded 1280 x 720") << false << QSize(1280, 720) << QSize(360, 202);
+        QTest::newRow("downloaded 360 x 640") << false << QSize(360, 640) << QSize(202, 360);
+        QTest::newRow("downloaded 200 x 100, its own size") << false << QSize(200, 100) << QSize(200, 100);
+    }
+
+    void picturesAreDecodedSmallOffTheGuiThread()
+    {
+        QFETCH(bool, cached);
+        QFETCH(QSize, size);
+        QFETCH(QSize, expected);
+        const QString url = QStringLiteral("https://img.example/sized/") + QTest::currentDataTag();
+        const QString path = StoragePath::urlSnapshotPath(url);
+        QFile::remove(path);
+        if (cached)
+            QVERIFY(writeBytes(path, pictureBytes("PNG", size)));
+        else
+            answerDownloads({}, pictureBytes("JPEG", size));
+
+        const int id = m_search->downloadThumbnail(url);
+        QTRY_VERIFY(delivered(id));
+        QCOMPARE(deliveriesOf(id).at(0).size, expected);
+        QVERIFY(!deliveriesOf(id).at(0).emittedInGuiThread);
+        QCOMPARE(deliveriesOf(id).at(1).path, path);
+        QCOMPARE(fake().count("downloadFile"), cached ? 0 : 1);
+    }
+
+    // A PNG of half a megabyte stating 12000 x 12000 pixels, cached or
+    // downloaded, is refused unread: the peak memory stays where it was and
+    // the receivers get no picture.
+    void largePictureIsRefusedUndecoded_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("cached") << true;
+        QTest::newRow("downloaded") << false;
+    }
+
+    void largePictureIsRefusedUndecoded()
+    {
+        QFETCH(bool, cached);
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        const QByteArray large = LargePng::bytes();
+        const QString url = QStringLiteral("https://img.example/large/") + QTest::currentDataTag();
+        const QString path = StoragePath::urlSnapshotPath(url);
+        QFile::remove(path);
+        if (cached)
+            QVERIFY(writeBytes(path, large));
+        answerDownloads({}, large);
+
+        PeakMemory peak;
+        peak.start();
+        const int id = m_search->downloadThumbnail(url);
+        QTRY_VERIFY(delivered(id));
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        QVERIFY(!deliveriesOf(id).at(0).size.isValid());
+        QCOMPARE(deliveriesOf(id).at(1).path, path);
     }
 
     void reportsOfOtherDownloadsChangeNothing()

@@ -7,6 +7,7 @@
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
 #include "tests/support/TestEnvironment.h"
@@ -756,6 +757,23 @@ private slots:
         const FramePtr frame = redFrame(AV_PIX_FMT_YUV420P, 16, 16);
         QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
         QVERIFY(!QFileInfo::exists(path("no folder")));
+    }
+
+    // A video stream whose frames state 8000 x 8000 pixels (96 MB once
+    // decoded) gives no cover: its frame is refused before it is decoded,
+    // and the peak memory stays where it was.
+    void largeVideoFrameIsNoCover()
+    {
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.25).videoStream("yuvj420p", QSize(8000, 8000)),
+                     "large frame.m4a"));
+        QString cover = path("large frame.jpg");
+        PeakMemory peak;
+        peak.start();
+        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("large frame.m4a"), cover));
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        QVERIFY(!QFileInfo::exists(cover));
     }
 
     void getCoverByStreamTrackWithoutVideo()

@@ -10,6 +10,8 @@
 #include "lyrics/LyricTextFormats.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/LargeGif.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -582,6 +584,7 @@ private slots:
         QTest::newRow("audio missing") << "no audio";
         QTest::newRow("cover missing") << "no cover";
         QTest::newRow("cover is no picture") << "bad cover";
+        QTest::newRow("cover states 12000 x 12000 pixels") << "large cover";
         QTest::newRow("lyric path is the audio path") << "audio.lrc";
         QTest::newRow("no audio inside") << "not audio";
         QTest::newRow("read-only folder") << "read-only";
@@ -609,6 +612,14 @@ private slots:
             info.localCover = path(QStringLiteral("cover.png"));
             QVERIFY(writeWholeFile(info.localCover, "not a picture"));
         }
+        // A picture that is neither JPEG nor PNG goes in as a JPEG copy; one
+        // past the pixel limit is refused unread.
+        PeakMemory peak;
+        if (fault == QLatin1String("large cover")) {
+            info.localCover = path(QStringLiteral("cover.gif"));
+            QVERIFY(writeWholeFile(info.localCover, largeGif()));
+            peak.start();
+        }
         bool immutable = false;
         if (fault == QLatin1String("read-only")) {
             if (geteuid() == 0)
@@ -635,6 +646,8 @@ private slots:
         else if (fault == QLatin1String("read-only"))
             QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+        if (fault == QLatin1String("large cover") && PeakMemory::canMeasure())
+            QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
         QCOMPARE(result, -1);
         if (fault == QLatin1String("no audio")) {
             QVERIFY(!QFile::exists(audio));

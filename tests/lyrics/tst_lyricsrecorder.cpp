@@ -210,6 +210,27 @@ private slots:
                                                      {"file_size", 3000000}}));
     }
 
+    // A server that takes the logs and never answers: each request ends at
+    // its time limit and lets go of its connection.
+    void silentServerEndsTheLogs()
+    {
+        TestHttpServer silent;
+        HttpResponse never;
+        never.neverAnswer = true;
+        silent.route("POST", kSearchLog, never);
+        silent.route("POST", kImportLog, never);
+        QVERIFY(silent.listen(true));
+        LyricsRecorder *recorder = LyricsRecorder::Instance();
+        Endpoints::setAllOrigins(silent.url());
+        setLogTimeoutMs(200);
+        recorder->searchLogLyrics(1, QStringLiteral("{}"), QStringLiteral("grace"));
+        recorder->importLogFiles({{{"id", 1}}});
+        QVERIFY(silent.waitForRequests(kSearchLog));
+        QVERIFY(silent.waitForRequests(kImportLog));
+        QTRY_COMPARE(silent.openConnections(), 0);
+        setLogTimeoutMs(10000);
+    }
+
     // A base that is not a link sends nothing.
     void invalidBase_data()
     {

@@ -430,6 +430,22 @@ private slots:
         QCOMPARE(got, emitted);
     }
 
+    // A catalogue service that never answers the suggestion: the request
+    // ends at its time limit, with the empty suggestion of any failure.
+    void silentSuggestionEndsAtTheTimeLimit()
+    {
+        m_server.clearRoutes();
+        m_server.route("GET", kSuggestion, silent());
+        routeSongs([](const QString &, int) { return HttpResponse::json(envelope(200, QJsonArray())); });
+        LyricsSearcher searcher;
+        searcher.setLyricsTimeoutMs(200);
+        QSignalSpy results(&searcher, &LyricsSearcher::sSearchResult);
+        QSignalSpy suggestions(&searcher, &LyricsSearcher::sSuggestionLyc);
+        QVERIFY(search(searcher, results, QStringLiteral("amazin grace"), false));
+        QTRY_COMPARE(suggestions.count(), 1);
+        QCOMPARE(suggestions.first().first().toString(), QString());
+    }
+
     // Asynchronous lyrics fetch: exactly one answer, the marker standing in
     // for missing plain lyrics.
     void fetchLyrics_data()

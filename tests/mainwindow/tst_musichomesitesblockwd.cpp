@@ -267,6 +267,27 @@ private slots:
         QCOMPARE(Config::Instance()->getHomeSitesData(), indented(data));
     }
 
+    // A server that never answers: the request ends at its time limit as a
+    // failed one, and the next refresh asks again.
+    void silentServerEndsTheRequest()
+    {
+        HttpResponse never;
+        never.neverAnswer = true;
+        m_server.route("GET", QStringLiteral("/sites"), never);
+        MusicHomeSitesBlockWd::setRequestTimeoutMs(200);
+        m_grid->show();
+        QSignalSpy shown(m_grid.get(), &MusicHomeSitesBlockWd::sShowNetworkError);
+        m_grid->showData(address());
+        QVERIFY(m_grid->isRequestPending());
+        QTRY_VERIFY(!m_grid->isRequestPending());
+        QCOMPARE(shown.size(), 1);
+        m_grid->getData();
+        QVERIFY(m_grid->isRequestPending());
+        QTRY_COMPARE(m_server.requestCount(QStringLiteral("/sites")), 2);
+        QTRY_VERIFY(!m_grid->isRequestPending());
+        MusicHomeSitesBlockWd::setRequestTimeoutMs(10000);
+    }
+
     void listOfTheInterfaceLanguage_data()
     {
         QTest::addColumn<QString>("language");

@@ -14,6 +14,8 @@
 #include "search/page/BatchMidWd.h"
 #include "search/page/BatchPage.h"
 #include "search/page/BatchTitleWd.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/Button.h"
 #include "widgets/StdIconDropdown.h"
@@ -469,6 +471,53 @@ private slots:
         emit Search::Instance()->sUpdateImage(Search::Instance()->newCallbackId(), stranger);
         QCOMPARE(snapshot->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(20, 160, 90));
         QVERIFY(samePicture(other->pixmap(Qt::ReturnByValue), QStringLiteral(":/image/downloading_picture.png")));
+    }
+
+    // A picture larger than the row is kept at the row's size; a PNG of
+    // half a megabyte stating 12000 x 12000 pixels is refused unread, and its
+    // row keeps the placeholder.
+    void thumbnailsAreKeptSmall_data()
+    {
+        QTest::addColumn<bool>("posts");
+        QTest::newRow("video rows") << false;
+        QTest::newRow("post rows") << true;
+    }
+
+    void thumbnailsAreKeptSmall()
+    {
+        QFETCH(bool, posts);
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString largeLink = QStringLiteral("http://127.0.0.1:9/batch-large-%1.png").arg(tag);
+        const QString wideLink = QStringLiteral("http://127.0.0.1:9/batch-wide-%1.png").arg(tag);
+        QVERIFY(LargePng::writeTo(StoragePath::urlSnapshotPath(largeLink)));
+        QImage wide(QSize(1600, 900), QImage::Format_RGB32);
+        wide.fill(QColor(20, 160, 90));
+        QVERIFY(wide.save(StoragePath::urlSnapshotPath(wideLink)));
+
+        PeakMemory peak;
+        peak.start();
+        BatchPage page;
+        page.setIsInstagram(posts);
+        QJsonObject large = posts ? postHit(2, QStringLiteral("https://www.instagram.com/p/a/")) : videoHit("a");
+        large.insert("thumbnail", largeLink);
+        QJsonObject shown = posts ? postHit(2, QStringLiteral("https://www.instagram.com/p/b/")) : videoHit("b");
+        shown.insert("thumbnail", wideLink);
+        // The loader serves the requests in turn: once the second row shows
+        // its picture, the first one's answer has been given.
+        QJsonArray hits{large, shown};
+        page.setData(&hits);
+        QLabel *largeSnapshot = label(page.rowWidget(0), "batchItemSnapshot");
+        QLabel *snapshot = label(page.rowWidget(1), "batchItemSnapshot");
+        QTRY_VERIFY(!samePicture(snapshot->pixmap(Qt::ReturnByValue), QStringLiteral(":/image/downloading_picture.png")));
+        QCoreApplication::processEvents();
+
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        const QPixmap kept = snapshot->pixmap(Qt::ReturnByValue);
+        QCOMPARE(kept.size(), snapshot->size());
+        QCOMPARE(kept.toImage().pixelColor(5, 5), QColor(20, 160, 90));
+        QVERIFY(samePicture(largeSnapshot->pixmap(Qt::ReturnByValue), QStringLiteral(":/image/downloading_picture.png")));
     }
 
     // The rows set their form again on a language change and show their

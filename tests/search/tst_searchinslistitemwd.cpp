@@ -8,6 +8,7 @@
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/InitSkin.h"
+#include "core/OutsidePicture.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
@@ -24,6 +25,8 @@
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/InsRowKind.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SearchPageFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/AutoCloseFailedBox.h"
@@ -45,6 +48,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QThreadPool>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -53,6 +57,15 @@
 #include <memory>
 
 namespace {
+
+// Answers a row's thumbnail request as Search does, and lets the row read
+// its file on the shared picture thread and show it.
+void answerThumbnail(int callbackId)
+{
+    emit Search::Instance()->sUpdateImage(callbackId, QImage());
+    OutsidePicture::pool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
 
 const QString kPage = QStringLiteral("https://www.instagram.com/p/post1/");
 
@@ -926,7 +939,7 @@ private slots:
         QVERIFY(image.save(StoragePath::urlSnapshotPath(link)));
         PostPage posts({photoHit("Preview", link)});
         SearchInsListItemWd *row = posts.row();
-        emit Search::Instance()->sUpdateImage(row->thumbnailCallbackId, QImage());
+        answerThumbnail(row->thumbnailCallbackId);
         QCOMPARE(row->localThumbnail, StoragePath::urlSnapshotPath(link));
         const QImage shown = row->findChild<QLabel *>("searchItemSnapshot")->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(shown.size(), QSize(160, 90));
@@ -939,6 +952,26 @@ private slots:
         QCOMPARE(shown.pixelColor(right, 45).red(), 200);
     }
 
+    // A cached thumbnail of half a megabyte stating 12000 x 12000 pixels is
+    // refused unread: the peak memory stays where it was and the preview
+    // keeps its picture.
+    void largeThumbnailIsRefusedUnread()
+    {
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        const QString link = QStringLiteral("http://127.0.0.1:9/thumb-large.png");
+        QVERIFY(LargePng::writeTo(StoragePath::urlSnapshotPath(link)));
+        PostPage posts({photoHit("Preview", link)});
+        SearchInsListItemWd *row = posts.row();
+        auto *label = row->findChild<QLabel *>("searchItemSnapshot");
+        const QImage before = label->pixmap(Qt::ReturnByValue).toImage();
+        PeakMemory peak;
+        peak.start();
+        answerThumbnail(row->thumbnailCallbackId);
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage(), before);
+    }
+
     void previewKeepsThePictureOnBadFiles()
     {
         const QString link = QStringLiteral("http://127.0.0.1:9/thumb-keep.png");
@@ -947,19 +980,19 @@ private slots:
         QVERIFY(image.save(StoragePath::urlSnapshotPath(link)));
         PostPage posts({photoHit("Preview", link)});
         SearchInsListItemWd *row = posts.row();
-        emit Search::Instance()->sUpdateImage(row->thumbnailCallbackId, QImage());
+        answerThumbnail(row->thumbnailCallbackId);
         auto *label = row->findChild<QLabel *>("searchItemSnapshot");
         const QImage before = label->pixmap(Qt::ReturnByValue).toImage();
 
         // Another row's picture, an unreadable file, a missing file.
-        emit Search::Instance()->sUpdateImage(row->thumbnailCallbackId + 1000, QImage());
+        answerThumbnail(row->thumbnailCallbackId + 1000);
         QFile broken(StoragePath::urlSnapshotPath(link));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture");
         broken.close();
-        emit Search::Instance()->sUpdateImage(row->thumbnailCallbackId, QImage());
+        answerThumbnail(row->thumbnailCallbackId);
         QVERIFY(QFile::remove(StoragePath::urlSnapshotPath(link)));
-        emit Search::Instance()->sUpdateImage(row->thumbnailCallbackId, QImage());
+        answerThumbnail(row->thumbnailCallbackId);
         QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage(), before);
     }
 
@@ -981,7 +1014,7 @@ private slots:
         // What the player bar's constructor does to the signal.
         QObject::disconnect(Search::Instance(), &Search::sUpdateImage, nullptr, nullptr);
         row->setThumbnail(link);
-        emit Search::Instance()->sUpdateImage(row->thumbnailCallbackId, QImage());
+        answerThumbnail(row->thumbnailCallbackId);
         QCOMPARE(row->localThumbnail, StoragePath::urlSnapshotPath(link));
         QCOMPARE(row->findChild<QLabel *>("searchItemSnapshot")->pixmap(Qt::ReturnByValue).toImage().pixelColor(80, 45), QColor(Qt::green));
     }

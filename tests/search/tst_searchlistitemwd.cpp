@@ -13,6 +13,7 @@
 #include "core/Formatting.h"
 #include "core/InitSkin.h"
 #include "core/LinkTranslatorManage.h"
+#include "core/OutsidePicture.h"
 #include "app/Startup.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
@@ -24,6 +25,8 @@
 #include "search/items/SearchListItemWd.h"
 #include "tests/support/AnalyticsEvents.h"
 #include "tests/support/FifoProbe.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SearchPageFixture.h"
 #include "tests/support/StandardRowKind.h"
 #include "tests/support/TestEnvironment.h"
@@ -44,6 +47,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <thread>
@@ -173,12 +177,44 @@ bool shows(const QLabel *label, const QString &resource)
     return label->pixmap(Qt::ReturnByValue).toImage() == QPixmap(resource).toImage();
 }
 
+// Lets the pictures the rows handed to the shared picture thread be decoded
+// and handed back.
+void settlePictures()
+{
+    OutsidePicture::pool()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Waits until Search's loader has answered every request asked before
+// (it serves them in turn: an answer to a later one of its own says so) and
+// the rows have handled those answers, so that no answer of the loader's
+// comes after one a test hands in.
+void drainThumbnailLoader()
+{
+    const QString url = QStringLiteral("https://thumbnails.example/drain.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QVERIFY(picture.save(StoragePath::urlSnapshotPath(url), "PNG"));
+    QObject receiver;
+    bool answered = false;
+    int id = -1;
+    // Connected first: the answer reaches this thread queued, after the id
+    // is known.
+    QObject::connect(Search::Instance(), &Search::sUpdateImageV2, &receiver,
+                     [&answered, &id](int callbackId) { answered = answered || callbackId == id; });
+    id = Search::Instance()->downloadThumbnail(url);
+    QTRY_VERIFY(answered);
+    settlePictures();
+}
+
 // Delivers a thumbnail answer as Search's loader thread does: emitted on
-// another thread, queued to the rows.
+// another thread, queued to the rows; then lets the row's picture settle.
 void answerFromAnotherThread(int callbackId, const QString &path)
 {
+    drainThumbnailLoader();
     std::thread([callbackId, path] { emit Search::Instance()->sUpdateImageV2(callbackId, path); }).join();
     QCoreApplication::sendPostedEvents();
+    settlePictures();
 }
 
 // One element of the advertisement data for the search result list.
@@ -233,8 +269,9 @@ struct Rows
     {
         tab->removeItem(false);
         flushDeferredDeletions();
-        return static_cast<SearchListItemWd *>(
-            page.showHit(tab, tab->hitMap().first(), false, standardRowKind()));
+        auto *row = static_cast<SearchListItemWd *>(page.showHit(tab, tab->hitMap().first(), false, standardRowKind()));
+        settlePictures();
+        return row;
     }
 
     SearchPageFixture page;
@@ -641,7 +678,7 @@ private slots:
             QTest::addRow("%s: truncated", name) << site << png.left(png.size() / 2) << false;
             QTest::addRow("%s: not a picture", name) << site << QByteArray("<html>404</html>") << false;
             QTest::addRow("%s: height 0", name) << site << zeroHeightPng() << false;
-            QTest::addRow("%s: 10000 x 10000", name) << site << huge << true;
+            QTest::addRow("%s: 10000 x 10000, past the pixel limit", name) << site << huge << false;
             QTest::addRow("%s: JPEG named .png", name) << site << encoded(bandedPicture(), "JPEG") << true;
         }
     }
@@ -686,6 +723,42 @@ private slots:
         QCOMPARE(again->thumbnailCallbackId == -1, remembered);
     }
 
+    void largeThumbnailIsRefusedUnread_data()
+    {
+        QTest::addColumn<int>("siteType");
+        QTest::newRow("YouTube") << int(Search::SiteYouTube);
+        QTest::newRow("TikTok") << int(Search::SiteTikTok);
+    }
+
+    // A PNG of half a megabyte stating 12000 x 12000 pixels is refused
+    // unread: the peak memory stays where it was, the row shows no picture
+    // (a TikTok row its placeholder), and nothing is remembered or written.
+    void largeThumbnailIsRefusedUnread()
+    {
+        QFETCH(int, siteType);
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        const QString path = StoragePath::urlSnapshotPath(thumbnailUrl(QStringLiteral("large")));
+        QVERIFY(LargePng::writeTo(path));
+        // The hit has no thumbnail link: the loader finds no file of its own
+        // to answer with, and the only answer is the large picture's.
+        QFile::remove(StoragePath::urlSnapshotPath(QString()));
+        Rows rows({hit(QStringLiteral("a"), QStringLiteral("https://www.example.org/a"), QStringLiteral("1:00"), QString())},
+                  siteType);
+        SearchListItemWd *row = rows.row(0);
+
+        PeakMemory peak;
+        peak.start();
+        answerFromAnotherThread(row->thumbnailCallbackId, path);
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        QVERIFY(!BaseSearchItemObject::m_thumbnailMap.contains(row->uuid()));
+        if (siteType == Search::SiteTikTok)
+            QVERIFY(isPlaceholder(shownPicture(row)));
+        else
+            QVERIFY(shownPicture(row).isNull());
+        QCOMPARE(readFile(path), LargePng::bytes());
+    }
+
     // A cache file without write permission keeps its bytes; the row shows
     // the cut picture from memory and says why the file was not written.
     void readOnlyThumbnailIsShownFromMemory()
@@ -716,7 +789,7 @@ private slots:
         bool written = true;
         QString error;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("thumbnail not written back .*t\\.gif")));
-        const QPixmap shown = SearchThumbnail::prepareFetched(path, &written, &error);
+        const QImage shown = SearchThumbnail::prepareFetched(path, &written, &error);
         QCOMPARE(shown.size(), QSize(124, 70));
         QVERIFY(!written);
         QVERIFY(!error.isEmpty());
@@ -743,7 +816,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, cut);
         QFETCH(QSize, result);
-        QPixmap picture(size);
+        QImage picture(size, QImage::Format_RGB32);
         picture.fill(kBand);
         QCOMPARE(SearchThumbnail::cutToBand(picture), cut);
         QCOMPARE(picture.size(), result);

@@ -1,10 +1,13 @@
 #include "core/AppInfo.h"
 #include "core/InitSkin.h"
+#include "core/OutsidePicture.h"
 #include "core/StoragePath.h"
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "tests/support/FifoProbe.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "widgets/AutoCloseFailedBox.h"
@@ -19,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -443,11 +447,43 @@ private slots:
         PlayerWidget bar;
         QLabel *thumbnail = label(&bar, "thumbnailLab");
         bar.playList()->playMusic(101);
-        QCOMPARE(thumbnail->pixmap(Qt::ReturnByValue).size(), QSize(48, 48));
+        // Decoded on the shared picture thread.
+        QTRY_COMPARE(thumbnail->pixmap(Qt::ReturnByValue).size(), QSize(48, 48));
         bar.playList()->playMusic(102);
         QVERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
         bar.setSnapshot(picture);
         bar.setSnapshot(QPixmap());
+        QVERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
+    }
+
+    // A cover of half a megabyte stating 12000 x 12000 pixels (a site's
+    // thumbnail, or a song's own cover) is refused unread: the peak memory
+    // stays where it was and the bar shows no picture.
+    void largeSnapshotIsRefusedUnread()
+    {
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        const QString large = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/large-cover"));
+        QVERIFY(LargePng::writeTo(large));
+        const QString small = StoragePath::urlSnapshotPath(QStringLiteral("https://example.com/small-cover"));
+        QPixmap picture(64, 64);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(small, "PNG"));
+        queue(2);
+        Database::Instance()->exec(QStringLiteral("UPDATE library SET snapshot = ? WHERE insert_time = 101"), {small});
+        Database::Instance()->exec(QStringLiteral("UPDATE library SET snapshot = ? WHERE insert_time = 102"), {large});
+        PlayerWidget bar;
+        QLabel *thumbnail = label(&bar, "thumbnailLab");
+        bar.playList()->playMusic(101);
+        QTRY_COMPARE(thumbnail->pixmap(Qt::ReturnByValue).size(), QSize(48, 48));
+
+        PeakMemory peak;
+        peak.start();
+        bar.playList()->playMusic(102);
+        QTRY_VERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
+        OutsidePicture::pool()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
         QVERIFY(thumbnail->pixmap(Qt::ReturnByValue).isNull());
     }
 

@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
+#include "core/OutsidePicture.h"
 #include "core/SnapshotCache.h"
 #include "data/LibraryItem.h"
 #include "engine/DataManage.h"
@@ -398,11 +399,20 @@ void PlayerWidget::onUpdatePlayerThumbnail(int fileId)
     if (!item)
         return;
     // The row's snapshot may come from a site: only a picture of our own
-    // cache is opened.
-    if (is_cached_snapshot(item->snapshot) && is_png_file(item->snapshot))
-        setSnapshot(QPixmap(item->snapshot));
-    else
+    // cache is opened, and it is decoded on the shared picture thread, just
+    // large enough for its square.
+    if (!is_cached_snapshot(item->snapshot) || !is_png_file(item->snapshot)) {
         setSnapshot(QPixmap());
+        return;
+    }
+    const int ticket = ++m_snapshotTicket;
+    OutsidePicture::readLater(
+        item->snapshot, QSize(kThumbnailSide, kThumbnailSide), this,
+        [this, ticket](const QImage &image) {
+            if (ticket == m_snapshotTicket)
+                setSnapshot(QPixmap::fromImage(image));
+        },
+        OutsidePicture::Fit::Covering);
 }
 
 void PlayerWidget::onUpdateImage(int callbackId, QImage img)
@@ -420,6 +430,7 @@ QPixmap PlayerWidget::thumbnailOf(const QPixmap &pixmap)
 
 void PlayerWidget::setSnapshot(QPixmap pixmap)
 {
+    ++m_snapshotTicket;
     if (pixmap.isNull()) {
         m_thumbnail->clear();
         return;

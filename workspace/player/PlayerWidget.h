@@ -47,7 +47,8 @@ public:
     ~PlayerWidget() override;
 
     // A null pixmap clears the thumbnail; any other shows its centred
-    // square scaled to 48 x 48.
+    // square scaled to 48 x 48. A snapshot file still being decoded for the
+    // bar no longer shows when it is ready.
     void setSnapshot(QPixmap pixmap);
     // Closes the play queue and stops the state timer for good (at quit).
     void deleteLaters();
@@ -151,4 +152,7 @@ private:
     PlayerBackend *m_player = nullptr;
     LPlayerList *m_playList = nullptr;
     int m_pendingThumbnailId = -1;
+    // Counts the snapshots shown: a decoded file shows only when no other
+    // was shown since it was asked for.
+    int m_snapshotTicket = 0;
 };

@@ -1,0 +1,36 @@
+// Any bytes as a picture from outside: the checks read nothing outside the
+// bytes, a picture that is taken states no more pixels than the limit, what
+// decodes holds no more than that, and a picture asked for smaller is no
+// larger than asked.
+#include "core/OutsidePicture.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // The image plug-ins (GIF, ICO, JPEG) are found through the application.
+    static QCoreApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize accepted = OutsidePicture::acceptedSize(&buffer);
+    if (buffer.pos() != 0)
+        __builtin_trap();
+    if (accepted.isValid() && qint64(accepted.width()) * accepted.height() > OutsidePicture::kMaxPixels)
+        __builtin_trap();
+
+    const QImage small = OutsidePicture::fromData(bytes, QSize(64, 64));
+    if (!small.isNull() && (small.width() > 64 || small.height() > 64))
+        __builtin_trap();
+    const QImage whole = OutsidePicture::fromData(bytes);
+    if (!whole.isNull() && qint64(whole.width()) * whole.height() > OutsidePicture::kMaxPixels)
+        __builtin_trap();
+    return 0;
+}
