@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <unistd.h>
+
 // The process ids of a process and of all its descendants, that one
 // first (this process by default).
 inline QStringList processTree(qint64 root = QCoreApplication::applicationPid())
@@ -57,5 +59,39 @@ inline qint64 treeKb(const char *file, const char *key)
     qint64 total = 0;
     for (const QString &pid : processTree())
         total += procKb(pid, file, key);
+    return total;
+}
+
+// The CPU time a process has spent, in nanoseconds, as its stat file counts
+// it: that of all its threads, those that have ended included (utime,
+// stime), and that of its children that ended and were reaped (cutime,
+// cstime). The kernel scales the ticks it sampled to the scheduler's exact
+// run time, so the figure is exact to a clock tick. 0 for a process that is
+// gone.
+inline qint64 processCpuNs(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = file.readAll();
+    // The fields after the command's closing parenthesis, from the state on.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15)
+        return 0;
+    qint64 ticks = 0;
+    for (int i = 11; i <= 14; ++i)
+        ticks += fields.at(i).toLongLong();
+    static const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
+    return ticks * (1000000000 / ticksPerSecond);
+}
+
+// The sum of processCpuNs over a process tree: every process in it, and
+// every one that ended and was reaped by one in it. (A process that left
+// the tree without being reaped in it, its parent gone, is not counted.)
+inline qint64 treeCpuNs(qint64 root)
+{
+    qint64 total = 0;
+    for (const QString &pid : processTree(root))
+        total += processCpuNs(pid);
     return total;
 }
