@@ -654,7 +654,7 @@ QVector<QSqlRecord> Database::selectRows(QSqlDatabase db, QString const &sql,
 }
 
 QVector<LibraryItemPtr> Database::selectLibraryItems(QSqlDatabase db, QString const &sql,
-                                                    QVariantList const &values, bool withPlaylistHead)
+                                                    QVariantList const &values, RowRules rules)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -663,7 +663,7 @@ QVector<LibraryItemPtr> Database::selectLibraryItems(QSqlDatabase db, QString co
         logFailedStatement(error, sql);
         return {};
     }
-    QVector<LibraryItemPtr> items = libraryItemsOf(query, withPlaylistHead);
+    QVector<LibraryItemPtr> items = libraryItemsOf(query, rules);
     query.finish();
     return items;
 }
