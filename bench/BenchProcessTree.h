@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <time.h>
 #include <unistd.h>
 
 // The process ids of a process and of all its descendants, that one
@@ -62,12 +63,13 @@ inline qint64 treeKb(const char *file, const char *key)
     return total;
 }
 
-// The CPU time a process has spent, in nanoseconds, as its stat file counts
-// it: that of all its threads, those that have ended included (utime,
-// stime), and that of its children that ended and were reaped (cutime,
-// cstime). The kernel scales the ticks it sampled to the scheduler's exact
-// run time, so the figure is exact to a clock tick. 0 for a process that is
-// gone.
+// The CPU time a process has spent, in nanoseconds: that of all its
+// threads, those that have ended included, read exactly from the process's
+// CPU clock, and that of its children that ended and were reaped (cutime
+// and cstime of its stat file, in clock ticks). Where the clock cannot be
+// read, the stat file's utime and stime stand in for it (the kernel scales
+// the ticks it sampled to the exact run time, so they are exact to a tick).
+// 0 for a process that is gone.
 inline qint64 processCpuNs(const QString &pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -78,11 +80,13 @@ inline qint64 processCpuNs(const QString &pid)
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 15)
         return 0;
-    qint64 ticks = 0;
-    for (int i = 11; i <= 14; ++i)
-        ticks += fields.at(i).toLongLong();
-    static const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
-    return ticks * (1000000000 / ticksPerSecond);
+    static const qint64 nsPerTick = 1000000000 / sysconf(_SC_CLK_TCK);
+    const qint64 childrenNs = (fields.at(13).toLongLong() + fields.at(14).toLongLong()) * nsPerTick;
+    clockid_t clock;
+    timespec spent{};
+    if (clock_getcpuclockid(pid_t(pid.toLongLong()), &clock) == 0 && clock_gettime(clock, &spent) == 0)
+        return qint64(spent.tv_sec) * 1000000000 + spent.tv_nsec + childrenNs;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * nsPerTick + childrenNs;
 }
 
 // The sum of processCpuNs over a process tree: every process in it, and

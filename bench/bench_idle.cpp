@@ -8,11 +8,10 @@
 // started side by side in each round, so that the machine's load falls on
 // all alike. The development server answers for the vendor's servers on a
 // free loopback port, in a process of its own outside the measured trees.
-// The CPU time is that of every process of the tree, as its stat file
-// counts it: all its threads, those that ended between the samples
-// included, and its children that ended and were reaped (the kernel scales
-// the ticks it sampled to the scheduler's exact run time, so the sum is
-// exact to a tick). Beside it the part of it spent by the threads still
+// The CPU time is that of every process of the tree: all its threads,
+// those that ended between the samples included (the process's CPU clock,
+// exact), and its children that ended and were reaped (its stat file, to a
+// clock tick). Beside it the part of it spent by the threads still
 // alive at the end (their scheduler run times), the context switches of
 // those threads (how often the tree woke) and the threads that spent the
 // most. The trees are sampled from this (parent) process, so that reading
@@ -280,7 +279,7 @@ void measureLater(const QElapsedTimer &clock, bool account)
 
 // What a tree spent between two samples: the CPU time of its processes
 // (threads and child processes that ended between the samples included:
-// the stat files carry them; a process that left the tree meanwhile without
+// processCpuNs counts them; a process that left the tree meanwhile without
 // being reaped in it would be missed), the part of it spent by threads alive
 // at the last sample (exact run times; those begun after the first sample
 // count from their start), the context switches of every thread alive at
