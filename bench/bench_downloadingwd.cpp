@@ -30,7 +30,7 @@ QList<LibraryItemPtr> unfinishedTasks(int firstId)
         task->format = i % 2 ? QStringLiteral("mp4") : QStringLiteral("mp3");
         task->title = QStringLiteral("Unfinished task number %1").arg(i);
         task->sourceUrl = QStringLiteral("https://video.example/watch?v=%1").arg(i);
-        task->downloadUrl = QStringLiteral("https://media.example/%1").arg(i);
+        task->setDownloadUrl(QStringLiteral("https://media.example/%1").arg(i));
         task->quality = i % 2 ? 720 : 128;
         task->downloadCallbackId = 10 + i;
         tasks << task;

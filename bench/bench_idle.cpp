@@ -8,12 +8,17 @@
 // started side by side in each round, so that the machine's load falls on
 // all alike. The development server answers for the vendor's servers on a
 // free loopback port, in a process of its own outside the measured trees.
-// The CPU time is the scheduler's run time of every thread (exact, unlike
-// the tick counts of the stat files); beside it the context switches of all
-// threads (how often the tree woke) and the threads that spent the most. The
-// trees are sampled from this (parent) process, so that reading /proc costs
-// the measured trees nothing, and the measured processes run as a user's
-// would, without any account of their own.
+// The CPU time is that of every process of the tree: all its threads,
+// those that ended between the samples included (the process's CPU clock,
+// exact), and its children that ended and were reaped (its stat file, to a
+// clock tick). Beside it the part of it spent by the threads still
+// alive at the end (their scheduler run times), the context switches of
+// those threads (how often the tree woke) and the threads that spent the
+// most. The trees are sampled from this (parent) process, so that reading
+// /proc costs the measured trees nothing, and the measured processes run as
+// a user's would, without any account of their own. Each application also
+// says when its library's load ended (the reader's records handed to the
+// views): a load running into the window counts there.
 //
 // After the counted rounds, one more round, not counted, in which each
 // process also keeps its own account (which costs it CPU time): the
@@ -33,9 +38,8 @@
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
 #include "app/Startup.h"
-#include "core/StoragePath.h"
-#include "data/Database.h"
 #include "data/VanishedFileCheck.h"
+#include "engine/DataManage.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -47,8 +51,6 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -109,12 +111,13 @@ qint64 runNs(const QString &taskFolder)
     return file.readAll().split(' ').value(0).toLongLong();
 }
 
-// What the process tree has spent so far: the run time of every thread of
-// every process, the context switches, and each thread's run time under
+// What the process tree has spent so far: the CPU time of its processes
+// (their ended threads and reaped children included), the run time of every
+// thread alive now, the context switches, and each thread's run time under
 // "process/thread" names.
 struct TreeSample
 {
-    qint64 ns = 0;
+    qint64 ns = 0; // the processes' CPU time, ended threads and reaped children included
     int processes = 0;
     QHash<QString, qint64> threadNs; // by "pid/tid"
     QHash<QString, qint64> threadSwitches;
@@ -127,13 +130,13 @@ TreeSample sampleTree(qint64 root)
     const QStringList pids = processTree(root);
     sample.processes = pids.size();
     for (const QString &pid : pids) {
+        sample.ns += processCpuNs(pid);
         const QByteArray process = commOf(QStringLiteral("/proc/%1/comm").arg(pid));
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
         for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString task = tasks + QLatin1Char('/') + tid;
             const qint64 ns = runNs(task);
             const QString key = pid + QLatin1Char('/') + tid;
-            sample.ns += ns;
             sample.threadNs.insert(key, ns);
             sample.threadNames.insert(key, QString::fromUtf8(process + '/' + commOf(task + QStringLiteral("/comm"))));
             sample.threadSwitches.insert(key, switchesOf(task + QStringLiteral("/status")));
@@ -274,20 +277,26 @@ void measureLater(const QElapsedTimer &clock, bool account)
     });
 }
 
-// What a tree spent between two samples: the CPU time and the context
-// switches of every thread (threads that ended between the samples are not
-// counted; threads that began count from their start), the processes, and
-// the threads that spent the most, summed by name, as lines take() reads.
+// What a tree spent between two samples: the CPU time of its processes
+// (threads and child processes that ended between the samples included:
+// processCpuNs counts them; a process that left the tree meanwhile without
+// being reaped in it would be missed), the part of it spent by threads alive
+// at the last sample (exact run times; those begun after the first sample
+// count from their start), the context switches of every thread alive at
+// the last sample, the processes, and the threads that spent the most,
+// summed by name, as lines take() reads.
 QByteArray treeFigures(const TreeSample &first, const TreeSample &last)
 {
-    qint64 ns = 0;
+    const qint64 ns = last.ns - first.ns;
+    qint64 liveNs = 0;
     for (auto it = last.threadNs.constBegin(); it != last.threadNs.constEnd(); ++it)
-        ns += it.value() - first.threadNs.value(it.key(), 0);
+        liveNs += it.value() - first.threadNs.value(it.key(), 0);
     qint64 switches = 0;
     for (auto it = last.threadSwitches.constBegin(); it != last.threadSwitches.constEnd(); ++it)
         switches += it.value() - first.threadSwitches.value(it.key(), 0);
-    QByteArray text = QStringLiteral("CPU_MS %1\nSWITCHES %2\nPROCESSES %3\n")
+    QByteArray text = QStringLiteral("CPU_MS %1\nLIVE_MS %2\nSWITCHES %3\nPROCESSES %4\n")
                           .arg(ns / 1e6, 0, 'f', 0)
+                          .arg(liveNs / 1e6, 0, 'f', 0)
                           .arg(switches)
                           .arg(last.processes)
                           .toUtf8();
@@ -316,30 +325,7 @@ int prepareHome(int argc, char **argv, const QString &home, int records)
     TestEnvironment::useHome(home);
     QApplication app(argc, argv);
     nameApplication();
-    const QString save = home + QStringLiteral("/Downloads/Songvane/");
-    QDir().mkpath(save);
-    const int location = StoragePath::Instance()->useLocationAndGetId(save);
-    QSqlDatabase db = Database::Instance()->getConnection();
-    db.transaction();
-    QSqlQuery query(db);
-    query.prepare(benchLibraryInsert());
-    for (int i = 0; i < records; ++i) {
-        const QString folder = QStringLiteral("music/list %1").arg(i % kLibraryFolders);
-        if (i < kLibraryFolders)
-            QDir().mkpath(save + folder);
-        const QString relative = QStringLiteral("%1/song %2.mp3").arg(folder).arg(i);
-        query.addBindValue(i + 1);
-        query.addBindValue(QStringLiteral("Song %1 - Artist %2").arg(i).arg(i % 977));
-        query.addBindValue(QStringLiteral("https://page.example/%1").arg(i));
-        query.addBindValue(location);
-        query.addBindValue(relative);
-        if (!query.exec())
-            return 1;
-        QFile file(save + relative);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-    }
-    if (!db.commit() || !QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+    if (!fillBenchLibrary(home, records, kLibraryFolders))
         return 1;
     std::printf("PREPARED %d\n", records);
     return 0;
@@ -358,6 +344,12 @@ int measureApplication(int argc, char **argv, const QString &home, const QString
     StartupOptions options;
     options.arguments = QStringList{QCoreApplication::applicationFilePath()};
     options.runEventLoop = [&](MainWindow &) {
+        // The library's load at start ends when the reader's records have
+        // reached the GUI thread and been handed to the views.
+        QObject::connect(DataManage::Instance(), &DataManage::sAllLibraryData, qApp, [&clock] {
+            std::printf("LIBRARY_LOADED %lld\n", static_cast<long long>(clock.elapsed()));
+            std::fflush(stdout);
+        });
         measureLater(clock, account);
         return QApplication::exec();
     };
@@ -424,6 +416,8 @@ int measureCheck(int argc, char **argv, const QString &home, int records)
 struct Figures
 {
     QList<double> cpuMs;
+    QList<double> liveMs;   // of cpuMs, by the threads alive at the end
+    QList<double> loadedMs; // when the library's load ended, every round
     QList<qint64> switches;
     QStringList threads; // of the last counted run
     QStringList wakes;   // of the account round
@@ -445,12 +439,17 @@ void take(Figures &figures, const QByteArray &output, bool counted)
     if (counted)
         figures.threads.clear();
     for (const QByteArray &line : output.split('\n')) {
-        const bool figure = line.startsWith("CPU_MS ") || line.startsWith("SWITCHES ")
-                            || line.startsWith("PROCESSES ") || line.startsWith("THREAD ");
+        const bool figure = line.startsWith("CPU_MS ") || line.startsWith("LIVE_MS ")
+                            || line.startsWith("SWITCHES ") || line.startsWith("PROCESSES ")
+                            || line.startsWith("THREAD ");
         if (figure && !counted)
             continue;
         if (line.startsWith("CPU_MS "))
             figures.cpuMs << line.mid(7).toDouble();
+        else if (line.startsWith("LIVE_MS "))
+            figures.liveMs << line.mid(8).toDouble();
+        else if (line.startsWith("LIBRARY_LOADED "))
+            figures.loadedMs << line.mid(15).toDouble();
         else if (line.startsWith("SWITCHES "))
             figures.switches << line.mid(9).toLongLong();
         else if (line.startsWith("PROCESSES "))
@@ -615,6 +614,23 @@ int main(int argc, char **argv)
             switches += QStringLiteral(" %1").arg(n);
         std::printf("%-55s CPU median %6.0f ms (runs:%s); context switches:%s; %d processes\n", c.title,
                     median(c.figures.cpuMs), qPrintable(runs), qPrintable(switches), c.figures.processes);
+        QString ended;
+        for (int i = 0; i < qMin(c.figures.cpuMs.size(), c.figures.liveMs.size()); ++i)
+            ended += QStringLiteral(" %1").arg(c.figures.cpuMs.at(i) - c.figures.liveMs.at(i), 0, 'f', 0);
+        std::printf("    of it, threads and processes that ended between the samples (ms, by run):%s\n",
+                    qPrintable(ended));
+        if (!c.figures.loadedMs.isEmpty()) {
+            QString loaded;
+            int late = 0;
+            for (double ms : c.figures.loadedMs) {
+                loaded += QStringLiteral(" %1").arg(ms / 1000.0, 0, 'f', 2);
+                late += ms >= kFromMs ? 1 : 0;
+            }
+            std::printf("    the library's load ended %.2f s after start (median; every round, the account round "
+                        "last:%s s); %d of %d rounds ended it inside the window from %d s\n",
+                        median(c.figures.loadedMs) / 1000.0, qPrintable(loaded), late,
+                        int(c.figures.loadedMs.size()), kFromMs / 1000);
+        }
         for (const QString &thread : c.figures.threads)
             std::printf("    last counted run, thread ms and name: %s\n", qPrintable(thread));
         for (const QString &wake : c.figures.wakes)

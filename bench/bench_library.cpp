@@ -1,6 +1,9 @@
-// Loading the whole library at start-up (the reader thread, every link
-// deciphered) and reading one record by its row id, on a library of 10,000
-// rows as a user with a long download history has it.
+// Loading the whole library at start-up (the reader thread) on a library of
+// 10,000 rows as a user with a long download history has it, and of 100,000
+// rows with links as long as video sites hand out (some 700 characters):
+// the time from the request to the answer and the reader thread's CPU time
+// in it. Then reading one record by its row id.
+#include "bench/BenchLibrary.h"
 #include "core/QAESEncryption.h"
 #include "data/Database.h"
 #include "data/LibraryData.h"
@@ -15,11 +18,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 const int kRows = 10000;
+const int kLongRows = 100000;
 const int kFirstId = 1700000000;
 
 double median(std::vector<double> values)
@@ -33,10 +38,23 @@ double maximum(const std::vector<double> &values)
     return *std::max_element(values.begin(), values.end());
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Load
+{
+    double ms = -1;    // from the request to the answer in this thread
+    double cpuMs = -1; // the reader thread's CPU time until it answered
+};
+
 // One load as the download model asks for it: a reader on a new thread,
-// init and the request queued at once; milliseconds from the request to the
-// answer in this thread, or -1 when no complete answer came.
-double timedLoad(const QString &path)
+// init and the request queued at once; no figures when no complete answer
+// of `rows` records came.
+Load timedLoad(const QString &path, int rows)
 {
     QThread thread;
     auto *reader = new LibraryData;
@@ -48,6 +66,10 @@ double timedLoad(const QString &path)
     int delivered = -1;
     QObject::connect(reader, &LibraryData::sLibraryGet, &receiver,
                      [&delivered](QVector<LibraryItemPtr> items) { delivered = items.size(); });
+    // In the reader's thread, as it answers.
+    double readerCpuMs = -1;
+    QObject::connect(reader, &LibraryData::sLibraryGet, reader, [&readerCpuMs] { readerCpuMs = threadCpuMs(); },
+                     Qt::DirectConnection);
     thread.start(QThread::InheritPriority);
 
     QElapsedTimer timer;
@@ -62,7 +84,32 @@ double timedLoad(const QString &path)
 
     thread.quit();
     thread.wait();
-    return delivered == kRows ? ms : -1;
+    Load load;
+    if (delivered == rows) {
+        load.ms = ms;
+        load.cpuMs = readerCpuMs;
+    }
+    return load;
+}
+
+// Loads the library at `path` `loads` times and prints the figures.
+bool printLoads(const QString &path, int rows, int loads, const char *what)
+{
+    std::vector<double> loadMs;
+    std::vector<double> cpuMs;
+    for (int i = 0; i < loads; ++i) {
+        const Load load = timedLoad(path, rows);
+        if (load.ms < 0) {
+            std::fprintf(stderr, "bench_library: the reader did not deliver every row\n");
+            return false;
+        }
+        loadMs.push_back(load.ms);
+        cpuMs.push_back(load.cpuMs);
+    }
+    std::printf("bench_library: LibraryData loading %d rows (%s): median %.1f ms, worst %.1f ms; reader thread CPU "
+                "median %.1f ms (%d loads, %d cores)\n",
+                rows, what, median(loadMs), maximum(loadMs), median(cpuMs), loads, QThread::idealThreadCount());
+    return true;
 }
 
 } // namespace
@@ -87,19 +134,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const int loads = 7;
-    std::vector<double> loadMs;
-    for (int i = 0; i < loads; ++i) {
-        const double ms = timedLoad(path);
-        if (ms < 0) {
-            std::fprintf(stderr, "bench_library: the reader did not deliver every row\n");
-            return 1;
-        }
-        loadMs.push_back(ms);
-    }
-    std::printf("bench_library: LibraryData loading %d rows with deciphering: median %.1f ms, "
-                "worst %.1f ms (%d loads, %d cores; target under 1000 ms)\n",
-                kRows, median(loadMs), maximum(loadMs), loads, QThread::idealThreadCount());
+    if (!printLoads(path, kRows, 7, "target under 1000 ms"))
+        return 1;
 
     const int lookups = 300;
     std::vector<double> lookupMs;
@@ -118,5 +154,17 @@ int main(int argc, char **argv)
     std::printf("bench_library: libraryGetByFileId on %d rows: median %.3f ms, worst %.3f ms "
                 "(%d lookups)\n",
                 kRows, median(lookupMs), maximum(lookupMs), lookups);
-    return 0;
+
+    // One database at a time: they share their connections' names.
+    db.reset();
+    const QString longPath = dir.filePath(QStringLiteral("long/.link.db"));
+    {
+        auto longDb = LibraryFixtures::openDatabase(longPath);
+        if (!LibraryFixtures::insertManyRows(*longDb, kLongRows, kFirstId,
+                                             aes_encoder(benchMediaLink(1), Database::kLinkKey))) {
+            std::fprintf(stderr, "bench_library: could not write the rows\n");
+            return 1;
+        }
+    }
+    return printLoads(longPath, kLongRows, 5, "700-character links") ? 0 : 1;
 }

@@ -26,6 +26,14 @@
 // pages the application made meanwhile. Run under Xvfb
 // (QT_QPA_PLATFORM=xcb xvfb-run -a) for figures a desktop would see.
 //
+// Then the window shown to a frame on the screen in a home whose download
+// library holds 100,000 songs (their files present, each row with its link
+// stored enciphered), beside the same start in a home with an empty
+// library, each from the process's start, with the process tree's CPU time
+// in its first 10 s (sampled from outside; ended threads and reaped
+// children included) and the time the library's load ended.
+// `bench_startup library-run [ROUNDS]` runs this part alone.
+//
 // Last, on an X display, the keys a user types into the Lyrics Search box,
 // sent from outside through the X server (one every 80-160 ms, letters
 // and back-spaces): through the first 30 s after the window's first frame
@@ -36,6 +44,7 @@
 //
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
+#include "bench/BenchLibrary.h"
 #include "bench/BenchProcessTree.h"
 #include "bench/BenchXKeys.h"
 #include "browser/WebBridge.h"
@@ -43,6 +52,7 @@
 #include "core/GlobalApplication.h"
 #include "app/Startup.h"
 #include "core/SystemHelpers.h"
+#include "engine/DataManage.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -99,6 +109,18 @@ const char *const kKeys = "keys";
 // Only the key run, or only the frames (a parent's run of its own).
 const char *const kKeysRun = "keys-run";
 const char *const kFramesRun = "frames-run";
+// The window shown in a kept home (the home follows the case's name), to a
+// frame on the screen, then left alone until kLibraryStayMs after start; a
+// home made for it (its library's size follows); and the runs of those
+// alone.
+const char *const kLibraryFrame = "library-frame";
+const char *const kPrepareHome = "prepare";
+const char *const kLibraryRun = "library-run";
+const int kLibraryRecords = 100000;
+const int kLibraryFolders = 200;
+// The process tree's CPU time is read this long after the process started.
+const int kCpuWindowMs = 10000;
+const int kLibraryStayMs = 10500;
 // The key run: the first phase from the first frame, the settled one from
 // kSettledFromMs after it; the window ends kKeysEndMs after its frame.
 const int kFirstPhaseMs = 30000;
@@ -188,12 +210,13 @@ void reportIdleTreeLater()
 
 // Prints "FRAME" and the monotonic clock once the first paint of a widget
 // of `window` has been handed to the display (in the event loop's turn
-// after the paint), then ends the event loop.
+// after the paint), then ends the event loop unless told not to.
 class FrameClock : public QObject
 {
 public:
-    explicit FrameClock(QWidget *window)
+    explicit FrameClock(QWidget *window, bool quitAtFrame = true)
         : m_window(window)
+        , m_quitAtFrame(quitAtFrame)
     {
         qApp->installEventFilter(this);
     }
@@ -205,10 +228,11 @@ protected:
         if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->window() == m_window) {
             m_done = true;
-            QTimer::singleShot(0, qApp, [] {
+            QTimer::singleShot(0, qApp, [quit = m_quitAtFrame] {
                 std::printf("FRAME %lld\n", static_cast<long long>(benchMonotonicUs()));
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                if (quit)
+                    QCoreApplication::quit();
             });
         }
         return false;
@@ -216,6 +240,7 @@ protected:
 
 private:
     QWidget *m_window;
+    bool m_quitAtFrame;
     bool m_done = false;
 };
 
@@ -397,7 +422,7 @@ private:
     qint64 m_lastQueued = 0;
 };
 
-enum class UntilWhen { EventLoop, FirstPaint, Idle, Frame, Keys };
+enum class UntilWhen { EventLoop, FirstPaint, Idle, Frame, FrameThenStay, Keys };
 
 int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin = true,
                    const QString &keptHome = QString(), UntilWhen until = UntilWhen::EventLoop)
@@ -439,6 +464,17 @@ int measureStartup(int argc, char **argv, bool silentServer, bool startedAtLogin
         }
         if (until == UntilWhen::Frame) {
             FrameClock clock(&window);
+            return QApplication::exec();
+        }
+        if (until == UntilWhen::FrameThenStay) {
+            // The library's load at start ends when the reader's records
+            // have reached the GUI thread and been handed to the views.
+            QObject::connect(DataManage::Instance(), &DataManage::sAllLibraryData, qApp, [&elapsed] {
+                std::printf("LIBRARY_LOADED %lld\n", static_cast<long long>(elapsed.elapsed()));
+                std::fflush(stdout);
+            });
+            QTimer::singleShot(qMax<qint64>(0, kLibraryStayMs - elapsed.elapsed()), qApp, &QCoreApplication::quit);
+            FrameClock clock(&window, false);
             return QApplication::exec();
         }
         if (until == UntilWhen::Keys) {
@@ -678,6 +714,112 @@ void sleepUntil(qint64 us)
     }
 }
 
+// A home for the library cases: its download library filled with
+// `records` songs (0: an empty library), as a start made earlier left it.
+int prepareHome(int argc, char **argv, const QString &home, int records)
+{
+    TestEnvironment environment;
+    TestEnvironment::useHome(home);
+    GlobalApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
+    return fillBenchLibrary(home, records, kLibraryFolders) ? 0 : 1;
+}
+
+struct LibraryStart
+{
+    qint64 frameMs = -1; // from just before the process started to its frame on the screen
+    qint64 cpuMs = -1;   // the process tree's CPU time in its first kCpuWindowMs
+    qint64 loadedMs = -1; // from the process's main to the end of its library's load
+};
+
+// Runs a library case: its frame as runFrameCase times it, and its process
+// tree's CPU time kCpuWindowMs after the start, read from here.
+LibraryStart runLibraryCase(const QString &name)
+{
+    LibraryStart figures;
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::SeparateChannels);
+    copy.setStandardErrorFile(QProcess::nullDevice());
+    const qint64 started = benchMonotonicUs();
+    copy.start(QCoreApplication::applicationFilePath(), name.split(QLatin1Char(' ')));
+    if (!copy.waitForStarted(10000))
+        return figures;
+    sleepUntil(started + qint64(kCpuWindowMs) * 1000);
+    if (copy.state() == QProcess::Running)
+        figures.cpuMs = treeCpuNs(copy.processId()) / 1000000;
+    if (!copy.waitForFinished(60000) || copy.exitCode() != 0)
+        return LibraryStart();
+    const QList<QByteArray> lines = copy.readAllStandardOutput().split('\n');
+    const qint64 frame = valueOf(lines, "FRAME").toLongLong();
+    figures.frameMs = frame > started ? (frame - started) / 1000 : -1;
+    figures.loadedMs = valueOf(lines, "LIBRARY_LOADED").toLongLong();
+    return figures;
+}
+
+qint64 medianOf(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+QString runsText(const QList<qint64> &values)
+{
+    QString text;
+    for (qint64 value : values)
+        text += QStringLiteral(" %1").arg(value);
+    return text;
+}
+
+// The shown window to a frame on the screen and the CPU time of its first
+// 10 s, with an empty download library and with 100,000 songs, side by
+// side round by round.
+void printLibraryStarts(int rounds)
+{
+    QTemporaryDir emptyHome(QDir::tempPath() + QStringLiteral("/songvane-bench-XXXXXX"));
+    QTemporaryDir libraryHome(QDir::tempPath() + QStringLiteral("/songvane-bench-XXXXXX"));
+    for (const auto &home : {qMakePair(emptyHome.path(), 0), qMakePair(libraryHome.path(), kLibraryRecords)}) {
+        QProcess prepare;
+        prepare.setStandardErrorFile(QProcess::nullDevice());
+        prepare.start(QCoreApplication::applicationFilePath(),
+                      {QLatin1String(kPrepareHome), home.first, QString::number(home.second)});
+        if (!prepare.waitForFinished(600000) || prepare.exitCode() != 0) {
+            std::printf("the window with a download library: preparing a home failed; skipped\n");
+            return;
+        }
+    }
+    const QString cases[2] = {QLatin1String(kLibraryFrame) + QLatin1Char(' ') + emptyHome.path(),
+                              QLatin1String(kLibraryFrame) + QLatin1Char(' ') + libraryHome.path()};
+    const char *const titles[2] = {"window shown, empty download library:", "window shown, 100,000 downloaded songs:"};
+    QList<qint64> frames[2];
+    QList<qint64> cpu[2];
+    QList<qint64> loaded[2];
+    std::printf("the window with a download library, a frame on the screen from the process's start and the tree's "
+                "CPU time in its first %d s (load %s):\n",
+                kCpuWindowMs / 1000, loadAverage().constData());
+    for (int round = 0; round < rounds; ++round) {
+        for (int c = 0; c < 2; ++c) {
+            const LibraryStart figures = runLibraryCase(cases[c]);
+            frames[c] << figures.frameMs;
+            cpu[c] << figures.cpuMs;
+            loaded[c] << figures.loadedMs;
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        std::printf("  %-42s frame median %5lld ms (runs:%s); CPU in the first %d s median %5lld ms (runs:%s); "
+                    "library loaded at (ms):%s\n",
+                    titles[c], medianOf(frames[c]), qPrintable(runsText(frames[c])), kCpuWindowMs / 1000,
+                    medianOf(cpu[c]), qPrintable(runsText(cpu[c])), qPrintable(runsText(loaded[c])));
+    }
+    if (medianOf(frames[0]) > 0 && medianOf(cpu[0]) > 0)
+        std::printf("  100,000 songs against an empty library: frame %.2fx (target at most 1.15x), CPU in the first "
+                    "%d s %.2fx (target at most 1.5x)\n",
+                    double(medianOf(frames[1])) / medianOf(frames[0]), kCpuWindowMs / 1000,
+                    double(medianOf(cpu[1])) / medianOf(cpu[0]));
+    std::printf("  load average after the library runs: %s\n", loadAverage().constData());
+    std::fflush(stdout);
+}
+
 qint64 percentile(QVector<qint64> sorted, double share)
 {
     if (sorted.isEmpty())
@@ -896,12 +1038,18 @@ int main(int argc, char **argv)
             return measureBareWindow(argc, argv, UntilWhen::Frame);
         if (mode == kKeys)
             return measureStartup(argc, argv, false, false, QString(), UntilWhen::Keys);
-        if (mode == kKeysRun || mode == kFramesRun) {
+        if (mode == kLibraryFrame && argc > 2)
+            return measureStartup(argc, argv, false, false, QFile::decodeName(argv[2]), UntilWhen::FrameThenStay);
+        if (mode == kPrepareHome && argc > 3)
+            return prepareHome(argc, argv, QFile::decodeName(argv[2]), atoi(argv[3]));
+        if (mode == kKeysRun || mode == kFramesRun || mode == kLibraryRun) {
             QCoreApplication app(argc, argv);
             std::printf("load average (1, 5, 15 min) at start: %s; %d hardware threads\n",
                         loadAverage().constData(), QThread::idealThreadCount());
             if (mode == kKeysRun)
                 printKeyLatency(argc > 2 ? qMax(1, atoi(argv[2])) : 1);
+            else if (mode == kLibraryRun)
+                printLibraryStarts(argc > 2 ? qMax(1, atoi(argv[2])) : 7);
             else
                 printFrames();
             return 0;
@@ -976,6 +1124,7 @@ int main(int argc, char **argv)
                     processes[1], processes[0], double(pss[1]) / pss[0]);
     std::fflush(stdout);
 
+    printLibraryStarts(7);
     printSeries("start-up to event loop, configuration server silent:", QLatin1String(kSilent), 2);
     printSeries("registering the 21 start-up fonts:", QLatin1String(kFonts), 5);
     printSeries("main window with the lyrics workspace, built and shown:", QLatin1String(kWindow), 5);

@@ -115,6 +115,15 @@ const char *const kAddInsertTime =
     "ALTER TABLE library ADD COLUMN insert_time INTEGER DEFAULT 0 NOT NULL;";
 
 const char *const kRepairLocationIds = "UPDATE library SET locationId=1 WHERE locationId=-1;";
+// The rows that repair is for, and only them: without it the repair, which
+// runs at every start on the GUI thread before the window shows, reads the
+// whole table (0.2 s of CPU time at 100,000 songs with their long links).
+// The index holds no row of a sound file, costs the other statements
+// nothing and is of use to no other plan than the repair's. Made at the
+// first open that finds it missing (which reads the table once); files of
+// earlier versions keep working with it.
+const char *const kIndexUnfiledRows =
+    "CREATE INDEX IF NOT EXISTS library_unfiled ON library(locationId) WHERE locationId=-1;";
 // Records are named by insert_time: without an index every look-up, change
 // and removal of one record reads the whole table. Made at the first open
 // that finds it missing; files of earlier versions keep working with it.
@@ -461,6 +470,7 @@ void Database::init(QString path)
         restoreCurrentLocation();
         migrate();
     }
+    exec(QLatin1String(kIndexUnfiledRows));
     exec(QLatin1String(kRepairLocationIds));
     exec(QLatin1String(kIndexInsertTimes));
 
@@ -654,7 +664,7 @@ QVector<QSqlRecord> Database::selectRows(QSqlDatabase db, QString const &sql,
 }
 
 QVector<LibraryItemPtr> Database::selectLibraryItems(QSqlDatabase db, QString const &sql,
-                                                    QVariantList const &values, bool withPlaylistHead)
+                                                    QVariantList const &values, RowRules rules)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -663,7 +673,7 @@ QVector<LibraryItemPtr> Database::selectLibraryItems(QSqlDatabase db, QString co
         logFailedStatement(error, sql);
         return {};
     }
-    QVector<LibraryItemPtr> items = libraryItemsOf(query, withPlaylistHead);
+    QVector<LibraryItemPtr> items = libraryItemsOf(query, rules);
     query.finish();
     return items;
 }

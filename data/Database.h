@@ -462,18 +462,22 @@ public:
     // locked while the caller builds items. Empty after a failure.
     static QVector<QSqlRecord> selectRows(QSqlDatabase db, QString const &sql,
                                           QVariantList const &values, int limit = -1);
-    // The rows of a library SELECT on `db`, each mapped as the row mapper
-    // maps it (and, when asked, with the playlist_head it selects): the
+    // How selectLibraryItems maps a row: as the row mapper does, or as the
+    // library's reader delivers it (the link kept as stored and deciphered
+    // when first read, LibraryItem::setStoredDownloadUrl; the playlist_head
+    // read; the meta left out).
+    enum class RowRules { Mapper, Reader };
+    // The rows of a library SELECT on `db`, each mapped by `rules`: the
     // columns are looked up once, each row read in place. Empty after a
     // failure.
     static QVector<LibraryItemPtr> selectLibraryItems(QSqlDatabase db, QString const &sql,
                                                       QVariantList const &values,
-                                                      bool withPlaylistHead = false);
+                                                      RowRules rules = RowRules::Mapper);
 
 private:
     QVector<int> selectRowIds(QString const &sql, QVariantList const &values);
-    // Every row of a run query through the row mapper, columns by position.
-    static QVector<LibraryItemPtr> libraryItemsOf(QSqlQuery &query, bool withPlaylistHead);
+    // Every row of a run query mapped by `rules`, columns by position.
+    static QVector<LibraryItemPtr> libraryItemsOf(QSqlQuery &query, RowRules rules);
 
     QMutex m_libraryReadMutex;
     // ========================================== end of the library queries

@@ -137,7 +137,7 @@ void fillLibraryItem(LibraryItem &item, const Row &row, const LibraryColumns &co
     item.filePath = folder + item.relativepath;
     item.format = text(columns.format);
     item.sourceUrl = text(columns.sourceUrl);
-    item.downloadUrl = text(columns.downloadUrl);
+    item.setDownloadUrl(text(columns.downloadUrl)); // as stored
     item.title = text(columns.title);
     item.medialocation = number(columns.medialocation);
     item.offerFileSize(value(columns.filesize).toLongLong());
@@ -397,16 +397,24 @@ LibraryItemPtr Database::recordToLibraryItemPtr(LibraryItemPtr item, QSqlRecord 
     return item;
 }
 
-QVector<LibraryItemPtr> Database::libraryItemsOf(QSqlQuery &query, bool withPlaylistHead)
+QVector<LibraryItemPtr> Database::libraryItemsOf(QSqlQuery &query, RowRules rules)
 {
     QVector<LibraryItemPtr> items;
     const LibraryColumns columns(query.record());
-    const int playlistHead = withPlaylistHead ? columns.playlistHead : -1;
+    const bool reader = rules == RowRules::Reader;
     while (query.next()) {
-        LibraryItemPtr item(new LibraryItem);
+        // The record and its count in one allocation.
+        LibraryItemPtr item = LibraryItemPtr::create();
         fillLibraryItem(*item, query, columns);
-        if (playlistHead >= 0)
-            item->playlist_head = query.value(playlistHead).toString();
+        if (reader) {
+            // Row by row, so that the column's text (twice the link's
+            // length) is let go before the next row's is read: a long
+            // library would otherwise hold every one of them at once.
+            item->setStoredDownloadUrl(item->downloadUrl());
+            item->meta.clear();
+            if (columns.playlistHead >= 0)
+                item->playlist_head = query.value(columns.playlistHead).toString();
+        }
         items.append(item);
     }
     return items;

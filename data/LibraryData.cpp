@@ -2,7 +2,6 @@
 
 #include "data/VanishedFileCheck.h"
 
-#include "core/QAESEncryption.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 
@@ -88,12 +87,7 @@ QVector<LibraryItemPtr> LibraryData::itemsForReceiver(QString const &sql)
 
 QVector<LibraryItemPtr> LibraryData::librarysGet(QString sql)
 {
-    // The rows are read first and the statement ended, so writers on other
-    // connections wait only for the read, not for the deciphering.
-    const QVector<LibraryItemPtr> items = Database::selectLibraryItems(m_db, sql, {}, true);
-    for (const LibraryItemPtr &item : items)
-        decipher(*item);
-    return items;
+    return Database::selectLibraryItems(m_db, sql, {}, Database::RowRules::Reader);
 }
 
 LibraryItemPtr LibraryData::queryToLibraryItemPtr(LibraryItemPtr item, QSqlQuery const &query)
@@ -105,15 +99,10 @@ LibraryItemPtr LibraryData::recordToItem(LibraryItemPtr item, QSqlRecord const &
 {
     Database::recordToLibraryItemPtr(item, row);
     item->playlist_head = row.value(QStringLiteral("playlist_head")).toString();
-    decipher(*item);
+    // The database's mapper hands the column's text over as it is.
+    item->setStoredDownloadUrl(item->downloadUrl());
+    item->meta.clear();
     return item;
-}
-
-void LibraryData::decipher(LibraryItem &item)
-{
-    if (!item.downloadUrl.startsWith(QLatin1String("http")))
-        item.downloadUrl = aes_decoder(item.downloadUrl, Database::kLinkKey);
-    item.meta.clear();
 }
 
 void LibraryData::exec(QString const &sql)

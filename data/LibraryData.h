@@ -16,7 +16,8 @@ class QSqlRecord;
 // Reads many library rows at once away from the GUI thread. Lives on a
 // thread of its own with a SQLite connection of its own
 // ("libraryDataSqlite3"), apart from the database's per-thread connections,
-// and answers each statement with a vector of records, links deciphered.
+// and answers each statement with a vector of records whose links come out
+// deciphered (each at its first read: LibraryItem::setStoredDownloadUrl).
 //
 // The object is created without parent on the thread that will receive its
 // answers, then moved to its own thread; requests arrive there queued and
@@ -40,8 +41,8 @@ public:
     // connection gives an empty vector. Reader thread.
     QVector<LibraryItemPtr> librarysGet(QString sql);
     // The row mapper: the database's, but the link comes back deciphered
-    // (a stored link starting with "http" is plain already), playlist_head
-    // is read and meta is not.
+    // (a stored link starting with "http" is plain already; the others are
+    // deciphered when first read), playlist_head is read and meta is not.
     LibraryItemPtr queryToLibraryItemPtr(LibraryItemPtr item, QSqlQuery const &query);
     // Runs one statement and ignores its result.
     void exec(QString const &sql);
@@ -61,8 +62,6 @@ public slots:
 
 private:
     LibraryItemPtr recordToItem(LibraryItemPtr item, QSqlRecord const &row) const;
-    // The stored link deciphered; the meta left out.
-    static void decipher(LibraryItem &item);
     QVector<LibraryItemPtr> itemsForReceiver(QString const &sql);
 
     QSqlDatabase m_db;

@@ -2,12 +2,14 @@
 
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
+#include "core/QAESEncryption.h"
 #include "data/Database.h"
 #include "data/NetworkErrorCode.h"
 #include "data/PlaylistItem.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <limits>
 
@@ -50,6 +52,11 @@ QString currentMinuteText()
     return text;
 }
 
+// Held while a stored link is deciphered: a reader that finds the link
+// still stored waits here for another thread deciphering it. One for all
+// records; each is deciphered once, in some tens of microseconds.
+QBasicMutex s_decipherMutex;
+
 } // namespace
 
 LibraryItem::LibraryItem()
@@ -58,6 +65,43 @@ LibraryItem::LibraryItem()
 }
 
 LibraryItem::~LibraryItem() = default;
+
+QString LibraryItem::downloadUrl() const
+{
+    if (m_downloadUrlStored.load(std::memory_order_acquire)) {
+        QMutexLocker locker(&s_decipherMutex);
+        // Acquire again: a thread that waited here for another one reads the
+        // link that one wrote by this load alone, whatever the lock does.
+        if (m_downloadUrlStored.load(std::memory_order_acquire)) {
+            m_downloadUrl = aes_decoder(QString::fromLatin1(m_cipheredDownloadUrl.toBase64()), Database::kLinkKey);
+            m_cipheredDownloadUrl = QByteArray();
+            m_downloadUrlStored.store(false, std::memory_order_release);
+        }
+    }
+    return m_downloadUrl;
+}
+
+void LibraryItem::setDownloadUrl(const QString &link)
+{
+    m_downloadUrl = link;
+    m_cipheredDownloadUrl = QByteArray();
+    m_downloadUrlStored.store(false, std::memory_order_release);
+}
+
+void LibraryItem::setStoredDownloadUrl(const QString &stored)
+{
+    if (stored.startsWith(QLatin1String("http"))) {
+        setDownloadUrl(stored);
+        return;
+    }
+    m_downloadUrl = QString();
+    // The cipher's bytes, as the decoder reads them out of the stored
+    // base64 text (it skips whatever is not a base64 character, so the
+    // text's Latin-1 form reads alike): three bytes for every four
+    // characters of the text.
+    m_cipheredDownloadUrl = QByteArray::fromBase64(stored.toLatin1());
+    m_downloadUrlStored.store(true, std::memory_order_release);
+}
 
 void LibraryItem::setNotNewFile()
 {
@@ -178,11 +222,12 @@ bool LibraryItem::fileExists() const
     return file_exists(filePath);
 }
 
-bool LibraryItem::isPlayedLocalSong(int medialocation, const QString &downloadUrl, const QString &sourceUrl)
+bool LibraryItem::isPlayedLocalSong() const
 {
-    // A page link always has a scheme; a local path starts at the root.
-    return medialocation == FILE_DOWNLOADING_MUSIC && downloadUrl.isEmpty()
-        && sourceUrl.startsWith(QLatin1Char('/'));
+    // A page link always has a scheme; a local path starts at the root. The
+    // link is looked at last: it may have to be deciphered.
+    return medialocation == FILE_DOWNLOADING_MUSIC && sourceUrl.startsWith(QLatin1Char('/'))
+        && downloadUrl().isEmpty();
 }
 
 bool LibraryItem::fileVanished() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 class PlaylistItem;
@@ -63,7 +65,9 @@ enum PROGRESS_STATE : int {
 // reader thread (which hands it over and keeps no pointer) or on the
 // download engine's batch worker, and its progress fields are written on the
 // GUI thread only. The fields are public; the download engine and the views
-// read and write them directly.
+// read and write them directly. The media link alone goes through
+// downloadUrl() and its setters: a record read from the library deciphers
+// it at its first read, which any thread may make, several at once.
 class LibraryItem : public QObject
 {
     Q_OBJECT
@@ -94,7 +98,6 @@ public:
     int locationId = 0;
     QString createtm; // "yyyy/MM/dd hh:mm"
     QString title;
-    QString downloadUrl; // plain text; the stored column holds it enciphered
     QString sourceUrl;
     QString redirectUrl; // site log-in page of a login-required parse answer
     QString standbyUrls; // other download links of the chosen quality, ";"-separated
@@ -142,6 +145,20 @@ public:
     int videoListIndex = 0;
     int videoSearchIndex = 0;
 
+    // The media link the download library downloads, in plain text. The
+    // library's column holds it enciphered; a record read from there with
+    // setStoredDownloadUrl deciphers it here, at the first call, and keeps
+    // the plain text. Any thread may call it, several at once.
+    QString downloadUrl() const;
+    // Sets the plain link. Like any field, it is written while no other
+    // thread reads the record.
+    void setDownloadUrl(const QString &link);
+    // Takes the link column's text as the library holds it: enciphered, or
+    // plain when it begins with "http" (rows stored without the cipher).
+    // It is deciphered when downloadUrl() is first called: reading a long
+    // library deciphers none of the links nobody asks for.
+    void setStoredDownloadUrl(const QString &stored);
+
     bool isAutoRetryParsed() const { return autoRetryParsed; }
     void setAutoRetryParsed() { autoRetryParsed = true; }
 
@@ -163,8 +180,7 @@ public:
     // kind of music being downloaded (so rows of every version read alike),
     // no download link and the song's own absolute path as its source. It
     // is no download task: the downloading list neither lists nor starts it.
-    bool isPlayedLocalSong() const { return isPlayedLocalSong(medialocation, downloadUrl, sourceUrl); }
-    static bool isPlayedLocalSong(int medialocation, const QString &downloadUrl, const QString &sourceUrl);
+    bool isPlayedLocalSong() const;
     // A row the downloading list takes: unfinished, and not a played song.
     bool isDownloadTask() const { return isDownloading() && !isPlayedLocalSong(); }
 
@@ -254,6 +270,17 @@ private:
     // Made at a download's first thread report: the library's finished
     // records, most of them, carry none (1.3 KB each otherwise).
     std::unique_ptr<ThreadReports> m_threadReports;
+
+    // The plain link, once known. Until then the stored link waits in
+    // m_cipheredDownloadUrl as the cipher's bytes: the stored text is them
+    // in base64 and takes nearly twice the link's length, and the bytes
+    // take less room than the plain link would (a long library holds
+    // 100,000 of them). m_downloadUrlStored says which of the two holds
+    // the link; it is cleared, with release order, only after m_downloadUrl
+    // is written.
+    mutable QString m_downloadUrl;
+    mutable QByteArray m_cipheredDownloadUrl;
+    mutable std::atomic<bool> m_downloadUrlStored{false};
 };
 
 using LibraryItemPtr = QSharedPointer<LibraryItem>;

@@ -94,7 +94,7 @@ void DownloadingWd::deleteAndDownload(LibraryItemPtr task)
 {
     if (!task)
         return;
-    qDebug() << "[Downloading Delete] http 403" << task->sourceUrl << task->downloadUrl << task->parseUrl;
+    qDebug() << "[Downloading Delete] http 403" << task->sourceUrl << task->downloadUrl() << task->parseUrl;
     task->httpCode = 200;
     const LibraryItemPtr fresh = s_redownloadTaskMaker ? s_redownloadTaskMaker(task) : makeRedownloadTask(task);
     // A null task is not announced: the views that hear the announcement

@@ -356,7 +356,7 @@ void DataManage::updateLibrary(int fileId, QString const &duration, QString cons
 void DataManage::updateLibraryDurationAndDownloadUrl(LibraryItemPtr item)
 {
     if (item)
-        updateLibraryDurationAndDownloadUrlArgs(item->fileId, item->duration, item->downloadUrl,
+        updateLibraryDurationAndDownloadUrlArgs(item->fileId, item->duration, item->downloadUrl(),
                                                 item->medialocation);
 }
 

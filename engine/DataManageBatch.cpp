@@ -188,7 +188,7 @@ bool DataManage::runBatchRequest(const QJsonObject &request)
 
         if (direct) {
             // Parsed already: started at once, announced by downloadItem.
-            task->downloadUrl = downloadUrl;
+            task->setDownloadUrl(downloadUrl);
             if (!image)
                 parseItemLink(task, true);
             downloadItem(task);

@@ -236,7 +236,7 @@ void DataManage::download(const QJsonObject &request, bool fromBatch)
             task->title = name;
             task->filesize = totalSize;
             task->duration = duration;
-            task->downloadUrl = downloadUrl;
+            task->setDownloadUrl(downloadUrl);
             if (AppInfo::Instance()->appName() != QLatin1String("Nuvotta"))
                 task->snapshot = thumbnail;
             task->favicon = favicon;

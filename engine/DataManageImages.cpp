@@ -42,7 +42,7 @@ LibraryItemPtr DataManage::insertLibraryImage(const QString &filePath, const QSt
     item->filePath = filePath;
     item->favicon = favicon;
     item->title = title;
-    item->downloadUrl = downloadUrl;
+    item->setDownloadUrl(downloadUrl);
     item->sourceUrl = sourceUrl;
     item->format = format;
     item->relativepath = relativepath;

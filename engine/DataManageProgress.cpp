@@ -50,7 +50,7 @@ void DataManage::onSDownloadBegin(int callbackId, int httpCode, qlonglong totoal
     // once per task, before the code counts.
     if ((httpCode == 403 || isParseFailureCode(item->getHttpCode()))
         && !item->isAutoRetryParsed()) {
-        qDebug() << "[Auto retry parse] http 403" << item->sourceUrl << item->downloadUrl
+        qDebug() << "[Auto retry parse] http 403" << item->sourceUrl << item->downloadUrl()
                  << item->standbyUrls;
         item->setAutoRetryParsed();
         reparseDownloadItem(item);

@@ -103,7 +103,7 @@ LibraryItemPtr DataManage::newLibraryRow(const QString &snapshot, const QString 
     item->filePath = StoragePath::defaultStoragePath() + item->relativepath;
     item->format = format;
     item->sourceUrl = sourceUrl;
-    item->downloadUrl = downloadUrl;
+    item->setDownloadUrl(downloadUrl);
     // Stored as given: the row insert binds its values.
     item->title = title;
     item->medialocation = kind;
@@ -144,7 +144,7 @@ void DataManage::downloadItem(LibraryItemPtr item)
         return;
 
     if (item->httpCode == 403 || item->httpCode < 200) {
-        qDebug() << "[Retry parse] http 403" << item->sourceUrl << item->downloadUrl
+        qDebug() << "[Retry parse] http 403" << item->sourceUrl << item->downloadUrl()
                  << item->standbyUrls;
         // Back to a new task's code: the download the parse's answer leads
         // to comes back here and must start, not re-parse again.
@@ -163,7 +163,7 @@ void DataManage::downloadItem(LibraryItemPtr item)
         return;
     }
 
-    if (item->downloadUrl.isEmpty()) {
+    if (item->downloadUrl().isEmpty()) {
         if (item->parseCallbackId == -1)
             downloadBeforeParse(item);
         emit sUpdateLibraryItem(item);
@@ -210,10 +210,10 @@ void DataManage::downloadItem(LibraryItemPtr item)
     // library has then taken its partial file over and forgotten it, or it
     // could not, and the new download writes to side files of its own.
     const bool sameWork = item->replacedDownloadId >= 0
-        && item->replacedDownloadUrl == item->downloadUrl && item->replacedDownloadPath == path;
+        && item->replacedDownloadUrl == item->downloadUrl() && item->replacedDownloadPath == path;
     if (!sameWork)
         cancelReplacedDownload(*item);
-    startLibraryDownload(item, item->downloadUrl, path, highSpeed, kinds, quality);
+    startLibraryDownload(item, item->downloadUrl(), path, highSpeed, kinds, quality);
     cancelReplacedDownload(*item);
 
     item->progressState = PROGRESS_WAITING;
@@ -225,7 +225,7 @@ QString DataManage::downloadTargetOf(const LibraryItem &item)
 {
     // A video stream and an audio stream: the audio goes beside the video.
     // A ";" inside one link makes no second stream.
-    if (Quarrioutil::isTwoStreamLink(item.downloadUrl))
+    if (Quarrioutil::isTwoStreamLink(item.downloadUrl()))
         return item.filePath + QLatin1Char(';') + item.filePath + QStringLiteral(".mp3");
     return item.filePath;
 }
@@ -435,7 +435,7 @@ void DataManage::reparseDownloadItem(LibraryItemPtr item)
         // has no chance of that any more.
         cancelReplacedDownload(*item);
         item->replacedDownloadId = item->downloadCallbackId;
-        item->replacedDownloadUrl = item->downloadUrl;
+        item->replacedDownloadUrl = item->downloadUrl();
         item->replacedDownloadPath = downloadTargetOf(*item);
     }
     item->downloadCallbackId = -1;
@@ -535,7 +535,7 @@ bool DataManage::isDownloading(const QString &sourceUrl, const QString &download
         if (!item)
             continue;
         const bool sameLink = downloadUrl.isEmpty() ? item->sourceUrl == sourceUrl
-                                                    : item->downloadUrl == downloadUrl;
+                                                    : item->downloadUrl() == downloadUrl;
         if (sameLink && item->format == format
             && (quality == item->quality || quality == item->spec_quality))
             return true;

@@ -15,6 +15,7 @@
 #include "core/AppUrl.h"
 #include "core/Config.h"
 #include "core/FileHelpers.h"
+#include "core/FirstPaint.h"
 #include "core/GAnalytics.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/StoragePath.h"
@@ -175,8 +176,11 @@ MainMidWidget::MainMidWidget(QWidget *parent, PagesBuild pagesBuild)
         if (!m_shuttingDown)
             makeDownloadViews();
         User::Instance()->init();
+        // The library's read waits for the window's first frame: a long
+        // library is read for seconds, and the first touch of the memory its
+        // records take holds up the start of the window as well.
         if (m_dataManage)
-            m_dataManage->allLibrarys();
+            FirstPaint::whenPainted(m_dataManage, [model = m_dataManage.data()] { model->allLibrarys(); });
     });
 
     m_checkTimer.setObjectName(QStringLiteral("midCheckTimer"));

@@ -349,6 +349,27 @@ private slots:
         QCOMPARE(StoragePath::Instance()->path(false), m_saveFolder);
     }
 
+    // Every start files the rows of no save folder (location -1) under the
+    // default folder, rows written so after an earlier start included; the
+    // other rows keep their folder.
+    void unfiledRowsAreFiledAtEveryStart()
+    {
+        const QString path = newPath();
+        start(path);
+        QStringList expected;
+        for (int round = 0; round < 3; ++round) {
+            readColumn(path, QStringLiteral("INSERT INTO library(title, locationId, insert_time, state) VALUES "
+                                            "('lost %1', -1, %2, 1), ('kept %1', 2, %3, 1)")
+                                 .arg(round)
+                                 .arg(100 + 2 * round)
+                                 .arg(101 + 2 * round));
+            start(path);
+            expected << QStringLiteral("1") << QStringLiteral("2");
+            QCOMPARE(strings(readColumn(path, QStringLiteral("SELECT locationId FROM library ORDER BY fileId"))),
+                     expected);
+        }
+    }
+
     void failingStepKeepsVersionAndIsRetried()
     {
         // The rung that adds insert_time cannot fill it: the whole rung is

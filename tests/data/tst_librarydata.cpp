@@ -180,6 +180,16 @@ private slots:
         QTest::newRow("not base64") << QVariant(QStringLiteral("%%%'\"")) << QString();
         QTest::newRow("empty") << QVariant(QStringLiteral("")) << QString();
         QTest::newRow("NULL") << QVariant() << QString();
+        // The decoder skips what is not base64, letters beyond Latin-1 too.
+        QString spaced = aes_encoder(link, Database::kLinkKey);
+        spaced.insert(8, QStringLiteral(" é\n€𝄞"));
+        QTest::newRow("enciphered, other letters among it") << QVariant(spaced) << link;
+        const QString mixed = random.left(10) + QStringLiteral("ü€") + random.mid(10);
+        QTest::newRow("random base64, other letters among it")
+            << QVariant(mixed) << aes_decoder(mixed, Database::kLinkKey);
+        // Only a lower-case "http" marks a plain link.
+        QTest::newRow("HTTP in capitals") << QVariant(QStringLiteral("HTTPS://a.example/b"))
+                                          << aes_decoder(QStringLiteral("HTTPS://a.example/b"), Database::kLinkKey);
     }
 
     void storedLinks()
@@ -196,7 +206,7 @@ private slots:
         const QVector<LibraryItemPtr> items = loadAll(path);
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first()->fileId, 70);
-        QCOMPARE(items.first()->downloadUrl, delivered);
+        QCOMPARE(items.first()->downloadUrl(), delivered);
     }
 
     void rowsWrittenByTheInsertWorker()
@@ -225,11 +235,119 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const LibraryItemPtr &item = items.at(2 - i);
             QCOMPARE(item->fileId, ids.at(i));
-            QCOMPARE(item->downloadUrl, QStringLiteral("https://media.example/%1").arg(i));
+            QCOMPARE(item->downloadUrl(), QStringLiteral("https://media.example/%1").arg(i));
             QCOMPARE(item->playlist_head, QStringLiteral("https://list.example/%1").arg(i));
             QCOMPARE(item->meta, QString()); // not read by this reader
             QCOMPARE(item->filesize, qint64(100 + i));
         }
+    }
+
+    // Every record the reader delivers holds what reading the rows with the
+    // database's own mapper and deciphering each link at once gives: every
+    // field, the link included, for rows of every kind and every form of
+    // stored link.
+    void recordsAsReadAndDecipheredAtOnce()
+    {
+        const QString path = newPath();
+        auto db = LibraryFixtures::openDatabase(path);
+        const int folder = db->insertLocation(QStringLiteral("/srv/Media"));
+        const int kinds[] = {FILE_MUSIC, FILE_VIDEO, FILE_SUBTITLES, FILE_PHOTO, FILE_DOWNLOADING_MUSIC,
+                             FILE_DOWNLOADING_VIDEO | FILE_M3U8, FILE_PLAYLIST_HEAD};
+        QSqlDatabase connection = db->getConnection();
+        QVERIFY(connection.transaction());
+        for (int i = 0; i < 140; ++i) {
+            const QString link = QStringLiteral("https://media.example/%1/Don't Stop é.mp3?sig=%2").arg(i).arg(i * 7919);
+            QVariant stored;
+            switch (i % 5) {
+            case 0: stored = aes_encoder(link, Database::kLinkKey); break;
+            case 1: stored = link; break; // stored plain
+            case 2: stored = QVariant(); break;
+            case 3: stored = QStringLiteral(""); break;
+            default: stored = aes_encoder(QStringLiteral("ftp://x/%1/€").arg(i), Database::kLinkKey); break;
+            }
+            QVERIFY(insertRow(*db, musicRow(i + 1, QStringLiteral("Song %1 ü").arg(i),
+                                            {{QStringLiteral("downloadUrl"), stored},
+                                             {QStringLiteral("medialocation"), kinds[i % 7]},
+                                             {QStringLiteral("locationId"), i % 3 ? folder : 1},
+                                             {QStringLiteral("filesize"), 1000LL * i},
+                                             {QStringLiteral("snapshot"), QStringLiteral("snap%1.png").arg(i)},
+                                             {QStringLiteral("favicon"), QStringLiteral("icon%1").arg(i % 4)},
+                                             {QStringLiteral("quality"), 128 + i},
+                                             {QStringLiteral("spec_quality"), i % 2},
+                                             {QStringLiteral("has_cc"), i % 4},
+                                             {QStringLiteral("show_snapshot"), i % 2},
+                                             {QStringLiteral("is_batch"), i % 3},
+                                             {QStringLiteral("meta"), QStringLiteral("{\"m\":%1}").arg(i)},
+                                             {QStringLiteral("playlist_head"), QStringLiteral("https://list.example/%1").arg(i)}})));
+        }
+        QVERIFY(connection.commit());
+
+        const auto fields = [](const LibraryItem &item) {
+            return QVariantList{item.relativepath, item.filePath, item.format, item.sourceUrl, item.downloadUrl(),
+                                item.title, item.medialocation, item.filesize, item.downloadedTotalSize, item.fileId,
+                                item.state, item.locationId, item.duration, item.createtm, item.snapshot,
+                                item.favicon, item.quality, item.spec_quality, item.has_cc, item.show_snapshot,
+                                item.is_batch, item.meta, item.playlist_head};
+        };
+        const QHash<int, LibraryItemPtr> read = byRowId(loadAll(path));
+        const QVector<LibraryItemPtr> rows = db->librarysGet(allPresentRows());
+        QCOMPARE(read.size(), 140);
+        QCOMPARE(rows.size(), 140);
+        for (const LibraryItemPtr &row : rows) {
+            // The database's mapper takes the link as stored.
+            const QString stored = row->downloadUrl();
+            row->setDownloadUrl(stored.startsWith(QLatin1String("http")) ? stored
+                                                                         : aes_decoder(stored, Database::kLinkKey));
+            row->meta.clear();
+            row->playlist_head = storedValue(*db, row->fileId, QStringLiteral("playlist_head")).toString();
+            QVERIFY(read.contains(row->fileId));
+            QCOMPARE(fields(*read.value(row->fileId)), fields(*row));
+        }
+    }
+
+    // Records cross threads: the links of the records of one load, read
+    // from two threads at once, each for the first time, come out the same
+    // on both and as deciphered at once.
+    void linksReadFromTwoThreadsAtOnce()
+    {
+        const int count = 2000;
+        const QString path = newPath();
+        QStringList links;
+        {
+            auto db = LibraryFixtures::openDatabase(path);
+            QSqlDatabase connection = db->getConnection();
+            QVERIFY(connection.transaction());
+            for (int i = 0; i < count; ++i) {
+                links << QStringLiteral("https://media.example/videoplayback/%1?itag=140&sig=%2").arg(i).arg(i * 31);
+                QVERIFY(insertRow(*db, musicRow(i + 1, QStringLiteral("Song %1").arg(i),
+                                                {{QStringLiteral("downloadUrl"),
+                                                  aes_encoder(links.last(), Database::kLinkKey)}})));
+            }
+            QVERIFY(connection.commit());
+        }
+        const QVector<LibraryItemPtr> records = loadAll(path);
+        QCOMPARE(records.size(), count);
+
+        std::atomic_bool go{false};
+        const auto readAll = [&records, &go](QStringList *out) {
+            while (!go.load())
+                QThread::yieldCurrentThread();
+            for (const LibraryItemPtr &record : records)
+                *out << record->downloadUrl();
+        };
+        QStringList there;
+        QStringList here;
+        std::unique_ptr<QThread> other(QThread::create(readAll, &there));
+        other->start();
+        go = true;
+        readAll(&here);
+        QVERIFY(other->wait(kLongWaitMs));
+
+        QStringList expected;
+        for (const LibraryItemPtr &record : records)
+            expected << links.at(record->fileId - 1);
+        QCOMPARE(here, expected);
+        QCOMPARE(there, expected);
     }
 
     void answersKeepTheRowMappersRules()
@@ -516,7 +634,7 @@ private slots:
         QVERIFY(reader.receiver.itemsInReceiverThread);
         const LibraryItemPtr oldest = loaded.last();
         QCOMPARE(oldest->fileId, firstId + 1);
-        QCOMPARE(oldest->downloadUrl,
+        QCOMPARE(oldest->downloadUrl(),
                  QStringLiteral("https://media.example/some/long/path/to/a/song.mp3?sig=abcdef"));
 
         QVERIFY(db->flush(kLongWaitMs));

@@ -1,3 +1,4 @@
+#include "core/QAESEncryption.h"
 #include "data/Database.h"
 #include "data/LibraryItem.h"
 #include "tests/support/TestEnvironment.h"
@@ -301,9 +302,59 @@ private slots:
         QCOMPARE(item.isMPD(), bool(medialocation & 0x40));
     }
 
+    // The link as the record gives it, however it was set: in plain text,
+    // or as the library stores it (enciphered, or plain when it begins with
+    // "http"), deciphered at the first read; a later setting replaces
+    // whatever the record held.
+    void links_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "plain:<link>" or "stored:<column text>"
+        QTest::addColumn<QString>("link");
+
+        const QString link = QStringLiteral("https://media.example/Don't Stop.mp3?sig=é");
+        const QString stored = aes_encoder(link, Database::kLinkKey);
+        const QString other = QStringLiteral("https://media.example/other.mp4");
+        QTest::newRow("plain") << QStringList{QStringLiteral("plain:") + link} << link;
+        QTest::newRow("stored enciphered") << QStringList{QStringLiteral("stored:") + stored} << link;
+        QTest::newRow("stored plain") << QStringList{QStringLiteral("stored:") + other} << other;
+        QTest::newRow("stored empty") << QStringList{QStringLiteral("stored:")} << QString();
+        QTest::newRow("stored, then set before any read")
+            << QStringList{QStringLiteral("stored:") + stored, QStringLiteral("plain:") + other} << other;
+        QTest::newRow("set, then stored")
+            << QStringList{QStringLiteral("plain:") + other, QStringLiteral("stored:") + stored} << link;
+        QTest::newRow("stored twice")
+            << QStringList{QStringLiteral("stored:") + aes_encoder(other, Database::kLinkKey),
+                           QStringLiteral("stored:") + stored}
+            << link;
+        QTest::newRow("set empty after stored") << QStringList{QStringLiteral("stored:") + stored, QStringLiteral("plain:")}
+                                               << QString();
+    }
+
+    void links()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, link);
+        LibraryItem item;
+        for (const QString &step : steps) {
+            const int colon = step.indexOf(QLatin1Char(':'));
+            const QString text = step.mid(colon + 1);
+            if (step.startsWith(QLatin1String("stored:")))
+                item.setStoredDownloadUrl(text);
+            else
+                item.setDownloadUrl(text);
+        }
+        QCOMPARE(item.downloadUrl(), link);
+        // Deciphered once; read again, the same.
+        QCOMPARE(item.downloadUrl(), link);
+        // Set after a read, the new link wins.
+        item.setStoredDownloadUrl(aes_encoder(QStringLiteral("https://media.example/last"), Database::kLinkKey));
+        QCOMPARE(item.downloadUrl(), QStringLiteral("https://media.example/last"));
+    }
+
     // Which unfinished rows are download tasks: a song played from the
     // lyrics workspace (its own path as the source, no download link) is
     // none; page links, waiting tasks without a link and other kinds are.
+    // A record read from the library is judged by its deciphered link.
     void downloadTasks_data()
     {
         QTest::addColumn<int>("medialocation");
@@ -312,6 +363,9 @@ private slots:
         QTest::addColumn<bool>("task");
 
         QTest::newRow("played song") << 0x11 << "" << "/home/u/music/a.mp3" << false;
+        QTest::newRow("played song, link stored") << 0x11 << "stored:" << "/home/u/music/a.mp3" << false;
+        QTest::newRow("music with a local source and a link, stored")
+            << 0x11 << "stored:https://cdn.example/a" << "/home/u/a.mp3" << true;
         QTest::newRow("music from a page") << 0x11 << "https://cdn.example/a" << "https://page.example/a" << true;
         QTest::newRow("music waiting for its parse") << 0x11 << "" << "https://page.example/a" << true;
         QTest::newRow("music with a local source and a link") << 0x11 << "https://cdn.example/a"
@@ -330,7 +384,11 @@ private slots:
         QFETCH(bool, task);
         LibraryItem item;
         item.medialocation = medialocation;
-        item.downloadUrl = downloadUrl;
+        // "stored:" rows hold the link enciphered, as the library stores it.
+        if (downloadUrl.startsWith(QLatin1String("stored:")))
+            item.setStoredDownloadUrl(aes_encoder(downloadUrl.mid(7), Database::kLinkKey));
+        else
+            item.setDownloadUrl(downloadUrl);
         item.sourceUrl = sourceUrl;
         QCOMPARE(item.isDownloadTask(), task);
         QCOMPARE(item.isPlayedLocalSong(), medialocation == 0x11 && !task);

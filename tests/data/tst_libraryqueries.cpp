@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(item->getDownloadedTotalSize(), 6000000000LL);
         QCOMPARE(item->format, QStringLiteral("mp3"));
         QCOMPARE(item->sourceUrl, QStringLiteral("https://page.example/Mapped"));
-        QCOMPARE(item->downloadUrl, QStringLiteral("c3RvcmVk")); // as stored
+        QCOMPARE(item->downloadUrl(), QStringLiteral("c3RvcmVk")); // as stored
         QCOMPARE(item->medialocation, int(FILE_MUSIC));
         QCOMPARE(item->locationId, location);
         QCOMPARE(item->state, int(FILE_STATE_NEW));
@@ -293,8 +293,8 @@ private slots:
         QVERIFY(item);
         QCOMPARE(item->title, storedTitle);
         QCOMPARE(item->duration, QStringLiteral("1'02"));
-        QCOMPARE(item->downloadUrl, aes_encoder(link, Database::kLinkKey));
-        QCOMPARE(aes_decoder(item->downloadUrl, Database::kLinkKey), link);
+        QCOMPARE(item->downloadUrl(), aes_encoder(link, Database::kLinkKey));
+        QCOMPARE(aes_decoder(item->downloadUrl(), Database::kLinkKey), link);
         QCOMPARE(item->filesize, 5000000000LL);
         QCOMPARE(item->snapshot, QStringLiteral("snap's.png"));
         QCOMPARE(item->favicon, QStringLiteral("fav'.ico"));

@@ -73,7 +73,7 @@ private:
         task->format = kind & FILE_MUSIC ? QStringLiteral("mp3") : QStringLiteral("mp4");
         task->title = QStringLiteral("Task %1").arg(task->fileId);
         task->sourceUrl = source;
-        task->downloadUrl = QStringLiteral("https://media.example/%1").arg(task->fileId);
+        task->setDownloadUrl(QStringLiteral("https://media.example/%1").arg(task->fileId));
         return task;
     }
 

@@ -258,7 +258,7 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->title, link);
         QCOMPARE(row->sourceUrl, link);
-        QCOMPARE(row->downloadUrl, QString());
+        QCOMPARE(row->downloadUrl(), QString());
         QCOMPARE(row->format, QStringLiteral("mp4"));
         QCOMPARE(row->quality, 720);
         QCOMPARE(row->medialocation, int(FILE_DOWNLOADING_VIDEO));

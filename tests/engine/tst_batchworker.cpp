@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(fake.calls("downloadFile").at(0).text(0), QByteArray("https://cdn.example/p.jpg"));
         // Announced by its start.
         QVERIFY(!tasks.isEmpty());
-        QCOMPARE(tasks.last()->downloadUrl, QStringLiteral("https://cdn.example/p.jpg"));
+        QCOMPARE(tasks.last()->downloadUrl(), QStringLiteral("https://cdn.example/p.jpg"));
     }
 
     void emptyBatchIsCountedWithoutStatistics()
@@ -411,7 +411,7 @@ private slots:
         QVERIFY(!m_model->getLibraryItemPtr(first + 1, true));
         const LibraryItemPtr started = m_model->getLibraryItemPtr(first + 2, true);
         QVERIFY(started);
-        QCOMPARE(started->downloadUrl, QStringLiteral("https://cdn.example/d.mp4"));
+        QCOMPARE(started->downloadUrl(), QStringLiteral("https://cdn.example/d.mp4"));
         QVERIFY(!m_model->getLibraryItemPtr(first + 3, true));
 
         releaseRowWrites();

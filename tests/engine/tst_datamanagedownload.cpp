@@ -39,7 +39,7 @@ QJsonObject stream(const QString &link, int quality)
 // The download link of a row, which the row holds enciphered.
 QString storedLink(const LibraryItemPtr &row)
 {
-    return aes_decoder(row->downloadUrl, Database::kLinkKey);
+    return aes_decoder(row->downloadUrl(), Database::kLinkKey);
 }
 
 } // namespace
@@ -173,7 +173,7 @@ private slots:
         request.insert(QStringLiteral("downloadUrl"), kPage);
         const LibraryItemPtr task = run(request, fromBatch);
         QVERIFY(task);
-        QCOMPARE(task->downloadUrl, url);
+        QCOMPARE(task->downloadUrl(), url);
         QCOMPARE(task->format, ext);
         QVERIFY(task->relativepath.endsWith(QLatin1Char('.') + ext));
         QCOMPARE(task->medialocation, kind);
@@ -414,7 +414,7 @@ private slots:
         // The same task, started.
         QCOMPARE(announced, task);
         QCOMPARE(task->title, QStringLiteral("New"));
-        QCOMPARE(task->downloadUrl, QStringLiteral("V;A&xmlink_quality=128"));
+        QCOMPARE(task->downloadUrl(), QStringLiteral("V;A&xmlink_quality=128"));
         QCOMPARE(task->filesize, qint64(4321));
         QCOMPARE(task->snapshot, QStringLiteral("new.png"));
         QCOMPARE(task->favicon, QStringLiteral("new.ico"));
@@ -449,7 +449,7 @@ private slots:
                                       {"downloadInfo", QJsonObject{{"bit", 2}, {"video", stream("V", 720)}}}},
                           true);
         QCOMPARE(task->title, QStringLiteral("Paused"));
-        QCOMPARE(task->downloadUrl, QStringLiteral("V"));
+        QCOMPARE(task->downloadUrl(), QStringLiteral("V"));
         QCOMPARE(task->progressState, int(PROGRESS_PAUSED));
         QCOMPARE(fake.count("downloadFile"), 0);
         QVERIFY(Database::Instance()->flush(30000));

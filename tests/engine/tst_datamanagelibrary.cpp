@@ -233,7 +233,7 @@ private slots:
             QVERIFY(QFileInfo(temporary + ".part").size() > 0);
             QVERIFY(QFile::exists(temporary + ".part.info"));
 
-            item->downloadUrl = m_server.url() + QStringLiteral("/song.mp3");
+            item->setDownloadUrl(m_server.url() + QStringLiteral("/song.mp3"));
             model->downloadItem(item);
             QVERIFY(item->downloadCallbackId > given);
             QTRY_COMPARE_WITH_TIMEOUT(archived.count(), round + 1, 60000);

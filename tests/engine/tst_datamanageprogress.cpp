@@ -349,7 +349,7 @@ private slots:
             } else {
                 // The middle area hands the parse's answer on.
                 if (ending == QLatin1String("new link"))
-                    item->downloadUrl = kMedia + QStringLiteral("?round=%1").arg(round);
+                    item->setDownloadUrl(kMedia + QStringLiteral("?round=%1").arg(round));
                 m_model->downloadItem(item);
                 QVERIFY(item->downloadCallbackId > parseId);
                 const QString started = QStringLiteral("downloadFile %1").arg(item->downloadCallbackId);

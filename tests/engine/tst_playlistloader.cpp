@@ -362,7 +362,7 @@ private slots:
         const QList<LibraryItemPtr> tasks = tasksOf(inserted);
         const LibraryItemPtr image = tasks.at(0);
         QCOMPARE(image->format, QStringLiteral("jpg"));
-        QCOMPARE(image->downloadUrl, QStringLiteral("https://img.example/x/2.jpg"));
+        QCOMPARE(image->downloadUrl(), QStringLiteral("https://img.example/x/2.jpg"));
         QCOMPARE(image->favicon, QStringLiteral("https://img.example/favicon.ico"));
         QVERIFY(image->sourceUrl.startsWith(QLatin1String("https://pics.example/p/2\"quality*8640p\"type*image")));
         QCOMPARE(fake.calls("downloadFile").at(0).text(0), QByteArray("https://img.example/x/2.jpg"));

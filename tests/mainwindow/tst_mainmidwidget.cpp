@@ -261,7 +261,7 @@ private slots:
         };
         QTRY_COMPARE(mediaDownloads(), 1);
         QCOMPARE(task->title, QStringLiteral("Parsed"));
-        QCOMPARE(task->downloadUrl, QStringLiteral("V"));
+        QCOMPARE(task->downloadUrl(), QStringLiteral("V"));
     }
 
     // A model deleted on its own leaves the middle area answering nothing.

@@ -185,7 +185,8 @@ private slots:
     // In a start-up whose window is painted late (a loaded machine), the
     // download views are made for the library read at start all the same,
     // before the account and the library can report anything to them; the
-    // paint that comes after makes none of the other pages.
+    // read itself waits for the paint. The paint that comes after makes
+    // none of the other pages.
     void downloadViewsComeBeforeTheLibraryWhenThePaintIsLate()
     {
         m_mid.reset();
@@ -194,13 +195,16 @@ private slots:
         auto window = std::make_unique<QWidget>();
         FirstPaint::watch(window.get());
         m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::WhenNeeded);
+        QSignalSpy reads(DataManage::Instance(), &DataManage::sLibraryDataGetAllLibrary);
         QVERIFY(!m_mid->hasDownloadViews());
         QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
         QVERIFY(m_mid->hasDownloadViews());
         QVERIFY(FirstPaint::isAwaited());
+        QCOMPARE(reads.count(), 0);
 
         window.reset();
         QVERIFY(!FirstPaint::isAwaited());
+        QTRY_COMPARE(reads.count(), 1);
         // Handed over now, it runs after what waited for the paint.
         bool waitedRan = false;
         FirstPaint::whenPainted(this, [&waitedRan] { waitedRan = true; });

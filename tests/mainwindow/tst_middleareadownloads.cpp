@@ -185,7 +185,7 @@ private slots:
         const LibraryItemPtr song = archived.last().at(0).value<LibraryItemPtr>();
         QCOMPARE(song->relativepath, QStringLiteral("music/Row song.mp3"));
         // Quality 0 stays 0 outside a batch.
-        QVERIFY(song->downloadUrl.endsWith(QLatin1String("&xmlink_quality=0")));
+        QVERIFY(song->downloadUrl().endsWith(QLatin1String("&xmlink_quality=0")));
         m_model->getDownloadedItems(false);
         QVERIFY(m_model->isFilesDownloaded(link, QStringLiteral("mp3")));
         QVERIFY(m_model->isFilesDownloaded(link, QStringLiteral("m4a")));
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(task);
         QTRY_COMPARE_WITH_TIMEOUT(task->progressState, int(PROGRESS_FAILED), 30000);
         QCOMPARE(task->httpCode, 3008);
-        QVERIFY(task->downloadUrl.isEmpty());
+        QVERIFY(task->downloadUrl().isEmpty());
     }
 
     // A batch item's picture has its task already: the answer fills in its
@@ -374,7 +374,7 @@ private slots:
             {"downloadUrl", page},
             {"downloadInfo", QJsonObject{{"bit", 4}, {"image", QJsonObject{{"link", m_server.url() + "/pic.png"}}}}}};
         m_mid->onRequestFromRemoteWwebServer(12345, 200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
-        QCOMPARE(task->downloadUrl, m_server.url() + QStringLiteral("/pic.png"));
+        QCOMPARE(task->downloadUrl(), m_server.url() + QStringLiteral("/pic.png"));
 
         QVERIFY(archived.wait(60000));
         QCOMPARE(archived.last().at(0).value<LibraryItemPtr>(), task);
