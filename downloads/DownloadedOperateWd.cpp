@@ -544,29 +544,13 @@ void DownloadedOperateWd::setSnapshot(const QPixmap &picture)
 
 void DownloadedOperateWd::showSnapshotFile(const QString &path, std::function<void()> unreadable)
 {
-    const int ticket = ++m_snapshotTicket;
-    RowPopups::letterboxedFileLater(path, this, [this, ticket, unreadable](const QPixmap &canvas) {
-        if (ticket != m_snapshotTicket)
-            return;
-        if (!canvas.isNull())
-            m_snapshotLabel->setPixmap(canvas);
-        else if (unreadable)
-            unreadable();
-    });
+    RowPopups::showFileLater(m_snapshotLabel, &m_snapshotTicket, path, QSize(), std::move(unreadable));
 }
 
 void DownloadedOperateWd::showFaviconFile(const QString &path, std::function<void()> unreadable)
 {
-    const int ticket = ++m_faviconTicket;
-    RowPopups::pictureFileLater(path, QSize(RowPopups::kFaviconSide, RowPopups::kFaviconSide), this,
-                                [this, ticket, unreadable](const QPixmap &picture) {
-                                    if (ticket != m_faviconTicket)
-                                        return;
-                                    if (!picture.isNull())
-                                        m_faviconLabel->setPixmap(picture);
-                                    else if (unreadable)
-                                        unreadable();
-                                });
+    RowPopups::showFileLater(m_faviconLabel, &m_faviconTicket, path,
+                             QSize(RowPopups::kFaviconSide, RowPopups::kFaviconSide), std::move(unreadable));
 }
 
 void DownloadedOperateWd::setFavicon(const QString &source)

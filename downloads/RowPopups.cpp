@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -140,6 +141,26 @@ void pictureFileLater(const QString &path, const QSize &shownAt, QObject *contex
 {
     OutsidePicture::readLater(path, shownAt, context,
                               [done = std::move(done)](const QImage &picture) { done(QPixmap::fromImage(picture)); });
+}
+
+void showFileLater(QLabel *label, int *ticket, const QString &path, const QSize &shownAt,
+                   std::function<void()> unreadable)
+{
+    const int mine = ++*ticket;
+    auto show = [label, ticket, mine, unreadable = std::move(unreadable)](const QPixmap &picture) {
+        if (*ticket != mine)
+            return;
+        if (!picture.isNull())
+            label->setPixmap(picture);
+        else if (unreadable)
+            unreadable();
+    };
+    // The label is the context: with it gone (and its owner with it), the
+    // ticket is never looked at.
+    if (shownAt.isValid())
+        pictureFileLater(path, shownAt, label, std::move(show));
+    else
+        letterboxedFileLater(path, label, std::move(show));
 }
 
 void highlightSelectionLater(QWidget *row, QWidget *owner, bool append)

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QLabel;
+
 class BaseDialog;
 class QBoxLayout;
 class QPixmap;
@@ -68,6 +70,14 @@ void letterboxedFileLater(const QString &path, QObject *context, std::function<v
 // `shownAt`.
 void pictureFileLater(const QString &path, const QSize &shownAt, QObject *context,
                       std::function<void(const QPixmap &)> done);
+// Shows a picture file in `label` once it is read: letterboxed, or no
+// larger than `shownAt` when that is valid (as the two above read it). Each
+// call moves `*ticket` (the label owner's) on, and a read whose ticket was
+// moved on since (the label got another picture, the row another record)
+// shows nothing. A file that gives no picture runs `unreadable` instead,
+// when given. GUI thread.
+void showFileLater(QLabel *label, int *ticket, const QString &path, const QSize &shownAt,
+                   std::function<void()> unreadable = {});
 
 // 20 ms later, unless `row` or `owner` is gone by then, runs the selection
 // style step on the owner: `append` adds the rule to its style sheet,
