@@ -16,23 +16,33 @@ qint64 benchMonotonicUs()
 
 #ifdef SONGVANE_BENCH_XTEST
 
-BenchXKeys::BenchXKeys()
+void *benchOpenXTestDisplay()
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
-        return;
+        return nullptr;
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
         XCloseDisplay(display);
-        return;
+        return nullptr;
     }
-    m_display = display;
+    return display;
+}
+
+void benchCloseXTestDisplay(void *display)
+{
+    if (display)
+        XCloseDisplay(static_cast<Display *>(display));
+}
+
+BenchXKeys::BenchXKeys()
+    : m_display(benchOpenXTestDisplay())
+{
 }
 
 BenchXKeys::~BenchXKeys()
 {
-    if (m_display)
-        XCloseDisplay(static_cast<Display *>(m_display));
+    benchCloseXTestDisplay(m_display);
 }
 
 bool BenchXKeys::isOpen() const
@@ -67,6 +77,15 @@ qint64 BenchXKeys::click(const char *keysymName)
 }
 
 #else
+
+void *benchOpenXTestDisplay()
+{
+    return nullptr;
+}
+
+void benchCloseXTestDisplay(void *)
+{
+}
 
 BenchXKeys::BenchXKeys() = default;
 BenchXKeys::~BenchXKeys() = default;

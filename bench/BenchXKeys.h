@@ -31,3 +31,9 @@ private:
 
 // The monotonic clock in microseconds, the same in every process.
 qint64 benchMonotonicUs();
+
+// A connection to the X display whose server has the test extension (the
+// Display of Xlib), or null: without the extension, a display or a build
+// with it. Closed by benchCloseXTestDisplay.
+void *benchOpenXTestDisplay();
+void benchCloseXTestDisplay(void *display);

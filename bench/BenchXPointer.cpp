@@ -7,22 +7,13 @@
 #include <X11/extensions/XTest.h>
 
 BenchXPointer::BenchXPointer()
+    : m_display(benchOpenXTestDisplay())
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
-        XCloseDisplay(display);
-        return;
-    }
-    m_display = display;
 }
 
 BenchXPointer::~BenchXPointer()
 {
-    if (m_display)
-        XCloseDisplay(static_cast<Display *>(m_display));
+    benchCloseXTestDisplay(m_display);
 }
 
 bool BenchXPointer::isOpen() const
