@@ -213,19 +213,6 @@ QString loadFontFamilyFromFiles(const QString &path)
     return families.isEmpty() ? QString() : families.first();
 }
 
-QPixmap rounded_pixmap(const QPixmap &pixmap, int radius)
-{
-    QPixmap rounded(pixmap.size());
-    rounded.fill(Qt::transparent);
-    QPainter painter(&rounded);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixmap.size())), radius, radius);
-    painter.setClipPath(clip, Qt::ReplaceClip);
-    painter.drawPixmap(0, 0, pixmap);
-    return rounded;
-}
-
 QImage rounded_image(const QImage &image, int radius)
 {
     QImage rounded(image.size(), QImage::Format_ARGB32_Premultiplied);
@@ -237,6 +224,11 @@ QImage rounded_image(const QImage &image, int radius)
     painter.setClipPath(clip, Qt::ReplaceClip);
     painter.drawImage(0, 0, image);
     return rounded;
+}
+
+QPixmap rounded_pixmap(const QPixmap &pixmap, int radius)
+{
+    return QPixmap::fromImage(rounded_image(pixmap.toImage(), radius));
 }
 
 QString hexToRgbaString(const QString &hex, float alpha)
