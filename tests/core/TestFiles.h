@@ -11,7 +11,11 @@
 #include <QString>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // A 16 x 16 picture of one colour, encoded in the format ("PNG", "JPEG").
 inline QByteArray encodedPicture(const char *format, QColor colour = Qt::blue)
@@ -56,3 +60,24 @@ private:
     void (*m_oldHandler)(int) = SIG_DFL;
     bool m_ok = false;
 };
+
+// Runs `work` in a child process, so that a crash there fails only what it
+// ran: the child's exit code (what `work` returned), or 128 and the signal
+// that ended it; -1 when no child could be made.
+inline int exitCodeInChild(const std::function<int()> &work)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The test's own crash handlers would report a crash of the child
+        // as the test's.
+        for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+            std::signal(signal, SIG_DFL);
+        _exit(work());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}

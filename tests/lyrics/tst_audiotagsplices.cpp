@@ -22,11 +22,6 @@
 #include <tbytevector.h>
 #include <xiphcomment.h>
 
-#include <csignal>
-#include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 QString text(const TagLib::String &value)
@@ -226,26 +221,17 @@ private:
     // signal that ended it.
     static int writeInChildWithLimit(const QString &file, const TagChanges &changes, bool spliced, rlim_t limit)
     {
-        fflush(stdout);
-        fflush(stderr);
-        const pid_t child = fork();
-        if (child == 0) {
-            for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
-                std::signal(signal, SIG_DFL);
+        return exitCodeInChild([&] {
             FileSizeCap cap(limit);
             if (!cap.isActive())
-                _exit(2);
+                return 2;
             const QString suffix = QFileInfo(file).suffix();
             const auto edit = [&](const QString &copy) { return writeTagChanges(copy, suffix, changes); };
             QString error;
             const bool written = edit_file_atomically(file, edit, &error,
                                                       spliced ? tagWriteSplicer(suffix, changes) : FileSplicer());
-            _exit(written ? 0 : 1);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child)
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return written ? 0 : 1;
+        });
     }
 
 private slots:

@@ -20,10 +20,6 @@
 #include <mpegfile.h>
 #include <textidentificationframe.h>
 
-#include <csignal>
-#include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -86,23 +82,12 @@ QList<QPair<QByteArray, QByteArray>> framesOf(const QByteArray &file)
 // write, 1 for a refusal), or 128 and the signal that ended it.
 int writeTitleInChild(const QString &path)
 {
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        // The test's own crash handlers would report a crash of the child
-        // as the test's.
-        for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
-            std::signal(signal, SIG_DFL);
+    return exitCodeInChild([&path] {
         TagChanges changes;
         changes.title = QStringLiteral("New title");
         changes.lyricPath = QStringLiteral("/music/song.lrc");
-        _exit(writeTagChanges(path, QStringLiteral("mp3"), changes) ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return writeTagChanges(path, QStringLiteral("mp3"), changes) ? 0 : 1;
+    });
 }
 
 // Every frame TagLib reads from the MP3 file at `path` but the two a title

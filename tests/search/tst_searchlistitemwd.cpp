@@ -130,31 +130,6 @@ QByteArray pngHeader(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr);
 }
 
-// A black RGB PNG of 10000 x 10000 pixels, compressed row by row (some
-// hundred kilobytes on disk, 400 MB once decoded).
-QByteArray hugePng()
-{
-    const int side = 10000;
-    QByteArray compressed;
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_SPEED);
-    QByteArray row(1 + side * 3, char(0));
-    QByteArray out(1 << 16, Qt::Uninitialized);
-    for (int y = 0; y < side; ++y) {
-        stream.next_in = reinterpret_cast<Bytef *>(row.data());
-        stream.avail_in = uInt(row.size());
-        const int flush = y == side - 1 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(out.data());
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, flush);
-            compressed.append(out.constData(), out.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return pngHeader(side, side) + pngChunk("IDAT", compressed) + pngChunk("IEND", QByteArray());
-}
-
 // A PNG whose header says 16 pixels wide and 0 high.
 QByteArray zeroHeightPng()
 {
@@ -671,7 +646,7 @@ private slots:
         QTest::addColumn<bool>("remembered");
 
         const QByteArray png = encoded(solid(200, 100, kBand));
-        const QByteArray huge = hugePng();
+        const QByteArray huge = LargePng::bytes(QSize(10000, 10000));
         for (int site : {int(Search::SiteYouTube), int(Search::SiteTikTok)}) {
             const char *name = site == Search::SiteTikTok ? "TikTok" : "YouTube";
             QTest::addRow("%s: 0 bytes", name) << site << QByteArray() << false;
