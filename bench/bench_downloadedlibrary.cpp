@@ -23,8 +23,10 @@
 // from the X server, change, and until they last changed before a rest;
 // the first key of each tab apart from the others.
 //
-// `bench_downloadedlibrary keys-run [ROUNDS]` runs only the key run; it
-// wants QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24".
+// `bench_downloadedlibrary keys-run [ROUNDS [SONGS]]` runs only the key run
+// (SONGS in place of 100,000; with 100 both sides are alike, and the
+// figures show how far they scatter by themselves); it wants
+// QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24".
 #include "bench/BenchLibrary.h"
 #include "bench/BenchXKeys.h"
 #include "bench/BenchXScreen.h"
@@ -145,7 +147,6 @@ int presentRows()
 // changed for so long) and the longest wait for a key's first change.
 const char *const kKeysWindow = "keys-window";
 const char *const kKeysRun = "keys-run";
-const int kKeySizes[] = {100, kRecords};
 const int kKeyRounds = 3;
 const qint64 kRestUs = 300000;
 const qint64 kLostUs = 5000000;
@@ -455,9 +456,11 @@ QString keyFigures(const std::vector<KeyTime> &times)
 }
 
 // The search keys typed from outside into the library page of 100 and of
-// 100,000 songs, `rounds` windows of each in turn.
-void printKeysFromOutside(int rounds)
+// `large` songs (100,000; 100 gives what the figures scatter by alone),
+// `rounds` windows of each in turn.
+void printKeysFromOutside(int rounds, int large = kRecords)
 {
+    const int keySizes[] = {100, large};
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     BenchXKeys probe;
     if (platform != "xcb" || !probe.isOpen()) {
@@ -470,18 +473,18 @@ void printKeysFromOutside(int rounds)
                 "timed from its leaving the sender until the window's pixels on the display change and until "
                 "they last changed before %lld ms of rest (median / worst); %d rounds, 100 and %d songs in turn "
                 "(load %s)\n",
-                kRestUs / 1000, rounds, kRecords, loadAverage().constData());
+                kRestUs / 1000, rounds, large, loadAverage().constData());
     std::fflush(stdout);
-    const int sizes = int(sizeof(kKeySizes) / sizeof(kKeySizes[0]));
+    const int sizes = int(sizeof(keySizes) / sizeof(keySizes[0]));
     const int tabCount = int(sizeof(kKeyTabs) / sizeof(kKeyTabs[0]));
     // [size][tab][round]: the keys in the order typed.
     std::vector<std::vector<std::vector<QVector<TypedKey>>>> runs(sizes, std::vector<std::vector<QVector<TypedKey>>>(tabCount));
     for (int round = 0; round < rounds; ++round) {
         for (int size = 0; size < sizes; ++size) {
-            const QVector<QVector<TypedKey>> tabs = typeIntoLibrary(kKeySizes[size]);
+            const QVector<QVector<TypedKey>> tabs = typeIntoLibrary(keySizes[size]);
             if (tabs.size() != tabCount) {
                 std::printf("  round %d, %d songs: the window did not come up on the X display\n", round + 1,
-                            kKeySizes[size]);
+                            keySizes[size]);
                 continue;
             }
             for (int tab = 0; tab < tabCount; ++tab)
@@ -533,9 +536,9 @@ void printKeysFromOutside(int rounds)
                 if (size == 0)
                     keyNames << QStringLiteral("\"%1\" to \"%2\"").arg(keys.at(k).before, keys.at(k).after);
             }
-            std::printf("  %s, %6d songs: first key in the tab %s\n", kKeyTabs[tab].label, kKeySizes[size],
+            std::printf("  %s, %6d songs: first key in the tab %s\n", kKeyTabs[tab].label, keySizes[size],
                         qPrintable(keyFigures(first)));
-            std::printf("  %s, %6d songs: later keys %s\n", kKeyTabs[tab].label, kKeySizes[size],
+            std::printf("  %s, %6d songs: later keys %s\n", kKeyTabs[tab].label, keySizes[size],
                         qPrintable(keyFigures(later)));
             std::printf("      full searches %s; narrowing %s; clearing %s\n", qPrintable(keyFigures(full)),
                         qPrintable(keyFigures(narrowing)), qPrintable(keyFigures(clearing)));
@@ -562,11 +565,29 @@ void printKeysFromOutside(int rounds)
         }
         const double firstRatio =
             keyMedians[0][0] > 0 ? keyMedians[sizes - 1][0] / keyMedians[0][0] : 0;
+        // The keys furthest from their time at 100 songs.
+        std::vector<int> order;
+        for (size_t k = 0; k < keyMedians[0].size(); ++k) {
+            if (keyMedians[0][k] > 0 && keyMedians[sizes - 1][k] >= 0)
+                order.push_back(int(k));
+        }
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return keyMedians[sizes - 1][a] / keyMedians[0][a] > keyMedians[sizes - 1][b] / keyMedians[0][b];
+        });
+        QStringList furthest;
+        for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i) {
+            const int k = order[i];
+            furthest << QStringLiteral("%1 %2 against %3 ms")
+                            .arg(keyNames.value(k))
+                            .arg(keyMedians[sizes - 1][k], 0, 'f', 1)
+                            .arg(keyMedians[0][k], 0, 'f', 1);
+        }
         std::printf("  %s, %d against 100 songs, each key's median over the rounds until settled: first key %.2fx, "
                     "median key %.2fx, largest %.2fx (%s); each key's worst: largest %.2fx (target every key at "
                     "most 1.3x)\n",
-                    kKeyTabs[tab].label, kRecords, firstRatio, percentileOf(ratios, 0.5), largest,
+                    kKeyTabs[tab].label, large, firstRatio, percentileOf(ratios, 0.5), largest,
                     qPrintable(keyNames.value(largestAt)), largestWorst);
+        std::printf("      furthest: %s\n", qPrintable(furthest.join(QStringLiteral("; "))));
     }
     std::printf("bench_downloadedlibrary: load after the key run: %s\n", loadAverage().constData());
     std::fflush(stdout);
@@ -580,7 +601,8 @@ int main(int argc, char **argv)
         return showLibraryForKeys(argc, argv, std::atoi(argv[2]));
     if (argc > 1 && qstrcmp(argv[1], kKeysRun) == 0) {
         QCoreApplication app(argc, argv);
-        printKeysFromOutside(argc > 2 ? qMax(1, std::atoi(argv[2])) : kKeyRounds);
+        printKeysFromOutside(argc > 2 ? qMax(1, std::atoi(argv[2])) : kKeyRounds,
+                             argc > 3 ? qMax(1, std::atoi(argv[3])) : kRecords);
         return 0;
     }
     TestEnvironment environment;
