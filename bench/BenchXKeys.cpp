@@ -3,8 +3,10 @@
 #include <time.h>
 
 #ifdef SONGVANE_BENCH_XTEST
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #endif
 
 qint64 benchMonotonicUs()
@@ -59,7 +61,7 @@ void BenchXKeys::focus(unsigned long window)
     XSync(display, False);
 }
 
-qint64 BenchXKeys::click(const char *keysymName)
+qint64 BenchXKeys::click(const char *keysymName, const char *modifierName)
 {
     if (!m_display)
         return -1;
@@ -68,12 +70,39 @@ qint64 BenchXKeys::click(const char *keysymName)
     const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
     if (code == 0)
         return -1;
+    KeyCode held[2] = {0, 0};
+    if (modifierName) {
+        const KeySym modifier = XStringToKeysym(modifierName);
+        held[0] = modifier == NoSymbol ? 0 : XKeysymToKeycode(display, modifier);
+    }
+    // A symbol on the key's second level ("(" on "9") wants Shift.
+    if (XkbKeycodeToKeysym(display, code, 0, 0) != symbol && XkbKeycodeToKeysym(display, code, 0, 1) == symbol)
+        held[1] = XKeysymToKeycode(display, XK_Shift_L);
+    for (const KeyCode modifier : held) {
+        if (modifier)
+            XTestFakeKeyEvent(display, modifier, True, CurrentTime);
+    }
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XFlush(display);
     const qint64 sent = benchMonotonicUs();
     XTestFakeKeyEvent(display, code, False, CurrentTime);
+    for (const KeyCode modifier : held) {
+        if (modifier)
+            XTestFakeKeyEvent(display, modifier, False, CurrentTime);
+    }
     XFlush(display);
     return sent;
+}
+
+void BenchXKeys::clickAt(int x, int y)
+{
+    if (!m_display)
+        return;
+    auto *display = static_cast<Display *>(m_display);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
 }
 
 #else
@@ -96,9 +125,12 @@ bool BenchXKeys::isOpen() const
 void BenchXKeys::focus(unsigned long)
 {
 }
-qint64 BenchXKeys::click(const char *)
+qint64 BenchXKeys::click(const char *, const char *)
 {
     return -1;
+}
+void BenchXKeys::clickAt(int, int)
+{
 }
 
 #endif

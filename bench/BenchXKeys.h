@@ -21,9 +21,15 @@ public:
     // Gives the input focus to the window (an X window id).
     void focus(unsigned long window);
     // Presses and releases the key of the key symbol named (as "a" or
-    // "BackSpace"); returns the monotonic clock (microseconds) when the
-    // press left for the server, -1 when the name is no key.
-    qint64 click(const char *keysymName);
+    // "BackSpace"), with Shift held when the symbol is the key's shifted
+    // one (as "parenleft") and with the key of `modifierName` (as
+    // "Control_L") held when given; returns the monotonic clock
+    // (microseconds) when the press left for the server, -1 when the name
+    // is no key.
+    qint64 click(const char *keysymName, const char *modifierName = nullptr);
+    // Moves the pointer to the screen point and presses and releases the
+    // first button there.
+    void clickAt(int x, int y);
 
 private:
     void *m_display = nullptr;

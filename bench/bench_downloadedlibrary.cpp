@@ -9,14 +9,27 @@
 // versions ran it, the four tabs' load in one go and resident memory per
 // record. Then, over the records read from the database: the All tab's and
 // the Music tab's load, the rows' own cost, and one scroll step of the
-// Music tab's window. Then the search as a user types it: the library page
-// shown at a usual size with the All tab, then the Music tab, open, every
-// keystroke a key event into the tab's search box, timed until the window
-// has been painted again (words typed, letters taken back, the box cleared
-// and a new word begun, a word that matches nothing). Last the periodic
-// check for missing files with 100 files gone (the files looked at on a
-// worker thread, the removals spaced out on the GUI thread).
+// Music tab's window. Then the periodic check for missing files with 100
+// files gone (the files looked at on a worker thread, the removals spaced
+// out on the GUI thread).
+//
+// Last, on an X display, the search as a user types it, measured from
+// outside: a copy of this program shows the library page (100 songs, then
+// 100,000, in turn, several rounds), and this process clicks the All tab
+// and its search box, types words, takes letters back, clears the box and
+// types a word that matches nothing, then does the same in the Music tab,
+// every click and key sent through the X server's test extension. Each key
+// is timed from its leaving the sender until the window's pixels, read back
+// from the X server, change, and until they last changed before a rest;
+// the first key of each tab apart from the others.
+//
+// `bench_downloadedlibrary keys-run [ROUNDS [SONGS]]` runs only the key run
+// (SONGS in place of 100,000; with 100 both sides are alike, and the
+// figures show how far they scatter by themselves); it wants
+// QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24".
 #include "bench/BenchLibrary.h"
+#include "bench/BenchXKeys.h"
+#include "bench/BenchXScreen.h"
 #include "core/InitSkin.h"
 #include "data/Database.h"
 #include "data/LibraryAtStart.h"
@@ -33,17 +46,22 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <QVector>
 #include <QtTest>
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,9 +93,10 @@ QString titleOf(int i)
         .arg(QLatin1String(words[(i * 7) % 12]));
 }
 
-// kRecords finished songs in the database, each with its file under
-// `save`/music except the last kGone written (their folder is there).
-bool writeLibrary(const QString &save, int location)
+// `count` finished songs in the database, each with its file under
+// `save`/music (when `withFiles`) except the last kGone written (their
+// folder is there).
+bool writeLibrary(const QString &save, int location, int count = kRecords, bool withFiles = true)
 {
     if (!QDir().mkpath(save + QStringLiteral("music")))
         return false;
@@ -85,7 +104,7 @@ bool writeLibrary(const QString &save, int location)
     db.transaction();
     QSqlQuery query(db);
     query.prepare(benchLibraryInsert());
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString relative = QStringLiteral("music/%1.mp3").arg(i);
         query.addBindValue(i + 1);
         query.addBindValue(titleOf(i));
@@ -94,7 +113,7 @@ bool writeLibrary(const QString &save, int location)
         query.addBindValue(relative);
         if (!query.exec())
             return false;
-        if (i < kRecords - kGone) {
+        if (withFiles && i < count - kGone) {
             QFile file(save + relative);
             if (!file.open(QIODevice::WriteOnly))
                 return false;
@@ -123,63 +142,175 @@ int presentRows()
     return query.value(0).toInt();
 }
 
-// Counts the paint events of the application's widgets.
-class PaintCount : public QObject
-{
-public:
-    int paints = 0;
+// The key run: the window's copy of this program, the library sizes side by
+// side, the rounds of a plain run, the rest that ends a key (no pixel
+// changed for so long) and the longest wait for a key's first change.
+const char *const kKeysWindow = "keys-window";
+const char *const kKeysRun = "keys-run";
+const int kKeyRounds = 3;
+const qint64 kRestUs = 300000;
+const qint64 kLostUs = 5000000;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
-            ++paints;
-        return false;
-    }
-};
-
-// Runs the event loop (with the deferred deletions) until two passes in a
-// row paint nothing after one that painted, at most `limitMs`; the time
-// from `clock`'s start to the end of the last pass that painted, in ms
-// (0 when nothing was painted).
-double settle(PaintCount &count, const QElapsedTimer *clock = nullptr, qint64 limitMs = 3000)
+// The machine's load average now (the first three figures of
+// /proc/loadavg).
+QByteArray loadAverage()
 {
-    QElapsedTimer guard;
-    guard.start();
-    bool painted = false;
-    int quiet = 0;
-    double lastPaintMs = 0;
-    while (quiet < 2 && guard.elapsed() < limitMs) {
-        const int before = count.paints;
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (count.paints > before) {
-            painted = true;
-            quiet = 0;
-            if (clock)
-                lastPaintMs = clock->nsecsElapsed() / 1e6;
-        } else if (painted) {
-            ++quiet;
-        }
-    }
-    return lastPaintMs;
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readLine().split(' ').mid(0, 3).join(' ');
 }
 
-struct Keystrokes
+// The key run's window: `count` songs in the database, read as the start-up
+// reads them and handed to the library page as the start-up hands them
+// (the stepped load), the page shown at a usual size. Once its stepped
+// load is done prints "READY" and the window's X id; then answers each
+// line "where NAME" on its standard input with "AT x y", the centre of the
+// widget of that object name on the screen, and ends at "quit" or when
+// its input closes.
+int showLibraryForKeys(int argc, char **argv, int count)
 {
-    std::vector<double> all;
-    // A text that does not hold the one before: every record searched.
-    std::vector<double> full;
-    // A text grown from the one before.
-    std::vector<double> narrowing;
-    // The text emptied: the library list shown again.
-    std::vector<double> clearing;
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    testEnvironmentApplicationReady();
+    silenceDebugOutput();
+    // No blinking cursor changing the screen between two keys.
+    QApplication::setCursorFlashTime(0);
+    if (!InitSkin())
+        return 1;
+    DownloadedLibraryFixture fixture;
+    fixture.start();
+    if (!fixture.begin() || !writeLibrary(fixture.save, fixture.location, count, false)) {
+        std::fprintf(stderr, "bench_downloadedlibrary: no library\n");
+        return 1;
+    }
+    int status = 0;
+    {
+        const QList<LibraryItemPtr> read = DownloadedLibraryFixture::library();
+        DownloadedMainWd tabs;
+        tabs.setGeometry(0, 0, 1100, 760);
+        tabs.loadLibraryInSteps(LibraryAtStart::shares(QVector<LibraryItemPtr>(read.begin(), read.end())));
+        tabs.show();
+        QElapsedTimer waiting;
+        waiting.start();
+        while ((!tabs.isVisible() || tabs.isLoadingInSteps()) && waiting.elapsed() < 300000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!QTest::qWaitForWindowExposed(&tabs))
+            status = 1;
+        // The shown All tab's spare search rows, made a turn at a time.
+        QTest::qWait(1000);
+        tabs.activateWindow();
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &tabs, [&tabs, &input] {
+            char line[256];
+            const ssize_t got = ::read(STDIN_FILENO, line, sizeof(line) - 1);
+            if (got <= 0) {
+                input.setEnabled(false);
+                QCoreApplication::quit();
+                return;
+            }
+            line[got] = '\0';
+            for (const QByteArray &request : QByteArray(line).split('\n')) {
+                if (request == "quit") {
+                    QCoreApplication::quit();
+                } else if (request.startsWith("where ")) {
+                    const QWidget *widget = tabs.findChild<QWidget *>(QString::fromLatin1(request.mid(6)));
+                    const QPoint centre =
+                        widget ? widget->mapToGlobal(widget->rect().center()) : QPoint(-1, -1);
+                    std::printf("AT %d %d\n", centre.x(), centre.y());
+                    std::fflush(stdout);
+                }
+            }
+        });
+        if (status == 0) {
+            std::printf("READY %llu\n", static_cast<unsigned long long>(tabs.winId()));
+            std::fflush(stdout);
+            QApplication::exec();
+        }
+    }
+    fixture.end();
+    fixture.stop();
+    return status;
+}
+
+// Reads the window's pixels until they have rested kRestUs (or `limitUs`
+// has passed since `fromUs`); `pixels` starts as the picture the wait
+// compares with and ends as the last one read. The clock of the first
+// change and of the last change into `first` and `last` (-1 without any).
+void waitForRest(BenchXScreen &screen, std::string &pixels, qint64 fromUs, qint64 *first, qint64 *last,
+                 qint64 limitUs = 15000000)
+{
+    *first = -1;
+    *last = -1;
+    std::string now;
+    for (;;) {
+        QThread::usleep(500);
+        if (!screen.grab(now))
+            return;
+        const qint64 at = benchMonotonicUs();
+        if (now != pixels) {
+            if (*first < 0)
+                *first = at;
+            *last = at;
+            pixels.swap(now);
+        }
+        if (*first >= 0 && at - *last > kRestUs)
+            return;
+        if (*first < 0 && at - fromUs > kLostUs)
+            return;
+        if (at - fromUs > limitUs)
+            return;
+    }
+}
+
+// One key's times, ms from its leaving the sender: to the first change of
+// the window's pixels and to their last change before the rest; -1 when
+// nothing changed.
+struct KeyTime
+{
+    double changed = -1;
+    double settled = -1;
 };
 
-// Types words, takes letters back and clears the box, as a user searches a
-// library: two rounds of the same keys. Each keystroke is timed from the key
-// event until the window has been painted again.
-Keystrokes typeInto(QLineEdit *edit, PaintCount &paints)
+// The keys of one tab in one window, in the order typed: what the box held
+// before and after each.
+struct TypedKey
+{
+    QString before;
+    QString after;
+    KeyTime time;
+};
+
+// Clicks the widget of that object name in the window's copy of this
+// program, then waits for the screen to rest; false when the copy did not
+// say where it is.
+bool clickWidget(QProcess &copy, BenchXKeys &keys, BenchXScreen &screen, const char *name)
+{
+    copy.write(QByteArray("where ") + name + '\n');
+    QByteArray answer;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!answer.contains('\n') && waiting.elapsed() < 30000 && copy.state() == QProcess::Running) {
+        copy.waitForReadyRead(200);
+        answer += copy.readAllStandardOutput();
+    }
+    const QList<QByteArray> words = answer.trimmed().split(' ');
+    if (words.size() != 3 || words.at(0) != "AT" || words.at(1).toInt() < 0)
+        return false;
+    std::string pixels;
+    screen.grab(pixels);
+    const qint64 from = benchMonotonicUs();
+    keys.clickAt(words.at(1).toInt(), words.at(2).toInt());
+    qint64 first = 0;
+    qint64 last = 0;
+    waitForRest(screen, pixels, from, &first, &last);
+    return true;
+}
+
+// The keys a user types into a tab's search box: words typed, letters taken
+// back, the box cleared (all selected, then one back-space) and a new word
+// begun, and a word that matches nothing.
+QVector<TypedKey> typeSearches(BenchXKeys &keys, BenchXScreen &screen)
 {
     enum Kind { Type, Backspace, Clear };
     const struct
@@ -192,52 +323,288 @@ Keystrokes typeInto(QLineEdit *edit, PaintCount &paints)
                  {Clear, nullptr, 0},          {Type, "acoustic (cover)", 0}, {Clear, nullptr, 0},
                  {Type, "4711", 0},            {Backspace, nullptr, 2}, {Clear, nullptr, 0},
                  {Type, "zebra", 0},           {Clear, nullptr, 0}};
-    Keystrokes keys;
-    const auto timed = [&](const std::function<void()> &press) {
-        const QString before = edit->text();
-        paints.paints = 0;
-        QElapsedTimer clock;
-        clock.start();
-        press();
-        const double ms = settle(paints, &clock);
-        const QString after = edit->text();
-        keys.all.push_back(ms);
-        if (after.isEmpty())
-            keys.clearing.push_back(ms);
-        else if (!before.isEmpty() && after.contains(before, Qt::CaseInsensitive))
-            keys.narrowing.push_back(ms);
-        else
-            keys.full.push_back(ms);
+    QVector<TypedKey> typed;
+    QString text;
+    std::string pixels;
+    const auto timed = [&](const char *name, const QString &after) {
+        TypedKey key{text, after, {}};
+        screen.grab(pixels);
+        const qint64 sent = keys.click(name);
+        qint64 first = -1;
+        qint64 last = -1;
+        if (sent >= 0)
+            waitForRest(screen, pixels, sent, &first, &last);
+        if (first >= 0) {
+            key.time.changed = (first - sent) / 1000.0;
+            key.time.settled = (last - sent) / 1000.0;
+        }
+        typed.append(key);
+        text = after;
     };
-    for (int round = 0; round < 2; ++round) {
-        for (const auto &step : steps) {
-            switch (step.kind) {
-            case Type:
-                for (const char *c = step.text; *c; ++c) {
-                    const char key = *c;
-                    timed([edit, key] { QTest::keyClick(edit, key); });
-                }
-                break;
-            case Backspace:
-                for (int i = 0; i < step.count; ++i)
-                    timed([edit] { QTest::keyClick(edit, Qt::Key_Backspace); });
-                break;
-            case Clear:
-                // The selection alone changes no text.
-                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-                settle(paints);
-                timed([edit] { QTest::keyClick(edit, Qt::Key_Backspace); });
-                break;
+    for (const auto &step : steps) {
+        switch (step.kind) {
+        case Type:
+            for (const char *c = step.text; *c; ++c) {
+                static const std::map<char, const char *> named = {
+                    {' ', "space"}, {'-', "minus"}, {'(', "parenleft"}, {')', "parenright"}};
+                const auto found = named.find(*c);
+                const QByteArray letter(1, *c);
+                timed(found != named.end() ? found->second : letter.constData(), text + QLatin1Char(*c));
             }
+            break;
+        case Backspace:
+            for (int i = 0; i < step.count; ++i)
+                timed("BackSpace", text.left(text.size() - 1));
+            break;
+        case Clear: {
+            // The selection alone changes no text.
+            screen.grab(pixels);
+            const qint64 from = keys.click("a", "Control_L");
+            qint64 first = 0;
+            qint64 last = 0;
+            waitForRest(screen, pixels, from, &first, &last);
+            timed("BackSpace", QString());
+            break;
+        }
         }
     }
-    return keys;
+    return typed;
+}
+
+const struct
+{
+    const char *label;
+    const char *button;
+    const char *edit;
+} kKeyTabs[] = {{"All tab", "allButton", "downloaded_searchEdit"}, {"Music tab", "musicBtn", "music_searchEdit"}};
+
+// One window of `count` songs: the keys typed into each tab (kKeyTabs),
+// empty when the window did not come up.
+QVector<QVector<TypedKey>> typeIntoLibrary(int count)
+{
+    QVector<QVector<TypedKey>> tabs;
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::SeparateChannels);
+    copy.setStandardErrorFile(QProcess::nullDevice());
+    copy.start(QCoreApplication::applicationFilePath(), QStringList{QLatin1String(kKeysWindow), QString::number(count)});
+    unsigned long window = 0;
+    QByteArray out;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (window == 0 && waiting.elapsed() < 600000 && copy.state() != QProcess::NotRunning) {
+        copy.waitForReadyRead(200);
+        out += copy.readAllStandardOutput();
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith("READY "))
+                window = line.mid(6).toULong();
+        }
+    }
+    if (window != 0) {
+        BenchXKeys keys;
+        keys.focus(window);
+        BenchXScreen screen(window);
+        for (const auto &tab : kKeyTabs) {
+            if (!screen.isOpen() || !clickWidget(copy, keys, screen, tab.button)
+                || !clickWidget(copy, keys, screen, tab.edit)) {
+                tabs.clear();
+                break;
+            }
+            tabs.append(typeSearches(keys, screen));
+        }
+    }
+    copy.write("quit\n");
+    copy.closeWriteChannel();
+    if (!copy.waitForFinished(60000)) {
+        copy.kill();
+        copy.waitForFinished();
+    }
+    return tabs;
+}
+
+double percentileOf(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(std::max(0.0, std::ceil(share * values.size()) - 1)));
+    return values[at];
+}
+
+// The figures of a set of keys: median and worst of both times.
+QString keyFigures(const std::vector<KeyTime> &times)
+{
+    std::vector<double> changed;
+    std::vector<double> settled;
+    int lost = 0;
+    for (const KeyTime &time : times) {
+        if (time.changed < 0) {
+            ++lost;
+            continue;
+        }
+        changed.push_back(time.changed);
+        settled.push_back(time.settled);
+    }
+    QString text = QStringLiteral("%1 keys: changed %2 / %3 ms, settled %4 / %5 ms")
+                       .arg(times.size(), 3)
+                       .arg(percentileOf(changed, 0.5), 6, 'f', 1)
+                       .arg(percentileOf(changed, 1.0), 6, 'f', 1)
+                       .arg(percentileOf(settled, 0.5), 6, 'f', 1)
+                       .arg(percentileOf(settled, 1.0), 6, 'f', 1);
+    if (lost > 0)
+        text += QStringLiteral(" (%1 without a change)").arg(lost);
+    return text;
+}
+
+// The search keys typed from outside into the library page of 100 and of
+// `large` songs (100,000; 100 gives what the figures scatter by alone),
+// `rounds` windows of each in turn.
+void printKeysFromOutside(int rounds, int large = kRecords)
+{
+    const int keySizes[] = {100, large};
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    BenchXKeys probe;
+    if (platform != "xcb" || !probe.isOpen()) {
+        std::printf("bench_downloadedlibrary: search keys from outside: no X display with the test extension here "
+                    "(run under QT_QPA_PLATFORM=xcb xvfb-run -a -s \"-screen 0 1280x1024x24\", with libxtst-dev "
+                    "installed); skipped\n");
+        return;
+    }
+    std::printf("bench_downloadedlibrary: search keys sent through the X server into the shown library page, each "
+                "timed from its leaving the sender until the window's pixels on the display change and until "
+                "they last changed before %lld ms of rest (median / worst); %d rounds, 100 and %d songs in turn "
+                "(load %s)\n",
+                kRestUs / 1000, rounds, large, loadAverage().constData());
+    std::fflush(stdout);
+    const int sizes = int(sizeof(keySizes) / sizeof(keySizes[0]));
+    const int tabCount = int(sizeof(kKeyTabs) / sizeof(kKeyTabs[0]));
+    // [size][tab][round]: the keys in the order typed.
+    std::vector<std::vector<std::vector<QVector<TypedKey>>>> runs(sizes, std::vector<std::vector<QVector<TypedKey>>>(tabCount));
+    for (int round = 0; round < rounds; ++round) {
+        for (int size = 0; size < sizes; ++size) {
+            const QVector<QVector<TypedKey>> tabs = typeIntoLibrary(keySizes[size]);
+            if (tabs.size() != tabCount) {
+                std::printf("  round %d, %d songs: the window did not come up on the X display\n", round + 1,
+                            keySizes[size]);
+                continue;
+            }
+            for (int tab = 0; tab < tabCount; ++tab)
+                runs[size][tab].push_back(tabs.at(tab));
+        }
+        std::printf("  round %d done (load %s)\n", round + 1, loadAverage().constData());
+        std::fflush(stdout);
+    }
+    for (int tab = 0; tab < tabCount; ++tab) {
+        // The median of each key over the rounds, per size: the key at
+        // 100,000 songs against the same key at 100.
+        std::vector<std::vector<double>> keyMedians(sizes);
+        std::vector<std::vector<double>> keyWorsts(sizes);
+        QStringList keyNames;
+        for (int size = 0; size < sizes; ++size) {
+            const std::vector<QVector<TypedKey>> &windows = runs[size][tab];
+            if (windows.empty())
+                continue;
+            std::vector<KeyTime> first;
+            std::vector<KeyTime> later;
+            std::vector<KeyTime> full;
+            std::vector<KeyTime> narrowing;
+            std::vector<KeyTime> clearing;
+            for (const QVector<TypedKey> &keys : windows) {
+                for (int k = 0; k < keys.size(); ++k) {
+                    const TypedKey &key = keys.at(k);
+                    if (k == 0) {
+                        first.push_back(key.time);
+                        continue;
+                    }
+                    later.push_back(key.time);
+                    if (key.after.isEmpty())
+                        clearing.push_back(key.time);
+                    else if (!key.before.isEmpty() && key.after.contains(key.before, Qt::CaseInsensitive))
+                        narrowing.push_back(key.time);
+                    else
+                        full.push_back(key.time);
+                }
+            }
+            const QVector<TypedKey> &keys = windows.front();
+            for (int k = 0; k < keys.size(); ++k) {
+                std::vector<double> settled;
+                for (const QVector<TypedKey> &round : windows) {
+                    if (k < round.size())
+                        settled.push_back(round.at(k).time.settled);
+                }
+                keyMedians[size].push_back(percentileOf(settled, 0.5));
+                keyWorsts[size].push_back(percentileOf(settled, 1.0));
+                if (size == 0)
+                    keyNames << QStringLiteral("\"%1\" to \"%2\"").arg(keys.at(k).before, keys.at(k).after);
+            }
+            std::printf("  %s, %6d songs: first key in the tab %s\n", kKeyTabs[tab].label, keySizes[size],
+                        qPrintable(keyFigures(first)));
+            std::printf("  %s, %6d songs: later keys %s\n", kKeyTabs[tab].label, keySizes[size],
+                        qPrintable(keyFigures(later)));
+            std::printf("      full searches %s; narrowing %s; clearing %s\n", qPrintable(keyFigures(full)),
+                        qPrintable(keyFigures(narrowing)), qPrintable(keyFigures(clearing)));
+        }
+        // Each key's median over the rounds, settled, at the large library
+        // against the small one.
+        if (keyMedians[0].empty() || keyMedians[sizes - 1].size() != keyMedians[0].size())
+            continue;
+        double largest = 0;
+        int largestAt = 0;
+        double largestWorst = 0;
+        std::vector<double> ratios;
+        for (size_t k = 0; k < keyMedians[0].size(); ++k) {
+            if (keyMedians[0][k] <= 0 || keyMedians[sizes - 1][k] < 0)
+                continue;
+            const double ratio = keyMedians[sizes - 1][k] / keyMedians[0][k];
+            ratios.push_back(ratio);
+            if (ratio > largest) {
+                largest = ratio;
+                largestAt = int(k);
+            }
+            if (keyWorsts[0][k] > 0)
+                largestWorst = std::max(largestWorst, keyWorsts[sizes - 1][k] / keyWorsts[0][k]);
+        }
+        const double firstRatio =
+            keyMedians[0][0] > 0 ? keyMedians[sizes - 1][0] / keyMedians[0][0] : 0;
+        // The keys furthest from their time at 100 songs.
+        std::vector<int> order;
+        for (size_t k = 0; k < keyMedians[0].size(); ++k) {
+            if (keyMedians[0][k] > 0 && keyMedians[sizes - 1][k] >= 0)
+                order.push_back(int(k));
+        }
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return keyMedians[sizes - 1][a] / keyMedians[0][a] > keyMedians[sizes - 1][b] / keyMedians[0][b];
+        });
+        QStringList furthest;
+        for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i) {
+            const int k = order[i];
+            furthest << QStringLiteral("%1 %2 against %3 ms")
+                            .arg(keyNames.value(k))
+                            .arg(keyMedians[sizes - 1][k], 0, 'f', 1)
+                            .arg(keyMedians[0][k], 0, 'f', 1);
+        }
+        std::printf("  %s, %d against 100 songs, each key's median over the rounds until settled: first key %.2fx, "
+                    "median key %.2fx, largest %.2fx (%s); each key's worst: largest %.2fx (target every key at "
+                    "most 1.3x)\n",
+                    kKeyTabs[tab].label, large, firstRatio, percentileOf(ratios, 0.5), largest,
+                    qPrintable(keyNames.value(largestAt)), largestWorst);
+        std::printf("      furthest: %s\n", qPrintable(furthest.join(QStringLiteral("; "))));
+    }
+    std::printf("bench_downloadedlibrary: load after the key run: %s\n", loadAverage().constData());
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && qstrcmp(argv[1], kKeysWindow) == 0)
+        return showLibraryForKeys(argc, argv, std::atoi(argv[2]));
+    if (argc > 1 && qstrcmp(argv[1], kKeysRun) == 0) {
+        QCoreApplication app(argc, argv);
+        printKeysFromOutside(argc > 2 ? qMax(1, std::atoi(argv[2])) : kKeyRounds,
+                             argc > 3 ? qMax(1, std::atoi(argv[3])) : kRecords);
+        return 0;
+    }
     TestEnvironment environment;
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
@@ -406,47 +773,6 @@ int main(int argc, char **argv)
     }
 
     {
-        // The search as a user meets it: the library page shown with the
-        // tab open, every keystroke a key event into the tab's search box.
-        DownloadedMainWd tabs;
-        tabs.resize(1100, 760);
-        tabs.onAllLibraryData(QVector<LibraryItemPtr>(records.begin(), records.end()));
-        tabs.show();
-        if (!QTest::qWaitForWindowExposed(&tabs)) {
-            std::fprintf(stderr, "bench_downloadedlibrary: the library page was never shown\n");
-            return 1;
-        }
-        PaintCount paints;
-        app.installEventFilter(&paints);
-        const struct
-        {
-            const char *label;
-            const char *button;
-            const char *edit;
-            int shown;
-        } tabsTyped[] = {{"All tab", "allButton", "downloaded_searchEdit", 20},
-                         {"Music tab", "musicBtn", "music_searchEdit", 15}};
-        for (const auto &tab : tabsTyped) {
-            QTest::mouseClick(tabs.findChild<QWidget *>(QLatin1String(tab.button)), Qt::LeftButton);
-            auto *edit = tabs.findChild<QLineEdit *>(QLatin1String(tab.edit));
-            edit->setFocus();
-            settle(paints);
-            const Keystrokes keys = typeInto(edit, paints);
-            std::printf("bench_downloadedlibrary: %s shown, %d songs, search keystrokes as key events, each until "
-                        "the window is painted again (up to %d rows; target median under 30 ms, worst under "
-                        "50 ms): all %zu: median %.1f ms, worst %.1f ms %s; full searches (the first letter of a "
-                        "word after clearing, a letter taken back) %zu: median %.1f ms, worst %.1f ms; narrowing "
-                        "%zu: median %.1f ms, worst %.1f ms; clearing %zu: median %.1f ms, worst %.1f ms\n",
-                        tab.label, kRecords, tab.shown, keys.all.size(), median(keys.all), maximum(keys.all),
-                        median(keys.all) <= 30 && maximum(keys.all) <= 50 ? "met" : "MISSED", keys.full.size(),
-                        median(keys.full), maximum(keys.full), keys.narrowing.size(), median(keys.narrowing),
-                        maximum(keys.narrowing), keys.clearing.size(), median(keys.clearing),
-                        maximum(keys.clearing));
-        }
-        app.removeEventFilter(&paints);
-    }
-
-    {
         const int missing = 100;
         for (int i = 0; i < missing; ++i)
             fixture.add(QStringLiteral("Gone %1").arg(i), FILE_VIDEO, QString(), false);
@@ -488,5 +814,6 @@ int main(int argc, char **argv)
 
     fixture.end();
     fixture.stop();
+    printKeysFromOutside(kKeyRounds);
     return 0;
 }

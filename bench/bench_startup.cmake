@@ -1,11 +1,3 @@
 # The key-latency run sends keys through the X server's test extension
 # (libxtst-dev); without it the benchmark skips that run.
-target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/BenchXKeys.cpp)
-find_path(SONGVANE_XTEST_INCLUDE X11/extensions/XTest.h)
-find_library(SONGVANE_XTEST_LIBRARY Xtst)
-find_library(SONGVANE_X11_LIBRARY X11)
-if(SONGVANE_XTEST_INCLUDE AND SONGVANE_XTEST_LIBRARY AND SONGVANE_X11_LIBRARY)
-  target_compile_definitions(${target} PRIVATE SONGVANE_BENCH_XTEST)
-  target_include_directories(${target} PRIVATE ${SONGVANE_XTEST_INCLUDE})
-  target_link_libraries(${target} PRIVATE ${SONGVANE_XTEST_LIBRARY} ${SONGVANE_X11_LIBRARY})
-endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/BenchXTest.cmake)

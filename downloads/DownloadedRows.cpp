@@ -177,29 +177,37 @@ void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
 LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,
                          int *endRowFileId)
 {
+    const int place = neighbourPlace(
+        list, records.size(), [&records](int i) { return records.at(i)->fileId; }, atTop, endRowFileId);
+    return place < 0 ? LibraryItemPtr() : records.at(place);
+}
+
+int neighbourPlace(const QListWidget *list, int count, const std::function<int(int)> &fileIdAt, bool atTop,
+                   int *endRowFileId)
+{
     if (endRowFileId)
         *endRowFileId = -1;
     if (list->count() == 0)
-        return records.isEmpty() ? LibraryItemPtr() : records.first();
+        return count > 0 ? 0 : -1;
     const int id = fileIdOfRow(list, atTop ? 0 : list->count() - 1);
     if (endRowFileId)
         *endRowFileId = id;
     if (id == -1)
-        return LibraryItemPtr();
+        return -1;
     // With a file id listed twice, the first copy is the top end of the run
     // and the last copy its bottom end, so each end signal moves on.
     if (atTop) {
-        for (int i = 0; i < records.size(); ++i) {
-            if (records.at(i)->fileId == id)
-                return i > 0 ? records.at(i - 1) : LibraryItemPtr();
+        for (int i = 0; i < count; ++i) {
+            if (fileIdAt(i) == id)
+                return i - 1;
         }
     } else {
-        for (int i = records.size() - 1; i >= 0; --i) {
-            if (records.at(i)->fileId == id)
-                return i + 1 < records.size() ? records.at(i + 1) : LibraryItemPtr();
+        for (int i = count - 1; i >= 0; --i) {
+            if (fileIdAt(i) == id)
+                return i + 1 < count ? i + 1 : -1;
         }
     }
-    return LibraryItemPtr();
+    return -1;
 }
 
 LibraryItemPtr nextWindowRecord(const QListWidget *list, const QList<LibraryItemPtr> &records)

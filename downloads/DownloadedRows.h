@@ -95,6 +95,10 @@ void keepSpareRows(QListWidget *list, QTimer *timer, QWidget *view, std::functio
 // for an empty list).
 LibraryItemPtr neighbour(const QListWidget *list, const QList<LibraryItemPtr> &records, bool atTop,
                          int *endRowFileId = nullptr);
+// neighbour() over a sequence of `count` records whose record at place i
+// has the file id fileIdAt(i): the neighbour's place, -1 when there is none.
+int neighbourPlace(const QListWidget *list, int count, const std::function<int(int)> &fileIdAt, bool atTop,
+                   int *endRowFileId = nullptr);
 
 // The record the main list's first window shows next at its bottom, as a
 // load fills it: the first record for an empty list, the record after the

@@ -24,6 +24,7 @@
 #include <QtConcurrent>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -174,18 +175,28 @@ QList<LibraryItemPtr> DownloadedWd::getDownloadedItems()
 
 LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
 {
-    QList<LibraryItemPtr> records;
     DownloadBaseListWidget *list = inSearch ? ui->downloaded_search_tab : ui->downloaded_tab;
-    if (inSearch) {
-        QMutexLocker locker(&m_searchMutex);
-        records = m_searchItems;
-    } else {
-        QMutexLocker locker(&m_libraryMutex);
-        records = m_libraryItems;
-    }
     const bool empty = list->count() == 0;
     int endId = -1;
-    const LibraryItemPtr next = DownloadedRows::neighbour(list, records, atTop, &endId);
+    LibraryItemPtr next;
+    if (inSearch) {
+        SearchMatches matches;
+        {
+            QMutexLocker locker(&m_searchMutex);
+            matches = m_matches;
+        }
+        int position = -1;
+        next = matches.neighbour(list, atTop, &position, &endId);
+        if (next)
+            next->allSearchIndex = matches.foundAt(position);
+    } else {
+        QList<LibraryItemPtr> records;
+        {
+            QMutexLocker locker(&m_libraryMutex);
+            records = m_libraryItems;
+        }
+        next = DownloadedRows::neighbour(list, records, atTop, &endId);
+    }
     if (!empty) {
         qDebug() << "---------------";
         qDebug() << "cur id:" << endId;
@@ -289,18 +300,18 @@ void DownloadedWd::resetLibraryItemVecIndex(int from)
 
 int DownloadedWd::removeLibraryItemInVec(int fileId)
 {
+    // The record leaves the matches too.
+    SearchMatches matches = takeMatches();
     int at = -1;
     {
         QMutexLocker locker(&m_libraryMutex);
-        at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
+        at = matches.removeFrom(m_libraryItems, fileId);
         m_titles.removeAt(at);
     }
-    // The places of the last matches moved: the next search looks at every
-    // record again.
+    putMatches(std::move(matches));
+    // The next search looks at every record again.
     if (at >= 0)
         m_matchedText.clear();
-    QMutexLocker locker(&m_searchMutex);
-    DownloadedRows::removeFirstRecord(m_searchItems, fileId);
     return at;
 }
 
@@ -333,9 +344,14 @@ void DownloadedWd::onArchivesLibraryItem(LibraryItemPtr item)
     model->insertDownloadedItem(item);
     emit model->sUpdateRepeatDownState();
     {
-        QMutexLocker locker(&m_libraryMutex);
-        m_libraryItems.prepend(item);
-        m_titles.prepend(*item);
+        // Not one of the matches: the search shows it after the next text.
+        SearchMatches matches = takeMatches();
+        {
+            QMutexLocker locker(&m_libraryMutex);
+            matches.prependTo(m_libraryItems, item);
+            m_titles.prepend(*item);
+        }
+        putMatches(std::move(matches));
     }
     // The next search looks at every record again; the search rows stay
     // as they are until then.
@@ -464,8 +480,12 @@ void DownloadedWd::onClickedItem(int fileId)
         return;
     if (const LibraryItemPtr listed = recordWithId(m_libraryItems, m_libraryMutex, fileId))
         listed->setNotNewFile();
-    if (const LibraryItemPtr found = recordWithId(m_searchItems, m_searchMutex, fileId))
-        found->setNotNewFile();
+    {
+        QMutexLocker locker(&m_searchMutex);
+        const int found = m_matches.indexOf(fileId);
+        if (found >= 0)
+            m_matches.at(found)->setNotNewFile();
+    }
     emit sNotNewFile(record.data());
 }
 
@@ -592,27 +612,34 @@ void DownloadedWd::searchText(QString text)
     m_isSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_isSearching ? 1 : 0);
     if (m_isSearching) {
-        const QList<LibraryItemPtr> matches = findMatches(text);
-        for (int i = 0; i < matches.size(); ++i)
-            matches.at(i)->allSearchIndex = i;
+        findMatches(text);
+        QList<LibraryItemPtr> window;
         {
             QMutexLocker locker(&m_searchMutex);
-            m_searchItems = matches;
+            window = m_matches.first(m_windowSize);
         }
         // The rows of the first matches, as if made afresh: the rows there
         // show them (a row that shows its place's record already takes only
         // its new place and new mark); rows are made only where the list
-        // has none yet.
+        // has none yet. A match's position is written to its record only
+        // where a row shows it.
         DownloadedRows::showWindow(
-            ui->downloaded_search_tab, matches.mid(0, m_windowSize),
+            ui->downloaded_search_tab, window,
             [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+                record->allSearchIndex = place;
                 row->setIndex(place);
                 row->setIsNew(record->isNewFile());
             },
-            [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
-            [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); },
+            [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+                record->allSearchIndex = place;
+                fillRow(row, record, true);
+            },
+            [this](const LibraryItemPtr &record, int place) {
+                record->allSearchIndex = place;
+                insertRowAt(record, true, place, false);
+            },
             m_windowSize);
-        if (matches.isEmpty())
+        if (window.isEmpty())
             showCouldNotFindText(true, text);
     } else {
         m_matchedText.clear();
@@ -620,15 +647,33 @@ void DownloadedWd::searchText(QString text)
     updateDownloadedCount();
 }
 
-QList<LibraryItemPtr> DownloadedWd::findMatches(const QString &text)
+void DownloadedWd::findMatches(const QString &text)
 {
     // A title that holds the new text holds the text matched last when that
     // is part of the new one: a grown text looks only at the last matches,
     // through their places in the folded titles.
     const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
     m_matchedText = text;
-    QMutexLocker locker(&m_libraryMutex);
-    return m_titles.search(m_libraryItems, text, &m_searchPlaces, narrows);
+    SearchMatches matches = takeMatches();
+    {
+        QMutexLocker locker(&m_libraryMutex);
+        m_titles.search(m_libraryItems, text, matches, narrows);
+    }
+    putMatches(std::move(matches));
+}
+
+SearchMatches DownloadedWd::takeMatches()
+{
+    QMutexLocker locker(&m_searchMutex);
+    SearchMatches matches;
+    std::swap(matches, m_matches);
+    return matches;
+}
+
+void DownloadedWd::putMatches(SearchMatches matches)
+{
+    QMutexLocker locker(&m_searchMutex);
+    m_matches = std::move(matches);
 }
 
 void DownloadedWd::onClearSearchBtnClicked()
@@ -649,7 +694,7 @@ void DownloadedWd::updateDownloadedCount()
 {
     if (m_isSearching) {
         QMutexLocker locker(&m_searchMutex);
-        m_count = m_searchItems.size();
+        m_count = m_matches.size();
     } else {
         QMutexLocker locker(&m_libraryMutex);
         m_count = m_libraryItems.size();

@@ -2,6 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
+#include "downloads/SearchMatches.h"
 #include "downloads/TitleIndex.h"
 
 #include <QFutureWatcher>
@@ -133,6 +134,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The record next to the run the search (inSearch) or main list shows;
+    // a match gets its position as the search found it in allSearchIndex.
     LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
     void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
     // The row of `record` inserted at row `place` of the search (inSearch)
@@ -149,9 +152,14 @@ private:
     void takeRecords(const QList<LibraryItemPtr> &records);
     int removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);
     void searchText(QString text);
-    // The records whose title holds `text`, in library order: only among
+    // Finds the records whose title holds `text` into m_matches: only among
     // the last matches when the text grew from the text they matched.
-    QList<LibraryItemPtr> findMatches(const QString &text);
+    void findMatches(const QString &text);
+    // m_matches taken out under m_searchMutex, and put back: so that a
+    // change of the records that the matches follow holds one lock at a
+    // time.
+    SearchMatches takeMatches();
+    void putMatches(SearchMatches matches);
     void showCouldNotFindText(bool show, QString text);
     void setTooltips();
     void onScrollEnd(bool atTop);
@@ -169,14 +177,13 @@ private:
     QMutex m_libraryMutex;
     QMutex m_searchMutex;
     QList<LibraryItemPtr> m_libraryItems;
-    QList<LibraryItemPtr> m_searchItems;
+    // The records whose title matched the last non-empty search, in library
+    // order; under m_searchMutex.
+    SearchMatches m_matches;
     bool m_isSearching = false;
-    // The text m_searchItems was matched against; empty when the records
+    // The text m_matches was matched against; empty when the records
     // changed since (an arrival, a load) or the search was left.
     QString m_matchedText;
-    // The places in m_libraryItems of the records m_searchItems holds, while
-    // m_matchedText is not empty (the records unchanged since).
-    QVector<int> m_searchPlaces;
     // The titles of m_libraryItems folded for the search, for the first
     // m_titles.size() records; changed only with m_libraryItems, under
     // m_libraryMutex.

@@ -137,10 +137,15 @@ void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
     onMusicCountChange();
 }
 
-LibraryItemPtr MusicWd::getFreeLibraryItem(bool top, bool search) const
+LibraryItemPtr MusicWd::getFreeLibraryItem(bool top, bool search)
 {
-    return search ? DownloadedRows::neighbour(ui->music_search_tab, m_searchItemVec, top)
-                  : DownloadedRows::neighbour(ui->music_tab, m_libraryItemVec, top);
+    if (!search)
+        return DownloadedRows::neighbour(ui->music_tab, m_libraryItemVec, top);
+    int position = -1;
+    const LibraryItemPtr next = m_matches.neighbour(ui->music_search_tab, top, &position);
+    if (next)
+        next->musicSearchIndex = m_matches.foundAt(position);
+    return next;
 }
 
 void MusicWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo)
@@ -231,8 +236,8 @@ void MusicWd::resetLibraryItemVecIndex(int from)
 
 int MusicWd::removeLibraryItemInVec(int fileId)
 {
-    const int at = DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
-    DownloadedRows::removeFirstRecord(m_searchItemVec, fileId);
+    // The record leaves the matches too.
+    const int at = m_matches.removeFrom(m_libraryItemVec, fileId);
     m_titles.removeAt(at);
     // The places of the last matches moved: the next search looks at every
     // record again.
@@ -265,7 +270,8 @@ void MusicWd::onArchivesLibraryItem(LibraryItemPtr item)
 {
     if (!item || item->isDownloading() || !item->isMusic())
         return;
-    m_libraryItemVec.prepend(item);
+    // Not one of the matches: the search shows it after the next text.
+    m_matches.prependTo(m_libraryItemVec, item);
     m_titles.prepend(*item);
     // The next search looks at every record again.
     m_matchedText.clear();
@@ -312,7 +318,7 @@ void MusicWd::onMusicCountChange()
 {
     int count = 0;
     if (m_bSearching) {
-        count = m_searchItemVec.size();
+        count = m_matches.size();
     } else {
         count = m_libraryItemVec.size();
         m_noFilesYet->setVisible(count == 0);
@@ -468,12 +474,10 @@ void MusicWd::searchText(const QString &text)
         // The last matches are looked at through their places in the
         // folded titles.
         const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-        m_searchItemVec = m_titles.search(m_libraryItemVec, text, &m_searchPlaces, narrows);
+        m_titles.search(m_libraryItemVec, text, m_matches, narrows);
         m_matchedText = text;
-        for (int i = 0; i < m_searchItemVec.size(); ++i)
-            m_searchItemVec.at(i)->musicSearchIndex = i;
         showSearchWindow();
-        if (m_searchItemVec.isEmpty())
+        if (m_matches.isEmpty())
             showCouldNotFindText(true, text);
     } else {
         m_matchedText.clear();
@@ -486,15 +490,24 @@ void MusicWd::showSearchWindow()
     // The rows there show the first matches: a row that shows its place's
     // record already takes only its new place (the list may have been
     // scrolled) and its new mark, the others are filled again; rows are
-    // made only where the list has none yet.
+    // made only where the list has none yet. A match's position is
+    // written to its record only where a row shows it.
     DownloadedRows::showWindow(
-        ui->music_search_tab, m_searchItemVec.mid(0, m_nShowCount),
+        ui->music_search_tab, m_matches.first(m_nShowCount),
         [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+            record->musicSearchIndex = place;
             row->setIndex(place);
             row->setIsNew(record->isNewFile());
         },
-        [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
-        [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); }, m_nShowCount);
+        [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+            record->musicSearchIndex = place;
+            fillRow(row, record, true);
+        },
+        [this](const LibraryItemPtr &record, int place) {
+            record->musicSearchIndex = place;
+            insertRowAt(record, true, place);
+        },
+        m_nShowCount);
 }
 
 void MusicWd::onClearSearchBtnClicked()

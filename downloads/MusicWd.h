@@ -2,6 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
+#include "downloads/SearchMatches.h"
 #include "downloads/TitleIndex.h"
 
 #include <QList>
@@ -53,7 +54,8 @@ public:
     // folds those left itself); false once every title is folded.
     bool indexTitles(int records);
     const QList<LibraryItemPtr> &libraryItems() const { return m_libraryItemVec; }
-    const QList<LibraryItemPtr> &searchItems() const { return m_searchItemVec; }
+    // The matches of the last non-empty search, in order (a copy).
+    QList<LibraryItemPtr> searchItems() const { return m_matches.toList(); }
     DownloadBaseListWidget *listWidget() const;
     DownloadBaseListWidget *searchListWidget() const;
     bool isSearching() const { return m_bSearching; }
@@ -113,7 +115,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    LibraryItemPtr getFreeLibraryItem(bool top, bool search) const;
+    // The record next to the run the search (`search`) or main list shows;
+    // a match gets its position as the search found it in musicSearchIndex.
+    LibraryItemPtr getFreeLibraryItem(bool top, bool search);
     void insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo);
     // A new row of `item` at row `place` of the search (`search`) or main
     // list, the window left as it is.
@@ -143,15 +147,14 @@ private:
 
     Ui::MusicWd *ui;
     QList<LibraryItemPtr> m_libraryItemVec;
-    QList<LibraryItemPtr> m_searchItemVec;
+    // The records whose title matched the last non-empty search, in record
+    // list order.
+    SearchMatches m_matches;
     bool m_bSearching = false;
     QString m_searchText;
-    // The text m_searchItemVec was matched against; empty when the records
+    // The text m_matches was matched against; empty when the records
     // changed since.
     QString m_matchedText;
-    // The places in m_libraryItemVec of the records m_searchItemVec holds,
-    // while m_matchedText is not empty (the records unchanged since).
-    QVector<int> m_searchPlaces;
     // The records' titles folded for the search, for the first
     // m_titles.size() records.
     TitleIndex m_titles;

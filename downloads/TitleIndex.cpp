@@ -1,7 +1,5 @@
 #include "downloads/TitleIndex.h"
 
-#include "downloads/DownloadedRows.h"
-
 #include <QStringMatcher>
 
 #include <cstring>
@@ -116,53 +114,56 @@ void TitleIndex::removeAt(int index)
         m_ends[i] -= length;
 }
 
-QList<LibraryItemPtr> TitleIndex::search(const QList<LibraryItemPtr> &records, const QString &text,
-                                         QVector<int> *places, bool narrows)
+void TitleIndex::search(const QList<LibraryItemPtr> &records, const QString &text, SearchMatches &matches,
+                        bool narrows)
 {
-    // Every record: through the folded titles, folding those left.
-    if (!narrows)
+    narrows = narrows && matches.foundIn(records);
+    if (!narrows) {
+        // Every record: through the folded titles, folding those left.
         extend(records, records.size());
-    *places = matchPlaces(records, text, narrows ? places : nullptr);
-    QList<LibraryItemPtr> found;
-    found.reserve(places->size());
-    for (const int place : qAsConst(*places))
-        found.append(records.at(place));
-    return found;
+        matches.m_records = records;
+    }
+    findPlaces(records, text, matches.m_places, narrows);
+    matches.m_left.clear();
 }
 
-QVector<int> TitleIndex::matchPlaces(const QList<LibraryItemPtr> &records, const QString &text,
-                                     const QVector<int> *among) const
+void TitleIndex::findPlaces(const QList<LibraryItemPtr> &records, const QString &text, QVector<int> &places,
+                            bool among) const
 {
-    const int count = among ? among->size() : records.size();
-    const auto placeAt = [among](int i) { return among ? among->at(i) : i; };
-    QVector<int> found;
+    // The places are written over those they are taken from (`among`), or
+    // over the last search's, in the room it left.
+    const int count = among ? places.size() : records.size();
+    if (!among)
+        places.clear();
+    int kept = 0;
+    const auto keep = [&places, &kept, among](int place) {
+        if (among)
+            places[kept++] = place;
+        else
+            places.append(place);
+    };
     bool beyond = false;
     const QByteArray needle = folded(text, &beyond);
-    // A text beyond ASCII, or an index out of step, takes the plain search
-    // over the same titles; its matches come in their order.
-    if (text.isEmpty() || beyond || size() != records.size()) {
-        QList<LibraryItemPtr> candidates;
-        candidates.reserve(count);
-        for (int i = 0; i < count; ++i)
-            candidates.append(records.at(placeAt(i)));
-        const QList<LibraryItemPtr> matched = DownloadedRows::titleMatches(candidates, text);
-        for (int i = 0, next = 0; i < count && next < matched.size(); ++i) {
-            if (candidates.at(i) == matched.at(next)) {
-                found.append(placeAt(i));
-                ++next;
-            }
-        }
-        return found;
-    }
     const QStringMatcher matcher(text, Qt::CaseInsensitive);
-    const char *all = m_text.constData();
-    for (int i = 0; i < count; ++i) {
-        const int place = placeAt(i);
-        const int start = place == 0 ? 0 : m_ends.at(place - 1);
-        const int end = m_ends.at(place);
-        if ((end - start >= needle.size() && holds(all + start, end - start, needle))
-            || (m_beyondAscii.at(place) && matcher.indexIn(records.at(place)->title) >= 0))
-            found.append(place);
+    if (text.isEmpty() || beyond || size() != records.size()) {
+        // A text beyond ASCII, or an index out of step, is looked for in the
+        // titles themselves.
+        for (int i = 0; i < count; ++i) {
+            const int place = among ? places.at(i) : i;
+            if (text.isEmpty() || matcher.indexIn(records.at(place)->title) >= 0)
+                keep(place);
+        }
+    } else {
+        const char *all = m_text.constData();
+        for (int i = 0; i < count; ++i) {
+            const int place = among ? places.at(i) : i;
+            const int start = place == 0 ? 0 : m_ends.at(place - 1);
+            const int end = m_ends.at(place);
+            if ((end - start >= needle.size() && holds(all + start, end - start, needle))
+                || (m_beyondAscii.at(place) && matcher.indexIn(records.at(place)->title) >= 0))
+                keep(place);
+        }
     }
-    return found;
+    if (among)
+        places.resize(kept);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/LibraryItem.h"
+#include "downloads/SearchMatches.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,21 +30,20 @@ public:
     void prepend(const LibraryItem &record);
     void removeAt(int index);
 
-    // The records of `records` whose title contains `text`, compared
-    // without regard to case, in list order; their places go to `places`.
-    // A search that `narrows` the last one (`places` holding its matches,
-    // the records unchanged since) looks only at those; any other first
-    // covers every record of `records`.
-    QList<LibraryItemPtr> search(const QList<LibraryItemPtr> &records, const QString &text, QVector<int> *places,
-                                 bool narrows);
-    // The matches as places in `records` (the list the index covers
-    // whole), ascending; only among the places `among` (ascending, places
-    // in `records`) when given, so that a text grown from the last one
-    // looks only at the titles it matched.
-    QVector<int> matchPlaces(const QList<LibraryItemPtr> &records, const QString &text,
-                             const QVector<int> *among = nullptr) const;
+    // Finds the records of `records` whose title contains `text`,
+    // compared without regard to case, and keeps their places (in list
+    // order) in `matches`, reusing its room: no record is copied. A search
+    // that `narrows` the last one (`matches` holding its matches, found in
+    // this very list, unchanged since) looks only at those; any other
+    // first covers every record of `records`.
+    void search(const QList<LibraryItemPtr> &records, const QString &text, SearchMatches &matches, bool narrows);
 
 private:
+    // The places of the matches into `places`, ascending: only among the
+    // places it holds (ascending places in `records`) when `among`, so that
+    // a text grown from the last one looks only at the titles it matched.
+    void findPlaces(const QList<LibraryItemPtr> &records, const QString &text, QVector<int> &places,
+                    bool among) const;
     static QByteArray folded(const QString &title, bool *beyondAscii);
     // Folds the title into `to` (room for title.size() bytes); true when it
     // holds a character beyond ASCII.

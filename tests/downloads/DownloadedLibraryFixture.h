@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QList>
 #include <QListWidget>
+#include <QPair>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +42,58 @@ inline QString numberOf(const QListWidget *list, int row)
     auto *label = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedIndex")) : nullptr;
     return label ? label->text() : QString();
 }
+
+// What a search list shows while its search is up, as the search left it:
+// the records it found, in library order, each numbered as found ("01" for
+// the first). A record that leaves the library leaves them (its first
+// entry) and the others keep their numbers; a record that arrives is not
+// one of them until the next search.
+class FoundRecords
+{
+public:
+    void search(const QList<LibraryItemPtr> &records, const QString &text)
+    {
+        m_found.clear();
+        for (const LibraryItemPtr &record : records) {
+            if (record->title.contains(text, Qt::CaseInsensitive))
+                m_found.append({record->fileId, m_found.size() + 1});
+        }
+    }
+    void remove(int fileId)
+    {
+        for (int i = 0; i < m_found.size(); ++i) {
+            if (m_found.at(i).first == fileId) {
+                m_found.removeAt(i);
+                return;
+            }
+        }
+    }
+    int size() const { return m_found.size(); }
+    int idAt(int i) const { return m_found.at(i).first; }
+
+    // Empty when the rows of `list` show a run of the found records, in
+    // order, each with the number it was found with; else what differs.
+    QString differenceFrom(const QListWidget *list) const
+    {
+        const QList<int> ids = rowIds(list);
+        int first = 0;
+        while (!ids.isEmpty() && first < m_found.size() && m_found.at(first).first != ids.first())
+            ++first;
+        for (int row = 0; row < ids.size(); ++row) {
+            if (first + row >= m_found.size() || m_found.at(first + row).first != ids.at(row))
+                return QStringLiteral("row %1 shows record %2").arg(row).arg(ids.at(row));
+            const int number = m_found.at(first + row).second;
+            const QString expected = number < 10 ? QStringLiteral("0%1").arg(number) : QString::number(number);
+            if (numberOf(list, row) != expected)
+                return QStringLiteral("row %1 numbered %2, not %3").arg(row).arg(numberOf(list, row), expected);
+        }
+        return QString();
+    }
+
+private:
+    // File id, number as found.
+    QList<QPair<int, int>> m_found;
+};
 
 class DownloadedLibraryFixture
 {

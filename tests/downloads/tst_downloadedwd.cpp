@@ -541,6 +541,79 @@ private slots:
         }
     }
 
+    // Records arriving and leaving while a search is shown, the search list
+    // scrolled meanwhile: after every step the search rows are a run of the
+    // matches as the search found them, numbered as found, without those
+    // that left and without the arrivals, and the tab counts them. Steps: a
+    // text typed (compared with a view made afresh); "+title" a song
+    // finished; "-n" the n-th match (as shown now) removed, "~n" the n-th
+    // record of the view removed; ">" (">>>": three times) the search list
+    // scrolled down, "<" up.
+    void searchFollowsTheRecordsWhileShown_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("arrivals, scrolled to the end")
+            << QStringList{"song", "+Song arrived", ">>>>>>>>>>>>>>>>>>>>>>>>>", "+Song late", "<<<", "son"};
+        QTest::newRow("matches leaving in the window and beyond it, scrolled")
+            << QStringList{"song", "-0", "-3", "-25", ">>>>>>", "-22", "<", "son"};
+        QTest::newRow("records that do not match leaving, scrolled")
+            << QStringList{"song 1", "~0", "~9", ">>>", "~30", "<", "song"};
+        QTest::newRow("arrival and removal, then narrowed and widened")
+            << QStringList{"song", "+Song new", "-2", ">>", "song 2", "+Song 2 new", "-0", ">", "s", "song"};
+        QTest::newRow("cleared between") << QStringList{"song", "-1", "", "+Song late", "-0", "song", ">>>>", "-5"};
+        QTest::newRow("nothing found, then records come and go")
+            << QStringList{"zz", "+zz arrived", "~0", "zz", "-0", "z", "song 3", "-0", "-0", "-0"};
+    }
+
+    void searchFollowsTheRecordsWhileShown()
+    {
+        QFETCH(QStringList, steps);
+        for (int i = 0; i < 50; ++i)
+            f.add(QStringLiteral("%1 %2").arg(i % 4 == 3 ? "Other" : "Song").arg(i), i % 3 ? FILE_MUSIC : FILE_VIDEO);
+        load();
+        QSignalSpy counts(view(), &DownloadedWd::sUpdateTableWidgetCount);
+        FoundRecords found;
+        for (const QString &step : qAsConst(steps)) {
+            const QString where = QStringLiteral("after \"%1\"").arg(step);
+            if (step.startsWith(QLatin1Char('+'))) {
+                const int id = f.add(step.mid(1), FILE_MUSIC);
+                emit f.model->sArchivesLibraryItem(f.model->getLibraryItemPtr(id, false));
+            } else if (step.startsWith(QLatin1Char('-')) || step.startsWith(QLatin1Char('~'))) {
+                const int at = step.mid(1).toInt();
+                const int id = step.startsWith(QLatin1Char('-')) ? found.idAt(at)
+                                                                 : view()->getDownloadedItems().at(at)->fileId;
+                f.model->removeLibrary(f.model->getLibraryItemPtr(id, false));
+                found.remove(id);
+            } else if (step.startsWith(QLatin1Char('>')) || step.startsWith(QLatin1Char('<'))) {
+                for (const QChar c : step) {
+                    if (c == QLatin1Char('>'))
+                        emit baseList(true)->sScrollBarMax();
+                    else
+                        emit baseList(true)->sScrollBarMin();
+                }
+            } else {
+                found.search(view()->getDownloadedItems(), step);
+                searchEdit()->setText(step);
+                if (step.isEmpty())
+                    continue;
+                DownloadedWd fresh;
+                fresh.loadDbLibraryItemVec(view()->getDownloadedItems());
+                fresh.findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit"))->setText(step);
+                QVERIFY2(shownRows(searchList())
+                             == shownRows(fresh.findChild<QListWidget *>(QStringLiteral("downloaded_search_tab"))),
+                         qPrintable(where));
+            }
+            settleDeletions();
+            if (searchEdit()->text().isEmpty())
+                continue;
+            QVERIFY2(found.differenceFrom(searchList()).isEmpty(),
+                     qPrintable(where + QLatin1Char(' ') + found.differenceFrom(searchList())));
+            QVERIFY2(searchList()->count() >= qMin(20, found.size()), qPrintable(where));
+            QCOMPARE(counts.last(), (QVariantList{0, found.size()}));
+            QCOMPARE(notFound()->isHidden(), found.size() > 0);
+        }
+    }
+
     void searchMakesAWindowOfRows()
     {
         f.addMany(30, FILE_VIDEO, QStringLiteral("Clip"));

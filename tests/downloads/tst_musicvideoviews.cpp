@@ -381,6 +381,64 @@ private:
         QCOMPARE(numberOf(tab.list(), 0), QStringLiteral("01"));
     }
 
+    // Records arriving and leaving while a search is shown, the list
+    // scrolled meanwhile: after every step the search rows are a run of the
+    // matches as the search found them, numbered as found, without those
+    // that left and without the arrivals, and the tab counts them; every
+    // new text shows what a tab made afresh shows for it. Steps: a text
+    // typed; "+title" a download of the tab's kind finished; "-n" the n-th
+    // match (as shown now) removed, "~n" the n-th record of the tab
+    // removed; ">" (">>>": three times) the search list scrolled down, "<"
+    // up.
+    template <typename T>
+    void searchFollowsTheRecordsWhileShown(const QStringList &steps)
+    {
+        for (int i = 0; i < 40; ++i)
+            f.add(QStringLiteral("%1 %2").arg(i % 4 == 3 ? "Other" : "Song").arg(i), T::kind);
+        Tab<T> tab;
+        tab.load();
+        QSignalSpy counts(tab.view, &T::View::sUpdateTableWidgetCount);
+        FoundRecords found;
+        for (const QString &step : steps) {
+            const QString where = QStringLiteral("after \"%1\"").arg(step);
+            if (step.startsWith(QLatin1Char('+'))) {
+                arrive(step.mid(1), T::kind);
+            } else if (step.startsWith(QLatin1Char('-'))) {
+                const int id = found.idAt(step.mid(1).toInt());
+                f.model->removeLibrary(id);
+                found.remove(id);
+            } else if (step.startsWith(QLatin1Char('~'))) {
+                const int id = tab.records().at(step.mid(1).toInt());
+                f.model->removeLibrary(id);
+                found.remove(id);
+            } else if (step.startsWith(QLatin1Char('>')) || step.startsWith(QLatin1Char('<'))) {
+                for (int i = 0; i < step.size(); ++i) {
+                    if (step.at(i) == QLatin1Char('>'))
+                        emit tab.list(true)->sScrollBarMax();
+                    else
+                        emit tab.list(true)->sScrollBarMin();
+                }
+            } else {
+                found.search(tab.view->libraryItems(), step);
+                tab.edit()->setText(step);
+                if (step.isEmpty())
+                    continue;
+                typename T::View fresh;
+                fresh.loadDbLibraryItemVec(tab.view->libraryItems());
+                Tab<T>(&fresh).edit()->setText(step);
+                QVERIFY2(shownRows(tab.list(true)) == shownRows(Tab<T>(&fresh).list(true)), qPrintable(where));
+            }
+            settleDeletions();
+            if (!tab.view->isSearching())
+                continue;
+            QVERIFY2(found.differenceFrom(tab.list(true)).isEmpty(),
+                     qPrintable(where + QLatin1Char(' ') + found.differenceFrom(tab.list(true))));
+            QCOMPARE(tab.list(true)->count(), qMin(15, found.size()));
+            QCOMPARE(counts.last(), (QVariantList{T::fileType, found.size()}));
+            QCOMPARE(tab.notFound()->isHidden(), found.size() > 0);
+        }
+    }
+
     template <typename T>
     void removals()
     {
@@ -886,6 +944,35 @@ private slots:
     {
         QFETCH(bool, music);
         music ? searchWindowSlides<MusicTab>() : searchWindowSlides<VideoTab>();
+    }
+
+    void searchFollowsTheRecordsWhileShown_data()
+    {
+        QTest::addColumn<bool>("music");
+        QTest::addColumn<QStringList>("steps");
+        const QList<QPair<const char *, QStringList>> sequences{
+            {"arrivals, scrolled to both ends",
+             {"song", "+Song arrived", ">>>>>>>>>>>>>>>>>>>>>>>>>", "+Song late", "<<<<<<<<<<<<<<<<<<<<<<<<<", "son"}},
+            {"matches leaving in the window and beyond it, scrolled",
+             {"song", "-0", "-3", "-20", ">>>>>>>>>>>>>>>>>>>>", "-14", "<<<<<", "son"}},
+            {"records that do not match leaving, scrolled", {"song 1", "~0", "~9", ">>>", "~30", "<", "song"}},
+            {"arrival and removal, then narrowed and widened",
+             {"song", "+Song new", "-2", ">>", "song 2", "+Song 2 new", "-0", ">", "s", "song"}},
+            {"cleared between", {"song", "-1", "", "+Song late", "-0", "song", ">>>>", "-5"}},
+            {"nothing found, then records come and go",
+             {"zz", "+zz arrived", "~0", "zz", "-0", "z", "song 3", "-0", "-0", "-0"}},
+        };
+        for (bool music : {true, false}) {
+            for (const auto &sequence : sequences)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(music ? "music" : "video", sequence.first)))
+                    << music << sequence.second;
+        }
+    }
+    void searchFollowsTheRecordsWhileShown()
+    {
+        QFETCH(bool, music);
+        QFETCH(QStringList, steps);
+        music ? searchFollowsTheRecordsWhileShown<MusicTab>(steps) : searchFollowsTheRecordsWhileShown<VideoTab>(steps);
     }
 
     void removals_data() { tabs_data(); }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/LibraryItem.h"
+
+#include <QList>
+#include <QVector>
+
+class QListWidget;
+
+// The matches of a view's title search: their places in the record list
+// that was searched, and that list itself (a shared copy, which costs
+// nothing while it stays as it was). A search hands back no copy of the
+// matched records, however many they are; a record is read only where a
+// row needs it.
+//
+// The matches stay those of the search until the next one: a record that
+// arrives in the view's list is not one of them, and one that leaves it
+// leaves them too. While the view's list is the one searched, it changes
+// through prependTo and removeFrom, which keep the places in step without
+// copying it; a list replaced since (a new load) leaves the matches on the
+// records searched.
+//
+// Filled by TitleIndex::search. GUI thread.
+class SearchMatches
+{
+public:
+    int size() const { return m_places.size(); }
+    bool isEmpty() const { return m_places.isEmpty(); }
+    // The match at position `i` (0 for the first).
+    const LibraryItemPtr &at(int i) const { return m_records.at(m_places.at(i)); }
+    // The first `count` matches (all when fewer).
+    QList<LibraryItemPtr> first(int count) const;
+    // Every match, in order.
+    QList<LibraryItemPtr> toList() const;
+    // The position of the first match with that file id; -1 when none.
+    int indexOf(int fileId) const;
+    // The position the match at `i` had when the search found it: matches
+    // that left since do not move the numbers of those after them.
+    int foundAt(int i) const;
+    // The match next to the run of matches `list` shows, as
+    // DownloadedRows::neighbour finds it in a list of the matches; its
+    // position into `position` (-1 when there is none).
+    LibraryItemPtr neighbour(const QListWidget *list, bool atTop, int *position = nullptr,
+                             int *endRowFileId = nullptr) const;
+    // Whether the matches were found in this very list, unchanged since
+    // (the same shared storage).
+    bool foundIn(const QList<LibraryItemPtr> &records) const;
+
+    // Puts `record` first in `records` (a view's record list); the matches
+    // do not take it.
+    void prependTo(QList<LibraryItemPtr> &records, const LibraryItemPtr &record);
+    // Takes the first record with that file id out of `records` (a view's
+    // record list) and the first match with that id out of the matches;
+    // the record's place in `records`, -1 when it held none.
+    int removeFrom(QList<LibraryItemPtr> &records, int fileId);
+
+private:
+    friend class TitleIndex;
+
+    // Takes the first match with that file id out, looking only at the
+    // matches from position `from` on; false when none.
+    bool removeFirst(int fileId, int from = 0);
+    // Takes the match at position `i` out.
+    void takeOut(int i);
+
+    QList<LibraryItemPtr> m_records;
+    // Ascending places in m_records.
+    QVector<int> m_places;
+    // The positions, as found, of the matches taken out since, ascending.
+    QVector<int> m_left;
+};
