@@ -27,6 +27,7 @@
 // (SONGS in place of 100,000; with 100 both sides are alike, and the
 // figures show how far they scatter by themselves); it wants
 // QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24".
+#include "bench/BenchLoad.h"
 #include "bench/BenchLibrary.h"
 #include "bench/BenchXKeys.h"
 #include "bench/BenchXScreen.h"
@@ -150,16 +151,6 @@ const char *const kKeysRun = "keys-run";
 const int kKeyRounds = 3;
 const qint64 kRestUs = 300000;
 const qint64 kLostUs = 5000000;
-
-// The machine's load average now (the first three figures of
-// /proc/loadavg).
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readLine().split(' ').mid(0, 3).join(' ');
-}
 
 // The key run's window: `count` songs in the database, read as the start-up
 // reads them and handed to the library page as the start-up hands them

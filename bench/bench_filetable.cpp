@@ -24,6 +24,7 @@
 //
 // Under the offscreen platform (the bench target) the wheel steps are
 // skipped.
+#include "bench/BenchLoad.h"
 #include "bench/BenchXKeys.h"
 #include "bench/BenchXPointer.h"
 #include "core/InitSkin.h"
@@ -89,14 +90,6 @@ qint64 threadCpuUs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readLine().split(' ').mid(0, 3).join(' ');
 }
 
 void sleepUntil(qint64 us)

@@ -33,6 +33,7 @@
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/bench_idle [counted rounds, 2 by default]
 // Each measurement runs in a copy of this program started with the case's
 // name.
+#include "bench/BenchLoad.h"
 #include "bench/BenchLibrary.h"
 #include "bench/BenchProcessTree.h"
 #include "core/Endpoints.h"
@@ -70,14 +71,6 @@ const int kToMs = 70000;
 const int kPrintAfterMs = 1000;
 const int kLibraryRecords = 100000;
 const int kLibraryFolders = 200;
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readLine().split(' ').mid(0, 3).join(' ');
-}
 
 QByteArray commOf(const QString &path)
 {

@@ -44,6 +44,7 @@
 //
 // Run without arguments; each measurement runs in a copy of this program
 // started with the case's name.
+#include "bench/BenchLoad.h"
 #include "bench/BenchLibrary.h"
 #include "bench/BenchProcessTree.h"
 #include "bench/BenchXKeys.h"
@@ -140,16 +141,6 @@ void makePlayersEagerly()
         backend->player();
         return backend;
     });
-}
-
-// The machine's load average now (the first three figures of
-// /proc/loadavg).
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readLine().split(' ').mid(0, 3).join(' ');
 }
 
 void report(qint64 ms)

@@ -20,6 +20,7 @@
 // import dialog, the table's rows and the editor are made for the first
 // time), so its figure is printed apart as well. Target: within no stall of
 // any round does the GUI thread work 50 ms or more.
+#include "bench/BenchLoad.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/GAnalytics.h"
@@ -58,18 +59,6 @@ const int kFiles = 50;
 const int kRounds = 3;
 const qint64 kStallTargetMs = 100;
 const double kWorkTargetMs = 50;
-
-// The machine's load average now (the first three figures of
-// /proc/loadavg): a stall much longer than the work in it is a machine short
-// of processors.
-std::string loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    const QList<QByteArray> fields = file.readLine().split(' ');
-    return fields.mid(0, 3).join(' ').toStdString();
-}
 
 // Processor time of the calling thread, in ms.
 double threadCpuMs()
@@ -404,7 +393,7 @@ int main(int argc, char *argv[])
     const QList<AudioFixture::Format> formats{AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Flac,
                                               AudioFixture::Wma};
 
-    const std::string loadAtStart = loadAverage();
+    const QByteArray loadAtStart = loadAverage();
     std::vector<Figures> rounds;
     std::vector<std::string> probes;
     for (int round = 0; round < kRounds; ++round) {
@@ -434,7 +423,7 @@ int main(int argc, char *argv[])
                 "Auto Match, written; %d rounds\n",
                 kFiles, kRounds);
     std::printf("  load average (1, 5, 15 min) at start: %s; at the end: %s; %d hardware threads\n",
-                loadAtStart.c_str(), loadAverage().c_str(), QThread::idealThreadCount());
+                loadAtStart.constData(), loadAverage().constData(), QThread::idealThreadCount());
     std::printf("  round   import s   match+write s   total s   ms/file   written   longest GUI stall (phase, "
                 "GUI thread busy)   stalls > %lld ms   most GUI work in one stall\n",
                 kStallTargetMs);
