@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <string>
+#include <vector>
 
 // How a local media file is opened for reading with libavformat, by the
 // download library and by the import alike: the file is opened here as a
@@ -33,6 +34,22 @@ inline bool restrictFormats(AVFormatContext *context)
     context->protocol_whitelist = av_strdup(kLocalFileProtocols);
     context->io_open = &refuseNestedOpen;
     return context->format_whitelist && context->protocol_whitelist;
+}
+
+// avformat_find_stream_info with the decoders it opens bounded: to learn a
+// picture stream's layout (a song's own PNG cover) it decodes a frame whole,
+// so a frame stating more than kMaxPicturePixels pixels is refused there
+// instead of decoded, and that stream is left without its layout. Returns
+// what avformat_find_stream_info returns.
+inline int findStreamInfo(AVFormatContext *context)
+{
+    std::vector<AVDictionary *> options(context->nb_streams, nullptr);
+    for (AVDictionary *&stream : options)
+        av_dict_set_int(&stream, "max_pixels", kMaxPicturePixels, 0);
+    const int found = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
+    for (AVDictionary *&stream : options)
+        av_dict_free(&stream);
+    return found;
 }
 
 // One local file opened as media, or not (context() is null): a file that

@@ -12,6 +12,12 @@ namespace media_formats {
 inline constexpr char kSingleFileDemuxers[] =
     "mp3,mov,matroska,ogg,flac,wav,aac,asf,avi,flv,aiff,mpegts";
 
+// The most pixels a picture from outside (a thumbnail, a cover, a song's
+// own cover, a video frame made a cover) may state and still be decoded:
+// 4096 x 4096, 64 MiB at four bytes a pixel. A few hundred kilobytes of PNG
+// may state 12000 x 12000 pixels, half a gigabyte once decoded.
+inline constexpr long long kMaxPicturePixels = 4096LL * 4096;
+
 // Only local files: what ffmpeg and libavformat may open for an input
 // ("protocol_whitelist").
 inline constexpr char kLocalFileProtocols[] = "file";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MediaFormats.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -44,7 +46,7 @@ public:
     // pictures a few hundred pixels large at most, and real ones are far
     // below the limit (a site's largest thumbnail is 1280 x 720, a shop's
     // cover 3000 x 3000).
-    static constexpr qint64 kMaxPixels = qint64(4096) * 4096;
+    static constexpr qint64 kMaxPixels = media_formats::kMaxPicturePixels;
 
     // How the size a picture is shown at bounds it.
     enum class Fit {

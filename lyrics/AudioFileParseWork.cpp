@@ -467,7 +467,7 @@ bool AudioFileParseWork::isSongFile(const QString &path)
     initNetworkOnce();
     const InputPtr opened = openInput(path);
     AVFormatContext *input = opened ? opened->context() : nullptr;
-    return input && avformat_find_stream_info(input, nullptr) >= 0 && hasSound(input);
+    return input && media_formats::findStreamInfo(input) >= 0 && hasSound(input);
 }
 
 void AudioFileParseWork::getID3Metadata(QString path, int order)
@@ -475,7 +475,7 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
     initNetworkOnce();
     InputPtr opened = openInput(path);
     AVFormatContext *input = opened ? opened->context() : nullptr;
-    if (!input || avformat_find_stream_info(input, nullptr) < 0 || !hasSound(input))
+    if (!input || media_formats::findStreamInfo(input) < 0 || !hasSound(input))
         return;
 
     std::unique_ptr<ID3Info> record(new ID3Info);
@@ -544,7 +544,7 @@ bool AudioFileParseWork::getCoverByStreamTrack(QString path, QString &coverPath)
     initNetworkOnce();
     InputPtr opened = openInput(path);
     AVFormatContext *input = opened ? opened->context() : nullptr;
-    if (!input || avformat_find_stream_info(input, nullptr) < 0)
+    if (!input || media_formats::findStreamInfo(input) < 0)
         return false;
 
     int index = -1;

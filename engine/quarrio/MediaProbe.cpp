@@ -63,7 +63,7 @@ bool isStillOrTextFormat(const char *name)
 MediaInfo describe(AVFormatContext *fmt)
 {
     MediaInfo info;
-    if (avformat_find_stream_info(fmt, nullptr) < 0)
+    if (media_formats::findStreamInfo(fmt) < 0)
         return info;
     info.formatName = fmt->iformat && fmt->iformat->name ? fmt->iformat->name : "";
     if (isStillOrTextFormat(fmt->iformat ? fmt->iformat->name : nullptr))

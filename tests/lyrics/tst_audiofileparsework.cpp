@@ -10,6 +10,7 @@
 #include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
+#include "tests/support/LargePng.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -773,6 +774,39 @@ private slots:
         peak.start();
         QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("large frame.m4a"), cover));
         QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+        QVERIFY(!QFileInfo::exists(cover));
+    }
+
+    // A song whose own cover is a PNG stating 12000 x 12000 pixels (549 MB
+    // once decoded): reading the song's streams decodes no such picture, on
+    // import nor when a cover is looked for in its video stream. The song is
+    // imported with its tags all the same.
+    void largeAttachedCoverIsNeverDecoded_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::newRow("MP3") << AudioFixture::Mp3;
+        QTest::newRow("FLAC") << AudioFixture::Flac;
+        QTest::newRow("M4A") << AudioFixture::M4a;
+    }
+
+    void largeAttachedCoverIsNeverDecoded()
+    {
+        QFETCH(AudioFixture::Format, format);
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        const QString name = "large cover." + AudioFixture::suffix(format);
+        QVERIFY(make(AudioFixture(format).tag("title", "T").attachedCover(LargePng::bytes()), name));
+
+        PeakMemory peak;
+        peak.start();
+        Import import;
+        QVERIFY(runImport(import, {path(name)}, false));
+        QString cover = path("large cover.jpg");
+        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path(name), cover));
+        QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
+
+        QCOMPARE(int(import.records.size()), 1);
+        QCOMPARE(import.records.front()->title, QStringLiteral("T"));
         QVERIFY(!QFileInfo::exists(cover));
     }
 

@@ -1,0 +1,8 @@
+# The probe (and the reader of remote files it also serves) is compiled in:
+# the download library exports only its C functions.
+target_sources(${target} PRIVATE
+  ${CMAKE_SOURCE_DIR}/engine/quarrio/MediaProbe.cpp
+  ${CMAKE_SOURCE_DIR}/engine/quarrio/RangeReader.cpp
+  ${CMAKE_SOURCE_DIR}/engine/quarrio/Files.cpp
+  ${CMAKE_SOURCE_DIR}/engine/quarrio/HttpSettings.cpp)
+target_link_libraries(${target} PRIVATE PkgConfig::FFMPEG CURL::libcurl ${CMAKE_DL_LIBS})
