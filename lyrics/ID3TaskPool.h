@@ -29,8 +29,8 @@ class QThreadPool;
 // shared flags, so it never follows a pointer to a task that may be gone.
 //
 // The writes are kept by the lyric file name of their audio file, each
-// name's in queue order, and the started ones by task: queuing a write and taking a report cost the same
-// whatever the number of writes queued.
+// name's in queue order, and the started ones by task: queuing a write and
+// taking a report cost the same whatever the number of writes queued.
 class ID3TaskPool : public QObject
 {
     Q_OBJECT
