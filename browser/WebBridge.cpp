@@ -209,20 +209,31 @@ bool WebBridge::isLoadableAddress(const QUrl &url)
 {
     if (is_web_address(url))
         return true;
-    if (!url.isLocalFile())
+    // Any other file address is judged by its text: the file system is
+    // never asked where a path a page chose leads (a link, a mounted share).
+    if (!url.isLocalFile() || !url.host().isEmpty())
         return false;
-    // The player page as the file system finds it: the engine writes the
-    // same file's address in its own way.
-    const QString player = QFileInfo(QUrl(playerPageUrl()).toLocalFile()).canonicalFilePath();
-    return !player.isEmpty() && QFileInfo(url.toLocalFile()).canonicalFilePath() == player;
+    const QString asked = QDir::cleanPath(url.toLocalFile());
+    // The player page as we write its address, or by its real path, as the
+    // engine may write the same file's address.
+    const QString player = QDir::cleanPath(QUrl(playerPageUrl()).toLocalFile());
+    if (asked == player)
+        return true;
+    const QString real = QFileInfo(player).canonicalFilePath();
+    return !real.isEmpty() && asked == real;
+}
+
+void WebBridge::logRefusedAddress(const QUrl &url)
+{
+    // The scheme alone: the address may carry a token.
+    qWarning() << "[WebBridge] a page loads only web addresses and our own pages; refused the scheme"
+               << url.scheme().left(32);
 }
 
 bool WebBridge::loadChecked(QWebEnginePage *page, const QUrl &url)
 {
     if (!isLoadableAddress(url)) {
-        // The scheme alone: the address may carry a token.
-        qWarning() << "[WebBridge] a page loads only web addresses and our own pages; refused the scheme"
-                   << url.scheme().left(32);
+        logRefusedAddress(url);
         return false;
     }
     page->load(url);
@@ -297,11 +308,11 @@ void WebBridge::loadFirstUse(LinkWebEnginePage *page, const FirstUse &use)
             QStringList &held = m_heldForLoad[pageId];
             held = broadcastsSinceLocked(use.mark) + held;
         }
-        loadChecked(page, QUrl(url));
+        page->load(QUrl(url));
         return;
     }
     if (!url.isEmpty())
-        loadChecked(page, QUrl(url)); // refused: logged, nothing loads
+        logRefusedAddress(QUrl(url));
     // Nothing to load (a brand without a product page address, or one no
     // page may show): the page is shown, and whatever waited for it runs in
     // it now.
@@ -653,9 +664,13 @@ void WebBridge::onLoadUrl(QWebEngineView *view, int pageId, const QString &url, 
     // server and the site browser: what no page may show is not loaded,
     // nor is the history cleared for it.
     const QUrl address(url);
-    if (bnew && isLoadableAddress(address))
+    if (!isLoadableAddress(address)) {
+        logRefusedAddress(address);
+        return;
+    }
+    if (bnew)
         page->history()->clear();
-    loadChecked(page, address);
+    page->load(address);
 }
 
 void WebBridge::onReload(int pageId)

@@ -353,6 +353,8 @@ private:
     // Loads the address into the page when isLoadableAddress allows it;
     // false, with a log line, when it refuses it.
     static bool loadChecked(QWebEnginePage *page, const QUrl &url);
+    // The log line of an address isLoadableAddress refused.
+    static void logRefusedAddress(const QUrl &url);
     // Runs the scripts that waited for the page of the id to be made.
     void runScriptsHeldForMaking(int pageId, LinkWebEnginePage *page);
     // What a page waiting for its first use is shown in and prepared with.

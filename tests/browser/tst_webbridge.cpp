@@ -12,6 +12,8 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,6 +120,7 @@ class TestWebBridge : public QObject
 private:
     QStringList m_scripts;
     QList<QThread *> m_notifyThreads;
+    QTemporaryDir m_folder;
 
 private slots:
     void initTestCase()
@@ -354,6 +357,14 @@ private slots:
         QTest::newRow("another file beside it") << QUrl::fromLocalFile(resources + QStringLiteral("other.html")).toString()
                                                 << false;
         QTest::newRow("a file of this machine") << "file:///etc/passwd" << false;
+        // A file address is judged by its text: the file system is never
+        // asked where a path a page chose leads.
+        const QString link = m_folder.filePath(QStringLiteral("play.html"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(QDir(resources).canonicalPath() + QStringLiteral("/play.html"), link));
+        QTest::newRow("a link to the player page") << QUrl::fromLocalFile(link).toString() << false;
+        QTest::newRow("player page on another host")
+            << QStringLiteral("file://elsewhere") + QDir(resources).canonicalPath() + QStringLiteral("/play.html") << false;
         QTest::newRow("script") << "javascript:alert(1)" << false;
         QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
         QTest::newRow("another program's scheme") << "songvane-test-scheme://x/y" << false;
