@@ -447,8 +447,12 @@ QString aes_decoder(QString text, QByteArray key)
 {
     if (text.isEmpty())
         return QStringLiteral("");
-    const QByteArray plain = QAESEncryption::Decrypt(QAESEncryption::Aes128, QAESEncryption::ModeEcb,
-                                                     QByteArray::fromBase64(text.toUtf8()), key);
+    return aes_decipher(QByteArray::fromBase64(text.toUtf8()), key);
+}
+
+QString aes_decipher(const QByteArray &cipher, QByteArray key)
+{
+    const QByteArray plain = QAESEncryption::Decrypt(QAESEncryption::Aes128, QAESEncryption::ModeEcb, cipher, key);
     // The padding needs no removal: 0x80 and 0x00 are not base64 characters,
     // and the decoder skips whatever is not.
     const QByteArray decoded = QByteArray::fromBase64(plain);

@@ -66,3 +66,6 @@ QString aes_encoder(QString text, QByteArray key);
 // The reverse of aes_encoder. Text that was not made by aes_encoder with the
 // same key gives whatever the deciphered bytes make, possibly empty.
 QString aes_decoder(QString text, QByteArray key);
+// aes_decoder for the cipher's bytes, the stored text's base64 already
+// read.
+QString aes_decipher(const QByteArray &cipher, QByteArray key);

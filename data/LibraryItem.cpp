@@ -73,7 +73,9 @@ QString LibraryItem::downloadUrl() const
         // Acquire again: a thread that waited here for another one reads the
         // link that one wrote by this load alone, whatever the lock does.
         if (m_downloadUrlStored.load(std::memory_order_acquire)) {
-            m_downloadUrl = aes_decoder(QString::fromLatin1(m_cipheredDownloadUrl.toBase64()), Database::kLinkKey);
+            // An empty stored text reads as "", as the decoder gives it.
+            m_downloadUrl = m_cipheredDownloadUrl.isEmpty() ? QStringLiteral("")
+                                                            : aes_decipher(m_cipheredDownloadUrl, Database::kLinkKey);
             m_cipheredDownloadUrl = QByteArray();
             m_downloadUrlStored.store(false, std::memory_order_release);
         }
