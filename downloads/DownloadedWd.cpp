@@ -478,12 +478,15 @@ void DownloadedWd::onClickedItem(int fileId)
     const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
     if (!record)
         return;
-    if (const LibraryItemPtr listed = recordWithId(m_libraryItems, m_libraryMutex, fileId))
+    const LibraryItemPtr listed = recordWithId(m_libraryItems, m_libraryMutex, fileId);
+    if (listed)
         listed->setNotNewFile();
     {
         QMutexLocker locker(&m_searchMutex);
+        // The matches are places in the view's list, usually the very
+        // record just marked; one of a list loaded since is marked too.
         const int found = m_matches.indexOf(fileId);
-        if (found >= 0)
+        if (found >= 0 && m_matches.at(found) != listed)
             m_matches.at(found)->setNotNewFile();
     }
     emit sNotNewFile(record.data());
