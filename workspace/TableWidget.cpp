@@ -199,17 +199,8 @@ void TableWidget::fillRow(ID3Info *id3, int row)
 {
     if (!id3 || row < 0 || row >= m_view->rowCount())
         return;
-    if (QWidget *previous = m_view->cellWidget(row, kStateColumn)) {
-        {
-            QMutexLocker locker(&m_rowsMutex);
-            const auto before = m_rows.find(idOfRow(row));
-            if (before != m_rows.end() && before.value().state == previous)
-                before.value().state = nullptr;
-        }
-        m_view->removeCellWidget(row, kStateColumn);
-        previous->hide();
-        previous->deleteLater();
-    }
+    // The row's cell widget goes with the record it showed.
+    releaseStateCell(row);
     // The cells read the cover again from its file, which may have changed.
     CoverThumbnails::instance()->forget(id3->localCover);
 
@@ -270,12 +261,9 @@ void TableWidget::deletedRow(int row)
     if (row < 0 || row >= m_view->rowCount())
         return;
     const int id = idOfRow(row);
+    releaseStateCell(row);
     for (int column = 0; column <= 4; ++column)
         delete m_view->takeItem(row, column);
-    if (QWidget *cell = m_view->cellWidget(row, kStateColumn)) {
-        m_view->removeCellWidget(row, kStateColumn);
-        cell->deleteLater();
-    }
     m_view->removeRow(row);
     {
         QMutexLocker locker(&m_rowsMutex);
