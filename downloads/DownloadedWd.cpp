@@ -113,6 +113,14 @@ void DownloadedWd::setTooltips()
 // ---------------------------------------------------------------------------
 // Records and rows
 
+void DownloadedWd::dropMatchesOutsideSearch()
+{
+    // Kept while shown; otherwise they would keep the records of the list
+    // they searched alive beside the new list's.
+    if (!m_isSearching)
+        putMatches(SearchMatches());
+}
+
 void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
     {
@@ -125,6 +133,7 @@ void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
         m_titles.extend(m_libraryItems, m_libraryItems.size());
     }
     m_matchedText.clear();
+    dropMatchesOutsideSearch();
     resetLibraryItemVecIndex();
 }
 
@@ -136,6 +145,7 @@ void DownloadedWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
         m_titles.clear();
     }
     m_matchedText.clear();
+    dropMatchesOutsideSearch();
     DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
     updateDownloadedCount();
 }

@@ -148,6 +148,8 @@ private:
     void resetLibraryItemVecIndex(int from = 0);
     // The place the record left in the record list; -1 when it held none.
     int removeLibraryItemInVec(int fileId);
+    // A load anew lets the last search's matches go, unless they are shown.
+    void dropMatchesOutsideSearch();
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
     int removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);

@@ -94,6 +94,14 @@ DownloadBaseListWidget *MusicWd::searchListWidget() const
 // ---------------------------------------------------------------------------
 // Records and rows
 
+void MusicWd::dropMatchesOutsideSearch()
+{
+    // Kept while shown; otherwise they would keep the records of the list
+    // they searched alive beside the new list's.
+    if (!m_bSearching)
+        m_matches = SearchMatches();
+}
+
 void MusicWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
     if (&records != &m_libraryItemVec)
@@ -101,6 +109,7 @@ void MusicWd::takeRecords(const QList<LibraryItemPtr> &records)
     // Null entries would have no row and no id.
     m_libraryItemVec.removeAll(LibraryItemPtr());
     m_matchedText.clear();
+    dropMatchesOutsideSearch();
     m_titles.clear();
     m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
     resetLibraryItemVecIndex();
@@ -110,6 +119,7 @@ void MusicWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
     m_libraryItemVec = records;
     m_matchedText.clear();
+    dropMatchesOutsideSearch();
     m_titles.clear();
     DownloadedRows::showPositions(ui->music_tab, m_libraryItemVec, &LibraryItem::musicListIndex);
     onMusicCountChange();

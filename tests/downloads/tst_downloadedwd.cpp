@@ -395,6 +395,23 @@ private slots:
         }
     }
 
+    // A search left lets the records it searched go: a library loaded anew
+    // afterwards holds only its own records (a long library would be held
+    // twice).
+    void searchLeftLetsItsRecordsGo()
+    {
+        for (int i = 0; i < 200; ++i)
+            f.add(QStringLiteral("Session %1").arg(i), FILE_MUSIC);
+        load();
+        searchEdit()->setText(QStringLiteral("session"));
+        searchEdit()->setText(QString());
+        // Far beyond any row of either list.
+        const QWeakPointer<LibraryItem> searched = view()->getDownloadedItems().at(150).toWeakRef();
+        load();
+        settleDeletions();
+        QVERIFY(searched.isNull());
+    }
+
     // A search shows its first matches in the rows the search list has (a
     // row is made only where it has none); what the view shows after each step is what a view made afresh with the same
     // records shows for the same text: rows, order, numbers, texts, new

@@ -876,6 +876,28 @@ private slots:
         }
     }
 
+    // A search left lets the records it searched go: a library loaded anew
+    // afterwards holds only its own records.
+    void musicSearchLeftLetsItsRecordsGo()
+    {
+        for (int i = 0; i < 200; ++i)
+            f.add(QStringLiteral("Session %1").arg(i), FILE_MUSIC);
+        const auto music = [] {
+            const QList<LibraryItemPtr> library = DownloadedLibraryFixture::library();
+            return LibraryAtStart::shares(QVector<LibraryItemPtr>(library.begin(), library.end())).music;
+        };
+        MusicWd view;
+        view.setLibraryRecords(music());
+        auto *edit = view.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
+        edit->setText(QStringLiteral("session"));
+        edit->setText(QString());
+        // Far beyond any row of either list.
+        const QWeakPointer<LibraryItem> searched = view.libraryItems().at(150).toWeakRef();
+        view.setLibraryRecords(music());
+        settleDeletions();
+        QVERIFY(searched.isNull());
+    }
+
     // The list scrolled down, then a longer text whose first matches the
     // rows at the top show already: those rows stay and show their new
     // numbers.
