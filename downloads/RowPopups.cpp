@@ -23,6 +23,35 @@ namespace RowPopups {
 
 namespace {
 const char kSelectedRule[] = "QListWidget::item:selected { background: #f7f7f7; }";
+
+// Runs `work` (which reads the picture file at `path`) on the shared picture
+// thread and keeps what it made in the pixmap cache, under `kind` and the
+// file's path, modification time and size: a file read before and unchanged
+// since is not read again, and `done` gets its picture at once. A missing
+// file gets a null picture at once.
+void cachedFileLater(const QString &path, const QString &kind, QObject *context, std::function<QImage()> work,
+                     std::function<void(const QPixmap &)> done)
+{
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        done(QPixmap());
+        return;
+    }
+    const QString key = QStringLiteral("%1:%2:%3:%4")
+                            .arg(kind, path, QString::number(file.lastModified().toMSecsSinceEpoch()),
+                                 QString::number(file.size()));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) {
+        done(cached);
+        return;
+    }
+    OutsidePicture::later(context, std::move(work), [key, done = std::move(done)](const QImage &made) {
+        const QPixmap picture = QPixmap::fromImage(made);
+        if (!picture.isNull())
+            QPixmapCache::insert(key, picture);
+        done(picture);
+    });
+}
 } // namespace
 
 QPoint shiftFromRightEdge(const QPoint &anchor)
@@ -106,41 +135,25 @@ QImage letterboxed(const QImage &picture)
 
 void letterboxedFileLater(const QString &path, QObject *context, std::function<void(const QPixmap &)> done)
 {
-    const QFileInfo file(path);
-    if (!file.exists()) {
-        done(QPixmap());
-        return;
-    }
-    const QString key = QStringLiteral("row-letterbox:%1:%2:%3")
-                            .arg(path)
-                            .arg(file.lastModified().toMSecsSinceEpoch())
-                            .arg(file.size());
-    QPixmap canvas;
-    if (QPixmapCache::find(key, &canvas)) {
-        done(canvas);
-        return;
-    }
     // Read just large enough to cover the canvas's height (a wide picture
     // is cut at the sides).
-    OutsidePicture::later(
-        context,
+    cachedFileLater(
+        path, QStringLiteral("row-letterbox"), context,
         [path] {
             return letterboxed(OutsidePicture::read(path, QSize(kSnapshotWidth, kSnapshotHeight),
                                                     OutsidePicture::Fit::Covering));
         },
-        [key, done = std::move(done)](const QImage &made) {
-            const QPixmap canvas = QPixmap::fromImage(made);
-            if (!canvas.isNull())
-                QPixmapCache::insert(key, canvas);
-            done(canvas);
-        });
+        std::move(done));
 }
 
 void pictureFileLater(const QString &path, const QSize &shownAt, QObject *context,
                       std::function<void(const QPixmap &)> done)
 {
-    OutsidePicture::readLater(path, shownAt, context,
-                              [done = std::move(done)](const QImage &picture) { done(QPixmap::fromImage(picture)); });
+    // The size is part of the kind: the same file shown at another size is
+    // another picture.
+    const QString kind = QStringLiteral("row-picture:%1x%2").arg(shownAt.width()).arg(shownAt.height());
+    cachedFileLater(
+        path, kind, context, [path, shownAt] { return OutsidePicture::read(path, shownAt); }, std::move(done));
 }
 
 void showFileLater(QLabel *label, int *ticket, const QString &path, const QSize &shownAt,

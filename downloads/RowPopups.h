@@ -67,7 +67,9 @@ QImage letterboxed(const QImage &picture);
 // canvas at once. GUI thread.
 void letterboxedFileLater(const QString &path, QObject *context, std::function<void(const QPixmap &)> done);
 // A small picture file (a favicon) read the same way, no larger than
-// `shownAt`.
+// `shownAt`, and kept the same way (the rows show their favicon again at
+// every progress report): unchanged since it was read at that size, it is
+// not read again.
 void pictureFileLater(const QString &path, const QSize &shownAt, QObject *context,
                       std::function<void(const QPixmap &)> done);
 // Shows a picture file in `label` once it is read: letterboxed, or no

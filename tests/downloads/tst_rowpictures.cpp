@@ -135,6 +135,83 @@ private slots:
         QCOMPARE(rows.downloaded->faviconCallId(), -1);
     }
 
+    void unchangedPictureFilesAreNotReadAgain_data()
+    {
+        QTest::addColumn<QSize>("shownAt"); // invalid: letterboxed
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("thumbnail") << QSize() << QSize(124, 70);
+        QTest::newRow("favicon") << QSize(RowPopups::kFaviconSide, RowPopups::kFaviconSide) << QSize(32, 32);
+    }
+
+    // A picture file read before and unchanged since is answered at once,
+    // without a decoding on the shared picture thread; changed, it is read
+    // again.
+    void unchangedPictureFilesAreNotReadAgain()
+    {
+        QFETCH(QSize, shownAt);
+        QFETCH(QSize, drawn);
+        const QString path = m_dir.filePath(QStringLiteral("unchanged-%1.png").arg(QTest::currentDataTag()));
+        QObject context;
+        QPixmap answer;
+        bool answered = false;
+        // Whether the answer came before the call returned.
+        auto ask = [&] {
+            answered = false;
+            auto done = [&](const QPixmap &picture) {
+                answer = picture;
+                answered = true;
+            };
+            if (shownAt.isValid())
+                RowPopups::pictureFileLater(path, shownAt, &context, done);
+            else
+                RowPopups::letterboxedFileLater(path, &context, done);
+            return answered;
+        };
+
+        QVERIFY(write(path, png({40, 40}, Qt::red)));
+        QVERIFY(!ask());
+        settlePictures();
+        QVERIFY(answered);
+        QCOMPARE(answer.size(), drawn);
+        QCOMPARE(centre(answer.toImage()), QColor(Qt::red));
+
+        QVERIFY(ask());
+        QCOMPARE(answer.size(), drawn);
+        QCOMPARE(centre(answer.toImage()), QColor(Qt::red));
+
+        // Rewritten with another picture, a second later (the write above
+        // may fall within the same millisecond).
+        QVERIFY(write(path, png({40, 40}, Qt::blue)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(1),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(!ask());
+        settlePictures();
+        QVERIFY(answered);
+        QCOMPARE(centre(answer.toImage()), QColor(Qt::blue));
+        QVERIFY(ask());
+        QCOMPARE(centre(answer.toImage()), QColor(Qt::blue));
+    }
+
+    // A favicon shown before is shown again at once, as the downloading
+    // rows do at every progress report.
+    void shownFaviconIsShownAgainAtOnce()
+    {
+        const QString path = route(HttpResponse::text(404, "gone"));
+        const QString url = m_server.url() + path;
+        QVERIFY(write(StoragePath::urlSnapshotPath(url), png({16, 16}, Qt::yellow)));
+        Rows rows;
+        rows.downloading->setFavicon(url);
+        settlePictures();
+        QCOMPARE(centre(shown(rows.downloading, "downloadingFavicon")), QColor(Qt::yellow));
+        Rows others;
+        others.downloading->setFavicon(url);
+        QCOMPARE(centre(shown(others.downloading, "downloadingFavicon")), QColor(Qt::yellow));
+        QCOMPARE(m_server.requestCount(path), 0);
+    }
+
     void ownDownloadIsDrawnWhenDone()
     {
         HttpResponse slow = HttpResponse::text(200, png({60, 30}, Qt::red), "image/png");
