@@ -472,18 +472,12 @@ void DownloadingOperateWd::setSnapshot(const QString &url)
     if (m_snapshotDone || !is_url(url))
         return;
     const QString path = StoragePath::urlSnapshotPath(url);
-    const int ticket = ++m_snapshotTicket;
-    RowPopups::letterboxedFileLater(path, this, [this, ticket, url, path](const QPixmap &cached) {
-        if (ticket != m_snapshotTicket)
-            return;
-        if (cached.isNull()) {
-            m_snapshot.request(url, path, 0, &m_imageTimer);
-            return;
-        }
-        m_snapshotLabel->setPixmap(cached);
-        if (m_fileType != 0)
-            m_snapshotDone = true;
-    });
+    showSnapshotFile(
+        path, [this, url, path] { m_snapshot.request(url, path, 0, &m_imageTimer); },
+        [this] {
+            if (m_fileType != 0)
+                m_snapshotDone = true;
+        });
 }
 
 void DownloadingOperateWd::setSnapshot(const QPixmap &picture)
@@ -496,9 +490,11 @@ void DownloadingOperateWd::setPixmap(const QString &path)
     showSnapshotFile(path);
 }
 
-void DownloadingOperateWd::showSnapshotFile(const QString &path, std::function<void()> unreadable)
+void DownloadingOperateWd::showSnapshotFile(const QString &path, std::function<void()> unreadable,
+                                            std::function<void()> shown)
 {
-    RowPopups::showFileLater(m_snapshotLabel, &m_snapshotTicket, path, QSize(), std::move(unreadable));
+    RowPopups::showFileLater(m_snapshotLabel, &m_snapshotTicket, path, QSize(), std::move(unreadable),
+                             std::move(shown));
 }
 
 void DownloadingOperateWd::showFaviconFile(const QString &path, std::function<void()> unreadable)

@@ -114,9 +114,10 @@ private:
     void reRequest(int callbackId, bool snapshot);
     // Shows a picture file (letterboxed, or as the favicon) once the shared
     // picture thread has read it; `unreadable` runs instead when it does not
-    // load or is refused. Only the latest picture of each kind asked for the
-    // row's record shows.
-    void showSnapshotFile(const QString &path, std::function<void()> unreadable = {});
+    // load or is refused, `shown` after the thumbnail is shown. Only the
+    // latest picture of each kind asked for the row's record shows.
+    void showSnapshotFile(const QString &path, std::function<void()> unreadable = {},
+                          std::function<void()> shown = {});
     void showFaviconFile(const QString &path, std::function<void()> unreadable = {});
 
     int m_fileId = -1;

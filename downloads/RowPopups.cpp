@@ -157,16 +157,20 @@ void pictureFileLater(const QString &path, const QSize &shownAt, QObject *contex
 }
 
 void showFileLater(QLabel *label, int *ticket, const QString &path, const QSize &shownAt,
-                   std::function<void()> unreadable)
+                   std::function<void()> unreadable, std::function<void()> shown)
 {
     const int mine = ++*ticket;
-    auto show = [label, ticket, mine, unreadable = std::move(unreadable)](const QPixmap &picture) {
+    auto show = [label, ticket, mine, unreadable = std::move(unreadable),
+                 shown = std::move(shown)](const QPixmap &picture) {
         if (*ticket != mine)
             return;
-        if (!picture.isNull())
+        if (!picture.isNull()) {
             label->setPixmap(picture);
-        else if (unreadable)
+            if (shown)
+                shown();
+        } else if (unreadable) {
             unreadable();
+        }
     };
     // The label is the context: with it gone (and its owner with it), the
     // ticket is never looked at.

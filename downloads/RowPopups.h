@@ -77,9 +77,9 @@ void pictureFileLater(const QString &path, const QSize &shownAt, QObject *contex
 // call moves `*ticket` (the label owner's) on, and a read whose ticket was
 // moved on since (the label got another picture, the row another record)
 // shows nothing. A file that gives no picture runs `unreadable` instead,
-// when given. GUI thread.
+// when given; a picture shown runs `shown` after it. GUI thread.
 void showFileLater(QLabel *label, int *ticket, const QString &path, const QSize &shownAt,
-                   std::function<void()> unreadable = {});
+                   std::function<void()> unreadable = {}, std::function<void()> shown = {});
 
 // 20 ms later, unless `row` or `owner` is gone by then, runs the selection
 // style step on the owner: `append` adds the rule to its style sheet,

@@ -212,6 +212,36 @@ private slots:
         QCOMPARE(m_server.requestCount(path), 0);
     }
 
+    void downloadingRowKeepsItsFirstThumbnail_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<QColor>("kept");
+        QTest::newRow("type known") << int(FILE_VIDEO) << QColor(Qt::green);
+        QTest::newRow("type not yet known") << 0 << QColor(Qt::blue);
+    }
+
+    // Once a downloading row of a known file type has shown a thumbnail,
+    // the links it is given later are not read; a row whose type is not
+    // known yet shows the picture of the latest.
+    void downloadingRowKeepsItsFirstThumbnail()
+    {
+        QFETCH(int, fileType);
+        QFETCH(QColor, kept);
+        const QString first = m_server.url() + route(HttpResponse::text(404, "gone"));
+        const QString second = m_server.url() + route(HttpResponse::text(404, "gone"));
+        QVERIFY(write(StoragePath::urlSnapshotPath(first), png({100, 50}, Qt::green)));
+        QVERIFY(write(StoragePath::urlSnapshotPath(second), png({100, 50}, Qt::blue)));
+        Rows rows;
+        rows.downloading->setFileType(fileType);
+        rows.downloading->setSnapshot(first);
+        settlePictures();
+        QCOMPARE(centre(shown(rows.downloading, "downloadingSnapshot")), QColor(Qt::green));
+        rows.downloading->setSnapshot(second);
+        settlePictures();
+        QCOMPARE(centre(shown(rows.downloading, "downloadingSnapshot")), kept);
+        QCOMPARE(rows.downloading->snapshotCallId(), -1);
+    }
+
     void ownDownloadIsDrawnWhenDone()
     {
         HttpResponse slow = HttpResponse::text(200, png({60, 30}, Qt::red), "image/png");
