@@ -491,12 +491,9 @@ void WebParseWd::onUpdateImage(int callbackId, QImage img)
 {
     if (callbackId != thumbnailRequestId)
         return;
-    const QPixmap picture = QPixmap::fromImage(img);
-    if (picture.isNull())
-        return;
-    const QPixmap boxed = SearchThumbnail::boxed(picture);
+    const QImage boxed = SearchThumbnail::boxed(img);
     if (!boxed.isNull())
-        form->searchItemSnapshot->setPixmap(boxed);
+        form->searchItemSnapshot->setPixmap(QPixmap::fromImage(boxed));
 }
 
 // ---- folder, subtitles, language ---------------------------------------------------

@@ -226,6 +226,24 @@ QImage rounded_image(const QImage &image, int radius)
     return rounded;
 }
 
+QImage letterboxed_image(const QImage &picture, const QSize &canvas)
+{
+    if (picture.isNull() || canvas.isEmpty())
+        return QImage();
+    // In 64 bits: a very wide picture times the canvas's height passes int.
+    const int width = int(qint64(picture.width()) * canvas.height() / picture.height());
+    QImage box(canvas, QImage::Format_RGB32);
+    box.fill(QColor(QStringLiteral("#F7F7F7")));
+    // A picture narrower than one pixel at that height leaves the canvas
+    // grey.
+    if (width > 0) {
+        QPainter painter(&box);
+        painter.drawImage((canvas.width() - width) / 2, 0,
+                          picture.scaled(width, canvas.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    return box;
+}
+
 QPixmap rounded_pixmap(const QPixmap &pixmap, int radius)
 {
     return QPixmap::fromImage(rounded_image(pixmap.toImage(), radius));

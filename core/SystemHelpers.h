@@ -59,6 +59,11 @@ QString loadFontFamilyFromFiles(const QString &path);
 QPixmap rounded_pixmap(const QPixmap &pixmap, int radius);
 // The same for a QImage (premultiplied ARGB); any thread.
 QImage rounded_image(const QImage &image, int radius);
+// The picture scaled to the canvas's height, keeping its aspect ratio, and
+// centred on an opaque canvas of #F7F7F7: a narrow picture between grey
+// bars, a wide one cut equally on both sides. A null picture, or an empty
+// canvas, gives a null image. Any thread.
+QImage letterboxed_image(const QImage &picture, const QSize &canvas);
 
 // "#rrggbb" -> "rgba(r, g, b, alpha)"; empty for any other text.
 QString hexToRgbaString(const QString &hex, float alpha);

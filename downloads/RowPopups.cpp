@@ -1,6 +1,7 @@
 #include "downloads/RowPopups.h"
 
 #include "core/OutsidePicture.h"
+#include "core/SystemHelpers.h"
 #include "widgets/BaseDialog.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPointer>
@@ -108,29 +108,12 @@ QPushButton *addEntry(QBoxLayout *layout, QWidget *parent, const QString &object
 
 QPixmap letterboxed(const QPixmap &picture)
 {
-    if (picture.height() == 0)
-        return QPixmap();
-    const int width = picture.width() * kSnapshotHeight / picture.height();
-    const QPixmap scaled =
-        picture.scaled(width, kSnapshotHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmap canvas(kSnapshotWidth, kSnapshotHeight);
-    canvas.fill(QColor(QStringLiteral("#F7F7F7")));
-    QPainter painter(&canvas);
-    painter.drawPixmap((kSnapshotWidth - width) / 2, 0, scaled);
-    return canvas;
+    return QPixmap::fromImage(letterboxed(picture.toImage()));
 }
 
 QImage letterboxed(const QImage &picture)
 {
-    if (picture.height() == 0)
-        return QImage();
-    const int width = int(qint64(picture.width()) * kSnapshotHeight / picture.height());
-    const QImage scaled = picture.scaled(width, kSnapshotHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImage canvas(kSnapshotWidth, kSnapshotHeight, QImage::Format_RGB32);
-    canvas.fill(QColor(QStringLiteral("#F7F7F7")));
-    QPainter painter(&canvas);
-    painter.drawImage((kSnapshotWidth - width) / 2, 0, scaled);
-    return canvas;
+    return letterboxed_image(picture, QSize(kSnapshotWidth, kSnapshotHeight));
 }
 
 void letterboxedFileLater(const QString &path, QObject *context, std::function<void(const QPixmap &)> done)

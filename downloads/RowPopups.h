@@ -52,10 +52,10 @@ void setMenuCardSize(BaseDialog *menu, QWidget *card, int width, int height);
 // A menu entry: a push button without focus, with the pointing hand.
 QPushButton *addEntry(QBoxLayout *layout, QWidget *parent, const QString &objectName);
 
-// The picture scaled to 70 px high and centred on a 124 x 70 canvas of
-// #F7F7F7: narrow pictures between grey bars, wide ones cut equally on both
-// sides. A picture of height 0 gives a null pixmap. The QImage one runs on
-// any thread.
+// The picture letterboxed (letterboxed_image) on the 124 x 70 canvas:
+// scaled to 70 px high and centred on #F7F7F7, narrow pictures between grey
+// bars, wide ones cut equally on both sides. A picture of height 0 gives a
+// null pixmap. The QImage one runs on any thread.
 QPixmap letterboxed(const QPixmap &picture);
 QImage letterboxed(const QImage &picture);
 

@@ -9,6 +9,7 @@
 #include "core/InitSkin.h"
 #include "core/OutsidePicture.h"
 #include "core/StoragePath.h"
+#include "core/SystemHelpers.h"
 #include "engine/DataManage.h"
 #include "engine/PendingPicturePaths.h"
 #include "engine/Quarrioutil.h"
@@ -39,7 +40,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -773,18 +773,11 @@ void SearchInsListItemWd::onUpdateImage(int callbackId, QImage img)
     OutsidePicture::readLater(
         localThumbnail, QSize(kPreviewWidth, kPreviewHeight), this,
         [this, callbackId](const QImage &picture) {
-            if (callbackId != thumbnailCallbackId || picture.height() <= 0)
+            if (callbackId != thumbnailCallbackId)
                 return;
-            const int width = int(qint64(picture.width()) * kPreviewHeight / picture.height());
-            QPixmap canvas(kPreviewWidth, kPreviewHeight);
-            canvas.fill(QColor(247, 247, 247));
-            if (width > 0) {
-                QPainter painter(&canvas);
-                painter.drawImage((kPreviewWidth - width) / 2, 0,
-                                  picture.scaled(width, kPreviewHeight, Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation));
-            }
-            ui->searchItemSnapshot->setPixmap(canvas);
+            const QImage preview = letterboxed_image(picture, QSize(kPreviewWidth, kPreviewHeight));
+            if (!preview.isNull())
+                ui->searchItemSnapshot->setPixmap(QPixmap::fromImage(preview));
         },
         OutsidePicture::Fit::Covering);
 }

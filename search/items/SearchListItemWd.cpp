@@ -43,7 +43,6 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QListWidgetItem>
-#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -100,17 +99,7 @@ namespace SearchThumbnail {
 
 QImage boxed(const QImage &picture)
 {
-    if (picture.isNull() || picture.height() <= 0)
-        return QImage();
-    const int width = int(qint64(picture.width()) * kThumbnailHeight / picture.height());
-    QImage box(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB32);
-    box.fill(QColor(QStringLiteral("#F7F7F7")));
-    if (width > 0) {
-        QPainter painter(&box);
-        painter.drawImage((kThumbnailWidth - width) / 2, 0,
-                          picture.scaled(width, kThumbnailHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    return box;
+    return letterboxed_image(picture, QSize(kThumbnailWidth, kThumbnailHeight));
 }
 
 QPixmap boxed(const QPixmap &picture)

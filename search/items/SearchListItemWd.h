@@ -301,9 +301,9 @@ namespace SearchThumbnail {
 // size).
 constexpr int kReadSide = 1024;
 
-// A portrait picture (a TikTok clip's) scaled to height 90 keeping its
-// aspect ratio and centred on a 160 x 90 picture of #F7F7F7. A null picture
-// for a picture without height.
+// A portrait picture (a TikTok clip's) letterboxed (letterboxed_image) on a
+// 160 x 90 canvas: scaled to height 90 keeping its aspect ratio and centred
+// on #F7F7F7. A null picture for a picture without height.
 QImage boxed(const QImage &picture);
 QPixmap boxed(const QPixmap &picture);
 

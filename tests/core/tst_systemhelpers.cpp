@@ -201,6 +201,64 @@ private slots:
         QCOMPARE(rounded.pixelColor(20, 0), QColor(Qt::blue));   // edges away from the corners stay
     }
 
+    void letterboxes_data()
+    {
+        const QColor red(Qt::red);
+        const QColor ground(QStringLiteral("#F7F7F7"));
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("shown"); // the picture's columns on the canvas
+        QTest::addColumn<int>("left");     // the first of them
+        QTest::addColumn<int>("width");    // how many
+        QTest::newRow("wide, cut at both sides") << QSize(124, 70) << QSize(200, 100) << red << red << -8 << 140;
+        QTest::newRow("narrow, between bars") << QSize(124, 70) << QSize(50, 100) << red << red << 44 << 35;
+        QTest::newRow("as large as the canvas") << QSize(124, 70) << QSize(124, 70) << red << red << 0 << 124;
+        QTest::newRow("portrait") << QSize(160, 90) << QSize(360, 640) << red << red << 55 << 50;
+        QTest::newRow("small, scaled up") << QSize(160, 90) << QSize(45, 45) << red << red << 35 << 90;
+        QTest::newRow("already the canvas's height") << QSize(160, 90) << QSize(1600, 90) << red << red << -720 << 1600;
+        QTest::newRow("narrower than a pixel") << QSize(160, 90) << QSize(1, 100000) << red << ground << 80 << 0;
+        QTest::newRow("transparent, on the ground") << QSize(160, 90) << QSize(90, 90) << QColor(Qt::transparent)
+                                                    << ground << 35 << 90;
+    }
+
+    void letterboxes()
+    {
+        QFETCH(QSize, canvas);
+        QFETCH(QSize, picture);
+        QFETCH(QColor, colour);
+        QFETCH(QColor, shown);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QImage source(picture, QImage::Format_ARGB32);
+        source.fill(colour);
+        const QImage box = letterboxed_image(source, canvas);
+        QCOMPARE(box.size(), canvas);
+        QVERIFY(!box.hasAlphaChannel());
+        const QColor ground(QStringLiteral("#F7F7F7"));
+        const int middle = canvas.height() / 2;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const bool inside = x >= left && x < left + width;
+            QCOMPARE(box.pixelColor(x, middle), inside ? shown : ground);
+        }
+        // The picture takes the canvas's whole height.
+        if (width > 0) {
+            const int column = qMax(left, 0);
+            QCOMPARE(box.pixelColor(column, 0), shown);
+            QCOMPARE(box.pixelColor(column, canvas.height() - 1), shown);
+        }
+    }
+
+    void emptyLetterboxes()
+    {
+        QImage red(40, 30, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(letterboxed_image(QImage(), QSize(124, 70)).isNull());
+        QVERIFY(letterboxed_image(red, QSize()).isNull());
+        QVERIFY(letterboxed_image(red, QSize(0, 90)).isNull());
+        QVERIFY(letterboxed_image(red, QSize(160, 0)).isNull());
+    }
+
     void hexColours_data()
     {
         QTest::addColumn<QString>("hex");
