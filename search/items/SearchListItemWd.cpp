@@ -170,7 +170,9 @@ QImage prepareFetched(const QString &filePath, bool *written, QString *error)
 
 QImage boxedFromFile(const QString &filePath)
 {
-    return boxed(OutsidePicture::read(filePath, QSize(kReadSide, kReadSide)));
+    // Nothing is cut from it: read at the box's height (no wider than
+    // kReadSide, as before), boxed has nothing left to shrink.
+    return boxed(OutsidePicture::read(filePath, QSize(kReadSide, kThumbnailHeight)));
 }
 
 QImage roundedFromFile(const QString &filePath)

@@ -322,8 +322,8 @@ bool cutToBand(QImage &picture, const QSize &stated = QSize());
 QImage prepareFetched(const QString &filePath, bool *written = nullptr, QString *error = nullptr);
 
 // The picture of a thumbnail file as a row shows it without cutting it:
-// boxed (a TikTok row's) or with rounded corners; null when the file does
-// not load or is refused.
+// boxed (a TikTok row's, read no higher than the box) or with rounded
+// corners; null when the file does not load or is refused.
 QImage boxedFromFile(const QString &filePath);
 QImage roundedFromFile(const QString &filePath);
 

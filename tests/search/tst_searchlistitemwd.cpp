@@ -797,6 +797,38 @@ private slots:
         QCOMPARE(picture.size(), result);
     }
 
+    void boxedFile_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("width"); // of the picture in the box
+        QTest::newRow("portrait") << QSize(360, 640) << 50;
+        QTest::newRow("portrait, higher than 1024") << QSize(1080, 1350) << 72;
+        QTest::newRow("square") << QSize(300, 300) << 90;
+        QTest::newRow("smaller than the box") << QSize(40, 60) << 60;
+        QTest::newRow("landscape, the box's shape") << QSize(640, 360) << 160;
+        QTest::newRow("wide, cut at the sides") << QSize(1000, 300) << 300;
+    }
+
+    // A thumbnail file read for the box gives the box of the whole picture.
+    void boxedFile()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, width);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("t.png"));
+        const QImage picture = solid(size.width(), size.height(), kTop);
+        QVERIFY(writeFile(path, encoded(picture)));
+        const QImage box = SearchThumbnail::boxedFromFile(path);
+        QCOMPARE(box, SearchThumbnail::boxed(picture));
+        const QColor ground(QStringLiteral("#F7F7F7"));
+        const int left = (160 - width) / 2;
+        for (int x = 0; x < 160; ++x) {
+            const bool inside = x >= left && x < left + width;
+            QCOMPARE(box.pixelColor(x, 45), inside ? kTop : ground);
+        }
+        QVERIFY(SearchThumbnail::boxedFromFile(folder.filePath(QStringLiteral("missing.png"))).isNull());
+    }
+
     void boxedArithmetic()
     {
         QVERIFY(SearchThumbnail::boxed(QPixmap()).isNull());
