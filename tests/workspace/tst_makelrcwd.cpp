@@ -479,6 +479,14 @@ private slots:
         QTest::newRow("plain text never as SubRip") << "Srt" << "song.mp3" << "" << kPlain << "song.lrc" << kPlain;
         QTest::newRow("the record's lyric file is taken") << "Lrc" << "song.mp3" << "song.lrc" << kPlain
                                                          << "song(1).lrc" << kPlain;
+        // The record's own lyric file is a subtitle file: plain lines go to
+        // the LRC name beside it, LRC text becomes cues in a numbered copy.
+        QTest::newRow("plain text beside the record's SubRip file") << "Srt" << "song.mp3" << "song.srt" << kPlain
+                                                                    << "song.lrc" << kPlain;
+        QTest::newRow("LRC text beside the record's SubRip file")
+            << "Srt" << "song.mp3" << "song.srt" << kLrc << "song(1).srt" << convertSyncedLrcToSrt(kLrc);
+        QTest::newRow("the record's SubRip file, another format set")
+            << "Lrc" << "song.mp3" << "song.srt" << kLrc << "song(1).srt" << convertSyncedLrcToSrt(kLrc);
     }
     void download()
     {
