@@ -29,6 +29,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <unsynchronizedlyricsframe.h>
+
 Q_DECLARE_METATYPE(QPointer<BubbleTipsWidget>)
 
 namespace {
@@ -334,9 +338,23 @@ private slots:
     }
 
     // The queued write carries the saved lyrics: the tag writer puts them
-    // into the lyric file beside a real audio file and records its path.
+    // into the lyric file beside a real audio file, records its path, and
+    // the song's lyrics frame holds the lyric file's text.
+    void saveReachesTheLyricFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("lyricName");
+        QTest::addColumn<QString>("fileText");
+
+        QTest::newRow("LRC") << "Lrc" << "song.lrc" << kLrc;
+        QTest::newRow("SubRip made from the LRC text") << "Srt" << "song.srt" << convertSyncedLrcToSrt(kLrc);
+    }
     void saveReachesTheLyricFile()
     {
+        QFETCH(QString, format);
+        QFETCH(QString, lyricName);
+        QFETCH(QString, fileText);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), format);
         QTemporaryDir dir;
         const QString audio = dir.filePath(QStringLiteral("song.mp3"));
         QVERIFY(AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Song")).writeTo(audio));
@@ -351,11 +369,18 @@ private slots:
         button("saveBtn")->click();
 
         QTRY_COMPARE_WITH_TIMEOUT(reportsFor(written, info->id), QList<int>{0}, 30000);
-        const QString lyricFile = dir.filePath(QStringLiteral("song.lrc"));
+        const QString lyricFile = dir.filePath(lyricName);
         QFile file(lyricFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + kLrc.toUtf8());
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + fileText.toUtf8());
         QCOMPARE(info->lyricsPath, lyricFile);
+        TagLib::MPEG::File song(QFile::encodeName(audio).constData(), false);
+        QVERIFY(song.isValid() && song.hasID3v2Tag());
+        const TagLib::ID3v2::FrameList frames = song.ID3v2Tag()->frameList("USLT");
+        QCOMPARE(int(frames.size()), 1);
+        const auto *frame = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frames.front());
+        QVERIFY(frame);
+        QCOMPARE(QString::fromStdWString(frame->text().toWString()), fileText);
         m_pane->setID3Info(nullptr);
         ID3DataManage::instance()->clearAll();
     }
