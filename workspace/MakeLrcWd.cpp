@@ -204,6 +204,9 @@ void MakeLrcWd::reStartSaveLrc()
     } else {
         m_id3->syncedLyrics = text;
         m_id3->plainLyrics = QString(text).remove(timeStampPattern()).trimmed();
+        // SubRip text was made from the lyrics this text replaces; kept, it
+        // would go into the lyric file and the song instead of the edit.
+        m_id3->srtLyrics.clear();
     }
     m_id3->searchKind = SearchKindEditorSave;
     ID3DataManage::instance()->writeID3Info(m_id3);

@@ -299,14 +299,15 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("srt");
 
+        // Other text replaces the SubRip text made from the lyrics before.
         const QString old = QStringLiteral("old");
-        QTest::newRow("two-line LRC") << kLrc << kLrc << kPlain << old;
+        QTest::newRow("two-line LRC") << kLrc << kLrc << kPlain << "";
         QTest::newRow("stamps of every width, anywhere in a line")
             << "  [00:01]a [00:02.5]b [00:03.500]c [1:02.00]d\n" << "  [00:01]a [00:02.5]b [00:03.500]c [1:02.00]d\n"
-            << "a [00:02.5]b c [1:02.00]d" << old;
-        QTest::newRow("plain text goes into both") << kPlain << kPlain << kPlain << old;
+            << "a [00:02.5]b c [1:02.00]d" << "";
+        QTest::newRow("plain text goes into both") << kPlain << kPlain << kPlain << "";
         QTest::newRow("SubRip text only into its own field") << kSrt << old << old << kSrt;
-        QTest::newRow("markup kept literally") << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "<b>x</b> &amp;" << old;
+        QTest::newRow("markup kept literally") << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "";
     }
     void save()
     {
@@ -343,22 +344,28 @@ private slots:
     void saveReachesTheLyricFile_data()
     {
         QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("srtBefore");
         QTest::addColumn<QString>("lyricName");
         QTest::addColumn<QString>("fileText");
 
-        QTest::newRow("LRC") << "Lrc" << "song.lrc" << kLrc;
-        QTest::newRow("SubRip made from the LRC text") << "Srt" << "song.srt" << convertSyncedLrcToSrt(kLrc);
+        QTest::newRow("LRC") << "Lrc" << "" << "song.lrc" << kLrc;
+        QTest::newRow("SubRip made from the LRC text") << "Srt" << "" << "song.srt" << convertSyncedLrcToSrt(kLrc);
+        // SubRip text made from the lyrics before the edit does not outlive
+        // them.
+        QTest::newRow("SubRip of the lyrics before the edit")
+            << "Srt" << kSrt << "song.srt" << convertSyncedLrcToSrt(kLrc);
     }
     void saveReachesTheLyricFile()
     {
         QFETCH(QString, format);
+        QFETCH(QString, srtBefore);
         QFETCH(QString, lyricName);
         QFETCH(QString, fileText);
         Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), format);
         QTemporaryDir dir;
         const QString audio = dir.filePath(QStringLiteral("song.mp3"));
         QVERIFY(AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Song")).writeTo(audio));
-        auto *info = new ID3Info(record(kPlain, "", ""));
+        auto *info = new ID3Info(record(kPlain, "", srtBefore));
         info->path = audio;
         ID3DataManage::instance()->insertID3Item(info);
         QSignalSpy written(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
