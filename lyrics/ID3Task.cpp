@@ -199,11 +199,9 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     changes.trackMax = trackMin.isEmpty() && !clear ? QString() : trackMax;
     changes.clear = clear;
     changes.lyricPath = lyricPath;
-    if (Config::Instance()->getSaveLyricsAsTag()) {
-        changes.lyrics = !m_info.srtLyrics.isEmpty()  ? m_info.srtLyrics
-            : !m_info.syncedLyrics.isEmpty()          ? m_info.syncedLyrics
-                                                      : m_info.plainLyrics;
-    }
+    // The song carries the text of its lyric file, SubRip cues included.
+    if (Config::Instance()->getSaveLyricsAsTag())
+        changes.lyrics = lyricFileText(lyricPath);
 
     // The lyric file comes first: wherever the write stops, the audio file
     // never names a lyric file that is not there.

@@ -93,7 +93,8 @@ public:
     // or when that text is too large to convert: it is kept as LRC then.
     QString lyricFormat() const;
 
-    // The text that goes into the lyric file at `lyricPath`, by its ending.
+    // The text that goes into the lyric file at `lyricPath`, by its ending,
+    // and into the lyrics tag of the audio file that names it.
     QString lyricFileText(const QString &lyricPath) const;
 
 signals:

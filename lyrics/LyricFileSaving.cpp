@@ -100,12 +100,21 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
 
     const bool isSrt = isSrtLyrics(lyrics);
     const bool isSynced = isSyncedLyrics(lyrics);
+    const bool isPlain = !isSrt && !isSynced;
     QString extension = lyricExtension(config->getSettingDownloadFormat());
     // Plain lyrics are never written as subtitles.
-    if (extension == QLatin1String("srt") && !isSrt && !isSynced)
+    if (extension == QLatin1String("srt") && isPlain)
         extension = QStringLiteral("lrc");
 
-    const QString wanted = isFullPath ? name : folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
+    QString wanted = isFullPath ? name : folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
+    // A full path names a subtitle file by its own suffix, whatever the
+    // setting: plain lyrics go to the LRC name beside it instead, and
+    // synchronised lyrics go into it as SubRip cues.
+    const bool subtitlePath =
+        isFullPath && QFileInfo(name).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0;
+    if (subtitlePath && isPlain)
+        wanted = name.left(name.size() - 3) + QStringLiteral("lrc");
+    const bool toSubRip = isSynced && (extension == QLatin1String("srt") || subtitlePath);
 
     QFile file;
     if (!createNewFile(file, wanted)) {
@@ -114,7 +123,7 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
     }
 
     bool written = false;
-    if (extension == QLatin1String("srt") && isSynced) {
+    if (toSubRip) {
         written = saveSyncedLyricsAsSrtPath(lyrics, file);
     } else {
         written = writeWithByteOrderMark(file, lyrics);

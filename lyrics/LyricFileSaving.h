@@ -14,8 +14,9 @@ class QWidget;
 // Saves `lyrics`. With `isFullPath` false `name` is a bare file name without
 // extension, placed in the lyrics folder with the extension of the format
 // setting; with true it is the whole path, extension included. A name that
-// is taken gets the next "(n)". LRC text is converted to SubRip cues only
-// when the format is SRT; plain lyrics are never written as ".srt".
+// is taken gets the next "(n)". LRC text is converted to SubRip cues when
+// the format is SRT or the full path ends in ".srt"; plain lyrics are never
+// written as ".srt" (a full path's ".srt" becomes ".lrc").
 //
 // The first save by bare name of an installation first opens the settings
 // dialog on its download page (the flag is stored before it opens).

@@ -955,8 +955,12 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
 
     if (missing == 0) {
         setBtnSate(counts.total != counts.failed ? BtnAllDone : BtnWaitMatch);
-        if (counts.total != counts.failed)
+        // The tip says every file was matched and saved: never beside a
+        // failure, not even one reported after the tip came up.
+        if (counts.failed == 0)
             showSaveTip();
+        else if (m_saveTip)
+            m_saveTip->hide();
     }
 }
 

@@ -38,15 +38,11 @@ const QRegularExpression &timeStampPattern()
 }
 
 // Where the editor downloads lyrics of a file that has no lyric file yet:
-// beside the audio file, named as the tag writer names it. Plain text is
-// never written as a subtitle file.
-QString lyricFileBesideAudio(const QString &audioPath, const QString &lyrics)
+// beside the audio file, named as the tag writer names it (saveLrcFile
+// never writes plain text into a subtitle file).
+QString lyricFileBesideAudio(const QString &audioPath)
 {
-    QString format = Config::Instance()->getSettingDownloadFormat();
-    if (format.compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0 && !isSrtLyrics(lyrics)
-        && !isSyncedLyrics(lyrics))
-        format = QStringLiteral("Lrc");
-    return ID3Task::lyricFilePath(audioPath, format);
+    return ID3Task::lyricFilePath(audioPath, Config::Instance()->getSettingDownloadFormat());
 }
 
 } // namespace
@@ -208,6 +204,9 @@ void MakeLrcWd::reStartSaveLrc()
     } else {
         m_id3->syncedLyrics = text;
         m_id3->plainLyrics = QString(text).remove(timeStampPattern()).trimmed();
+        // SubRip text was made from the lyrics this text replaces; kept, it
+        // would go into the lyric file and the song instead of the edit.
+        m_id3->srtLyrics.clear();
     }
     m_id3->searchKind = SearchKindEditorSave;
     ID3DataManage::instance()->writeID3Info(m_id3);
@@ -335,7 +334,7 @@ void MakeLrcWd::onDownload()
     const QString lyrics = ui->textEdit->toPlainText();
     // A file without a lyric file of its own (its match failed, say) gets
     // one beside it, named as the tag writer would name it.
-    const QString path = m_id3->lyricsPath.isEmpty() ? lyricFileBesideAudio(m_id3->path, lyrics) : m_id3->lyricsPath;
+    const QString path = m_id3->lyricsPath.isEmpty() ? lyricFileBesideAudio(m_id3->path) : m_id3->lyricsPath;
     saveLrcFile(path, lyrics, this, true, false);
     GAnalytics::instance()->sendEvent(QStringLiteral("lyrics_download"));
 }

@@ -401,7 +401,7 @@ private slots:
     }
 
     // What the lyric file holds, and which file it is, by the format and the
-    // lyrics found.
+    // lyrics found; the song's LYRICS comment holds the same text.
     void lyricFiles_data()
     {
         QTest::addColumn<QString>("format");
@@ -446,6 +446,11 @@ private slots:
         QCOMPARE(stored(info.id).lyricsPath, lyricPath);
         QCOMPARE(pathTagOf(audio), lyricPath);
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("s.*")}, QDir::Files).size(), 2);
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData(), false);
+        QVERIFY(file.isValid() && file.xiphComment());
+        const TagLib::StringList lyricsTag = file.xiphComment()->fieldListMap()["LYRICS"];
+        QCOMPARE(int(lyricsTag.size()), 1);
+        QCOMPARE(text(lyricsTag.front()), expectedText);
     }
 
     // A lyric file of the user's beside the song is never replaced: only the

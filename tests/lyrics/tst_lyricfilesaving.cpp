@@ -186,6 +186,63 @@ private slots:
         QVERIFY(entries(folder()).isEmpty());
     }
 
+    // A full path ending in ".srt" is a subtitle file whatever the setting:
+    // plain lyrics go to the ".lrc" name beside it (numbered when taken),
+    // LRC text into it as SubRip cues, SubRip text as it is.
+    void fullPathSubtitleName_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("lyrics");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content");
+
+        QTest::newRow("plain lyrics") << "Srt" << kPlain << "Song.srt" << QStringList() << "Song.lrc" << kPlain;
+        QTest::newRow("plain lyrics, the subtitle file there")
+            << "Srt" << kPlain << "Song.srt" << QStringList{"Song.srt"} << "Song.lrc" << kPlain;
+        QTest::newRow("plain lyrics, the LRC name taken")
+            << "Srt" << kPlain << "Song.srt" << QStringList{"Song.srt", "Song.lrc"} << "Song(1).lrc" << kPlain;
+        QTest::newRow("suffix in capitals") << "Srt" << kPlain << "Song.SRT" << QStringList() << "Song.lrc"
+                                            << kPlain;
+        QTest::newRow("plain lyrics, another format set")
+            << "Lrc" << kPlain << "Song.srt" << QStringList() << "Song.lrc" << kPlain;
+        QTest::newRow("LRC lyrics converted") << "Srt" << kLrc << "Song.srt" << QStringList{"Song.srt"}
+                                              << "Song(1).srt" << kSrt;
+        QTest::newRow("LRC lyrics converted, another format set")
+            << "Txt" << kLrc << "Song.srt" << QStringList() << "Song.srt" << kSrt;
+        QTest::newRow("SubRip lyrics as they are") << "Lrc" << kSrt << "Song.srt" << QStringList() << "Song.srt"
+                                                   << kSrt;
+        QTest::newRow("a name holding .srt elsewhere")
+            << "Lrc" << kPlain << "Song.srt.txt" << QStringList() << "Song.srt.txt" << kPlain;
+    }
+
+    void fullPathSubtitleName()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, lyrics);
+        QFETCH(QString, target);
+        QFETCH(QStringList, present);
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), format);
+        QTemporaryDir other;
+        for (const QString &name : present)
+            writeFile(other.path() + '/' + name, "kept");
+
+        QWidget widget;
+        saveLrcFile(other.path() + '/' + target, lyrics, &widget, true, false);
+
+        QStringList expected = present + QStringList{file};
+        QStringList found = entries(other.path());
+        expected.sort();
+        found.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(readAll(other.path() + '/' + file), kBom + content.toUtf8());
+        for (const QString &name : present)
+            QCOMPARE(readAll(other.path() + '/' + name), QByteArray("kept"));
+    }
+
     // Existing files keep their bytes; a name the listing does not count
     // (here a folder) is stepped over when the file is created.
     void neverOverwrites()

@@ -378,7 +378,8 @@ private slots:
         waitForMatching(view);
         QCOMPARE(view.btnState(), LRCMainWindow::BtnAllDone);
         QVERIFY(child<QPushButton>(&view, "saveBtn")->isVisible());
-        QVERIFY(view.saveTip() && view.saveTip()->isVisible());
+        // One song failed: no tip that all were matched.
+        QVERIFY(!view.saveTip() || !view.saveTip()->isVisible());
 
         // The pair turns to "Done" once nothing is missing; the last writes
         // may still be on their way.
@@ -425,6 +426,55 @@ private slots:
         child<QPushButton>(&view, "saveBtn")->click();
         QCOMPARE(view.btnState(), LRCMainWindow::BtnDoneAcked);
         QVERIFY(!child<QPushButton>(&view, "saveBtn")->isEnabled());
+    }
+
+    // The tip under "Done" says every file was matched and saved: it shows
+    // after a run without failures only; "Done" and the counters are the
+    // same either way.
+    void saveTipAfterAutoMatch_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("tip");
+        QTest::addColumn<QString>("counters");
+
+        QTest::newRow("every file matched") << QStringList{"Amazing Grace", "Oh! Susanna"} << true
+                                            << "2 Songs    2 Finished    0 Failed";
+        QTest::newRow("one file failed") << QStringList{"Amazing Grace", "A Song Nobody Wrote", "Oh! Susanna"}
+                                         << false << "3 Songs    2 Finished    1 Failed";
+    }
+
+    void saveTipAfterAutoMatch()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(bool, tip);
+        QFETCH(QString, counters);
+        QTemporaryDir dir;
+        for (int i = 0; i < titles.size(); ++i)
+            QVERIFY(!song(dir, QStringLiteral("%1.mp3").arg(i), AudioFixture::Mp3, titles.at(i)).isEmpty());
+        LRCMainWindow view;
+        view.resize(1273, 676);
+        showMatchTabAndDrop(view, {dir.path()});
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        waitForMatching(view);
+        // Every write has reported: each report may bring the tip up.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [] {
+                for (ID3Info *record : ID3DataManage::instance()->getID3Map()) {
+                    if (record->state != StateWritten && record->state != StateFailed)
+                        return false;
+                }
+                return true;
+            }(),
+            20000);
+
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnAllDone);
+        QVERIFY(child<QPushButton>(&view, "saveBtn")->isVisible());
+        QVERIFY(child<QPushButton>(&view, "saveBtn")->isEnabled());
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), counters);
+        QCOMPARE(view.saveTip() && view.saveTip()->isVisible(), tip);
+        if (tip)
+            QCOMPARE(view.saveTip()->text(),
+                     QStringLiteral("All lyrics have been successfully matched\nand saved to your local files."));
     }
 
     void everyFileFails()

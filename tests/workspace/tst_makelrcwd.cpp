@@ -29,6 +29,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <unsynchronizedlyricsframe.h>
+
 Q_DECLARE_METATYPE(QPointer<BubbleTipsWidget>)
 
 namespace {
@@ -295,14 +299,15 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("srt");
 
+        // Other text replaces the SubRip text made from the lyrics before.
         const QString old = QStringLiteral("old");
-        QTest::newRow("two-line LRC") << kLrc << kLrc << kPlain << old;
+        QTest::newRow("two-line LRC") << kLrc << kLrc << kPlain << "";
         QTest::newRow("stamps of every width, anywhere in a line")
             << "  [00:01]a [00:02.5]b [00:03.500]c [1:02.00]d\n" << "  [00:01]a [00:02.5]b [00:03.500]c [1:02.00]d\n"
-            << "a [00:02.5]b c [1:02.00]d" << old;
-        QTest::newRow("plain text goes into both") << kPlain << kPlain << kPlain << old;
+            << "a [00:02.5]b c [1:02.00]d" << "";
+        QTest::newRow("plain text goes into both") << kPlain << kPlain << kPlain << "";
         QTest::newRow("SubRip text only into its own field") << kSrt << old << old << kSrt;
-        QTest::newRow("markup kept literally") << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "<b>x</b> &amp;" << old;
+        QTest::newRow("markup kept literally") << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "";
     }
     void save()
     {
@@ -334,13 +339,33 @@ private slots:
     }
 
     // The queued write carries the saved lyrics: the tag writer puts them
-    // into the lyric file beside a real audio file and records its path.
+    // into the lyric file beside a real audio file, records its path, and
+    // the song's lyrics frame holds the lyric file's text.
+    void saveReachesTheLyricFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("srtBefore");
+        QTest::addColumn<QString>("lyricName");
+        QTest::addColumn<QString>("fileText");
+
+        QTest::newRow("LRC") << "Lrc" << "" << "song.lrc" << kLrc;
+        QTest::newRow("SubRip made from the LRC text") << "Srt" << "" << "song.srt" << convertSyncedLrcToSrt(kLrc);
+        // SubRip text made from the lyrics before the edit does not outlive
+        // them.
+        QTest::newRow("SubRip of the lyrics before the edit")
+            << "Srt" << kSrt << "song.srt" << convertSyncedLrcToSrt(kLrc);
+    }
     void saveReachesTheLyricFile()
     {
+        QFETCH(QString, format);
+        QFETCH(QString, srtBefore);
+        QFETCH(QString, lyricName);
+        QFETCH(QString, fileText);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), format);
         QTemporaryDir dir;
         const QString audio = dir.filePath(QStringLiteral("song.mp3"));
         QVERIFY(AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Song")).writeTo(audio));
-        auto *info = new ID3Info(record(kPlain, "", ""));
+        auto *info = new ID3Info(record(kPlain, "", srtBefore));
         info->path = audio;
         ID3DataManage::instance()->insertID3Item(info);
         QSignalSpy written(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
@@ -351,11 +376,18 @@ private slots:
         button("saveBtn")->click();
 
         QTRY_COMPARE_WITH_TIMEOUT(reportsFor(written, info->id), QList<int>{0}, 30000);
-        const QString lyricFile = dir.filePath(QStringLiteral("song.lrc"));
+        const QString lyricFile = dir.filePath(lyricName);
         QFile file(lyricFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + kLrc.toUtf8());
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") + fileText.toUtf8());
         QCOMPARE(info->lyricsPath, lyricFile);
+        TagLib::MPEG::File song(QFile::encodeName(audio).constData(), false);
+        QVERIFY(song.isValid() && song.hasID3v2Tag());
+        const TagLib::ID3v2::FrameList frames = song.ID3v2Tag()->frameList("USLT");
+        QCOMPARE(int(frames.size()), 1);
+        const auto *frame = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frames.front());
+        QVERIFY(frame);
+        QCOMPARE(QString::fromStdWString(frame->text().toWString()), fileText);
         m_pane->setID3Info(nullptr);
         ID3DataManage::instance()->clearAll();
     }
@@ -479,6 +511,14 @@ private slots:
         QTest::newRow("plain text never as SubRip") << "Srt" << "song.mp3" << "" << kPlain << "song.lrc" << kPlain;
         QTest::newRow("the record's lyric file is taken") << "Lrc" << "song.mp3" << "song.lrc" << kPlain
                                                          << "song(1).lrc" << kPlain;
+        // The record's own lyric file is a subtitle file: plain lines go to
+        // the LRC name beside it, LRC text becomes cues in a numbered copy.
+        QTest::newRow("plain text beside the record's SubRip file") << "Srt" << "song.mp3" << "song.srt" << kPlain
+                                                                    << "song.lrc" << kPlain;
+        QTest::newRow("LRC text beside the record's SubRip file")
+            << "Srt" << "song.mp3" << "song.srt" << kLrc << "song(1).srt" << convertSyncedLrcToSrt(kLrc);
+        QTest::newRow("the record's SubRip file, another format set")
+            << "Lrc" << "song.mp3" << "song.srt" << kLrc << "song(1).srt" << convertSyncedLrcToSrt(kLrc);
     }
     void download()
     {

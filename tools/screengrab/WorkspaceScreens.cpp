@@ -236,6 +236,17 @@ QWidget *workspaceMatched(MainWindow &window)
         return nullptr;
     }
     QTest::qWait(500);
+    // The band counts the failure beside "Done"; the tip that all lyrics were
+    // matched and saved stays away.
+    auto *counters = part<QLabel>(workspace(window), "allSongLab");
+    if (!reached(counters && counters->text().endsWith(QLatin1String("1 Failed")), "the band counts no failure"))
+        return nullptr;
+    QWidget *doneButton = part(workspace(window), "saveBtn");
+    if (!reached(doneButton && doneButton->isVisible(), "no \"Done\" after the run"))
+        return nullptr;
+    ArrowWidget *tip = workspace(window)->saveTip();
+    if (!reached(!tip || !tip->isVisible(), "the tip says all lyrics were matched after a failure"))
+        return nullptr;
     return &window;
 }
 

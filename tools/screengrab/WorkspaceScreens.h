@@ -12,7 +12,8 @@ class QWidget;
 
 // The "Lyrics Match" tab after the import: every row missing its lyrics.
 QWidget *workspaceImported(MainWindow &window);
-// After "Auto Match": rows matched and written, one failed with its retry.
+// After "Auto Match": rows matched and written, one failed with its retry;
+// the band counts it beside "Done", with no tip that all were saved.
 QWidget *workspaceMatched(MainWindow &window);
 // The editor pane showing a matched song's lyrics.
 QWidget *workspaceEditorView(MainWindow &window);
