@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!whole.isNull() && accepted.isValid() != !whole.isNull())
         __builtin_trap();
 
-    if (format == "png" && !whole.isNull()) {
+    if (format == "png" && !whole.isNull() && qint64(whole.width()) * whole.height() <= 1024 * 1024) {
         // What is kept of a PNG is kept byte for byte: Qt's reader makes
-        // the same pixels of the whole file (its text aside).
+        // the same pixels of the whole file (its text aside). Pictures of
+        // a megapixel at most: four more copies of one at the limit would
+        // take the memory the fuzzer allows.
         if (!whole.textKeys().isEmpty())
             __builtin_trap();
         const QImage reference = QImage::fromData(bytes, "png");
