@@ -103,8 +103,17 @@ int main(int argc, char *argv[])
                 kShownAt.height());
 
     const QByteArray png16 = written(detailed(QSize(16, 16)), "PNG");
-    row("PNG 16x16, 10 zTXt of 16 MB", HostilePictures::pngWithText(png16, 10, 16 << 20), png16, 9, true);
-    row("PNG 16x16, 200 zTXt of 16 MB", HostilePictures::pngWithText(png16, 200, 16 << 20), png16, 9, false);
+    // 7 MB: the decoder's own cap on a chunk's text is 8 MB.
+    row("PNG 16x16, 10 zTXt of 7 MB", HostilePictures::pngWithText(png16, 10, 7000000), png16, 9, true);
+    row("PNG 16x16, 200 zTXt of 7 MB", HostilePictures::pngWithText(png16, 200, 7000000), png16, 9, false);
+    // The chunks' walk and the decoder's reading cost with the bytes.
+    QByteArray manyChunks = png16.left(33);
+    for (int i = 0; i < 32000; ++i)
+        HostilePictures::appendPngChunk(manyChunks, "prVt", QByteArray());
+    row("PNG 16x16, 32000 empty chunks", manyChunks + png16.mid(33), png16, 9, true);
+    QByteArray oneLarge = png16.left(33);
+    HostilePictures::appendPngChunk(oneLarge, "prVt", QByteArray(16 << 20, 'x'));
+    row("PNG 16x16, a chunk of 16 MiB", oneLarge + png16.mid(33), png16, 9, true);
     const QByteArray png1024 = written(detailed(QSize(1024, 1024)), "PNG");
     row("PNG 1024x1024, 3 tEXt of 40 B", HostilePictures::pngWithText(png1024, 3, 40), png1024, 5, true);
 
