@@ -114,6 +114,10 @@ struct PngChunks
     bool ok = false;      // a chunk list that may be handed to the decoder
     QSize size;           // the size its header states
     bool hasText = false; // it carries text chunks
+    // A chunk but the end chunk states more bytes than there are. The
+    // decoder sets aside what some chunks state before it reads them (up
+    // to 2 GiB), and fails on the missing bytes.
+    bool truncated = false;
 };
 
 bool isPngText(const char *type)
@@ -129,8 +133,8 @@ bool isPngText(const char *type)
 // first and state a size, no chunk may state more than 2^31 - 1 bytes, and
 // the list may not run past kMaxPngChunks. With `withoutText` given and
 // text chunks present, the PNG is written there without them: every other
-// byte kept as it was (each kept chunk's CRC stays its own), a truncated
-// last chunk and whatever follows the end chunk as well.
+// byte kept as it was (each kept chunk's CRC stays its own), whatever
+// follows the end chunk as well.
 PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
 {
     static const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
@@ -176,8 +180,11 @@ PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
             found.size = QSize(int(width), int(height));
         }
         const qint64 end = at + 12 + length;
-        if (end > available)
-            break; // a truncated last chunk
+        if (end > available) {
+            // The end chunk cut in its CRC still decodes.
+            found.truncated = memcmp(type, "IEND", 4) != 0;
+            break;
+        }
         if (isPngText(type)) {
             found.hasText = true;
         } else if (kept.last().first + kept.last().second == at) {
@@ -429,6 +436,9 @@ bool iconPicturesWithinLimit(QIODevice *device, QByteArray *firstWithoutText = n
         const PngChunks png = walkPng(picture, entry == 0 ? &withoutText : nullptr);
         if (!png.ok || !isWithinLimit(png.size))
             return false;
+        // The first picture is the one decoded.
+        if (firstWithoutText && entry == 0 && png.truncated)
+            return false;
         if (firstWithoutText && !withoutText.isEmpty()) {
             QByteArray icon = bytes.left(6) + bytes.mid(int(at), 16) + withoutText;
             icon[4] = 1; // one entry
@@ -485,7 +495,7 @@ Inspected inspect(QIODevice *device, bool clean)
     if (format == "png") {
         // Its header is read here: the decoder reads the text chunks along.
         const PngChunks png = walkPng(device, clean ? &found.cleaned : nullptr);
-        if (!png.ok || !isWithinLimit(png.size))
+        if (!png.ok || !isWithinLimit(png.size) || (clean && png.truncated))
             return Inspected();
         found.size = png.size;
     } else {
