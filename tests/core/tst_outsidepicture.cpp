@@ -2,6 +2,7 @@
 // read, before any decoding (the process's peak memory tells); decoded no
 // larger than shown; told apart by their bytes; and decoded off the asking
 // thread when asked later.
+#include "core/FileHelpers.h"
 #include "core/OutsidePicture.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/LargeGif.h"
@@ -289,6 +290,7 @@ private slots:
         PeakMemory peak;
         peak.start();
         QCOMPARE(OutsidePicture::acceptedSize(path), QSize(16, 16));
+        QCOMPARE(is_png_file(path), !inIcon);
         const QImage fromFile = OutsidePicture::read(path);
         const QImage fromBytes = OutsidePicture::fromData(bytes, QSize(8, 8));
         if (PeakMemory::canMeasure())
