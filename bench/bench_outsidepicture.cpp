@@ -43,16 +43,6 @@ double medianMs(int runs, const std::function<void()> &work)
     return times.at(times.size() / 2);
 }
 
-QImage detailed(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff));
-    }
-    return image;
-}
-
 QByteArray written(const QImage &image, const char *format, bool progressive = false)
 {
     QByteArray bytes;
@@ -102,7 +92,7 @@ int main(int argc, char *argv[])
     std::printf("CPU time of the calling thread, median; pictures asked for at %dx%d\n", kShownAt.width(),
                 kShownAt.height());
 
-    const QByteArray png16 = written(detailed(QSize(16, 16)), "PNG");
+    const QByteArray png16 = written(HostilePictures::detailed(QSize(16, 16)), "PNG");
     // 7 MB: the decoder's own cap on a chunk's text is 8 MB.
     row("PNG 16x16, 10 zTXt of 7 MB", HostilePictures::pngWithText(png16, 10, 7000000), png16, 9, true);
     row("PNG 16x16, 200 zTXt of 7 MB", HostilePictures::pngWithText(png16, 200, 7000000), png16, 9, false);
@@ -114,10 +104,10 @@ int main(int argc, char *argv[])
     QByteArray oneLarge = png16.left(33);
     HostilePictures::appendPngChunk(oneLarge, "prVt", QByteArray(16 << 20, 'x'));
     row("PNG 16x16, a chunk of 16 MiB", oneLarge + png16.mid(33), png16, 9, true);
-    const QByteArray png1024 = written(detailed(QSize(1024, 1024)), "PNG");
+    const QByteArray png1024 = written(HostilePictures::detailed(QSize(1024, 1024)), "PNG");
     row("PNG 1024x1024, 3 tEXt of 40 B", HostilePictures::pngWithText(png1024, 3, 40), png1024, 5, true);
 
-    const QByteArray jpeg = written(detailed(QSize(4096, 4096)), "JPEG", true);
+    const QByteArray jpeg = written(HostilePictures::detailed(QSize(4096, 4096)), "JPEG", true);
     const int own = HostilePictures::jpegScans(jpeg);
     std::printf("(a progressive 4096x4096 JPEG of Qt's writer has %d scans)\n", own);
     row("JPEG 4096x4096, 64 scans in all", HostilePictures::jpegWithScans(jpeg, 64 - own), jpeg, 3, false);

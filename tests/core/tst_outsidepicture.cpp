@@ -39,17 +39,6 @@ QByteArray picture(const char *format, const QSize &size)
     return encoded(image, format);
 }
 
-// A picture with some detail, so that each scan of its JPEG carries data.
-QImage detailed(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff));
-    }
-    return image;
-}
-
 QByteArray progressiveJpeg(const QSize &size)
 {
     QByteArray bytes;
@@ -57,7 +46,7 @@ QByteArray progressiveJpeg(const QSize &size)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(true);
-    writer.write(detailed(size));
+    writer.write(HostilePictures::detailed(size));
     return bytes;
 }
 
@@ -280,7 +269,7 @@ private slots:
         QFETCH(int, chunks);
         QFETCH(qint64, inflatedBytes);
         QFETCH(bool, inIcon);
-        const QImage original = detailed(QSize(16, 16));
+        const QImage original = HostilePictures::detailed(QSize(16, 16));
         const QByteArray plain = encoded(original, "PNG");
         const QByteArray png = HostilePictures::pngWithText(plain, chunks, inflatedBytes);
         const QByteArray bytes = inIcon ? iconHolding(png) : png;

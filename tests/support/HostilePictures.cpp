@@ -54,6 +54,16 @@ void appendLittleEndian(QByteArray &bytes, int value)
 
 } // namespace
 
+QImage HostilePictures::detailed(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff));
+    }
+    return image;
+}
+
 void HostilePictures::appendPngChunk(QByteArray &png, const char *type, const QByteArray &data)
 {
     const QByteArray typed = QByteArray(type, 4) + data;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 // Pictures whose bytes are few and their size small, made to cost a decoder
@@ -10,6 +11,11 @@
 class HostilePictures
 {
 public:
+    // A picture with detail (colours that change from pixel to pixel), so
+    // that its encodings carry data in every part: the ordinary picture
+    // beside a hostile one.
+    static QImage detailed(const QSize &size);
+
     // One chunk of `type` holding `data`, with its length and CRC, appended
     // to `png`.
     static void appendPngChunk(QByteArray &png, const char *type, const QByteArray &data);
