@@ -24,9 +24,10 @@ const char *const kTakenFormats[] = {"png", "jpeg", "gif", "bmp", "ico", "webp"}
 constexpr qint64 kMaxIconFileBytes = 4 * 1024 * 1024;
 
 // A JPEG or GIF is read whole for its check (its coded data is walked to
-// the end). A picture of the pixel limit at the best JPEG quality is
-// 10-20 MB; a larger one is refused.
-constexpr qint64 kMaxWalkedBytes = 64 * 1024 * 1024;
+// the end), and a PNG with text chunks is copied without them. A picture
+// of the pixel limit is 10-20 MB at the best JPEG quality, 64 MiB as a PNG
+// that does not compress at all; a larger one is refused.
+constexpr qint64 kMaxWalkedBytes = 128 * 1024 * 1024;
 
 // A PNG's chunks walked at most. Encoders cut the picture data into chunks
 // of 8 KB or more (or a row each): a picture of the pixel limit takes a few
@@ -202,6 +203,10 @@ PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
         qint64 total = 0;
         for (const auto &span : kept)
             total += span.second;
+        if (total > kMaxWalkedBytes) {
+            device->seek(start);
+            return found;
+        }
         withoutText->clear();
         withoutText->reserve(int(total));
         for (const auto &span : kept) {
