@@ -39,8 +39,9 @@ constexpr int kMaxPngChunks = 32768;
 // bytes cost as much work as the first pass over the whole picture. The
 // usual progressive scripts write 6 to 10 scans, the most elaborate ones
 // (every band and bit of every component apart) a few dozen. Past this
-// count, the picture is refused: at the limit, a 4096 x 4096 picture costs
-// about as much again as its ordinary decoding.
+// count, the picture is refused. A pass with nothing in it over a
+// 4096 x 4096 picture costs about 1.5 ms: at the limit, a fifth more than
+// the picture's ordinary decoding (bench_outsidepicture).
 constexpr int kMaxJpegScans = 64;
 
 // The pixels a GIF frame's coded data may stand for past its own: one
