@@ -13,6 +13,7 @@
 #include "core/LinkHelpers.h"
 #include "core/LinkTranslatorManage.h"
 #include "core/NulTerminatedText.h"
+#include "core/OutsidePicture.h"
 #include "core/SingleInstance.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
@@ -287,6 +288,9 @@ void connectCoreToWebBridge()
 
 void endBackgroundWork(Quarrioutil &library)
 {
+    // Pictures still queued are not decoded for a window that is gone; the
+    // process's end waits for the one under way.
+    OutsidePicture::dropQueuedWork();
     library.TerminationAll();
     ID3DataManage::stopThreads();
 }

@@ -46,7 +46,8 @@ Config::KillAppSteps applicationKillAppSteps();
 // The tear-down's first steps after the main window is gone, whichever way
 // the event loop ended: the download library ends all of its tasks (its
 // threads are joined, so none still holds the wrapper when it is deleted),
-// and the lyrics store's dispatcher and writer pool stop.
+// and the lyrics store's dispatcher and writer pool stop. Work queued on the
+// picture thread is dropped first (OutsidePicture::dropQueuedWork()).
 void endBackgroundWork(Quarrioutil &library);
 
 // True when one argument is exactly "-m": the application was started at

@@ -394,18 +394,13 @@ qint64 folder_stamp_ms(const QString &path)
 
 bool is_png_file(QString path)
 {
-    // The header alone: nothing is decoded.
-    if (!OutsidePicture::acceptedSize(path).isValid())
+    // The header and the picture's structure alone: nothing is decoded (a
+    // PNG's header is read without the decoder, which would inflate its
+    // text chunks along).
+    QByteArray format;
+    if (!OutsidePicture::acceptedSize(path, &format).isValid())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    if (head.size() < 4)
-        return false;
-    const quint32 magic = (quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16)
-        | (quint32(quint8(head[2])) << 8) | quint32(quint8(head[3]));
-    return magic == 0x89504E47u || (magic >= 0xFFD8FF00u && magic <= 0xFFD8FFFFu);
+    return format == "png" || format == "jpeg";
 }
 
 bool dir_exists(const QString &path)

@@ -166,8 +166,8 @@ bool file_known_gone(const QString &path);
 // at). A folder's entries, its permissions and its kind all move it.
 qint64 folder_stamp_ms(const QString &path);
 // A PNG or JPEG picture whose header reads and that OutsidePicture would
-// decode (its size within the pixel limit). Reads the header only: a file
-// broken further on still passes.
+// decode (its size within the pixel limit, its structure bounded). Decodes
+// nothing: a file broken further on still passes.
 bool is_png_file(QString path);
 // Whether anything (folder or file) exists at the path; false for "".
 bool dir_exists(const QString &path);

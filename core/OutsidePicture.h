@@ -27,6 +27,12 @@ class QThreadPool;
 //   none, or more than kMaxPixels pixels, is refused without being decoded;
 //   so is an icon file with a PNG inside that does, and a GIF whose screen
 //   (which it is decoded onto) does;
+// - the work of decoding is bound as well, before any decoding: a PNG is
+//   handed to the decoder without its text chunks (which it would inflate
+//   in full), also inside an icon file; a JPEG of more than a few dozen
+//   scans (every scan a pass over the whole picture) is refused, and so is
+//   a GIF with a frame past its screen or with coded data standing for
+//   more pixels than its frame holds (the decoder expands it all);
 // - the picture is decoded no larger than it is shown: JPEG and plain PNG
 //   decode straight to the smaller size, the other formats decode whole
 //   (within the pixel limit) and are then scaled.
@@ -64,7 +70,9 @@ public:
 
     // The size the picture states when it would be decoded (a taken format,
     // a size stated and within the limit), with its format ("png", "jpeg",
-    // ...) in `format`; an invalid size otherwise. Reads the header only.
+    // ...) in `format`; an invalid size otherwise. Reads the header and
+    // walks the picture's structure (a PNG's chunks, a JPEG's markers, a
+    // GIF's blocks); decodes nothing.
     static QSize acceptedSize(const QString &path, QByteArray *format = nullptr);
     // The same for the bytes of an open, random-access device from its
     // current position, which it keeps.
@@ -91,4 +99,11 @@ public:
     // The shared picture thread: a pool of one thread, so that decodings run
     // one after another and their costs never add up.
     static QThreadPool *pool();
+    // For the rest of the process, work on the picture thread that has not
+    // started is dropped: later()'s work does not run (its picture is null,
+    // and at the application's end no event loop hands it over), read()
+    // refuses every picture. The process's end waits for the pool, which
+    // then is the work under way at most. Called once, when the
+    // application's event loop has ended.
+    static void dropQueuedWork();
 };

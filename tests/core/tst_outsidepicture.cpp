@@ -2,7 +2,9 @@
 // read, before any decoding (the process's peak memory tells); decoded no
 // larger than shown; told apart by their bytes; and decoded off the asking
 // thread when asked later.
+#include "core/FileHelpers.h"
 #include "core/OutsidePicture.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LargeGif.h"
 #include "tests/support/LargePng.h"
 #include "tests/support/PeakMemory.h"
@@ -10,7 +12,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -33,6 +37,17 @@ QByteArray picture(const char *format, const QSize &size)
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     return encoded(image, format);
+}
+
+QByteArray progressiveJpeg(const QSize &size)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(HostilePictures::detailed(size));
+    return bytes;
 }
 
 void appendLittleEndian(QByteArray &bytes, quint32 value, int length)
@@ -235,6 +250,131 @@ private slots:
         QCOMPARE(OutsidePicture::read(&buffer).size(), QSize(8, 6));
     }
 
+    // A PNG's text chunks never reach the decoder, which inflates them in
+    // full as it reads the header (each up to its own cap of 8 MB) and
+    // hands the text on: the picture shows, its text does not.
+    void textChunksAreLeftOut_data()
+    {
+        QTest::addColumn<int>("chunks");
+        QTest::addColumn<qint64>("inflatedBytes");
+        QTest::addColumn<bool>("inIcon");
+        QTest::newRow("a few small ones, as real pictures carry") << 3 << qint64(40) << false;
+        QTest::newRow("10 zTXt of 7 MB") << 10 << 7000000LL << false;
+        QTest::newRow("200 zTXt of 7 MB") << 200 << 7000000LL << false;
+        QTest::newRow("icon holding a PNG with 10 zTXt of 7 MB") << 10 << 7000000LL << true;
+    }
+
+    void textChunksAreLeftOut()
+    {
+        QFETCH(int, chunks);
+        QFETCH(qint64, inflatedBytes);
+        QFETCH(bool, inIcon);
+        const QImage original = HostilePictures::detailed(QSize(16, 16));
+        const QByteArray plain = encoded(original, "PNG");
+        const QByteArray png = HostilePictures::pngWithText(plain, chunks, inflatedBytes);
+        const QByteArray bytes = inIcon ? iconHolding(png) : png;
+        const QString path = write(QStringLiteral("text.png"), bytes);
+        QVERIFY(!path.isEmpty());
+
+        PeakMemory peak;
+        peak.start();
+        QCOMPARE(OutsidePicture::acceptedSize(path), QSize(16, 16));
+        QCOMPARE(is_png_file(path), !inIcon);
+        const QImage fromFile = OutsidePicture::read(path);
+        const QImage fromBytes = OutsidePicture::fromData(bytes, QSize(8, 8));
+        if (PeakMemory::canMeasure())
+            QVERIFY2(peak.growthBytes() < 32 * kMegabyte, qPrintable(QString::number(peak.growthBytes() / kMegabyte)));
+
+        QCOMPARE(fromFile.size(), QSize(16, 16));
+        QCOMPARE(fromFile.convertToFormat(QImage::Format_RGB32), original);
+        QCOMPARE(fromBytes.size(), QSize(8, 8));
+        // The picture carries none of the text (an icon's decoder adds a
+        // word of its own).
+        for (const QImage &image : {fromFile, fromBytes}) {
+            int text = 0;
+            for (const QString &key : image.textKeys())
+                text += key.size() + image.text(key).size();
+            QVERIFY2(text < 100, qPrintable(QString::number(text)));
+        }
+    }
+
+    // Every scan of a progressive JPEG is a pass over the whole picture,
+    // however few its bytes: past a few dozen, the picture is refused
+    // before it is decoded.
+    void manyScansAreRefused_data()
+    {
+        QTest::addColumn<int>("extraScans");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("ordinary progressive") << 0 << true;
+        QTest::newRow("64 in all") << -64 << true;
+        QTest::newRow("65 in all") << -65 << false;
+        QTest::newRow("3000 more of 33 bytes") << 3000 << false;
+    }
+
+    void manyScansAreRefused()
+    {
+        QFETCH(int, extraScans);
+        QFETCH(bool, taken);
+        const QByteArray ordinary = progressiveJpeg(QSize(512, 512));
+        const int own = HostilePictures::jpegScans(ordinary);
+        QVERIFY2(own > 1, "Qt's writer made no progressive JPEG");
+        // A negative count: so many scans in all.
+        const int extra = extraScans < 0 ? -extraScans - own : extraScans;
+        const QByteArray bytes = HostilePictures::jpegWithScans(ordinary, extra);
+        const QString path = write(QStringLiteral("scans.jpg"), bytes);
+        QCOMPARE(OutsidePicture::acceptedSize(path).isValid(), taken);
+        const QImage image = OutsidePicture::read(path, QSize(128, 128));
+        QCOMPARE(image.isNull(), !taken);
+        if (taken)
+            QCOMPARE(image.size(), QSize(128, 128));
+    }
+
+    // A GIF frame past its screen, or whose codes stand for more pixels than
+    // the frame holds, is refused without being expanded; ordinary ones
+    // (also animated, also on a screen of 0 x 0) still show.
+    void gifWorkIsBoundByItsFrames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("shown"); // invalid: refused
+        QTest::newRow("ordinary") << HostilePictures::gif(QSize(64, 48), QSize(64, 48), 64 * 48) << QSize(64, 48);
+        QTest::newRow("animated") << HostilePictures::gif(QSize(64, 48), QSize(64, 48), 64 * 48, 3) << QSize(64, 48);
+        QTest::newRow("a frame smaller than its screen")
+            << HostilePictures::gif(QSize(64, 48), QSize(10, 10), 100) << QSize(64, 48);
+        QTest::newRow("no screen: the frame's") << HostilePictures::gif(QSize(0, 0), QSize(32, 16), 32 * 16)
+                                                << QSize(32, 16);
+        QTest::newRow("data short of its frame") << HostilePictures::gif(QSize(64, 48), QSize(64, 48), 100)
+                                                 << QSize(64, 48);
+        // 40 runs of the table's longest strings: 335 million pixels.
+        const qint64 bomb = 40 * 8370000LL;
+        QTest::newRow("a 65535 x 65535 frame on a 16 x 16 screen")
+            << HostilePictures::gif(QSize(16, 16), QSize(65535, 65535), bomb) << QSize();
+        QTest::newRow("a frame a pixel past its screen")
+            << HostilePictures::gif(QSize(16, 16), QSize(17, 16), 17 * 16) << QSize();
+        QTest::newRow("codes for 335 million pixels in a 16 x 16 frame")
+            << HostilePictures::gif(QSize(16, 16), QSize(16, 16), bomb) << QSize();
+        // The head: the signature, the screen, two colours.
+        const int head = 6 + 7 + 6;
+        QByteArray twoFrames = HostilePictures::gif(QSize(16, 16), QSize(16, 16), 256);
+        twoFrames.chop(1); // the trailer
+        twoFrames += HostilePictures::gif(QSize(16, 16), QSize(65535, 65535), bomb).mid(head);
+        QTest::newRow("a second frame past the screen") << twoFrames << QSize();
+    }
+
+    void gifWorkIsBoundByItsFrames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, shown);
+        QVERIFY(bytes.size() < 2 * kMegabyte);
+        const QString path = write(QStringLiteral("frames.gif"), bytes);
+        QCOMPARE(OutsidePicture::acceptedSize(path), shown);
+        const QImage image = OutsidePicture::read(path);
+        QCOMPARE(image.isNull(), !shown.isValid());
+        if (shown.isValid()) {
+            QCOMPARE(image.size(), shown);
+            QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+        }
+    }
+
     void readLaterDecodesOffTheAskingThread()
     {
         const QString path = write(QStringLiteral("later.png"), picture("PNG", QSize(640, 360)));
@@ -267,6 +407,53 @@ private slots:
         OutsidePicture::pool()->waitForDone();
         QTest::qWait(50);
         QVERIFY(!called);
+    }
+
+    // At the application's end, work queued on the picture thread is
+    // dropped; the work under way runs to its end. Last: from here on, the
+    // process reads no picture.
+    void queuedWorkIsDroppedAtTheEnd()
+    {
+        const QString path = write(QStringLiteral("queued.png"), picture("PNG", QSize(64, 64)));
+        QObject context;
+        QSemaphore running;
+        QSemaphore release;
+        bool firstRan = false;
+        OutsidePicture::later(
+            &context,
+            [&] {
+                running.release();
+                release.acquire();
+                firstRan = true;
+                return QImage();
+            },
+            nullptr);
+        QVERIFY(running.tryAcquire(1, 5000));
+        QAtomicInt queuedRan = 0;
+        for (int i = 0; i < 3; ++i) {
+            OutsidePicture::later(
+                &context,
+                [&] {
+                    queuedRan.ref();
+                    return OutsidePicture::read(path);
+                },
+                nullptr);
+        }
+        QImage handed(1, 1, QImage::Format_RGB32);
+        bool wasHanded = false;
+        OutsidePicture::readLater(path, QSize(), &context, [&](const QImage &image) {
+            handed = image;
+            wasHanded = true;
+        });
+
+        OutsidePicture::dropQueuedWork();
+        release.release();
+        OutsidePicture::pool()->waitForDone();
+        QVERIFY(firstRan);
+        QCOMPARE(int(queuedRan), 0);
+        QTRY_VERIFY(wasHanded);
+        QVERIFY(handed.isNull());
+        QVERIFY(OutsidePicture::read(path).isNull());
     }
 };
 

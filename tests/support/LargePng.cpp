@@ -1,4 +1,5 @@
 #include "tests/support/LargePng.h"
+#include "tests/support/HostilePictures.h"
 
 #include <QFile>
 #include <QHash>
@@ -9,17 +10,6 @@
 #include <zlib.h>
 
 namespace {
-
-void appendChunk(QByteArray &png, const char *type, const QByteArray &data)
-{
-    const QByteArray typed = QByteArray(type, 4) + data;
-    const quint32 length = qToBigEndian<quint32>(quint32(data.size()));
-    const quint32 crc = qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
-    png.append(reinterpret_cast<const char *>(&length), 4);
-    png.append(typed);
-    png.append(reinterpret_cast<const char *>(&crc), 4);
-}
 
 // The bytes of the picture's rows before compression: a filter byte (0)
 // and three bytes a pixel for every row of every pass, all zero for black.
@@ -54,7 +44,7 @@ QByteArray make(const QSize &size, LargePng::Layout layout)
     header[8] = 8; // bits per sample
     header[9] = 2; // RGB
     header[12] = layout == LargePng::Interlaced ? 1 : 0;
-    appendChunk(png, "IHDR", header);
+    HostilePictures::appendPngChunk(png, "IHDR", header);
 
     // Every row: filter type 0, then black pixels; all zero bytes, handed to
     // the compressor a piece at a time.
@@ -77,8 +67,8 @@ QByteArray make(const QSize &size, LargePng::Layout layout)
         } while (stream.avail_out == 0);
     }
     deflateEnd(&stream);
-    appendChunk(png, "IDAT", compressed);
-    appendChunk(png, "IEND", QByteArray());
+    HostilePictures::appendPngChunk(png, "IDAT", compressed);
+    HostilePictures::appendPngChunk(png, "IEND", QByteArray());
     return png;
 }
 

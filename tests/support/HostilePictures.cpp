@@ -1,0 +1,152 @@
+#include "tests/support/HostilePictures.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace {
+
+// GIF LZW codes written a bit at a time (lowest bits first), with the
+// decoder's code size as it follows them.
+struct LzwCodes
+{
+    int minimumSize = 2;
+    int clear = 4;
+    int codeSize = 3;
+    int maxCode = 6;
+    int maxCodeSize = 8;
+    bool needFirst = true;
+    quint32 accumulator = 0;
+    int bits = 0;
+    QByteArray data;
+};
+
+void putCode(LzwCodes &codes, int code)
+{
+    codes.accumulator |= quint32(code) << codes.bits;
+    codes.bits += codes.codeSize;
+    while (codes.bits >= 8) {
+        codes.data.append(char(codes.accumulator & 0xff));
+        codes.accumulator >>= 8;
+        codes.bits -= 8;
+    }
+    if (code == codes.clear) {
+        codes.codeSize = codes.minimumSize + 1;
+        codes.maxCode = codes.clear + 2;
+        codes.maxCodeSize = 2 * codes.clear;
+        codes.needFirst = true;
+    } else if (codes.needFirst) {
+        codes.needFirst = false;
+    } else if (codes.maxCode < 4096) {
+        ++codes.maxCode;
+        if (codes.maxCode >= codes.maxCodeSize && codes.maxCodeSize < 4096) {
+            codes.maxCodeSize *= 2;
+            ++codes.codeSize;
+        }
+    }
+}
+
+void appendLittleEndian(QByteArray &bytes, int value)
+{
+    bytes.append(char(value & 0xff));
+    bytes.append(char((value >> 8) & 0xff));
+}
+
+} // namespace
+
+QImage HostilePictures::detailed(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff));
+    }
+    return image;
+}
+
+void HostilePictures::appendPngChunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    const quint32 length = qToBigEndian<quint32>(quint32(data.size()));
+    const quint32 crc = qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+    png.append(reinterpret_cast<const char *>(&length), 4);
+    png.append(typed);
+    png.append(reinterpret_cast<const char *>(&crc), 4);
+}
+
+QByteArray HostilePictures::pngWithText(const QByteArray &png, int count, qint64 inflatedBytes)
+{
+    // qCompress: a zlib stream behind four bytes of length.
+    const QByteArray text = QByteArray("Comment", 7) + QByteArray(2, '\0')
+                            + qCompress(QByteArray(int(inflatedBytes), 'a'), 9).mid(4);
+    const int afterHeader = 8 + 25;
+    QByteArray chunks;
+    for (int i = 0; i < count; ++i)
+        appendPngChunk(chunks, "zTXt", text);
+    return png.left(afterHeader) + chunks + png.mid(afterHeader);
+}
+
+QByteArray HostilePictures::jpegWithScans(const QByteArray &jpeg, int count)
+{
+    // Start of scan: one component (the first, 1), its tables 0, the AC
+    // band 1-63, no successive approximation; then coded bytes.
+    QByteArray scan("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00", 10);
+    scan.append(QByteArray(23, '\0'));
+    const int end = jpeg.lastIndexOf("\xff\xd9");
+    if (end < 0)
+        return jpeg;
+    return jpeg.left(end) + scan.repeated(count) + jpeg.mid(end);
+}
+
+int HostilePictures::jpegScans(const QByteArray &jpeg)
+{
+    // Coded data holds 0xFF only before 0 or a restart marker.
+    return jpeg.count(QByteArray("\xff\xda", 2));
+}
+
+QByteArray HostilePictures::gif(const QSize &screen, const QSize &frame, qint64 pixels, int frames)
+{
+    QByteArray gif("GIF89a");
+    appendLittleEndian(gif, screen.width());
+    appendLittleEndian(gif, screen.height());
+    gif.append("\x80\x00\x00", 3);             // two colours, background 0
+    gif.append("\x00\x00\x00\xff\xff\xff", 6); // black, white
+    for (int f = 0; f < frames; ++f) {
+        // A graphic control extension: 10 ms a frame.
+        gif.append("\x21\xf9\x04\x00\x01\x00\x00\x00", 8);
+        gif.append(char(0x2c));
+        appendLittleEndian(gif, 0);
+        appendLittleEndian(gif, 0);
+        appendLittleEndian(gif, frame.width());
+        appendLittleEndian(gif, frame.height());
+        gif.append(char(0));
+        // Runs of colour f % 2: a literal, then each string one longer
+        // than the last, until the table is full or the pixels run out;
+        // then a clear.
+        LzwCodes codes;
+        gif.append(char(codes.minimumSize));
+        const int colour = f % 2;
+        qint64 left = pixels;
+        while (left > 0) {
+            putCode(codes, codes.clear);
+            putCode(codes, colour);
+            --left;
+            for (int length = 2; left >= length && codes.maxCode < 4096; ++length) {
+                putCode(codes, codes.maxCode);
+                left -= length;
+            }
+        }
+        putCode(codes, codes.clear + 1);
+        if (codes.bits > 0)
+            codes.data.append(char(codes.accumulator & 0xff));
+        for (int at = 0; at < codes.data.size(); at += 255) {
+            const QByteArray block = codes.data.mid(at, 255);
+            gif.append(char(block.size()));
+            gif.append(block);
+        }
+        gif.append(char(0));
+    }
+    gif.append(char(0x3b));
+    return gif;
+}

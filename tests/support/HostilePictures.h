@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// Pictures whose bytes are few and their size small, made to cost a decoder
+// far more than that: text chunks that inflate to megabytes, scans by the
+// thousand, coded data that stands for more pixels than its frame. Made at
+// test time; each also has its ordinary form, to compare against.
+class HostilePictures
+{
+public:
+    // A picture with detail (colours that change from pixel to pixel), so
+    // that its encodings carry data in every part: the ordinary picture
+    // beside a hostile one.
+    static QImage detailed(const QSize &size);
+
+    // One chunk of `type` holding `data`, with its length and CRC, appended
+    // to `png`.
+    static void appendPngChunk(QByteArray &png, const char *type, const QByteArray &data);
+
+    // `png` (a whole PNG) with `count` zTXt chunks right after its header,
+    // each inflating to `inflatedBytes` bytes of text.
+    static QByteArray pngWithText(const QByteArray &png, int count, qint64 inflatedBytes);
+
+    // `jpeg` (a progressive JPEG) with `count` scans more before its end
+    // marker, of 33 bytes each: a pass over the first component's AC
+    // coefficients with nothing to add.
+    static QByteArray jpegWithScans(const QByteArray &jpeg, int count);
+    // The scans (start-of-scan markers) of a well-formed JPEG.
+    static int jpegScans(const QByteArray &jpeg);
+
+    // A GIF of one colour: a logical screen of `screen` and `frames` frames
+    // of `frame` at 0, 0, each one's LZW data standing for `pixels` pixels
+    // (runs of the longest strings the code table makes). With `pixels` the
+    // frame's own count, an ordinary picture.
+    static QByteArray gif(const QSize &screen, const QSize &frame, qint64 pixels, int frames = 1);
+};
