@@ -99,6 +99,13 @@ Edit editFor(const QString &value, bool clear)
     return clear ? Edit::Remove : Edit::Keep;
 }
 
+// Why the last write of this thread failed, for writeTagChanges to hand on.
+QString &failureReason()
+{
+    thread_local QString reason;
+    return reason;
+}
+
 // Closes the stream a write went through: false, with a log line, when any
 // of its writes did not go through whole (a full disk), so that the working
 // copy never takes the place of the song.
@@ -108,6 +115,7 @@ bool closedWhole(CheckedFileStream &stream, const QString &path)
     if (stream.close(&error))
         return true;
     qWarning().noquote() << "[id3] the tags of" << path << "could not be written whole:" << error;
+    failureReason() = error;
     return false;
 }
 
@@ -744,6 +752,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
         if (stream.failed())
             return closedWhole(stream, path);
         qWarning().noquote() << "[id3] the tags of" << path << what << error;
+        failureReason() = what + QLatin1Char(' ') + error;
         return false;
     };
     QString error;
@@ -1024,6 +1033,7 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
         if (stream.failed())
             return closedWhole(stream, path);
         qWarning().noquote() << "[id3] the tags of" << path << what << error;
+        failureReason() = what + QLatin1Char(' ') + error;
         return false;
     };
     QString error;
@@ -1096,9 +1106,7 @@ AudioContainer containerOfSuffix(const QString &suffix)
     return AudioContainer::Unknown;
 }
 
-} // namespace
-
-bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes)
+bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes)
 {
     const QByteArray name = file_system_name(path);
     QFile file(path);
@@ -1132,4 +1140,15 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
     }
     qWarning().noquote() << "[id3]" << path << "is no MP3, FLAC, MP4 or WMA file; its tags are not written";
     return false;
+}
+
+} // namespace
+
+bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes, QString *error)
+{
+    failureReason().clear();
+    const bool written = writeTagChangesOf(path, suffix, changes);
+    if (!written && error)
+        *error = failureReason();
+    return written;
 }
