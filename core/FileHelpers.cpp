@@ -754,8 +754,9 @@ bool copyBytes(QFile &in, int out, qint64 length, QString *reason)
     while (length > 0) {
         const QByteArray chunk = in.read(std::min(kCopyChunk, length));
         if (chunk.isEmpty()) {
-            *reason = in.error() == QFileDevice::NoError ? QStringLiteral("it is shorter than it was")
-                                                         : QStringLiteral("reading it failed: %1").arg(in.errorString());
+            *reason = in.error() == QFileDevice::NoError
+                ? QStringLiteral("it is shorter than it was")
+                : QStringLiteral("reading it failed: %1").arg(in.errorString());
             return false;
         }
         if (!writeAll(out, chunk.constData(), chunk.size(), reason))

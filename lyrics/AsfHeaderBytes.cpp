@@ -31,12 +31,12 @@ QByteArray littleEndian(quint64 value, int length)
 } // namespace
 
 const QByteArray AsfHeaderBytes::kHeaderGuid("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
-const QByteArray AsfHeaderBytes::kContentDescriptionGuid("\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C",
-                                                         16);
+const QByteArray AsfHeaderBytes::kContentDescriptionGuid(
+    "\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
 const QByteArray AsfHeaderBytes::kExtendedContentDescriptionGuid(
     "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50", 16);
-const QByteArray AsfHeaderBytes::kHeaderExtensionGuid("\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65",
-                                                      16);
+const QByteArray AsfHeaderBytes::kHeaderExtensionGuid(
+    "\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65", 16);
 
 bool AsfHeaderBytes::read(TagLib::IOStream &file, Header *header, QString *error)
 {

@@ -119,6 +119,19 @@ bool closedWhole(CheckedFileStream &stream, const QString &path)
     return false;
 }
 
+// Fails a write that cannot keep what the file holds, with a log line and
+// the reason (`what`, then `error`), unless the disk refused a write of it:
+// then that is the reason.
+bool refused(CheckedFileStream &stream, const QString &path, const QString &what, const QString &error)
+{
+    if (stream.failed())
+        return closedWhole(stream, path);
+    const QString reason = (what + QLatin1Char(' ') + error).trimmed();
+    qWarning().noquote() << "[id3] the tags of" << path << reason;
+    failureReason() = reason;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // MP3: ID3v2 frames
 //
@@ -701,7 +714,8 @@ QByteArray m4aValue(const QString &key, const TagLib::MP4::Item &item)
     for (const TagLib::ByteVector &data : item.toByteVectorList())
         value += QByteArray(data.data(), int(data.size())).toHex() + '\n';
     for (const TagLib::MP4::CoverArt &cover : item.toCoverArtList())
-        value += QByteArray::number(int(cover.format())) + ':' + QByteArray(cover.data().data(), int(cover.data().size())).toHex() + '\n';
+        value += QByteArray::number(int(cover.format())) + ':'
+            + QByteArray(cover.data().data(), int(cover.data().size())).toHex() + '\n';
     if (key == QLatin1String("trkn"))
         value += QByteArray::number(item.toIntPair().first) + '/' + QByteArray::number(item.toIntPair().second);
     return value;
@@ -747,18 +761,10 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     CheckedFileStream stream(name);
     if (!stream.isOpen())
         return closedWhole(stream, path);
-    const auto refuse = [&](const QString &what, const QString &error) {
-        // A write the disk refused says so first.
-        if (stream.failed())
-            return closedWhole(stream, path);
-        qWarning().noquote() << "[id3] the tags of" << path << what << error;
-        failureReason() = what + QLatin1Char(' ') + error;
-        return false;
-    };
     QString error;
     Mp4TagBytes::Tag stored;
     if (!Mp4TagBytes::read(stream, &stored, &error))
-        return refuse(QStringLiteral("cannot be read item by item:"), error);
+        return refused(stream, path, QStringLiteral("cannot be read item by item:"), error);
 
     QSet<QString> set;
     TagLib::MP4::ItemMap before;
@@ -782,23 +788,23 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
 
     Mp4TagBytes::Tag saved;
     if (!Mp4TagBytes::read(stream, &saved, &error))
-        return refuse(QStringLiteral("as TagLib saved them cannot be read item by item:"), error);
+        return refused(stream, path, QStringLiteral("as TagLib saved them cannot be read item by item:"), error);
     const QList<QByteArray> items = keptM4aItems(stored.items, saved.items, set);
     if (items != m4aItemBytes(saved.items)
         && !Mp4TagBytes::replaceItemList(stream, saved, Mp4TagBytes::atom("ilst", items.join()), &error))
-        return refuse(QStringLiteral("cannot be kept:"), error);
+        return refused(stream, path, QStringLiteral("cannot be kept:"), error);
 
     Mp4TagBytes::Tag written;
     if (!Mp4TagBytes::read(stream, &written, &error))
-        return refuse(QStringLiteral("cannot be read back item by item:"), error);
+        return refused(stream, path, QStringLiteral("cannot be read back item by item:"), error);
     if (m4aItemBytes(written.items) != items)
-        return refuse(QStringLiteral("do not read back as written"), QString());
+        return refused(stream, path, QStringLiteral("do not read back as written"), QString());
     stream.seek(0); // TagLib reads from where the stream stands
     TagLib::MP4::File file(&stream, false);
     if (!file.isValid() || !file.tag())
-        return refuse(QStringLiteral("do not read back with TagLib"), QString());
+        return refused(stream, path, QStringLiteral("do not read back with TagLib"), QString());
     if (!m4aItemsAgree(before, edited, file.tag()->itemMap(), set, &error))
-        return refuse(QStringLiteral("disagree with TagLib's reading:"), error);
+        return refused(stream, path, QStringLiteral("disagree with TagLib's reading:"), error);
     return closedWhole(stream, path);
 }
 
@@ -1028,23 +1034,15 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
     CheckedFileStream stream(name);
     if (!stream.isOpen())
         return closedWhole(stream, path);
-    const auto refuse = [&](const QString &what, const QString &error) {
-        // A write the disk refused says so first.
-        if (stream.failed())
-            return closedWhole(stream, path);
-        qWarning().noquote() << "[id3] the tags of" << path << what << error;
-        failureReason() = what + QLatin1Char(' ') + error;
-        return false;
-    };
     QString error;
     AsfHeaderBytes::Header stored;
     if (!AsfHeaderBytes::read(stream, &stored, &error))
-        return refuse(QStringLiteral("cannot be read object by object:"), error);
+        return refused(stream, path, QStringLiteral("cannot be read object by object:"), error);
     const int storedDescription = AsfHeaderBytes::indexOf(stored, AsfHeaderBytes::kContentDescriptionGuid);
     QList<QByteArray> storedFields;
     if (storedDescription >= 0
         && !AsfHeaderBytes::contentDescription(stored.objects.at(storedDescription).bytes, &storedFields, &error))
-        return refuse(QStringLiteral("cannot be read object by object:"), error);
+        return refused(stream, path, QStringLiteral("cannot be read object by object:"), error);
     const bool libraryFirst = libraryReadFirst(stored);
     // Title, author, copyright, description, rating: the fields the write sets.
     const QList<bool> setFields{editFor(changes.title, changes.clear) != Edit::Keep,
@@ -1069,12 +1067,12 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
 
     AsfHeaderBytes::Header saved;
     if (!AsfHeaderBytes::read(stream, &saved, &error))
-        return refuse(QStringLiteral("as TagLib saved them cannot be read object by object:"), error);
+        return refused(stream, path, QStringLiteral("as TagLib saved them cannot be read object by object:"), error);
     const int savedDescription = AsfHeaderBytes::indexOf(saved, AsfHeaderBytes::kContentDescriptionGuid);
     QList<QByteArray> savedFields;
     if (savedDescription < 0
         || !AsfHeaderBytes::contentDescription(saved.objects.at(savedDescription).bytes, &savedFields, &error))
-        return refuse(QStringLiteral("as TagLib saved them hold no content description"), error);
+        return refused(stream, path, QStringLiteral("as TagLib saved them hold no content description"), error);
     const QByteArray savedHeader = AsfHeaderBytes::render(saved);
     keepContentDescription(&saved, savedDescription, savedFields, storedFields, setFields, storedDescription >= 0);
     const QByteArray header = AsfHeaderBytes::render(saved);
@@ -1085,9 +1083,10 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
     stream.seek(0); // TagLib reads from where the stream stands
     TagLib::ASF::File file(&stream, false);
     if (!file.isValid() || !file.tag())
-        return refuse(QStringLiteral("do not read back with TagLib"), QString());
+        return refused(stream, path, QStringLiteral("do not read back with TagLib"), QString());
     if (contentDescription(*file.tag()) != described)
-        return refuse(QStringLiteral("disagree with TagLib's reading of their content description"), QString());
+        return refused(stream, path,
+                       QStringLiteral("disagree with TagLib's reading of their content description"), QString());
     return closedWhole(stream, path);
 }
 

@@ -6,12 +6,9 @@
 #include "lyrics/AsfHeaderBytes.h"
 #include "lyrics/AudioTagWriter.h"
 #include "tests/core/TestFiles.h"
+#include "tests/lyrics/ProbedTags.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -46,34 +43,6 @@ QList<int> contentDescriptionLengths(const QByteArray &file)
     return {};
 }
 
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(tool(program), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
-}
-
-QVariantMap probedTags(const QString &path)
-{
-    QByteArray json;
-    if (!run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
-                                         QStringLiteral("-of"), QStringLiteral("json"), path},
-             &json))
-        return {};
-    return QJsonDocument::fromJson(json).object().value(QStringLiteral("format")).toObject().value(QStringLiteral("tags"))
-        .toObject()
-        .toVariantMap();
-}
-
 } // namespace
 
 class TestAsfHeaderBytes : public QObject
@@ -93,14 +62,14 @@ private:
                               QStringLiteral("wmav2")};
         for (const QString &tag : tags)
             arguments << QStringLiteral("-metadata") << tag;
-        return run(QStringLiteral("ffmpeg"), arguments << file);
+        return runTool(QStringLiteral("ffmpeg"), arguments << file);
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(!tool(QStringLiteral("ffmpeg")).isEmpty() && !tool(QStringLiteral("ffprobe")).isEmpty());
+        QVERIFY(!toolPath(QStringLiteral("ffmpeg")).isEmpty() && !toolPath(QStringLiteral("ffprobe")).isEmpty());
     }
 
     // The content description keeps the fields it had, gets the ones the

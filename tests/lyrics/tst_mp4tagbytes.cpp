@@ -8,12 +8,9 @@
 #include "lyrics/CheckedFileStream.h"
 #include "lyrics/Mp4TagBytes.h"
 #include "tests/core/TestFiles.h"
+#include "tests/lyrics/ProbedTags.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,40 +127,11 @@ QByteArray withItems(QByteArray file, const QByteArray &items)
     return file.insert(at, items);
 }
 
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(tool(program), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
-}
-
-// The container tags ffprobe reads.
-QVariantMap probedTags(const QString &path)
-{
-    QByteArray json;
-    if (!run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
-                                         QStringLiteral("-of"), QStringLiteral("json"), path},
-             &json))
-        return {};
-    return QJsonDocument::fromJson(json).object().value(QStringLiteral("format")).toObject().value(QStringLiteral("tags"))
-        .toObject()
-        .toVariantMap();
-}
-
 // A checksum of every audio packet, read by ffmpeg without decoding.
 QByteArray audioHash(const QString &path)
 {
     QByteArray hash;
-    run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+    runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
                                    QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
                                    QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"),
                                    QStringLiteral("-")},
@@ -196,14 +164,14 @@ private:
                               QStringLiteral("-metadata"), QStringLiteral("comment=ffmpeg comment")};
         if (faststart)
             arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
-        return run(QStringLiteral("ffmpeg"), arguments << file);
+        return runTool(QStringLiteral("ffmpeg"), arguments << file);
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(!tool(QStringLiteral("ffmpeg")).isEmpty() && !tool(QStringLiteral("ffprobe")).isEmpty());
+        QVERIFY(!toolPath(QStringLiteral("ffmpeg")).isEmpty() && !toolPath(QStringLiteral("ffprobe")).isEmpty());
     }
 
     // Items TagLib drops or empties on its own save stay byte for byte,
