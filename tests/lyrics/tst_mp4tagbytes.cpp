@@ -104,6 +104,27 @@ QList<int> chunkOffsetTables(const QByteArray &file)
     return tables;
 }
 
+// The base data offsets of the track fragments (tfhd atoms of moof/traf
+// that hold one).
+QList<int> fragmentBaseOffsets(const QByteArray &file)
+{
+    QList<int> offsets;
+    for (int moof = 0; moof + 8 <= file.size() && number(file, moof, 4) >= 8; moof += int(number(file, moof, 4))) {
+        if (file.mid(moof + 4, 4) != "moof")
+            continue;
+        const int end = moof + int(number(file, moof, 4));
+        for (int traf = moof + 8; traf < end; traf += int(number(file, traf, 4))) {
+            const int trafEnd = traf + int(number(file, traf, 4));
+            for (int child = traf + 8; file.mid(traf + 4, 4) == "traf" && child < trafEnd;
+                 child += int(number(file, child, 4))) {
+                if (file.mid(child + 4, 4) == "tfhd" && (number(file, child + 8, 4) & 1))
+                    offsets << child + 16;
+            }
+        }
+    }
+    return offsets;
+}
+
 // `file` with `items` added at the end of its item list: the sizes of the
 // list's parents grow, and so do the chunk offsets behind it.
 QByteArray withItems(QByteArray file, const QByteArray &items)
@@ -122,6 +143,8 @@ QByteArray withItems(QByteArray file, const QByteArray &items)
                 file.replace(entry, 4, be(offset + quint64(items.size()), 4));
         }
     }
+    for (int base : fragmentBaseOffsets(file))
+        file.replace(base, 8, be(number(file, base, 8) + quint64(items.size()), 8));
     for (int parent : path)
         file.replace(parent, 4, be(number(file, parent, 4) + quint64(items.size()), 4));
     return file.insert(at, items);
@@ -153,17 +176,18 @@ private:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    // An M4A file of ffmpeg's with a title and a comment; with `faststart`
-    // the movie goes in front of the audio.
-    bool makeM4a(const QString &file, bool faststart, double seconds = 3)
+    // An M4A file of ffmpeg's with a title and a comment; `movflags` may put
+    // the movie in front of the audio ("+faststart") or split the audio into
+    // movie fragments.
+    bool makeM4a(const QString &file, const QString &movflags = QString(), double seconds = 3)
     {
         QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                               QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
                               QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=Old title"),
                               QStringLiteral("-metadata"), QStringLiteral("comment=ffmpeg comment")};
-        if (faststart)
-            arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+        if (!movflags.isEmpty())
+            arguments << QStringLiteral("-movflags") << movflags;
         return runTool(QStringLiteral("ffmpeg"), arguments << file);
     }
 
@@ -180,32 +204,45 @@ private slots:
     // it lies in front of them).
     void aWriteKeepsTheItemsItDoesNotSet_data()
     {
-        QTest::addColumn<bool>("faststart");
+        QTest::addColumn<QString>("movflags");
+        QTest::addColumn<bool>("wideMovie");
         QTest::addColumn<QByteArray>("items");
         const QByteArray ufid = freeformItem("com.apple.iTunes", kUfidName, "3CD3N52S6214A1E60402F84C1");
         const QByteArray latin1 = textItem("\251cmt", "Bj\xf6rk, Homog\xe9nic");
         const QByteArray twice = textItem("\251grp", "first group") + textItem("\251grp", "second group");
         // Larger than the room TagLib leaves behind the list: the list grows.
         const QByteArray large = freeformItem("com.example", "notes:long", QByteArray(6000, 'n'));
-        for (const bool faststart : {false, true}) {
-            const QString where = faststart ? QStringLiteral("movie in front") : QStringLiteral("movie behind");
-            QTest::newRow(qPrintable(where + QStringLiteral(", CD-database id")))
-                << faststart << ufid;
-            QTest::newRow(qPrintable(where + QStringLiteral(", Latin-1 comment"))) << faststart << latin1;
-            QTest::newRow(qPrintable(where + QStringLiteral(", two groupings"))) << faststart << twice;
+        const QList<QPair<QString, QString>> layouts{{QStringLiteral("movie behind"), QString()},
+                                                     {QStringLiteral("movie in front"), QStringLiteral("+faststart")},
+                                                     {QStringLiteral("fragments"),
+                                                      QStringLiteral("+frag_keyframe+empty_moov")}};
+        for (const auto &layout : layouts) {
+            const QString &where = layout.first;
+            const QString &movflags = layout.second;
+            QTest::newRow(qPrintable(where + QStringLiteral(", CD-database id"))) << movflags << false << ufid;
+            QTest::newRow(qPrintable(where + QStringLiteral(", Latin-1 comment"))) << movflags << false << latin1;
+            QTest::newRow(qPrintable(where + QStringLiteral(", two groupings"))) << movflags << false << twice;
             QTest::newRow(qPrintable(where + QStringLiteral(", all and a large one")))
-                << faststart << ufid + latin1 + twice + large;
+                << movflags << false << ufid + latin1 + twice + large;
         }
+        QTest::newRow("movie behind with a 64-bit size, all and a large one")
+            << QString() << true << ufid + latin1 + twice + large;
     }
 
     void aWriteKeepsTheItemsItDoesNotSet()
     {
-        QFETCH(bool, faststart);
+        QFETCH(QString, movflags);
+        QFETCH(bool, wideMovie);
         QFETCH(QByteArray, items);
         const QString plain = path(QStringLiteral("plain.m4a"));
-        QVERIFY(makeM4a(plain, faststart));
-        const QByteArray file = withItems(readWholeFile(plain), items);
+        QVERIFY(makeM4a(plain, movflags));
+        QByteArray file = withItems(readWholeFile(plain), items);
         QVERIFY(!file.isEmpty());
+        if (wideMovie) {
+            // Behind the audio, so that no chunk offset moves.
+            const int moov = atomPath(file, {"moov"}).value(0);
+            file.replace(moov, 8, be(1, 4) + "moov" + be(number(file, moov, 4) + 8, 8));
+        }
         const QString song = path(QStringLiteral("song.m4a"));
         QVERIFY(writeWholeFile(song, file));
         const QVariantMap tagsBefore = probedTags(song);
@@ -235,7 +272,7 @@ private slots:
     void aSetItemTakesThePlaceOfTheStoredOnes()
     {
         const QString plain = path(QStringLiteral("twice.m4a"));
-        QVERIFY(makeM4a(plain, false));
+        QVERIFY(makeM4a(plain));
         const QByteArray kept = freeformItem("com.apple.iTunes", kUfidName, "id");
         const QString song = path(QStringLiteral("twice-song.m4a"));
         QVERIFY(writeWholeFile(song, withItems(readWholeFile(plain), textItem("\251ART", "One") + kept
@@ -275,7 +312,7 @@ private slots:
     {
         QFETCH(bool, wideSizes);
         const QString plain = path(QStringLiteral("read.m4a"));
-        QVERIFY(makeM4a(plain, false));
+        QVERIFY(makeM4a(plain));
         QByteArray wideItem = textItem("\251wrt", "Composer");
         if (wideSizes)
             wideItem = be(1, 4) + "\251wrt" + be(quint64(wideItem.size() + 8), 8) + wideItem.mid(8);
@@ -327,7 +364,7 @@ private slots:
     {
         QFETCH(QString, damage);
         const QString plain = path(QStringLiteral("damaged.m4a"));
-        QVERIFY(makeM4a(plain, false));
+        QVERIFY(makeM4a(plain));
         QByteArray file = readWholeFile(plain);
         if (damage == QLatin1String("second movie")) {
             const int moov = atomPath(file, {"moov"}).value(0);
@@ -367,7 +404,7 @@ private slots:
         QFETCH(int, itemSize);
         QFETCH(bool, grows);
         const QString song = path(QStringLiteral("replace.m4a"));
-        QVERIFY(makeM4a(song, true));
+        QVERIFY(makeM4a(song, QStringLiteral("+faststart")));
         const QByteArray audio = audioHash(song);
         const qint64 before = QFileInfo(song).size();
         const QByteArray item = textItem("\251cmt", QByteArray(itemSize, 'c'));
