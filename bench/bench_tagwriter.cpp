@@ -443,7 +443,24 @@ bool printSideBySide(const QString &dir, const QString &source10, const QString 
                        QStringLiteral("flac"), QStringLiteral("-metadata"), QStringLiteral("title=Noise"),
                        QStringLiteral("-y"), flac}))
         return false;
-    const File files[] = {{"MP3", mp3One, 7}, {"MP3", source10, 7}, {"MP3", mp3Hundred, 3}, {"FLAC", flac, 5}};
+    // About 10 MB each: AAC with the movie in front of the audio (which a
+    // growing tag moves), WMA.
+    const QString m4a = QDir(dir).filePath(QStringLiteral("ten.m4a"));
+    const QString wma = QDir(dir).filePath(QStringLiteral("ten.wma"));
+    const auto noise = [](const QString &codec, const QString &rate, const QStringList &more, const QString &out) {
+        return runFfmpeg(QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                     QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                     QStringLiteral("-i"), QStringLiteral("anoisesrc=duration=240:amplitude=0.5"),
+                                     QStringLiteral("-c:a"), codec, QStringLiteral("-b:a"), rate,
+                                     QStringLiteral("-metadata"), QStringLiteral("title=Noise")}
+                         + more + QStringList{QStringLiteral("-y"), out});
+    };
+    if (!noise(QStringLiteral("aac"), QStringLiteral("320k"),
+               {QStringLiteral("-movflags"), QStringLiteral("+faststart")}, m4a)
+        || !noise(QStringLiteral("wmav2"), QStringLiteral("320k"), {}, wma))
+        return false;
+    const File files[] = {{"MP3", mp3One, 7},   {"MP3", source10, 7}, {"MP3", mp3Hundred, 3},
+                          {"FLAC", flac, 5},    {"M4A", m4a, 5},      {"WMA", wma, 5}};
     std::printf("  one write against a flushed copy of the same file, medians in ms; target: the whole write\n"
                 "  (task) <= 2.00 x copy. task: the whole write as the writer pool runs it (audio file, then\n"
                 "  lyric file, flushed, and the record); audio: the audio file's write in it; rest: the lyric\n"
@@ -468,6 +485,8 @@ bool printSideBySide(const QString &dir, const QString &source10, const QString 
     QFile::remove(mp3One);
     QFile::remove(mp3Hundred);
     QFile::remove(flac);
+    QFile::remove(m4a);
+    QFile::remove(wma);
     return true;
 }
 

@@ -722,35 +722,72 @@ bool commitWorkingCopy(WorkingFile &working, const QString &real, const struct s
     return true;
 }
 
-// Copies `length` bytes from where `in` stands to `out`, in large chunks.
-bool copyBytes(QFile &in, QFile &out, qint64 length)
+// Writes all of `data` to the file open as `fd`, where it stands. False,
+// with the system's reason (a full disk, a file at its size limit), when any
+// of it could not be written: QFile names no reason for a write that went
+// through in part.
+bool writeAll(int fd, const char *data, qint64 size, QString *reason)
+{
+    for (qint64 done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size_t(size - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            *reason = put < 0 ? systemError() : QStringLiteral("nothing was written");
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+// Copies `length` bytes from where `in` stands to the file open as `out`,
+// in large chunks.
+bool copyBytes(QFile &in, int out, qint64 length, QString *reason)
 {
     constexpr qint64 kCopyChunk = 1024 * 1024;
     while (length > 0) {
         const QByteArray chunk = in.read(std::min(kCopyChunk, length));
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+        if (chunk.isEmpty()) {
+            *reason = in.error() == QFileDevice::NoError
+                ? QStringLiteral("it is shorter than it was")
+                : QStringLiteral("reading it failed: %1").arg(in.errorString());
+            return false;
+        }
+        if (!writeAll(out, chunk.constData(), chunk.size(), reason))
             return false;
         length -= chunk.size();
     }
     return true;
 }
 
-// Writes the original, read from its start, into `out` with the splices
-// applied; false when they do not fit the file or a read or write failed.
-bool writeSpliced(QFile &in, QFile &out, qint64 size, const QVector<FileSplice> &splices)
+// Writes the original, read from its start, into the file open as `out`
+// with the splices applied; false, with the reason, when they do not fit the
+// file or a read or write failed.
+bool writeSpliced(QFile &in, int out, qint64 size, const QVector<FileSplice> &splices, QString *reason)
 {
     qint64 position = 0;
     for (const FileSplice &splice : splices) {
-        if (splice.offset < position || splice.removed < 0 || splice.offset + splice.removed > size)
+        if (splice.offset < position || splice.removed < 0 || splice.offset + splice.removed > size) {
+            *reason = QStringLiteral("its changes do not fit it");
             return false;
-        if (!copyBytes(in, out, splice.offset - position)
-            || out.write(splice.inserted) != splice.inserted.size())
+        }
+        if (!copyBytes(in, out, splice.offset - position, reason)
+            || !writeAll(out, splice.inserted.constData(), splice.inserted.size(), reason))
             return false;
         position = splice.offset + splice.removed;
-        if (!in.seek(position))
+        if (!in.seek(position)) {
+            *reason = QStringLiteral("reading it failed: %1").arg(in.errorString());
             return false;
+        }
     }
-    return copyBytes(in, out, size - position) && in.atEnd();
+    if (!copyBytes(in, out, size - position, reason))
+        return false;
+    if (!in.atEnd()) {
+        *reason = QStringLiteral("it grew while it was copied");
+        return false;
+    }
+    return true;
 }
 
 // The file a write to `path` replaces: the file a link there names (which
@@ -796,14 +833,10 @@ bool edit_file_atomically(const QString &target, const std::function<bool(const 
     WorkingFile working(real);
     if (!working.create(0600, &reason))
         return fail();
-    QFile out;
-    if (!out.open(working.handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
-        return fail(QStringLiteral("cannot write the working copy of %1: %2").arg(real, out.errorString()));
-    const bool ok = writeSpliced(in, out, size, spliced ? splices : QVector<FileSplice>()) && out.flush();
+    const bool ok = writeSpliced(in, working.handle(), size, spliced ? splices : QVector<FileSplice>(), &reason);
     in.close();
     if (!ok)
-        return fail(QStringLiteral("copying %1 failed: %2").arg(real, out.errorString()));
-    out.close();
+        return fail(QStringLiteral("copying %1 failed: %2").arg(real, reason));
 
     if (!spliced && !edit(working.fileName()))
         return fail(QStringLiteral("the working copy of %1 could not be changed").arg(real));
@@ -858,13 +891,8 @@ bool save_file_atomically(const QString &path, const QByteArray &content, QStrin
     WorkingFile working(real);
     if (!working.create(existed ? 0600 : 0666, &reason))
         return fail();
-    QFile out;
-    if (!out.open(working.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return fail(out.errorString());
-    // flush() reports a failure of the last buffered write (a full disk).
-    if (out.write(content) != content.size() || !out.flush())
-        return fail(QStringLiteral("cannot write %1: %2").arg(real, out.errorString()));
-    out.close();
+    if (!writeAll(working.handle(), content.constData(), content.size(), &reason))
+        return fail(QStringLiteral("cannot write %1: %2").arg(real, reason));
     return commitWorkingCopy(working, real, existed ? &before : nullptr, &reason) || fail();
 }
 

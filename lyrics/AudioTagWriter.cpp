@@ -1,10 +1,12 @@
 #include "lyrics/AudioTagWriter.h"
 
+#include "lyrics/AsfHeaderBytes.h"
 #include "lyrics/AudioContainer.h"
 #include "lyrics/CheckedFileStream.h"
 #include "lyrics/Id3v2TagBytes.h"
 #include "lyrics/Id3v2TagReading.h"
 #include "lyrics/LyricsFrames.h"
+#include "lyrics/Mp4TagBytes.h"
 #include "platform/FileSystemPath.h"
 
 #include <QDebug>
@@ -97,6 +99,13 @@ Edit editFor(const QString &value, bool clear)
     return clear ? Edit::Remove : Edit::Keep;
 }
 
+// Why the last write of this thread failed, for writeTagChanges to hand on.
+QString &failureReason()
+{
+    thread_local QString reason;
+    return reason;
+}
+
 // Closes the stream a write went through: false, with a log line, when any
 // of its writes did not go through whole (a full disk), so that the working
 // copy never takes the place of the song.
@@ -106,6 +115,20 @@ bool closedWhole(CheckedFileStream &stream, const QString &path)
     if (stream.close(&error))
         return true;
     qWarning().noquote() << "[id3] the tags of" << path << "could not be written whole:" << error;
+    failureReason() = error;
+    return false;
+}
+
+// Fails a write that cannot keep what the file holds, with a log line and
+// the reason (`what`, then `error`), unless the disk refused a write of it:
+// then that is the reason.
+bool refused(CheckedFileStream &stream, const QString &path, const QString &what, const QString &error)
+{
+    if (stream.failed())
+        return closedWhole(stream, path);
+    const QString reason = (what + QLatin1Char(' ') + error).trimmed();
+    qWarning().noquote() << "[id3] the tags of" << path << reason;
+    failureReason() = reason;
     return false;
 }
 
@@ -544,51 +567,79 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
 
 // ---------------------------------------------------------------------------
 // M4A: iTunes items
+//
+// TagLib saves the item list anew from what it parsed, and what it could not
+// parse is gone: a freeform item whose name holds a ':' (TagLib splits its
+// key at every colon), a text item that is not UTF-8 (read as empty), a
+// second item of one name, an item of a data type TagLib does not expect.
+// So TagLib saves the items the write sets (and, where the file has none,
+// the atoms that hold the list, with the chunk offsets moved), and then the
+// list is written once more as the file stored it, item by item, with only
+// the items the write sets in TagLib's rendering: in the place of the first
+// stored item of their name, or at the end. The result is read back twice:
+// byte by byte, and by TagLib, which must see the items it saw before but
+// for those the write sets, and those as set.
 
-void setM4aItem(TagLib::MP4::Tag *tag, const char *key, const QString &value, bool clear)
+const QString kM4aPathKey = QStringLiteral("----:com.apple.iTunes:") + QLatin1String(kPathKey);
+
+// An item's key as TagLib names it: the atom type, or "----:mean:name".
+QString m4aKey(const Mp4TagBytes::Item &item)
+{
+    if (item.type != "----")
+        return QString::fromLatin1(item.type);
+    return QStringLiteral("----:") + qtString(TagLib::String(byteVector(item.mean), TagLib::String::UTF8))
+        + QLatin1Char(':') + qtString(TagLib::String(byteVector(item.name), TagLib::String::UTF8));
+}
+
+// The key the write knows an item by: every spelling of "PATH" is the one
+// tag the import reads (ffmpeg has no atom for it).
+QString m4aField(const QString &key)
+{
+    return key.compare(kM4aPathKey, Qt::CaseInsensitive) == 0 ? kM4aPathKey : key;
+}
+
+void setM4aItem(TagLib::MP4::Tag *tag, const char *key, const QString &value, bool clear, QSet<QString> *set)
 {
     const Edit edit = editFor(value, clear);
     if (edit == Edit::Set)
         tag->setItem(key, TagLib::MP4::Item(TagLib::StringList(taglibString(value))));
     else if (edit == Edit::Remove)
         tag->removeItem(key);
+    if (edit != Edit::Keep)
+        set->insert(QString::fromLatin1(key));
 }
 
-bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &changes)
+// Makes `changes` in `tag`; `set` gets the key of every item they set or
+// remove.
+void changeM4aItems(TagLib::MP4::Tag *tag, const TagChanges &changes, QSet<QString> *set)
 {
-    CheckedFileStream stream(name);
-    TagLib::MP4::File file(&stream, false);
-    if (!file.isValid() || !file.tag()) {
-        qWarning() << "Invalid audio file for TagLib processing:" << path;
-        return false;
-    }
-    TagLib::MP4::Tag *tag = file.tag();
-    setM4aItem(tag, "\251nam", changes.title, changes.clear);
-    setM4aItem(tag, "\251ART", changes.artist, changes.clear);
-    setM4aItem(tag, "\251alb", changes.album, changes.clear);
-    const Edit genre = editFor(changes.genre, changes.clear);
-    if (genre != Edit::Keep)
+    setM4aItem(tag, "\251nam", changes.title, changes.clear, set);
+    setM4aItem(tag, "\251ART", changes.artist, changes.clear, set);
+    setM4aItem(tag, "\251alb", changes.album, changes.clear, set);
+    if (editFor(changes.genre, changes.clear) != Edit::Keep) {
         tag->removeItem("gnre"); // the numbered genre says the same
-    setM4aItem(tag, "\251gen", changes.genre, changes.clear);
-    setM4aItem(tag, "\251day", changes.date, changes.clear);
+        set->insert(QStringLiteral("gnre"));
+    }
+    setM4aItem(tag, "\251gen", changes.genre, changes.clear, set);
+    setM4aItem(tag, "\251day", changes.date, changes.clear, set);
     const Edit track = editFor(changes.trackMin, changes.clear);
     if (track == Edit::Set)
         tag->setItem("trkn", TagLib::MP4::Item(changes.trackMin.toInt(), changes.trackMax.toInt()));
     else if (track == Edit::Remove)
         tag->removeItem("trkn");
+    if (track != Edit::Keep)
+        set->insert(QStringLiteral("trkn"));
 
-    // ffmpeg has no atom for "PATH": a freeform item, where the import reads
-    // it back; other spellings of the key are the same tag.
-    const QString pathKey = QStringLiteral("----:com.apple.iTunes:") + QLatin1String(kPathKey);
     TagLib::StringList stale;
     const TagLib::MP4::ItemMap items = tag->itemMap();
     for (auto it = items.begin(); it != items.end(); ++it) {
-        if (qtString(it->first).compare(pathKey, Qt::CaseInsensitive) == 0)
+        if (m4aField(qtString(it->first)) == kM4aPathKey)
             stale.append(it->first);
     }
     for (const TagLib::String &key : stale)
         tag->removeItem(key);
-    tag->setItem(taglibString(pathKey), TagLib::MP4::Item(TagLib::StringList(taglibString(changes.lyricPath))));
+    tag->setItem(taglibString(kM4aPathKey), TagLib::MP4::Item(TagLib::StringList(taglibString(changes.lyricPath))));
+    set->insert(kM4aPathKey);
 
     if (!changes.cover.isEmpty()) {
         TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
@@ -604,12 +655,156 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
             else
                 covers[0] = cover;
             tag->setItem("covr", TagLib::MP4::Item(covers));
+            set->insert(QStringLiteral("covr"));
         }
     }
-    if (!file.save()) {
-        qWarning() << "Failed to save M4A tags to file:" << path;
-        return false;
+}
+
+// The item list to write: `stored` with the items of the fields in `set`
+// taken from `saved` (TagLib's rendering).
+QList<QByteArray> keptM4aItems(const QList<Mp4TagBytes::Item> &stored, const QList<Mp4TagBytes::Item> &saved,
+                               const QSet<QString> &set)
+{
+    QMap<QString, QList<QByteArray>> rendered;
+    QStringList renderedOrder;
+    for (const Mp4TagBytes::Item &item : saved) {
+        const QString field = m4aField(m4aKey(item));
+        if (!set.contains(field))
+            continue;
+        if (!rendered.contains(field))
+            renderedOrder.append(field);
+        rendered[field].append(item.bytes);
     }
+    QList<QByteArray> items;
+    QSet<QString> placed;
+    const auto place = [&](const QString &field) {
+        if (placed.contains(field))
+            return;
+        placed.insert(field);
+        items += rendered.value(field);
+    };
+    for (const Mp4TagBytes::Item &item : stored) {
+        const QString field = m4aField(m4aKey(item));
+        if (set.contains(field))
+            place(field);
+        else
+            items.append(item.bytes);
+    }
+    for (const QString &field : renderedOrder)
+        place(field);
+    return items;
+}
+
+QList<QByteArray> m4aItemBytes(const QList<Mp4TagBytes::Item> &items)
+{
+    QList<QByteArray> bytes;
+    for (const Mp4TagBytes::Item &item : items)
+        bytes.append(item.bytes);
+    return bytes;
+}
+
+// What TagLib reads from an item, as far as it is kept beside the item's
+// kind: its texts, data blocks, pictures (the numbers of an item share room
+// with each other and are compared only for the track).
+QByteArray m4aValue(const QString &key, const TagLib::MP4::Item &item)
+{
+    QByteArray value;
+    for (const TagLib::String &text : item.toStringList())
+        value += QByteArray(text.toCString(true)) + '\n';
+    for (const TagLib::ByteVector &data : item.toByteVectorList())
+        value += QByteArray(data.data(), int(data.size())).toHex() + '\n';
+    for (const TagLib::MP4::CoverArt &cover : item.toCoverArtList())
+        value += QByteArray::number(int(cover.format())) + ':'
+            + QByteArray(cover.data().data(), int(cover.data().size())).toHex() + '\n';
+    if (key == QLatin1String("trkn"))
+        value += QByteArray::number(item.toIntPair().first) + '/' + QByteArray::number(item.toIntPair().second);
+    return value;
+}
+
+// Whether TagLib reads from the written file (`after`) what it read before
+// (`before`) for every item the write does not set, and what the write set
+// (`edited`) for those in `set`. False, with `error`, where it does not.
+bool m4aItemsAgree(const TagLib::MP4::ItemMap &before, const TagLib::MP4::ItemMap &edited,
+                   const TagLib::MP4::ItemMap &after, const QSet<QString> &set, QString *error)
+{
+    QMap<QString, QByteArray> expected;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const QString key = qtString(it->first);
+        if (!set.contains(m4aField(key)))
+            expected.insert(key, m4aValue(key, it->second));
+    }
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+        const QString key = qtString(it->first);
+        if (set.contains(m4aField(key)))
+            expected.insert(key, m4aValue(key, it->second));
+    }
+    QMap<QString, QByteArray> read;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        read.insert(qtString(it->first), m4aValue(qtString(it->first), it->second));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!read.contains(it.key()) || read.value(it.key()) != it.value()) {
+            *error = QStringLiteral("TagLib reads the item %1 otherwise after the write").arg(it.key());
+            return false;
+        }
+    }
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (!expected.contains(it.key())) {
+            *error = QStringLiteral("TagLib reads an item %1 the file did not hold").arg(it.key());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &changes)
+{
+    CheckedFileStream stream(name);
+    if (!stream.isOpen())
+        return closedWhole(stream, path);
+    QString error;
+    Mp4TagBytes::Tag stored;
+    if (!Mp4TagBytes::read(stream, &stored, &error))
+        return refused(stream, path, QStringLiteral("cannot be read item by item:"), error);
+
+    QSet<QString> set;
+    TagLib::MP4::ItemMap before;
+    TagLib::MP4::ItemMap edited;
+    {
+        stream.seek(0); // TagLib reads from where the stream stands
+        TagLib::MP4::File file(&stream, false);
+        if (!file.isValid() || !file.tag()) {
+            qWarning() << "Invalid audio file for TagLib processing:" << path;
+            return false;
+        }
+        before = file.tag()->itemMap();
+        changeM4aItems(file.tag(), changes, &set);
+        edited = file.tag()->itemMap();
+        if (!file.save() || stream.failed()) {
+            qWarning() << "Failed to save M4A tags to file:" << path;
+            closedWhole(stream, path);
+            return false;
+        }
+    }
+
+    Mp4TagBytes::Tag saved;
+    if (!Mp4TagBytes::read(stream, &saved, &error))
+        return refused(stream, path, QStringLiteral("as TagLib saved them cannot be read item by item:"), error);
+    const QList<QByteArray> items = keptM4aItems(stored.items, saved.items, set);
+    if (items != m4aItemBytes(saved.items)
+        && !Mp4TagBytes::replaceItemList(stream, saved, Mp4TagBytes::atom("ilst", items.join()), &error))
+        return refused(stream, path, QStringLiteral("cannot be kept:"), error);
+
+    Mp4TagBytes::Tag written;
+    if (!Mp4TagBytes::read(stream, &written, &error))
+        return refused(stream, path, QStringLiteral("cannot be read back item by item:"), error);
+    if (m4aItemBytes(written.items) != items)
+        return refused(stream, path, QStringLiteral("do not read back as written"), QString());
+    stream.seek(0); // TagLib reads from where the stream stands
+    TagLib::MP4::File file(&stream, false);
+    if (!file.isValid() || !file.tag())
+        return refused(stream, path, QStringLiteral("do not read back with TagLib"), QString());
+    if (!m4aItemsAgree(before, edited, file.tag()->itemMap(), set, &error))
+        return refused(stream, path, QStringLiteral("disagree with TagLib's reading:"), error);
     return closedWhole(stream, path);
 }
 
@@ -719,36 +914,13 @@ void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList
 // the header extension object), and reads the values back in the order the
 // file holds those objects. So where the header extension comes first (as
 // ffmpeg writes the header), two values saved as "A, B" read back as
-// "B, A". Whether that is so for `path` once TagLib has saved it (an object
-// the file lacks is added at the end of the header).
-bool libraryReadFirst(const QString &path)
+// "B, A". Whether that is so for the file whose header is `header` once
+// TagLib has saved it (an object the file lacks is added at the end of the
+// header).
+bool libraryReadFirst(const AsfHeaderBytes::Header &header)
 {
-    static const QByteArray headerExtension("\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65", 16);
-    static const QByteArray extendedDescription("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50",
-                                                16);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(30);
-    if (header.size() < 30)
-        return false;
-    const quint32 objects = qFromLittleEndian<quint32>(header.constData() + 24);
-    qint64 position = header.size();
-    int extensionAt = -1;
-    int descriptionAt = -1;
-    for (int i = 0; i < int(qMin<quint32>(objects, 1000)) && file.seek(position); ++i) {
-        const QByteArray object = file.read(24);
-        if (object.size() < 24)
-            break;
-        if (object.startsWith(headerExtension))
-            extensionAt = i;
-        else if (object.startsWith(extendedDescription))
-            descriptionAt = i;
-        const quint64 size = qFromLittleEndian<quint64>(object.constData() + 16);
-        if (size < 24)
-            break;
-        position += qint64(size);
-    }
+    const int extensionAt = AsfHeaderBytes::indexOf(header, AsfHeaderBytes::kHeaderExtensionGuid);
+    const int descriptionAt = AsfHeaderBytes::indexOf(header, AsfHeaderBytes::kExtendedContentDescriptionGuid);
     return extensionAt >= 0 && (descriptionAt < 0 || extensionAt < descriptionAt);
 }
 
@@ -776,16 +948,35 @@ TagLib::ASF::AttributeList savedOrder(const TagLib::ASF::AttributeList &values, 
     return order;
 }
 
-bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes)
+// The content description TagLib saved (`saved`, the fields of the object
+// at `index` of the header) with every field the write does not set
+// (`set`: one flag per field) as the file stored it (`stored`, empty where
+// the file had no such object), and a field the write empties without
+// bytes: TagLib writes every field, empty ones as a terminating zero, which
+// readers take for a field with an empty value (a blank description in
+// front of the comment, an empty copyright and rating). An object that is
+// left without any field where the file had none is dropped.
+void keepContentDescription(AsfHeaderBytes::Header *saved, int index, const QList<QByteArray> &savedFields,
+                            const QList<QByteArray> &stored, const QList<bool> &set, bool hadObject)
 {
-    const bool libraryFirst = libraryReadFirst(path);
-    CheckedFileStream stream(name);
-    TagLib::ASF::File file(&stream, false);
-    if (!file.isValid() || !file.tag()) {
-        qWarning() << "Invalid audio file for TagLib processing:" << path;
-        return false;
+    QList<QByteArray> fields;
+    bool empty = true;
+    for (int i = 0; i < AsfHeaderBytes::kContentDescriptionFields; ++i) {
+        QByteArray field = set.value(i) ? savedFields.value(i) : stored.value(i);
+        if (set.value(i) && field.count('\0') == field.size())
+            field.clear();
+        empty = empty && field.isEmpty();
+        fields.append(field);
     }
-    TagLib::ASF::Tag *tag = file.tag();
+    if (!hadObject && empty)
+        saved->objects.removeAt(index);
+    else
+        saved->objects[index].bytes = AsfHeaderBytes::contentDescriptionObject(fields);
+}
+
+// Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst.
+void changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool libraryFirst)
+{
     const bool clear = changes.clear;
     if (editFor(changes.title, clear) != Edit::Keep)
         tag->setTitle(taglibString(changes.title));
@@ -828,10 +1019,74 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
         if (it->second.size() > 1)
             tag->setAttribute(it->first, savedOrder(it->second, libraryFirst));
     }
-    if (!file.save()) {
-        qWarning() << "Failed to save WMA tags to file:" << path;
-        return false;
+}
+
+// The content description's fields as TagLib holds them: title, author,
+// copyright, description, rating.
+QStringList contentDescription(const TagLib::ASF::Tag &tag)
+{
+    return {qtString(tag.title()), qtString(tag.artist()), qtString(tag.copyright()), qtString(tag.comment()),
+            qtString(tag.rating())};
+}
+
+bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes)
+{
+    CheckedFileStream stream(name);
+    if (!stream.isOpen())
+        return closedWhole(stream, path);
+    QString error;
+    AsfHeaderBytes::Header stored;
+    if (!AsfHeaderBytes::read(stream, &stored, &error))
+        return refused(stream, path, QStringLiteral("cannot be read object by object:"), error);
+    const int storedDescription = AsfHeaderBytes::indexOf(stored, AsfHeaderBytes::kContentDescriptionGuid);
+    QList<QByteArray> storedFields;
+    if (storedDescription >= 0
+        && !AsfHeaderBytes::contentDescription(stored.objects.at(storedDescription).bytes, &storedFields, &error))
+        return refused(stream, path, QStringLiteral("cannot be read object by object:"), error);
+    const bool libraryFirst = libraryReadFirst(stored);
+    // Title, author, copyright, description, rating: the fields the write sets.
+    const QList<bool> setFields{editFor(changes.title, changes.clear) != Edit::Keep,
+                                editFor(changes.artist, changes.clear) != Edit::Keep, false, false, false};
+
+    QStringList described;
+    {
+        stream.seek(0); // TagLib reads from where the stream stands
+        TagLib::ASF::File file(&stream, false);
+        if (!file.isValid() || !file.tag()) {
+            qWarning() << "Invalid audio file for TagLib processing:" << path;
+            return false;
+        }
+        changeWmaTag(file.tag(), changes, libraryFirst);
+        described = contentDescription(*file.tag());
+        if (!file.save() || stream.failed()) {
+            qWarning() << "Failed to save WMA tags to file:" << path;
+            closedWhole(stream, path);
+            return false;
+        }
     }
+
+    AsfHeaderBytes::Header saved;
+    if (!AsfHeaderBytes::read(stream, &saved, &error))
+        return refused(stream, path, QStringLiteral("as TagLib saved them cannot be read object by object:"), error);
+    const int savedDescription = AsfHeaderBytes::indexOf(saved, AsfHeaderBytes::kContentDescriptionGuid);
+    QList<QByteArray> savedFields;
+    if (savedDescription < 0
+        || !AsfHeaderBytes::contentDescription(saved.objects.at(savedDescription).bytes, &savedFields, &error))
+        return refused(stream, path, QStringLiteral("as TagLib saved them hold no content description"), error);
+    const QByteArray savedHeader = AsfHeaderBytes::render(saved);
+    keepContentDescription(&saved, savedDescription, savedFields, storedFields, setFields, storedDescription >= 0);
+    const QByteArray header = AsfHeaderBytes::render(saved);
+    if (header != savedHeader)
+        stream.insert(byteVector(header), 0, static_cast<unsigned long>(savedHeader.size()));
+
+    // TagLib reads back what it held when it saved.
+    stream.seek(0); // TagLib reads from where the stream stands
+    TagLib::ASF::File file(&stream, false);
+    if (!file.isValid() || !file.tag())
+        return refused(stream, path, QStringLiteral("do not read back with TagLib"), QString());
+    if (contentDescription(*file.tag()) != described)
+        return refused(stream, path,
+                       QStringLiteral("disagree with TagLib's reading of their content description"), QString());
     return closedWhole(stream, path);
 }
 
@@ -850,9 +1105,7 @@ AudioContainer containerOfSuffix(const QString &suffix)
     return AudioContainer::Unknown;
 }
 
-} // namespace
-
-bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes)
+bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes)
 {
     const QByteArray name = file_system_name(path);
     QFile file(path);
@@ -886,4 +1139,15 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
     }
     qWarning().noquote() << "[id3]" << path << "is no MP3, FLAC, MP4 or WMA file; its tags are not written";
     return false;
+}
+
+} // namespace
+
+bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes, QString *error)
+{
+    failureReason().clear();
+    const bool written = writeTagChangesOf(path, suffix, changes);
+    if (!written && error)
+        *error = failureReason();
+    return written;
 }

@@ -41,6 +41,11 @@ struct TagChanges
 // written. An
 // MP3 tag keeps its ID3v2 version (a new tag is ID3v2.3) and every frame the
 // write does not set, byte for byte; ID3v2 tags directly behind the first are
-// merged into it. False, with a log line, when the file could not be read or
-// saved, or when a frame of it could not be kept. Any thread.
-bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes);
+// merged into it. An M4A file keeps every item the write does not set, byte
+// for byte and in its place; a WMA file's content description keeps the
+// fields the write does not set as stored, and gets no empty one. False,
+// with a log line and the reason in *error when given (the disk's, when it
+// refused a write), when the file could not be read or saved, or when a
+// frame or item of it could not be kept. Any thread.
+bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes,
+                     QString *error = nullptr);

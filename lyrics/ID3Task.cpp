@@ -217,11 +217,16 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     // takes its place in one rename.
     const QString suffix = QFileInfo(path).suffix();
     QString error;
+    QString reason; // why the working copy could not be changed
     const bool written = edit_file_atomically(
         path,
-        [&suffix, &changes](const QString &workingCopy) { return writeTagChanges(workingCopy, suffix, changes); },
+        [&suffix, &changes, &reason](const QString &workingCopy) {
+            return writeTagChanges(workingCopy, suffix, changes, &reason);
+        },
         &error, tagWriteSplicer(suffix, changes));
     if (!written) {
+        if (!reason.isEmpty())
+            error += QStringLiteral(": ") + reason;
         qDebug().noquote() << "ID3 write Error:" << path << error;
         // The audio file does not name a lyric file this write made, and
         // the lyric file it named holds what it held.

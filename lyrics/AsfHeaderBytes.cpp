@@ -1,0 +1,142 @@
+#include "lyrics/AsfHeaderBytes.h"
+
+#include <QtEndian>
+
+#include <tbytevector.h>
+#include <tiostream.h>
+
+namespace {
+
+// The header object: its GUID, size (64 bits), object count (32 bits) and
+// two reserved bytes.
+const int kHeaderObjectSize = 30;
+// An object's GUID and size.
+const int kObjectHeaderSize = 24;
+
+QByteArray readAt(TagLib::IOStream &file, qint64 offset, qint64 size)
+{
+    file.seek(long(offset));
+    const TagLib::ByteVector block = file.readBlock(static_cast<unsigned long>(size));
+    return QByteArray(block.data(), int(block.size()));
+}
+
+QByteArray littleEndian(quint64 value, int length)
+{
+    QByteArray bytes(length, '\0');
+    for (int i = 0; i < length; ++i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+const QByteArray AsfHeaderBytes::kHeaderGuid("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+const QByteArray AsfHeaderBytes::kContentDescriptionGuid(
+    "\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+const QByteArray AsfHeaderBytes::kExtendedContentDescriptionGuid(
+    "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50", 16);
+const QByteArray AsfHeaderBytes::kHeaderExtensionGuid(
+    "\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65", 16);
+
+bool AsfHeaderBytes::read(TagLib::IOStream &file, Header *header, QString *error)
+{
+    *header = Header();
+    const QByteArray head = readAt(file, 0, kHeaderObjectSize);
+    if (head.size() < kHeaderObjectSize || !head.startsWith(kHeaderGuid)) {
+        *error = QStringLiteral("the file starts with no ASF header");
+        return false;
+    }
+    const quint64 size = qFromLittleEndian<quint64>(head.constData() + 16);
+    const quint32 count = qFromLittleEndian<quint32>(head.constData() + 24);
+    const qint64 length = file.length();
+    if (size < quint64(kHeaderObjectSize) || size > quint64(length) || qint64(size) > kLargestHeader) {
+        *error = QStringLiteral("the ASF header takes %1 bytes of a file of %2").arg(size).arg(length);
+        return false;
+    }
+    if (count > quint32(kMaxObjects)) {
+        *error = QStringLiteral("the ASF header holds %1 objects").arg(count);
+        return false;
+    }
+    header->size = qint64(size);
+    header->reserved = head.mid(28, 2);
+    const QByteArray body = readAt(file, kHeaderObjectSize, header->size - kHeaderObjectSize);
+    if (body.size() != header->size - kHeaderObjectSize) {
+        *error = QStringLiteral("the ASF header cannot be read whole");
+        return false;
+    }
+    qint64 at = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        if (body.size() - at < kObjectHeaderSize) {
+            *error = QStringLiteral("object %1 of the ASF header lies beyond its end").arg(i);
+            return false;
+        }
+        const quint64 objectSize = qFromLittleEndian<quint64>(body.constData() + at + 16);
+        if (objectSize < quint64(kObjectHeaderSize) || objectSize > quint64(body.size() - at)) {
+            *error = QStringLiteral("object %1 of the ASF header takes %2 bytes where %3 are left")
+                         .arg(i)
+                         .arg(objectSize)
+                         .arg(body.size() - at);
+            return false;
+        }
+        header->objects.append({body.mid(int(at), 16), body.mid(int(at), int(objectSize))});
+        at += qint64(objectSize);
+    }
+    if (at != body.size()) {
+        *error = QStringLiteral("the ASF header holds %1 bytes behind its objects").arg(body.size() - at);
+        return false;
+    }
+    return true;
+}
+
+QByteArray AsfHeaderBytes::render(const Header &header)
+{
+    QByteArray objects;
+    for (const Object &object : header.objects)
+        objects += object.bytes;
+    const QByteArray reserved = header.reserved.size() == 2 ? header.reserved : QByteArray("\x01\x02", 2);
+    return kHeaderGuid + littleEndian(quint64(objects.size() + kHeaderObjectSize), 8)
+        + littleEndian(quint64(header.objects.size()), 4) + reserved + objects;
+}
+
+int AsfHeaderBytes::indexOf(const Header &header, const QByteArray &guid)
+{
+    for (int i = 0; i < header.objects.size(); ++i) {
+        if (header.objects.at(i).guid == guid)
+            return i;
+    }
+    return -1;
+}
+
+bool AsfHeaderBytes::contentDescription(const QByteArray &object, QList<QByteArray> *fields, QString *error)
+{
+    fields->clear();
+    const int lengths = kObjectHeaderSize;
+    int at = lengths + 2 * kContentDescriptionFields;
+    if (object.size() < at) {
+        *error = QStringLiteral("the content description has no room for its field lengths");
+        return false;
+    }
+    for (int i = 0; i < kContentDescriptionFields; ++i) {
+        const int length = qFromLittleEndian<quint16>(object.constData() + lengths + 2 * i);
+        if (length > object.size() - at) {
+            *error = QStringLiteral("field %1 of the content description runs past its end").arg(i);
+            return false;
+        }
+        fields->append(object.mid(at, length));
+        at += length;
+    }
+    return true;
+}
+
+QByteArray AsfHeaderBytes::contentDescriptionObject(const QList<QByteArray> &fields)
+{
+    QByteArray lengths;
+    QByteArray texts;
+    for (int i = 0; i < kContentDescriptionFields; ++i) {
+        const QByteArray field = fields.value(i).left(0xFFFF);
+        lengths += littleEndian(quint64(field.size()), 2);
+        texts += field;
+    }
+    const QByteArray body = lengths + texts;
+    return kContentDescriptionGuid + littleEndian(quint64(body.size() + kObjectHeaderSize), 8) + body;
+}

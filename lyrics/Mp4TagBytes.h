@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace TagLib {
+class IOStream;
+}
+
+// The iTunes items of an MP4 (M4A) file (the atom moov/udta/meta/ilst),
+// item by item as the file stores them, and the atoms that a new size of
+// that list touches: the list's parents, whose sizes hold it, and the chunk
+// offsets of the tracks and movie fragments, which point behind it. Nothing
+// here interprets an item's data: an item kept is the same bytes.
+//
+// Sizes are read in 64 bits (an atom of size 1 holds its size in 64 bits
+// behind its type; one of size 0 runs to the end of the file), each checked
+// against its parent; the walk goes only down the paths named here, so its
+// depth is bounded, and it refuses files with more atoms than kMaxAtoms.
+class Mp4TagBytes
+{
+public:
+    struct Atom
+    {
+        QByteArray type;    // four bytes; empty when the file lacks the atom
+        qint64 offset = 0;  // of its header in the file
+        qint64 size = 0;    // header included
+        int headerSize = 0; // 8, 16 with a 64-bit size; meta's version and flags not counted
+    };
+
+    struct Item
+    {
+        QByteArray type;  // the item atom's type ("\xA9nam", "covr", "----")
+        QByteArray mean;  // a freeform ("----") item's "mean" and "name" texts
+        QByteArray name;
+        QByteArray bytes; // the whole item atom as stored
+    };
+
+    struct Tag
+    {
+        // moov, udta, meta and ilst, as far as the file has them (TagLib
+        // reads the first of each kind).
+        QList<Atom> path;
+        QList<Item> items;     // of the ilst, in order
+        Atom padding;          // a "free" atom directly behind the ilst in meta
+        QList<Atom> offsets;   // every stco and co64 atom of the movie's tracks
+        QList<Atom> fragments; // every tfhd atom of the movie fragments
+    };
+
+    // Reads `file` (from its start). False, with `error`, when an atom the
+    // item list's path or the chunk offsets pass through does not fit its
+    // parent, or the file holds two movies. Bytes at the top level behind
+    // the movie that form no atom end the walk there.
+    static bool read(TagLib::IOStream &file, Tag *tag, QString *error);
+
+    // Splits the body of an ilst atom into its items.
+    static bool parseItems(const QByteArray &body, QList<Item> *items, QString *error);
+
+    // An atom of `type` holding `body`, with a 32-bit size.
+    static QByteArray atom(const QByteArray &type, const QByteArray &body);
+
+    // Puts the ilst atom `ilst` in the place of the item list `tag` read
+    // from `file`, together with the "free" atom behind it. Where the new
+    // list fits that room, the rest stays free; else the parents' sizes
+    // grow and so does every chunk offset pointing behind the list, as the
+    // data it points to moves. False, with `error`, when the file has no
+    // item list or a size or offset would not fit its field; nothing is
+    // written then.
+    static bool replaceItemList(TagLib::IOStream &file, const Tag &tag, const QByteArray &ilst, QString *error);
+
+    static constexpr int kMaxAtoms = 1 << 20;
+    // An item list, or a table of chunk offsets, larger than this is not
+    // read into memory.
+    static constexpr qint64 kLargestBlock = 256 * 1024 * 1024;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+// The ffmpeg and ffprobe executables on the path, as readers of the files a
+// test wrote that share no code with ours.
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+inline QString toolPath(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+// Runs the tool `program` (found on the path) to its end; true when it
+// exited with 0, with its standard output in *output when given.
+inline bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(toolPath(program), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+// The container tags ffprobe reads from the file at `path`.
+inline QVariantMap probedTags(const QString &path)
+{
+    QByteArray json;
+    if (!runTool(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"), QStringLiteral("-of"),
+                  QStringLiteral("json"), path},
+                 &json))
+        return {};
+    return QJsonDocument::fromJson(json)
+        .object()
+        .value(QStringLiteral("format"))
+        .toObject()
+        .value(QStringLiteral("tags"))
+        .toObject()
+        .toVariantMap();
+}

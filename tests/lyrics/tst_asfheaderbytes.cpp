@@ -1,0 +1,171 @@
+// The header objects of a WMA file read byte by byte, and a tag write that
+// adds no field to its content description that the file did not hold and
+// the write does not set (TagLib's own save writes all five, empty ones as a
+// terminating zero, which readers take for an empty value). Files made by
+// ffmpeg, read back by their bytes and by ffprobe.
+#include "lyrics/AsfHeaderBytes.h"
+#include "lyrics/AudioTagWriter.h"
+#include "tests/core/TestFiles.h"
+#include "tests/lyrics/ProbedTags.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <tbytevectorstream.h>
+
+namespace {
+
+const QByteArray kHeaderGuid("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+const QByteArray kContentDescriptionGuid("\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+
+// The lengths of the five content description fields of `file` (title,
+// author, copyright, description, rating); empty without that object.
+QList<int> contentDescriptionLengths(const QByteArray &file)
+{
+    if (!file.startsWith(kHeaderGuid) || file.size() < 30)
+        return {};
+    const quint32 count = qFromLittleEndian<quint32>(file.constData() + 24);
+    qint64 at = 30;
+    for (quint32 i = 0; i < count && at + 24 <= file.size(); ++i) {
+        const quint64 size = qFromLittleEndian<quint64>(file.constData() + at + 16);
+        if (file.mid(int(at), 16) == kContentDescriptionGuid && at + 34 <= file.size()) {
+            QList<int> lengths;
+            for (int field = 0; field < 5; ++field)
+                lengths << qFromLittleEndian<quint16>(file.constData() + at + 24 + 2 * field);
+            return lengths;
+        }
+        if (size < 24)
+            break;
+        at += qint64(size);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestAsfHeaderBytes : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    bool makeWma(const QString &file, const QStringList &tags)
+    {
+        QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"),
+                              QStringLiteral("wmav2")};
+        for (const QString &tag : tags)
+            arguments << QStringLiteral("-metadata") << tag;
+        return runTool(QStringLiteral("ffmpeg"), arguments << file);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(!toolPath(QStringLiteral("ffmpeg")).isEmpty() && !toolPath(QStringLiteral("ffprobe")).isEmpty());
+    }
+
+    // The content description keeps the fields it had, gets the ones the
+    // write sets, and no empty one besides; a file without one gets one
+    // only for a field the write sets.
+    void aWriteAddsNoEmptyField_data()
+    {
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<QList<int>>("after");
+        const QString comment = QStringLiteral("comment=wma comment");
+        // "New title" in UTF-16 with its terminating zero: 20 bytes.
+        QTest::newRow("title and comment, new title")
+            << QStringList{QStringLiteral("title=Old"), comment} << "New title" << QList<int>{8, 0, 0, 0, 0}
+            << QList<int>{20, 0, 0, 0, 0};
+        QTest::newRow("title and comment, title kept")
+            << QStringList{QStringLiteral("title=Old"), comment} << "" << QList<int>{8, 0, 0, 0, 0}
+            << QList<int>{8, 0, 0, 0, 0};
+        QTest::newRow("author only, new title") << QStringList{QStringLiteral("artist=Someone")} << "New title"
+                                                << QList<int>{0, 16, 0, 0, 0} << QList<int>{20, 16, 0, 0, 0};
+        QTest::newRow("comment only, new title")
+            << QStringList{comment} << "New title" << QList<int>() << QList<int>{20, 0, 0, 0, 0};
+        QTest::newRow("comment only, title kept") << QStringList{comment} << "" << QList<int>() << QList<int>();
+    }
+
+    void aWriteAddsNoEmptyField()
+    {
+        QFETCH(QStringList, tags);
+        QFETCH(QString, title);
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        const QString song = path(QStringLiteral("song.wma"));
+        QVERIFY(makeWma(song, tags));
+        QCOMPARE(contentDescriptionLengths(readWholeFile(song)), before);
+        const QVariantMap tagsBefore = probedTags(song);
+
+        TagChanges changes;
+        changes.title = title;
+        changes.album = QStringLiteral("New album");
+        changes.lyricPath = path(QStringLiteral("song.lrc"));
+        QVERIFY(writeTagChanges(song, QStringLiteral("wma"), changes));
+
+        QCOMPARE(contentDescriptionLengths(readWholeFile(song)), after);
+        // ffprobe reads every tag as before but those the write sets, and
+        // none empty.
+        const QVariantMap tagsAfter = probedTags(song);
+        for (auto it = tagsBefore.cbegin(); it != tagsBefore.cend(); ++it) {
+            if (it.key() != QLatin1String("title") || title.isEmpty())
+                QCOMPARE(it.key() + QLatin1Char('=') + tagsAfter.value(it.key()).toString(),
+                         it.key() + QLatin1Char('=') + it.value().toString());
+        }
+        if (!title.isEmpty())
+            QCOMPARE(tagsAfter.value(QStringLiteral("title")).toString(), title);
+        QCOMPARE(tagsAfter.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
+        for (auto it = tagsAfter.cbegin(); it != tagsAfter.cend(); ++it)
+            QVERIFY2(!it.value().toString().isEmpty(), qPrintable(it.key()));
+    }
+
+    // Objects that do not fit the header, or a header that does not fit
+    // the file, are refused.
+    void refusesObjectsThatDoNotFit_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        // The header object's size, then the first object's size.
+        QTest::newRow("header beyond the file") << 16 << QByteArray("\xff\xff\xff\x00\x00\x00\x00\x00", 8);
+        QTest::newRow("object beyond the header") << 30 + 16 << QByteArray("\xff\xff\x00\x00\x00\x00\x00\x00", 8);
+        QTest::newRow("object below its own header") << 30 + 16 << QByteArray("\x10\x00\x00\x00\x00\x00\x00\x00", 8);
+        QTest::newRow("more objects than there are") << 24 << QByteArray("\x40\x00\x00\x00", 4);
+    }
+
+    void refusesObjectsThatDoNotFit()
+    {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        const QString song = path(QStringLiteral("damaged.wma"));
+        QVERIFY(makeWma(song, {QStringLiteral("title=Old")}));
+        QByteArray file = readWholeFile(song);
+        {
+            TagLib::ByteVector whole(file.constData(), static_cast<unsigned int>(file.size()));
+            TagLib::ByteVectorStream stream(whole);
+            AsfHeaderBytes::Header header;
+            QString error;
+            QVERIFY2(AsfHeaderBytes::read(stream, &header, &error), qPrintable(error));
+            QCOMPARE(AsfHeaderBytes::render(header), file.left(int(header.size)));
+        }
+        file.replace(offset, bytes.size(), bytes);
+        TagLib::ByteVector damaged(file.constData(), static_cast<unsigned int>(file.size()));
+        TagLib::ByteVectorStream stream(damaged);
+        AsfHeaderBytes::Header header;
+        QString error;
+        QVERIFY(!AsfHeaderBytes::read(stream, &header, &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+SONGVANE_TEST_MAIN(TestAsfHeaderBytes)
+#include "tst_asfheaderbytes.moc"

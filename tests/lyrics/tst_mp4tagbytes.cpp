@@ -1,0 +1,427 @@
+// The iTunes items of an M4A file read byte by byte, and a tag write that
+// keeps every item it does not set as the file stores it: items TagLib
+// cannot save (a freeform name holding ':', a text that is not UTF-8, a
+// second item of one name) among them, with the movie before or behind the
+// audio. Files made by ffmpeg, items added byte by byte, read back by
+// ffprobe and by their bytes.
+#include "lyrics/AudioTagWriter.h"
+#include "lyrics/CheckedFileStream.h"
+#include "lyrics/Mp4TagBytes.h"
+#include "tests/core/TestFiles.h"
+#include "tests/lyrics/ProbedTags.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <mp4file.h>
+#include <tbytevectorstream.h>
+
+namespace {
+
+QByteArray be(quint64 value, int length)
+{
+    QByteArray bytes(length, '\0');
+    for (int i = length - 1; i >= 0; --i, value >>= 8)
+        bytes[i] = char(value & 0xFF);
+    return bytes;
+}
+
+quint64 number(const QByteArray &data, int at, int length)
+{
+    quint64 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << 8) | quint8(data.at(at + i));
+    return value;
+}
+
+QByteArray atom(const QByteArray &type, const QByteArray &body)
+{
+    return be(quint64(body.size() + 8), 4) + type + body;
+}
+
+QByteArray dataAtom(int type, const QByteArray &payload)
+{
+    return atom("data", be(quint64(type), 4) + be(0, 4) + payload);
+}
+
+QByteArray textItem(const QByteArray &type, const QByteArray &value)
+{
+    return atom(type, dataAtom(1, value));
+}
+
+QByteArray freeformItem(const QByteArray &mean, const QByteArray &name, const QByteArray &value)
+{
+    return atom("----", atom("mean", be(0, 4) + mean) + atom("name", be(0, 4) + name) + dataAtom(1, value));
+}
+
+// The offsets of the atoms along `path` from the top of `file` (32-bit
+// sizes, as ffmpeg writes them; meta's flags skipped); -1 for a step not
+// found.
+QList<int> atomPath(const QByteArray &file, const QByteArrayList &path)
+{
+    QList<int> offsets;
+    int start = 0;
+    int end = file.size();
+    for (const QByteArray &type : path) {
+        int found = -1;
+        for (int at = start; at + 8 <= end; at += int(number(file, at, 4))) {
+            if (file.mid(at + 4, 4) == type) {
+                found = at;
+                break;
+            }
+            if (number(file, at, 4) < 8)
+                break;
+        }
+        offsets << found;
+        if (found < 0)
+            break;
+        start = found + (type == "meta" ? 12 : 8);
+        end = found + int(number(file, found, 4));
+    }
+    return offsets;
+}
+
+// Every chunk offset table of the movie's tracks.
+QList<int> chunkOffsetTables(const QByteArray &file)
+{
+    QList<int> tables;
+    const int moov = atomPath(file, {"moov"}).value(0);
+    const int moovEnd = moov + int(number(file, moov, 4));
+    for (int trak = moov + 8; trak < moovEnd; trak += int(number(file, trak, 4))) {
+        if (file.mid(trak + 4, 4) != "trak")
+            continue;
+        const QByteArray copy = file.mid(trak, int(number(file, trak, 4)));
+        const QList<int> stbl = atomPath(copy, {"trak", "mdia", "minf", "stbl"});
+        if (stbl.size() < 4 || stbl.last() < 0)
+            continue;
+        const int at = trak + stbl.last();
+        for (int child = at + 8; child < at + int(number(file, at, 4)); child += int(number(file, child, 4))) {
+            if (file.mid(child + 4, 4) == "stco")
+                tables << child;
+        }
+    }
+    return tables;
+}
+
+// The base data offsets of the track fragments (tfhd atoms of moof/traf
+// that hold one).
+QList<int> fragmentBaseOffsets(const QByteArray &file)
+{
+    QList<int> offsets;
+    for (int moof = 0; moof + 8 <= file.size() && number(file, moof, 4) >= 8; moof += int(number(file, moof, 4))) {
+        if (file.mid(moof + 4, 4) != "moof")
+            continue;
+        const int end = moof + int(number(file, moof, 4));
+        for (int traf = moof + 8; traf < end; traf += int(number(file, traf, 4))) {
+            const int trafEnd = traf + int(number(file, traf, 4));
+            for (int child = traf + 8; file.mid(traf + 4, 4) == "traf" && child < trafEnd;
+                 child += int(number(file, child, 4))) {
+                if (file.mid(child + 4, 4) == "tfhd" && (number(file, child + 8, 4) & 1))
+                    offsets << child + 16;
+            }
+        }
+    }
+    return offsets;
+}
+
+// `file` with `items` added at the end of its item list: the sizes of the
+// list's parents grow, and so do the chunk offsets behind it.
+QByteArray withItems(QByteArray file, const QByteArray &items)
+{
+    const QList<int> path = atomPath(file, {"moov", "udta", "meta", "ilst"});
+    if (path.size() != 4 || path.last() < 0)
+        return QByteArray();
+    const int ilst = path.last();
+    const int at = ilst + int(number(file, ilst, 4));
+    for (int table : chunkOffsetTables(file)) {
+        const int count = int(number(file, table + 12, 4));
+        for (int i = 0; i < count; ++i) {
+            const int entry = table + 16 + 4 * i;
+            const quint64 offset = number(file, entry, 4);
+            if (offset > quint64(at))
+                file.replace(entry, 4, be(offset + quint64(items.size()), 4));
+        }
+    }
+    for (int base : fragmentBaseOffsets(file))
+        file.replace(base, 8, be(number(file, base, 8) + quint64(items.size()), 8));
+    for (int parent : path)
+        file.replace(parent, 4, be(number(file, parent, 4) + quint64(items.size()), 4));
+    return file.insert(at, items);
+}
+
+// A checksum of every audio packet, read by ffmpeg without decoding.
+QByteArray audioHash(const QString &path)
+{
+    QByteArray hash;
+    runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                   QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
+                                   QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"),
+                                   QStringLiteral("-")},
+        &hash);
+    return hash;
+}
+
+// A CD-database id as ripping programs store it: a name holding colons.
+const QByteArray kUfidName("UFIDhttp://www.cddb.com/id3/taginfo1.html");
+
+} // namespace
+
+class TestMp4TagBytes : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // An M4A file of ffmpeg's with a title and a comment; `movflags` may put
+    // the movie in front of the audio ("+faststart") or split the audio into
+    // movie fragments.
+    bool makeM4a(const QString &file, const QString &movflags = QString(), double seconds = 3)
+    {
+        QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+                              QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=Old title"),
+                              QStringLiteral("-metadata"), QStringLiteral("comment=ffmpeg comment")};
+        if (!movflags.isEmpty())
+            arguments << QStringLiteral("-movflags") << movflags;
+        return runTool(QStringLiteral("ffmpeg"), arguments << file);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(!toolPath(QStringLiteral("ffmpeg")).isEmpty() && !toolPath(QStringLiteral("ffprobe")).isEmpty());
+    }
+
+    // Items TagLib drops or empties on its own save stay byte for byte,
+    // ffprobe reads every tag the write does not set as before, and the
+    // audio packets are the same (their offsets moved with the movie where
+    // it lies in front of them).
+    void aWriteKeepsTheItemsItDoesNotSet_data()
+    {
+        QTest::addColumn<QString>("movflags");
+        QTest::addColumn<bool>("wideMovie");
+        QTest::addColumn<QByteArray>("items");
+        const QByteArray ufid = freeformItem("com.apple.iTunes", kUfidName, "3CD3N52S6214A1E60402F84C1");
+        const QByteArray latin1 = textItem("\251cmt", "Bj\xf6rk, Homog\xe9nic");
+        const QByteArray twice = textItem("\251grp", "first group") + textItem("\251grp", "second group");
+        // Larger than the room TagLib leaves behind the list: the list grows.
+        const QByteArray large = freeformItem("com.example", "notes:long", QByteArray(6000, 'n'));
+        const QList<QPair<QString, QString>> layouts{{QStringLiteral("movie behind"), QString()},
+                                                     {QStringLiteral("movie in front"), QStringLiteral("+faststart")},
+                                                     {QStringLiteral("fragments"),
+                                                      QStringLiteral("+frag_keyframe+empty_moov")}};
+        for (const auto &layout : layouts) {
+            const QString &where = layout.first;
+            const QString &movflags = layout.second;
+            QTest::newRow(qPrintable(where + QStringLiteral(", CD-database id"))) << movflags << false << ufid;
+            QTest::newRow(qPrintable(where + QStringLiteral(", Latin-1 comment"))) << movflags << false << latin1;
+            QTest::newRow(qPrintable(where + QStringLiteral(", two groupings"))) << movflags << false << twice;
+            QTest::newRow(qPrintable(where + QStringLiteral(", all and a large one")))
+                << movflags << false << ufid + latin1 + twice + large;
+        }
+        QTest::newRow("movie behind with a 64-bit size, all and a large one")
+            << QString() << true << ufid + latin1 + twice + large;
+    }
+
+    void aWriteKeepsTheItemsItDoesNotSet()
+    {
+        QFETCH(QString, movflags);
+        QFETCH(bool, wideMovie);
+        QFETCH(QByteArray, items);
+        const QString plain = path(QStringLiteral("plain.m4a"));
+        QVERIFY(makeM4a(plain, movflags));
+        QByteArray file = withItems(readWholeFile(plain), items);
+        QVERIFY(!file.isEmpty());
+        if (wideMovie) {
+            // Behind the audio, so that no chunk offset moves.
+            const int moov = atomPath(file, {"moov"}).value(0);
+            file.replace(moov, 8, be(1, 4) + "moov" + be(number(file, moov, 4) + 8, 8));
+        }
+        const QString song = path(QStringLiteral("song.m4a"));
+        QVERIFY(writeWholeFile(song, file));
+        const QVariantMap tagsBefore = probedTags(song);
+        const QByteArray audioBefore = audioHash(song);
+        QVERIFY(!audioBefore.isEmpty());
+
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = path(QStringLiteral("song.lrc"));
+        changes.cover = AudioFixture::picture("PNG");
+        QVERIFY(writeTagChanges(song, QStringLiteral("m4a"), changes));
+
+        const QByteArray after = readWholeFile(song);
+        QVERIFY2(after.contains(items), "the added items are not kept byte for byte");
+        QVariantMap tagsAfter = probedTags(song);
+        QCOMPARE(tagsAfter.value(QStringLiteral("title")).toString(), changes.title);
+        QCOMPARE(tagsAfter.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
+        QVariantMap expected = tagsBefore;
+        expected.insert(QStringLiteral("title"), changes.title);
+        expected.insert(QStringLiteral("PATH"), changes.lyricPath);
+        QCOMPARE(tagsAfter, expected);
+        QCOMPARE(audioHash(song), audioBefore);
+    }
+
+    // A write that sets an item of a name the file holds twice leaves one,
+    // in the place of the first.
+    void aSetItemTakesThePlaceOfTheStoredOnes()
+    {
+        const QString plain = path(QStringLiteral("twice.m4a"));
+        QVERIFY(makeM4a(plain));
+        const QByteArray kept = freeformItem("com.apple.iTunes", kUfidName, "id");
+        const QString song = path(QStringLiteral("twice-song.m4a"));
+        QVERIFY(writeWholeFile(song, withItems(readWholeFile(plain), textItem("\251ART", "One") + kept
+                                                                          + textItem("\251ART", "Two"))));
+        TagChanges changes;
+        changes.artist = QStringLiteral("Three");
+        changes.lyricPath = path(QStringLiteral("twice.lrc"));
+        QVERIFY(writeTagChanges(song, QStringLiteral("m4a"), changes));
+
+        CheckedFileStream stream(QFile::encodeName(song));
+        Mp4TagBytes::Tag tag;
+        QString error;
+        QVERIFY2(Mp4TagBytes::read(stream, &tag, &error), qPrintable(error));
+        QByteArrayList types;
+        int kept_at = -1;
+        for (const Mp4TagBytes::Item &item : tag.items) {
+            types << item.type;
+            if (item.bytes == kept)
+                kept_at = types.size() - 1;
+        }
+        QCOMPARE(types.count("\251ART"), 1);
+        QVERIFY(kept_at > types.indexOf("\251ART"));
+        QVERIFY(stream.close(&error));
+    }
+
+    // The reader finds every item TagLib reads, by TagLib's key, and the
+    // ones TagLib does not read, with their bytes as stored; 64-bit sizes
+    // included.
+    void readsWhatTagLibReads_data()
+    {
+        QTest::addColumn<bool>("wideSizes");
+        QTest::newRow("32-bit sizes") << false;
+        QTest::newRow("64-bit sizes of the movie and an item") << true;
+    }
+
+    void readsWhatTagLibReads()
+    {
+        QFETCH(bool, wideSizes);
+        const QString plain = path(QStringLiteral("read.m4a"));
+        QVERIFY(makeM4a(plain));
+        QByteArray wideItem = textItem("\251wrt", "Composer");
+        if (wideSizes)
+            wideItem = be(1, 4) + "\251wrt" + be(quint64(wideItem.size() + 8), 8) + wideItem.mid(8);
+        QByteArray file = withItems(readWholeFile(plain), freeformItem("com.apple.iTunes", kUfidName, "x") + wideItem);
+        if (wideSizes) {
+            // The movie (behind the audio here) takes a 64-bit size.
+            const int moov = atomPath(file, {"moov"}).value(0);
+            const quint64 size = number(file, moov, 4) + 8;
+            file.replace(moov, 8, be(1, 4) + "moov" + be(size, 8));
+        }
+        TagLib::ByteVector bytes(file.constData(), static_cast<unsigned int>(file.size()));
+        TagLib::ByteVectorStream stream(bytes);
+        Mp4TagBytes::Tag tag;
+        QString error;
+        QVERIFY2(Mp4TagBytes::read(stream, &tag, &error), qPrintable(error));
+        QCOMPARE(tag.path.size(), 4);
+        QCOMPARE(tag.path.first().headerSize, wideSizes ? 16 : 8);
+
+        QStringList keys;
+        for (const Mp4TagBytes::Item &item : tag.items) {
+            keys << (item.type == "----" ? QStringLiteral("----:%1:%2").arg(QString::fromUtf8(item.mean),
+                                                                             QString::fromUtf8(item.name))
+                                          : QString::fromLatin1(item.type));
+            QVERIFY(file.contains(item.bytes));
+        }
+        QVERIFY(keys.contains(QStringLiteral("----:com.apple.iTunes:") + QString::fromLatin1(kUfidName)));
+        QVERIFY(keys.contains(QStringLiteral("\u00A9wrt")));
+
+        TagLib::ByteVectorStream again(bytes);
+        TagLib::MP4::File parsed(&again, false);
+        QVERIFY(parsed.isValid());
+        const TagLib::MP4::ItemMap items = parsed.tag()->itemMap();
+        for (auto it = items.begin(); it != items.end(); ++it)
+            QVERIFY2(keys.contains(QString::fromStdWString(it->first.toWString())),
+                     qPrintable(QString::fromStdWString(it->first.toWString())));
+    }
+
+    // Sizes that do not fit their parent, or a second movie, are refused:
+    // the write then fails and the song stays as it is.
+    void refusesAtomsThatDoNotFit_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("an item larger than its list") << "item";
+        QTest::newRow("an item smaller than its header") << "small item";
+        QTest::newRow("a second movie") << "second movie";
+    }
+
+    void refusesAtomsThatDoNotFit()
+    {
+        QFETCH(QString, damage);
+        const QString plain = path(QStringLiteral("damaged.m4a"));
+        QVERIFY(makeM4a(plain));
+        QByteArray file = readWholeFile(plain);
+        if (damage == QLatin1String("second movie")) {
+            const int moov = atomPath(file, {"moov"}).value(0);
+            file += file.mid(moov, int(number(file, moov, 4)));
+        } else {
+            QByteArray item = textItem("\251wrt", "Composer");
+            item.replace(0, 4, be(damage == QLatin1String("item") ? 4000 : 4, 4));
+            file = withItems(file, item);
+        }
+        TagLib::ByteVector bytes(file.constData(), static_cast<unsigned int>(file.size()));
+        TagLib::ByteVectorStream stream(bytes);
+        Mp4TagBytes::Tag tag;
+        QString error;
+        QVERIFY(!Mp4TagBytes::read(stream, &tag, &error));
+        QVERIFY(!error.isEmpty());
+
+        const QString song = path(QStringLiteral("damaged-song.m4a"));
+        QVERIFY(writeWholeFile(song, file));
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = path(QStringLiteral("damaged.lrc"));
+        QVERIFY(!writeTagChanges(song, QStringLiteral("m4a"), changes));
+    }
+
+    // A list that grows past the room behind it makes its parents and the
+    // chunk offsets behind it grow; one that shrinks leaves the rest free.
+    void replacingTheListMovesWhatLiesBehind_data()
+    {
+        QTest::addColumn<int>("itemSize");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("smaller") << 10 << false;
+        QTest::newRow("larger") << 20000 << true;
+    }
+
+    void replacingTheListMovesWhatLiesBehind()
+    {
+        QFETCH(int, itemSize);
+        QFETCH(bool, grows);
+        const QString song = path(QStringLiteral("replace.m4a"));
+        QVERIFY(makeM4a(song, QStringLiteral("+faststart")));
+        const QByteArray audio = audioHash(song);
+        const qint64 before = QFileInfo(song).size();
+        const QByteArray item = textItem("\251cmt", QByteArray(itemSize, 'c'));
+        {
+            CheckedFileStream stream(QFile::encodeName(song));
+            Mp4TagBytes::Tag tag;
+            QString error;
+            QVERIFY2(Mp4TagBytes::read(stream, &tag, &error), qPrintable(error));
+            QVERIFY2(Mp4TagBytes::replaceItemList(stream, tag, Mp4TagBytes::atom("ilst", item), &error),
+                     qPrintable(error));
+            QVERIFY2(stream.close(&error), qPrintable(error));
+        }
+        QCOMPARE(QFileInfo(song).size() > before, grows);
+        QCOMPARE(probedTags(song).value(QStringLiteral("comment")).toString(), QString(itemSize, QLatin1Char('c')));
+        QCOMPARE(audioHash(song), audio);
+    }
+};
+
+SONGVANE_TEST_MAIN(TestMp4TagBytes)
+#include "tst_mp4tagbytes.moc"
