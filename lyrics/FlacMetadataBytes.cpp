@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QMap>
 #include <QTextCodec>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -27,17 +28,13 @@ quint32 bigEndian(const QByteArray &data, qint64 at, int length)
 
 quint32 littleEndian32(const QByteArray &data, qint64 at)
 {
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | quint8(data.at(int(at) + i));
-    return value;
+    return qFromLittleEndian<quint32>(data.constData() + at);
 }
 
 QByteArray littleEndianBytes(quint32 value)
 {
     QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i, value >>= 8)
-        bytes[i] = char(value & 0xff);
+    qToLittleEndian(value, bytes.data());
     return bytes;
 }
 

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -35,25 +36,20 @@ const int kPicture = 6;
 QByteArray littleEndian32(quint32 value)
 {
     QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i, value >>= 8)
-        bytes[i] = char(value & 0xff);
+    qToLittleEndian(value, bytes.data());
     return bytes;
 }
 
 QByteArray bigEndian32(quint32 value)
 {
     QByteArray bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xff);
+    qToBigEndian(value, bytes.data());
     return bytes;
 }
 
 quint32 fromLittleEndian32(const QByteArray &bytes, int at)
 {
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | quint8(bytes.at(at + i));
-    return value;
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
 // A Vorbis comment block's body.
