@@ -3,6 +3,8 @@ songvane_fuzzer(fuzz_id3v2head
   ${CMAKE_SOURCE_DIR}/lyrics/AudioTagWriter.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/CheckedFileStream.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/AudioContainer.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/FlacMetadataBytes.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/FlacTagLibReading.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagBytes.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagReading.cpp
   ${CMAKE_SOURCE_DIR}/platform/FileSystemPath_linux.cpp)

@@ -4,6 +4,8 @@ songvane_fuzzer(fuzz_tagsplice
   ${CMAKE_SOURCE_DIR}/lyrics/AudioTagWriter.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/CheckedFileStream.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/AudioContainer.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/FlacMetadataBytes.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/FlacTagLibReading.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagBytes.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagReading.cpp
   ${CMAKE_SOURCE_DIR}/core/WorkingFile.cpp

@@ -3,6 +3,8 @@
 #include "lyrics/AsfHeaderBytes.h"
 #include "lyrics/AudioContainer.h"
 #include "lyrics/CheckedFileStream.h"
+#include "lyrics/FlacMetadataBytes.h"
+#include "lyrics/FlacTagLibReading.h"
 #include "lyrics/Id3v2TagBytes.h"
 #include "lyrics/Id3v2TagReading.h"
 #include "lyrics/LyricsFrames.h"
@@ -809,65 +811,242 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
 }
 
 // ---------------------------------------------------------------------------
-// FLAC: Xiph comment fields and picture blocks
+// FLAC: Vorbis comment fields and picture blocks
+//
+// The metadata blocks are rewritten block by block: every block the write
+// does not change stays as the file stores it, in its place, and in the
+// Vorbis comment every field the write does not set keeps its bytes and its
+// place (TagLib alone renders the blocks anew from what it read: it drops a
+// second comment block, fields that are not UTF-8, picture fields and
+// picture blocks it cannot read, turns a COVERART field into a picture field
+// without its MIME type, and renders an ID3v1 tag behind the stream anew).
+// Several comment blocks, which the format does not allow but old taggers
+// wrote, become one: their fields, in their order, in the place of the
+// first, so that every reader reads all of them, as FFmpeg (and so our
+// import) read them before. The tags in front of the stream (ID3v2) and
+// behind it (ID3v1, APE) are not touched.
 
-void setXiphField(TagLib::Ogg::XiphComment *comment, const char *key, const QString &value, bool clear)
+using FlacBlock = FlacMetadataBytes::Block;
+
+// Room left in a head that had to grow, for the next edit.
+const int kFlacPaddingForGrowth = 4096;
+
+struct XiphEdit
 {
-    const Edit edit = editFor(value, clear);
-    if (edit == Edit::Set)
-        comment->addField(key, taglibString(value), true);
-    else if (edit == Edit::Remove)
-        comment->removeFields(key);
+    QByteArray key;
+    Edit edit;
+    QString value;
+};
+
+// The fields the write sets, in the order new ones go at the end.
+QList<XiphEdit> xiphEdits(const TagChanges &changes)
+{
+    const auto edit = [](const char *key, const QString &value, bool clear) {
+        return XiphEdit{QByteArray(key), editFor(value, clear), value};
+    };
+    const bool clear = changes.clear;
+    return {edit("TITLE", changes.title, clear),
+            edit("ARTIST", changes.artist, clear),
+            edit("ALBUM", changes.album, clear),
+            edit("GENRE", changes.genre, clear),
+            edit("DATE", changes.date, clear),
+            edit("TRACKNUMBER", changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear),
+            edit(kPathKey, changes.lyricPath, true),
+            edit("LYRICS", changes.lyrics, clear)};
 }
 
-// `start`: where the FLAC stream starts. ID3v2 tags in front of it stay as
-// they are: TagLib would render them anew as ID3v2.4 and drop the frames it
-// cannot convert, though the write sets only Vorbis comments.
-bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const TagChanges &changes)
+// Makes `edit` in `fields` (keys compare without letter case: "Path" is
+// "PATH"): the first field of its key takes the new value, the others go; a
+// new field goes at the end. Stored fields that read as the value, as the
+// import reads them (as UTF-8, several joined by ';'), stay as they are: a
+// Latin-1 "Bj\xf6rk" the import read as "Bj\uFFFDrk" keeps its letter. True
+// when the fields changed.
+bool setXiphField(QList<QByteArray> *fields, const XiphEdit &edit)
 {
-    CheckedFileStream stream(name, start);
-    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    if (!file.isValid()) {
-        qWarning() << "Invalid FLAC file:" << path;
-        return false;
-    }
-    TagLib::Ogg::XiphComment *comment = file.xiphComment(true);
-    if (!comment) {
-        qWarning() << "Failed to get/create XiphComment";
-        return false;
-    }
-    // Field names are stored in capitals: "Path" is "PATH".
-    setXiphField(comment, "TITLE", changes.title, changes.clear);
-    setXiphField(comment, "ARTIST", changes.artist, changes.clear);
-    setXiphField(comment, "ALBUM", changes.album, changes.clear);
-    setXiphField(comment, "GENRE", changes.genre, changes.clear);
-    setXiphField(comment, "DATE", changes.date, changes.clear);
-    setXiphField(comment, "TRACKNUMBER", changes.trackMin.isEmpty() ? QString() : trackValue(changes),
-                 changes.clear);
-    comment->addField(kPathKey, taglibString(changes.lyricPath), true);
-    setXiphField(comment, "LYRICS", changes.lyrics, changes.clear);
-
-    if (!changes.cover.isEmpty()) {
-        const TagLib::List<TagLib::FLAC::Picture *> pictures = file.pictureList();
-        bool present = false;
-        for (const TagLib::FLAC::Picture *picture : pictures)
-            present = present || sameBytes(picture->data(), changes.cover);
-        if (!present) {
-            for (TagLib::FLAC::Picture *picture : pictures) {
-                if (picture->type() == TagLib::FLAC::Picture::FrontCover)
-                    file.removePicture(picture, true);
-            }
-            auto *picture = new TagLib::FLAC::Picture;
-            picture->setType(TagLib::FLAC::Picture::FrontCover);
-            picture->setMimeType(mimeType(changes.cover));
-            picture->setData(byteVector(changes.cover));
-            file.addPicture(picture);
+    QList<int> at;
+    QStringList read;
+    for (int i = 0; i < fields->size(); ++i) {
+        if (FlacMetadataBytes::fieldKey(fields->at(i)) == edit.key) {
+            at.append(i);
+            read.append(QString::fromUtf8(FlacMetadataBytes::fieldValue(fields->at(i))));
         }
     }
-    if (!file.save()) {
-        qWarning() << "Failed to save FLAC tags";
+    if (edit.edit == Edit::Set && !at.isEmpty() && read.join(QLatin1Char(';')) == edit.value)
+        return false;
+    const int place = at.isEmpty() ? fields->size() : at.first();
+    for (int i = at.size() - 1; i >= 0; --i)
+        fields->removeAt(at[i]);
+    if (edit.edit == Edit::Set)
+        fields->insert(place, edit.key + '=' + edit.value.toUtf8());
+    return true;
+}
+
+// Makes `cover` the front cover of `blocks`, unless a picture block holds it
+// already: the front cover blocks give way to one block holding it, in the
+// place of the first (at the end without one). `changed` tells whether it
+// did. False when the picture is too large for a block.
+bool setFlacCover(QList<FlacBlock> *blocks, const QByteArray &cover, bool *changed)
+{
+    *changed = false;
+    QList<int> fronts;
+    for (int i = 0; i < blocks->size(); ++i) {
+        quint32 type = 0;
+        QByteArray data;
+        if (blocks->at(i).type != FlacMetadataBytes::Picture
+            || !FlacMetadataBytes::parsePicture(blocks->at(i).body, &type, &data))
+            continue;
+        if (data == cover)
+            return true;
+        if (type == TagLib::FLAC::Picture::FrontCover)
+            fronts.append(i);
+    }
+    TagLib::FLAC::Picture picture;
+    picture.setType(TagLib::FLAC::Picture::FrontCover);
+    picture.setMimeType(mimeType(cover));
+    picture.setData(byteVector(cover));
+    const TagLib::ByteVector body = picture.render();
+    if (body.size() > FlacMetadataBytes::kLargestBlock)
+        return false;
+    const int place = fronts.isEmpty() ? blocks->size() : fronts.first();
+    for (int i = fronts.size() - 1; i >= 0; --i)
+        blocks->removeAt(fronts[i]);
+    blocks->insert(place, FlacBlock{FlacMetadataBytes::Picture, QByteArray(body.data(), int(body.size()))});
+    *changed = true;
+    return true;
+}
+
+// Whether the new head `after` reads alike byte by byte and in TagLib, and
+// TagLib reads from it what it read from `before` but for the fields `set`
+// (those `written` as written: removed, or with their new value; the others
+// kept as stored) and, with a `newCover`, the front covers it replaced. The
+// fields of later comment blocks, which TagLib did not read before, come
+// behind those of the first.
+bool readsAsChanged(const QByteArray &before, const QByteArray &after, const QSet<QByteArray> &set,
+                    const QList<XiphEdit> &written, const QByteArray &newCover, QString *error)
+{
+    QList<FlacBlock> blocks;
+    if (!FlacMetadataBytes::parse(after, &blocks, error)) {
+        *error = QStringLiteral("the new metadata blocks do not read back: ") + *error;
         return false;
     }
+    const FlacTagLibReading old(before);
+    const FlacTagLibReading now(after);
+    const QMap<QString, QStringList> &fields = now.fields();
+    bool same = true;
+    for (auto it = old.fields().cbegin(); it != old.fields().cend(); ++it) {
+        if (!set.contains(it.key().toLatin1()))
+            same = same && fields.value(it.key()).mid(0, it->size()) == *it;
+    }
+    for (const XiphEdit &edit : written) {
+        const QString key = QString::fromLatin1(edit.key);
+        same = same && (edit.edit == Edit::Set ? fields.value(key) == QStringList(edit.value) : !fields.contains(key));
+    }
+    same = same && now.commentPictures().mid(0, old.commentPictures().size()) == old.commentPictures();
+    FlacTagLibReading::Pictures expected;
+    for (const auto &picture : old.pictures()) {
+        if (newCover.isEmpty() || picture.first != TagLib::FLAC::Picture::FrontCover)
+            expected.append(picture);
+    }
+    FlacTagLibReading::Pictures pictures = now.pictures();
+    if (!newCover.isEmpty())
+        same = same && pictures.removeOne({int(TagLib::FLAC::Picture::FrontCover), newCover});
+    if (!same || pictures != expected) {
+        *error = QStringLiteral("TagLib reads other fields or pictures from the new metadata blocks");
+        return false;
+    }
+    return true;
+}
+
+// The head of the FLAC stream `head` (its blocks `stored`) with `changes`
+// made; empty, with `error`, when it cannot be made without a loss.
+QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &stored, const TagChanges &changes,
+                           QString *error)
+{
+    QList<FlacBlock> blocks;
+    FlacMetadataBytes::Comment comment;
+    int commentAt = -1;
+    for (const FlacBlock &block : stored) {
+        if (block.type == FlacMetadataBytes::Padding)
+            continue;
+        if (block.type != FlacMetadataBytes::VorbisComment) {
+            blocks.append(block);
+            continue;
+        }
+        FlacMetadataBytes::Comment read;
+        if (!FlacMetadataBytes::parseComment(block.body, &read, error))
+            return QByteArray();
+        if (commentAt < 0) {
+            commentAt = blocks.size();
+            comment = read;
+            blocks.append(block);
+        } else if (!read.tail.isEmpty()) {
+            *error = QStringLiteral("a second Vorbis comment block holds bytes behind its fields");
+            return QByteArray();
+        } else {
+            comment.fields += read.fields;
+        }
+    }
+    if (commentAt < 0) {
+        commentAt = blocks.size();
+        blocks.append(FlacBlock{FlacMetadataBytes::VorbisComment, QByteArray()});
+    }
+    QSet<QByteArray> set;
+    QList<XiphEdit> written;
+    for (const XiphEdit &edit : xiphEdits(changes)) {
+        if (edit.edit == Edit::Keep)
+            continue;
+        set.insert(edit.key);
+        if (setXiphField(&comment.fields, edit))
+            written.append(edit);
+    }
+    blocks[commentAt].body = FlacMetadataBytes::renderComment(comment);
+    bool coverChanged = false;
+    if (!changes.cover.isEmpty() && !setFlacCover(&blocks, changes.cover, &coverChanged)) {
+        *error = QStringLiteral("the cover is too large for a FLAC picture block");
+        return QByteArray();
+    }
+    const QByteArray changed = FlacMetadataBytes::render(blocks, head.size(), kFlacPaddingForGrowth);
+    if (changed.isEmpty()) {
+        *error = QStringLiteral("the Vorbis comments are too large for a FLAC metadata block");
+        return QByteArray();
+    }
+    if (!readsAsChanged(head, changed, set, written, coverChanged ? changes.cover : QByteArray(), error))
+        return QByteArray();
+    return changed;
+}
+
+// `start`: where the FLAC stream starts. Only its metadata blocks change.
+bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const TagChanges &changes)
+{
+    QByteArray head;
+    QList<FlacBlock> blocks;
+    QString error;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning().noquote() << "Invalid FLAC file:" << path << file.errorString();
+            return false;
+        }
+        if (!FlacMetadataBytes::read(file, start, &head, &blocks, &error)) {
+            qWarning().noquote() << "Invalid FLAC file:" << path << error;
+            return false;
+        }
+    }
+    const QByteArray changed = changedFlacHead(head, blocks, changes, &error);
+    if (changed.isEmpty()) {
+        qWarning().noquote() << "[id3] the tags of" << path << "cannot be written without a loss:" << error;
+        return false;
+    }
+    if (changed == head)
+        return true;
+    CheckedFileStream stream(name, start);
+    if (!stream.isOpen()) {
+        qWarning() << "Failed to save FLAC tags";
+        return closedWhole(stream, path);
+    }
+    // The new head takes the place of the old: written over it when it is as
+    // long, else the audio behind it moves.
+    stream.insert(byteVector(changed), 0, static_cast<unsigned long>(head.size()));
     return closedWhole(stream, path);
 }
 
