@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 bool PathInsideCheck::isInside(const QString &path, const QString &folder)
 {
@@ -10,8 +11,15 @@ bool PathInsideCheck::isInside(const QString &path, const QString &folder)
         return false;
     const auto placeOf = [this](const QString &text) {
         auto known = m_places.constFind(text);
-        if (known == m_places.constEnd())
-            known = m_places.insert(text, resolved_path(text, true));
+        if (known == m_places.constEnd()) {
+            // A folder that is there has its real path for its place: the
+            // walk part by part comes to the same, a look at each part
+            // for each part before it.
+            QString place = QFileInfo(text).canonicalFilePath();
+            if (place.isEmpty())
+                place = resolved_path(text, true);
+            known = m_places.insert(text, place);
+        }
         return known.value();
     };
     // A path's last part is judged where it stands: its folder, followed to
