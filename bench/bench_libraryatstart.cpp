@@ -25,12 +25,6 @@ namespace {
 const int kRecords = 100000;
 const int kFolders = 200;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -116,8 +110,9 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("bench_libraryatstart: files of %d records in %d folders: as before median %.2f us a record, "
-                "now %.2f us a record; the whole split now %.2f us a record (5 rounds, load %s)\n",
-                kRecords, kFolders, median(beforeUs), median(nowUs), median(splitUs), loadAverage().constData());
+    const auto best = [](const std::vector<double> &us) { return *std::min_element(us.begin(), us.end()); };
+    std::printf("bench_libraryatstart: files of %d records in %d folders: as before %.2f us a record, now %.2f us a "
+                "record; the whole split now %.2f us a record (best of 5 rounds, load %s)\n",
+                kRecords, kFolders, best(beforeUs), best(nowUs), best(splitUs), loadAverage().constData());
     return 0;
 }
