@@ -92,7 +92,7 @@ void report(const char *what, const std::vector<double> &us, const char *target)
 }
 
 // Writes `records` finished records with ids from `firstId` on, their
-// (empty) files under `save` in 20 folders of three kinds, every tenth with
+// (empty) files under `save` in 20 new folders of three kinds, every tenth with
 // a subtitle file and its record, the first 500 queued. Their ids, or
 // nothing when something could not be written.
 QVector<int> fillRecords(const QString &save, int location, int firstId, int records)
@@ -111,9 +111,12 @@ QVector<int> fillRecords(const QString &save, int location, int firstId, int rec
     for (int i = 0; i < records; ++i) {
         const int folder = i % 20;
         const bool video = folder % 3 == 1;
-        const QString relative = (folder % 3 == 0 ? QStringLiteral("music/list %1/song %2.mp3")
-                                      : video     ? QStringLiteral("video/channel %1/clip %2.mp4")
-                                                  : QStringLiteral("playlist/Mix %1/song %2.mp3"))
+        // Folders of their own for each fill: a folder keeps its size on disk
+        // after its files go, which would weigh on the next fill's.
+        const QString relative = (folder % 3 == 0 ? QStringLiteral("%1/music/list %2/song %3.mp3")
+                                      : video     ? QStringLiteral("%1/video/channel %2/clip %3.mp4")
+                                                  : QStringLiteral("%1/playlist/Mix %2/song %3.mp3"))
+                                     .arg(firstId)
                                      .arg(folder)
                                      .arg(firstId + i);
         const int id = firstId + i;
@@ -362,10 +365,12 @@ int main(int argc, char **argv)
             stallMs = std::max(stallMs, run.longestStallMs);
             complete = complete && run.complete;
         }
-        std::printf("bench_datamanage: Delete All of %d records %s: %.1f us a record (GUI thread's CPU %.1f us, "
-                    "%.1f us of it in its own code), longest GUI-thread stall %.1f ms%s (median of %zu, load %s)\n",
-                    records, before ? "as before (one call)" : "in steps", median(us), median(cpuUs), median(userUs),
-                    stallMs,
+        std::printf("bench_datamanage: Delete All of %d records %s: %.1f us a record (best %.1f; GUI thread's CPU "
+                    "%.1f us, best %.1f, %.1f us of it in its own code), longest GUI-thread stall %.1f ms%s (median "
+                    "of %zu, load %s)\n",
+                    records, before ? "as before (one call)" : "in steps", median(us),
+                    *std::min_element(us.begin(), us.end()), median(cpuUs),
+                    *std::min_element(cpuUs.begin(), cpuUs.end()), median(userUs), stallMs,
                     complete ? "" : ", NOT EVERYTHING REMOVED", runs.size(), loadAverage().constData());
         std::fflush(stdout);
     };
@@ -381,7 +386,7 @@ int main(int argc, char **argv)
             firstId += records;
         }
         std::vector<Removal> runs;
-        for (int round = 0; round < (records > 30000 ? 2 : 3); ++round) {
+        for (int round = 0; round < (records > 30000 ? 2 : 5); ++round) {
             runs.push_back(timedRemoval(model, save, location, firstId, records, false));
             firstId += records;
         }
