@@ -252,16 +252,15 @@ Removal timedRemoval(DataManage *model, const QString &save, int location, int f
     result.cpuUsPerRecord = cpuNs / 1e3 / records;
     result.userUsPerRecord = userNs / 1e3 / records;
     result.longestStallMs = longestNs / 1e6;
-    int left = Database::Instance()
-                   ->librarysGet(Database::libraryItemHead()
-                                 + QStringLiteral(" AND insert_time BETWEEN %1 AND %2").arg(firstId).arg(firstId + records - 1))
-                   .size();
+    const QString ofThisRun =
+        QStringLiteral(" insert_time BETWEEN %1 AND %2").arg(firstId).arg(firstId + records - 1);
+    int left =
+        Database::Instance()->librarysGet(Database::libraryItemHead() + QStringLiteral(" AND") + ofThisRun).size();
     for (QDirIterator files(save, QDir::Files, QDirIterator::Subdirectories); files.hasNext(); files.next())
         ++left;
     result.complete = left == 0;
     // Each size starts from the same table: the removed rows of this run go.
-    Database::Instance()->exec(
-        QStringLiteral("DELETE FROM library WHERE insert_time BETWEEN %1 AND %2").arg(firstId).arg(firstId + records - 1));
+    Database::Instance()->exec(QStringLiteral("DELETE FROM library WHERE") + ofThisRun);
     return result;
 }
 

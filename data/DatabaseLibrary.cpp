@@ -293,11 +293,11 @@ QVector<LibraryItemPtr> Database::libraryFilesGet(const QVector<int> &ids, QVect
     tableOrder->clear();
     if (ids.isEmpty())
         return {};
-    const QString sql = QStringLiteral("SELECT lib.fileId AS table_order, insert_time, medialocation, locationId, "
-                                       "relativepath, lt.path AS location, state FROM library lib INNER JOIN location "
-                                       "lt ON lib.locationId = lt.id WHERE (lib.state = 1 OR lib.state = 3) "
-                                       "AND insert_time IN (%1) ORDER BY lib.fileId ASC")
-                            .arg(idList(ids));
+    const QString sql =
+        QStringLiteral("SELECT lib.fileId AS table_order, insert_time, medialocation, locationId, relativepath, "
+                       "lt.path AS location, state FROM library lib INNER JOIN location lt ON lib.locationId = lt.id "
+                       "WHERE (lib.state = 1 OR lib.state = 3) AND insert_time IN (%1) ORDER BY lib.fileId ASC")
+            .arg(idList(ids));
     QMutexLocker locker(&m_libraryReadMutex);
     const QVector<QSqlRecord> rows = selectRows(getConnection(), sql, {});
     QVector<LibraryItemPtr> items;
