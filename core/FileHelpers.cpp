@@ -64,13 +64,12 @@ bool isRelativeFolderName(const QString &part)
     return part == QLatin1String(".") || part == QLatin1String("..");
 }
 
-// The place the file system finds for an absolute path: "." and ".." are
-// taken in order, and each folder on the way that exists is replaced by its
-// real path (links followed), as the kernel walks a path. Parts that do not
-// exist yet are kept as written; the last part is not followed.
-QString resolvedPath(const QString &path)
+// Walks the parts of an absolute path from the root as the kernel walks a
+// path: "." and ".." are taken in order, and each part that exists is replaced by its real path
+// (links followed); parts that do not exist yet are kept as written. The
+// last part is followed only with `followLast`.
+QString walkedPath(const QStringList &parts, bool followLast)
 {
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = QStringLiteral("/");
     for (int i = 0; i < parts.size(); ++i) {
         const QString &part = parts.at(i);
@@ -82,7 +81,7 @@ QString resolvedPath(const QString &path)
             continue;
         }
         QString next = current == QLatin1String("/") ? current + part : current + QLatin1Char('/') + part;
-        if (i + 1 < parts.size()) {
+        if (followLast || i + 1 < parts.size()) {
             const QFileInfo info(next);
             if (info.exists()) {
                 const QString real = info.canonicalFilePath();
@@ -126,19 +125,24 @@ bool isOpenableMediaFile(const QString &path)
 
 } // namespace
 
+QString resolved_path(const QString &path, bool followLast)
+{
+    return walkedPath(path.split(QLatin1Char('/'), Qt::SkipEmptyParts), followLast);
+}
+
+bool place_is_inside(const QString &place, const QString &folderPlace)
+{
+    if (folderPlace == QLatin1String("/"))
+        return place.size() > 1;
+    return place.startsWith(folderPlace + QLatin1Char('/')) && place.size() > folderPlace.size() + 1;
+}
+
 bool path_is_inside(const QString &path, const QString &folder)
 {
     if (path.isEmpty() || folder.isEmpty() || !QDir::isAbsolutePath(path) || !QDir::isAbsolutePath(folder))
         return false;
-    const QString place = resolvedPath(path);
     // The folder itself is followed to the end: it is where things go.
-    QString base = resolvedPath(folder);
-    const QFileInfo baseInfo(base);
-    if (baseInfo.exists() && !baseInfo.canonicalFilePath().isEmpty())
-        base = baseInfo.canonicalFilePath();
-    if (base == QLatin1String("/"))
-        return place.size() > 1;
-    return place.startsWith(base + QLatin1Char('/')) && place.size() > base.size() + 1;
+    return place_is_inside(resolved_path(path, false), resolved_path(folder, true));
 }
 
 bool is_file_extension(const QString &ext)

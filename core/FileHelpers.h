@@ -33,6 +33,14 @@ QString generate_not_duplication_filename(const QString &folder, const QString &
 // false otherwise. Every path we write or remove on behalf of a request, a
 // task or a library row is checked here against the folder it belongs in.
 bool path_is_inside(const QString &path, const QString &folder);
+// The two halves of path_is_inside(), for a caller that asks about many
+// paths (PathInsideCheck): the place the file system finds for an absolute
+// path ("." and ".." taken in order, every part on the way that exists
+// followed to its real place; the last part too only with `followLast`),
+// and whether a place lies inside a folder's place (resolved_path(folder,
+// true)).
+QString resolved_path(const QString &path, bool followLast);
+bool place_is_inside(const QString &place, const QString &folderPlace);
 
 // Whether `ext` can be a file extension of ours: 1 to 5 ASCII letters or
 // digits, without the point ("mp3", "m3u8", "M4A").

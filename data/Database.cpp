@@ -128,6 +128,12 @@ const char *const kIndexUnfiledRows =
 // and removal of one record reads the whole table. Made at the first open
 // that finds it missing; files of earlier versions keep working with it.
 const char *const kIndexInsertTimes = "CREATE INDEX IF NOT EXISTS library_insert_time ON library(insert_time);";
+// The play queue's entries and the subtitle files are named by their
+// record too: removing many records at once reads each table once per
+// group of records instead of once per record. Made like the one above.
+const char *const kIndexQueuedRecords = "CREATE INDEX IF NOT EXISTS playlist_file ON playlist(fileId);";
+const char *const kIndexSubtitleRecords =
+    "CREATE INDEX IF NOT EXISTS downloaded_subtitles_file ON downloaded_subtitles(fileId);";
 const char *const kRepairInsertTimes = "UPDATE library SET insert_time=fileId WHERE insert_time=0;";
 
 const char *const kInsertQueuedRow =
@@ -473,6 +479,8 @@ void Database::init(QString path)
     exec(QLatin1String(kIndexUnfiledRows));
     exec(QLatin1String(kRepairLocationIds));
     exec(QLatin1String(kIndexInsertTimes));
+    exec(QLatin1String(kIndexQueuedRecords));
+    exec(QLatin1String(kIndexSubtitleRecords));
 
     seedRowIds();
     m_thread.setCallback(this);

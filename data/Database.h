@@ -239,6 +239,8 @@ public:
     // 0-based position of entry `id` within the category.
     int playlistGetIndexByCategoryAndId(int categoryId, int id);
     void playlistRemoveByFileId(int fileId);
+    // The entries of these library rows, in one statement.
+    void playlistRemoveByFileIds(const QVector<int> &fileIds);
     void playlistRemoveByCategoryId(int categoryId);
     void playlistRemoveById(int id);
     // The category's entries in id order, with title, duration and full
@@ -271,6 +273,11 @@ public:
     // row's other records as they are.
     void updateDownloadedSubtitles(int fileId, const QString &oldPath, const QString &newPath);
     void removeDownloadedSubtitles(int fileId);
+    // The same for several rows, one statement each: the paths of all of
+    // them (row by row in the order given, each row's in the order stored)
+    // and the removal of their records.
+    QVector<QString> getDownloadedSubtitles(const QVector<int> &fileIds);
+    void removeDownloadedSubtitles(const QVector<int> &fileIds);
 
 private:
     struct ConnectionPool;
@@ -402,6 +409,9 @@ public:
     // The same for these rows only.
     void libraryRemoveDownloading(const QVector<int> &ids);
     void libraryRemoveFiles(QVector<int> const &ids);
+    // "5,7" for the ids 5 and 7, "" for none: numbers only, so the list may
+    // stand in a statement's "IN (...)" itself.
+    static QString idList(const QVector<int> &ids);
     void libraryUpdateFileSize(int id, long long filesize);
     void libraryUpdateLocationId(int id, int locationId);
     // Files a finished download; its creation time becomes now.
@@ -431,6 +441,10 @@ public:
     QVector<LibraryItemPtr> librarysGet(QString const &sql, QVariantList const &values);
 
     LibraryItemPtr libraryGetByFileId(int id);
+    // The present rows of these ids in table order, with only what their
+    // files need: id, kind, save folder id, relative path and file path;
+    // `tableOrder` gets each one's place in the table (its fileId column).
+    QVector<LibraryItemPtr> libraryFilesGet(const QVector<int> &ids, QVector<qint64> *tableOrder);
     LibraryItemPtr libraryGetBySourceUrl(QString const &url);
     // `url` is the plain link; rows hold it enciphered (older rows plain).
     LibraryItemPtr libraryGetByDownloadUrl(QString const &url);

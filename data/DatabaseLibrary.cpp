@@ -29,17 +29,6 @@ const char *const kItemHead =
     "FROM library lib INNER JOIN location lt ON lib.locationId = lt.id "
     "WHERE (lib.state = 1 OR lib.state = 3)";
 
-// "5,7" for the ids 5 and 7; empty for none. Numbers only, so the list may
-// stand in the statement itself.
-QString idList(const QVector<int> &ids)
-{
-    QStringList numbers;
-    numbers.reserve(ids.size());
-    for (int id : ids)
-        numbers << QString::number(id);
-    return numbers.join(QLatin1Char(','));
-}
-
 // The media filter of the title searches, by the type a caller searches for.
 QString mediaFilter(int type)
 {
@@ -165,6 +154,18 @@ void fillLibraryItem(LibraryItem &item, const Row &row, const LibraryColumns &co
 // ---------------------------------------------------------------------------
 // Changes
 
+QString Database::idList(const QVector<int> &ids)
+{
+    QString list;
+    list.reserve(ids.size() * 11);
+    for (int i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list += QLatin1Char(',');
+        list += QString::number(ids.at(i));
+    }
+    return list;
+}
+
 void Database::libraryChangeFileState(int id, FILE_STATE state)
 {
     exec(QStringLiteral("UPDATE library SET state = ? where insert_time = ?"), {int(state), id});
@@ -285,6 +286,34 @@ QVector<LibraryItemPtr> Database::librarysGet(QString const &sql, QVariantList c
 LibraryItemPtr Database::libraryGetByFileId(int id)
 {
     return libraryItemGet(libraryItemHead() + QStringLiteral(" AND insert_time = ?"), {id});
+}
+
+QVector<LibraryItemPtr> Database::libraryFilesGet(const QVector<int> &ids, QVector<qint64> *tableOrder)
+{
+    tableOrder->clear();
+    if (ids.isEmpty())
+        return {};
+    const QString sql =
+        QStringLiteral("SELECT lib.fileId AS table_order, insert_time, medialocation, locationId, relativepath, "
+                       "lt.path AS location, state FROM library lib INNER JOIN location lt ON lib.locationId = lt.id "
+                       "WHERE (lib.state = 1 OR lib.state = 3) AND insert_time IN (%1) ORDER BY lib.fileId ASC")
+            .arg(idList(ids));
+    QMutexLocker locker(&m_libraryReadMutex);
+    const QVector<QSqlRecord> rows = selectRows(getConnection(), sql, {});
+    QVector<LibraryItemPtr> items;
+    if (rows.isEmpty())
+        return items;
+    items.reserve(rows.size());
+    tableOrder->reserve(rows.size());
+    const LibraryColumns columns(rows.first());
+    const int order = rows.first().indexOf(QLatin1String("table_order"));
+    for (const QSqlRecord &row : rows) {
+        LibraryItemPtr item = LibraryItemPtr::create();
+        fillLibraryItem(*item, row, columns);
+        items.append(item);
+        tableOrder->append(row.value(order).toLongLong());
+    }
+    return items;
 }
 
 LibraryItemPtr Database::libraryGetBySourceUrl(QString const &url)

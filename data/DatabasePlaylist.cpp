@@ -236,6 +236,12 @@ void Database::playlistRemoveByFileId(int fileId)
     exec(QStringLiteral("DELETE FROM playlist WHERE fileId = ?"), {fileId});
 }
 
+void Database::playlistRemoveByFileIds(const QVector<int> &fileIds)
+{
+    if (!fileIds.isEmpty())
+        exec(QStringLiteral("DELETE FROM playlist WHERE fileId IN (%1)").arg(idList(fileIds)));
+}
+
 void Database::playlistRemoveByCategoryId(int categoryId)
 {
     exec(QStringLiteral("DELETE FROM playlist WHERE categoryId = ?"), {categoryId});

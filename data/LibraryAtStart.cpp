@@ -1,9 +1,20 @@
 #include "data/LibraryAtStart.h"
 
+#include "core/FilePresenceCheck.h"
 #include "data/VanishedFileCheck.h"
 
 #include <QThread>
 
+namespace {
+
+// The kinds whose rows go when their file is gone.
+bool vanishingKind(const LibraryItem &record)
+{
+    const int kind = record.medialocation;
+    return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES;
+}
+
+} // namespace
 
 LibraryAtStart LibraryAtStart::split(const QVector<LibraryItemPtr> &records)
 {
@@ -15,19 +26,22 @@ LibraryAtStart LibraryAtStart::split(const QVector<LibraryItemPtr> &records)
     }
     split.existing.reserve(records.size());
     QThread *thread = QThread::currentThread();
+    // One look at each file, and one at each folder files are missing from.
+    FilePresenceCheck files;
     for (int i = 0; i < records.size(); ++i) {
         const LibraryItemPtr &record = records.at(i);
         if (i % 256 == 0 && thread->isInterruptionRequested())
             return split;
         if (!record)
             continue;
-        if (record->fileExists()) {
+        const FilePresenceCheck::State state = files.state(record->filePath);
+        if (state == FilePresenceCheck::Present) {
             split.existing.append(record);
             split.addToShares(record);
             continue;
         }
         split.missing.append(record);
-        if (isVanished(*record))
+        if (state == FilePresenceCheck::KnownGone && vanishingKind(*record))
             split.vanished.append(record);
     }
     split.finished = finishedById(records);
@@ -37,10 +51,7 @@ LibraryAtStart LibraryAtStart::split(const QVector<LibraryItemPtr> &records)
 
 bool LibraryAtStart::isVanished(const LibraryItem &record)
 {
-    const int kind = record.medialocation;
-    if (kind != FILE_MUSIC && kind != FILE_VIDEO && kind != FILE_SUBTITLES)
-        return false;
-    return record.fileVanished();
+    return vanishingKind(record) && record.fileVanished();
 }
 
 QMap<int, LibraryItemPtr> LibraryAtStart::finishedById(const QVector<LibraryItemPtr> &records)

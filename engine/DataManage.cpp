@@ -107,6 +107,8 @@ DataManage::DataManage(QObject *parent)
     m_libraryDataThread.start(QThread::InheritPriority);
     m_invalidFileTimer.setSingleShot(true);
     connect(&m_invalidFileTimer, &QTimer::timeout, this, &DataManage::removeNextInvalidFile);
+    m_itemRemovalTimer.setSingleShot(true);
+    connect(&m_itemRemovalTimer, &QTimer::timeout, this, &DataManage::removeWaitingLibraryItems);
     emit sLibraryDataInit();
 
     // The wrapper emits on the library's threads; these slots run here.
@@ -138,6 +140,10 @@ DataManage::~DataManage()
     m_libraryDataThread.quit();
     m_libraryDataThread.wait();
     qDebug() << "delete DataManage";
+    // The groups of a removal not reached keep their rows and files; every
+    // group done went whole.
+    if (!m_itemRemovals.isEmpty())
+        qDebug() << "[DataManage remove] ended with" << libraryItemsWaiting() << "ids not removed";
 
     // The batch worker (declared last, so destroyed first) stops at its
     // next check; one waiting for a delete-all is woken for it.

@@ -287,10 +287,22 @@ public:
     // neither is still taken out of the play queue.
     void removeLibrary(int fileId);
     // Finished items. One by one: each through removeLibrary(item). At once:
-    // the files of the present rows are deleted, the ids leave the play
-    // queue, sRemoveLibraryItems is emitted before the rows are marked
-    // removed; only the folder of the first file is cleaned up.
+    // sRemoveLibraryItems is emitted first, while the rows are still there;
+    // then, a group of ids at a time, the files of the present rows and the
+    // subtitle and lyric files are deleted, the rows marked removed (with
+    // their subtitle records, in one transaction) and the ids taken out of
+    // the play queue. The first group goes before the call returns; the
+    // others follow from the event loop, each step handing it back after
+    // a few milliseconds. At the end only the folder of the first present
+    // row (in table order) is cleaned up. Ids given while earlier ones wait
+    // join the end. A group is done whole or not at all: the rows of groups
+    // not reached when the model ends (at quit) stay, files and all.
     void removeLibraryItems(const QVector<int> &fileIds, bool oneByOne);
+    // How many ids given to removeLibraryItems() at once still wait.
+    int libraryItemsWaiting() const;
+    // Test seam: the ids of one group (256) and how long a step may take
+    // before the next group waits for the event loop (12 ms).
+    void setItemRemovalSteps(int groupSize, int stepMs);
     // Removes the finished songs, videos and subtitles whose file is gone,
     // pausing after each removal (50 ms) on the calling thread. Pictures and
     // unfinished items stay.
@@ -454,6 +466,23 @@ private:
     // Deletes the folder of a removed file when it is empty and lies in a
     // playlist or channel folder below `saveFolder`.
     static void removeEmptyListFolder(const QString &filePath, const QString &saveFolder);
+    // The ids of one removeLibraryItems() call at once, with the first
+    // present row met so far in table order.
+    struct ItemsRemoval
+    {
+        QVector<int> ids;
+        int done = 0;
+        qint64 firstOrder = -1;
+        QString firstPath;
+        QString firstSaveFolder;
+    };
+    // One step of removeLibraryItems(): groups until the step's time is up.
+    void removeWaitingLibraryItems();
+    QList<ItemsRemoval> m_itemRemovals;
+    QTimer m_itemRemovalTimer;
+    bool m_removingItems = false;
+    int m_itemRemovalGroup = 256;
+    int m_itemRemovalStepMs = 12;
     // Deletes the files a running task leaves behind.
     static void removeTaskFiles(const LibraryItemPtr &item);
     int m_invalidFilePauseMs = 50;

@@ -2,6 +2,7 @@
 #include "engine/DataManage.h"
 
 #include "core/FileHelpers.h"
+#include "core/PathInsideCheck.h"
 #include "core/StoragePath.h"
 #include "data/Database.h"
 #include "data/ScopedTransaction.h"
@@ -9,9 +10,10 @@
 #include "engine/SubtitleDownloader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
+#include <QHash>
 #include <QThread>
 
 namespace {
@@ -27,30 +29,41 @@ QString saveFolderOf(const LibraryItem &item)
     return item.filePath.left(item.filePath.size() - item.relativepath.size());
 }
 
-// Removes a file of `item` only where the item's files lie: below its save
-// folder or the downloading folder. A row that leads anywhere else (written
-// by hand or by an older version) loses no file of the user's; it is logged.
-void removeFile(const LibraryItem &item, const QString &path)
+// What removing many files looks up once: the downloading folder, the save
+// folders by location id and the places of the folders on the way.
+struct FilePlaces
+{
+    QString downloading = StoragePath::defaultDownloadingPath();
+    QHash<int, QString> saveFolders;
+    PathInsideCheck inside;
+};
+
+// Removes a file of an item only where the item's files lie: below its save
+// folder (of `locationId`) or the downloading folder. A row that leads
+// anywhere else (written by hand or by an older version) loses no file of
+// the user's; it is logged.
+void removeFile(const QString &path, int locationId, FilePlaces &places)
 {
     // An empty path would name nothing of ours; QFile never removes folders.
     if (path.isEmpty())
         return;
-    if (!path_is_inside(path, StoragePath::defaultDownloadingPath())
-        && !path_is_inside(path, StoragePath::Instance()->getLocation(item.locationId))) {
-        qWarning().noquote() << "[DataManage remove] not removed, outside the save and downloading folders:"
-                             << path;
-        return;
+    if (!places.inside.isInside(path, places.downloading)) {
+        auto saveFolder = places.saveFolders.constFind(locationId);
+        if (saveFolder == places.saveFolders.constEnd())
+            saveFolder = places.saveFolders.insert(locationId, StoragePath::Instance()->getLocation(locationId));
+        if (!places.inside.isInside(path, saveFolder.value())) {
+            qWarning().noquote() << "[DataManage remove] not removed, outside the save and downloading folders:"
+                                 << path;
+            return;
+        }
     }
     QFile::remove(path);
 }
 
-QString idList(const QVector<int> &ids)
+void removeFile(const LibraryItem &item, const QString &path)
 {
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (int id : ids)
-        texts << QString::number(id);
-    return texts.join(QLatin1Char(','));
+    FilePlaces places;
+    removeFile(path, item.locationId, places);
 }
 
 } // namespace
@@ -128,31 +141,82 @@ void DataManage::removeLibrary(int fileId)
 
 void DataManage::removeLibraryItems(const QVector<int> &fileIds, bool oneByOne)
 {
-    Database *database = Database::Instance();
     if (oneByOne) {
         for (int fileId : fileIds)
             removeLibrary(getLibraryItemPtr(fileId, false));
-        database->libraryRemoveFiles(fileIds);
+        Database::Instance()->libraryRemoveFiles(fileIds);
         return;
     }
-
-    // The present rows, in table order; a row removed before may name a
-    // file that a later download has taken since.
-    QVector<LibraryItemPtr> rows;
-    if (!fileIds.isEmpty())
-        rows = database->librarysGet(Database::libraryItemHead()
-                                     + QStringLiteral(" AND insert_time IN (%1) ORDER BY fileId ASC")
-                                           .arg(idList(fileIds)));
-    for (const LibraryItemPtr &row : rows)
-        removeFile(*row, row->filePath);
-    for (int fileId : fileIds) {
-        Playlist::Instance()->removeMusic(fileId);
-        SubtitleDownloader::Instance()->removeSubtitleOrLrc(fileId);
-    }
-    if (!rows.isEmpty())
-        removeEmptyListFolder(rows.first()->filePath, saveFolderOf(*rows.first()));
+    // The views let the records go at once; what lies on disk and in the
+    // database follows in groups.
     emit sRemoveLibraryItems(fileIds);
-    database->libraryRemoveFiles(fileIds);
+    if (fileIds.isEmpty())
+        return;
+    ItemsRemoval removal;
+    removal.ids = fileIds;
+    m_itemRemovals.append(removal);
+    removeWaitingLibraryItems();
+}
+
+int DataManage::libraryItemsWaiting() const
+{
+    int waiting = 0;
+    for (const ItemsRemoval &removal : m_itemRemovals)
+        waiting += removal.ids.size() - removal.done;
+    return waiting;
+}
+
+void DataManage::setItemRemovalSteps(int groupSize, int stepMs)
+{
+    m_itemRemovalGroup = qMax(1, groupSize);
+    m_itemRemovalStepMs = qMax(0, stepMs);
+}
+
+void DataManage::removeWaitingLibraryItems()
+{
+    // A receiver of the play queue's signals that waits in an event loop of
+    // its own does not start the next step inside this one.
+    if (m_removingItems)
+        return;
+    m_removingItems = true;
+    Database *database = Database::Instance();
+    FilePlaces places;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QVector<int> group = m_itemRemovals.first().ids.mid(m_itemRemovals.first().done, m_itemRemovalGroup);
+        // The present rows, in table order; a row removed before may name a
+        // file that a later download has taken since.
+        QVector<qint64> order;
+        const QVector<LibraryItemPtr> rows = database->libraryFilesGet(group, &order);
+        for (const LibraryItemPtr &row : rows)
+            removeFile(row->filePath, row->locationId, places);
+        {
+            ScopedTransaction transaction(database->getConnection());
+            SubtitleDownloader::Instance()->removeSubtitlesOrLrcs(group);
+            database->libraryRemoveFiles(group);
+            transaction.commit();
+        }
+        ItemsRemoval &removal = m_itemRemovals.first();
+        removal.done += group.size();
+        if (!rows.isEmpty() && (removal.firstOrder < 0 || order.first() < removal.firstOrder)) {
+            removal.firstOrder = order.first();
+            removal.firstPath = rows.first()->filePath;
+            removal.firstSaveFolder = saveFolderOf(*rows.first());
+        }
+        const bool ended = removal.done >= removal.ids.size();
+        const QString firstPath = removal.firstPath;
+        const QString firstSaveFolder = removal.firstSaveFolder;
+        if (ended)
+            m_itemRemovals.removeFirst();
+        // Receivers may give more ids meanwhile: they join the end.
+        Playlist::Instance()->removeMusics(group);
+        if (ended && !firstPath.isEmpty())
+            removeEmptyListFolder(firstPath, firstSaveFolder);
+    } while (!m_itemRemovals.isEmpty() && clock.elapsed() < m_itemRemovalStepMs);
+    m_removingItems = false;
+    if (!m_itemRemovals.isEmpty())
+        m_itemRemovalTimer.start(0);
 }
 
 bool DataManage::removeInvalidFile(const LibraryItemPtr &item)

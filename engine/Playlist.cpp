@@ -98,6 +98,13 @@ void Playlist::removeMusic(int fileId)
     emit sRemoveMusic(fileId);
 }
 
+void Playlist::removeMusics(const QVector<int> &fileIds)
+{
+    m_db->playlistRemoveByFileIds(fileIds);
+    for (int fileId : fileIds)
+        emit sRemoveMusic(fileId);
+}
+
 void Playlist::clearAllMusics(int categoryId)
 {
     m_db->playlistRemoveByCategoryId(categoryId);

@@ -72,6 +72,9 @@ public:
 
     // Takes the library row out of every category.
     void removeMusic(int fileId);
+    // The same for several rows: one statement, then sRemoveMusic for each
+    // id in the order given.
+    void removeMusics(const QVector<int> &fileIds);
     // Empties the category and hides the player.
     void clearAllMusics(int categoryId);
 

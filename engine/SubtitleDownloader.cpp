@@ -138,3 +138,11 @@ void SubtitleDownloader::removeSubtitleOrLrc(int rowId)
         QFile::remove(path);
     Database::Instance()->removeDownloadedSubtitles(rowId);
 }
+
+void SubtitleDownloader::removeSubtitlesOrLrcs(const QVector<int> &rowIds)
+{
+    const QVector<QString> paths = Database::Instance()->getDownloadedSubtitles(rowIds);
+    for (const QString &path : paths)
+        QFile::remove(path);
+    Database::Instance()->removeDownloadedSubtitles(rowIds);
+}

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 // Subtitles of a downloaded video or song. The download library fetches them
 // into a temporary file beside the requested target; the file gets its final
@@ -32,6 +33,9 @@ public:
     void renameSubtitles(int rowId, const QString &newPath);
     // Deletes the row's subtitle and lyric files and their records.
     void removeSubtitleOrLrc(int rowId);
+    // The same for several rows, with one statement to find their files and
+    // one to drop their records.
+    void removeSubtitlesOrLrcs(const QVector<int> &rowIds);
 
     // Test seam: the wait between a WebVTT download's end and its rename
     // (1000 ms).

@@ -1,4 +1,6 @@
 #include "core/FileHelpers.h"
+#include "core/FilePresenceCheck.h"
+#include "core/PathInsideCheck.h"
 #include "core/WorkingFile.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/LargePng.h"
@@ -258,6 +260,13 @@ private slots:
             return text.startsWith(QLatin1Char('/')) ? text : t + text;
         };
         QCOMPARE(path_is_inside(place(path), place(folder)), inside);
+        // Many paths with one check: the same answer, also for the next path
+        // in a folder looked up before.
+        PathInsideCheck check;
+        QCOMPARE(check.isInside(place(path), place(folder)), inside);
+        QCOMPARE(check.isInside(place(path), place(folder)), inside);
+        QCOMPARE(check.isInside(place(folder + QStringLiteral("/x.mp3")), place(folder)),
+                 path_is_inside(place(folder + QStringLiteral("/x.mp3")), place(folder)));
     }
 
     void fileExtensions_data()
@@ -543,6 +552,73 @@ private slots:
         QVERIFY(touch(dir.filePath(QStringLiteral("music/here.mp3"))));
         QCOMPARE(file_known_gone(dir.filePath(path)), gone);
         QVERIFY(!file_known_gone(QString()));
+    }
+
+    // The library's look at its files at start: one check over many paths
+    // gives file_exists() and file_known_gone() their answers, as root and
+    // as a user that closed folders keep out.
+    void filePresence()
+    {
+        QTemporaryDir dir;
+        const QString t = dir.path() + QLatin1Char('/');
+        QVERIFY(TestSupport::giveToUnprivileged(dir.path()));
+        QVERIFY(touch(t + "music/here.mp3") && touch(t + "closed/x.mp3") && touch(t + "noexec/y.mp3"));
+        QVERIFY(QFile::link(t + "music/here.mp3", t + "link-here") && QFile::link(t + "none", t + "broken")
+                && QFile::link(t + "music", t + "musiclink"));
+        using State = FilePresenceCheck::State;
+        struct Case
+        {
+            QString path;
+            State state;     // as a user without privileges
+        };
+        const QVector<Case> cases{
+            {t + "music/here.mp3", State::Present},
+            {t + "music", State::Present},
+            {t + "music/gone.mp3", State::KnownGone},
+            {t + "music/gone2.mp3", State::KnownGone},
+            {t + "unplugged/gone.mp3", State::Unknown},
+            {t + "music/here.mp3/gone.mp3", State::Unknown},
+            {t + "closed/x.mp3", State::Unknown},
+            {t + "closed/gone.mp3", State::Unknown},
+            {t + "noexec/y.mp3", State::Unknown},
+            {t + "link-here", State::Present},
+            {t + "broken", State::Present},
+            {t + "musiclink/here.mp3", State::Present},
+            {t + "musiclink/gone.mp3", State::KnownGone},
+            {t + "music/../music/here.mp3", State::Present},
+            {t + "music/../music/gone.mp3", State::KnownGone},
+            {t + "music//gone.mp3", State::KnownGone},
+            {t + "music/", State::Present},
+            {t + "music/.", State::Present},
+            {QStringLiteral("/"), State::Present},
+            {QStringLiteral("/songvane-gone-at-the-root.mp3"), State::KnownGone},
+            {QString(), State::Unknown},
+        };
+        QCOMPARE(::chmod(QFile::encodeName(t + "closed").constData(), 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(t + "noexec").constData(), 0600), 0);
+        // 0 when every answer is the old functions' (and, unprivileged, the
+        // table's); else the first case that differs, counted from 1.
+        const auto compare = [&cases](bool withTable) {
+            FilePresenceCheck check;
+            for (int round = 0; round < 2; ++round) {
+                for (int i = 0; i < cases.size(); ++i) {
+                    const QString &path = cases.at(i).path;
+                    const State old = file_exists(path)   ? State::Present
+                        : file_known_gone(path)           ? State::KnownGone
+                                                          : State::Unknown;
+                    const State now = check.state(path);
+                    if (now != old || (withTable && now != cases.at(i).state))
+                        return i + 1;
+                }
+            }
+            return 0;
+        };
+        const int asUser = TestSupport::runUnprivileged([&compare] { return compare(true); });
+        const int asRunner = compare(::geteuid() != 0);
+        QCOMPARE(::chmod(QFile::encodeName(t + "closed").constData(), 0700), 0);
+        QCOMPARE(::chmod(QFile::encodeName(t + "noexec").constData(), 0700), 0);
+        QCOMPARE(asUser, 0);
+        QCOMPARE(asRunner, 0);
     }
 
     // A folder's stamp is the file system's own time (the later of its

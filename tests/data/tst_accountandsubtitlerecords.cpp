@@ -143,6 +143,23 @@ private slots:
         QCOMPARE(m_db->getDownloadedSubtitles(8), QVector<QString>{"/Music/other.srt"});
     }
 
+    // Several rows at once: their files row by row in the order asked, each
+    // row's in the order stored, and only their records go.
+    void subtitleRecordsOfSeveralRows()
+    {
+        m_db->insertDownloadedSubtitles(7, QStringLiteral("/7.en.srt"));
+        m_db->insertDownloadedSubtitles(8, QStringLiteral("/8.srt"));
+        m_db->insertDownloadedSubtitles(7, QStringLiteral("/7.fr.srt"));
+        m_db->insertDownloadedSubtitles(9, QStringLiteral("/9.lrc"));
+        QCOMPARE(m_db->getDownloadedSubtitles(QVector<int>{8, 7, 5}),
+                 (QVector<QString>{"/8.srt", "/7.en.srt", "/7.fr.srt"}));
+        QVERIFY(m_db->getDownloadedSubtitles(QVector<int>{}).isEmpty());
+
+        m_db->removeDownloadedSubtitles(QVector<int>{7, 8, 5});
+        QVERIFY(m_db->getDownloadedSubtitles(QVector<int>{7, 8}).isEmpty());
+        QCOMPARE(m_db->getDownloadedSubtitles(9), QVector<QString>{"/9.lrc"});
+    }
+
     void singleRecordUpdateByFileId()
     {
         m_db->insertDownloadedSubtitles(7, QStringLiteral("/a.srt"));

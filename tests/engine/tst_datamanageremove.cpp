@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -374,6 +377,166 @@ private slots:
             QCOMPARE(several.count(), 0);
         }
         QCOMPARE(fake.calls("cancelDownoad").size(), 0);
+    }
+
+    // Emptying a view at once, in one group and in many steps: the same
+    // files, folders, rows, queue entries and subtitle files go, whichever
+    // way the ids are grouped and in whatever order they come.
+    void emptyingAViewInGroups_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<bool>("newestFirst");
+        QTest::newRow("one group") << 1000 << false;
+        QTest::newRow("one group, newest first") << 1000 << true;
+        QTest::newRow("groups of three") << 3 << false;
+        QTest::newRow("groups of three, newest first") << 3 << true;
+        QTest::newRow("one id a group, newest first") << 1 << true;
+    }
+
+    void emptyingAViewInGroups()
+    {
+        QFETCH(int, group);
+        QFETCH(bool, newestFirst);
+        m_model->setItemRemovalSteps(group, 0);
+        QStringList files;
+        for (int i = 0; i < 4; ++i)
+            files << QStringLiteral("playlist/A/%1.mp3").arg(i) << QStringLiteral("playlist/B/%1.mp3").arg(i)
+                  << QStringLiteral("video/%1.mp4").arg(i);
+        QVector<int> ids;
+        for (const QString &file : qAsConst(files)) {
+            ids << finished(file, file.endsWith(QLatin1String("mp4")) ? FILE_VIDEO : FILE_MUSIC);
+            QVERIFY(ids.last() > 0);
+            QVERIFY(writeFile(subtitleOf(ids.last())));
+            Database::Instance()->insertDownloadedSubtitles(ids.last(), subtitleOf(ids.last()));
+            QVERIFY(Playlist::Instance()->addMusic(ids.last(), 1));
+        }
+        // A row removed earlier whose file a later download took, a row
+        // leading out of the save folder, an id without a row.
+        const int old = finished(QStringLiteral("music/taken.mp3"));
+        Database::Instance()->libraryRemoveFile(old);
+        const QString outside = m_dir->filePath(QStringLiteral("outside.mp3"));
+        QVERIFY(writeFile(outside));
+        const int leading = finished(QStringLiteral("../outside.mp3"), FILE_MUSIC, false);
+        ids << old << leading << 987654;
+        // Files the removal has nothing to do with.
+        const int kept = finished(QStringLiteral("playlist/B/kept.mp3"));
+        QVERIFY(Playlist::Instance()->addMusic(kept, 1));
+        QVERIFY(writeFile(subtitleOf(kept)));
+        Database::Instance()->insertDownloadedSubtitles(kept, subtitleOf(kept));
+        if (newestFirst)
+            std::reverse(ids.begin(), ids.end());
+
+        QList<bool> rowsPresentAtSignal;
+        connect(m_model, &DataManage::sRemoveLibraryItems, this, [&](QVector<int> given) {
+            for (int id : given)
+                rowsPresentAtSignal << present(id);
+        });
+        QSignalSpy several(m_model, &DataManage::sRemoveLibraryItems);
+        QSignalSpy dequeued(Playlist::Instance(), &Playlist::sRemoveMusic);
+
+        m_model->removeLibraryItems(ids, false);
+        QCOMPARE(several.count(), 1);
+        QCOMPARE(several.first().first().value<QVector<int>>(), ids);
+        QCOMPARE(rowsPresentAtSignal.count(true), files.size() + 1);
+        QCOMPARE(m_model->libraryItemsWaiting(), qMax(0, ids.size() - group));
+        QTRY_COMPARE(m_model->libraryItemsWaiting(), 0);
+
+        for (const QString &file : qAsConst(files))
+            QVERIFY2(!QFile::exists(m_save + file), qPrintable(file));
+        for (int id : ids) {
+            QVERIFY(!present(id));
+            QVERIFY(Database::Instance()->playlistGetIdsByFileId(id).isEmpty());
+            QVERIFY(Database::Instance()->getDownloadedSubtitles(id).isEmpty());
+            QVERIFY(!QFile::exists(subtitleOf(id)));
+        }
+        QList<int> dequeuedIds;
+        for (const QList<QVariant> &signal : qAsConst(dequeued))
+            dequeuedIds << signal.first().toInt();
+        QCOMPARE(dequeuedIds, ids.toList());
+        QVERIFY(QFile::exists(m_save + QStringLiteral("music/taken.mp3")));
+        QVERIFY(QFile::exists(outside));
+        // The first present row in table order is the first of "playlist/A":
+        // only its folder goes.
+        QVERIFY(!QFileInfo::exists(m_save + QStringLiteral("playlist/A")));
+        QVERIFY(QFileInfo(m_save + QStringLiteral("video")).isDir());
+        QVERIFY(present(kept));
+        QVERIFY(QFile::exists(m_save + QStringLiteral("playlist/B/kept.mp3")));
+        QCOMPARE(Database::Instance()->playlistGetIdsByFileId(kept).size(), 1);
+        QCOMPARE(Database::Instance()->getDownloadedSubtitles(kept), QVector<QString>{subtitleOf(kept)});
+        QVERIFY(QFile::exists(subtitleOf(kept)));
+    }
+
+    // A removal of many records hands the event loop back between its
+    // steps; ids given meanwhile join the end, and each call cleans up the
+    // folder of its own first row.
+    void deleteAllLetsTheEventLoopRun()
+    {
+        m_model->setItemRemovalSteps(2, 0);
+        QVector<int> first;
+        QVector<int> second;
+        for (int i = 0; i < 6; ++i) {
+            first << finished(QStringLiteral("playlist/One/%1.mp3").arg(i));
+            second << finished(QStringLiteral("channel/Two/%1.mp4").arg(i), FILE_VIDEO);
+        }
+        int turnsBetween = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&] {
+            if (m_model->libraryItemsWaiting() > 0)
+                ++turnsBetween;
+        });
+        turn.start(0);
+
+        m_model->removeLibraryItems(first, false);
+        QCOMPARE(m_model->libraryItemsWaiting(), 4);
+        QVERIFY(present(first.last()));
+        QVERIFY(!present(first.first()));
+        // The call takes the next group of the first removal.
+        m_model->removeLibraryItems(second, false);
+        QCOMPARE(m_model->libraryItemsWaiting(), 8);
+        QVERIFY(!present(first.at(3)));
+        QVERIFY(present(second.first()));
+        QTRY_COMPARE(m_model->libraryItemsWaiting(), 0);
+
+        QVERIFY(turnsBetween >= 3);
+        for (int id : first + second)
+            QVERIFY(!present(id));
+        QVERIFY(!QFileInfo::exists(m_save + QStringLiteral("playlist/One")));
+        QVERIFY(!QFileInfo::exists(m_save + QStringLiteral("channel/Two")));
+    }
+
+    // The model ends (the application quits) in the middle of a removal:
+    // every record went whole or stays whole, its row, queue entry,
+    // subtitle record and files together.
+    void quitInTheMiddleOfARemoval()
+    {
+        m_model->setItemRemovalSteps(4, 0);
+        QVector<int> ids;
+        for (int i = 0; i < 30; ++i) {
+            ids << finished(QStringLiteral("music/%1.mp3").arg(i));
+            QVERIFY(writeFile(subtitleOf(ids.last())));
+            Database::Instance()->insertDownloadedSubtitles(ids.last(), subtitleOf(ids.last()));
+            QVERIFY(Playlist::Instance()->addMusic(ids.last(), 1));
+        }
+
+        m_model->removeLibraryItems(ids, false);
+        QCoreApplication::processEvents();
+        QVERIFY(m_model->libraryItemsWaiting() > 0);
+        m_world.stopModel();
+        m_model = m_world.startModel();
+        QCoreApplication::processEvents();
+
+        int removed = 0;
+        for (int i = 0; i < ids.size(); ++i) {
+            const int id = ids.at(i);
+            const bool gone = !present(id);
+            removed += gone;
+            QCOMPARE(Database::Instance()->playlistGetIdsByFileId(id).isEmpty(), gone);
+            QCOMPARE(Database::Instance()->getDownloadedSubtitles(id).isEmpty(), gone);
+            QCOMPARE(QFile::exists(subtitleOf(id)), !gone);
+            QCOMPARE(QFile::exists(m_save + QStringLiteral("music/%1.mp3").arg(i)), !gone);
+        }
+        QVERIFY(removed > 0 && removed < ids.size());
+        QCOMPARE(removed % 4, 0);
     }
 
     // --- the start-up check ----------------------------------------------------
