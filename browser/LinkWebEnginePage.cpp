@@ -58,13 +58,63 @@ const char kTransportScript[] = R"((function () {
     window.qt.webChannelTransport = transport;
 })();)";
 
-QWebEngineScript gateScript(const char *name, const char *source, quint32 worldId, const QString &origin)
+const char kClipboardGuardScriptName[] = "songvane-clipboard-guard";
+
+// In every frame whose document is not of the own origin (%1): a copy or a
+// cut is stopped before the page's own listeners see it and nothing is
+// written, unless the user pressed the copy or cut keys. The engine lets a
+// page copy in answer to any click, whatever the page's clipboard setting
+// says. A listener of its own script world, added before any script of the
+// page runs, comes first. The empty frames a page makes (about:blank) get
+// no script of their own: the frame's load, which the page's insertion of
+// it fires at once, hands them the same listeners.
+const char kClipboardGuardScript[] = R"((function () {
+    var own = %1;
+    var guard = function (view) {
+        try {
+            if (view.location.origin === own || view.songvaneClipboardGuard)
+                return;
+        } catch (e) {
+            return; // another origin: a script of its own guards it
+        }
+        view.songvaneClipboardGuard = true;
+        var byKeys = false;
+        view.addEventListener('keydown', function (event) {
+            var key = String(event.key).toLowerCase();
+            var code = String(event.code);
+            var shortcut = ((event.ctrlKey || event.metaKey)
+                            && (key === 'c' || key === 'x' || code === 'KeyC' || code === 'KeyX' || key === 'insert'))
+                || (event.shiftKey && key === 'delete');
+            if (event.isTrusted && shortcut) {
+                byKeys = true;
+                view.setTimeout(function () { byKeys = false; }, 0);
+            }
+        }, true);
+        var refuse = function (event) {
+            if (byKeys)
+                return;
+            event.stopImmediatePropagation();
+            event.preventDefault();
+        };
+        view.addEventListener('copy', refuse, true);
+        view.addEventListener('cut', refuse, true);
+        view.document.addEventListener('load', function (event) {
+            var frame = event.target;
+            if (frame && frame.contentWindow)
+                guard(frame.contentWindow);
+        }, true);
+    };
+    guard(window);
+})();)";
+
+QWebEngineScript gateScript(const char *name, const char *source, quint32 worldId, const QString &origin,
+                            bool subFrames = false)
 {
     QWebEngineScript script;
     script.setName(QLatin1String(name));
     script.setSourceCode(QString::fromLatin1(source).arg(JsString::singleQuote(origin)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setRunsOnSubFrames(false);
+    script.setRunsOnSubFrames(subFrames);
     script.setWorldId(worldId);
     return script;
 }
@@ -106,6 +156,7 @@ void LinkWebEnginePage::initSettings()
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    updateClipboardGuard();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { updateOwnPageRights(); });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loadedUrl = ok ? url() : QUrl();
@@ -151,6 +202,18 @@ void LinkWebEnginePage::updateChannelGate()
     collection.insert(gateScript(kTransportScriptName, kTransportScript, QWebEngineScript::MainWorld, origin));
 }
 
+void LinkWebEnginePage::updateClipboardGuard()
+{
+    const QString origin = WebBridge::ownPageOrigin();
+    if (m_guardInstalled && origin == m_guardOrigin)
+        return;
+    QWebEngineScriptCollection &collection = scripts();
+    removeScript(collection, kClipboardGuardScriptName);
+    collection.insert(gateScript(kClipboardGuardScriptName, kClipboardGuardScript, kClipboardWorldId, origin, true));
+    m_guardOrigin = origin;
+    m_guardInstalled = true;
+}
+
 bool LinkWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     // A link, a script or a server's redirect may name anything; the page
@@ -162,8 +225,10 @@ bool LinkWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType 
     }
     // The own origin may have changed since the scripts were written (the
     // brand's URL table is replaced at start-up).
-    if (isMainFrame)
+    if (isMainFrame) {
         updateChannelGate();
+        updateClipboardGuard();
+    }
     if (isMainFrame) {
         // A new document takes the clipboard away before it arrives; a
         // step to another fragment of the loaded one keeps the document
@@ -190,19 +255,24 @@ QWebEnginePage *LinkWebEnginePage::createWindow(WebWindowType type)
     if (!bridge)
         return nullptr;
     const bool tab = (type == WebBrowserTab || type == WebBrowserBackgroundTab) && m_pageId != 1024;
-    if (!tab) {
-        m_popups.removeAll(QPointer<QWidget>());
-        if (m_popups.size() >= kMaxOpenPopups) {
-            qWarning() << "[LinkWebEnginePage] refused a pop-up window:" << m_popups.size() << "of the page are open";
-            return nullptr;
-        }
+    // A site's tabs (a link to a new window, a middle click, window.open
+    // from a click) count with its pop-ups; an own page's tabs do not.
+    const bool ownPage = WebBridge::isOwnPageUrl(url());
+    m_popups.removeAll(QPointer<QWidget>());
+    m_siteTabs.removeAll(QPointer<QWebEnginePage>());
+    const int open = m_popups.size() + m_siteTabs.size();
+    if ((!tab || !ownPage) && open >= kMaxOpenPopups) {
+        qWarning() << "[LinkWebEnginePage] refused a new window:" << open << "of the page's are open";
+        return nullptr;
     }
     LinkWebEnginePage *newPage = bridge->newWebPage();
     if (!newPage)
         return nullptr;
-    if (!WebBridge::isOwnPageUrl(url()))
+    if (!ownPage)
         newPage->refuseChannel();
     if (tab) {
+        if (!ownPage)
+            m_siteTabs.append(newPage);
         emit createNewWebPage(newPage);
         return newPage;
     }

@@ -30,10 +30,16 @@ class QWidget;
 // main frame takes the clipboard away until it has loaded; a frame of
 // another origin (any address but an own page's, about:blank and
 // about:srcdoc) takes it away until the main frame shows a new document.
+// The engine lets a script copy in answer to the user's click whatever that
+// setting says: in every frame whose document is not of the own origin, a
+// copy or a cut writes nothing unless the user pressed its keys (a script
+// of its own world stops it before the page sees it).
 // Opening windows without a click (JavascriptCanOpenWindows) follows the
 // same rule: a site's scripts get a tab or a pop-up only in answer to the
 // user's click (the engine refuses the others at once), and a page keeps
-// at most kMaxOpenPopups pop-up windows open.
+// at most kMaxOpenPopups pop-up windows open. The tabs a page opens while
+// it shows a site's document (a link to a new window, a middle click,
+// window.open from a click) count with them.
 //
 // A page shows only what WebBridge::isLoadableAddress allows, and the empty
 // documents about:blank and about:srcdoc: a navigation to anything else (a
@@ -47,8 +53,10 @@ class LinkWebEnginePage : public QWebEnginePage
 public:
     // The script world that holds the channel's transport.
     static constexpr quint32 kChannelWorldId = 64;
-    // The most pop-up windows a page keeps open at once; past it, the
-    // page's requests for another get none.
+    // The script world that keeps a site's copies off the clipboard.
+    static constexpr quint32 kClipboardWorldId = 65;
+    // The most pop-up windows (and, for a site's document, tabs) a page
+    // keeps open at once; past it, the page's requests for another get none.
     static constexpr int kMaxOpenPopups = 4;
 
     // On the default web profile; the web bridge makes its pages so.
@@ -78,8 +86,8 @@ signals:
 protected:
     // A new page of the bridge: a tab (createNewWebPage) for tab requests,
     // otherwise, and for every request of page 1024, a 700 x 580 pop-up
-    // window over the view that shows this page; none (null) for a pop-up
-    // while kMaxOpenPopups of this page's are open.
+    // window over the view that shows this page; none (null) for a pop-up,
+    // or a site's tab, while kMaxOpenPopups of this page's are open.
     QWebEnginePage *createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
@@ -90,11 +98,16 @@ private:
     // (Re)writes the scripts that hand own pages the channel when the own
     // origin has changed since they were written.
     void updateChannelGate();
+    // (Re)writes the script that keeps the copies of documents of other
+    // origins off the clipboard when the own origin has changed.
+    void updateClipboardGuard();
 
     int m_pageId;
     bool m_loadFinished = true;
     QString m_gateOrigin;
     bool m_gateInstalled = false;
+    QString m_guardOrigin;
+    bool m_guardInstalled = false;
     bool m_channelRefused = false;
     // The main frame's document once it has loaded; empty while a new one
     // is on its way.
@@ -104,4 +117,7 @@ private:
     bool m_foreignFrame = false;
     // The pop-up windows this page opened; closed ones are null.
     QList<QPointer<QWidget>> m_popups;
+    // The tabs this page opened while it showed a site's document; closed
+    // ones are null.
+    QList<QPointer<QWebEnginePage>> m_siteTabs;
 };

@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "core/FileHelpers.h"
 #include "core/LinkHelpers.h"
+#include "core/QReplyTimeout.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 
@@ -227,11 +228,10 @@ void Ad::getHttpAdData()
         return;
     m_manager.clearAccessCache();
     m_manager.clearConnectionCache();
-    QNetworkRequest request(url);
-    // A server that accepts and never answers must not end the refreshes:
-    // the abort finishes the reply as an error, which schedules the retry.
-    request.setTransferTimeout(m_requestTimeoutMs);
-    m_manager.get(request);
+    // A server that accepts and never answers, or answers a byte at a time,
+    // must not end the refreshes: the limit counts from the request, and the
+    // abort finishes the reply as an error, which schedules the retry.
+    new QReplyTimeout(m_manager.get(QNetworkRequest(url)), m_requestTimeoutMs);
 }
 
 void Ad::handleError()

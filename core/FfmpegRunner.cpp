@@ -1,14 +1,15 @@
 #include "core/FfmpegRunner.h"
 
+#include "core/FileHelpers.h"
 #include "core/OutsidePicture.h"
 #include "core/ToolPath.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QObject>
 #include <QTimer>
 
@@ -104,9 +105,12 @@ QString jpeg_cover(const QString &picture, const QString &namedAs, bool *isPictu
         return picture;
     const QString cover = picture + QStringLiteral(".jpg");
     // Written whole or not at all: another write of the same cover may be
-    // reading it meanwhile.
-    QSaveFile file(cover);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 100) || !file.commit()) {
+    // reading it meanwhile. A link at the cover's name is replaced, never
+    // written through.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG", 100)
+        || !save_cache_file_atomically(cover, jpeg)) {
         qDebug().noquote() << "[id3] cover cannot be saved as JPEG:" << cover;
         return QString();
     }

@@ -476,60 +476,6 @@ bool make_tree_private(const QString &folder)
     return all;
 }
 
-bool move_file_checked(const QString &source, const QString &target, QString *error)
-{
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.isFile())
-        return fail(QStringLiteral("no file at %1").arg(source));
-    if (QFileInfo::exists(target))
-        return fail(QStringLiteral("%1 exists already").arg(target));
-    if (QFile::rename(source, target))
-        return true;
-
-    // Another file system: copy whole, check, and only then let go of the
-    // source.
-    constexpr qint64 kCopyChunk = 1024 * 1024;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
-    const qint64 size = in.size();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    qint64 copied = 0;
-    bool ok = true;
-    while (ok && copied < size) {
-        const QByteArray chunk = in.read(kCopyChunk);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        copied += chunk.size();
-    }
-    // commit() overlooks a failure of the last buffered write; flush() does
-    // not. A target that appeared meanwhile is not overwritten.
-    ok = ok && copied == size && in.atEnd() && out.flush() && !QFileInfo::exists(target);
-    if (!ok) {
-        out.cancelWriting();
-        out.commit();
-        return fail(QStringLiteral("copying %1 to %2 failed: %3 %4")
-                        .arg(source, target, out.errorString(), in.errorString()));
-    }
-    if (!out.commit())
-        return fail(out.errorString());
-    if (QFileInfo(target).size() != size) {
-        QFile::remove(target);
-        return fail(QStringLiteral("%1 is not whole after the copy").arg(target));
-    }
-    in.close();
-    if (!QFile::remove(source))
-        qWarning().noquote() << "[move_file_checked] the copy is whole, but" << source
-                             << "could not be removed";
-    return true;
-}
-
 namespace {
 
 QString systemError()
@@ -684,8 +630,11 @@ bool mayWrite(const QString &path, QString *error)
 // it) has besides its content: its owner and group where we may set them,
 // its extended attributes and its permission bits; flushes it to the disk;
 // and puts it in the place of `real` in one rename, unless `real` is no
-// longer the file `original` describes. `original` is null for a new file.
-bool commitWorkingCopy(WorkingFile &working, const QString &real, const struct stat *original, QString *error)
+// longer the file `original` describes. `original` is null for a new file;
+// `link` (as lstat saw it) is a symbolic link at `real` that the new file
+// replaces, the link itself and never what it names.
+bool commitWorkingCopy(WorkingFile &working, const QString &real, const struct stat *original, QString *error,
+                       const struct stat *link = nullptr)
 {
     const int fd = working.handle();
     if (original) {
@@ -714,7 +663,8 @@ bool commitWorkingCopy(WorkingFile &working, const QString &real, const struct s
             *error = QStringLiteral("%1 changed while it was being written; it is left as it is now").arg(real);
             return false;
         }
-    } else if (::lstat(realName.constData(), &now) == 0) {
+    } else if (::lstat(realName.constData(), &now) == 0
+               && !(link && S_ISLNK(now.st_mode) && now.st_dev == link->st_dev && now.st_ino == link->st_ino)) {
         *error = QStringLiteral("%1 was made by another program meanwhile; it is left as it is").arg(real);
         return false;
     }
@@ -794,6 +744,39 @@ bool writeSpliced(QFile &in, int out, qint64 size, const QVector<FileSplice> &sp
     return true;
 }
 
+// Whether anything has the name: a file, a folder, or a symbolic link,
+// also one that leads nowhere.
+bool nameTaken(const QByteArray &name)
+{
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0 || errno != ENOENT;
+}
+
+// Renames `from` to `to` unless something has that name (a link that leads
+// nowhere included); errno tells why not.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A second name for the file cannot take a name that is taken.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno == EEXIST || errno == EXDEV)
+        return false;
+    // A file system without links (FAT): look, then rename.
+    if (nameTaken(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
 // The file a write to `path` replaces: the file a link there names (which
 // must exist), else `path` itself. Empty when a link leads nowhere.
 QString writtenFile(const QString &path)
@@ -803,6 +786,82 @@ QString writtenFile(const QString &path)
 }
 
 } // namespace
+
+bool remove_link_at(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    if (::unlink(name.constData()) != 0) {
+        qWarning().noquote() << "[files] cannot remove the link" << path << systemError();
+        return false;
+    }
+    qWarning().noquote() << "[files] a link stood in for" << path << "; it was removed";
+    return true;
+}
+
+bool move_file_checked(const QString &source, const QString &target, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isFile())
+        return fail(QStringLiteral("no file at %1").arg(source));
+    // Whatever has the name stays, a symbolic link that leads nowhere too:
+    // the move would fill the file it names, wherever that is.
+    const QByteArray to = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    if (nameTaken(to))
+        return fail(QStringLiteral("%1 exists already").arg(target));
+    if (renameNoReplace(QFile::encodeName(sourceInfo.absoluteFilePath()), to))
+        return true;
+    if (errno != EXDEV)
+        return fail(QStringLiteral("cannot move %1 to %2: %3").arg(source, target, systemError()));
+
+    // Another file system: copy whole into a working file beside the target
+    // (made new, never through a link), check, put it in place under the
+    // name only while nothing has taken it, and only then let go of the
+    // source.
+    constexpr qint64 kCopyChunk = 1024 * 1024;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    const qint64 size = in.size();
+    QString reason;
+    WorkingFile working(QFileInfo(target).absoluteFilePath());
+    if (!working.create(0666, &reason))
+        return fail(reason);
+    QFile out;
+    if (!out.open(working.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return fail(out.errorString());
+    qint64 copied = 0;
+    bool ok = true;
+    while (ok && copied < size) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        copied += chunk.size();
+    }
+    // flush() reports a failure of the last buffered write (a full disk).
+    ok = ok && copied == size && in.atEnd() && out.flush() && ::fsync(working.handle()) == 0;
+    out.close();
+    if (!ok)
+        return fail(QStringLiteral("copying %1 to %2 failed: %3 %4")
+                        .arg(source, target, out.errorString(), in.errorString()));
+    struct stat copy {};
+    if (::fstat(working.handle(), &copy) != 0 || copy.st_size != size)
+        return fail(QStringLiteral("%1 is not whole after the copy").arg(target));
+    if (!renameNoReplace(QFile::encodeName(working.fileName()), to))
+        return fail(QStringLiteral("cannot put the copy of %1 in place of %2: %3").arg(source, target, systemError()));
+    working.keep();
+    in.close();
+    if (!QFile::remove(source))
+        qWarning().noquote() << "[move_file_checked] the copy is whole, but" << source
+                             << "could not be removed";
+    return true;
+}
 
 bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
                           QString *error, const FileSplicer &splicer)
@@ -879,16 +938,18 @@ bool save_file_atomically(const QString &path, const QByteArray &content, QStrin
             *error = why.isEmpty() ? reason : why;
         return false;
     };
-    const QString real = writtenFile(path);
-    if (real.isEmpty())
-        return fail(QStringLiteral("the link %1 leads nowhere").arg(path));
-    const QFileInfo realInfo(real);
-    if (realInfo.exists() && !realInfo.isFile())
-        return fail(QStringLiteral("%1 is not a file").arg(real));
-    remove_stale_working_files(realInfo.absolutePath());
-
+    // The path itself, never where a link at it leads: a link planted
+    // under the name of a file we keep would have us write anywhere. The
+    // new file takes the link's place; what the link names stays as it is.
+    const QString real = QFileInfo(path).absoluteFilePath();
     struct stat before {};
-    const bool existed = ::stat(QFile::encodeName(real).constData(), &before) == 0;
+    const bool present = ::lstat(QFile::encodeName(real).constData(), &before) == 0;
+    const bool link = present && S_ISLNK(before.st_mode);
+    const bool existed = present && !link;
+    if (existed && !S_ISREG(before.st_mode))
+        return fail(QStringLiteral("%1 is not a file").arg(real));
+    remove_stale_working_files(QFileInfo(real).absolutePath());
+
     if (existed && !mayWrite(real, &reason))
         return fail();
     // A new file gets the permissions the user's umask leaves of 0666.
@@ -897,7 +958,8 @@ bool save_file_atomically(const QString &path, const QByteArray &content, QStrin
         return fail();
     if (!writeAll(working.handle(), content.constData(), content.size(), &reason))
         return fail(QStringLiteral("cannot write %1: %2").arg(real, reason));
-    return commitWorkingCopy(working, real, existed ? &before : nullptr, &reason) || fail();
+    return commitWorkingCopy(working, real, existed ? &before : nullptr, &reason, link ? &before : nullptr)
+        || fail();
 }
 
 bool replace_file_with(const QString &newFile, const QString &target, QString *error)

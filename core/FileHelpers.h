@@ -59,7 +59,8 @@ QString md5(const QString &text);
 // Writes `content` to `path` as a whole or not at all: a working file beside
 // it (core/WorkingFile), flushed to the disk, renamed over the old one, which
 // gives it its permissions, owner (where we may set it) and extended
-// attributes. A link at `path` is followed: the file it names is replaced.
+// attributes. A symbolic link at `path` is never followed: the new file takes
+// the link's place, and the file the link names is left as it is.
 // Every file the application writes for itself goes through here. False,
 // with the reason in *error when given, if anything failed, or when the old
 // file is one its user may not write; the old file is then unchanged.
@@ -183,7 +184,14 @@ bool dir_exists(const QString &path);
 bool mkpath_dir(QString path);
 // Creates the path (with its parents) when nothing exists there; returns it.
 QString check_and_makedir(const QString &path);
-// Moves the file `source` to `target`, where nothing may exist yet. A rename
+// Removes a symbolic link at `path`, never what it names; true when there
+// was one. For the files of ours that are opened and written in place (the
+// database and its logs): one that a link stands in for is made anew rather
+// than written through the link.
+bool remove_link_at(const QString &path);
+// Moves the file `source` to `target`, where nothing may exist yet (a
+// symbolic link counts, also one that leads nowhere: nothing is written
+// through it). A rename
 // when both lie on one file system; otherwise (another file system, where a
 // rename always fails) the content is copied into a temporary file beside
 // `target`, flushed to the disk, its size compared with the source's, then

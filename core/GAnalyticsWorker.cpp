@@ -155,15 +155,16 @@ void GAnalyticsWorker::postMessage()
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setUrl(QUrl(Endpoints::origin(Endpoints::Analytics)
                         + QStringLiteral("/mp/collect?measurement_id=%1&api_secret=%2").arg(m_measurementId, m_apiSecret)));
-    // A collector that never answers must count as a failure, or the timer
-    // (stopped while the post is out) would never run again.
-    request.setTransferTimeout(m_postTimeoutMs);
 
     if (!networkManager)
         networkManager = new CappedNetworkAccessManager(this);
     QNetworkReply *reply = networkManager->post(request, body);
     m_replyInFlight = reply;
     connect(reply, &QNetworkReply::finished, this, &GAnalyticsWorker::postMessageFinished);
+    // A collector that never answers, or answers a byte at a time, must
+    // count as a failure, or the timer (stopped while the post is out) would
+    // never run again. The limit counts from the post, whatever arrives.
+    new QReplyTimeout(reply, m_postTimeoutMs);
     // A reply destroyed before it finished (its manager went away) is a failed post.
     connect(reply, &QObject::destroyed, this, [this](QObject *gone) {
         if (gone == m_replyInFlight) {
@@ -183,8 +184,9 @@ void GAnalyticsWorker::postMessageFinished()
         return;
     m_replyInFlight = nullptr;
 
+    // A post cut off at its limit after the status line came is no success.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 200 && status < 300) {
+    if (status >= 200 && status < 300 && reply->error() == QNetworkReply::NoError) {
         {
             QMutexLocker locker(&m_mutex);
             if (!m_messageQueue.isEmpty())

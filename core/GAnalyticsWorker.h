@@ -56,7 +56,7 @@ public:
     void logMessage(GAnalytics::LogLevel level, const QString &message);
 
     // Test seams: the clock that stamps and ages events, and the time a post
-    // may stay without progress before it counts as failed.
+    // may take, from its start, before it is aborted and counts as failed.
     void setClock(std::function<QDateTime()> clock);
     void setPostTimeout(int milliseconds) { m_postTimeoutMs = milliseconds; }
     // Test seam: the time limit of the start-up cookie request (which the

@@ -4,6 +4,7 @@
 #include "core/Endpoints.h"
 #include "core/FileHelpers.h"
 #include "core/LinkTranslatorManage.h"
+#include "core/QReplyTimeout.h"
 #include "core/StoragePath.h"
 #include "platform/LoginItem.h"
 
@@ -21,6 +22,7 @@
 #include <QOperatingSystemVersion>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStorageInfo>
@@ -325,15 +327,18 @@ void requestCityInfo(QObject *context, std::function<void(const QString &city, c
     // The manager is the context's child: when the context goes (the
     // application object at exit), the manager goes and aborts the request.
     auto *manager = new CappedNetworkAccessManager(context);
-    QNetworkRequest request(cityInfoUrl());
-    request.setTransferTimeout(cityLookupTimeoutMs);
-    QNetworkReply *reply = manager->get(request);
+    QNetworkReply *reply = manager->get(QNetworkRequest(cityInfoUrl()));
+    // The limit counts from the request: a server that sends a byte now and
+    // then must not hold it (and the manager) for the run.
+    new QReplyTimeout(reply, cityLookupTimeoutMs);
     // A quit ends the request while the application object still exists:
     // the network thread lets go of the transfer before the process ends,
     // however long the application object itself lives on.
     if (QCoreApplication *application = QCoreApplication::instance()) {
-        QObject::connect(application, &QCoreApplication::aboutToQuit, manager, [manager, reply] {
-            reply->abort();
+        QObject::connect(application, &QCoreApplication::aboutToQuit, manager,
+                         [manager, reply = QPointer<QNetworkReply>(reply)] {
+            if (reply)
+                reply->abort();
             delete manager;
         });
     }

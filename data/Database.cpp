@@ -447,6 +447,10 @@ void Database::init(QString path)
     m_path = path;
     m_journal = s_journal;
     m_seed = int(m_clock());
+    // The file and its logs are written in place: a link under one of their
+    // names would have them written wherever it leads.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        remove_link_at(path + QLatin1String(suffix));
     const bool existed = QFileInfo::exists(path);
     QDir().mkpath(QFileInfo(path).path());
 

@@ -263,11 +263,7 @@ bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew)
     const QByteArray content = QByteArrayLiteral("\xEF\xBB\xBF") + lyricFileText(lyricPath).toUtf8();
     // A link in the lyric file's place may lead anywhere (out of the music
     // folder): the lyric file takes the place of the link, never of what it
-    // names.
-    if (before.isSymLink() && !QFile::remove(lyricPath)) {
-        qDebug() << "[id3] cannot replace the link in the place of the lyric file:" << lyricPath;
-        return false;
-    }
+    // names (save_file_atomically never writes through a link).
     QString error;
     if (!save_file_atomically(lyricPath, content, &error)) {
         qDebug().noquote() << "[id3] cannot write the lyric file:" << lyricPath << error;

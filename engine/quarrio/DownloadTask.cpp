@@ -453,7 +453,14 @@ size_t DownloadTask::onWrite(char *data, size_t size, size_t count, void *user)
 DownloadTask::Step DownloadTask::transferPart(size_t index, const HttpSettings &settings, Outcome *outcome)
 {
     const Part &part = m_parts[index];
-    const int fd = ::open(part.side.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a symbolic link at the side file's name: the download
+    // would fill the file it names, wherever that is. Such a link is no part
+    // of ours; it goes, and the download starts afresh in a file of its own.
+    int fd = ::open(part.side.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == ELOOP && ::unlink(part.side.c_str()) == 0) {
+        Files::remove(part.side + ".info");
+        fd = ::open(part.side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    }
     if (fd < 0) {
         *outcome = fail(CURLE_WRITE_ERROR);
         return Step::Stop;

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quarrio {
 
 std::string FfmpegRunner::executable()
@@ -51,6 +54,12 @@ bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeco
     const std::string program = executable();
     if (program.empty())
         return false;
+    // The output, the last argument, is a scratch file of ours beside a
+    // target: a symbolic link under its name is none of ours, and ffmpeg
+    // would write through it to wherever it leads. The link goes first.
+    struct stat output {};
+    if (!args.empty() && ::lstat(args.back().c_str(), &output) == 0 && S_ISLNK(output.st_mode))
+        ::unlink(args.back().c_str());
 
     Subprocess::Options options;
     options.program = program;

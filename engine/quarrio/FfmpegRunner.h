@@ -28,7 +28,9 @@ public:
     // files; overwrite, quiet and progress options are added). When the
     // length of the input is known, onProgress receives 0..100 as the output
     // grows. shouldAbort is asked about every 100 ms; a true answer kills
-    // the process. True when ffmpeg finished with exit code 0.
+    // the process. True when ffmpeg finished with exit code 0. The last
+    // argument is the output file; a symbolic link at its name is removed
+    // first, so nothing is written through one.
     static bool run(const std::vector<std::string> &args, double durationSeconds,
                     const std::function<void(int)> &onProgress,
                     const std::function<bool()> &shouldAbort);

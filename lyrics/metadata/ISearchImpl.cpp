@@ -2,6 +2,7 @@
 
 #include "core/CappedNetworkAccessManager.h"
 #include "core/Endpoints.h"
+#include "core/FileHelpers.h"
 #include "core/GAnalytics.h"
 #include "core/QReplyTimeout.h"
 #include "core/StoragePath.h"
@@ -184,10 +185,9 @@ void ISearchImpl::onCoverReply(QNetworkReply *reply, const QString &url, const Q
         m_info.result = ResultCoverFailed;
         m_info.state = StateFailed;
     } else {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(reply->readAll());
-            file.close();
+        // Whole or not at all, and a link at the cover's name is replaced,
+        // never written through.
+        if (save_cache_file_atomically(path, reply->readAll())) {
             m_info.result = ResultTagsFound;
             m_info.state = StateMatched;
             m_info.localCover = path;

@@ -53,12 +53,13 @@ document.addEventListener('drop', function () { window.drops++; });
 const QByteArray kCopyHostPage = R"(<!DOCTYPE html><html><body style="margin: 0">
 <button id="copy" style="width: 300px; height: 120px">copy</button>
 <script>
-window.frameReady = false; window.frameReport = null;
+window.frameReady = false; window.frameReport = null; window.clicks = 0;
 window.addEventListener('message', function (event) {
     if (event.data === 'ready') window.frameReady = true;
     else window.frameReport = event.data;
 });
 document.getElementById('copy').addEventListener('click', function () {
+    window.clicks++;
     var field = document.createElement('textarea');
     field.value = 'copied by a click'; document.body.appendChild(field); field.select();
     document.execCommand('copy');
@@ -66,6 +67,36 @@ document.getElementById('copy').addEventListener('click', function () {
 window.addFrame = function (url) {
     var frame = document.createElement('iframe'); frame.src = url; document.body.appendChild(frame);
 };
+</script></body></html>)";
+
+// A site's pages that copy when clicked by other roads: inside an empty
+// frame of their own making, and after writing their document anew.
+const QByteArray kBlankFrameCopyPage = R"(<!DOCTYPE html><html><body style="margin: 0">
+<button id="copy" style="width: 300px; height: 120px">copy</button>
+<script>
+window.clicks = 0;
+var frame = document.createElement('iframe'); document.body.appendChild(frame);
+document.getElementById('copy').addEventListener('click', function () {
+    window.clicks++;
+    var inner = frame.contentDocument;
+    var field = inner.createElement('textarea');
+    field.value = 'copied by a click'; inner.body.appendChild(field); field.select();
+    inner.execCommand('copy');
+});
+</script></body></html>)";
+const QByteArray kRewriteCopyPage = R"(<!DOCTYPE html><html><body style="margin: 0">
+<button id="copy" style="width: 300px; height: 120px">copy</button>
+<script>
+window.clicks = 0;
+document.getElementById('copy').addEventListener('click', function () {
+    window.clicks++;
+    document.open();
+    var field = document.createElement('textarea');
+    document.appendChild(field);
+    field.value = 'copied by a click'; field.select();
+    document.execCommand('copy');
+    window.clicks++;
+});
 </script></body></html>)";
 
 // A frame that copies the text it is sent, without any action of the user,
@@ -155,6 +186,9 @@ private slots:
         m_server.route("GET", "/empty500", HttpResponse::text(500, QByteArray()));
         m_server.route("GET", "/copy-host.html", HttpResponse::text(200, kCopyHostPage, "text/html; charset=utf-8"));
         m_server.route("GET", "/copy-frame.html", HttpResponse::text(200, kCopyFramePage, "text/html; charset=utf-8"));
+        m_server.route("GET", "/copy-blank-frame.html",
+                       HttpResponse::text(200, kBlankFrameCopyPage, "text/html; charset=utf-8"));
+        m_server.route("GET", "/copy-rewrite.html", HttpResponse::text(200, kRewriteCopyPage, "text/html; charset=utf-8"));
         m_server.route("GET", "/set-cookie",
                        HttpResponse::text(200, kPlainPage, "text/html; charset=utf-8")
                            .withHeader("Set-Cookie", "SID=from-the-site; Path=/; Max-Age=3600"));
@@ -486,6 +520,61 @@ private slots:
         QVERIFY(load(&view, pageId, m_own + "/copy-host.html?again"));
         QVERIFY(copiesSoon(view.page(), QStringLiteral("own copy again")));
         QTRY_COMPARE(clipboard->text(), QStringLiteral("own copy again"));
+        bridge()->closePage(pageId);
+    }
+
+    // A site's page copies nothing even from the user's click (a click
+    // would let the engine's copy command through whatever the page's
+    // setting says); the own page's copy on a click goes on working.
+    // The user's copy keys still copy what the user selected on a site.
+    void siteCopiesNothingOnAClick_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("site, click") << "/copy-host.html" << false << false;
+        QTest::newRow("site, click, in a frame of its own") << "/copy-blank-frame.html" << false << false;
+        QTest::newRow("site, click, document written anew") << "/copy-rewrite.html" << false << false;
+        QTest::newRow("own page, click") << "/copy-host.html" << true << false;
+        QTest::newRow("site, the user's copy keys") << "/copy-host.html" << false << true;
+    }
+    void siteCopiesNothingOnAClick()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, own);
+        QFETCH(bool, keys);
+        LinkWebView view(nullptr);
+        QVERIFY(shown(view));
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const int pageId = bridge()->newWebSiteViewPage(true);
+        QVERIFY(load(&view, pageId, own ? m_own + path : site("external.test", path)));
+        clipboard->setText(QStringLiteral("before"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("before"));
+
+        if (keys) {
+            QVERIFY(evaluate(view.page(), QStringLiteral("(function () {"
+                                                         " var field = document.createElement('textarea');"
+                                                         " field.value = 'selected by the user';"
+                                                         " document.body.appendChild(field); field.focus(); field.select();"
+                                                         " return true; })()"))
+                        .toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(view.focusProxy(), 30000);
+            view.focusProxy()->setFocus();
+            QTest::keyClick(view.focusProxy(), Qt::Key_C, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QStringLiteral("selected by the user"), 30000);
+        } else if (own) {
+            QVERIFY(clickCounted(&view, view.page(), QPoint(100, 50)));
+            QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QStringLiteral("copied by a click"), 30000);
+        } else {
+            QVERIFY(clickCounted(&view, view.page(), QPoint(100, 50)));
+            QTest::qWait(500);
+            // Still open: document.open() takes every listener off the
+            // window and the document, the guard's too, and a document
+            // element made through the DOM (not by the parser) brings no
+            // script back before the copy in the same handler.
+            QEXPECT_FAIL("site, click, document written anew", "a page that rewrites its document copies", Continue);
+            QCOMPARE(clipboard->text(), QStringLiteral("before"));
+        }
         bridge()->closePage(pageId);
     }
 

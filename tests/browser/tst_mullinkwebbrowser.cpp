@@ -84,6 +84,19 @@ window.addEventListener('load', function () {
 });
 </script></body></html>)html";
 
+// A page of a site with a link to a new window, a plain link (for a middle
+// click) and a block that opens a pop-up when clicked; every click of any
+// button is counted.
+const char kBlankLinksPage[] = R"html(<!DOCTYPE html><html><head><title>links</title></head>
+<body style="margin:0"><script>window.clicks = 0;
+document.addEventListener('click', function () { window.clicks++; }, true);
+document.addEventListener('auxclick', function () { window.clicks++; }, true);</script>
+<a id="blank" href="/second.html?blank" target="_blank"
+style="display:block;height:150px;background:#abc">new window</a>
+<a id="plain" href="/third.html?plain" style="display:block;height:150px;background:#cba">plain</a>
+<div id="popup" onclick="window.open('/page.html?popup', '', 'width=300,height=200')"
+style="height:150px;background:#bca">pop-up</div></body></html>)html";
+
 // A page of a site that opens a tab when clicked.
 const char kTabOnClickPage[] = R"html(<!DOCTYPE html><html><head><title>tab</title></head>
 <body style="margin:0"><div id="d" onclick="window.clicks++; window.open('/second.html')"
@@ -176,6 +189,7 @@ private slots:
         m_server.route("GET", "/schemes.html", HttpResponse::text(200, kSchemePage, html));
         m_server.route("GET", "/windows.html", HttpResponse::text(200, kWindowsPage, html));
         m_server.route("GET", "/tab-on-click.html", HttpResponse::text(200, kTabOnClickPage, html));
+        m_server.route("GET", "/blank-links.html", HttpResponse::text(200, kBlankLinksPage, html));
         m_server.route("GET", "/copy.html",
                        HttpResponse::text(200, QByteArray(kCopyPage).replace("%1", "copied text"), html));
         m_server.routePrefix("GET", "/", [](const HttpRequest &) {
@@ -538,6 +552,65 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(popups().size(), bound, 30000);
         QCOMPARE(newTabs.size(), 0);
         QCOMPARE(browser->tabCount(), tabs);
+        qDeleteAll(popups());
+    }
+
+    // The windows a site's page opens from clicks count together against
+    // the one bound, whatever kind they are: tabs from a link to a new
+    // window or from a middle click, and pop-ups. Past it nothing opens;
+    // closing one makes room again.
+    void sitePageWindowsOfEveryKindShareTheBound()
+    {
+        Browser browser;
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        LinkWebView *view = browser->sharedView();
+        auto popups = [view] { return view->findChildren<QMainWindow *>(); };
+        QSignalSpy newTabs(bridge(), &WebBridge::createNewWebPage);
+        browser->loadUrl(external("/blank-links.html"), false);
+        LinkWebBrowser *site = browser->currentWebWd();
+        QVERIFY(loaded(site, "/blank-links.html"));
+        LinkWebEnginePage *page = pageOf(site);
+        const QPoint blankLink(100, 75);
+        const QPoint plainLink(100, 225);
+        const QPoint popupBlock(100, 375);
+        const int tabs = browser->tabCount();
+        // Each click on the site's page, the page shown again afterwards.
+        const auto clickOnSite = [&](const QPoint &at, Qt::MouseButton button) {
+            browser->tabWidget()->setCurrentTabWd(site);
+            return QTest::qWaitFor([&] { return bridge()->currentPage(view) == site->pageId(); }, 30000)
+                && clickCounted(view, page, at, QStringLiteral("window.clicks"), button);
+        };
+
+        QVERIFY(clickOnSite(blankLink, Qt::LeftButton));
+        QTRY_COMPARE_WITH_TIMEOUT(newTabs.size(), 1, 30000);
+        QVERIFY(clickOnSite(plainLink, Qt::MiddleButton));
+        QTRY_COMPARE_WITH_TIMEOUT(newTabs.size(), 2, 30000);
+        QVERIFY(clickOnSite(blankLink, Qt::LeftButton));
+        QTRY_COMPARE_WITH_TIMEOUT(newTabs.size(), 3, 30000);
+        QVERIFY(clickOnSite(popupBlock, Qt::LeftButton));
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 30000);
+        QCOMPARE(browser->tabCount(), tabs + 3);
+
+        // At the bound no kind opens a window; the middle-clicked link opens
+        // where it is, as a plain click would.
+        QVERIFY(clickOnSite(blankLink, Qt::LeftButton));
+        QVERIFY(clickOnSite(popupBlock, Qt::LeftButton));
+        QVERIFY(clickOnSite(plainLink, Qt::MiddleButton));
+        QVERIFY(loaded(site, "/third.html"));
+        QCOMPARE(newTabs.size(), 3);
+        QCOMPARE(browser->tabCount(), tabs + 3);
+        QCOMPARE(popups().size(), 1);
+
+        // A closed tab makes room for the next window.
+        page->load(QUrl(external("/blank-links.html")));
+        QVERIFY(loaded(site, "/blank-links.html"));
+        const int closedPage = browser.tab(browser->tabCount() - 1)->pageId();
+        QVERIFY(closedPage != site->pageId());
+        emit browser.button(browser->tabCount() - 1)->close();
+        QCOMPARE(browser->tabCount(), tabs + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!bridge()->pageIds().contains(closedPage), 30000);
+        QVERIFY(clickOnSite(blankLink, Qt::LeftButton));
+        QTRY_COMPARE_WITH_TIMEOUT(newTabs.size(), 4, 30000);
         qDeleteAll(popups());
     }
 

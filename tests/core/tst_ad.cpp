@@ -680,6 +680,9 @@ private slots:
         HttpResponse silent;
         silent.neverAnswer = true;
         QTest::newRow("never answers") << silent << true;
+        // One that sends a byte every 100 ms: the limit counts from the
+        // request, not from the last byte.
+        QTest::newRow("trickles") << HttpResponse::trickle() << true;
     }
 
     void fetchOutcome()

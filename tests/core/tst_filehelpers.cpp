@@ -688,6 +688,93 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("state.txt")});
     }
 
+    // A symbolic link planted under the name of a file we keep or cache,
+    // leading out of the folder: the written file takes the link's place,
+    // and what the link names (an existing file, or nothing) stays as it is.
+    void savingNeverWritesThroughALink_data()
+    {
+        QTest::addColumn<bool>("cache");
+        QTest::addColumn<bool>("leadsToAFile");
+        QTest::newRow("kept file, link to a file") << false << true;
+        QTest::newRow("kept file, link leading nowhere") << false << false;
+        QTest::newRow("cache file, link to a file") << true << true;
+        QTest::newRow("cache file, link leading nowhere") << true << false;
+    }
+    void savingNeverWritesThroughALink()
+    {
+        QFETCH(bool, cache);
+        QFETCH(bool, leadsToAFile);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("outside"))));
+        const QString outside = dir.filePath(QStringLiteral("outside/precious.txt"));
+        if (leadsToAFile)
+            QVERIFY(writeWholeFile(outside, "the user's own file"));
+        const QString path = dir.filePath(QStringLiteral("data/state.txt"));
+        QVERIFY(QFile::link(outside, path));
+
+        QString error;
+        QVERIFY2(cache ? save_cache_file_atomically(path, "ours", &error) : save_file_atomically(path, "ours", &error),
+                 qPrintable(error));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(readWholeFile(path), QByteArray("ours"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("state.txt")});
+        if (leadsToAFile)
+            QCOMPARE(readWholeFile(outside), QByteArray("the user's own file"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("outside"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 leadsToAFile ? QStringList{QStringLiteral("precious.txt")} : QStringList());
+    }
+
+    // A move into a folder where a symbolic link has the target's name, one
+    // that leads nowhere too: refused, nothing is written where it leads,
+    // and the source stays.
+    void checkedMoveNeverWritesThroughALink_data()
+    {
+        QTest::addColumn<QString>("targetFolder"); // "" for the source's folder
+        QTest::addColumn<bool>("leadsToAFile");
+        QTest::newRow("same file system, link leading nowhere") << "" << false;
+        QTest::newRow("same file system, link to a file") << "" << true;
+        QTest::newRow("another file system, link leading nowhere") << "/dev/shm" << false;
+    }
+    void checkedMoveNeverWritesThroughALink()
+    {
+        QFETCH(QString, targetFolder);
+        QFETCH(bool, leadsToAFile);
+        QTemporaryDir dir;
+        std::unique_ptr<QTemporaryDir> other;
+        QString folder = dir.path();
+        if (!targetFolder.isEmpty()) {
+            other = std::make_unique<QTemporaryDir>(targetFolder + "/songvane-test-XXXXXX");
+            if (!other->isValid())
+                QSKIP("needs a second file system");
+            folder = other->path();
+        }
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("outside"))));
+        const QString outside = dir.filePath(QStringLiteral("outside/precious.bin"));
+        if (leadsToAFile)
+            QVERIFY(writeWholeFile(outside, "the user's own file"));
+        const QString source = dir.filePath(QStringLiteral("source.bin"));
+        QVERIFY(writeWholeFile(source, "downloaded"));
+        const QString target = folder + QStringLiteral("/target.bin");
+        QVERIFY(QFile::link(outside, target));
+
+        QString error;
+        QVERIFY(!move_file_checked(source, target, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readWholeFile(source), QByteArray("downloaded"));
+        QVERIFY(QFileInfo(target).isSymLink());
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("outside"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 leadsToAFile ? QStringList{QStringLiteral("precious.bin")} : QStringList());
+        if (leadsToAFile)
+            QCOMPARE(readWholeFile(outside), QByteArray("the user's own file"));
+        // Nothing half-copied beside the target.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 folder == dir.path()
+                     ? (QStringList{QStringLiteral("outside"), QStringLiteral("source.bin"), QStringLiteral("target.bin")})
+                     : QStringList{QStringLiteral("target.bin")});
+    }
+
     // A user's file changed through a working copy beside it: the edit
     // works on the copy, the file takes the result in one rename with its
     // permissions, and any failure leaves the file as it was with nothing

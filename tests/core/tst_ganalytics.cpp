@@ -14,6 +14,8 @@
 #include <atomic>
 #include <memory>
 
+Q_DECLARE_METATYPE(HttpResponse)
+
 namespace {
 
 const QString kCollect = QStringLiteral("/analytics/mp/collect");
@@ -211,22 +213,27 @@ private slots:
 
     void failedPostIsRetriedAtTheNextTick_data()
     {
-        QTest::addColumn<bool>("neverAnswer");
-        QTest::newRow("server error") << false;
-        QTest::newRow("collector never answers") << true;
+        QTest::addColumn<HttpResponse>("firstAnswer");
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("server error") << HttpResponse::text(500, QByteArray()) << false;
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        QTest::newRow("collector never answers") << silent << true;
+        // A 200 whose body comes a byte every 100 ms: cut off at the limit,
+        // it is no success.
+        QTest::newRow("collector trickles") << HttpResponse::trickle() << true;
     }
     void failedPostIsRetriedAtTheNextTick()
     {
-        QFETCH(bool, neverAnswer);
+        QFETCH(HttpResponse, firstAnswer);
+        QFETCH(bool, timesOut);
         std::atomic<int> calls{0};
-        m_server->route("POST", kCollect, [&calls, neverAnswer](const HttpRequest &) {
-            HttpResponse response = HttpResponse::text(++calls == 1 ? 500 : 204, QByteArray());
-            response.neverAnswer = neverAnswer && calls == 1;
-            return response;
+        m_server->route("POST", kCollect, [&calls, firstAnswer](const HttpRequest &) {
+            return ++calls == 1 ? firstAnswer : HttpResponse::text(204, QByteArray());
         });
         // Every post of the case has this limit: short enough for a quick
         // test, long enough for the answers that do come on a loaded machine.
-        if (neverAnswer)
+        if (timesOut)
             worker()->setPostTimeout(1000);
         m_analytics->sendEvent(QStringLiteral("first"));
         m_analytics->sendEvent(QStringLiteral("second"));

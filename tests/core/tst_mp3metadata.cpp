@@ -236,6 +236,24 @@ private slots:
         QCOMPARE(readWholeFile(input), QByteArray("ID3 pretend audio"));
     }
 
+    // A symbolic link planted under the name of the cover's JPEG copy,
+    // leading to a file of the user's: the copy takes the link's place, the
+    // user's file stays as it is.
+    void coverCopyIsNeverWrittenThroughALink()
+    {
+        const QString picture = path(QStringLiteral("thumbnail.png"));
+        QVERIFY(writeWholeFile(picture, encodedPicture("PNG")));
+        const QString precious = path(QStringLiteral("outside/precious.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(precious).path()));
+        QVERIFY(writeWholeFile(precious, "the user's own file"));
+        QVERIFY(QFile::link(precious, picture + QStringLiteral(".jpg")));
+
+        QCOMPARE(jpeg_cover(picture), picture + QStringLiteral(".jpg"));
+        QVERIFY(!QFileInfo(picture + QStringLiteral(".jpg")).isSymLink());
+        QVERIFY(readWholeFile(picture + QStringLiteral(".jpg")).startsWith("\xFF\xD8"));
+        QCOMPARE(readWholeFile(precious), QByteArray("the user's own file"));
+    }
+
     void realFfmpegWritesTagsAndFrontCover()
     {
         const QString input = path(QStringLiteral("song.mp3"));

@@ -183,6 +183,49 @@ private slots:
         QCOMPARE(StoragePath::Instance()->path(false), StoragePath::defaultDownloadedPath());
     }
 
+    // A symbolic link planted under the database's name, or its log's,
+    // leading out of the data folder: the database is made anew in the
+    // folder, and what the link names (an existing file, or nothing) stays
+    // as it is.
+    void linkInPlaceOfTheFileIsNotWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("leadsToAFile");
+        QTest::newRow("database, link to a file") << QString() << true;
+        QTest::newRow("database, link leading nowhere") << QString() << false;
+        QTest::newRow("log, link leading nowhere") << QStringLiteral("-wal") << false;
+    }
+    void linkInPlaceOfTheFileIsNotWrittenThrough()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, leadsToAFile);
+        const QString path = newPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString outside = m_dir.filePath(QStringLiteral("outside%1/precious").arg(m_fileCounter));
+        QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
+        if (leadsToAFile) {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's own file") == 19);
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        QVERIFY(QFile::link(outside, path + suffix));
+
+        start(path);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(!QFileInfo(path + suffix).isSymLink());
+        QCOMPARE(tableNames(path), kAllTables);
+        const QDir outsideFolder(QFileInfo(outside).path());
+        QCOMPARE(outsideFolder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 leadsToAFile ? QStringList{QStringLiteral("precious")} : QStringList());
+        if (leadsToAFile) {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("the user's own file"));
+            QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                     QFile::ReadOther | QFile::ReadGroup);
+        }
+    }
+
     void secondStartRaisesNewFileToFourteen()
     {
         const QString path = newPath();

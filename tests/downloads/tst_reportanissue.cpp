@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QThreadPool>
 #include <QTimer>
@@ -193,6 +194,24 @@ private slots:
 
         ReportAnIssue::getCityInfos();
         QTRY_VERIFY_WITH_TIMEOUT(!lookUpRunning(), 15000);
+        QCOMPARE(ReportAnIssue::m_city, QString());
+        QCOMPARE(ReportAnIssue::m_country, QString());
+    }
+
+    // A server that sends a byte every 100 ms does not hold the look-up past
+    // its limit: the limit counts from the request.
+    void tricklingLookUpEndsAtItsLimit()
+    {
+        TestHttpServer server;
+        server.route("GET", kIpInfoPath, HttpResponse::trickle());
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        setCityLookupTimeout(300);
+        const auto restore = qScopeGuard([] { setCityLookupTimeout(10000); });
+
+        ReportAnIssue::getCityInfos();
+        QVERIFY(server.waitForRequests(kIpInfoPath, 1, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!lookUpRunning(), 10000);
         QCOMPARE(ReportAnIssue::m_city, QString());
         QCOMPARE(ReportAnIssue::m_country, QString());
     }

@@ -128,6 +128,34 @@ private slots:
         QCOMPARE(QDir(m_run->dir.path()).entryList({"song.mp3.*"}, QDir::Files), QStringList());
     }
 
+    // Symbolic links planted beside the target under the names of the
+    // download's scratch files (the downloaded bytes, the conversion's
+    // output), leading to a file of the user's: the download goes on in
+    // files of its own, and the user's file stays as it is.
+    void scratchFilesAreNeverWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("scratch");
+        QTest::newRow("downloaded bytes") << QStringLiteral("song.mp3.part");
+        QTest::newRow("conversion output") << QStringLiteral("song.mp3.converting.mp3");
+    }
+    void scratchFilesAreNeverWrittenThroughALink()
+    {
+        QFETCH(QString, scratch);
+        QTemporaryDir outside;
+        const QString precious = outside.filePath("precious.txt");
+        QVERIFY(writeFile(precious, "the user's own file"));
+        QVERIFY(QFile::link(precious, path(scratch)));
+
+        serve("/song.m4a", "song.m4a", "audio/mp4");
+        const QString target = path("song.mp3");
+        const int id = download(url("/song.m4a"), target, 1, 128);
+        verifyDone(id);
+        QVERIFY(isMp3(readFile(target)));
+        QCOMPARE(readFile(precious), QByteArray("the user's own file"));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});
+        QCOMPARE(QDir(m_run->dir.path()).entryList({"song.mp3.*"}, QDir::Files | QDir::System), QStringList());
+    }
+
     void mp3StaysAsItIs()
     {
         serve("/song.mp3", "song.mp3", "audio/mpeg");

@@ -36,9 +36,11 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script)
 // does (so the engine counts it as a user gesture), and waits until the
 // page's counter `counter` (a script expression giving a number) has grown.
 // A click the page has not counted after 5 s (its content not ready for
-// input yet) is made again; false when none was counted within 60 s.
+// input yet) is made again; false when none was counted within 60 s. A
+// page sees a click of another button than the left one as "auxclick".
 inline bool clickCounted(QWebEngineView *view, QWebEnginePage *page, const QPoint &at,
-                         const QString &counter = QStringLiteral("window.clicks"))
+                         const QString &counter = QStringLiteral("window.clicks"),
+                         Qt::MouseButton button = Qt::LeftButton)
 {
     if (!QTest::qWaitFor([view] { return view->focusProxy() != nullptr; }, 30000))
         return false;
@@ -46,7 +48,7 @@ inline bool clickCounted(QWebEngineView *view, QWebEnginePage *page, const QPoin
     const int before = evaluate(page, count).toInt();
     return QTest::qWaitFor(
         [&] {
-            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseClick(view->focusProxy(), button, Qt::NoModifier, at);
             return QTest::qWaitFor([&] { return evaluate(page, count).toInt() > before; }, 5000);
         },
         60000);

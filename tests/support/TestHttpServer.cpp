@@ -88,6 +88,13 @@ HttpResponse HttpResponse::json(const QByteArray &body, int status)
     return text(status, body, "application/json");
 }
 
+HttpResponse HttpResponse::trickle(qint64 bytes)
+{
+    HttpResponse response = json(QByteArray(int(bytes), ' '));
+    response.bytesPerSecond = 10;   // ten slices a second of one byte each
+    return response;
+}
+
 HttpResponse &HttpResponse::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers << qMakePair(name, value);

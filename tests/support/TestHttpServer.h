@@ -48,6 +48,11 @@ struct HttpResponse
     static HttpResponse text(int status, const QByteArray &body,
                              const QByteArray &contentType = "text/plain; charset=utf-8");
     static HttpResponse json(const QByteArray &body, int status = 200);
+    // A 200 whose body (`bytes` blanks, announced in Content-Length) comes one
+    // byte every 100 ms: the connection never goes quiet for long, yet the
+    // answer takes bytes / 10 seconds. It stops by itself when the body is
+    // out or the client leaves.
+    static HttpResponse trickle(qint64 bytes = 600);
     HttpResponse &withHeader(const QByteArray &name, const QByteArray &value);
 };
 

@@ -5,7 +5,9 @@
 #include "tests/lyrics/metadata/MetadataTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 const QString kSearch = QStringLiteral("/discogs/database/search");
@@ -156,6 +158,35 @@ private slots:
         QCOMPARE(server().requestCount(kRelease), 1);
         QCOMPARE(finished.count(), 1);
         QFile::remove(info.localCover);
+    }
+
+    // A symbolic link planted in the thumbnail cache under the cover's name,
+    // leading out of it to nothing yet: the cover takes the link's place,
+    // and nothing is made where the link leads.
+    void coverIsNeverWrittenThroughALink()
+    {
+        const QString cover = url(QStringLiteral("/covers/linked.jpg"));
+        const QString cached = StoragePath::urlSnapshotPath(cover);
+        QFile::remove(cached);
+        QTemporaryDir outside;
+        const QString elsewhere = outside.filePath(QStringLiteral("planted.jpg"));
+        QVERIFY(QFile::link(elsewhere, cached));
+        server().route("GET", kSearch, HttpResponse::json(searchAnswer(url(kRelease))));
+        server().route("GET", kRelease, HttpResponse::json(json(fullRelease(cover))));
+        server().route("GET", QStringLiteral("/covers/linked.jpg"), HttpResponse::text(200, "jpeg", "image/jpeg"));
+
+        DiscogsSearchImpl source(fileRecord(QStringLiteral("the song"), QStringLiteral("Band")));
+        QSignalSpy finished(&source, &ISearchImpl::searchFinished);
+        source.search();
+        QVERIFY(waitFinished(finished));
+
+        QCOMPARE(source.getID3().localCover, cached);
+        QVERIFY(!QFileInfo(cached).isSymLink());
+        QFile file(cached);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("jpeg"));
+        QVERIFY(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+        QFile::remove(cached);
     }
 
     // The mapping of a release's keys, one key at a time, onto a record that
