@@ -462,6 +462,37 @@ QStringList AudioFileParseWork::scanFolder(const QString &dir, bool recursive, Q
     return found;
 }
 
+namespace {
+
+// The first packet of the stream `index` (Motion JPEG) written to
+// `coverPath` as it is: a JPEG that OutsidePicture takes (a size stated
+// within its limit). Nothing is decoded.
+bool saveJpegFrame(AVFormatContext *input, int index, const QString &coverPath)
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return false;
+    while (av_read_frame(input, packet.get()) >= 0) {
+        if (packet->stream_index != index) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const QByteArray bytes(reinterpret_cast<const char *>(packet->data), packet->size);
+        av_packet_unref(packet.get());
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QByteArray format;
+        const QSize size = buffer.open(QIODevice::ReadOnly) ? OutsidePicture::acceptedSize(&buffer, &format) : QSize();
+        if (!size.isValid() || format != "jpeg" || !bytes.startsWith("\xFF\xD8\xFF"))
+            return false;
+        qDebug().nospace() << "[id3]:cover frame: " << size.width() << "x" << size.height();
+        return save_cache_file_atomically(coverPath, bytes);
+    }
+    return false;
+}
+
+} // namespace
+
 bool AudioFileParseWork::isSongFile(const QString &path)
 {
     initNetworkOnce();
@@ -557,6 +588,11 @@ bool AudioFileParseWork::getCoverByStreamTrack(QString path, QString &coverPath)
     if (index < 0)
         return false;
     const AVCodecParameters *parameters = input->streams[index]->codecpar;
+    // FFmpeg's decoder works through every scan of a progressive JPEG, and
+    // a few dozen bytes make one more scan over every block of the picture:
+    // thousands of them cost seconds. The frame itself is the JPEG.
+    if (parameters->codec_id == AV_CODEC_ID_MJPEG)
+        return saveJpegFrame(input, index, coverPath);
     const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec)
         return false;

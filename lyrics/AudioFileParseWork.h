@@ -50,7 +50,10 @@ public:
     static bool isSongFile(const QString &path);
 
     // Decodes the first frame of the file's first video stream into a JPEG at
-    // `coverPath`; true when the JPEG was written.
+    // `coverPath`; true when the JPEG was written. A stream of JPEG pictures
+    // (Motion JPEG) is not decoded: its first frame is a JPEG already and is
+    // written as it is, when OutsidePicture takes it (a picture from outside,
+    // decoded, when shown, where the work of a picture is bounded).
     static bool getCoverByStreamTrack(QString path, QString &coverPath);
 
     // Encodes one decoded frame, whatever its pixel format, as a JPEG file.

@@ -11,6 +11,7 @@
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
 #include "tests/support/LargePng.h"
+#include "tests/support/ManyScanJpeg.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -20,7 +21,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThread>
@@ -37,6 +40,7 @@ extern "C" {
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(AudioFixture::Format)
@@ -201,6 +205,32 @@ FramePtr redFrame(AVPixelFormat format, int width, int height)
     sws_scale(scaler, rgb->data, rgb->linesize, 0, height, out->data, out->linesize);
     sws_freeContext(scaler);
     return out;
+}
+
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// An MP4 file at `target`: the sound of `song` and a Motion JPEG video
+// stream of one frame, `jpeg`, both copied as they are by the real ffmpeg.
+bool muxJpegVideo(const QString &song, const QByteArray &jpeg, const QString &target)
+{
+    const QString picture = target + QStringLiteral(".jpg");
+    QFile file(picture);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+        return false;
+    file.close();
+    QProcess ffmpeg;
+    ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), song,
+                  QStringLiteral("-framerate"), QStringLiteral("1"), QStringLiteral("-i"), picture,
+                  QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-map"), QStringLiteral("1:v"),
+                  QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("mp4"), target});
+    return ffmpeg.waitForFinished(30000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 } // namespace
@@ -808,6 +838,47 @@ private slots:
         QCOMPARE(int(import.records.size()), 1);
         QCOMPARE(import.records.front()->title, QStringLiteral("T"));
         QVERIFY(!QFileInfo::exists(cover));
+    }
+
+    // A video stream of Motion JPEG whose one frame is a progressive JPEG
+    // with 10,000 extra scans of a few dozen bytes (each one more pass over
+    // every block): its cover costs no more work than the ordinary JPEG of
+    // the same size. Either frame is the cover as it is.
+    void manyScanVideoFrameCostsNoMore()
+    {
+        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5), "sound.m4a"));
+        const QSize size(1024, 1024);
+        const QByteArray ordinary = manyScanJpeg(size, 0);
+        const QByteArray hostile = manyScanJpeg(size, 10000);
+        QVERIFY(!ordinary.isEmpty() && hostile.size() > ordinary.size() + 10000 * 10);
+        QVERIFY(muxJpegVideo(path("sound.m4a"), ordinary, path("ordinary.mp4")));
+        QVERIFY(muxJpegVideo(path("sound.m4a"), hostile, path("hostile.mp4")));
+
+        // The better of three runs of each.
+        double ordinaryMs = 1e9;
+        double hostileMs = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            for (const bool many : {false, true}) {
+                QString cover = path(many ? "hostile cover.jpg" : "ordinary cover.jpg");
+                const double start = threadCpuMs();
+                QVERIFY(AudioFileParseWork::getCoverByStreamTrack(path(many ? "hostile.mp4" : "ordinary.mp4"), cover));
+                double &best = many ? hostileMs : ordinaryMs;
+                best = qMin(best, threadCpuMs() - start);
+            }
+        }
+        qInfo("cover of a 1024 x 1024 frame: ordinary %.1f ms, 10,000 extra scans %.1f ms of CPU", ordinaryMs,
+              hostileMs);
+        QVERIFY2(hostileMs <= 5 * ordinaryMs + 20,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(hostileMs).arg(ordinaryMs)));
+
+        for (const bool many : {false, true}) {
+            QFile saved(path(many ? "hostile cover.jpg" : "ordinary cover.jpg"));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            const QByteArray bytes = saved.readAll();
+            QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));
+            if (!many)
+                QCOMPARE(QImage::fromData(bytes, "JPEG").size(), size);
+        }
     }
 
     void getCoverByStreamTrackWithoutVideo()
