@@ -21,8 +21,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -142,25 +140,6 @@ Figure measure(const std::function<void()> &work)
     return figure;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// An MP4 file of `sound` and a video stream of one frame, `picture`, copied
-// as it is (`codec`: "mjpeg" or "png").
-bool muxVideo(const QString &sound, const QString &picture, const QString &target)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), sound,
-                  QStringLiteral("-framerate"), QStringLiteral("1"), QStringLiteral("-i"), picture,
-                  QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-map"), QStringLiteral("1:v"),
-                  QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("mp4"), target});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -170,9 +149,6 @@ int main(int argc, char *argv[])
     av_log_set_level(AV_LOG_QUIET);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QTemporaryDir dir;
-    const QString sound = dir.filePath(QStringLiteral("sound.m4a"));
-    if (!AudioFixture(AudioFixture::M4a).seconds(0.5).writeTo(sound))
-        return 1;
 
     struct Picture
     {
@@ -197,10 +173,9 @@ int main(int argc, char *argv[])
     int index = 0;
     for (const Picture &picture : pictures) {
         const QString base = dir.filePath(QStringLiteral("p%1").arg(index++));
-        const QString file = base + QLatin1Char('.') + QLatin1String(picture.suffix);
         const QString song = base + QStringLiteral(".mp3");
         const QString video = base + QStringLiteral(".mp4");
-        if (!writeFile(file, picture.bytes) || !AudioFixture(AudioFixture::Mp3).attachedCover(picture.bytes).writeTo(song))
+        if (!AudioFixture(AudioFixture::Mp3).attachedCover(picture.bytes).writeTo(song))
             return 1;
         const Figure info = measure([&] {
             const media_formats::LocalMediaInput input(QFile::encodeName(song).toStdString());
@@ -210,7 +185,8 @@ int main(int argc, char *argv[])
         // Only JPEG and PNG frames go into MP4.
         QString cover;
         Figure frame;
-        const bool inVideo = qstrcmp(picture.suffix, "gif") != 0 && muxVideo(sound, file, video);
+        const bool inVideo = qstrcmp(picture.suffix, "gif") != 0
+            && AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(picture.bytes).writeTo(video);
         if (inVideo) {
             frame = measure([&] {
                 cover = base + QStringLiteral(" cover.jpg");

@@ -21,9 +21,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThread>
@@ -213,24 +211,6 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-// An MP4 file at `target`: the sound of `song` and a Motion JPEG video
-// stream of one frame, `jpeg`, both copied as they are by the real ffmpeg.
-bool muxJpegVideo(const QString &song, const QByteArray &jpeg, const QString &target)
-{
-    const QString picture = target + QStringLiteral(".jpg");
-    QFile file(picture);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
-        return false;
-    file.close();
-    QProcess ffmpeg;
-    ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), song,
-                  QStringLiteral("-framerate"), QStringLiteral("1"), QStringLiteral("-i"), picture,
-                  QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-map"), QStringLiteral("1:v"),
-                  QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("mp4"), target});
-    return ffmpeg.waitForFinished(30000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 } // namespace
@@ -846,13 +826,12 @@ private slots:
     // the same size. Either frame is the cover as it is.
     void manyScanVideoFrameCostsNoMore()
     {
-        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5), "sound.m4a"));
         const QSize size(1024, 1024);
         const QByteArray ordinary = manyScanJpeg(size, 0);
         const QByteArray hostile = manyScanJpeg(size, 10000);
         QVERIFY(!ordinary.isEmpty() && hostile.size() > ordinary.size() + 10000 * 10);
-        QVERIFY(muxJpegVideo(path("sound.m4a"), ordinary, path("ordinary.mp4")));
-        QVERIFY(muxJpegVideo(path("sound.m4a"), hostile, path("hostile.mp4")));
+        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(ordinary), "ordinary.mp4"));
+        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(hostile), "hostile.mp4"));
 
         // The better of three runs of each.
         double ordinaryMs = 1e9;

@@ -9,8 +9,6 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,19 +25,6 @@
 Q_DECLARE_METATYPE(FileSplice)
 
 namespace {
-
-// A checksum of every audio packet, read by the real ffmpeg without decoding.
-QByteArray audioStreamHash(const QString &path)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
-                   QStringLiteral("0:a"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                   QStringLiteral("streamhash"), QStringLiteral("-hash"), QStringLiteral("sha256"),
-                   QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
-}
 
 // The pictures TagLib reads in the file, and its title.
 int pictureCount(AudioFixture::Format format, const QString &path, QString *title)
@@ -89,6 +74,16 @@ class TestSongPictures : public QObject
 private:
     QTemporaryDir m_dir;
 
+    // A file of the ten digits.
+    QString digits()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("digits"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("0123456789") != 10)
+            return QString();
+        return path;
+    }
+
 private slots:
     void songs_data()
     {
@@ -101,7 +96,7 @@ private slots:
 
         const QByteArray none;
         const QByteArray ordinary = AudioFixture::picture("JPEG", QSize(640, 480));
-        const QByteArray huge = LargePng::bytes(QSize(12000, 12000));
+        const QByteArray huge = LargePng::bytes(QSize(5000, 5000));
         const QByteArray sizeless("no picture at all, only words");
         const struct {
             const char *name;
@@ -111,7 +106,7 @@ private slots:
             const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QString::fromLatin1(f.name) + QLatin1String(", ") + QLatin1String(what))); };
             row("no pictures") << int(f.format) << none << none << false << false << false;
             row("an ordinary cover") << int(f.format) << ordinary << none << false << false << false;
-            row("a cover stating 12000 x 12000") << int(f.format) << huge << none << false << false << true;
+            row("a cover stating 5000 x 5000") << int(f.format) << huge << none << false << false << true;
             if (f.format != AudioFixture::M4a)
                 row("an ordinary cover, a back cover stating no size")
                     << int(f.format) << ordinary << sizeless << false << false << true;
@@ -145,7 +140,7 @@ private slots:
         const QString song = m_dir.filePath(QStringLiteral("song.") + AudioFixture::suffix(kind));
         QVERIFY(fixture.writeTo(song));
         if (commentPicture)
-            QVERIFY(addCommentPicture(song, LargePng::bytes(QSize(12000, 12000))));
+            QVERIFY(addCommentPicture(song, LargePng::bytes(QSize(5000, 5000))));
         QString title;
         const int pictures = pictureCount(kind, song, &title);
 
@@ -172,9 +167,9 @@ private slots:
         QCOMPARE(pictureCount(kind, played, &playedTitle), 0);
         QCOMPARE(playedTitle, title);
         QCOMPARE(title, QStringLiteral("Chanson"));
-        const QByteArray audio = audioStreamHash(song);
+        const QByteArray audio = AudioFixture::audioStreamHash(song);
         QVERIFY(!audio.isEmpty());
-        QCOMPARE(audioStreamHash(played), audio);
+        QCOMPARE(AudioFixture::audioStreamHash(played), audio);
         QVERIFY(!songPicturesRefused(played, &splices));
     }
 
@@ -197,11 +192,8 @@ private slots:
     {
         QFETCH(QVector<FileSplice>, splices);
         QFETCH(QByteArray, expected);
-        const QString path = m_dir.filePath(QStringLiteral("digits"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("0123456789");
-        file.close();
+        const QString path = digits();
+        QVERIFY(!path.isEmpty());
 
         SplicedFile spliced(path, splices);
         QVERIFY(spliced.open(QIODevice::ReadOnly));
@@ -229,11 +221,8 @@ private slots:
     void splicedFileRefusesBadSplices()
     {
         QFETCH(QVector<FileSplice>, splices);
-        const QString path = m_dir.filePath(QStringLiteral("digits"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("0123456789");
-        file.close();
+        const QString path = digits();
+        QVERIFY(!path.isEmpty());
         SplicedFile spliced(path, splices);
         QVERIFY(!spliced.open(QIODevice::ReadOnly));
         QVERIFY(!spliced.open(QIODevice::ReadWrite));
