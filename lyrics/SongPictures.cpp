@@ -8,7 +8,14 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <aifffile.h>
+#include <asffile.h>
+#include <asfpicture.h>
 #include <attachedpictureframe.h>
+#include <fileref.h>
+#include <id3v2tag.h>
+#include <wavfile.h>
+#include <xiphcomment.h>
 
 namespace {
 
@@ -350,6 +357,52 @@ void mp4Pictures(QFile &file, Findings *findings)
     }
 }
 
+// The pictures of the other containers whose tags the media framework
+// reads pictures from, as TagLib reads them: an Ogg stream's Vorbis comments,
+// the ID3v2 tag of a WAV or AIFF file, the attributes of a WMA file. None of
+// them can be left out here (`leftOut` false once one of them is refused).
+void otherPictures(const QString &path, Findings *findings, bool *leftOut)
+{
+    const TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+    if (ref.isNull())
+        return;
+    const auto measureBytes = [&](const TagLib::ByteVector &data) {
+        Findings one;
+        one.budget = findings->budget - qint64(data.size());
+        if (one.budget < 0)
+            one.unmeasured();
+        else
+            one.measure(QByteArray(data.data(), int(data.size())));
+        findings->budget = qMax<qint64>(one.budget, 0);
+        if (one.refused) {
+            findings->refused = true;
+            *leftOut = false;
+        }
+    };
+    const auto id3v2 = [&](TagLib::ID3v2::Tag *tag) {
+        if (!tag)
+            return;
+        for (const TagLib::ID3v2::Frame *frame : tag->frameList("APIC")) {
+            if (const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame))
+                measureBytes(picture->picture());
+        }
+    };
+    if (auto *comments = dynamic_cast<TagLib::Ogg::XiphComment *>(ref.tag())) {
+        for (const TagLib::FLAC::Picture *picture : comments->pictureList())
+            measureBytes(picture->data());
+    } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(ref.file())) {
+        id3v2(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr);
+    } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(ref.file())) {
+        id3v2(aiff->hasID3v2Tag() ? aiff->tag() : nullptr);
+    } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(ref.file())) {
+        const TagLib::ASF::AttributeListMap &attributes = asf->tag()->attributeListMap();
+        if (attributes.contains("WM/Picture")) {
+            for (const TagLib::ASF::Attribute &attribute : attributes["WM/Picture"])
+                measureBytes(attribute.toPicture().picture());
+        }
+    }
+}
+
 } // namespace
 
 bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictures)
@@ -359,6 +412,7 @@ bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictur
     if (!file.open(QIODevice::ReadOnly))
         return false;
     Findings findings;
+    bool leftOut = true;
     id3v2Pictures(file, &findings);
     switch (sniffAudioContainer(file)) {
     case AudioContainer::Flac: {
@@ -370,11 +424,16 @@ bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictur
     case AudioContainer::Mp4:
         mp4Pictures(file, &findings);
         break;
+    case AudioContainer::Mp3:
+        break;
     default:
+        otherPictures(path, &findings, &leftOut);
         break;
     }
     if (!findings.refused)
         return false;
+    if (!leftOut)
+        return true;
     std::sort(findings.splices.begin(), findings.splices.end(),
               [](const FileSplice &a, const FileSplice &b) { return a.offset < b.offset; });
     *withoutPictures = findings.splices;

@@ -23,6 +23,11 @@
 // a song whose pictures are all taken, that has none, or that cannot be read
 // (whoever plays it finds that out).
 //
+// The pictures of an Ogg stream's Vorbis comments, of a WAV or AIFF file's
+// ID3v2 tag and of a WMA file's attributes are measured through TagLib but
+// cannot be left out here: for such a song with a refused picture the
+// answer is true with no splices.
+//
 // Reads the tag head only: box and block headers, and a picture's bytes up
 // to a few tens of megabytes in all. Any thread.
 bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictures);

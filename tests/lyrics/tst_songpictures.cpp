@@ -173,6 +173,22 @@ private slots:
         QVERIFY(!songPicturesRefused(played, &splices));
     }
 
+    // An Ogg stream's comments are measured, but their pictures are not left
+    // out here: a song with a refused one is told, with no splices.
+    void picturesThatCannotBeLeftOut()
+    {
+        const QString ordinary = m_dir.filePath(QStringLiteral("ordinary.ogg"));
+        const QString huge = m_dir.filePath(QStringLiteral("huge.ogg"));
+        QVERIFY(AudioFixture::writeOggWithPicture(ordinary, AudioFixture::picture("JPEG", QSize(640, 480))));
+        QVERIFY(AudioFixture::writeOggWithPicture(huge, LargePng::bytes(QSize(5000, 5000))));
+        QVector<FileSplice> splices{{0, 1, "x"}};
+        QVERIFY(!songPicturesRefused(ordinary, &splices));
+        QVERIFY(splices.isEmpty());
+        splices = {{0, 1, "x"}};
+        QVERIFY(songPicturesRefused(huge, &splices));
+        QVERIFY(splices.isEmpty());
+    }
+
     // Reads in pieces of every size and from every place give the bytes the
     // splices make.
     void splicedFileReads_data()

@@ -27,6 +27,8 @@
 #include <mpegfile.h>
 #include <popularimeterframe.h>
 #include <textidentificationframe.h>
+#include <vorbisfile.h>
+#include <xiphcomment.h>
 
 namespace {
 
@@ -179,6 +181,26 @@ bool AudioFixture::writeEmptyFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool AudioFixture::writeOggWithPicture(const QString &path, const QByteArray &picture)
+{
+    const int made = QProcess::execute(realFfmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                      QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1"),
+                                                      QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                                      QStringLiteral("-f"), QStringLiteral("ogg"), path});
+    if (made != 0)
+        return false;
+    TagLib::Ogg::Vorbis::File file(QFile::encodeName(path).constData(), false);
+    if (!file.isValid() || !file.tag())
+        return false;
+    auto *added = new TagLib::FLAC::Picture;
+    added->setType(TagLib::FLAC::Picture::FrontCover);
+    added->setMimeType(isPng(picture) ? "image/png" : "image/jpeg");
+    added->setData(bytes(picture));
+    file.tag()->addPicture(added);
+    return file.save();
 }
 
 QByteArray AudioFixture::audioStreamHash(const QString &path)

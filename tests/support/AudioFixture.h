@@ -83,6 +83,11 @@ public:
     // An empty (0-byte) file, e.g. a ".mp3" nothing can probe.
     static bool writeEmptyFile(const QString &path);
 
+    // An Ogg Vorbis song of one second at `path` whose Vorbis comments hold
+    // `picture` (METADATA_BLOCK_PICTURE), made by the real ffmpeg and TagLib:
+    // a container the formats above do not cover. False when it cannot be.
+    static bool writeOggWithPicture(const QString &path, const QByteArray &picture);
+
     // A checksum of every audio packet of the file at `path`, read by the
     // real ffmpeg without decoding; empty when ffmpeg cannot read it.
     static QByteArray audioStreamHash(const QString &path);

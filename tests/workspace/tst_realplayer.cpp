@@ -186,6 +186,44 @@ private slots:
         QVERIFY(playThrough(backend, ordinary, &ordinaryDuration).isEmpty());
         QVERIFY(!backend.readsWithoutPictures());
     }
+
+    // A song whose refused picture cannot be left out (it sits in an Ogg
+    // stream's comments) is not played: the player reports it as a failed
+    // load, and no image of it is made.
+    void hugeCoverThatCannotBeLeftOutIsNotPlayed()
+    {
+        QVERIFY(InitSkin());
+        PlayerBackend::setFactory({});
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        {
+            QMediaPlayer probe;
+            if (!probe.isAvailable())
+                QSKIP("no media service on this machine (QMediaPlayer is not available)");
+        }
+        const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover.ogg"));
+        const QString huge = QDir::home().filePath(QStringLiteral("huge cover.ogg"));
+        QVERIFY(AudioFixture::writeOggWithPicture(ordinary, AudioFixture::picture("JPEG", QSize(300, 300))));
+        QVERIFY(AudioFixture::writeOggWithPicture(huge, LargePng::bytes(QSize(12000, 12000))));
+
+        QtPlayerBackend backend;
+        qint64 duration = 0;
+        const QString cannot = playThrough(backend, ordinary, &duration);
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("this machine cannot play the song: ") + cannot));
+
+        QSignalSpy errors(&backend, &PlayerBackend::error);
+        PeakMemory peak;
+        peak.start();
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(huge)));
+        backend.play();
+        QTRY_COMPARE(errors.count(), 1);
+        QTest::qWait(1500);
+        const qint64 growth = peak.growthBytes();
+        QCOMPARE(errors.at(0).at(0).value<QMediaPlayer::Error>(), QMediaPlayer::ResourceError);
+        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
+        QVERIFY(backend.player()->media().isNull());
+    }
 };
 
 SONGVANE_TEST_MAIN(TestRealPlayer)

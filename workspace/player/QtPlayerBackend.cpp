@@ -10,7 +10,7 @@ namespace {
 
 // What the player reads a song from: null for its file (or any other
 // address) as it is; the file without its pictures when one of them is
-// refused. A song that cannot be read so is no stream (`failed`).
+// refused. A song that cannot be read so is not played at all (`failed`).
 std::unique_ptr<QIODevice> songWithoutPictures(const QMediaContent &media, bool *failed)
 {
     *failed = false;
@@ -22,8 +22,9 @@ std::unique_ptr<QIODevice> songWithoutPictures(const QMediaContent &media, bool 
     if (!songPicturesRefused(path, &splices))
         return nullptr;
     auto stream = std::make_unique<SplicedFile>(path, splices);
-    if (!stream->open(QIODevice::ReadOnly)) {
-        qWarning() << "[player] cannot read the song without its pictures:" << path;
+    if (splices.isEmpty() || !stream->open(QIODevice::ReadOnly)) {
+        qWarning() << "[player] a picture in the song's tags is refused, and the song cannot be read without it:"
+                    << path;
         *failed = true;
         return nullptr;
     }

@@ -19,6 +19,8 @@ class QIODevice;
 // OutsidePicture refuses is read by the player as a stream of the file with
 // its pictures left out (SplicedFile), which lives until the next song or
 // the backend goes; its audio, and all the player reports, stay the same.
+// A song whose refused picture cannot be left out (songPicturesRefused names
+// those containers) is not played: the player reports a failed load.
 class QtPlayerBackend : public PlayerBackend
 {
     Q_OBJECT
