@@ -462,6 +462,53 @@ QStringList AudioFileParseWork::scanFolder(const QString &dir, bool recursive, Q
     return found;
 }
 
+namespace {
+
+// The cover of a stream of still pictures (Motion JPEG, PNG), whose first
+// packet is the first frame's picture whole: a JPEG is written as it is,
+// when OutsidePicture takes it (a size stated within its limit); a PNG is
+// decoded by OutsidePicture, as every picture from outside is, and written
+// as a JPEG. FFmpeg's decoders would do all a picture asks: work through
+// every scan of a progressive JPEG (a few dozen bytes make one more pass over
+// every block, thousands of them cost seconds), inflate every text chunk of
+// a PNG.
+bool savePictureFrame(AVFormatContext *input, int index, AVCodecID codec, const QString &coverPath)
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return false;
+    while (av_read_frame(input, packet.get()) >= 0) {
+        if (packet->stream_index != index) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const QByteArray bytes(reinterpret_cast<const char *>(packet->data), packet->size);
+        av_packet_unref(packet.get());
+        if (codec == AV_CODEC_ID_MJPEG) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QByteArray format;
+            const QSize size =
+                buffer.open(QIODevice::ReadOnly) ? OutsidePicture::acceptedSize(&buffer, &format) : QSize();
+            if (!size.isValid() || format != "jpeg" || !bytes.startsWith("\xFF\xD8\xFF"))
+                return false;
+            qDebug().nospace() << "[id3]:cover frame: " << size.width() << "x" << size.height();
+            return save_cache_file_atomically(coverPath, bytes);
+        }
+        const QImage picture = OutsidePicture::fromData(bytes);
+        if (picture.isNull())
+            return false;
+        qDebug().nospace() << "[id3]:cover frame: " << picture.width() << "x" << picture.height();
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        return picture.convertToFormat(QImage::Format_RGB32).save(&jpeg, "JPEG", 90)
+            && save_cache_file_atomically(coverPath, jpeg.data());
+    }
+    return false;
+}
+
+} // namespace
+
 bool AudioFileParseWork::isSongFile(const QString &path)
 {
     initNetworkOnce();
@@ -557,6 +604,8 @@ bool AudioFileParseWork::getCoverByStreamTrack(QString path, QString &coverPath)
     if (index < 0)
         return false;
     const AVCodecParameters *parameters = input->streams[index]->codecpar;
+    if (parameters->codec_id == AV_CODEC_ID_MJPEG || parameters->codec_id == AV_CODEC_ID_PNG)
+        return savePictureFrame(input, index, parameters->codec_id, coverPath);
     const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec)
         return false;

@@ -50,7 +50,11 @@ public:
     static bool isSongFile(const QString &path);
 
     // Decodes the first frame of the file's first video stream into a JPEG at
-    // `coverPath`; true when the JPEG was written.
+    // `coverPath`; true when the JPEG was written. A stream of still pictures
+    // is not decoded by FFmpeg: a Motion JPEG frame is a JPEG already and is
+    // written as it is when OutsidePicture takes it (decoded, when shown,
+    // where the work of a picture from outside is bounded); a PNG frame is
+    // decoded by OutsidePicture.
     static bool getCoverByStreamTrack(QString path, QString &coverPath);
 
     // Encodes one decoded frame, whatever its pixel format, as a JPEG file.

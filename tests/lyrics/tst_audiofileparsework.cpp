@@ -11,6 +11,7 @@
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
 #include "tests/support/LargePng.h"
+#include "tests/support/ManyScanJpeg.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -37,6 +38,7 @@ extern "C" {
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(AudioFixture::Format)
@@ -201,6 +203,14 @@ FramePtr redFrame(AVPixelFormat format, int width, int height)
     sws_scale(scaler, rgb->data, rgb->linesize, 0, height, out->data, out->linesize);
     sws_freeContext(scaler);
     return out;
+}
+
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -808,6 +818,46 @@ private slots:
         QCOMPARE(int(import.records.size()), 1);
         QCOMPARE(import.records.front()->title, QStringLiteral("T"));
         QVERIFY(!QFileInfo::exists(cover));
+    }
+
+    // A video stream of Motion JPEG whose one frame is a progressive JPEG
+    // with 10,000 extra scans of a few dozen bytes (each one more pass over
+    // every block): its cover costs no more work than the ordinary JPEG of
+    // the same size. Either frame is the cover as it is.
+    void manyScanVideoFrameCostsNoMore()
+    {
+        const QSize size(1024, 1024);
+        const QByteArray ordinary = manyScanJpeg(size, 0);
+        const QByteArray hostile = manyScanJpeg(size, 10000);
+        QVERIFY(!ordinary.isEmpty() && hostile.size() > ordinary.size() + 10000 * 10);
+        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(ordinary), "ordinary.mp4"));
+        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(hostile), "hostile.mp4"));
+
+        // The better of three runs of each.
+        double ordinaryMs = 1e9;
+        double hostileMs = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            for (const bool many : {false, true}) {
+                QString cover = path(many ? "hostile cover.jpg" : "ordinary cover.jpg");
+                const double start = threadCpuMs();
+                QVERIFY(AudioFileParseWork::getCoverByStreamTrack(path(many ? "hostile.mp4" : "ordinary.mp4"), cover));
+                double &best = many ? hostileMs : ordinaryMs;
+                best = qMin(best, threadCpuMs() - start);
+            }
+        }
+        qInfo("cover of a 1024 x 1024 frame: ordinary %.1f ms, 10,000 extra scans %.1f ms of CPU", ordinaryMs,
+              hostileMs);
+        QVERIFY2(hostileMs <= 5 * ordinaryMs + 20,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(hostileMs).arg(ordinaryMs)));
+
+        for (const bool many : {false, true}) {
+            QFile saved(path(many ? "hostile cover.jpg" : "ordinary cover.jpg"));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            const QByteArray bytes = saved.readAll();
+            QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));
+            if (!many)
+                QCOMPARE(QImage::fromData(bytes, "JPEG").size(), size);
+        }
     }
 
     void getCoverByStreamTrackWithoutVideo()

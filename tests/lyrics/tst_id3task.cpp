@@ -84,18 +84,6 @@ QString realFfmpeg()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
 }
 
-// A checksum of every audio packet, read by the real ffmpeg without decoding.
-QByteArray audioStreamHash(const QString &path)
-{
-    QProcess process;
-    process.start(realFfmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
-                                 QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("streamhash"),
-                                 QStringLiteral("-hash"), QStringLiteral("sha256"), QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
-}
-
 // An MD5 of the decoded audio, as the real ffmpeg decodes it.
 QByteArray decodedAudioHash(const QString &path)
 {
@@ -282,7 +270,7 @@ private slots:
     {
         const QString audio = path(QStringLiteral("song.flac"));
         QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("LYRICS"), QStringLiteral("old")).writeTo(audio));
-        const QByteArray audioBefore = audioStreamHash(audio);
+        const QByteArray audioBefore = AudioFixture::audioStreamHash(audio);
         QVERIFY(!audioBefore.isEmpty());
         ID3Info info = record(audio);
         info.trackMin = QStringLiteral("3");
@@ -297,7 +285,7 @@ private slots:
         QCOMPARE(text(fields["LYRICS"].front()), kSynced);
         QCOMPARE(text(fields["PATH"].front()), path(QStringLiteral("song.lrc")));
         QCOMPARE(text(fields["TITLE"].front()), QStringLiteral("A"));
-        QCOMPARE(audioStreamHash(audio), audioBefore);
+        QCOMPARE(AudioFixture::audioStreamHash(audio), audioBefore);
         QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), kBom + kSynced.toUtf8());
     }
 
@@ -319,7 +307,7 @@ private slots:
         QFETCH(bool, withCover);
         const QString audio = path(QStringLiteral("song.") + suffix);
         QVERIFY(AudioFixture(formatOf(suffix)).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
-        const QByteArray audioBefore = audioStreamHash(audio);
+        const QByteArray audioBefore = AudioFixture::audioStreamHash(audio);
         QVERIFY(!audioBefore.isEmpty());
         setSetting("settings_download_format", QStringLiteral("Txt"));
         ID3Info info = record(audio);
@@ -330,7 +318,7 @@ private slots:
 
         QCOMPARE(write(info), 0);
 
-        QCOMPARE(audioStreamHash(audio), audioBefore);
+        QCOMPARE(AudioFixture::audioStreamHash(audio), audioBefore);
         QCOMPARE(readWholeFile(path(QStringLiteral("song.txt"))), kBom + kSynced.toUtf8());
         QCOMPARE(stored(info.id).lyricsPath, path(QStringLiteral("song.txt")));
 

@@ -258,19 +258,6 @@ QString tool(const QString &name)
     return QStandardPaths::findExecutable(name);
 }
 
-// A checksum of every audio packet, read by ffmpeg without decoding.
-QByteArray audioStreamHash(const QString &path)
-{
-    QProcess process;
-    process.start(tool(QStringLiteral("ffmpeg")),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
-                   QStringLiteral("0:a"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                   QStringLiteral("streamhash"), QStringLiteral("-hash"), QStringLiteral("sha256"),
-                   QStringLiteral("-")});
-    process.waitForFinished(30000);
-    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
-}
-
 // What ffprobe says of a file: its container tags and its streams.
 QJsonObject ffprobe(const QString &path)
 {
@@ -524,7 +511,7 @@ private slots:
         const UserData before = readUserData(format, audio);
         QVERIFY(before.valid);
         QCOMPARE(before.pictures.size(), 2);
-        const QByteArray audioBefore = audioStreamHash(audio);
+        const QByteArray audioBefore = AudioFixture::audioStreamHash(audio);
         QVERIFY(!audioBefore.isEmpty());
 
         // The import's record, then what a match changes in it.
@@ -587,7 +574,7 @@ private slots:
             QVERIFY2(after.pictures[i].data == expected.pictures[i].data, qPrintable(QString::number(i)));
         }
         QCOMPARE(after.id3Version, before.id3Version);
-        QCOMPARE(audioStreamHash(audio), audioBefore);
+        QCOMPARE(AudioFixture::audioStreamHash(audio), audioBefore);
         QStringList neighbours{QStringLiteral("song.lrc"), QFileInfo(audio).fileName()};
         neighbours.sort();
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), neighbours);
@@ -645,7 +632,7 @@ private slots:
         QFETCH(AudioFixture::Format, format);
         const QString audio = path(QStringLiteral("clip.") + AudioFixture::suffix(format));
         QVERIFY(AudioFixture(format).videoStream().tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
-        const QByteArray audioBefore = audioStreamHash(audio);
+        const QByteArray audioBefore = AudioFixture::audioStreamHash(audio);
         ID3Info info = imported(audio);
         QVERIFY(!info.localCover.isEmpty());
         info.id = m_nextId++;
@@ -671,7 +658,7 @@ private slots:
         QCOMPARE(after.pictures.size(), 1);
         QCOMPARE(after.pictures.first().data, readWholeFile(info.localCover));
         QCOMPARE(imported(audio).title, QStringLiteral("New"));
-        QCOMPARE(audioStreamHash(audio), audioBefore);
+        QCOMPARE(AudioFixture::audioStreamHash(audio), audioBefore);
     }
 
     // An MP3 tag keeps its ID3v2 version, with whatever frames it holds (a

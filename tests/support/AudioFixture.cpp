@@ -27,6 +27,8 @@
 #include <mpegfile.h>
 #include <popularimeterframe.h>
 #include <textidentificationframe.h>
+#include <vorbisfile.h>
+#include <xiphcomment.h>
 
 namespace {
 
@@ -111,6 +113,12 @@ AudioFixture &AudioFixture::videoStream(const QString &pixelFormat, QSize size)
     return *this;
 }
 
+AudioFixture &AudioFixture::videoFrame(const QByteArray &encodedPicture)
+{
+    m_videoFrame = encodedPicture;
+    return *this;
+}
+
 AudioFixture &AudioFixture::id3v1Only()
 {
     m_id3v1Only = true;
@@ -175,6 +183,38 @@ bool AudioFixture::writeEmptyFile(const QString &path)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
+bool AudioFixture::writeOggWithPicture(const QString &path, const QByteArray &picture)
+{
+    const int made = QProcess::execute(realFfmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                      QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1"),
+                                                      QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                                      QStringLiteral("-f"), QStringLiteral("ogg"), path});
+    if (made != 0)
+        return false;
+    TagLib::Ogg::Vorbis::File file(QFile::encodeName(path).constData(), false);
+    if (!file.isValid() || !file.tag())
+        return false;
+    auto *added = new TagLib::FLAC::Picture;
+    added->setType(TagLib::FLAC::Picture::FrontCover);
+    added->setMimeType(isPng(picture) ? "image/png" : "image/jpeg");
+    added->setData(bytes(picture));
+    file.tag()->addPicture(added);
+    return file.save();
+}
+
+QByteArray AudioFixture::audioStreamHash(const QString &path)
+{
+    QProcess process;
+    process.start(realFfmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
+                                 QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("streamhash"),
+                                 QStringLiteral("-hash"), QStringLiteral("sha256"), QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? process.readAllStandardOutput()
+                                                                                  : QByteArray();
+}
+
 QString AudioFixture::cacheKey() const
 {
     QByteArray text = suffix(m_format).toUtf8() + '|' + QByteArray::number(m_seconds) + '|'
@@ -182,7 +222,8 @@ QString AudioFixture::cacheKey() const
         + QByteArray::number(m_videoSize.height()) + '|' + (m_id3v1Only ? "v1" : "") + '|'
         + QCryptographicHash::hash(m_cover, QCryptographicHash::Md5).toHex() + '|' + (m_id3v23 ? "v23" : "")
         + '|' + m_ratingEmail.toUtf8() + '\x1f' + QByteArray::number(m_rating) + '\x1f'
-        + QByteArray::number(m_playCount);
+        + QByteArray::number(m_playCount) + '|'
+        + QCryptographicHash::hash(m_videoFrame, QCryptographicHash::Md5).toHex();
     for (const auto &tag : m_tags)
         text += '|' + tag.first.toUtf8() + '\x1f' + tag.second.toUtf8();
     for (const auto &frame : m_id3Frames)
@@ -256,8 +297,16 @@ bool AudioFixture::make(const QString &path) const
             return false;
         arguments << QStringLiteral("-i") << coverFile;
     }
-    const bool video = !m_videoPixelFormat.isEmpty();
-    if (video) {
+    const bool frameCopied = !m_videoFrame.isEmpty();
+    const QString frameFile = path + (isPng(m_videoFrame) ? QStringLiteral(".frame.png") : QStringLiteral(".frame.jpg"));
+    if (frameCopied) {
+        QFile file(frameFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_videoFrame) != m_videoFrame.size())
+            return false;
+        arguments << QStringLiteral("-framerate") << QStringLiteral("1") << QStringLiteral("-i") << frameFile;
+    }
+    const bool video = !m_videoPixelFormat.isEmpty() || frameCopied;
+    if (!m_videoPixelFormat.isEmpty()) {
         arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                   << QStringLiteral("testsrc=size=%1x%2:rate=4:duration=%3")
                          .arg(m_videoSize.width())
@@ -297,6 +346,8 @@ bool AudioFixture::make(const QString &path) const
         // The picture type of APIC frames and FLAC picture blocks.
         if (m_format == Mp3 || m_format == Flac)
             arguments << QStringLiteral("-metadata:s:v:0") << QStringLiteral("comment=Cover (front)");
+    } else if (frameCopied) {
+        arguments << QStringLiteral("-c:v") << QStringLiteral("copy");
     } else if (video) {
         const QString codec = m_videoPixelFormat.startsWith(QLatin1String("yuvj")) ? QStringLiteral("mjpeg")
             : m_videoPixelFormat.startsWith(QLatin1String("yuv"))                  ? QStringLiteral("ffv1")
@@ -322,6 +373,7 @@ bool AudioFixture::make(const QString &path) const
     process.start(ffmpeg, arguments);
     const bool finished = process.waitForStarted(30000) && process.waitForFinished(60000);
     QFile::remove(coverFile);
+    QFile::remove(frameFile);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         qWarning() << "[AudioFixture] ffmpeg failed:" << arguments << process.readAllStandardError();
         return false;

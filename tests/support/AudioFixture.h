@@ -35,6 +35,8 @@
 //   exactly the pixel format asked for: formats starting with "yuvj" are
 //   encoded as MJPEG, other "yuv" ones ("yuv444p", "yuv420p10le") as FFV1
 //   (WMA only), the rest ("rgb24", "rgba", "rgb48be", "gray") as PNG.
+// - videoFrame (M4A only): a video stream of one frame, the encoded picture
+//   given (JPEG: Motion JPEG; PNG) copied into it as it is.
 // - id3v1Only (MP3 only): no ID3v2 tag at all; title, artist, album, date,
 //   comment, track and genre go into an ID3v1 tag.
 // - id3v23 (MP3 only): the ID3v2 tag in version 2.3 instead of 2.4.
@@ -57,6 +59,7 @@ public:
     AudioFixture &attachedCover(const QByteArray &encodedPicture);
     AudioFixture &videoStream(const QString &pixelFormat = QStringLiteral("yuvj420p"),
                               QSize size = QSize(32, 24));
+    AudioFixture &videoFrame(const QByteArray &encodedPicture);
     AudioFixture &id3v1Only();
     AudioFixture &id3v23();
     AudioFixture &id3Frame(const QByteArray &frameId, const QString &text);
@@ -80,6 +83,15 @@ public:
     // An empty (0-byte) file, e.g. a ".mp3" nothing can probe.
     static bool writeEmptyFile(const QString &path);
 
+    // An Ogg Vorbis song of one second at `path` whose Vorbis comments hold
+    // `picture` (METADATA_BLOCK_PICTURE), made by the real ffmpeg and TagLib:
+    // a container the formats above do not cover. False when it cannot be.
+    static bool writeOggWithPicture(const QString &path, const QByteArray &picture);
+
+    // A checksum of every audio packet of the file at `path`, read by the
+    // real ffmpeg without decoding; empty when ffmpeg cannot read it.
+    static QByteArray audioStreamHash(const QString &path);
+
 private:
     QString cacheKey() const;
     bool make(const QString &path) const;
@@ -92,6 +104,7 @@ private:
     QByteArray m_cover;
     QString m_videoPixelFormat;
     QSize m_videoSize;
+    QByteArray m_videoFrame;
     bool m_id3v1Only = false;
     bool m_id3v23 = false;
     QList<QPair<QByteArray, QString>> m_id3Frames;

@@ -1,10 +1,13 @@
 // The real media player: made on first use, not with the player bar; and a
 // generated MP3 played through it to its end, the queue stepping on.
 // Playing is skipped, with the reason, where this machine cannot play sound
-// files.
+// files. A song whose cover states 12000 x 12000 pixels plays without its
+// pictures, at no more memory than a song with an ordinary cover.
 
 #include "core/InitSkin.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "workspace/player/LPlayerList.h"
@@ -13,6 +16,43 @@
 
 #include <QDir>
 #include <QSignalSpy>
+
+namespace {
+
+// Plays `song` through `backend` to its end; what went wrong otherwise.
+// `duration` gets the length the player reports.
+QString playThrough(QtPlayerBackend &backend, const QString &song, qint64 *duration)
+{
+    QString failure;
+    bool ended = false;
+    *duration = 0;
+    QMetaObject::Connection onError = QObject::connect(
+        backend.player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &backend,
+        [&](QMediaPlayer::Error) { failure = backend.player()->errorString(); });
+    QMetaObject::Connection onStatus = QObject::connect(
+        &backend, &PlayerBackend::mediaStatusChanged, &backend,
+        [&](QMediaPlayer::MediaStatus status) { ended = ended || status == QMediaPlayer::EndOfMedia; });
+    QMetaObject::Connection onDuration = QObject::connect(&backend, &PlayerBackend::durationChanged, &backend,
+                                                          [&](qint64 length) { *duration = length; });
+    backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
+    backend.play();
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && failure.isEmpty() && clock.elapsed() < 20000)
+        QTest::qWait(50);
+    QObject::disconnect(onError);
+    QObject::disconnect(onStatus);
+    QObject::disconnect(onDuration);
+    if (!failure.isEmpty())
+        return failure;
+    if (!ended)
+        return QStringLiteral("the media player did not reach the end of the song within 20 s");
+    if (backend.state() != QMediaPlayer::StoppedState)
+        return QStringLiteral("the player did not stop at the end");
+    return QString();
+}
+
+} // namespace
 
 class TestRealPlayer : public QObject
 {
@@ -94,6 +134,95 @@ private slots:
         for (const QList<QVariant> &status : statuses)
             ended = ended || status.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
         QVERIFY(ended);
+    }
+
+    void hugeCoverIsLeftOut_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("MP3") << int(AudioFixture::Mp3);
+        QTest::newRow("FLAC") << int(AudioFixture::Flac);
+        QTest::newRow("M4A") << int(AudioFixture::M4a);
+    }
+
+    // The media framework makes an image of every picture in the tags; a
+    // 12000 x 12000 one would take more than half a gigabyte.
+    void hugeCoverIsLeftOut()
+    {
+        QFETCH(int, format);
+        const auto kind = AudioFixture::Format(format);
+        QVERIFY(InitSkin());
+        PlayerBackend::setFactory({});
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        {
+            QMediaPlayer probe;
+            if (!probe.isAvailable())
+                QSKIP("no media service on this machine (QMediaPlayer is not available)");
+        }
+        const QString suffix = QLatin1Char('.') + AudioFixture::suffix(kind);
+        const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover") + suffix);
+        const QString huge = QDir::home().filePath(QStringLiteral("huge cover") + suffix);
+        QVERIFY(AudioFixture(kind).seconds(1.0).attachedCover(AudioFixture::picture("JPEG", QSize(300, 300))).writeTo(ordinary));
+        QVERIFY(AudioFixture(kind).seconds(1.0).attachedCover(LargePng::bytes(QSize(12000, 12000))).writeTo(huge));
+
+        QtPlayerBackend backend;
+        qint64 ordinaryDuration = 0;
+        const QString cannot = playThrough(backend, ordinary, &ordinaryDuration);
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("this machine cannot play the song: ") + cannot));
+        QVERIFY(!backend.readsWithoutPictures());
+
+        PeakMemory peak;
+        peak.start();
+        qint64 duration = 0;
+        const QString failure = playThrough(backend, huge, &duration);
+        const qint64 growth = peak.growthBytes();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
+        QVERIFY(backend.readsWithoutPictures());
+        QVERIFY(qAbs(duration - ordinaryDuration) < 100);
+
+        // The next song is read from its file again.
+        QVERIFY(playThrough(backend, ordinary, &ordinaryDuration).isEmpty());
+        QVERIFY(!backend.readsWithoutPictures());
+    }
+
+    // A song whose refused picture cannot be left out (it sits in an Ogg
+    // stream's comments) is not played: the player reports it as a failed
+    // load, and no image of it is made.
+    void hugeCoverThatCannotBeLeftOutIsNotPlayed()
+    {
+        QVERIFY(InitSkin());
+        PlayerBackend::setFactory({});
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        {
+            QMediaPlayer probe;
+            if (!probe.isAvailable())
+                QSKIP("no media service on this machine (QMediaPlayer is not available)");
+        }
+        const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover.ogg"));
+        const QString huge = QDir::home().filePath(QStringLiteral("huge cover.ogg"));
+        QVERIFY(AudioFixture::writeOggWithPicture(ordinary, AudioFixture::picture("JPEG", QSize(300, 300))));
+        QVERIFY(AudioFixture::writeOggWithPicture(huge, LargePng::bytes(QSize(12000, 12000))));
+
+        QtPlayerBackend backend;
+        qint64 duration = 0;
+        const QString cannot = playThrough(backend, ordinary, &duration);
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("this machine cannot play the song: ") + cannot));
+
+        QSignalSpy errors(&backend, &PlayerBackend::error);
+        PeakMemory peak;
+        peak.start();
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(huge)));
+        backend.play();
+        QTRY_COMPARE(errors.count(), 1);
+        QTest::qWait(1500);
+        const qint64 growth = peak.growthBytes();
+        QCOMPARE(errors.at(0).at(0).value<QMediaPlayer::Error>(), QMediaPlayer::ResourceError);
+        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
+        QVERIFY(backend.player()->media().isNull());
     }
 };
 

@@ -1,10 +1,49 @@
 #include "workspace/player/QtPlayerBackend.h"
 
+#include "core/SplicedFile.h"
+#include "lyrics/SongPictures.h"
+
+#include <QDebug>
 #include <QtGlobal>
+
+namespace {
+
+// What the player reads a song from: null for its file (or any other
+// address) as it is; the file without its pictures when one of them is
+// refused. A song that cannot be read so is not played at all (`failed`).
+std::unique_ptr<QIODevice> songWithoutPictures(const QMediaContent &media, bool *failed)
+{
+    *failed = false;
+    const QUrl url = media.request().url();
+    if (media.playlist() || !url.isLocalFile())
+        return nullptr;
+    const QString path = url.toLocalFile();
+    QVector<FileSplice> splices;
+    if (!songPicturesRefused(path, &splices))
+        return nullptr;
+    auto stream = std::make_unique<SplicedFile>(path, splices);
+    if (splices.isEmpty() || !stream->open(QIODevice::ReadOnly)) {
+        qWarning() << "[player] a picture in the song's tags is refused, and the song cannot be read without it:"
+                    << path;
+        *failed = true;
+        return nullptr;
+    }
+    qDebug() << "[player] a picture in the song's tags is refused; it plays without its pictures:" << path;
+    return stream;
+}
+
+} // namespace
 
 QtPlayerBackend::QtPlayerBackend(QObject *parent)
     : PlayerBackend(parent)
 {
+}
+
+QtPlayerBackend::~QtPlayerBackend()
+{
+    // The player reads the stream until it goes.
+    delete m_player;
+    m_player = nullptr;
 }
 
 QMediaPlayer *QtPlayerBackend::player()
@@ -29,7 +68,18 @@ void QtPlayerBackend::setMedia(const QMediaContent &media)
     const bool none = media.isNull() || (media.request().url().isEmpty() && !media.playlist());
     if (!m_player && none)
         return;
-    player()->setMedia(media);
+    bool failed = false;
+    std::unique_ptr<QIODevice> stream = songWithoutPictures(media, &failed);
+    if (failed) {
+        // Not played at all rather than with its pictures: a failed load.
+        player()->setMedia(QMediaContent());
+        m_stream.reset();
+        QMetaObject::invokeMethod(this, [this] { emit error(QMediaPlayer::ResourceError); }, Qt::QueuedConnection);
+        return;
+    }
+    player()->setMedia(media, stream.get());
+    // The player has let the previous stream go.
+    m_stream = std::move(stream);
 }
 
 void QtPlayerBackend::play()

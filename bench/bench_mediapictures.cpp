@@ -1,0 +1,205 @@
+// The pictures in songs and videos that FFmpeg's libraries meet when a file
+// is read as media: the stream info that the import and the download
+// library's probe read (media_formats::findStreamInfo), and the cover the
+// import cuts from a video stream (AudioFileParseWork::getCoverByStreamTrack).
+// Each hostile picture beside the ordinary picture of its stated size, as
+// CPU time of the reading thread (the best of three runs) and the growth of
+// the process's peak memory:
+// - a progressive 4096 x 4096 JPEG, ordinary and with 3,000 and 30,000
+//   extra scans of a few dozen bytes;
+// - a GIF of a 16 x 16 screen, ordinary and with a frame stating
+//   65535 x 65535 whose LZW codes stand for some 600 million pixels;
+// - a 16 x 16 PNG, ordinary and with ten zTXt chunks of 36 MB of text each.
+#include "bench/BenchLoad.h"
+#include "core/LocalMediaInput.h"
+#include "lyrics/AudioFileParseWork.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/LargeGif.h"
+#include "tests/support/ManyScanJpeg.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <functional>
+
+#include <time.h>
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// A GIF of a 16 x 16 screen whose one frame states 65535 x 65535 pixels;
+// its LZW codes (about `bytes` of them) each stand for the longest string
+// the table holds, some 4,000 pixels a code.
+QByteArray lzwGif(int bytes)
+{
+    QByteArray data;
+    quint32 buffer = 0;
+    int filled = 0;
+    const auto put = [&](int code, int width) {
+        buffer |= quint32(code) << filled;
+        filled += width;
+        while (filled >= 8) {
+            data.append(char(buffer & 0xff));
+            buffer >>= 8;
+            filled -= 8;
+        }
+    };
+    // Minimum code size 2: clear 4, end 5, the first new entry 6. Each code
+    // names the entry about to be made, one pixel longer than the last.
+    int width = 3;
+    put(4, width);
+    put(0, width);
+    for (int next = 6; next < 4096; ++next) {
+        put(next, width);
+        if (next + 1 == (1 << width) && width < 12)
+            ++width;
+    }
+    while (data.size() < bytes)
+        put(4095, 12);
+    put(5, 12);
+    if (filled > 0)
+        data.append(char(buffer & 0xff));
+
+    QByteArray gif("GIF89a\x10\x00\x10\x00\x81\x00\x00", 13);
+    gif.append("\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\xff\x00", 12);
+    gif.append("\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02", 11);
+    for (int at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size()));
+        gif.append(block);
+    }
+    gif.append("\x00\x3b", 2);
+    return gif;
+}
+
+void appendPngChunk(QByteArray &png, const char *type, const QByteArray &body)
+{
+    const QByteArray typed = QByteArray(type, 4) + body;
+    png.append(char(body.size() >> 24)).append(char(body.size() >> 16)).append(char(body.size() >> 8))
+        .append(char(body.size()));
+    png.append(typed);
+    // The CRC of the chunk: readers that check it stop at a wrong one.
+    quint32 crc = 0xffffffffu;
+    for (const char c : typed) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xffffffffu;
+    png.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+}
+
+// A 16 x 16 black PNG, with `chunks` zTXt chunks of 36 MB of text each.
+QByteArray textPng(int chunks)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendPngChunk(png, "IHDR", QByteArray("\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00\x00\x00", 13));
+    const QByteArray text = qCompress(QByteArray(36 * 1024 * 1024, 'a'), 9).mid(4);
+    for (int i = 0; i < chunks; ++i)
+        appendPngChunk(png, "zTXt", QByteArray("Comment") + QByteArray::number(i) + QByteArray(2, '\0') + text);
+    QByteArray rows;
+    for (int y = 0; y < 16; ++y)
+        rows.append(QByteArray(1 + 16 * 3, '\0'));
+    appendPngChunk(png, "IDAT", qCompress(rows).mid(4));
+    appendPngChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+struct Figure
+{
+    double cpuMs = 1e12;
+    qint64 peakMb = 0;
+};
+
+Figure measure(const std::function<void()> &work)
+{
+    Figure figure;
+    for (int run = 0; run < 3; ++run) {
+        PeakMemory peak;
+        peak.start();
+        const double start = threadCpuMs();
+        work();
+        figure.cpuMs = qMin(figure.cpuMs, threadCpuMs() - start);
+        figure.peakMb = qMax(figure.peakMb, peak.growthBytes() >> 20);
+    }
+    return figure;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment environment;
+    QGuiApplication app(argc, argv);
+    av_log_set_level(AV_LOG_QUIET);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QTemporaryDir dir;
+
+    struct Picture
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *suffix;
+    };
+    const QSize large(4096, 4096);
+    const QList<Picture> pictures = {
+        {"JPEG 4096 x 4096, progressive", manyScanJpeg(large, 0), "jpg"},
+        {"  the same, 3,000 extra scans", manyScanJpeg(large, 3000), "jpg"},
+        {"  the same, 30,000 extra scans", manyScanJpeg(large, 30000), "jpg"},
+        {"GIF 16 x 16", largeGif(QSize(16, 16)), "gif"},
+        {"  frame of 65535 x 65535, LZW", lzwGif(232 * 1024), "gif"},
+        {"PNG 16 x 16", textPng(0), "png"},
+        {"  10 zTXt chunks of 36 MB", textPng(10), "png"},
+    };
+
+    std::printf("load average: %s\n", loadAverage().constData());
+    std::printf("%-34s %9s | %-32s | %-32s\n", "picture", "bytes", "attached to an MP3: stream info",
+                "video frame: cover from the stream");
+    int index = 0;
+    for (const Picture &picture : pictures) {
+        const QString base = dir.filePath(QStringLiteral("p%1").arg(index++));
+        const QString song = base + QStringLiteral(".mp3");
+        const QString video = base + QStringLiteral(".mp4");
+        if (!AudioFixture(AudioFixture::Mp3).attachedCover(picture.bytes).writeTo(song))
+            return 1;
+        const Figure info = measure([&] {
+            const media_formats::LocalMediaInput input(QFile::encodeName(song).toStdString());
+            if (input.context())
+                media_formats::findStreamInfo(input.context());
+        });
+        // Only JPEG and PNG frames go into MP4.
+        QString cover;
+        Figure frame;
+        const bool inVideo = qstrcmp(picture.suffix, "gif") != 0
+            && AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(picture.bytes).writeTo(video);
+        if (inVideo) {
+            frame = measure([&] {
+                cover = base + QStringLiteral(" cover.jpg");
+                AudioFileParseWork::getCoverByStreamTrack(video, cover);
+            });
+        }
+        std::printf("%-34s %9d | %10.1f ms CPU %6lld MiB peak | ", picture.name, int(picture.bytes.size()),
+                    info.cpuMs, info.peakMb);
+        if (inVideo)
+            std::printf("%10.1f ms CPU %6lld MiB peak\n", frame.cpuMs, frame.peakMb);
+        else
+            std::printf("%32s\n", "-");
+        std::fflush(stdout);
+    }
+    return 0;
+}

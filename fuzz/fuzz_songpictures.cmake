@@ -1,0 +1,10 @@
+songvane_fuzzer(fuzz_songpictures
+  ${CMAKE_CURRENT_LIST_DIR}/fuzz_songpictures.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/SongPictures.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/AudioContainer.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagBytes.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagReading.cpp
+  ${CMAKE_SOURCE_DIR}/core/OutsidePicture.cpp
+  ${CMAKE_SOURCE_DIR}/core/SplicedFile.cpp
+  ${CMAKE_SOURCE_DIR}/core/SplicedFile.h)
+target_link_libraries(fuzz_songpictures PRIVATE PkgConfig::TAGLIB Qt5::Gui Qt5::Concurrent)

@@ -1,0 +1,61 @@
+// Any bytes as a song handed to the player: measuring its pictures reads
+// what is there and no more; the splices it gives lie inside the file, in
+// order, without overlapping, and the file read through them is exactly the
+// file with the splices made, whatever pieces it is read in.
+#include "core/SplicedFile.h"
+#include "lyrics/SongPictures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir folder;
+    static const bool quiet = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    if (!quiet || !folder.isValid())
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    const QString song = folder.filePath(QStringLiteral("song"));
+    QFile file(song);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return 0;
+    file.close();
+
+    QVector<FileSplice> splices;
+    const bool refused = songPicturesRefused(song, &splices);
+    if (!refused && !splices.isEmpty())
+        __builtin_trap();
+    QByteArray expected;
+    qint64 at = 0;
+    for (const FileSplice &splice : qAsConst(splices)) {
+        if (splice.offset < at || splice.removed < 0 || splice.offset + splice.removed > bytes.size())
+            __builtin_trap();
+        expected += bytes.mid(int(at), int(splice.offset - at)) + splice.inserted;
+        at = splice.offset + splice.removed;
+    }
+    expected += bytes.mid(int(at));
+
+    SplicedFile spliced(song, splices);
+    if (!spliced.open(QIODevice::ReadOnly) || spliced.size() != expected.size())
+        __builtin_trap();
+    // Pieces of sizes the input chooses, from the start and from its middle.
+    for (const qint64 from : {qint64(0), qint64(expected.size() / 2)}) {
+        if (!spliced.seek(from))
+            __builtin_trap();
+        QByteArray read;
+        int step = 0;
+        while (!spliced.atEnd()) {
+            const int length = 1 + (size > 0 ? data[step++ % size] : 0) * 7;
+            const QByteArray piece = spliced.read(length);
+            if (piece.isEmpty())
+                __builtin_trap();
+            read += piece;
+        }
+        if (read != expected.mid(int(from)))
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,441 @@
+#include "lyrics/SongPictures.h"
+
+#include "core/OutsidePicture.h"
+#include "lyrics/AudioContainer.h"
+#include "lyrics/Id3v2TagBytes.h"
+#include "lyrics/Id3v2TagReading.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <aifffile.h>
+#include <asffile.h>
+#include <asfpicture.h>
+#include <attachedpictureframe.h>
+#include <fileref.h>
+#include <id3v2tag.h>
+#include <wavfile.h>
+#include <xiphcomment.h>
+
+namespace {
+
+// The picture bytes read to measure them, in all: far above a song's real
+// covers (a few megabytes), far below what a decoded picture past the limit
+// costs. A song whose pictures hold more is taken as refused unmeasured.
+constexpr qint64 kMeasuredBytes = 32 * 1024 * 1024;
+// Blocks of a FLAC file and boxes of an MP4 file looked at; a file with more
+// is no song of ours.
+constexpr int kMostParts = 4096;
+
+// The pictures found so far, and the splices that leave them out.
+struct Findings
+{
+    bool refused = false;
+    qint64 budget = kMeasuredBytes; // still to be read
+    QVector<FileSplice> splices;
+
+    // Measures `bytes`, one picture.
+    void measure(const QByteArray &bytes)
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly) || !OutsidePicture::acceptedSize(&buffer).isValid())
+            refused = true;
+    }
+    // A picture that cannot be measured: too large to be read, or not where
+    // its tag says.
+    void unmeasured() { refused = true; }
+    // Reads `length` bytes at `offset` that hold pictures; empty (and the
+    // pictures refused) past the budget or the file.
+    QByteArray readPictures(QIODevice &file, qint64 offset, qint64 length)
+    {
+        if (length < 0 || length > budget || offset < 0 || length > file.size() - offset || !file.seek(offset)) {
+            unmeasured();
+            return QByteArray();
+        }
+        budget -= length;
+        const QByteArray bytes = file.read(length);
+        if (bytes.size() != length)
+            unmeasured();
+        return bytes;
+    }
+};
+
+QByteArray readAt(QIODevice &file, qint64 offset, qint64 length)
+{
+    if (offset < 0 || length <= 0 || offset > file.size() || !file.seek(offset))
+        return QByteArray();
+    return file.read(length);
+}
+
+quint32 bigEndian(const QByteArray &bytes, qint64 at, int length)
+{
+    quint32 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << 8) | quint8(bytes.at(int(at) + i));
+    return value;
+}
+
+quint32 littleEndian32(const QByteArray &bytes, qint64 at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(int(at) + i));
+    return value;
+}
+
+bool isPictureFrame(const QByteArray &id)
+{
+    return id == "APIC" || id == "PIC";
+}
+
+// The ID3v2 tags at the start of the file. One tag of ID3v2.3 or 2.4 that
+// splits into frames is rendered anew, the same size, without its picture
+// frames; other heads (several tags, ID3v2.2, tags that do not split) go
+// whole when they hold a picture or cannot be looked into.
+void id3v2Pictures(QFile &file, Findings *findings)
+{
+    const qint64 streamStart = audioStreamStart(file);
+    if (streamStart <= 0)
+        return; // no tags, or tags that run past the file: no song to play
+    QList<Id3v2TagBytes::Tag> tags;
+    qint64 headSize = 0;
+    QString error;
+    if (streamStart > kMeasuredBytes || !Id3v2TagBytes::read(file, &tags, &headSize, &error)) {
+        findings->unmeasured();
+        findings->splices.append({0, streamStart, QByteArray()});
+        return;
+    }
+    findings->budget -= headSize;
+    QList<Id3v2TagBytes::Frame> kept;
+    bool pictures = false;
+    for (const Id3v2TagBytes::Tag &tag : qAsConst(tags)) {
+        for (const Id3v2TagBytes::Frame &frame : tag.frames) {
+            if (!isPictureFrame(frame.id)) {
+                kept.append(frame);
+                continue;
+            }
+            pictures = true;
+            if (tag.version < 3) {
+                findings->unmeasured();
+                continue;
+            }
+            // TagLib's reading of the frame, alone in a tag of its version.
+            const Id3v2TagReading reading(Id3v2TagBytes::render(tag.version, {frame}, 0, 0));
+            const TagLib::ID3v2::FrameList read = reading.frameList("APIC");
+            if (read.isEmpty())
+                findings->unmeasured();
+            for (const TagLib::ID3v2::Frame *each : read) {
+                const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(each);
+                if (!picture) {
+                    findings->unmeasured();
+                    continue;
+                }
+                const TagLib::ByteVector data = picture->picture();
+                findings->measure(QByteArray(data.data(), int(data.size())));
+            }
+        }
+    }
+    if (!pictures)
+        return;
+    if (tags.size() == 1 && tags.front().version >= 3) {
+        findings->splices.append({0, headSize, Id3v2TagBytes::render(tags.front().version, kept, headSize, 0)});
+        if (findings->splices.back().inserted.size() == headSize)
+            return;
+        findings->splices.removeLast();
+    }
+    findings->splices.append({0, streamStart, QByteArray()});
+}
+
+// A FLAC picture block's body (also a METADATA_BLOCK_PICTURE comment's
+// value): type, MIME type, description, four numbers, then the picture.
+void measurePictureBlock(const QByteArray &body, Findings *findings)
+{
+    qint64 at = 4;
+    for (int field = 0; field < 2; ++field) {
+        if (at + 4 > body.size()) {
+            findings->unmeasured();
+            return;
+        }
+        at += 4 + qint64(bigEndian(body, at, 4));
+    }
+    at += 16;
+    if (at + 4 > body.size()) {
+        findings->unmeasured();
+        return;
+    }
+    const qint64 length = bigEndian(body, at, 4);
+    at += 4;
+    if (length > body.size() - at) {
+        findings->unmeasured();
+        return;
+    }
+    findings->measure(body.mid(int(at), int(length)));
+}
+
+// A Vorbis comment block's body without its picture comments; the pictures
+// measured. The body as it is when it cannot be read.
+QByteArray commentsWithoutPictures(const QByteArray &body, Findings *findings, bool *hadPictures)
+{
+    *hadPictures = false;
+    if (body.size() < 8)
+        return body;
+    const qint64 vendorEnd = 4 + qint64(littleEndian32(body, 0));
+    if (vendorEnd + 4 > body.size())
+        return body;
+    const quint32 count = littleEndian32(body, vendorEnd);
+    QByteArray kept;
+    quint32 keptCount = 0;
+    qint64 at = vendorEnd + 4;
+    for (quint32 i = 0; i < count; ++i) {
+        if (at + 4 > body.size())
+            return body;
+        const qint64 length = littleEndian32(body, at);
+        if (length > body.size() - at - 4)
+            return body;
+        const QByteArray comment = body.mid(int(at + 4), int(length));
+        const int equals = comment.indexOf('=');
+        const QByteArray key = comment.left(qMax(equals, 0)).toUpper();
+        if (key == "METADATA_BLOCK_PICTURE" || key == "COVERART") {
+            *hadPictures = true;
+            const QByteArray value = QByteArray::fromBase64(comment.mid(equals + 1));
+            if (key == "COVERART")
+                findings->measure(value);
+            else
+                measurePictureBlock(value, findings);
+        } else {
+            kept.append(body.mid(int(at), int(4 + length)));
+            ++keptCount;
+        }
+        at += 4 + length;
+    }
+    if (!*hadPictures)
+        return body;
+    QByteArray result = body.left(int(vendorEnd));
+    for (int i = 0; i < 4; ++i)
+        result.append(char((keptCount >> (8 * i)) & 0xff));
+    return result + kept + body.mid(int(at));
+}
+
+// A FLAC file's metadata blocks from `start` ("fLaC").
+void flacPictures(QFile &file, qint64 start, Findings *findings)
+{
+    if (readAt(file, start, 4) != "fLaC")
+        return;
+    qint64 at = start + 4;
+    for (int block = 0; block < kMostParts; ++block) {
+        const QByteArray header = readAt(file, at, 4);
+        if (header.size() != 4)
+            return;
+        const int type = quint8(header.at(0)) & 0x7f;
+        const bool last = quint8(header.at(0)) & 0x80;
+        const qint64 length = bigEndian(header, 1, 3);
+        if (length > file.size() - at - 4)
+            return;
+        // A block left out becomes padding of the same length, whose bytes
+        // readers skip.
+        const FileSplice toPadding{at, 1, QByteArray(1, char((last ? 0x80 : 0) | 1))};
+        if (type == 6) {
+            const QByteArray body = findings->readPictures(file, at + 4, length);
+            if (body.size() == length)
+                measurePictureBlock(body, findings);
+            findings->splices.append(toPadding);
+        } else if (type == 4) {
+            const QByteArray body = findings->readPictures(file, at + 4, length);
+            bool hadPictures = false;
+            const QByteArray kept = commentsWithoutPictures(body, findings, &hadPictures);
+            if (body.size() != length) {
+                findings->splices.append(toPadding);
+            } else if (hadPictures) {
+                QByteArray block(1, char((last ? 0x80 : 0) | 4));
+                block.append(char((kept.size() >> 16) & 0xff));
+                block.append(char((kept.size() >> 8) & 0xff));
+                block.append(char(kept.size() & 0xff));
+                findings->splices.append({at, 4 + length, block + kept});
+            }
+        }
+        at += 4 + length;
+        if (last)
+            return;
+    }
+}
+
+// The boxes inside [from, to) of an MP4 file: each one's type, where it
+// starts and how long it is whole; nothing more once one does not fit.
+struct Box
+{
+    QByteArray type;
+    qint64 at = 0;
+    qint64 size = 0;
+    qint64 header = 8;
+};
+
+QList<Box> boxesIn(QFile &file, qint64 from, qint64 to, int *budget)
+{
+    QList<Box> boxes;
+    qint64 at = from;
+    while (at + 8 <= to && (*budget)-- > 0) {
+        const QByteArray header = readAt(file, at, 16);
+        if (header.size() < 8)
+            break;
+        Box box;
+        box.type = header.mid(4, 4);
+        box.at = at;
+        box.size = bigEndian(header, 0, 4);
+        if (box.size == 1) {
+            if (header.size() < 16)
+                break;
+            box.size = qint64(quint64(bigEndian(header, 8, 4)) << 32 | bigEndian(header, 12, 4));
+            box.header = 16;
+        } else if (box.size == 0) {
+            box.size = to - at;
+        }
+        if (box.size < box.header || box.size > to - at)
+            break;
+        boxes.append(box);
+        at += box.size;
+    }
+    return boxes;
+}
+
+const Box *child(const QList<Box> &boxes, const char *type)
+{
+    for (const Box &box : boxes) {
+        if (box.type == type)
+            return &box;
+    }
+    return nullptr;
+}
+
+// An MP4 file's cover items: moov, then udta or not, meta, ilst, covr.
+void mp4Pictures(QFile &file, Findings *findings)
+{
+    int budget = kMostParts;
+    const QList<Box> top = boxesIn(file, 0, file.size(), &budget);
+    const Box *moov = child(top, "moov");
+    if (!moov)
+        return;
+    const auto inside = [&](const Box &box, qint64 skip = 0) {
+        return boxesIn(file, box.at + box.header + skip, box.at + box.size, &budget);
+    };
+    const QList<Box> moovBoxes = inside(*moov);
+    QList<const Box *> metas;
+    QList<Box> udtaBoxes;
+    if (const Box *udta = child(moovBoxes, "udta")) {
+        udtaBoxes = inside(*udta);
+        metas.append(child(udtaBoxes, "meta"));
+    }
+    metas.append(child(moovBoxes, "meta"));
+    for (const Box *meta : qAsConst(metas)) {
+        if (!meta)
+            continue;
+        // A full box (version and flags first) as ISO files have it, or a
+        // plain one as older QuickTime files do.
+        const bool full = readAt(file, meta->at + meta->header, 4) == QByteArray(4, '\0');
+        const QList<Box> metaBoxes = inside(*meta, full ? 4 : 0);
+        const Box *ilst = child(metaBoxes, "ilst");
+        if (!ilst)
+            continue;
+        const QList<Box> items = inside(*ilst);
+        for (const Box &item : items) {
+            if (item.type != "covr")
+                continue;
+            const QList<Box> values = inside(item);
+            for (const Box &value : values) {
+                // "data", its type and locale, then the picture.
+                if (value.type != "data" || value.size < value.header + 8)
+                    continue;
+                const qint64 length = value.size - value.header - 8;
+                const QByteArray picture = findings->readPictures(file, value.at + value.header + 8, length);
+                if (picture.size() == length)
+                    findings->measure(picture);
+            }
+            if (values.isEmpty())
+                findings->unmeasured();
+            findings->splices.append({item.at + 4, 4, QByteArray("free")});
+        }
+    }
+}
+
+// The pictures of the other containers whose tags the media framework
+// reads pictures from, as TagLib reads them: an Ogg stream's Vorbis comments,
+// the ID3v2 tag of a WAV or AIFF file, the attributes of a WMA file. None of
+// them can be left out here (`leftOut` false once one of them is refused).
+void otherPictures(const QString &path, Findings *findings, bool *leftOut)
+{
+    const TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+    if (ref.isNull())
+        return;
+    const auto measureBytes = [&](const TagLib::ByteVector &data) {
+        Findings one;
+        one.budget = findings->budget - qint64(data.size());
+        if (one.budget < 0)
+            one.unmeasured();
+        else
+            one.measure(QByteArray(data.data(), int(data.size())));
+        findings->budget = qMax<qint64>(one.budget, 0);
+        if (one.refused) {
+            findings->refused = true;
+            *leftOut = false;
+        }
+    };
+    const auto id3v2 = [&](TagLib::ID3v2::Tag *tag) {
+        if (!tag)
+            return;
+        for (const TagLib::ID3v2::Frame *frame : tag->frameList("APIC")) {
+            if (const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame))
+                measureBytes(picture->picture());
+        }
+    };
+    if (auto *comments = dynamic_cast<TagLib::Ogg::XiphComment *>(ref.tag())) {
+        for (const TagLib::FLAC::Picture *picture : comments->pictureList())
+            measureBytes(picture->data());
+    } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(ref.file())) {
+        id3v2(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr);
+    } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(ref.file())) {
+        id3v2(aiff->hasID3v2Tag() ? aiff->tag() : nullptr);
+    } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(ref.file())) {
+        const TagLib::ASF::AttributeListMap &attributes = asf->tag()->attributeListMap();
+        if (attributes.contains("WM/Picture")) {
+            for (const TagLib::ASF::Attribute &attribute : attributes["WM/Picture"])
+                measureBytes(attribute.toPicture().picture());
+        }
+    }
+}
+
+} // namespace
+
+bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictures)
+{
+    withoutPictures->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Findings findings;
+    bool leftOut = true;
+    id3v2Pictures(file, &findings);
+    switch (sniffAudioContainer(file)) {
+    case AudioContainer::Flac: {
+        const qint64 start = audioStreamStart(file);
+        if (start >= 0)
+            flacPictures(file, start, &findings);
+        break;
+    }
+    case AudioContainer::Mp4:
+        mp4Pictures(file, &findings);
+        break;
+    case AudioContainer::Mp3:
+        break;
+    default:
+        otherPictures(path, &findings, &leftOut);
+        break;
+    }
+    if (!findings.refused)
+        return false;
+    if (!leftOut)
+        return true;
+    std::sort(findings.splices.begin(), findings.splices.end(),
+              [](const FileSplice &a, const FileSplice &b) { return a.offset < b.offset; });
+    *withoutPictures = findings.splices;
+    return true;
+}
