@@ -10,6 +10,8 @@
 #include "widgets/OutsideText.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
@@ -79,18 +81,25 @@ bool removeLastRowOf(QListWidget *list, int fileId)
     return false;
 }
 
-void removeRowsOf(QListWidget *list, const QVector<int> &fileIds)
+QVector<int> sortedIds(QVector<int> fileIds)
 {
-    QHash<int, int> counts;
-    for (int fileId : fileIds)
-        ++counts[fileId];
-    for (int row = list->count() - 1; row >= 0 && !counts.isEmpty(); --row) {
-        const auto found = counts.find(fileIdOfRow(list, row));
-        if (found == counts.end())
-            continue;
-        removeRow(list, row);
-        if (--found.value() <= 0)
-            counts.erase(found);
+    std::sort(fileIds.begin(), fileIds.end());
+    fileIds.erase(std::unique(fileIds.begin(), fileIds.end()), fileIds.end());
+    return fileIds;
+}
+
+bool holdsId(const QVector<int> &sortedIds, int fileId)
+{
+    return std::binary_search(sortedIds.constBegin(), sortedIds.constEnd(), fileId);
+}
+
+void removeRowsOf(QListWidget *list, const QVector<int> &sortedIds)
+{
+    if (sortedIds.isEmpty())
+        return;
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (holdsId(sortedIds, fileIdOfRow(list, row)))
+            removeRow(list, row);
     }
 }
 

@@ -50,9 +50,14 @@ void clearRows(QListWidget *list);
 // upwards; false when there is none.
 bool removeLastRowOf(QListWidget *list, int fileId);
 
-// Removes rows from the last upwards, in one pass: for each time a file id
-// is listed in `fileIds`, one row with that id (the lowest left).
-void removeRowsOf(QListWidget *list, const QVector<int> &fileIds);
+// The file ids, each once, in ascending order: a set removeRowsOf and
+// LibraryRecords::removeMany look ids up in.
+QVector<int> sortedIds(QVector<int> fileIds);
+// Whether `sortedIds` (sortedIds()) holds the id.
+bool holdsId(const QVector<int> &sortedIds, int fileId);
+// Removes every row whose file id `sortedIds` (sortedIds()) holds, from the
+// last row upwards, in one pass.
+void removeRowsOf(QListWidget *list, const QVector<int> &sortedIds);
 
 // Makes the rows of `list` show `window`, in its order, as if they were
 // made afresh for it, with the row widgets it has: the row at each place

@@ -274,11 +274,11 @@ int DownloadedWd::removeLibraryItemInVec(int fileId)
     return m_records.removeOne(fileId);
 }
 
-void DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &fileIds, bool inSearch)
+void DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &sortedIds, bool inSearch)
 {
     Q_UNUSED(inSearch)
     qDebug() << "removeListItemFunc:" << list->count();
-    DownloadedRows::removeRowsOf(list, fileIds);
+    DownloadedRows::removeRowsOf(list, sortedIds);
 }
 
 void DownloadedWd::deleteListItem(int row, bool inSearch)
@@ -335,9 +335,10 @@ void DownloadedWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     DataManage *model = DataManage::Instance();
     // One pass over each list, the records, their titles and the matches.
-    removeListItemFunc(ui->downloaded_tab, fileIds, false);
-    removeListItemFunc(ui->downloaded_search_tab, fileIds, true);
-    m_records.removeMany(fileIds);
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    removeListItemFunc(ui->downloaded_tab, ids, false);
+    removeListItemFunc(ui->downloaded_search_tab, ids, true);
+    m_records.removeMany(ids);
     for (int fileId : qAsConst(fileIds))
         model->removeDownloadedItem(fileId);
     emit model->sUpdateRepeatDownState();

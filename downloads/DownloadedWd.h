@@ -152,7 +152,7 @@ private:
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
     // The rows of those ids leave `list` (DownloadedRows::removeRowsOf).
-    void removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &fileIds, bool inSearch);
+    void removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &sortedIds, bool inSearch);
     void searchText(QString text);
     void showCouldNotFindText(bool show, QString text);
     void setTooltips();

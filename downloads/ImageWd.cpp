@@ -260,9 +260,10 @@ void ImageWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 void ImageWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     // One pass over each list, the records, their titles and the matches.
-    DownloadedRows::removeRowsOf(ui->image_tab, fileIds);
-    DownloadedRows::removeRowsOf(ui->image_search_tab, fileIds);
-    m_records.removeMany(fileIds);
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    DownloadedRows::removeRowsOf(ui->image_tab, ids);
+    DownloadedRows::removeRowsOf(ui->image_search_tab, ids);
+    m_records.removeMany(ids);
     resetLibraryItemVecIndex();
     onVideoCountChange();
 }

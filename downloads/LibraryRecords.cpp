@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QListWidget>
 #include <QMutexLocker>
-#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -182,16 +181,17 @@ int LibraryRecords::removeOne(int fileId)
     return at;
 }
 
-int LibraryRecords::removeMany(const QVector<int> &fileIds)
+int LibraryRecords::removeMany(const QVector<int> &sortedIds)
 {
-    const QSet<int> gone(fileIds.constBegin(), fileIds.constEnd());
+    if (sortedIds.isEmpty())
+        return -1;
     SearchMatches matches = takeMatches();
     int first = -1;
     {
         QMutexLocker locker(m_recordsLock);
         std::vector<bool> keep(size_t(m_records.size()), true);
         for (int i = 0; i < m_records.size(); ++i) {
-            if (gone.contains(idAt(i))) {
+            if (DownloadedRows::holdsId(sortedIds, idAt(i))) {
                 keep[size_t(i)] = false;
                 if (first < 0)
                     first = i;
@@ -201,7 +201,7 @@ int LibraryRecords::removeMany(const QVector<int> &fileIds)
             // The index follows the list: its entries first, while they
             // still stand beside the records they cover.
             m_titles.keepOnly(keep);
-            matches.keepOnly(m_records, keep, gone);
+            matches.keepOnly(m_records, keep, sortedIds);
         }
     }
     putMatches(std::move(matches));

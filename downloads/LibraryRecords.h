@@ -68,9 +68,10 @@ public:
     // Takes the first record with that file id out, and its first match;
     // its place, -1 when there was none.
     int removeOne(int fileId);
-    // Takes every record with one of `fileIds` out, and their matches, in
-    // one pass. The place of the first record that went, -1 when none did.
-    int removeMany(const QVector<int> &fileIds);
+    // Takes every record with one of `sortedIds` (DownloadedRows::
+    // sortedIds) out, and their matches, in one pass. The place of the first
+    // record that went, -1 when none did.
+    int removeMany(const QVector<int> &sortedIds);
 
     // Delete All of a tab: nothing for an empty tab (no question asked);
     // once the user confirms `question` (over `view`), the rows of `list`

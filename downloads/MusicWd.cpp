@@ -235,11 +235,11 @@ int MusicWd::removeLibraryItemInVec(int fileId)
     return m_records.removeOne(fileId);
 }
 
-void MusicWd::removeListItemFunc(QListWidget *list, const QVector<int> &fileIds, bool search)
+void MusicWd::removeListItemFunc(QListWidget *list, const QVector<int> &sortedIds, bool search)
 {
     Q_UNUSED(search)
     qDebug() << "removeListItemFunc:" << list->count();
-    DownloadedRows::removeRowsOf(list, fileIds);
+    DownloadedRows::removeRowsOf(list, sortedIds);
 }
 
 void MusicWd::deleteListItem(int row, bool search)
@@ -289,9 +289,10 @@ void MusicWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 void MusicWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     // One pass over each list, the records, their titles and the matches.
-    removeListItemFunc(ui->music_tab, fileIds, false);
-    removeListItemFunc(ui->music_search_tab, fileIds, true);
-    m_records.removeMany(fileIds);
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    removeListItemFunc(ui->music_tab, ids, false);
+    removeListItemFunc(ui->music_search_tab, ids, true);
+    m_records.removeMany(ids);
     resetLibraryItemVecIndex();
     onMusicCountChange();
 }

@@ -140,7 +140,7 @@ private:
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
     // The rows of those ids leave `list` (DownloadedRows::removeRowsOf).
-    void removeListItemFunc(QListWidget *list, const QVector<int> &fileIds, bool search);
+    void removeListItemFunc(QListWidget *list, const QVector<int> &sortedIds, bool search);
     void searchText(const QString &text);
     void showCouldNotFindText(bool show, const QString &text);
     void onScrollEnd(bool top);

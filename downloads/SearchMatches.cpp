@@ -154,12 +154,12 @@ int SearchMatches::removeFrom(QList<LibraryItemPtr> &records, int fileId, const 
     return at;
 }
 
-void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QSet<int> &gone)
+void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QVector<int> &gone)
 {
     if (!foundIn(records)) {
         if (!gone.isEmpty()) {
             for (int i = size() - 1; i >= 0; --i) {
-                if (gone.contains(at(i)->fileId))
+                if (std::binary_search(gone.constBegin(), gone.constEnd(), at(i)->fileId))
                     takeOut(i);
             }
         }

@@ -3,7 +3,6 @@
 #include "data/LibraryItem.h"
 
 #include <QList>
-#include <QSet>
 #include <QVector>
 
 #include <vector>
@@ -57,8 +56,8 @@ public:
     // Takes every record whose `keep` entry is false (one entry per record)
     // out of `records`, in one pass, and the matches of those records with
     // them. Matches found in a list replaced since leave when their file id
-    // is one of `gone`.
-    void keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QSet<int> &gone);
+    // is one of `gone` (ascending, each once).
+    void keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QVector<int> &gone);
     // The place in the searched list of the match at position `i`.
     int placeAt(int i) const { return m_places.at(i); }
 

@@ -265,9 +265,10 @@ void VideoWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 void VideoWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     // One pass over each list, the records, their titles and the matches.
-    DownloadedRows::removeRowsOf(ui->video_tab, fileIds);
-    DownloadedRows::removeRowsOf(ui->video_search_tab, fileIds);
-    m_records.removeMany(fileIds);
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    DownloadedRows::removeRowsOf(ui->video_tab, ids);
+    DownloadedRows::removeRowsOf(ui->video_search_tab, ids);
+    m_records.removeMany(ids);
     resetLibraryItemVecIndex();
     onVideoCountChange();
 }

@@ -4,6 +4,7 @@
 // list when it was searched, in order, each numbered as found, without the
 // records that left since and without those that arrived, and the list is
 // what a plain list would be.
+#include "downloads/DownloadedRows.h"
 #include "downloads/SearchMatches.h"
 #include "downloads/TitleIndex.h"
 #include "tests/support/TestEnvironment.h"
@@ -118,13 +119,14 @@ private slots:
                 }
                 matched.clear();
             } else if (kind == QLatin1Char('*')) {
-                QSet<int> ids;
+                QVector<int> listed;
                 for (const QString &id : rest.split(QLatin1Char(' ')))
-                    ids.insert(id.toInt());
+                    listed << id.toInt();
+                const QVector<int> ids = DownloadedRows::sortedIds(listed);
                 QList<LibraryItemPtr> plain;
                 std::vector<bool> keep;
                 for (const LibraryItemPtr &candidate : qAsConst(records)) {
-                    keep.push_back(!ids.contains(candidate->fileId));
+                    keep.push_back(!DownloadedRows::holdsId(ids, candidate->fileId));
                     if (keep.back())
                         plain << candidate;
                 }
@@ -132,7 +134,7 @@ private slots:
                 matches.keepOnly(records, keep, ids);
                 QCOMPARE(records, plain);
                 for (int i = found.size() - 1; i >= 0; --i) {
-                    if (ids.contains(found.at(i).first->fileId))
+                    if (DownloadedRows::holdsId(ids, found.at(i).first->fileId))
                         found.removeAt(i);
                 }
                 matched.clear();
