@@ -772,6 +772,39 @@ void printDeletes(const std::vector<int> &sizes)
         std::fflush(stdout);
         shown.drop(fixture);
     }
+    // The tabs' answer alone, to the model's removal signal for every record
+    // of the largest library: in one signal, and in steps of 2,000 ids with
+    // the event loop between (the files and rows stay; only the tabs change).
+    const int largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    for (int step : {largest, 2000}) {
+        if (largest <= 0)
+            break;
+        ShownLibrary shown;
+        if (!shown.make(fixture, largest)) {
+            shown.drop(fixture);
+            continue;
+        }
+        const QList<LibraryItemPtr> records = shown.tabs->allPage()->getDownloadedItems();
+        QVector<int> ids;
+        for (const LibraryItemPtr &record : records)
+            ids << record->fileId;
+        std::vector<double> stepMs;
+        const double cpuBefore = processCpuMs();
+        for (int from = 0; from < ids.size(); from += step) {
+            QElapsedTimer timer;
+            timer.start();
+            emit fixture.model->sRemoveLibraryItems(ids.mid(from, step));
+            stepMs.push_back(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+        }
+        const double cpuMs = processCpuMs() - cpuBefore;
+        std::printf("  the tabs' answer to the removal of all %d records in %zu signal(s) of %d ids: CPU %.1f us a "
+                    "record; the longest signal %.0f ms, median %.1f ms; %d records left in the All tab\n",
+                    largest, stepMs.size(), step, cpuMs * 1000.0 / largest, maximum(stepMs), median(stepMs),
+                    shown.tabs->allPage()->getDownloadedItems().size());
+        std::fflush(stdout);
+        shown.drop(fixture);
+    }
     fixture.stop();
 }
 

@@ -112,25 +112,15 @@ void DownloadedWd::setTooltips()
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void DownloadedWd::dropMatchesOutsideSearch()
-{
-    // Kept while shown; otherwise they would keep the records of the list
-    // they searched alive beside the new list's.
-    if (!m_isSearching)
-        m_records.dropMatches();
-}
-
 void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    m_records.take(records);
-    dropMatchesOutsideSearch();
+    m_records.take(records, m_isSearching);
     resetLibraryItemVecIndex();
 }
 
 void DownloadedWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
-    m_records.set(records);
-    dropMatchesOutsideSearch();
+    m_records.set(records, m_isSearching);
     resetLibraryItemVecIndex();
     updateDownloadedCount();
 }

@@ -72,25 +72,15 @@ ImageWd::~ImageWd()
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void ImageWd::dropMatchesOutsideSearch()
-{
-    // Kept while shown; otherwise they would keep the records of the list
-    // they searched alive beside the new list's.
-    if (!m_isSearching)
-        m_records.dropMatches();
-}
-
 void ImageWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    m_records.take(records);
-    dropMatchesOutsideSearch();
+    m_records.take(records, m_isSearching);
     resetLibraryItemVecIndex();
 }
 
 void ImageWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
-    m_records.set(records);
-    dropMatchesOutsideSearch();
+    m_records.set(records, m_isSearching);
     resetLibraryItemVecIndex();
     onVideoCountChange();
 }

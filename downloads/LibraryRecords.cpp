@@ -116,7 +116,7 @@ void LibraryRecords::putMatches(SearchMatches matches)
 // ---------------------------------------------------------------------------
 // Loads and changes
 
-void LibraryRecords::take(const QList<LibraryItemPtr> &records)
+void LibraryRecords::take(const QList<LibraryItemPtr> &records, bool searchShown)
 {
     {
         QMutexLocker locker(m_recordsLock);
@@ -130,9 +130,11 @@ void LibraryRecords::take(const QList<LibraryItemPtr> &records)
         number(m_records.size());
     }
     m_matchedText.clear();
+    if (!searchShown)
+        putMatches(SearchMatches());
 }
 
-void LibraryRecords::set(const QList<LibraryItemPtr> &records)
+void LibraryRecords::set(const QList<LibraryItemPtr> &records, bool searchShown)
 {
     {
         QMutexLocker locker(m_recordsLock);
@@ -141,17 +143,14 @@ void LibraryRecords::set(const QList<LibraryItemPtr> &records)
         m_numbered = m_records.size();
     }
     m_matchedText.clear();
+    if (!searchShown)
+        putMatches(SearchMatches());
 }
 
 bool LibraryRecords::fold(int count)
 {
     QMutexLocker locker(m_recordsLock);
     return m_titles.extend(m_records, count);
-}
-
-void LibraryRecords::dropMatches()
-{
-    putMatches(SearchMatches());
 }
 
 void LibraryRecords::prepend(const LibraryItemPtr &record)

@@ -54,14 +54,14 @@ public:
     LibraryItemPtr recordWithId(int fileId) const;
 
     // A load: the records (null entries left out), numbered and folded for
-    // the search.
-    void take(const QList<LibraryItemPtr> &records);
+    // the search. The last search's matches go unless `searchShown`:
+    // otherwise they would keep the records of the list they searched alive
+    // beside the new list's.
+    void take(const QList<LibraryItemPtr> &records, bool searchShown);
     // A load whose records come numbered already; folded later (fold).
-    void set(const QList<LibraryItemPtr> &records);
+    void set(const QList<LibraryItemPtr> &records, bool searchShown);
     // Folds up to `count` more titles; false once every title is folded.
     bool fold(int count);
-    // Lets the last search's matches go (a load while no search is shown).
-    void dropMatches();
 
     // Puts `record` first; the matches do not take it.
     void prepend(const LibraryItemPtr &record);

@@ -93,25 +93,15 @@ DownloadBaseListWidget *MusicWd::searchListWidget() const
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void MusicWd::dropMatchesOutsideSearch()
-{
-    // Kept while shown; otherwise they would keep the records of the list
-    // they searched alive beside the new list's.
-    if (!m_bSearching)
-        m_records.dropMatches();
-}
-
 void MusicWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    m_records.take(records);
-    dropMatchesOutsideSearch();
+    m_records.take(records, m_bSearching);
     resetLibraryItemVecIndex();
 }
 
 void MusicWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
-    m_records.set(records);
-    dropMatchesOutsideSearch();
+    m_records.set(records, m_bSearching);
     resetLibraryItemVecIndex();
     onMusicCountChange();
 }

@@ -135,8 +135,6 @@ private:
     void addFreeItem();
     // The place the record left in the record list; -1 when it held none.
     int removeLibraryItemInVec(int fileId);
-    // A load anew lets the last search's matches go, unless they are shown.
-    void dropMatchesOutsideSearch();
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
     // The rows of those ids leave `list` (DownloadedRows::removeRowsOf).
