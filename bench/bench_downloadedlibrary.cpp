@@ -612,6 +612,34 @@ void printKeysFromOutside(int rounds, int large = kRecords)
     std::fflush(stdout);
 }
 
+// A 2 ms timer on the GUI thread from start() on: `longest` is the largest
+// gap between two of its beats (the longest the thread was held; a stall
+// counts once a beat follows it), `clock` runs from start().
+struct Heartbeat
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+
+    Heartbeat()
+    {
+        beat.setInterval(2);
+        QObject::connect(&beat, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void start()
+    {
+        clock.start();
+        last = 0;
+        longest = 0;
+        beat.start();
+    }
+};
+
 // The CPU time of this process so far, all threads.
 double processCpuMs()
 {
@@ -727,25 +755,16 @@ void printDeletes(const std::vector<int> &sizes)
             continue;
         }
         DownloadedWd *all = shown.tabs->allPage();
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer beat;
-        beat.setInterval(2);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
+        Heartbeat heartbeat;
+        const QElapsedTimer &clock = heartbeat.clock;
         TestSupport::ModalAnswerer answer([](QWidget *box) {
             if (auto *button = box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn")))
                 button->click();
         });
         // Timed from the click on Delete All; the question is answered
         // within 5 ms.
-        clock.start();
         const double cpuBefore = processCpuMs();
-        beat.start();
+        heartbeat.start();
         QTimer::singleShot(0, all, &DownloadedWd::onEmptyallClicked);
         QElapsedTimer polled;
         polled.start();
@@ -763,11 +782,11 @@ void printDeletes(const std::vector<int> &sizes)
         const double cpuMs = processCpuMs() - cpuBefore;
         // A stall counts once the heartbeat beats after it.
         QTest::qWait(50);
-        beat.stop();
+        heartbeat.beat.stop();
         std::printf("  Delete All of the All tab, %6d records: CPU %.0f ms, %.1f us a record (the tabs' answer to the "
                     "removal %.1f us a record); %.0f ms until gone from the tabs and the database; the GUI thread's "
                     "longest stall %.0f ms; %d rows left in the database, %d in the tab\n",
-                    count, cpuMs, cpuMs * 1000.0 / count, shown.viewsNs / 1e3 / count, totalMs, longest / 1e6,
+                    count, cpuMs, cpuMs * 1000.0 / count, shown.viewsNs / 1e3 / count, totalMs, heartbeat.longest / 1e6,
                     present, all->getDownloadedItems().size());
         std::fflush(stdout);
         shown.drop(fixture);
@@ -1017,18 +1036,9 @@ int main(int argc, char **argv)
             }
             DownloadedWd::setInvalidFilePauseMs(pause);
             const int listed = view.getDownloadedItems().size();
-            QElapsedTimer timer;
-            qint64 last = 0;
-            qint64 longest = 0;
-            QTimer beat;
-            beat.setInterval(2);
-            QObject::connect(&beat, &QTimer::timeout, [&] {
-                const qint64 now = timer.nsecsElapsed();
-                longest = std::max(longest, now - last);
-                last = now;
-            });
-            timer.start();
-            beat.start();
+            Heartbeat heartbeat;
+            const QElapsedTimer &timer = heartbeat.clock;
+            heartbeat.start();
             view.CheckInvalidFiles();
             const double callMs = timer.nsecsElapsed() / 1e6;
             while (view.isCheckingInvalidFiles() && timer.elapsed() < 120000)
@@ -1036,7 +1046,7 @@ int main(int argc, char **argv)
             std::printf("bench_downloadedlibrary: missing-file check over %d records, %d files gone, %d ms between "
                         "removals: the call holds the GUI thread %.1f ms, its longest stall until the last removal "
                         "%.0f ms, done after %.0f ms (%d records left)\n",
-                        listed, missing, pause, callMs, longest / 1e6, timer.nsecsElapsed() / 1e6,
+                        listed, missing, pause, callMs, heartbeat.longest / 1e6, timer.nsecsElapsed() / 1e6,
                         view.getDownloadedItems().size());
         }
         DownloadedWd::setInvalidFilePauseMs(50);
