@@ -24,6 +24,17 @@ inline QString benchLibraryInsert()
 // A media link as video and music sites hand them out: some 700
 // characters, most of them signed query parameters; `i` makes it the
 // row's own.
+// benchLibraryInsert with the format and the kind (medialocation) bound
+// after the title's page link: insert_time, title, sourceUrl, format,
+// medialocation, locationId, relativepath.
+inline QString benchLibraryInsertOfKind()
+{
+    return QStringLiteral(
+        "INSERT INTO library(insert_time, title, filesize, downloadUrl, sourceUrl, format, medialocation, "
+        "locationId, duration, createtm, relativepath, state, quality, show_snapshot, meta, playlist_head) "
+        "VALUES(?, ?, 4000000, '', ?, ?, ?, ?, '03:21', '2024/05/01 10:00', ?, 3, 320, 0, '{}', '')");
+}
+
 inline QString benchMediaLink(int i)
 {
     QString link = QStringLiteral("https://media.example/videoplayback?expire=1700000000&id=o-%1&itag=140"

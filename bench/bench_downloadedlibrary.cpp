@@ -14,19 +14,27 @@
 // out on the GUI thread).
 //
 // Last, on an X display, the search as a user types it, measured from
-// outside: a copy of this program shows the library page (100 songs, then
-// 100,000, in turn, several rounds), and this process clicks the All tab
-// and its search box, types words, takes letters back, clears the box and
-// types a word that matches nothing, then does the same in the Music tab,
-// every click and key sent through the X server's test extension. Each key
-// is timed from its leaving the sender until the window's pixels, read back
-// from the X server, change, and until they last changed before a rest;
-// the first key of each tab apart from the others.
+// outside: a copy of this program shows the library page (100 records,
+// then 100,000, in turn, several rounds; songs, videos and pictures in
+// turn, so that each kind tab holds a third), and this process clicks the
+// All tab and its search box, types words, takes letters back, clears the
+// box and types a word that matches nothing, then does the same in the
+// Music, Video and Image tabs, every click and key sent through the X
+// server's test extension. Each key is timed from its leaving the sender
+// until the window's pixels, read back from the X server, change, and until
+// they last changed before a rest; the first key of each tab apart from the
+// others.
 //
-// `bench_downloadedlibrary keys-run [ROUNDS [SONGS]]` runs only the key run
-// (SONGS in place of 100,000; with 100 both sides are alike, and the
+// `bench_downloadedlibrary keys-run [ROUNDS [RECORDS]]` runs only the key
+// run (RECORDS in place of 100,000; with 100 both sides are alike, and the
 // figures show how far they scatter by themselves); it wants
 // QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24".
+//
+// `bench_downloadedlibrary deletes-run [SIZES...]` runs only the deletes:
+// one delete from the All tab's search rows with a search shown, at 100 and
+// at 100,000 records, and Delete All of the All tab at each of SIZES
+// records (2,000, 30,000 and 100,000 when none are given): the time per
+// record, the tabs' share of it and the GUI thread's longest stall.
 #include "bench/BenchLoad.h"
 #include "bench/BenchLibrary.h"
 #include "bench/BenchXKeys.h"
@@ -41,13 +49,16 @@
 #include "downloads/DownloadedWd.h"
 #include "downloads/MusicWd.h"
 #include "tests/downloads/DownloadedLibraryFixture.h"
+#include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSqlQuery>
@@ -55,6 +66,7 @@
 #include <QTimer>
 #include <QVector>
 #include <QtTest>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +74,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,22 +107,33 @@ QString titleOf(int i)
         .arg(QLatin1String(words[(i * 7) % 12]));
 }
 
-// `count` finished songs in the database, each with its file under
-// `save`/music (when `withFiles`) except the last kGone written (their
-// folder is there).
-bool writeLibrary(const QString &save, int location, int count = kRecords, bool withFiles = true)
+// `count` finished songs in the database (with `mixed` songs, videos and
+// pictures in turn), each with its file under `save`/music (when
+// `withFiles`) except the last kGone written (their folder is there).
+bool writeLibrary(const QString &save, int location, int count = kRecords, bool withFiles = true,
+                  bool mixed = false)
 {
     if (!QDir().mkpath(save + QStringLiteral("music")))
         return false;
     QSqlDatabase db = Database::Instance()->getConnection();
     db.transaction();
     QSqlQuery query(db);
-    query.prepare(benchLibraryInsert());
+    query.prepare(mixed ? benchLibraryInsertOfKind() : benchLibraryInsert());
+    static const struct
+    {
+        int kind;
+        const char *format;
+    } kinds[] = {{FILE_MUSIC, "mp3"}, {FILE_VIDEO, "mp4"}, {FILE_PHOTO, "jpg"}};
     for (int i = 0; i < count; ++i) {
-        const QString relative = QStringLiteral("music/%1.mp3").arg(i);
+        const auto &kind = kinds[mixed ? i % 3 : 0];
+        const QString relative = QStringLiteral("music/%1.%2").arg(i).arg(QLatin1String(kind.format));
         query.addBindValue(i + 1);
         query.addBindValue(titleOf(i));
         query.addBindValue(QStringLiteral("https://page.example/%1").arg(i));
+        if (mixed) {
+            query.addBindValue(QLatin1String(kind.format));
+            query.addBindValue(kind.kind);
+        }
         query.addBindValue(location);
         query.addBindValue(relative);
         if (!query.exec())
@@ -152,7 +176,8 @@ const int kKeyRounds = 3;
 const qint64 kRestUs = 300000;
 const qint64 kLostUs = 5000000;
 
-// The key run's window: `count` songs in the database, read as the start-up
+// The key run's window: `count` records in the database (songs, videos
+// and pictures), read as the start-up
 // reads them and handed to the library page as the start-up hands them
 // (the stepped load), the page shown at a usual size. Once its stepped
 // load is done prints "READY" and the window's X id; then answers each
@@ -171,7 +196,7 @@ int showLibraryForKeys(int argc, char **argv, int count)
         return 1;
     DownloadedLibraryFixture fixture;
     fixture.start();
-    if (!fixture.begin() || !writeLibrary(fixture.save, fixture.location, count, false)) {
+    if (!fixture.begin() || !writeLibrary(fixture.save, fixture.location, count, false, true)) {
         std::fprintf(stderr, "bench_downloadedlibrary: no library\n");
         return 1;
     }
@@ -367,9 +392,12 @@ const struct
     const char *label;
     const char *button;
     const char *edit;
-} kKeyTabs[] = {{"All tab", "allButton", "downloaded_searchEdit"}, {"Music tab", "musicBtn", "music_searchEdit"}};
+} kKeyTabs[] = {{"All tab", "allButton", "downloaded_searchEdit"},
+               {"Music tab", "musicBtn", "music_searchEdit"},
+               {"Video tab", "videoBtn", "video_searchEdit"},
+               {"Image tab", "imageBtn", "image_searchEdit"}};
 
-// One window of `count` songs: the keys typed into each tab (kKeyTabs),
+// One window of `count` records: the keys typed into each tab (kKeyTabs),
 // empty when the window did not come up.
 QVector<QVector<TypedKey>> typeIntoLibrary(int count)
 {
@@ -462,7 +490,7 @@ void printKeysFromOutside(int rounds, int large = kRecords)
     }
     std::printf("bench_downloadedlibrary: search keys sent through the X server into the shown library page, each "
                 "timed from its leaving the sender until the window's pixels on the display change and until "
-                "they last changed before %lld ms of rest (median / worst); %d rounds, 100 and %d songs in turn "
+                "they last changed before %lld ms of rest (median / worst); %d rounds, 100 and %d records in turn "
                 "(load %s)\n",
                 kRestUs / 1000, rounds, large, loadAverage().constData());
     std::fflush(stdout);
@@ -474,7 +502,7 @@ void printKeysFromOutside(int rounds, int large = kRecords)
         for (int size = 0; size < sizes; ++size) {
             const QVector<QVector<TypedKey>> tabs = typeIntoLibrary(keySizes[size]);
             if (tabs.size() != tabCount) {
-                std::printf("  round %d, %d songs: the window did not come up on the X display\n", round + 1,
+                std::printf("  round %d, %d records: the window did not come up on the X display\n", round + 1,
                             keySizes[size]);
                 continue;
             }
@@ -527,9 +555,9 @@ void printKeysFromOutside(int rounds, int large = kRecords)
                 if (size == 0)
                     keyNames << QStringLiteral("\"%1\" to \"%2\"").arg(keys.at(k).before, keys.at(k).after);
             }
-            std::printf("  %s, %6d songs: first key in the tab %s\n", kKeyTabs[tab].label, keySizes[size],
+            std::printf("  %s, %6d records: first key in the tab %s\n", kKeyTabs[tab].label, keySizes[size],
                         qPrintable(keyFigures(first)));
-            std::printf("  %s, %6d songs: later keys %s\n", kKeyTabs[tab].label, keySizes[size],
+            std::printf("  %s, %6d records: later keys %s\n", kKeyTabs[tab].label, keySizes[size],
                         qPrintable(keyFigures(later)));
             std::printf("      full searches %s; narrowing %s; clearing %s\n", qPrintable(keyFigures(full)),
                         qPrintable(keyFigures(narrowing)), qPrintable(keyFigures(clearing)));
@@ -573,7 +601,7 @@ void printKeysFromOutside(int rounds, int large = kRecords)
                             .arg(keyMedians[sizes - 1][k], 0, 'f', 1)
                             .arg(keyMedians[0][k], 0, 'f', 1);
         }
-        std::printf("  %s, %d against 100 songs, each key's median over the rounds until settled: first key %.2fx, "
+        std::printf("  %s, %d against 100 records, each key's median over the rounds until settled: first key %.2fx, "
                     "median key %.2fx, largest %.2fx (%s); each key's worst: largest %.2fx (target every key at "
                     "most 1.3x)\n",
                     kKeyTabs[tab].label, large, firstRatio, percentileOf(ratios, 0.5), largest,
@@ -584,10 +612,240 @@ void printKeysFromOutside(int rounds, int large = kRecords)
     std::fflush(stdout);
 }
 
+// A 2 ms timer on the GUI thread from start() on: `longest` is the largest
+// gap between two of its beats (the longest the thread was held; a stall
+// counts once a beat follows it), `clock` runs from start().
+struct Heartbeat
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+
+    Heartbeat()
+    {
+        beat.setInterval(2);
+        QObject::connect(&beat, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void start()
+    {
+        clock.start();
+        last = 0;
+        longest = 0;
+        beat.start();
+    }
+};
+
+// The CPU time of this process so far, all threads.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The library page of `count` records (songs, videos and pictures in
+// turn, their files written) loaded and shown; null when it could not be
+// made. The answer of the fixture's model's removal signal is timed around
+// the tabs: `viewsNs` gathers the time the four tabs take over it.
+struct ShownLibrary
+{
+    std::unique_ptr<DownloadedMainWd> tabs;
+    qint64 viewsNs = 0;
+    qint64 enteredNs = 0;
+    QElapsedTimer clock;
+    QMetaObject::Connection before;
+    QMetaObject::Connection after;
+    QMetaObject::Connection beforeOne;
+    QMetaObject::Connection afterOne;
+
+    bool make(DownloadedLibraryFixture &fixture, int count)
+    {
+        if (!fixture.begin() || !writeLibrary(fixture.save, fixture.location, count, true, true))
+            return false;
+        clock.start();
+        before = QObject::connect(fixture.model, &DataManage::sRemoveLibraryItems,
+                                  [this](const QVector<int> &) { enteredNs = clock.nsecsElapsed(); });
+        beforeOne = QObject::connect(fixture.model, &DataManage::sRemoveLibraryItem,
+                                     [this](const LibraryItemPtr &) { enteredNs = clock.nsecsElapsed(); });
+        tabs = std::make_unique<DownloadedMainWd>();
+        after = QObject::connect(fixture.model, &DataManage::sRemoveLibraryItems,
+                                 [this](const QVector<int> &) { viewsNs += clock.nsecsElapsed() - enteredNs; });
+        afterOne = QObject::connect(fixture.model, &DataManage::sRemoveLibraryItem,
+                                    [this](const LibraryItemPtr &) { viewsNs += clock.nsecsElapsed() - enteredNs; });
+        const QList<LibraryItemPtr> read = DownloadedLibraryFixture::library();
+        tabs->onAllLibraryData(QVector<LibraryItemPtr>(read.begin(), read.end()));
+        tabs->resize(1100, 760);
+        tabs->show();
+        QTest::qWait(200);
+        return tabs->allPage()->getDownloadedItems().size() == count;
+    }
+
+    void drop(DownloadedLibraryFixture &fixture)
+    {
+        for (const QMetaObject::Connection &connection : {before, after, beforeOne, afterOne})
+            QObject::disconnect(connection);
+        tabs.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fixture.end();
+    }
+};
+
+// One delete from the All tab's search rows while a search is shown, at 100
+// and at 100,000 records; then Delete All of the All tab at each of
+// `sizes` records: the time per record, the tabs' share of it and the
+// longest the GUI thread was held (a 2 ms heartbeat's largest gap) until the
+// records are gone from the tabs and the database.
+void printDeletes(const std::vector<int> &sizes)
+{
+    DownloadedLibraryFixture fixture;
+    fixture.start();
+    std::printf("bench_downloadedlibrary: deletes (load %s)\n", loadAverage().constData());
+    for (int count : {100, kRecords}) {
+        ShownLibrary shown;
+        if (!shown.make(fixture, count)) {
+            std::printf("  %d records: no library\n", count);
+            shown.drop(fixture);
+            continue;
+        }
+        DownloadedWd *all = shown.tabs->allPage();
+        // A text every title holds: each delete refills the search rows at
+        // either size.
+        all->findChild<QLineEdit *>(QStringLiteral("downloaded_searchEdit"))->setText(QStringLiteral(" - "));
+        auto *search = all->findChild<QListWidget *>(QStringLiteral("downloaded_search_tab"));
+        QTest::qWait(100);
+        std::vector<double> deleteMs;
+        std::vector<double> tabsMs;
+        for (int i = 0; i < 21 && search->count() > 0; ++i) {
+            auto *row = qobject_cast<DownloadedOperateWd *>(search->itemWidget(search->item(i % search->count())));
+            QElapsedTimer timer;
+            timer.start();
+            shown.viewsNs = 0;
+            QMetaObject::invokeMethod(row, "sRemoveItem", Q_ARG(int, row->fileId()));
+            deleteMs.push_back(timer.nsecsElapsed() / 1e6);
+            tabsMs.push_back(shown.viewsNs / 1e6);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (deleteMs.size() > 1) {
+            const double first = deleteMs.front();
+            const double firstTabs = tabsMs.front();
+            deleteMs.erase(deleteMs.begin());
+            tabsMs.erase(tabsMs.begin());
+            std::printf("  one delete from the All tab's search rows (a search every title matches shown), %6d records: first "
+                        "%.1f ms (the tabs' answer to the removal %.1f ms), the next %zu median %.1f ms, worst %.1f ms "
+                        "(the tabs' answer: median %.1f ms, worst %.1f ms)\n",
+                        count, first, firstTabs, deleteMs.size(), median(deleteMs), maximum(deleteMs),
+                        median(tabsMs), maximum(tabsMs));
+        }
+        shown.drop(fixture);
+    }
+    for (int count : sizes) {
+        if (count <= 0)
+            continue;
+        ShownLibrary shown;
+        if (!shown.make(fixture, count)) {
+            std::printf("  Delete All, %d records: no library\n", count);
+            shown.drop(fixture);
+            continue;
+        }
+        DownloadedWd *all = shown.tabs->allPage();
+        Heartbeat heartbeat;
+        const QElapsedTimer &clock = heartbeat.clock;
+        TestSupport::ModalAnswerer answer([](QWidget *box) {
+            if (auto *button = box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn")))
+                button->click();
+        });
+        // Timed from the click on Delete All; the question is answered
+        // within 5 ms.
+        const double cpuBefore = processCpuMs();
+        heartbeat.start();
+        QTimer::singleShot(0, all, &DownloadedWd::onEmptyallClicked);
+        QElapsedTimer polled;
+        polled.start();
+        int present = count;
+        while (clock.elapsed() < 900000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (polled.elapsed() >= 200 || all->getDownloadedItems().isEmpty()) {
+                polled.restart();
+                present = presentRows();
+                if (present == 0 && all->getDownloadedItems().isEmpty())
+                    break;
+            }
+        }
+        const double totalMs = clock.nsecsElapsed() / 1e6;
+        const double cpuMs = processCpuMs() - cpuBefore;
+        // A stall counts once the heartbeat beats after it.
+        QTest::qWait(50);
+        heartbeat.beat.stop();
+        std::printf("  Delete All of the All tab, %6d records: CPU %.0f ms, %.1f us a record (the tabs' answer to the "
+                    "removal %.1f us a record); %.0f ms until gone from the tabs and the database; the GUI thread's "
+                    "longest stall %.0f ms; %d rows left in the database, %d in the tab\n",
+                    count, cpuMs, cpuMs * 1000.0 / count, shown.viewsNs / 1e3 / count, totalMs, heartbeat.longest / 1e6,
+                    present, all->getDownloadedItems().size());
+        std::fflush(stdout);
+        shown.drop(fixture);
+    }
+    // The tabs' answer alone, to the model's removal signal for every record
+    // of the largest library: in one signal, and in steps of 2,000 ids with
+    // the event loop between (the files and rows stay; only the tabs change).
+    const int largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    for (int step : {largest, 2000}) {
+        if (largest <= 0)
+            break;
+        ShownLibrary shown;
+        if (!shown.make(fixture, largest)) {
+            shown.drop(fixture);
+            continue;
+        }
+        const QList<LibraryItemPtr> records = shown.tabs->allPage()->getDownloadedItems();
+        QVector<int> ids;
+        for (const LibraryItemPtr &record : records)
+            ids << record->fileId;
+        std::vector<double> stepMs;
+        const double cpuBefore = processCpuMs();
+        for (int from = 0; from < ids.size(); from += step) {
+            QElapsedTimer timer;
+            timer.start();
+            emit fixture.model->sRemoveLibraryItems(ids.mid(from, step));
+            stepMs.push_back(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+        }
+        const double cpuMs = processCpuMs() - cpuBefore;
+        std::printf("  the tabs' answer to the removal of all %d records in %zu signal(s) of %d ids: CPU %.1f us a "
+                    "record; the longest signal %.0f ms, median %.1f ms; %d records left in the All tab\n",
+                    largest, stepMs.size(), step, cpuMs * 1000.0 / largest, maximum(stepMs), median(stepMs),
+                    shown.tabs->allPage()->getDownloadedItems().size());
+        std::fflush(stdout);
+        shown.drop(fixture);
+    }
+    fixture.stop();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "deletes-run") == 0) {
+        TestEnvironment environment;
+        QApplication app(argc, argv);
+        testEnvironmentApplicationReady();
+        silenceDebugOutput();
+        if (!InitSkin())
+            return 1;
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty())
+            sizes = {2000, 30000, kRecords};
+        printDeletes(sizes);
+        return 0;
+    }
     if (argc > 2 && qstrcmp(argv[1], kKeysWindow) == 0)
         return showLibraryForKeys(argc, argv, std::atoi(argv[2]));
     if (argc > 1 && qstrcmp(argv[1], kKeysRun) == 0) {
@@ -778,18 +1036,9 @@ int main(int argc, char **argv)
             }
             DownloadedWd::setInvalidFilePauseMs(pause);
             const int listed = view.getDownloadedItems().size();
-            QElapsedTimer timer;
-            qint64 last = 0;
-            qint64 longest = 0;
-            QTimer beat;
-            beat.setInterval(2);
-            QObject::connect(&beat, &QTimer::timeout, [&] {
-                const qint64 now = timer.nsecsElapsed();
-                longest = std::max(longest, now - last);
-                last = now;
-            });
-            timer.start();
-            beat.start();
+            Heartbeat heartbeat;
+            const QElapsedTimer &timer = heartbeat.clock;
+            heartbeat.start();
             view.CheckInvalidFiles();
             const double callMs = timer.nsecsElapsed() / 1e6;
             while (view.isCheckingInvalidFiles() && timer.elapsed() < 120000)
@@ -797,7 +1046,7 @@ int main(int argc, char **argv)
             std::printf("bench_downloadedlibrary: missing-file check over %d records, %d files gone, %d ms between "
                         "removals: the call holds the GUI thread %.1f ms, its longest stall until the last removal "
                         "%.0f ms, done after %.0f ms (%d records left)\n",
-                        listed, missing, pause, callMs, longest / 1e6, timer.nsecsElapsed() / 1e6,
+                        listed, missing, pause, callMs, heartbeat.longest / 1e6, timer.nsecsElapsed() / 1e6,
                         view.getDownloadedItems().size());
         }
         DownloadedWd::setInvalidFilePauseMs(50);

@@ -231,12 +231,18 @@ void DownloadedMainWd::addLoadedRows()
     case 4:
         more = m_musicPage->indexTitles(kTitlesPerTurn);
         break;
+    case 5:
+        more = m_videoPage->indexTitles(kTitlesPerTurn);
+        break;
+    case 6:
+        more = m_imagePage->indexTitles(kTitlesPerTurn);
+        break;
     default:
         more = m_allPage->indexTitles(kTitlesPerTurn);
         break;
     }
     // One view's rows per turn; the next view begins in the next turn.
-    if (!more && ++m_rowView > 5)
+    if (!more && ++m_rowView > 7)
         m_rowTimer.stop();
 }
 

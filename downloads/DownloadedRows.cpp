@@ -10,10 +10,11 @@
 #include "widgets/OutsideText.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QListWidgetItem>
-#include <QStringMatcher>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -80,6 +81,28 @@ bool removeLastRowOf(QListWidget *list, int fileId)
     return false;
 }
 
+QVector<int> sortedIds(QVector<int> fileIds)
+{
+    std::sort(fileIds.begin(), fileIds.end());
+    fileIds.erase(std::unique(fileIds.begin(), fileIds.end()), fileIds.end());
+    return fileIds;
+}
+
+bool holdsId(const QVector<int> &sortedIds, int fileId)
+{
+    return std::binary_search(sortedIds.constBegin(), sortedIds.constEnd(), fileId);
+}
+
+void removeRowsOf(QListWidget *list, const QVector<int> &sortedIds)
+{
+    if (sortedIds.isEmpty())
+        return;
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (holdsId(sortedIds, fileIdOfRow(list, row)))
+            removeRow(list, row);
+    }
+}
+
 void spareRow(QListWidget *list, int row, int spareRows)
 {
     QListWidgetItem *item = list->item(row);
@@ -109,13 +132,13 @@ QList<DownloadedOperateWd *> spareRows(const QListWidget *list)
     return spares;
 }
 
-bool addSpareRow(QListWidget *list, int spareRows, QWidget *view)
+bool addSpareRow(QListWidget *list, int spareRows, QWidget *view, bool withAddPlaylist)
 {
     if (!qobject_cast<SpareRowDelegate *>(list->itemDelegate())
         || list->count() + DownloadedRows::spareRows(list).size() >= spareRows)
         return false;
     auto *row = new DownloadedOperateWd(-1, nullptr, view);
-    connectRow(row, view, true);
+    connectRow(row, view, withAddPlaylist);
     row->hide();
     row->setParent(list->viewport());
     SpareRowDelegate::markSpare(row, true);
@@ -124,12 +147,14 @@ bool addSpareRow(QListWidget *list, int spareRows, QWidget *view)
     return true;
 }
 
-void keepSpareRows(QListWidget *list, QTimer *timer, QWidget *view, std::function<int()> spareRows)
+void keepSpareRows(QListWidget *list, QTimer *timer, QWidget *view, std::function<int()> spareRows,
+                   bool withAddPlaylist)
 {
     list->setItemDelegate(new SpareRowDelegate(list));
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, view, [list, timer, view, spareRows = std::move(spareRows)] {
-        if (!view->isVisible() || !addSpareRow(list, spareRows(), view))
+    QObject::connect(timer, &QTimer::timeout, view,
+                     [list, timer, view, withAddPlaylist, spareRows = std::move(spareRows)] {
+        if (!view->isVisible() || !addSpareRow(list, spareRows(), view, withAddPlaylist))
             timer->stop();
     });
 }
@@ -247,82 +272,6 @@ void place(QListWidget *list, DownloadedOperateWd *row)
     list->setItemWidget(row->listItem(), row);
 }
 
-namespace {
-
-inline ushort asciiLower(ushort c)
-{
-    return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
-}
-
-enum class AsciiMatch { Found, NotFound, Undecided };
-
-// Looks for `needle` (ASCII, lower case, not empty) in `title`, comparing
-// ASCII letters without regard to case. A title holding any character
-// beyond ASCII and no match is left undecided: some such characters fold
-// to ASCII letters.
-AsciiMatch asciiContains(const QString &title, const QVector<ushort> &needle)
-{
-    const ushort *text = title.utf16();
-    const int length = title.size();
-    const int needleLength = needle.size();
-    const ushort first = needle.at(0);
-    bool beyondAscii = false;
-    for (int i = 0; i < length; ++i) {
-        const ushort c = text[i];
-        if (c >= 0x80) {
-            beyondAscii = true;
-            continue;
-        }
-        if (asciiLower(c) != first || i + needleLength > length)
-            continue;
-        int j = 1;
-        while (j < needleLength && asciiLower(text[i + j]) == needle.at(j))
-            ++j;
-        if (j == needleLength)
-            return AsciiMatch::Found;
-    }
-    return beyondAscii ? AsciiMatch::Undecided : AsciiMatch::NotFound;
-}
-
-} // namespace
-
-QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text)
-{
-    if (text.isEmpty())
-        return records;
-    QList<LibraryItemPtr> found;
-    // Built once for the text rather than once per title.
-    const QStringMatcher matcher(text, Qt::CaseInsensitive);
-    // An ASCII text is compared character by character without the matcher's
-    // case folding, which only the titles beyond ASCII need.
-    QVector<ushort> ascii;
-    ascii.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii.clear();
-            break;
-        }
-        ascii.append(asciiLower(c.unicode()));
-    }
-    for (const LibraryItemPtr &record : records) {
-        const AsciiMatch quick = ascii.isEmpty() ? AsciiMatch::Undecided : asciiContains(record->title, ascii);
-        if (quick == AsciiMatch::Found || (quick == AsciiMatch::Undecided && matcher.indexIn(record->title) >= 0))
-            found.append(record);
-    }
-    return found;
-}
-
-int removeFirstRecord(QList<LibraryItemPtr> &records, int fileId)
-{
-    for (int i = 0; i < records.size(); ++i) {
-        if (records.at(i)->fileId == fileId) {
-            records.removeAt(i);
-            return i;
-        }
-    }
-    return -1;
-}
-
 QString notFoundText(const QString &prefix, const QString &searchText)
 {
     return QStringLiteral("%1<font style='color:%2'>\"%3\"</font>")
@@ -351,41 +300,6 @@ QString qualityText(const LibraryItem &record)
     if (record.isMusic())
         return QString::number(record.quality) + QLatin1Char('K');
     return QString();
-}
-
-void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
-                   int LibraryItem::*position)
-{
-    // The rows' file ids, each with the position of its first record once
-    // met (-1 before).
-    QHash<int, int> positions;
-    for (int row = 0; row < list->count(); ++row) {
-        if (const DownloadedOperateWd *widget = rowWidget(list, row))
-            positions.insert(widget->fileId(), -1);
-    }
-    int unmet = positions.size();
-    for (int i = 0; i < records.size() && unmet > 0; ++i) {
-        const LibraryItem &record = *records.at(i);
-        const auto found = positions.find(record.fileId);
-        if (found != positions.end() && found.value() == -1) {
-            found.value() = record.*position;
-            --unmet;
-        }
-    }
-    for (int row = 0; row < list->count(); ++row) {
-        DownloadedOperateWd *widget = rowWidget(list, row);
-        const int shown = widget ? positions.value(widget->fileId(), -1) : -1;
-        if (shown != -1)
-            widget->setIndex(shown);
-    }
-}
-
-void renumber(const QListWidget *list, const QList<LibraryItemPtr> &records, int LibraryItem::*position,
-              int from)
-{
-    for (int i = qMax(0, from); i < records.size(); ++i)
-        (*records.at(i)).*position = i;
-    showPositions(list, records, position);
 }
 
 void clearNewMark(const QListWidget *list, int fileId)

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -49,6 +50,15 @@ void clearRows(QListWidget *list);
 // upwards; false when there is none.
 bool removeLastRowOf(QListWidget *list, int fileId);
 
+// The file ids, each once, in ascending order: a set removeRowsOf and
+// LibraryRecords::removeMany look ids up in.
+QVector<int> sortedIds(QVector<int> fileIds);
+// Whether `sortedIds` (sortedIds()) holds the id.
+bool holdsId(const QVector<int> &sortedIds, int fileId);
+// Removes every row whose file id `sortedIds` (sortedIds()) holds, from the
+// last row upwards, in one pass.
+void removeRowsOf(QListWidget *list, const QVector<int> &sortedIds);
+
 // Makes the rows of `list` show `window`, in its order, as if they were
 // made afresh for it, with the row widgets it has: the row at each place
 // that shows that place's record already (the same record, not only the
@@ -78,12 +88,14 @@ QList<DownloadedOperateWd *> spareRows(const QListWidget *list);
 // otherwise false. A shown view makes its search list's spares this way a
 // turn of the event loop at a time, so that the first search of a library
 // types as fast as the next ones.
-bool addSpareRow(QListWidget *list, int spareRows, QWidget *view);
+// `withAddPlaylist` as for connectRow.
+bool addSpareRow(QListWidget *list, int spareRows, QWidget *view, bool withAddPlaylist = true);
 // Sets up `list`, the search list of `view`, to keep spare rows: gives it a
 // SpareRowDelegate and makes each `timer` tick add one spare (addSpareRow,
 // up to `spareRows()`) until `view` is hidden or has enough. The view starts
 // the timer when it shows.
-void keepSpareRows(QListWidget *list, QTimer *timer, QWidget *view, std::function<int()> spareRows);
+void keepSpareRows(QListWidget *list, QTimer *timer, QWidget *view, std::function<int()> spareRows,
+                   bool withAddPlaylist = true);
 
 // The record next to the run of `records` that `list` shows: the first
 // record when the list is empty, else the record before its first row
@@ -118,14 +130,6 @@ bool fillWindow(const QListWidget *list, const QList<LibraryItemPtr> &records, i
 DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window, QWidget *owner = nullptr);
 void place(QListWidget *list, DownloadedOperateWd *row);
 
-// The records whose title contains `text`, compared without regard to case,
-// in list order.
-QList<LibraryItemPtr> titleMatches(const QList<LibraryItemPtr> &records, const QString &text);
-
-// Removes the first record with that file id; its place, -1 when there is
-// none.
-int removeFirstRecord(QList<LibraryItemPtr> &records, int fileId);
-
 // The not-found line: `prefix` (already translated) and the searched text
 // in straight double quotes, escaped and coloured. Filled in one pass, so a
 // search for "%1" or for markup is shown as typed.
@@ -144,22 +148,6 @@ QString topBarButtonStyle(const QString &name);
 // music, empty for any other kind.
 QString qualityText(const LibraryItem &record);
 
-// Every row shows the position of its record again, read from `position`
-// of the first record with the row's file id in `records` (rows of other ids
-// keep theirs). The records are read from the top only as far as the rows'
-// records lie, not to the end of a long library.
-void showPositions(const QListWidget *list, const QList<LibraryItemPtr> &records,
-                   int LibraryItem::*position);
-// The lower of two record places, where -1 stands for none.
-inline int lowerPlace(int place, int other)
-{
-    return other < 0 ? place : qMin(place, other);
-}
-// Every record from `from` on gets its place in `records` in `position`
-// (those before it have theirs already); then every row shows its record's
-// place again (showPositions).
-void renumber(const QListWidget *list, const QList<LibraryItemPtr> &records, int LibraryItem::*position,
-              int from = 0);
 // Clears the new mark of every row with that file id.
 void clearNewMark(const QListWidget *list, int fileId);
 // Every row with that file id reads its record's new mark again.

@@ -14,7 +14,6 @@
 #include "engine/Playlist.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/BallWd.h"
-#include "widgets/DeleteMessageBox.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -23,7 +22,6 @@
 #include <QScrollBar>
 #include <QtConcurrent>
 
-#include <limits>
 #include <utility>
 
 namespace {
@@ -42,6 +40,7 @@ DownloadedWd::DownloadedWd(QWidget *parent)
     , ui(new Ui::DownloadedWd)
 {
     ui->setupUi(this);
+    m_records.setLocks(&m_libraryMutex, &m_searchMutex);
     // The style sheets' white background is painted by the view itself.
     setAttribute(Qt::WA_StyledBackground, true);
 
@@ -113,40 +112,16 @@ void DownloadedWd::setTooltips()
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void DownloadedWd::dropMatchesOutsideSearch()
-{
-    // Kept while shown; otherwise they would keep the records of the list
-    // they searched alive beside the new list's.
-    if (!m_isSearching)
-        putMatches(SearchMatches());
-}
-
 void DownloadedWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        if (&records != &m_libraryItems)
-            m_libraryItems = records;
-        // Null entries would have no row and no id.
-        m_libraryItems.removeAll(LibraryItemPtr());
-        m_titles.clear();
-        m_titles.extend(m_libraryItems, m_libraryItems.size());
-    }
-    m_matchedText.clear();
-    dropMatchesOutsideSearch();
+    m_records.take(records, m_isSearching);
     resetLibraryItemVecIndex();
 }
 
 void DownloadedWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        m_libraryItems = records;
-        m_titles.clear();
-    }
-    m_matchedText.clear();
-    dropMatchesOutsideSearch();
-    DownloadedRows::showPositions(ui->downloaded_tab, records, &LibraryItem::allListIndex);
+    m_records.set(records, m_isSearching);
+    resetLibraryItemVecIndex();
     updateDownloadedCount();
 }
 
@@ -160,18 +135,13 @@ bool DownloadedWd::addWindowRows(int rows)
 
 bool DownloadedWd::indexTitles(int records)
 {
-    QMutexLocker locker(&m_libraryMutex);
-    return m_titles.extend(m_libraryItems, records);
+    return m_records.fold(records);
 }
 
 void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 {
     takeRecords(records);
-    QList<LibraryItemPtr> window;
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        window = m_libraryItems.mid(0, m_windowSize);
-    }
+    const QList<LibraryItemPtr> window = m_records.copy().mid(0, m_windowSize);
     for (const LibraryItemPtr &record : qAsConst(window))
         insertLibraryItem(record, false, false, false);
     updateDownloadedCount();
@@ -179,8 +149,7 @@ void DownloadedWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 
 QList<LibraryItemPtr> DownloadedWd::getDownloadedItems()
 {
-    QMutexLocker locker(&m_libraryMutex);
-    return m_libraryItems;
+    return m_records.copy();
 }
 
 LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
@@ -189,24 +158,10 @@ LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
     const bool empty = list->count() == 0;
     int endId = -1;
     LibraryItemPtr next;
-    if (inSearch) {
-        SearchMatches matches;
-        {
-            QMutexLocker locker(&m_searchMutex);
-            matches = m_matches;
-        }
-        int position = -1;
-        next = matches.neighbour(list, atTop, &position, &endId);
-        if (next)
-            next->allSearchIndex = matches.foundAt(position);
-    } else {
-        QList<LibraryItemPtr> records;
-        {
-            QMutexLocker locker(&m_libraryMutex);
-            records = m_libraryItems;
-        }
-        next = DownloadedRows::neighbour(list, records, atTop, &endId);
-    }
+    if (inSearch)
+        next = m_records.matchNeighbour(list, atTop, &endId);
+    else
+        next = m_records.neighbour(list, atTop, &endId);
     if (!empty) {
         qDebug() << "---------------";
         qDebug() << "cur id:" << endId;
@@ -298,39 +253,22 @@ void DownloadedWd::addFreeItem()
         insertLibraryItem(record, inSearch, true, false);
 }
 
-void DownloadedWd::resetLibraryItemVecIndex(int from)
+void DownloadedWd::resetLibraryItemVecIndex()
 {
-    QList<LibraryItemPtr> records;
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        records = m_libraryItems;
-    }
-    DownloadedRows::renumber(ui->downloaded_tab, records, &LibraryItem::allListIndex, from);
+    m_records.showPositions(ui->downloaded_tab);
 }
 
 int DownloadedWd::removeLibraryItemInVec(int fileId)
 {
     // The record leaves the matches too.
-    SearchMatches matches = takeMatches();
-    int at = -1;
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        at = matches.removeFrom(m_libraryItems, fileId);
-        m_titles.removeAt(at);
-    }
-    putMatches(std::move(matches));
-    // The next search looks at every record again.
-    if (at >= 0)
-        m_matchedText.clear();
-    return at;
+    return m_records.removeOne(fileId);
 }
 
-int DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch)
+void DownloadedWd::removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &sortedIds, bool inSearch)
 {
     Q_UNUSED(inSearch)
     qDebug() << "removeListItemFunc:" << list->count();
-    DownloadedRows::removeLastRowOf(list, fileId);
-    return removeLibraryItemInVec(fileId);
+    DownloadedRows::removeRowsOf(list, sortedIds);
 }
 
 void DownloadedWd::deleteListItem(int row, bool inSearch)
@@ -353,19 +291,9 @@ void DownloadedWd::onArchivesLibraryItem(LibraryItemPtr item)
     DataManage *model = DataManage::Instance();
     model->insertDownloadedItem(item);
     emit model->sUpdateRepeatDownState();
-    {
-        // Not one of the matches: the search shows it after the next text.
-        SearchMatches matches = takeMatches();
-        {
-            QMutexLocker locker(&m_libraryMutex);
-            matches.prependTo(m_libraryItems, item);
-            m_titles.prepend(*item);
-        }
-        putMatches(std::move(matches));
-    }
-    // The next search looks at every record again; the search rows stay
-    // as they are until then.
-    m_matchedText.clear();
+    // Not one of the matches: the search shows it after the next text; the
+    // search rows stay as they are until then.
+    m_records.prepend(item);
     updateDownloadedCount();
     if (ui->downloaded_tab->count() < m_windowSize) {
         const LibraryItemPtr record = getFreeLibraryItem(true, false);
@@ -382,13 +310,12 @@ void DownloadedWd::onDbRemoveLibraryItem(LibraryItemPtr item)
     DataManage *model = DataManage::Instance();
     model->removeDownloadedItem(item);
     emit model->sUpdateRepeatDownState();
-    const int at = removeLibraryItemInVec(item->fileId);
+    removeLibraryItemInVec(item->fileId);
     if (DownloadedRows::removeLastRowOf(ui->downloaded_search_tab, item->fileId))
         addFreeItem();
     if (DownloadedRows::removeLastRowOf(ui->downloaded_tab, item->fileId))
         addFreeItem();
-    // Only the records after the one that left move up.
-    resetLibraryItemVecIndex(at < 0 ? std::numeric_limits<int>::max() : at);
+    resetLibraryItemVecIndex();
     updateDownloadedCount();
     if (m_isSearching && ui->downloaded_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
@@ -397,14 +324,15 @@ void DownloadedWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 void DownloadedWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     DataManage *model = DataManage::Instance();
-    int from = std::numeric_limits<int>::max();
-    for (int fileId : qAsConst(fileIds)) {
-        from = DownloadedRows::lowerPlace(from, removeListItemFunc(ui->downloaded_tab, fileId, false));
-        from = DownloadedRows::lowerPlace(from, removeListItemFunc(ui->downloaded_search_tab, fileId, true));
+    // One pass over each list, the records, their titles and the matches.
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    removeListItemFunc(ui->downloaded_tab, ids, false);
+    removeListItemFunc(ui->downloaded_search_tab, ids, true);
+    m_records.removeMany(ids);
+    for (int fileId : qAsConst(fileIds))
         model->removeDownloadedItem(fileId);
-    }
     emit model->sUpdateRepeatDownState();
-    resetLibraryItemVecIndex(from);
+    resetLibraryItemVecIndex();
     updateDownloadedCount();
 }
 
@@ -468,37 +396,19 @@ void DownloadedWd::onOperateWdRemoveItem(int fileId)
         addFreeItem();
 }
 
-namespace {
-
-// The record of `fileId` in a list guarded by `mutex`, or null.
-LibraryItemPtr recordWithId(const QList<LibraryItemPtr> &records, QMutex &mutex, int fileId)
-{
-    QMutexLocker locker(&mutex);
-    for (const LibraryItemPtr &record : records) {
-        if (record->fileId == fileId)
-            return record;
-    }
-    return {};
-}
-
-} // namespace
-
 void DownloadedWd::onClickedItem(int fileId)
 {
     const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
     if (!record)
         return;
-    const LibraryItemPtr listed = recordWithId(m_libraryItems, m_libraryMutex, fileId);
+    const LibraryItemPtr listed = m_records.recordWithId(fileId);
     if (listed)
         listed->setNotNewFile();
-    {
-        QMutexLocker locker(&m_searchMutex);
-        // The matches are places in the view's list, usually the very
-        // record just marked; one of a list loaded since is marked too.
-        const int found = m_matches.indexOf(fileId);
-        if (found >= 0 && m_matches.at(found) != listed)
-            m_matches.at(found)->setNotNewFile();
-    }
+    // The matches are places in the view's list, usually the very record
+    // just marked; one of a list loaded since is marked too.
+    const LibraryItemPtr matched = m_records.matchWithId(fileId);
+    if (matched && matched != listed)
+        matched->setNotNewFile();
     emit sNotNewFile(record.data());
 }
 
@@ -538,25 +448,10 @@ void DownloadedWd::onOpenfolderClicked()
 
 void DownloadedWd::onEmptyallClicked()
 {
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        if (m_libraryItems.isEmpty())
-            return;
-    }
-    if (!DeleteMessageBox::show(tr("Do you really want to delete the list?"), this))
-        return;
-    QVector<int> fileIds;
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        fileIds.reserve(m_libraryItems.size());
-        for (const LibraryItemPtr &record : qAsConst(m_libraryItems))
-            fileIds.append(record->fileId);
-    }
-    DownloadedRows::clearRows(ui->downloaded_tab);
     // The model's sRemoveLibraryItems empties the record lists before the
     // call returns.
-    DataManage::Instance()->removeLibraryItems(fileIds, false);
-    updateDownloadedCount();
+    if (m_records.deleteAll(this, tr("Do you really want to delete the list?"), ui->downloaded_tab))
+        updateDownloadedCount();
 }
 
 void DownloadedWd::CheckInvalidFiles()
@@ -594,7 +489,7 @@ void DownloadedWd::removeNextInvalidFile()
 {
     while (!m_invalidWaiting.isEmpty()) {
         const int fileId = m_invalidWaiting.takeFirst();
-        const LibraryItemPtr record = recordWithId(m_libraryItems, m_libraryMutex, fileId);
+        const LibraryItemPtr record = m_records.recordWithId(fileId);
         // Gone from the list meanwhile, or its file is back: no removal and
         // no pause.
         if (!record || !VanishedFileCheck::isCheckedKind(*record) || !record->fileVanished())
@@ -624,69 +519,14 @@ void DownloadedWd::searchText(QString text)
 {
     m_isSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_isSearching ? 1 : 0);
-    if (m_isSearching) {
-        findMatches(text);
-        QList<LibraryItemPtr> window;
-        {
-            QMutexLocker locker(&m_searchMutex);
-            window = m_matches.first(m_windowSize);
-        }
-        // The rows of the first matches, as if made afresh: the rows there
-        // show them (a row that shows its place's record already takes only
-        // its new place and new mark); rows are made only where the list
-        // has none yet. A match's position is written to its record only
-        // where a row shows it.
-        DownloadedRows::showWindow(
-            ui->downloaded_search_tab, window,
-            [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
-                record->allSearchIndex = place;
-                row->setIndex(place);
-                row->setIsNew(record->isNewFile());
-            },
-            [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
-                record->allSearchIndex = place;
-                fillRow(row, record, true);
-            },
-            [this](const LibraryItemPtr &record, int place) {
-                record->allSearchIndex = place;
-                insertRowAt(record, true, place, false);
-            },
-            m_windowSize);
-        if (window.isEmpty())
-            showCouldNotFindText(true, text);
-    } else {
-        m_matchedText.clear();
-    }
+    if (!m_isSearching)
+        m_records.leaveSearch();
+    else if (!m_records.search(
+                 text, ui->downloaded_search_tab, m_windowSize,
+                 [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
+                 [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); }))
+        showCouldNotFindText(true, text);
     updateDownloadedCount();
-}
-
-void DownloadedWd::findMatches(const QString &text)
-{
-    // A title that holds the new text holds the text matched last when that
-    // is part of the new one: a grown text looks only at the last matches,
-    // through their places in the folded titles.
-    const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-    m_matchedText = text;
-    SearchMatches matches = takeMatches();
-    {
-        QMutexLocker locker(&m_libraryMutex);
-        m_titles.search(m_libraryItems, text, matches, narrows);
-    }
-    putMatches(std::move(matches));
-}
-
-SearchMatches DownloadedWd::takeMatches()
-{
-    QMutexLocker locker(&m_searchMutex);
-    SearchMatches matches;
-    std::swap(matches, m_matches);
-    return matches;
-}
-
-void DownloadedWd::putMatches(SearchMatches matches)
-{
-    QMutexLocker locker(&m_searchMutex);
-    m_matches = std::move(matches);
 }
 
 void DownloadedWd::onClearSearchBtnClicked()
@@ -705,13 +545,7 @@ void DownloadedWd::showCouldNotFindText(bool show, QString text)
 
 void DownloadedWd::updateDownloadedCount()
 {
-    if (m_isSearching) {
-        QMutexLocker locker(&m_searchMutex);
-        m_count = m_matches.size();
-    } else {
-        QMutexLocker locker(&m_libraryMutex);
-        m_count = m_libraryItems.size();
-    }
+    m_count = m_isSearching ? m_records.matchCount() : m_records.size();
     if (!m_isSearching) {
         m_noFilesYet->setVisible(m_count == 0);
         ui->widget->setEnabled(m_count != 0);

@@ -2,8 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
-#include "downloads/SearchMatches.h"
-#include "downloads/TitleIndex.h"
+#include "downloads/LibraryRecords.h"
 
 #include <QFutureWatcher>
 #include <QList>
@@ -144,24 +143,15 @@ private:
     // Fills a new (or rebound) row with its record.
     void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch);
     void addFreeItem();
-    // Positions from `from` on (see DownloadedRows::renumber).
-    void resetLibraryItemVecIndex(int from = 0);
+    // The rows show their records' places again.
+    void resetLibraryItemVecIndex();
     // The place the record left in the record list; -1 when it held none.
     int removeLibraryItemInVec(int fileId);
-    // A load anew lets the last search's matches go, unless they are shown.
-    void dropMatchesOutsideSearch();
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
-    int removeListItemFunc(DownloadBaseListWidget *list, int fileId, bool inSearch);
+    // The rows of those ids leave `list` (DownloadedRows::removeRowsOf).
+    void removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &sortedIds, bool inSearch);
     void searchText(QString text);
-    // Finds the records whose title holds `text` into m_matches: only among
-    // the last matches when the text grew from the text they matched.
-    void findMatches(const QString &text);
-    // m_matches taken out under m_searchMutex, and put back: so that a
-    // change of the records that the matches follow holds one lock at a
-    // time.
-    SearchMatches takeMatches();
-    void putMatches(SearchMatches matches);
     void showCouldNotFindText(bool show, QString text);
     void setTooltips();
     void onScrollEnd(bool atTop);
@@ -178,18 +168,10 @@ private:
     QTimer m_spareTimer;
     QMutex m_libraryMutex;
     QMutex m_searchMutex;
-    QList<LibraryItemPtr> m_libraryItems;
-    // The records whose title matched the last non-empty search, in library
-    // order; under m_searchMutex.
-    SearchMatches m_matches;
+    // The records, newest first, under m_libraryMutex, and the matches of
+    // the last non-empty search, under m_searchMutex.
+    LibraryRecords m_records{&LibraryItem::allListIndex, &LibraryItem::allSearchIndex};
     bool m_isSearching = false;
-    // The text m_matches was matched against; empty when the records
-    // changed since (an arrival, a load) or the search was left.
-    QString m_matchedText;
-    // The titles of m_libraryItems folded for the search, for the first
-    // m_titles.size() records; changed only with m_libraryItems, under
-    // m_libraryMutex.
-    TitleIndex m_titles;
     QString m_location;
     // The check for vanished files: the records the worker reads (a copy
     // left alone here until it answers), its answer (file ids), the ids still

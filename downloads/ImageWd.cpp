@@ -10,7 +10,6 @@
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
 #include "engine/DataManage.h"
-#include "widgets/DeleteMessageBox.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -42,6 +41,9 @@ ImageWd::ImageWd(QWidget *parent)
     ui->image_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     showClearSearchBtn(false);
 
+    // A search keeps the row widgets of rows it no longer needs for the next.
+    m_spareTimer.setObjectName(QStringLiteral("imageSpareRowTimer"));
+    DownloadedRows::keepSpareRows(ui->image_search_tab, &m_spareTimer, this, [this] { return m_windowSize; }, false);
     for (DownloadBaseListWidget *list : {ui->image_tab, ui->image_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &ImageWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &ImageWd::onScrollBarMin);
@@ -72,22 +74,25 @@ ImageWd::~ImageWd()
 
 void ImageWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    if (&records != &m_libraryItems)
-        m_libraryItems = records;
-    m_libraryItems.removeAll(LibraryItemPtr());
+    m_records.take(records, m_isSearching);
     resetLibraryItemVecIndex();
 }
 
 void ImageWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
-    m_libraryItems = records;
-    DownloadedRows::showPositions(ui->image_tab, m_libraryItems, &LibraryItem::videoListIndex);
+    m_records.set(records, m_isSearching);
+    resetLibraryItemVecIndex();
     onVideoCountChange();
+}
+
+bool ImageWd::indexTitles(int records)
+{
+    return m_records.fold(records);
 }
 
 bool ImageWd::addWindowRows(int rows)
 {
-    return DownloadedRows::fillWindow(ui->image_tab, m_libraryItems, m_windowSize, rows,
+    return DownloadedRows::fillWindow(ui->image_tab, m_records.records(), m_windowSize, rows,
                                       [this](const LibraryItemPtr &record) {
                                           insertLibraryItem(record, false, false, false);
                                       });
@@ -96,7 +101,7 @@ bool ImageWd::addWindowRows(int rows)
 void ImageWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 {
     takeRecords(records);
-    const QList<LibraryItemPtr> window = m_libraryItems.mid(0, m_windowSize);
+    const QList<LibraryItemPtr> window = m_records.records().mid(0, m_windowSize);
     for (const LibraryItemPtr &record : window)
         insertLibraryItem(record, false, false, false);
     onVideoCountChange();
@@ -104,8 +109,7 @@ void ImageWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 
 LibraryItemPtr ImageWd::getFreeLibraryItem(bool atTop, bool inSearch)
 {
-    return inSearch ? DownloadedRows::neighbour(ui->image_search_tab, m_searchItems, atTop)
-                    : DownloadedRows::neighbour(ui->image_tab, m_libraryItems, atTop);
+    return inSearch ? m_records.matchNeighbour(ui->image_search_tab, atTop) : m_records.neighbour(ui->image_tab, atTop);
 }
 
 void ImageWd::insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo)
@@ -115,9 +119,28 @@ void ImageWd::insertLibraryItem(const LibraryItemPtr &record, bool inSearch, boo
     DownloadBaseListWidget *list = inSearch ? ui->image_search_tab : ui->image_tab;
     if (list->count() >= m_windowSize)
         DownloadedRows::removeRow(list, atTop ? list->count() - 1 : 0);
-    QListWidgetItem *listItem = DownloadedRows::insertListItem(list, atTop);
+    insertRowAt(record, inSearch, atTop ? 0 : list->count(), scrollTo);
+}
 
+void ImageWd::insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo)
+{
+    DownloadBaseListWidget *list = inSearch ? ui->image_search_tab : ui->image_tab;
+    QListWidgetItem *listItem = DownloadedRows::insertListItemAt(list, place);
     auto *row = new DownloadedOperateWd(record->fileId, listItem, this);
+    fillRow(row, record, inSearch);
+
+    list->setItemWidget(listItem, row);
+
+    DownloadedRows::connectRow(row, this, false);
+
+    m_notFoundLabel->hide();
+    onVideoCountChange();
+    if (scrollTo)
+        list->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
+}
+
+void ImageWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch)
+{
     row->setLibraryItemPtr(record);
     row->setIndex(inSearch ? record->videoSearchIndex : record->videoListIndex);
     row->setIsNew(record->isNewFile());
@@ -135,15 +158,6 @@ void ImageWd::insertLibraryItem(const LibraryItemPtr &record, bool inSearch, boo
     if (record->isMusic())
         row->setCCShowLrc();
     row->setTitle(record->title);
-
-    list->setItemWidget(listItem, row);
-
-    DownloadedRows::connectRow(row, this, false);
-
-    m_notFoundLabel->hide();
-    onVideoCountChange();
-    if (scrollTo)
-        list->scrollToItem(listItem, QAbstractItemView::EnsureVisible);
 }
 
 void ImageWd::onScrollEnd(bool atTop)
@@ -179,16 +193,15 @@ void ImageWd::addFreeItem()
         insertLibraryItem(record, inSearch, true, false);
 }
 
-void ImageWd::resetLibraryItemVecIndex(int from)
+void ImageWd::resetLibraryItemVecIndex()
 {
-    DownloadedRows::renumber(ui->image_tab, m_libraryItems, &LibraryItem::videoListIndex, from);
+    m_records.showPositions(ui->image_tab);
 }
 
 int ImageWd::removeLibraryItemInVec(int fileId)
 {
-    const int at = DownloadedRows::removeFirstRecord(m_libraryItems, fileId);
-    DownloadedRows::removeFirstRecord(m_searchItems, fileId);
-    return at;
+    // The record leaves the matches too.
+    return m_records.removeOne(fileId);
 }
 
 void ImageWd::deleteListItem(int row, bool inSearch)
@@ -208,7 +221,8 @@ void ImageWd::onArchivesLibraryItem(LibraryItemPtr item)
 {
     if (!item || item->isDownloading() || !item->isImage())
         return;
-    m_libraryItems.prepend(item);
+    // Not one of the matches: the search shows it after the next text.
+    m_records.prepend(item);
     onVideoCountChange();
     if (ui->image_tab->count() < m_windowSize) {
         const LibraryItemPtr record = getFreeLibraryItem(true, false);
@@ -222,13 +236,12 @@ void ImageWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 {
     if (!item)
         return;
-    const int at = removeLibraryItemInVec(item->fileId);
+    removeLibraryItemInVec(item->fileId);
     if (DownloadedRows::removeLastRowOf(ui->image_search_tab, item->fileId))
         addFreeItem();
     if (DownloadedRows::removeLastRowOf(ui->image_tab, item->fileId))
         addFreeItem();
-    // Only the records after the one that left move up.
-    resetLibraryItemVecIndex(at < 0 ? m_libraryItems.size() : at);
+    resetLibraryItemVecIndex();
     if (m_isSearching && ui->image_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
     onVideoCountChange();
@@ -236,14 +249,12 @@ void ImageWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 
 void ImageWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
-    int from = m_libraryItems.size();
-    for (int fileId : qAsConst(fileIds)) {
-        DownloadedRows::removeLastRowOf(ui->image_tab, fileId);
-        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
-        DownloadedRows::removeLastRowOf(ui->image_search_tab, fileId);
-        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
-    }
-    resetLibraryItemVecIndex(from);
+    // One pass over each list, the records, their titles and the matches.
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    DownloadedRows::removeRowsOf(ui->image_tab, ids);
+    DownloadedRows::removeRowsOf(ui->image_search_tab, ids);
+    m_records.removeMany(ids);
+    resetLibraryItemVecIndex();
     onVideoCountChange();
 }
 
@@ -336,17 +347,8 @@ void ImageWd::onOpenfolderClicked()
 
 void ImageWd::onEmptyallClicked()
 {
-    if (m_libraryItems.isEmpty())
-        return;
-    if (!DeleteMessageBox::show(tr("Do you really want to delete the list?"), this))
-        return;
-    QVector<int> fileIds;
-    fileIds.reserve(m_libraryItems.size());
-    for (const LibraryItemPtr &record : qAsConst(m_libraryItems))
-        fileIds.append(record->fileId);
-    DownloadedRows::clearRows(ui->image_tab);
-    DataManage::Instance()->removeLibraryItems(fileIds, false);
-    onVideoCountChange();
+    if (m_records.deleteAll(this, tr("Do you really want to delete the list?"), ui->image_tab))
+        onVideoCountChange();
 }
 
 void ImageWd::showClearSearchBtn(bool show)
@@ -367,18 +369,13 @@ void ImageWd::searchText(QString text)
 {
     m_isSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_isSearching ? 1 : 0);
-    if (m_isSearching) {
-        DownloadedRows::clearRows(ui->image_search_tab);
-        ui->image_search_tab->clear();
-        m_searchItems = DownloadedRows::titleMatches(m_libraryItems, text);
-        for (int i = 0; i < m_searchItems.size(); ++i)
-            m_searchItems.at(i)->videoSearchIndex = i;
-        const QList<LibraryItemPtr> window = m_searchItems.mid(0, m_windowSize);
-        for (const LibraryItemPtr &record : window)
-            insertLibraryItem(record, true, false, false);
-        if (m_searchItems.isEmpty())
-            showCouldNotFindText(true, text);
-    }
+    if (!m_isSearching)
+        m_records.leaveSearch();
+    else if (!m_records.search(
+                 text, ui->image_search_tab, m_windowSize,
+                 [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
+                 [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place, false); }))
+        showCouldNotFindText(true, text);
     onVideoCountChange();
 }
 
@@ -400,9 +397,9 @@ void ImageWd::onVideoCountChange()
 {
     int count = 0;
     if (m_isSearching) {
-        count = m_searchItems.size();
+        count = m_records.matchCount();
     } else {
-        count = m_libraryItems.size();
+        count = m_records.size();
         m_noFilesYet->setVisible(count == 0);
         ui->widget->setEnabled(count != 0);
     }
@@ -411,6 +408,12 @@ void ImageWd::onVideoCountChange()
 
 // ---------------------------------------------------------------------------
 // Placement and language
+
+void ImageWd::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_spareTimer.start();
+}
 
 void ImageWd::resizeEvent(QResizeEvent *event)
 {

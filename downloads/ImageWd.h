@@ -2,13 +2,16 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
+#include "downloads/LibraryRecords.h"
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
 class DownloadBaseListWidget;
+class DownloadedOperateWd;
 class NoFilesYet;
 class QLabel;
 
@@ -41,6 +44,12 @@ public:
     // LibraryAtStart): taking them costs nothing however many they are.
     void setLibraryRecords(const QList<LibraryItemPtr> &records);
     bool addWindowRows(int rows);
+    // Folds up to `records` more titles for the title search (a search
+    // folds those left itself); false once every title is folded.
+    bool indexTitles(int records);
+    const QList<LibraryItemPtr> &libraryItems() const { return m_records.records(); }
+    // The matches of the last non-empty search, in order (a copy).
+    QList<LibraryItemPtr> searchItems() const { return m_records.matches(); }
 
     // True when no row widget of the main list widget is visible.
     bool isAllVideoItemHidden() const;
@@ -83,13 +92,21 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The record next to the run the search (inSearch) or main list shows;
+    // a match gets its position as the search found it in videoSearchIndex.
     LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch);
     void insertLibraryItem(const LibraryItemPtr &record, bool inSearch, bool atTop, bool scrollTo);
+    // The row of `record` inserted at row `place` of the search (inSearch)
+    // or main list widget, the window left as it is.
+    void insertRowAt(const LibraryItemPtr &record, bool inSearch, int place, bool scrollTo);
+    // Fills a new (or rebound) row with its record.
+    void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch);
     void addFreeItem();
-    // Positions from `from` on (see DownloadedRows::renumber).
-    void resetLibraryItemVecIndex(int from = 0);
+    // The rows show their records' places again.
+    void resetLibraryItemVecIndex();
     // The place the record left in the record list; -1 when it held none.
     int removeLibraryItemInVec(int fileId);
     // The records of a load in place and numbered; no row, no count.
@@ -103,7 +120,10 @@ private:
     QLabel *m_notFoundLabel = nullptr;
     NoFilesYet *m_noFilesYet = nullptr;
     int m_windowSize = 10;
-    QList<LibraryItemPtr> m_libraryItems;
-    QList<LibraryItemPtr> m_searchItems;
+    // Makes the search list's spare rows while the view is shown.
+    QTimer m_spareTimer;
+    // The pictures, newest first, and the matches of the last non-empty
+    // search.
+    LibraryRecords m_records{&LibraryItem::videoListIndex, &LibraryItem::videoSearchIndex};
     bool m_isSearching = false;
 };

@@ -13,7 +13,6 @@
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/BallWd.h"
-#include "widgets/DeleteMessageBox.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -94,40 +93,22 @@ DownloadBaseListWidget *MusicWd::searchListWidget() const
 // ---------------------------------------------------------------------------
 // Records and rows
 
-void MusicWd::dropMatchesOutsideSearch()
-{
-    // Kept while shown; otherwise they would keep the records of the list
-    // they searched alive beside the new list's.
-    if (!m_bSearching)
-        m_matches = SearchMatches();
-}
-
 void MusicWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    if (&records != &m_libraryItemVec)
-        m_libraryItemVec = records;
-    // Null entries would have no row and no id.
-    m_libraryItemVec.removeAll(LibraryItemPtr());
-    m_matchedText.clear();
-    dropMatchesOutsideSearch();
-    m_titles.clear();
-    m_titles.extend(m_libraryItemVec, m_libraryItemVec.size());
+    m_records.take(records, m_bSearching);
     resetLibraryItemVecIndex();
 }
 
 void MusicWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
-    m_libraryItemVec = records;
-    m_matchedText.clear();
-    dropMatchesOutsideSearch();
-    m_titles.clear();
-    DownloadedRows::showPositions(ui->music_tab, m_libraryItemVec, &LibraryItem::musicListIndex);
+    m_records.set(records, m_bSearching);
+    resetLibraryItemVecIndex();
     onMusicCountChange();
 }
 
 bool MusicWd::addWindowRows(int rows)
 {
-    return DownloadedRows::fillWindow(ui->music_tab, m_libraryItemVec, m_nShowCount, rows,
+    return DownloadedRows::fillWindow(ui->music_tab, m_records.records(), m_nShowCount, rows,
                                       [this](const LibraryItemPtr &record) {
                                           insertLibraryItem(record, false, false, false);
                                       });
@@ -135,13 +116,13 @@ bool MusicWd::addWindowRows(int rows)
 
 bool MusicWd::indexTitles(int records)
 {
-    return m_titles.extend(m_libraryItemVec, records);
+    return m_records.fold(records);
 }
 
 void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 {
     takeRecords(records);
-    const QList<LibraryItemPtr> window = m_libraryItemVec.mid(0, m_nShowCount);
+    const QList<LibraryItemPtr> window = m_records.records().mid(0, m_nShowCount);
     for (const LibraryItemPtr &record : window)
         insertLibraryItem(record, false, false, false);
     onMusicCountChange();
@@ -149,13 +130,7 @@ void MusicWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 
 LibraryItemPtr MusicWd::getFreeLibraryItem(bool top, bool search)
 {
-    if (!search)
-        return DownloadedRows::neighbour(ui->music_tab, m_libraryItemVec, top);
-    int position = -1;
-    const LibraryItemPtr next = m_matches.neighbour(ui->music_search_tab, top, &position);
-    if (next)
-        next->musicSearchIndex = m_matches.foundAt(position);
-    return next;
+    return search ? m_records.matchNeighbour(ui->music_search_tab, top) : m_records.neighbour(ui->music_tab, top);
 }
 
 void MusicWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo)
@@ -239,28 +214,22 @@ void MusicWd::addFreeItem()
     addFreeItem(m_bSearching);
 }
 
-void MusicWd::resetLibraryItemVecIndex(int from)
+void MusicWd::resetLibraryItemVecIndex()
 {
-    DownloadedRows::renumber(ui->music_tab, m_libraryItemVec, &LibraryItem::musicListIndex, from);
+    m_records.showPositions(ui->music_tab);
 }
 
 int MusicWd::removeLibraryItemInVec(int fileId)
 {
     // The record leaves the matches too.
-    const int at = m_matches.removeFrom(m_libraryItemVec, fileId);
-    m_titles.removeAt(at);
-    // The places of the last matches moved: the next search looks at every
-    // record again.
-    if (at >= 0)
-        m_matchedText.clear();
-    return at;
+    return m_records.removeOne(fileId);
 }
 
-bool MusicWd::removeListItemFunc(QListWidget *list, int fileId, bool search)
+void MusicWd::removeListItemFunc(QListWidget *list, const QVector<int> &sortedIds, bool search)
 {
     Q_UNUSED(search)
     qDebug() << "removeListItemFunc:" << list->count();
-    return DownloadedRows::removeLastRowOf(list, fileId);
+    DownloadedRows::removeRowsOf(list, sortedIds);
 }
 
 void MusicWd::deleteListItem(int row, bool search)
@@ -281,10 +250,7 @@ void MusicWd::onArchivesLibraryItem(LibraryItemPtr item)
     if (!item || item->isDownloading() || !item->isMusic())
         return;
     // Not one of the matches: the search shows it after the next text.
-    m_matches.prependTo(m_libraryItemVec, item);
-    m_titles.prepend(*item);
-    // The next search looks at every record again.
-    m_matchedText.clear();
+    m_records.prepend(item);
     onMusicCountChange();
     // A full window shows the new record once the user scrolls to the top.
     if (ui->music_tab->count() < m_nShowCount) {
@@ -298,14 +264,13 @@ void MusicWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 {
     if (!item)
         return;
-    const int at = removeLibraryItemInVec(item->fileId);
+    removeLibraryItemInVec(item->fileId);
     // Each list that lost a row takes the next record of its own source.
     if (DownloadedRows::removeLastRowOf(ui->music_search_tab, item->fileId))
         addFreeItem(true);
     if (DownloadedRows::removeLastRowOf(ui->music_tab, item->fileId))
         addFreeItem(false);
-    // Only the records after the one that left move up.
-    resetLibraryItemVecIndex(at < 0 ? m_libraryItemVec.size() : at);
+    resetLibraryItemVecIndex();
     onMusicCountChange();
     if (m_bSearching && ui->music_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
@@ -313,14 +278,12 @@ void MusicWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 
 void MusicWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
-    int from = m_libraryItemVec.size();
-    for (int fileId : qAsConst(fileIds)) {
-        removeListItemFunc(ui->music_tab, fileId, false);
-        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
-        removeListItemFunc(ui->music_search_tab, fileId, true);
-        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
-    }
-    resetLibraryItemVecIndex(from);
+    // One pass over each list, the records, their titles and the matches.
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    removeListItemFunc(ui->music_tab, ids, false);
+    removeListItemFunc(ui->music_search_tab, ids, true);
+    m_records.removeMany(ids);
+    resetLibraryItemVecIndex();
     onMusicCountChange();
 }
 
@@ -328,9 +291,9 @@ void MusicWd::onMusicCountChange()
 {
     int count = 0;
     if (m_bSearching) {
-        count = m_matches.size();
+        count = m_records.matchCount();
     } else {
-        count = m_libraryItemVec.size();
+        count = m_records.size();
         m_noFilesYet->setVisible(count == 0);
         ui->topbar->setEnabled(count != 0);
     }
@@ -447,17 +410,8 @@ void MusicWd::onOpenfolderClicked()
 
 void MusicWd::onEmptyallClicked()
 {
-    if (m_libraryItemVec.isEmpty())
-        return;
-    if (!DeleteMessageBox::show(tr("Do you really want to delete the list?"), this))
-        return;
-    QVector<int> fileIds;
-    fileIds.reserve(m_libraryItemVec.size());
-    for (const LibraryItemPtr &record : qAsConst(m_libraryItemVec))
-        fileIds.append(record->fileId);
-    DownloadedRows::clearRows(ui->music_tab);
-    DataManage::Instance()->removeLibraryItems(fileIds, false);
-    onMusicCountChange();
+    if (m_records.deleteAll(this, tr("Do you really want to delete the list?"), ui->music_tab))
+        onMusicCountChange();
 }
 
 void MusicWd::showClearSearchBtn(bool show)
@@ -477,47 +431,14 @@ void MusicWd::searchText(const QString &text)
 {
     m_bSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_bSearching ? 1 : 0);
-    if (m_bSearching) {
-        // A title holding the new text holds the text matched last when
-        // that is part of the new one: a growing text searches only the
-        // previous matches.
-        // The last matches are looked at through their places in the
-        // folded titles.
-        const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
-        m_titles.search(m_libraryItemVec, text, m_matches, narrows);
-        m_matchedText = text;
-        showSearchWindow();
-        if (m_matches.isEmpty())
-            showCouldNotFindText(true, text);
-    } else {
-        m_matchedText.clear();
-    }
+    if (!m_bSearching)
+        m_records.leaveSearch();
+    else if (!m_records.search(
+                 text, ui->music_search_tab, m_nShowCount,
+                 [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
+                 [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); }))
+        showCouldNotFindText(true, text);
     onMusicCountChange();
-}
-
-void MusicWd::showSearchWindow()
-{
-    // The rows there show the first matches: a row that shows its place's
-    // record already takes only its new place (the list may have been
-    // scrolled) and its new mark, the others are filled again; rows are
-    // made only where the list has none yet. A match's position is
-    // written to its record only where a row shows it.
-    DownloadedRows::showWindow(
-        ui->music_search_tab, m_matches.first(m_nShowCount),
-        [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
-            record->musicSearchIndex = place;
-            row->setIndex(place);
-            row->setIsNew(record->isNewFile());
-        },
-        [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
-            record->musicSearchIndex = place;
-            fillRow(row, record, true);
-        },
-        [this](const LibraryItemPtr &record, int place) {
-            record->musicSearchIndex = place;
-            insertRowAt(record, true, place);
-        },
-        m_nShowCount);
 }
 
 void MusicWd::onClearSearchBtnClicked()

@@ -2,8 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
-#include "downloads/SearchMatches.h"
-#include "downloads/TitleIndex.h"
+#include "downloads/LibraryRecords.h"
 
 #include <QList>
 #include <QString>
@@ -53,9 +52,9 @@ public:
     // Folds up to `records` more titles for the title search (a search
     // folds those left itself); false once every title is folded.
     bool indexTitles(int records);
-    const QList<LibraryItemPtr> &libraryItems() const { return m_libraryItemVec; }
+    const QList<LibraryItemPtr> &libraryItems() const { return m_records.records(); }
     // The matches of the last non-empty search, in order (a copy).
-    QList<LibraryItemPtr> searchItems() const { return m_matches.toList(); }
+    QList<LibraryItemPtr> searchItems() const { return m_records.matches(); }
     DownloadBaseListWidget *listWidget() const;
     DownloadBaseListWidget *searchListWidget() const;
     bool isSearching() const { return m_bSearching; }
@@ -126,8 +125,8 @@ private:
     void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
     // Fills a new (or rebound) row with its record.
     void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search);
-    // Positions from `from` on (see DownloadedRows::renumber).
-    void resetLibraryItemVecIndex(int from = 0);
+    // The rows show their records' places again.
+    void resetLibraryItemVecIndex();
     // Fills the window of the search list (`search`) or of the main list
     // that lost a row: the record after its last row, or at the end of the
     // records the one before its first row.
@@ -136,30 +135,20 @@ private:
     void addFreeItem();
     // The place the record left in the record list; -1 when it held none.
     int removeLibraryItemInVec(int fileId);
-    // A load anew lets the last search's matches go, unless they are shown.
-    void dropMatchesOutsideSearch();
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
-    bool removeListItemFunc(QListWidget *list, int fileId, bool search);
+    // The rows of those ids leave `list` (DownloadedRows::removeRowsOf).
+    void removeListItemFunc(QListWidget *list, const QVector<int> &sortedIds, bool search);
     void searchText(const QString &text);
-    // Fills the search list with the first matches.
-    void showSearchWindow();
     void showCouldNotFindText(bool show, const QString &text);
     void onScrollEnd(bool top);
 
     Ui::MusicWd *ui;
-    QList<LibraryItemPtr> m_libraryItemVec;
-    // The records whose title matched the last non-empty search, in record
-    // list order.
-    SearchMatches m_matches;
+    // The records, newest first, and the matches of the last non-empty
+    // search.
+    LibraryRecords m_records{&LibraryItem::musicListIndex, &LibraryItem::musicSearchIndex};
     bool m_bSearching = false;
     QString m_searchText;
-    // The text m_matches was matched against; empty when the records
-    // changed since.
-    QString m_matchedText;
-    // The records' titles folded for the search, for the first
-    // m_titles.size() records.
-    TitleIndex m_titles;
     int m_nShowCount = 15;
     // Makes the search list's spare rows while the view is shown.
     QTimer m_spareTimer;

@@ -1,6 +1,6 @@
 #include "downloads/SearchMatches.h"
 
-#include "downloads/DownloadedRows.h"
+#include "downloads/TitleIndex.h"
 
 #include <algorithm>
 
@@ -54,15 +54,6 @@ bool SearchMatches::removeFirst(int fileId, int from)
     return false;
 }
 
-LibraryItemPtr SearchMatches::neighbour(const QListWidget *list, bool atTop, int *position, int *endRowFileId) const
-{
-    const int found = DownloadedRows::neighbourPlace(
-        list, size(), [this](int i) { return at(i)->fileId; }, atTop, endRowFileId);
-    if (position)
-        *position = found;
-    return found < 0 ? LibraryItemPtr() : at(found);
-}
-
 bool SearchMatches::foundIn(const QList<LibraryItemPtr> &records) const
 {
     return records.size() == m_records.size() && records.constBegin() == m_records.constBegin();
@@ -83,29 +74,126 @@ void SearchMatches::prependTo(QList<LibraryItemPtr> &records, const LibraryItemP
     m_records = records;
 }
 
-int SearchMatches::removeFrom(QList<LibraryItemPtr> &records, int fileId)
+namespace {
+
+// The first place from `from` on of a record with that file id; -1 when
+// none. The ids of `titles` stand for the records it covers.
+int placeOf(const QList<LibraryItemPtr> &records, int fileId, int from, const TitleIndex *titles)
+{
+    if (titles) {
+        const int covered = qMin(titles->size(), records.size());
+        if (from < covered) {
+            const int found = titles->indexOf(fileId, from);
+            if (found >= 0)
+                return found;
+            from = covered;
+        }
+    }
+    for (int i = qMax(0, from); i < records.size(); ++i) {
+        if (records.at(i)->fileId == fileId)
+            return i;
+    }
+    return -1;
+}
+
+// Takes the records whose `keep` entry is false out, moving the others up
+// in place.
+void compactRecords(QList<LibraryItemPtr> &records, const std::vector<bool> &keep)
+{
+    int kept = 0;
+    for (int i = 0; i < records.size(); ++i) {
+        if (i < int(keep.size()) && !keep[size_t(i)])
+            continue;
+        if (kept != i)
+            records[kept].swap(records[i]);
+        ++kept;
+    }
+    records.erase(records.begin() + kept, records.end());
+}
+
+} // namespace
+
+int SearchMatches::removeFrom(QList<LibraryItemPtr> &records, int fileId, const TitleIndex *titles)
 {
     if (!foundIn(records)) {
         removeFirst(fileId);
-        return DownloadedRows::removeFirstRecord(records, fileId);
+        const int at = placeOf(records, fileId, 0, titles);
+        if (at >= 0)
+            records.removeAt(at);
+        return at;
+    }
+    const int at = placeOf(records, fileId, 0, titles);
+    if (at < 0)
+        return at;
+    // No match before the record's place has its id: the first match with
+    // it is the record itself when it matched, else the match of a later
+    // record with the same id.
+    const int from = int(std::lower_bound(m_places.constBegin(), m_places.constEnd(), at) - m_places.constBegin());
+    const bool matched = from < m_places.size() && m_places.at(from) == at;
+    int later = -1;
+    for (int place = matched ? -1 : placeOf(records, fileId, at + 1, titles); place >= 0;
+         place = placeOf(records, fileId, place + 1, titles)) {
+        const int i = int(std::lower_bound(m_places.constBegin() + from, m_places.constEnd(), place)
+                          - m_places.constBegin());
+        if (i < m_places.size() && m_places.at(i) == place) {
+            later = i;
+            break;
+        }
     }
     // Let go of the list so that it changes in place instead of being
     // copied for the matches, then follow it.
     m_records = QList<LibraryItemPtr>();
-    const int at = DownloadedRows::removeFirstRecord(records, fileId);
+    records.removeAt(at);
     m_records = records;
-    if (at < 0)
-        return at;
-    // No match before the record's place has its id: the first match with
-    // it is the record itself when it matched, else a later record with
-    // the same id.
-    const int from = int(std::lower_bound(m_places.constBegin(), m_places.constEnd(), at) - m_places.constBegin());
-    const bool matched = from < m_places.size() && m_places.at(from) == at;
     if (matched)
         takeOut(from);
+    else if (later >= 0)
+        takeOut(later);
     for (int i = from; i < m_places.size(); ++i)
         --m_places[i];
-    if (!matched)
-        removeFirst(fileId, from);
     return at;
+}
+
+void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QVector<int> &gone)
+{
+    if (!foundIn(records)) {
+        if (!gone.isEmpty()) {
+            for (int i = size() - 1; i >= 0; --i) {
+                if (std::binary_search(gone.constBegin(), gone.constEnd(), at(i)->fileId))
+                    takeOut(i);
+            }
+        }
+        compactRecords(records, keep);
+        return;
+    }
+    m_records = QList<LibraryItemPtr>();
+    // One walk over the matches and the records before them: a match whose
+    // record leaves is numbered among those taken out, the others move up
+    // by the records that left before theirs.
+    QVector<int> left;
+    int kept = 0;
+    int removedBefore = 0;
+    int place = 0;
+    int before = 0;
+    for (int i = 0; i < m_places.size(); ++i) {
+        const int matchPlace = m_places.at(i);
+        while (before < m_left.size() && m_left.at(before) <= i + before)
+            ++before;
+        for (; place < matchPlace; ++place) {
+            if (place < int(keep.size()) && !keep[size_t(place)])
+                ++removedBefore;
+        }
+        if (matchPlace < int(keep.size()) && !keep[size_t(matchPlace)])
+            left.append(i + before);
+        else
+            m_places[kept++] = matchPlace - removedBefore;
+    }
+    m_places.resize(kept);
+    if (!left.isEmpty()) {
+        QVector<int> merged(m_left.size() + left.size());
+        std::merge(m_left.constBegin(), m_left.constEnd(), left.constBegin(), left.constEnd(), merged.begin());
+        m_left = merged;
+    }
+    compactRecords(records, keep);
+    m_records = records;
 }

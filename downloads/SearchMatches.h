@@ -5,7 +5,9 @@
 #include <QList>
 #include <QVector>
 
-class QListWidget;
+#include <vector>
+
+class TitleIndex;
 
 // The matches of a view's title search: their places in the record list
 // that was searched, and that list itself (a shared copy, which costs
@@ -37,11 +39,6 @@ public:
     // The position the match at `i` had when the search found it: matches
     // that left since do not move the numbers of those after them.
     int foundAt(int i) const;
-    // The match next to the run of matches `list` shows, as
-    // DownloadedRows::neighbour finds it in a list of the matches; its
-    // position into `position` (-1 when there is none).
-    LibraryItemPtr neighbour(const QListWidget *list, bool atTop, int *position = nullptr,
-                             int *endRowFileId = nullptr) const;
     // Whether the matches were found in this very list, unchanged since
     // (the same shared storage).
     bool foundIn(const QList<LibraryItemPtr> &records) const;
@@ -51,8 +48,18 @@ public:
     void prependTo(QList<LibraryItemPtr> &records, const LibraryItemPtr &record);
     // Takes the first record with that file id out of `records` (a view's
     // record list) and the first match with that id out of the matches;
-    // the record's place in `records`, -1 when it held none.
-    int removeFrom(QList<LibraryItemPtr> &records, int fileId);
+    // the record's place in `records`, -1 when it held none. With `titles`
+    // (the index of `records`, still holding the record) the places are
+    // found through its file ids, without reading the records; the caller
+    // takes the record out of the index afterwards.
+    int removeFrom(QList<LibraryItemPtr> &records, int fileId, const TitleIndex *titles = nullptr);
+    // Takes every record whose `keep` entry is false (one entry per record)
+    // out of `records`, in one pass, and the matches of those records with
+    // them. Matches found in a list replaced since leave when their file id
+    // is one of `gone` (ascending, each once).
+    void keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QVector<int> &gone);
+    // The place in the searched list of the match at position `i`.
+    int placeAt(int i) const { return m_places.at(i); }
 
 private:
     friend class TitleIndex;

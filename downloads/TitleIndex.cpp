@@ -30,8 +30,11 @@ bool holds(const char *title, int length, const QByteArray &needle)
 void TitleIndex::clear()
 {
     m_text.clear();
+    m_starts.clear();
     m_ends.clear();
     m_beyondAscii.clear();
+    m_ids.clear();
+    m_unused = 0;
 }
 
 bool TitleIndex::foldInto(const QString &title, char *to)
@@ -76,15 +79,19 @@ bool TitleIndex::extend(const QList<LibraryItemPtr> &records, int count)
     if (last > first) {
         int end = m_text.size();
         m_text.resize(int(end + length));
+        m_starts.reserve(last);
         m_ends.reserve(last);
         m_beyondAscii.reserve(last);
+        m_ids.reserve(last);
         char *text = m_text.data();
         for (int i = first; i < last; ++i) {
-            const QString &title = records.at(i)->title;
-            const bool beyond = foldInto(title, text + end);
-            end += title.size();
+            const LibraryItem &record = *records.at(i);
+            const bool beyond = foldInto(record.title, text + end);
+            m_starts.append(end);
+            end += record.title.size();
             m_ends.append(end);
             m_beyondAscii.append(beyond);
+            m_ids.append(record.fileId);
         }
     }
     return last > first && size() < records.size();
@@ -92,26 +99,92 @@ bool TitleIndex::extend(const QList<LibraryItemPtr> &records, int count)
 
 void TitleIndex::prepend(const LibraryItem &record)
 {
+    // The title goes to the end of the buffer; only the places move.
     bool beyond = false;
     const QByteArray title = folded(record.title, &beyond);
-    m_text.prepend(title);
-    for (int &end : m_ends)
-        end += title.size();
-    m_ends.prepend(title.size());
+    if (qint64(m_text.size()) + title.size() > qint64(std::numeric_limits<int>::max() / 2))
+        compact();
+    const int start = m_text.size();
+    m_text.append(title);
+    m_starts.prepend(start);
+    m_ends.prepend(start + title.size());
     m_beyondAscii.prepend(beyond);
+    m_ids.prepend(record.fileId);
 }
 
 void TitleIndex::removeAt(int index)
 {
     if (index < 0 || index >= size())
         return;
-    const int start = index == 0 ? 0 : m_ends.at(index - 1);
-    const int length = m_ends.at(index) - start;
-    m_text.remove(start, length);
-    m_ends.removeAt(index);
-    m_beyondAscii.removeAt(index);
-    for (int i = index; i < m_ends.size(); ++i)
-        m_ends[i] -= length;
+    m_unused += m_ends.at(index) - m_starts.at(index);
+    m_starts.remove(index);
+    m_ends.remove(index);
+    m_beyondAscii.remove(index);
+    m_ids.remove(index);
+    if (m_unused > qMax<qint64>(64 * 1024, m_text.size() / 2))
+        compact();
+}
+
+void TitleIndex::keepOnly(const std::vector<bool> &keep)
+{
+    int kept = 0;
+    for (int i = 0; i < size(); ++i) {
+        if (i < int(keep.size()) && !keep[size_t(i)]) {
+            m_unused += m_ends.at(i) - m_starts.at(i);
+            continue;
+        }
+        m_starts[kept] = m_starts.at(i);
+        m_ends[kept] = m_ends.at(i);
+        m_beyondAscii[kept] = m_beyondAscii.at(i);
+        m_ids[kept] = m_ids.at(i);
+        ++kept;
+    }
+    m_starts.resize(kept);
+    m_ends.resize(kept);
+    m_beyondAscii.resize(kept);
+    m_ids.resize(kept);
+    if (m_unused > qMax<qint64>(64 * 1024, m_text.size() / 2))
+        compact();
+}
+
+void TitleIndex::compact()
+{
+    QByteArray text;
+    qint64 length = 0;
+    for (int i = 0; i < size(); ++i)
+        length += m_ends.at(i) - m_starts.at(i);
+    text.resize(int(length));
+    char *to = text.data();
+    int end = 0;
+    for (int i = 0; i < size(); ++i) {
+        const int titleLength = m_ends.at(i) - m_starts.at(i);
+        std::memcpy(to + end, m_text.constData() + m_starts.at(i), size_t(titleLength));
+        m_starts[i] = end;
+        end += titleLength;
+        m_ends[i] = end;
+    }
+    m_text = text;
+    m_unused = 0;
+}
+
+int TitleIndex::indexOf(int fileId, int from) const
+{
+    const int *ids = m_ids.constData();
+    for (int i = qMax(0, from); i < m_ids.size(); ++i) {
+        if (ids[i] == fileId)
+            return i;
+    }
+    return -1;
+}
+
+int TitleIndex::lastIndexOf(int fileId) const
+{
+    const int *ids = m_ids.constData();
+    for (int i = m_ids.size() - 1; i >= 0; --i) {
+        if (ids[i] == fileId)
+            return i;
+    }
+    return -1;
 }
 
 void TitleIndex::search(const QList<LibraryItemPtr> &records, const QString &text, SearchMatches &matches,
@@ -157,7 +230,7 @@ void TitleIndex::findPlaces(const QList<LibraryItemPtr> &records, const QString 
         const char *all = m_text.constData();
         for (int i = 0; i < count; ++i) {
             const int place = among ? places.at(i) : i;
-            const int start = place == 0 ? 0 : m_ends.at(place - 1);
+            const int start = m_starts.at(place);
             const int end = m_ends.at(place);
             if ((end - start >= needle.size() && holds(all + start, end - start, needle))
                 || (m_beyondAscii.at(place) && matcher.indexIn(records.at(place)->title) >= 0))

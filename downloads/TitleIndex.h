@@ -8,16 +8,23 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // The titles of a view's record list folded once for the title search, so
 // that a search over a long library reads no record: ASCII letters in lower
-// case, one title after the other in one buffer, any character beyond ASCII
-// as a byte no ASCII text can match. Such a title is marked; when its ASCII
+// case, each title a run of one buffer, any character beyond ASCII as a
+// byte no ASCII text can match. Such a title is marked; when its ASCII
 // letters do not hold the text its match is decided on the title itself,
-// with the full case folding, as DownloadedRows::titleMatches decides it.
+// with the full case folding.
+// Beside each title the index keeps its record's file id, so that a record
+// is found by its id without reading the records.
 //
 // The index covers the first size() records of the list it was made from;
 // its owner keeps it in step: prepend() for a record put first, removeAt()
-// for a record that left (when it was covered), extend() to cover more.
+// for a record that left (when it was covered), keepOnly() for many that
+// left at once, extend() to cover more. A record that leaves costs the
+// index no more than moving the places after it: its text stays in the
+// buffer, unused, until the unused text outweighs the used.
 // GUI thread.
 class TitleIndex
 {
@@ -29,6 +36,17 @@ public:
     bool extend(const QList<LibraryItemPtr> &records, int count);
     void prepend(const LibraryItem &record);
     void removeAt(int index);
+    // Keeps the covered records whose `keep` entry is true (one entry per
+    // covered record), in order; the others leave.
+    void keepOnly(const std::vector<bool> &keep);
+
+    // The file id of the covered record at `index`.
+    int idAt(int index) const { return m_ids.at(index); }
+    // The place of the first covered record with that id from `from` on;
+    // -1 when none.
+    int indexOf(int fileId, int from = 0) const;
+    // The place of the last covered record with that id; -1 when none.
+    int lastIndexOf(int fileId) const;
 
     // Finds the records of `records` whose title contains `text`,
     // compared without regard to case, and keeps their places (in list
@@ -48,9 +66,15 @@ private:
     // Folds the title into `to` (room for title.size() bytes); true when it
     // holds a character beyond ASCII.
     static bool foldInto(const QString &title, char *to);
+    // The buffer holds only the titles in use again.
+    void compact();
 
     QByteArray m_text;
-    // The end of each title in m_text (it starts where the one before ends).
+    // Where each title starts and ends in m_text.
+    QVector<int> m_starts;
     QVector<int> m_ends;
     QVector<bool> m_beyondAscii;
+    QVector<int> m_ids;
+    // Bytes of m_text that no title uses.
+    qint64 m_unused = 0;
 };

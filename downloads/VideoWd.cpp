@@ -10,7 +10,6 @@
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
 #include "engine/DataManage.h"
-#include "widgets/DeleteMessageBox.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -41,6 +40,9 @@ VideoWd::VideoWd(QWidget *parent)
     ui->video_searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     showClearSearchBtn(false);
 
+    // A search keeps the row widgets of rows it no longer needs for the next.
+    m_spareTimer.setObjectName(QStringLiteral("videoSpareRowTimer"));
+    DownloadedRows::keepSpareRows(ui->video_search_tab, &m_spareTimer, this, [this] { return m_nShowCount; }, false);
     for (DownloadBaseListWidget *list : {ui->video_tab, ui->video_search_tab}) {
         connect(list, &DownloadBaseListWidget::sScrollBarMax, this, &VideoWd::onScrollBarMax);
         connect(list, &DownloadBaseListWidget::sScrollBarMin, this, &VideoWd::onScrollBarMin);
@@ -79,23 +81,25 @@ DownloadBaseListWidget *VideoWd::searchListWidget() const
 
 void VideoWd::takeRecords(const QList<LibraryItemPtr> &records)
 {
-    if (&records != &m_libraryItemVec)
-        m_libraryItemVec = records;
-    // Null entries would have no row and no id.
-    m_libraryItemVec.removeAll(LibraryItemPtr());
+    m_records.take(records, m_bSearching);
     resetLibraryItemVecIndex();
 }
 
 void VideoWd::setLibraryRecords(const QList<LibraryItemPtr> &records)
 {
-    m_libraryItemVec = records;
-    DownloadedRows::showPositions(ui->video_tab, m_libraryItemVec, &LibraryItem::videoListIndex);
+    m_records.set(records, m_bSearching);
+    resetLibraryItemVecIndex();
     onVideoCountChange();
+}
+
+bool VideoWd::indexTitles(int records)
+{
+    return m_records.fold(records);
 }
 
 bool VideoWd::addWindowRows(int rows)
 {
-    return DownloadedRows::fillWindow(ui->video_tab, m_libraryItemVec, m_nShowCount, rows,
+    return DownloadedRows::fillWindow(ui->video_tab, m_records.records(), m_nShowCount, rows,
                                       [this](const LibraryItemPtr &record) {
                                           insertLibraryItem(record, false, false, false);
                                       });
@@ -104,16 +108,15 @@ bool VideoWd::addWindowRows(int rows)
 void VideoWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 {
     takeRecords(records);
-    const QList<LibraryItemPtr> window = m_libraryItemVec.mid(0, m_nShowCount);
+    const QList<LibraryItemPtr> window = m_records.records().mid(0, m_nShowCount);
     for (const LibraryItemPtr &record : window)
         insertLibraryItem(record, false, false, false);
     onVideoCountChange();
 }
 
-LibraryItemPtr VideoWd::getFreeLibraryItem(bool top, bool search) const
+LibraryItemPtr VideoWd::getFreeLibraryItem(bool top, bool search)
 {
-    return search ? DownloadedRows::neighbour(ui->video_search_tab, m_searchItemVec, top)
-                  : DownloadedRows::neighbour(ui->video_tab, m_libraryItemVec, top);
+    return search ? m_records.matchNeighbour(ui->video_search_tab, top) : m_records.neighbour(ui->video_tab, top);
 }
 
 void VideoWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo)
@@ -121,7 +124,31 @@ void VideoWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bool at
     if (!item)
         return;
     DownloadBaseListWidget *list = search ? ui->video_search_tab : ui->video_tab;
-    DownloadedOperateWd *row = DownloadedRows::insert(list, item->fileId, atTop, m_nShowCount, this);
+    showRecord(DownloadedRows::insert(list, item->fileId, atTop, m_nShowCount, this), item, search, scrollTo);
+}
+
+void VideoWd::insertRowAt(const LibraryItemPtr &item, bool search, int place)
+{
+    DownloadBaseListWidget *list = search ? ui->video_search_tab : ui->video_tab;
+    showRecord(new DownloadedOperateWd(item->fileId, DownloadedRows::insertListItemAt(list, place), this), item,
+               search, false);
+}
+
+void VideoWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo)
+{
+    DownloadBaseListWidget *list = search ? ui->video_search_tab : ui->video_tab;
+    fillRow(row, item, search);
+    DownloadedRows::place(list, row);
+    DownloadedRows::connectRow(row, this, false);
+
+    m_notFindLabel->hide();
+    onVideoCountChange();
+    if (scrollTo)
+        list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
+}
+
+void VideoWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search)
+{
     row->setLibraryItemPtr(item);
     row->setIndex(search ? item->videoSearchIndex : item->videoListIndex);
     row->setIsNew(item->isNewFile());
@@ -136,13 +163,6 @@ void VideoWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bool at
         row->setSnapshot(item->snapshot);
     row->setFavicon(item->favicon);
     row->setTitle(item->title);
-    DownloadedRows::place(list, row);
-    DownloadedRows::connectRow(row, this, false);
-
-    m_notFindLabel->hide();
-    onVideoCountChange();
-    if (scrollTo)
-        list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
 }
 
 void VideoWd::onScrollEnd(bool top)
@@ -177,16 +197,15 @@ void VideoWd::addFreeItem()
     addFreeItem(m_bSearching);
 }
 
-void VideoWd::resetLibraryItemVecIndex(int from)
+void VideoWd::resetLibraryItemVecIndex()
 {
-    DownloadedRows::renumber(ui->video_tab, m_libraryItemVec, &LibraryItem::videoListIndex, from);
+    m_records.showPositions(ui->video_tab);
 }
 
 int VideoWd::removeLibraryItemInVec(int fileId)
 {
-    const int at = DownloadedRows::removeFirstRecord(m_libraryItemVec, fileId);
-    DownloadedRows::removeFirstRecord(m_searchItemVec, fileId);
-    return at;
+    // The record leaves the matches too.
+    return m_records.removeOne(fileId);
 }
 
 void VideoWd::deleteListItem(int row, bool search)
@@ -206,7 +225,8 @@ void VideoWd::onArchivesLibraryItem(LibraryItemPtr item)
 {
     if (!item || item->isDownloading() || !item->isVideo())
         return;
-    m_libraryItemVec.prepend(item);
+    // Not one of the matches: the search shows it after the next text.
+    m_records.prepend(item);
     onVideoCountChange();
     // A full window shows the new record once the user scrolls to the top.
     if (ui->video_tab->count() < m_nShowCount) {
@@ -220,14 +240,13 @@ void VideoWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 {
     if (!item)
         return;
-    const int at = removeLibraryItemInVec(item->fileId);
+    removeLibraryItemInVec(item->fileId);
     // Each list that lost a row takes the next record of its own source.
     if (DownloadedRows::removeLastRowOf(ui->video_search_tab, item->fileId))
         addFreeItem(true);
     if (DownloadedRows::removeLastRowOf(ui->video_tab, item->fileId))
         addFreeItem(false);
-    // Only the records after the one that left move up.
-    resetLibraryItemVecIndex(at < 0 ? m_libraryItemVec.size() : at);
+    resetLibraryItemVecIndex();
     onVideoCountChange();
     if (m_bSearching && ui->video_search_tab->count() == 0)
         showCouldNotFindText(true, m_searchText);
@@ -235,14 +254,12 @@ void VideoWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 
 void VideoWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
-    int from = m_libraryItemVec.size();
-    for (int fileId : qAsConst(fileIds)) {
-        DownloadedRows::removeLastRowOf(ui->video_tab, fileId);
-        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
-        DownloadedRows::removeLastRowOf(ui->video_search_tab, fileId);
-        from = DownloadedRows::lowerPlace(from, removeLibraryItemInVec(fileId));
-    }
-    resetLibraryItemVecIndex(from);
+    // One pass over each list, the records, their titles and the matches.
+    const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
+    DownloadedRows::removeRowsOf(ui->video_tab, ids);
+    DownloadedRows::removeRowsOf(ui->video_search_tab, ids);
+    m_records.removeMany(ids);
+    resetLibraryItemVecIndex();
     onVideoCountChange();
 }
 
@@ -250,9 +267,9 @@ void VideoWd::onVideoCountChange()
 {
     int count = 0;
     if (m_bSearching) {
-        count = m_searchItemVec.size();
+        count = m_records.matchCount();
     } else {
-        count = m_libraryItemVec.size();
+        count = m_records.size();
         m_noFilesYet->setVisible(count == 0);
         ui->widget->setEnabled(count != 0);
     }
@@ -352,17 +369,8 @@ void VideoWd::onOpenfolderClicked()
 
 void VideoWd::onEmptyallClicked()
 {
-    if (m_libraryItemVec.isEmpty())
-        return;
-    if (!DeleteMessageBox::show(tr("Do you really want to delete the list?"), this))
-        return;
-    QVector<int> fileIds;
-    fileIds.reserve(m_libraryItemVec.size());
-    for (const LibraryItemPtr &record : qAsConst(m_libraryItemVec))
-        fileIds.append(record->fileId);
-    DownloadedRows::clearRows(ui->video_tab);
-    DataManage::Instance()->removeLibraryItems(fileIds, false);
-    onVideoCountChange();
+    if (m_records.deleteAll(this, tr("Do you really want to delete the list?"), ui->video_tab))
+        onVideoCountChange();
 }
 
 void VideoWd::showClearSearchBtn(bool show)
@@ -382,17 +390,13 @@ void VideoWd::searchText(const QString &text)
 {
     m_bSearching = !text.isEmpty();
     ui->stackedWidget->setCurrentIndex(m_bSearching ? 1 : 0);
-    if (m_bSearching) {
-        DownloadedRows::clearRows(ui->video_search_tab);
-        m_searchItemVec = DownloadedRows::titleMatches(m_libraryItemVec, text);
-        for (int i = 0; i < m_searchItemVec.size(); ++i)
-            m_searchItemVec.at(i)->videoSearchIndex = i;
-        const QList<LibraryItemPtr> window = m_searchItemVec.mid(0, m_nShowCount);
-        for (const LibraryItemPtr &record : window)
-            insertLibraryItem(record, true, false, false);
-        if (m_searchItemVec.isEmpty())
-            showCouldNotFindText(true, text);
-    }
+    if (!m_bSearching)
+        m_records.leaveSearch();
+    else if (!m_records.search(
+                 text, ui->video_search_tab, m_nShowCount,
+                 [this](DownloadedOperateWd *row, const LibraryItemPtr &record, int) { fillRow(row, record, true); },
+                 [this](const LibraryItemPtr &record, int place) { insertRowAt(record, true, place); }))
+        showCouldNotFindText(true, text);
     onVideoCountChange();
 }
 
@@ -411,6 +415,12 @@ void VideoWd::showCouldNotFindText(bool show, const QString &text)
 
 // ---------------------------------------------------------------------------
 // Placement and language
+
+void VideoWd::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_spareTimer.start();
+}
 
 void VideoWd::resizeEvent(QResizeEvent *event)
 {

@@ -2,13 +2,16 @@
 
 #include "core/LanguageNotify.h"
 #include "data/LibraryItem.h"
+#include "downloads/LibraryRecords.h"
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
 class DownloadBaseListWidget;
+class DownloadedOperateWd;
 class NoFilesYet;
 class QLabel;
 
@@ -20,7 +23,9 @@ class VideoWd;
 // the play queue. The finished video records, newest first; the main list
 // shows a window of at most 15 of them that slides one record per scroll
 // signal at either end; a search by title fills a second list, windowed the
-// same way, from the matches. The tab keeps itself current through the
+// same way, from the matches (re-pointing the rows it has at them, and the
+// row widgets of its rows that went, before it makes any). The tab keeps
+// itself current through the
 // model's archive and removal signals, shows the empty-state panel while it
 // holds nothing, and reports its count (file type 2) after every change.
 // Rows play by opening the file. GUI thread only; the record lists have no
@@ -43,8 +48,12 @@ public:
     // LibraryAtStart): taking them costs nothing however many they are.
     void setLibraryRecords(const QList<LibraryItemPtr> &records);
     bool addWindowRows(int rows);
-    const QList<LibraryItemPtr> &libraryItems() const { return m_libraryItemVec; }
-    const QList<LibraryItemPtr> &searchItems() const { return m_searchItemVec; }
+    // Folds up to `records` more titles for the title search (a search
+    // folds those left itself); false once every title is folded.
+    bool indexTitles(int records);
+    const QList<LibraryItemPtr> &libraryItems() const { return m_records.records(); }
+    // The matches of the last non-empty search, in order (a copy).
+    QList<LibraryItemPtr> searchItems() const { return m_records.matches(); }
     DownloadBaseListWidget *listWidget() const;
     DownloadBaseListWidget *searchListWidget() const;
     bool isSearching() const { return m_bSearching; }
@@ -99,12 +108,22 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    LibraryItemPtr getFreeLibraryItem(bool top, bool search) const;
+    // The record next to the run the search (`search`) or main list shows;
+    // a match gets its position as the search found it in videoSearchIndex.
+    LibraryItemPtr getFreeLibraryItem(bool top, bool search);
     void insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo);
-    // Positions from `from` on (see DownloadedRows::renumber).
-    void resetLibraryItemVecIndex(int from = 0);
+    // A new row of `item` at row `place` of the search (`search`) or main
+    // list, the window left as it is.
+    void insertRowAt(const LibraryItemPtr &item, bool search, int place);
+    // Fills a new row with its record and puts it in its list.
+    void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
+    // Fills a new (or rebound) row with its record.
+    void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search);
+    // The rows show their records' places again.
+    void resetLibraryItemVecIndex();
     // Fills the window of the search list (`search`) or of the main list
     // that lost a row: the record after its last row, or at the end of the
     // records the one before its first row.
@@ -120,11 +139,14 @@ private:
     void onScrollEnd(bool top);
 
     Ui::VideoWd *ui;
-    QList<LibraryItemPtr> m_libraryItemVec;
-    QList<LibraryItemPtr> m_searchItemVec;
+    // The records, newest first, and the matches of the last non-empty
+    // search.
+    LibraryRecords m_records{&LibraryItem::videoListIndex, &LibraryItem::videoSearchIndex};
     bool m_bSearching = false;
     QString m_searchText;
     int m_nShowCount = 15;
+    // Makes the search list's spare rows while the view is shown.
+    QTimer m_spareTimer;
     QLabel *m_notFindLabel = nullptr;
     NoFilesYet *m_noFilesYet = nullptr;
 };

@@ -3,19 +3,24 @@
 // per brand and the "seen" relays between the All tab and the kind tabs.
 #include "core/InitSkin.h"
 #include "data/LibraryAtStart.h"
+#include "downloads/DownloadBaseListWidget.h"
 #include "downloads/DownloadedMainWd.h"
+#include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/DownloadedWd.h"
 #include "downloads/ImageWd.h"
 #include "downloads/MusicWd.h"
 #include "downloads/VideoWd.h"
 #include "tests/downloads/DownloadedLibraryFixture.h"
+#include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/ImageButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -57,6 +62,40 @@ QStringList shown(const DownloadedMainWd &container)
     for (const char *button : {"allButton", "musicBtn", "videoBtn", "imageBtn"})
         state << tabText(container, button);
     return state;
+}
+
+const char *const kSearchLists[] = {"downloaded_search_tab", "music_search_tab", "video_search_tab", "image_search_tab"};
+const char *const kSearchEdits[] = {"downloaded_searchEdit", "music_searchEdit", "video_searchEdit", "image_searchEdit"};
+
+// The records of each of the four views, newest first.
+QList<QList<LibraryItemPtr>> viewRecords(const DownloadedMainWd &container)
+{
+    return {container.allPage()->getDownloadedItems(), container.musicPage()->libraryItems(),
+            container.videoPage()->libraryItems(), container.imagePage()->libraryItems()};
+}
+
+// Empty when the rows of `list` show a run of `records` in order, each
+// with its title and its place in them (numbered from 1); else what
+// differs.
+QString runDifference(const QListWidget *list, const QList<LibraryItemPtr> &records)
+{
+    int first = 0;
+    if (list->count() > 0) {
+        const int id = DownloadedRows::fileIdOfRow(list, 0);
+        while (first < records.size() && records.at(first)->fileId != id)
+            ++first;
+    }
+    for (int row = 0; row < list->count(); ++row) {
+        const int place = first + row;
+        QWidget *widget = list->itemWidget(list->item(row));
+        auto *title = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedTitle")) : nullptr;
+        if (place >= records.size() || DownloadedRows::fileIdOfRow(list, row) != records.at(place)->fileId)
+            return QStringLiteral("%1 row %2 shows record %3").arg(list->objectName()).arg(row).arg(DownloadedRows::fileIdOfRow(list, row));
+        const QString number = place + 1 < 10 ? QStringLiteral("0%1").arg(place + 1) : QString::number(place + 1);
+        if (numberOf(list, row) != number || !title || title->text() != records.at(place)->title)
+            return QStringLiteral("%1 row %2 shows %3 %4").arg(list->objectName()).arg(row).arg(numberOf(list, row), title ? title->text() : QString());
+    }
+    return QString();
 }
 
 QVector<LibraryItemPtr> libraryVector()
@@ -276,6 +315,107 @@ private slots:
         delete gone;
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Removals while every tab shows a search: one record from a search row,
+    // several at once (shown in rows, beyond them, matching and not), Delete
+    // All. Afterwards every tab holds the records of a library page made
+    // afresh over the database, its main rows show a run of them with their
+    // titles and places, its search rows a run of the records the search
+    // found (numbered as found, those that left taken out), and the tab
+    // texts are those of a fresh page with the same searches typed.
+    void removalsLeaveWhatAFreshPageShows_data()
+    {
+        QTest::addColumn<QString>("removal");
+        QTest::newRow("one from a search row") << QStringLiteral("row");
+        QTest::newRow("several at once") << QStringLiteral("several");
+        QTest::newRow("Delete All of the All tab") << QStringLiteral("all");
+        QTest::newRow("Delete All of the Music tab") << QStringLiteral("music");
+        QTest::newRow("Delete All of the Image tab") << QStringLiteral("image");
+    }
+
+    void removalsLeaveWhatAFreshPageShows()
+    {
+        QFETCH(QString, removal);
+        const QList<int> songs = f.addMany(40, FILE_MUSIC, QStringLiteral("Song"));
+        const QList<int> clips = f.addMany(30, FILE_VIDEO, QStringLiteral("Clip song"));
+        const QList<int> pictures = f.addMany(25, FILE_PHOTO, QStringLiteral("Picture"));
+        DownloadedMainWd page;
+        page.onAllLibraryData(libraryVector());
+        page.show();
+        const QStringList texts{QStringLiteral("song 1"), QStringLiteral("song"), QStringLiteral("clip song 2"),
+                                QStringLiteral("pic")};
+        QList<FoundRecords> found;
+        for (int view = 0; view < 4; ++view) {
+            page.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->setText(texts.at(view));
+            found.append(FoundRecords());
+            found.last().search(viewRecords(page).at(view), texts.at(view));
+        }
+        // The Music tab's search list scrolled on.
+        auto *musicSearch = page.findChild<DownloadBaseListWidget *>(QLatin1String(kSearchLists[1]));
+        for (int step = 0; step < 10; ++step)
+            emit musicSearch->sScrollBarMax();
+
+        QVector<int> gone;
+        if (removal == QLatin1String("row")) {
+            auto *search = page.findChild<QListWidget *>(QLatin1String(kSearchLists[0]));
+            auto *row = qobject_cast<DownloadedOperateWd *>(search->itemWidget(search->item(1)));
+            gone << row->fileId();
+            QVERIFY(QMetaObject::invokeMethod(row, "sRemoveItem", Q_ARG(int, row->fileId())));
+        } else if (removal == QLatin1String("several")) {
+            // Newest first as the tabs list them: rows at the top, in the
+            // middle of the windows, beyond them, and the oldest.
+            gone << songs.at(39) << songs.at(30) << songs.at(2) << songs.at(0) << clips.at(29) << clips.at(20)
+                 << clips.at(1) << pictures.at(24) << pictures.at(12) << pictures.at(0) << songs.at(11);
+            f.model->removeLibraryItems(gone, false);
+        } else {
+            TestSupport::ModalAnswerer answer([](QWidget *box) {
+                box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn"))->click();
+            });
+            // Delete All is hidden while searching: the tab's search is
+            // left first.
+            const int view = removal == QLatin1String("all") ? 0 : removal == QLatin1String("music") ? 1 : 3;
+            page.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->clear();
+            for (const LibraryItemPtr &record : viewRecords(page).at(view))
+                gone << record->fileId;
+            if (view == 0)
+                page.allPage()->onEmptyallClicked();
+            else if (view == 1)
+                page.musicPage()->onEmptyallClicked();
+            else
+                page.imagePage()->onEmptyallClicked();
+            QCOMPARE(answer.seen.size(), 1);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int fileId : qAsConst(gone))
+            QVERIFY(!DownloadedLibraryFixture::present(fileId));
+
+        DownloadedMainWd fresh;
+        fresh.onAllLibraryData(libraryVector());
+        const QList<QList<LibraryItemPtr>> now = viewRecords(page);
+        const QList<QList<LibraryItemPtr>> expected = viewRecords(fresh);
+        for (int view = 0; view < 4; ++view) {
+            QList<int> ids;
+            QList<int> freshIds;
+            for (const LibraryItemPtr &record : now.at(view))
+                ids << record->fileId;
+            for (const LibraryItemPtr &record : expected.at(view))
+                freshIds << record->fileId;
+            QCOMPARE(ids, freshIds);
+            const QString difference = runDifference(mainList(page, view), expected.at(view));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            // The search still shown, numbered as found.
+            const QString text = page.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->text();
+            if (text.isEmpty())
+                continue;
+            for (int fileId : qAsConst(gone))
+                found[view].remove(fileId);
+            const QString searchDifference =
+                found.at(view).differenceFrom(page.findChild<QListWidget *>(QLatin1String(kSearchLists[view])));
+            QVERIFY2(searchDifference.isEmpty(), qPrintable(searchDifference));
+            fresh.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->setText(text);
+        }
+        QCOMPARE(shown(page).mid(7), shown(fresh).mid(7));
     }
 
     void seenRelays()

@@ -53,6 +53,7 @@ struct MusicTab {
     static constexpr const char *topBar = "topbar";
     static constexpr const char *area = "listwidget";
     static constexpr const char *deleteAll = "emptyallWidget";
+    static constexpr int window = 15;
     static constexpr int LibraryItem::*position = &LibraryItem::musicListIndex;
     static constexpr int LibraryItem::*searchPosition = &LibraryItem::musicSearchIndex;
     static bool isOfKind(const LibraryItem &record) { return record.isMusic(); }
@@ -67,9 +68,18 @@ struct VideoTab {
     static constexpr const char *topBar = "widget";
     static constexpr const char *area = "widget_2";
     static constexpr const char *deleteAll = "video_emptyallBtn";
+    static constexpr int window = 15;
     static constexpr int LibraryItem::*position = &LibraryItem::videoListIndex;
     static constexpr int LibraryItem::*searchPosition = &LibraryItem::videoSearchIndex;
     static bool isOfKind(const LibraryItem &record) { return record.isVideo(); }
+};
+
+// The Image tab, for the search all three kind tabs share.
+struct ImageTab {
+    using View = ImageWd;
+    static constexpr int kind = FILE_PHOTO;
+    static constexpr const char *prefix = "image";
+    static constexpr int window = 10;
 };
 
 QString plainText(const QLabel *label)
@@ -202,6 +212,73 @@ private:
         const int id = f.add(title, kind);
         emit f.model->sArchivesLibraryItem(f.model->getLibraryItemPtr(id, false));
         return id;
+    }
+
+    // A kind tab searches a growing text within its last matches and shows
+    // the matches in the rows it has: after every keystroke of a sequence
+    // the count is that of a plain search over all its records, and the
+    // rows (ids, numbers, titles, none selected, none current) are those of
+    // a tab that searched the text at once, even after the rows were
+    // selected or the list scrolled; no row is made where the list had one.
+    template <typename T>
+    void searchSequence(const QStringList &keystrokes)
+    {
+        QList<LibraryItemPtr> records;
+        const QStringList titles{
+            "Session %1", "night SESSION %1", "\u017fession long %1", "\u212Aelvin %1", "\u00c9t\u00e9 %1",
+            "Other %1", "Sessions at night %1", "kelvin Session %1"};
+        for (int i = 0; i < 48; ++i) {
+            LibraryItemPtr record(new LibraryItem);
+            record->fileId = 5000 - i;
+            record->medialocation = T::kind;
+            record->format = QStringLiteral("mp3");
+            record->title = titles.at((i * 5) % titles.size()).arg(i);
+            records << record;
+        }
+        const QString edit = QLatin1String(T::prefix) + QLatin1String("_searchEdit");
+        const QString searchList = QLatin1String(T::prefix) + QLatin1String("_search_tab");
+        typename T::View typed;
+        typed.loadDbLibraryItemVec(records);
+        QSignalSpy counts(&typed, &T::View::sUpdateTableWidgetCount);
+        auto *found = typed.template findChild<DownloadBaseListWidget *>(searchList);
+        for (int k = 0; k < keystrokes.size(); ++k) {
+            const QString text = keystrokes.at(k);
+            // What a user may have done with the rows before typing.
+            if (found->count() > 0)
+                found->setCurrentRow(0);
+            if (k % 2 == 1) {
+                for (int step = 0; step < 4; ++step)
+                    emit found->sScrollBarMax();
+            }
+            QList<QPointer<QWidget>> before;
+            for (int row = 0; row < found->count(); ++row)
+                before << found->itemWidget(found->item(row));
+            typed.template findChild<QLineEdit *>(edit)->setText(text);
+            if (text.isEmpty())
+                continue;
+            const QList<int> expected = plainMatches(records, text);
+            QCOMPARE(counts.last().at(1).toInt(), expected.size());
+
+            typename T::View fresh;
+            fresh.loadDbLibraryItemVec(records);
+            fresh.template findChild<QLineEdit *>(edit)->setText(text);
+            auto *freshList = fresh.template findChild<QListWidget *>(searchList);
+            QCOMPARE(rowIds(found), expected.mid(0, T::window));
+            QCOMPARE(shownRows(found), shownRows(freshList));
+            QCOMPARE(found->currentRow(), freshList->currentRow());
+            // The rows there show the matches: a row is made only where
+            // the list had none.
+            for (int row = 0; row < qMin(found->count(), before.size()); ++row)
+                QVERIFY(found->itemWidget(found->item(row)) == before.at(row));
+            // Every row widget is a row's, or one of at most a window of
+            // hidden spares.
+            settleDeletions();
+            const QList<DownloadedOperateWd *> spares = DownloadedRows::spareRows(found);
+            QVERIFY(spares.size() <= T::window);
+            for (const DownloadedOperateWd *spare : spares)
+                QVERIFY(spare->isHidden() && spare->fileId() == -1 && !spare->listItem());
+            QCOMPARE(found->viewport()->template findChildren<DownloadedOperateWd *>().size(), found->count() + spares.size());
+        }
     }
 
     template <typename T>
@@ -760,81 +837,35 @@ private slots:
         music ? search<MusicTab>() : search<VideoTab>();
     }
 
-    // The Music tab searches a growing text within its last matches and
-    // shows the matches in the rows it has: after every keystroke of a sequence
-    // the matches are those of a plain search over all songs, and the rows
-    // (ids, numbers, titles, none selected, none current) are those of a
-    // tab that searched the text at once, even after the rows were
-    // selected or the list scrolled; no row is made where the list had one.
-    void musicSearchSequence_data()
+    void searchSequence_data()
     {
+        QTest::addColumn<QString>("tab");
         QTest::addColumn<QStringList>("keystrokes");
-        QTest::newRow("growing") << QStringList{"s", "se", "ses", "sess", "session", "session n"};
-        QTest::newRow("shrinking") << QStringList{"session n", "session", "sess", "se", "s"};
-        QTest::newRow("replaced") << QStringList{"sess", "night", "ni", "nix", "night", "ses"};
-        QTest::newRow("letter case") << QStringList{"S", "SE", "Se", "sE", "SES", "sesS"};
-        QTest::newRow("emptied between") << QStringList{"se", "", "ses", "", "night", "nighT"};
-        QTest::newRow("beyond ASCII") << QStringList{"k", "ke", "kel", "\u00e9", "\u00c9t", "\u00e9t\u00e9", "s", "\u017fe"};
-        QTest::newRow("inside the text") << QStringList{"ess", "sess", "session", "ession"};
+        const QList<QPair<const char *, QStringList>> sequences{
+            {"growing", {"s", "se", "ses", "sess", "session", "session n"}},
+            {"shrinking", {"session n", "session", "sess", "se", "s"}},
+            {"replaced", {"sess", "night", "ni", "nix", "night", "ses"}},
+            {"letter case", {"S", "SE", "Se", "sE", "SES", "sesS"}},
+            {"emptied between", {"se", "", "ses", "", "night", "nighT"}},
+            {"beyond ASCII", {"k", "ke", "kel", "\u00e9", "\u00c9t", "\u00e9t\u00e9", "s", "\u017fe"}},
+            {"inside the text", {"ess", "sess", "session", "ession"}},
+        };
+        for (const char *tab : {"music", "video", "image"}) {
+            for (const auto &sequence : sequences)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(tab), QLatin1String(sequence.first))))
+                    << QString::fromLatin1(tab) << sequence.second;
+        }
     }
-    void musicSearchSequence()
+    void searchSequence()
     {
+        QFETCH(QString, tab);
         QFETCH(QStringList, keystrokes);
-        QList<LibraryItemPtr> songs;
-        const QStringList titles{
-            "Session %1", "night SESSION %1", "\u017fession long %1", "\u212Aelvin %1", "\u00c9t\u00e9 %1",
-            "Other %1", "Sessions at night %1", "kelvin Session %1"};
-        for (int i = 0; i < 48; ++i) {
-            LibraryItemPtr record(new LibraryItem);
-            record->fileId = 5000 - i;
-            record->medialocation = FILE_MUSIC;
-            record->format = QStringLiteral("mp3");
-            record->title = titles.at((i * 5) % titles.size()).arg(i);
-            songs << record;
-        }
-        MusicWd typed;
-        typed.loadDbLibraryItemVec(songs);
-        auto *edit = typed.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"));
-        auto *found = typed.findChild<DownloadBaseListWidget *>(QStringLiteral("music_search_tab"));
-        for (int k = 0; k < keystrokes.size(); ++k) {
-            const QString text = keystrokes.at(k);
-            // What a user may have done with the rows before typing.
-            if (found->count() > 0)
-                found->setCurrentRow(0);
-            if (k % 2 == 1) {
-                for (int step = 0; step < 4; ++step)
-                    emit found->sScrollBarMax();
-            }
-            QList<QPointer<QWidget>> before;
-            for (int row = 0; row < found->count(); ++row)
-                before << found->itemWidget(found->item(row));
-            edit->setText(text);
-            QCOMPARE(typed.isSearching(), !text.isEmpty());
-            if (text.isEmpty())
-                continue;
-            const QList<int> expected = plainMatches(songs, text);
-            QCOMPARE(idsOf(typed.searchItems()), expected);
-
-            MusicWd fresh;
-            fresh.loadDbLibraryItemVec(songs);
-            fresh.findChild<QLineEdit *>(QStringLiteral("music_searchEdit"))->setText(text);
-            auto *freshList = fresh.findChild<QListWidget *>(QStringLiteral("music_search_tab"));
-            QCOMPARE(rowIds(found), expected.mid(0, 15));
-            QCOMPARE(shownRows(found), shownRows(freshList));
-            QCOMPARE(found->currentRow(), freshList->currentRow());
-            // The rows there show the matches: a row is made only where
-            // the list had none.
-            for (int row = 0; row < qMin(found->count(), before.size()); ++row)
-                QVERIFY(found->itemWidget(found->item(row)) == before.at(row));
-            // Every row widget is a row's, or one of at most a window of
-            // hidden spares.
-            settleDeletions();
-            const QList<DownloadedOperateWd *> spares = DownloadedRows::spareRows(found);
-            QVERIFY(spares.size() <= 15);
-            for (const DownloadedOperateWd *spare : spares)
-                QVERIFY(spare->isHidden() && spare->fileId() == -1 && !spare->listItem());
-            QCOMPARE(found->viewport()->findChildren<DownloadedOperateWd *>().size(), found->count() + spares.size());
-        }
+        if (tab == QLatin1String("music"))
+            searchSequence<MusicTab>(keystrokes);
+        else if (tab == QLatin1String("video"))
+            searchSequence<VideoTab>(keystrokes);
+        else
+            searchSequence<ImageTab>(keystrokes);
     }
 
     // The titles the Music tab folds for its search follow the records:

@@ -4,6 +4,7 @@
 // list when it was searched, in order, each numbered as found, without the
 // records that left since and without those that arrived, and the list is
 // what a plain list would be.
+#include "downloads/DownloadedRows.h"
 #include "downloads/SearchMatches.h"
 #include "downloads/TitleIndex.h"
 #include "tests/support/TestEnvironment.h"
@@ -29,8 +30,10 @@ class TestSearchMatches : public QObject
 private slots:
     // Steps: "?text" a search (narrowing the last one where the text grew
     // from it, as the views decide); "+id title" a record put first; "-id"
-    // the first record with that id removed; "=" the list replaced by new
-    // records of the same ids and titles (a new load).
+    // the first record with that id removed (found through the index's
+    // ids); "*id id ..." every record with one of those ids removed at once;
+    // "=" the list replaced by new records of the same ids and titles (a
+    // new load).
     void followsTheRecords_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -45,6 +48,12 @@ private slots:
             << QStringList{"?session", "-4", "?session", "-4", "-4", "?ses"};
         QTest::newRow("the list replaced while shown")
             << QStringList{"?session", "=", "-3", "+103 Session late", "?sess", "=", "?se"};
+        QTest::newRow("many at once while shown")
+            << QStringList{"?session", "*3 7 100 0", "?sess", "*4", "?s", "*13 12 1 2", "?se", "?e", "*5 6 8 9 10 11"};
+        QTest::newRow("many at once, then one, arrivals between")
+            << QStringList{"?river", "+100 River first", "*11 100", "-13", "?r", "+101 river", "*4 101 2", "?riv"};
+        QTest::newRow("many at once after a new load")
+            << QStringList{"?session", "=", "*3 7", "?sessi", "=", "*0 13", "?s"};
         QTest::newRow("titles beyond ASCII")
             << QStringList{"?\u00e9", "?\u00e9t", "-9", "?\u00c9T\u00c9", "?k", "?\u212A", "-4", "?\u017f", "?s"};
     }
@@ -99,7 +108,7 @@ private slots:
                 }
                 if (place >= 0)
                     plain.removeAt(place);
-                QCOMPARE(matches.removeFrom(records, id), place);
+                QCOMPARE(matches.removeFrom(records, id, &index), place);
                 index.removeAt(place);
                 QCOMPARE(records, plain);
                 for (int i = 0; i < found.size(); ++i) {
@@ -107,6 +116,26 @@ private slots:
                         found.removeAt(i);
                         break;
                     }
+                }
+                matched.clear();
+            } else if (kind == QLatin1Char('*')) {
+                QVector<int> listed;
+                for (const QString &id : rest.split(QLatin1Char(' ')))
+                    listed << id.toInt();
+                const QVector<int> ids = DownloadedRows::sortedIds(listed);
+                QList<LibraryItemPtr> plain;
+                std::vector<bool> keep;
+                for (const LibraryItemPtr &candidate : qAsConst(records)) {
+                    keep.push_back(!DownloadedRows::holdsId(ids, candidate->fileId));
+                    if (keep.back())
+                        plain << candidate;
+                }
+                index.keepOnly(keep);
+                matches.keepOnly(records, keep, ids);
+                QCOMPARE(records, plain);
+                for (int i = found.size() - 1; i >= 0; --i) {
+                    if (DownloadedRows::holdsId(ids, found.at(i).first->fileId))
+                        found.removeAt(i);
                 }
                 matched.clear();
             } else {
@@ -124,6 +153,10 @@ private slots:
                 QVERIFY2(matches.foundAt(i) == found.at(i).second, qPrintable(where));
             }
             QCOMPARE(matches.toList().size(), found.size());
+            // The index's ids stand beside the records they cover.
+            QCOMPARE(index.size(), records.size());
+            for (int i = 0; i < records.size(); ++i)
+                QVERIFY2(index.idAt(i) == records.at(i)->fileId, qPrintable(where));
         }
     }
 };

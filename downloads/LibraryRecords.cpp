@@ -1,0 +1,354 @@
+#include "downloads/LibraryRecords.h"
+
+#include "downloads/DownloadedOperateWd.h"
+#include "downloads/DownloadedRows.h"
+#include "engine/DataManage.h"
+#include "widgets/DeleteMessageBox.h"
+
+#include <QHash>
+#include <QListWidget>
+#include <QMutexLocker>
+
+#include <utility>
+#include <vector>
+
+LibraryRecords::LibraryRecords(int LibraryItem::*position, int LibraryItem::*searchPosition)
+    : m_position(position)
+    , m_searchPosition(searchPosition)
+{
+}
+
+void LibraryRecords::setLocks(QMutex *records, QMutex *matches)
+{
+    m_recordsLock = records;
+    m_matchesLock = matches;
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+const QList<LibraryItemPtr> &LibraryRecords::records() const
+{
+    QMutexLocker locker(m_recordsLock);
+    number(m_records.size());
+    return m_records;
+}
+
+QList<LibraryItemPtr> LibraryRecords::copy() const
+{
+    QMutexLocker locker(m_recordsLock);
+    number(m_records.size());
+    return m_records;
+}
+
+int LibraryRecords::size() const
+{
+    QMutexLocker locker(m_recordsLock);
+    return m_records.size();
+}
+
+QVector<int> LibraryRecords::fileIds() const
+{
+    QMutexLocker locker(m_recordsLock);
+    QVector<int> ids;
+    ids.reserve(m_records.size());
+    for (int i = 0; i < m_records.size(); ++i)
+        ids.append(idAt(i));
+    return ids;
+}
+
+LibraryItemPtr LibraryRecords::recordWithId(int fileId) const
+{
+    QMutexLocker locker(m_recordsLock);
+    const int place = placeOf(fileId);
+    return place < 0 ? LibraryItemPtr() : m_records.at(place);
+}
+
+int LibraryRecords::idAt(int place) const
+{
+    return place < m_titles.size() ? m_titles.idAt(place) : m_records.at(place)->fileId;
+}
+
+int LibraryRecords::placeOf(int fileId, int from) const
+{
+    const int covered = qMin(m_titles.size(), m_records.size());
+    if (from < covered) {
+        const int found = m_titles.indexOf(fileId, from);
+        if (found >= 0)
+            return found;
+        from = covered;
+    }
+    for (int i = qMax(0, from); i < m_records.size(); ++i) {
+        if (m_records.at(i)->fileId == fileId)
+            return i;
+    }
+    return -1;
+}
+
+void LibraryRecords::number(int end) const
+{
+    end = qMin(end, m_records.size());
+    for (int i = m_numbered; i < end; ++i)
+        (*m_records.at(i)).*m_position = i;
+    m_numbered = qMax(m_numbered, end);
+}
+
+void LibraryRecords::changedAt(int place)
+{
+    m_numbered = qMin(m_numbered, qMax(0, place));
+    m_matchedText.clear();
+}
+
+SearchMatches LibraryRecords::takeMatches()
+{
+    QMutexLocker locker(m_matchesLock);
+    SearchMatches matches;
+    std::swap(matches, m_matches);
+    return matches;
+}
+
+void LibraryRecords::putMatches(SearchMatches matches)
+{
+    QMutexLocker locker(m_matchesLock);
+    m_matches = std::move(matches);
+}
+
+// ---------------------------------------------------------------------------
+// Loads and changes
+
+void LibraryRecords::take(const QList<LibraryItemPtr> &records, bool searchShown)
+{
+    {
+        QMutexLocker locker(m_recordsLock);
+        if (&records != &m_records)
+            m_records = records;
+        // Null entries would have no row and no id.
+        m_records.removeAll(LibraryItemPtr());
+        m_titles.clear();
+        m_titles.extend(m_records, m_records.size());
+        m_numbered = 0;
+        number(m_records.size());
+    }
+    m_matchedText.clear();
+    if (!searchShown)
+        putMatches(SearchMatches());
+}
+
+void LibraryRecords::set(const QList<LibraryItemPtr> &records, bool searchShown)
+{
+    {
+        QMutexLocker locker(m_recordsLock);
+        m_records = records;
+        m_titles.clear();
+        m_numbered = m_records.size();
+    }
+    m_matchedText.clear();
+    if (!searchShown)
+        putMatches(SearchMatches());
+}
+
+bool LibraryRecords::fold(int count)
+{
+    QMutexLocker locker(m_recordsLock);
+    return m_titles.extend(m_records, count);
+}
+
+void LibraryRecords::prepend(const LibraryItemPtr &record)
+{
+    SearchMatches matches = takeMatches();
+    {
+        QMutexLocker locker(m_recordsLock);
+        matches.prependTo(m_records, record);
+        m_titles.prepend(*record);
+    }
+    putMatches(std::move(matches));
+    changedAt(0);
+}
+
+int LibraryRecords::removeOne(int fileId)
+{
+    SearchMatches matches = takeMatches();
+    int at = -1;
+    {
+        QMutexLocker locker(m_recordsLock);
+        at = matches.removeFrom(m_records, fileId, &m_titles);
+        m_titles.removeAt(at);
+    }
+    putMatches(std::move(matches));
+    if (at >= 0)
+        changedAt(at);
+    return at;
+}
+
+int LibraryRecords::removeMany(const QVector<int> &sortedIds)
+{
+    if (sortedIds.isEmpty())
+        return -1;
+    SearchMatches matches = takeMatches();
+    int first = -1;
+    {
+        QMutexLocker locker(m_recordsLock);
+        std::vector<bool> keep(size_t(m_records.size()), true);
+        for (int i = 0; i < m_records.size(); ++i) {
+            if (DownloadedRows::holdsId(sortedIds, idAt(i))) {
+                keep[size_t(i)] = false;
+                if (first < 0)
+                    first = i;
+            }
+        }
+        if (first >= 0 || !matches.foundIn(m_records)) {
+            // The index follows the list: its entries first, while they
+            // still stand beside the records they cover.
+            m_titles.keepOnly(keep);
+            matches.keepOnly(m_records, keep, sortedIds);
+        }
+    }
+    putMatches(std::move(matches));
+    if (first >= 0)
+        changedAt(first);
+    return first;
+}
+
+bool LibraryRecords::deleteAll(QWidget *view, const QString &question, QListWidget *list)
+{
+    if (isEmpty() || !DeleteMessageBox::show(question, view))
+        return false;
+    // The ids as the list holds them once the question is answered.
+    const QVector<int> ids = fileIds();
+    DownloadedRows::clearRows(list);
+    DataManage::Instance()->removeLibraryItems(ids, false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void LibraryRecords::showPositions(const QListWidget *list) const
+{
+    QMutexLocker locker(m_recordsLock);
+    // The rows' file ids, each with the place of its first record once met
+    // (-1 before).
+    QHash<int, int> places;
+    for (int row = 0; row < list->count(); ++row) {
+        const int id = DownloadedRows::fileIdOfRow(list, row);
+        if (id != -1)
+            places.insert(id, -1);
+    }
+    int unmet = places.size();
+    int deepest = -1;
+    for (int i = 0; i < m_records.size() && unmet > 0; ++i) {
+        const auto found = places.find(idAt(i));
+        if (found != places.end() && found.value() == -1) {
+            found.value() = i;
+            deepest = i;
+            --unmet;
+        }
+    }
+    number(deepest + 1);
+    for (int row = 0; row < list->count(); ++row) {
+        DownloadedOperateWd *widget = DownloadedRows::rowWidget(list, row);
+        const int place = widget ? places.value(widget->fileId(), -1) : -1;
+        if (place != -1)
+            widget->setIndex(place);
+    }
+}
+
+LibraryItemPtr LibraryRecords::neighbour(const QListWidget *list, bool atTop, int *endRowFileId) const
+{
+    QMutexLocker locker(m_recordsLock);
+    const int place = DownloadedRows::neighbourPlace(
+        list, m_records.size(), [this](int i) { return idAt(i); }, atTop, endRowFileId);
+    if (place < 0)
+        return {};
+    number(place + 1);
+    return m_records.at(place);
+}
+
+// ---------------------------------------------------------------------------
+// The search
+
+bool LibraryRecords::search(const QString &text, QListWidget *list, int window, const RowFill &fill,
+                            const RowMake &make)
+{
+    // A title that holds the new text holds the text matched last when that
+    // is part of the new one: a grown text looks only at the last matches,
+    // through their places in the folded titles.
+    const bool narrows = !m_matchedText.isEmpty() && text.contains(m_matchedText, Qt::CaseInsensitive);
+    m_matchedText = text;
+    SearchMatches matches = takeMatches();
+    {
+        QMutexLocker locker(m_recordsLock);
+        m_titles.search(m_records, text, matches, narrows);
+    }
+    const QList<LibraryItemPtr> shown = matches.first(window);
+    putMatches(std::move(matches));
+    // The rows of the first matches, as if made afresh: the rows there
+    // show them (a row that shows its place's record already takes only
+    // its new place and new mark); rows are made only where the list has
+    // none yet. A match's position is written to its record only where a
+    // row shows it.
+    int LibraryItem::*const searchPosition = m_searchPosition;
+    DownloadedRows::showWindow(
+        list, shown,
+        [searchPosition](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+            (*record).*searchPosition = place;
+            row->setIndex(place);
+            row->setIsNew(record->isNewFile());
+        },
+        [searchPosition, &fill](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
+            (*record).*searchPosition = place;
+            fill(row, record, place);
+        },
+        [searchPosition, &make](const LibraryItemPtr &record, int place) {
+            (*record).*searchPosition = place;
+            make(record, place);
+        },
+        window);
+    return !shown.isEmpty();
+}
+
+void LibraryRecords::leaveSearch()
+{
+    m_matchedText.clear();
+}
+
+int LibraryRecords::matchCount() const
+{
+    QMutexLocker locker(m_matchesLock);
+    return m_matches.size();
+}
+
+QList<LibraryItemPtr> LibraryRecords::matches() const
+{
+    QMutexLocker locker(m_matchesLock);
+    return m_matches.toList();
+}
+
+LibraryItemPtr LibraryRecords::matchWithId(int fileId) const
+{
+    QMutexLocker locker(m_matchesLock);
+    const int found = m_matches.indexOf(fileId);
+    return found < 0 ? LibraryItemPtr() : m_matches.at(found);
+}
+
+LibraryItemPtr LibraryRecords::matchNeighbour(const QListWidget *list, bool atTop, int *endRowFileId)
+{
+    SearchMatches matches = takeMatches();
+    int position = -1;
+    {
+        QMutexLocker locker(m_recordsLock);
+        // The matches of this very list are read through the index's ids.
+        const bool here = matches.foundIn(m_records);
+        position = DownloadedRows::neighbourPlace(
+            list, matches.size(),
+            [this, &matches, here](int i) { return here ? idAt(matches.placeAt(i)) : matches.at(i)->fileId; },
+            atTop, endRowFileId);
+    }
+    LibraryItemPtr next;
+    if (position >= 0) {
+        next = matches.at(position);
+        (*next).*m_searchPosition = matches.foundAt(position);
+    }
+    putMatches(std::move(matches));
+    return next;
+}
