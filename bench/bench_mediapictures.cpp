@@ -14,8 +14,8 @@
 #include "core/LocalMediaInput.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LargeGif.h"
-#include "tests/support/ManyScanJpeg.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -156,11 +156,11 @@ int main(int argc, char *argv[])
         QByteArray bytes;
         const char *suffix;
     };
-    const QSize large(4096, 4096);
+    const QByteArray large = HostilePictures::progressiveJpeg(QSize(4096, 4096));
     const QList<Picture> pictures = {
-        {"JPEG 4096 x 4096, progressive", manyScanJpeg(large, 0), "jpg"},
-        {"  the same, 3,000 extra scans", manyScanJpeg(large, 3000), "jpg"},
-        {"  the same, 30,000 extra scans", manyScanJpeg(large, 30000), "jpg"},
+        {"JPEG 4096 x 4096, progressive", large, "jpg"},
+        {"  the same, 3,000 extra scans", HostilePictures::jpegWithScans(large, 3000), "jpg"},
+        {"  the same, 30,000 extra scans", HostilePictures::jpegWithScans(large, 30000), "jpg"},
         {"GIF 16 x 16", largeGif(QSize(16, 16)), "gif"},
         {"  frame of 65535 x 65535, LZW", lzwGif(232 * 1024), "gif"},
         {"PNG 16 x 16", textPng(0), "png"},

@@ -10,8 +10,8 @@
 #include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LargePng.h"
-#include "tests/support/ManyScanJpeg.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -822,13 +822,14 @@ private slots:
 
     // A video stream of Motion JPEG whose one frame is a progressive JPEG
     // with 10,000 extra scans of a few dozen bytes (each one more pass over
-    // every block): its cover costs no more work than the ordinary JPEG of
-    // the same size. Either frame is the cover as it is.
+    // every block): it is refused before anything decodes it, at no more
+    // work than the ordinary JPEG of the same size, which is the cover as
+    // it is.
     void manyScanVideoFrameCostsNoMore()
     {
         const QSize size(1024, 1024);
-        const QByteArray ordinary = manyScanJpeg(size, 0);
-        const QByteArray hostile = manyScanJpeg(size, 10000);
+        const QByteArray ordinary = HostilePictures::progressiveJpeg(size);
+        const QByteArray hostile = HostilePictures::jpegWithScans(ordinary, 10000);
         QVERIFY(!ordinary.isEmpty() && hostile.size() > ordinary.size() + 10000 * 10);
         QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(ordinary), "ordinary.mp4"));
         QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(hostile), "hostile.mp4"));
@@ -840,7 +841,8 @@ private slots:
             for (const bool many : {false, true}) {
                 QString cover = path(many ? "hostile cover.jpg" : "ordinary cover.jpg");
                 const double start = threadCpuMs();
-                QVERIFY(AudioFileParseWork::getCoverByStreamTrack(path(many ? "hostile.mp4" : "ordinary.mp4"), cover));
+                QCOMPARE(AudioFileParseWork::getCoverByStreamTrack(path(many ? "hostile.mp4" : "ordinary.mp4"), cover),
+                         !many);
                 double &best = many ? hostileMs : ordinaryMs;
                 best = qMin(best, threadCpuMs() - start);
             }
@@ -850,14 +852,10 @@ private slots:
         QVERIFY2(hostileMs <= 5 * ordinaryMs + 20,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(hostileMs).arg(ordinaryMs)));
 
-        for (const bool many : {false, true}) {
-            QFile saved(path(many ? "hostile cover.jpg" : "ordinary cover.jpg"));
-            QVERIFY(saved.open(QIODevice::ReadOnly));
-            const QByteArray bytes = saved.readAll();
-            QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));
-            if (!many)
-                QCOMPARE(QImage::fromData(bytes, "JPEG").size(), size);
-        }
+        QVERIFY(!QFileInfo::exists(path("hostile cover.jpg")));
+        QFile saved(path("ordinary cover.jpg"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), ordinary);
     }
 
     void getCoverByStreamTrackWithoutVideo()
