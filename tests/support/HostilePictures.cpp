@@ -1,5 +1,7 @@
 #include "tests/support/HostilePictures.h"
 
+#include "core/ByteOrder.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QtEndian>
@@ -46,11 +48,6 @@ void putCode(LzwCodes &codes, int code)
             ++codes.codeSize;
         }
     }
-}
-
-quint16 bigEndianAt(const QByteArray &bytes, int at)
-{
-    return quint16(quint8(bytes.at(at)) << 8 | quint8(bytes.at(at + 1)));
 }
 
 void appendLittleEndian(QByteArray &bytes, int value)
@@ -117,12 +114,12 @@ QByteArray HostilePictures::jpegWithScans(const QByteArray &jpeg, int count)
     char component = 1;
     for (int at = 2; at + 10 < jpeg.size() && quint8(jpeg.at(at)) == 0xff;) {
         if (quint8(jpeg.at(at + 1)) == 0xc2) {
-            blocksHigh = (int(bigEndianAt(jpeg, at + 5)) + 7) / 8;
-            blocksWide = (int(bigEndianAt(jpeg, at + 7)) + 7) / 8;
+            blocksHigh = (int(bigEndianAt(jpeg, at + 5, 2)) + 7) / 8;
+            blocksWide = (int(bigEndianAt(jpeg, at + 7, 2)) + 7) / 8;
             component = jpeg.at(at + 10);
             break;
         }
-        at += 2 + int(bigEndianAt(jpeg, at + 2));
+        at += 2 + int(bigEndianAt(jpeg, at + 2, 2));
     }
     if (blocksWide == 0)
         return jpeg;
