@@ -296,7 +296,7 @@ private slots:
         QTest::newRow("ordinary progressive") << 0 << true;
         QTest::newRow("64 in all") << -64 << true;
         QTest::newRow("65 in all") << -65 << false;
-        QTest::newRow("3000 more of 33 bytes") << 3000 << false;
+        QTest::newRow("3000 more of 12 bytes") << 3000 << false;
     }
 
     void manyScansAreRefused()
