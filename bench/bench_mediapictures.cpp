@@ -14,15 +14,15 @@
 #include "core/LocalMediaInput.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LargeGif.h"
-#include "tests/support/ManyScanJpeg.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -42,82 +42,14 @@ double threadCpuMs()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-// A GIF of a 16 x 16 screen whose one frame states 65535 x 65535 pixels;
-// its LZW codes (about `bytes` of them) each stand for the longest string
-// the table holds, some 4,000 pixels a code.
-QByteArray lzwGif(int bytes)
-{
-    QByteArray data;
-    quint32 buffer = 0;
-    int filled = 0;
-    const auto put = [&](int code, int width) {
-        buffer |= quint32(code) << filled;
-        filled += width;
-        while (filled >= 8) {
-            data.append(char(buffer & 0xff));
-            buffer >>= 8;
-            filled -= 8;
-        }
-    };
-    // Minimum code size 2: clear 4, end 5, the first new entry 6. Each code
-    // names the entry about to be made, one pixel longer than the last.
-    int width = 3;
-    put(4, width);
-    put(0, width);
-    for (int next = 6; next < 4096; ++next) {
-        put(next, width);
-        if (next + 1 == (1 << width) && width < 12)
-            ++width;
-    }
-    while (data.size() < bytes)
-        put(4095, 12);
-    put(5, 12);
-    if (filled > 0)
-        data.append(char(buffer & 0xff));
-
-    QByteArray gif("GIF89a\x10\x00\x10\x00\x81\x00\x00", 13);
-    gif.append("\x00\x00\x00\xff\xff\xff\xff\x00\x00\x00\xff\x00", 12);
-    gif.append("\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02", 11);
-    for (int at = 0; at < data.size(); at += 255) {
-        const QByteArray block = data.mid(at, 255);
-        gif.append(char(block.size()));
-        gif.append(block);
-    }
-    gif.append("\x00\x3b", 2);
-    return gif;
-}
-
-void appendPngChunk(QByteArray &png, const char *type, const QByteArray &body)
-{
-    const QByteArray typed = QByteArray(type, 4) + body;
-    png.append(char(body.size() >> 24)).append(char(body.size() >> 16)).append(char(body.size() >> 8))
-        .append(char(body.size()));
-    png.append(typed);
-    // The CRC of the chunk: readers that check it stop at a wrong one.
-    quint32 crc = 0xffffffffu;
-    for (const char c : typed) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-    }
-    crc ^= 0xffffffffu;
-    png.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-}
-
-// A 16 x 16 black PNG, with `chunks` zTXt chunks of 36 MB of text each.
+// A 16 x 16 PNG, with `chunks` zTXt chunks of 36 MB of text each.
 QByteArray textPng(int chunks)
 {
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    appendPngChunk(png, "IHDR", QByteArray("\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00\x00\x00", 13));
-    const QByteArray text = qCompress(QByteArray(36 * 1024 * 1024, 'a'), 9).mid(4);
-    for (int i = 0; i < chunks; ++i)
-        appendPngChunk(png, "zTXt", QByteArray("Comment") + QByteArray::number(i) + QByteArray(2, '\0') + text);
-    QByteArray rows;
-    for (int y = 0; y < 16; ++y)
-        rows.append(QByteArray(1 + 16 * 3, '\0'));
-    appendPngChunk(png, "IDAT", qCompress(rows).mid(4));
-    appendPngChunk(png, "IEND", QByteArray());
-    return png;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    HostilePictures::detailed(QSize(16, 16)).save(&buffer, "PNG");
+    return chunks > 0 ? HostilePictures::pngWithText(png, chunks, 36 << 20) : png;
 }
 
 struct Figure
@@ -156,13 +88,14 @@ int main(int argc, char *argv[])
         QByteArray bytes;
         const char *suffix;
     };
-    const QSize large(4096, 4096);
+    const QByteArray large = HostilePictures::progressiveJpeg(QSize(4096, 4096));
     const QList<Picture> pictures = {
-        {"JPEG 4096 x 4096, progressive", manyScanJpeg(large, 0), "jpg"},
-        {"  the same, 3,000 extra scans", manyScanJpeg(large, 3000), "jpg"},
-        {"  the same, 30,000 extra scans", manyScanJpeg(large, 30000), "jpg"},
+        {"JPEG 4096 x 4096, progressive", large, "jpg"},
+        {"  the same, 3,000 extra scans", HostilePictures::jpegWithScans(large, 3000), "jpg"},
+        {"  the same, 30,000 extra scans", HostilePictures::jpegWithScans(large, 30000), "jpg"},
         {"GIF 16 x 16", largeGif(QSize(16, 16)), "gif"},
-        {"  frame of 65535 x 65535, LZW", lzwGif(232 * 1024), "gif"},
+        {"  frame of 65535 x 65535, LZW", HostilePictures::gif(QSize(16, 16), QSize(65535, 65535), 70 * 8370000LL),
+         "gif"},
         {"PNG 16 x 16", textPng(0), "png"},
         {"  10 zTXt chunks of 36 MB", textPng(10), "png"},
     };

@@ -43,13 +43,12 @@ double medianMs(int runs, const std::function<void()> &work)
     return times.at(times.size() / 2);
 }
 
-QByteArray written(const QImage &image, const char *format, bool progressive = false)
+QByteArray written(const QImage &image, const char *format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
 }
@@ -107,12 +106,12 @@ int main(int argc, char *argv[])
     const QByteArray png1024 = written(HostilePictures::detailed(QSize(1024, 1024)), "PNG");
     row("PNG 1024x1024, 3 tEXt of 40 B", HostilePictures::pngWithText(png1024, 3, 40), png1024, 5, true);
 
-    const QByteArray jpeg = written(HostilePictures::detailed(QSize(4096, 4096)), "JPEG", true);
+    const QByteArray jpeg = HostilePictures::progressiveJpeg(QSize(4096, 4096));
     const int own = HostilePictures::jpegScans(jpeg);
     std::printf("(a progressive 4096x4096 JPEG of Qt's writer has %d scans)\n", own);
     row("JPEG 4096x4096, 64 scans in all", HostilePictures::jpegWithScans(jpeg, 64 - own), jpeg, 3, false);
-    row("JPEG 4096x4096, 3000 more scans of 33 B", HostilePictures::jpegWithScans(jpeg, 3000), jpeg, 3, true);
-    row("JPEG 4096x4096, 500000 more scans (16 MiB)", HostilePictures::jpegWithScans(jpeg, 500000), jpeg, 3,
+    row("JPEG 4096x4096, 3000 more scans of 35 B", HostilePictures::jpegWithScans(jpeg, 3000), jpeg, 3, true);
+    row("JPEG 4096x4096, 500000 more scans (17 MiB)", HostilePictures::jpegWithScans(jpeg, 500000), jpeg, 3,
         false);
 
     const qint64 bomb = 40 * 8370000LL;

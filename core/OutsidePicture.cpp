@@ -1,5 +1,7 @@
 #include "core/OutsidePicture.h"
 
+#include "core/ByteOrder.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -69,22 +71,6 @@ bool isWithinLimit(const QSize &size)
 {
     return size.isValid() && size.width() > 0 && size.height() > 0
            && qint64(size.width()) * qint64(size.height()) <= OutsidePicture::kMaxPixels;
-}
-
-quint32 littleEndian(const QByteArray &bytes, qint64 at, int length)
-{
-    quint32 value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = (value << 8) | quint32(quint8(bytes.at(int(at + i))));
-    return value;
-}
-
-quint32 bigEndian(const QByteArray &bytes, qint64 at, int length)
-{
-    quint32 value = 0;
-    for (int i = 0; i < length; ++i)
-        value = (value << 8) | quint32(quint8(bytes.at(int(at + i))));
-    return value;
 }
 
 // The `length` bytes at `at` past `start`, fewer where the device ends.
@@ -161,7 +147,7 @@ PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
             ok = false;
             break;
         }
-        const qint64 length = bigEndian(head, 0, 4);
+        const qint64 length = bigEndianAt(head, 0, 4);
         const char *type = head.constData() + 4;
         if (length > 0x7fffffff) {
             ok = false;
@@ -173,8 +159,8 @@ PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
                 ok = false;
                 break;
             }
-            const qint64 width = bigEndian(header, 0, 4);
-            const qint64 height = bigEndian(header, 4, 4);
+            const qint64 width = bigEndianAt(header, 0, 4);
+            const qint64 height = bigEndianAt(header, 4, 4);
             if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff) {
                 ok = false;
                 break;
@@ -263,7 +249,7 @@ bool jpegScansWithinLimit(const QByteArray &jpeg)
             continue; // no segment
         if (at + 2 > size)
             break;
-        const qint64 length = bigEndian(jpeg, at, 2);
+        const qint64 length = bigEndianAt(jpeg, at, 2);
         if (length < 2)
             break; // the decoder stops there
         at += length;
@@ -394,10 +380,10 @@ bool gifFramesWithinScreen(const QByteArray &gif, const QSize &screen)
         }
         if (introducer != 0x2c || at + 9 > size)
             break; // the trailer, or a block the decoder stops at
-        const qint64 left = littleEndian(gif, at, 2);
-        const qint64 top = littleEndian(gif, at + 2, 2);
-        const qint64 width = littleEndian(gif, at + 4, 2);
-        const qint64 height = littleEndian(gif, at + 6, 2);
+        const qint64 left = littleEndianAt(gif, at, 2);
+        const qint64 top = littleEndianAt(gif, at + 2, 2);
+        const qint64 width = littleEndianAt(gif, at + 4, 2);
+        const qint64 height = littleEndianAt(gif, at + 6, 2);
         const quint8 flags = quint8(gif.at(int(at + 8)));
         at += 9 + colourTable(flags);
         if (left + width > screen.width() || top + height > screen.height())
@@ -425,13 +411,13 @@ bool iconPicturesWithinLimit(QIODevice *device, QByteArray *firstWithoutText = n
     const qint64 size = bytes.size();
     if (size < 6)
         return false;
-    const qint64 count = littleEndian(bytes, 4, 2);
+    const qint64 count = littleEndianAt(bytes, 4, 2);
     if (6 + count * 16 > size)
         return false;
     for (qint64 entry = 0; entry < count; ++entry) {
         const qint64 at = 6 + entry * 16;
-        const qint64 length = littleEndian(bytes, at + 8, 4);
-        const qint64 offset = littleEndian(bytes, at + 12, 4);
+        const qint64 length = littleEndianAt(bytes, at + 8, 4);
+        const qint64 offset = littleEndianAt(bytes, at + 12, 4);
         if (offset >= size)
             continue; // nothing there to decode
         const qint64 end = qMin(size, offset + length);
@@ -470,8 +456,8 @@ QSize gifDecodedSize(QIODevice *device, const QSize &stated)
     const QByteArray head = device->peek(10);
     if (head.size() < 10 || !head.startsWith("GIF8"))
         return QSize();
-    const int width = int(littleEndian(head, 6, 2));
-    const int height = int(littleEndian(head, 8, 2));
+    const int width = int(littleEndianAt(head, 6, 2));
+    const int height = int(littleEndianAt(head, 8, 2));
     return QSize(width > 0 ? width : stated.width(), height > 0 ? height : stated.height());
 }
 

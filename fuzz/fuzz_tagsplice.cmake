@@ -8,6 +8,8 @@ songvane_fuzzer(fuzz_tagsplice
   ${CMAKE_SOURCE_DIR}/lyrics/FlacTagLibReading.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagBytes.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagReading.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/Mp4TagBytes.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/AsfHeaderBytes.cpp
   ${CMAKE_SOURCE_DIR}/core/WorkingFile.cpp
   ${CMAKE_SOURCE_DIR}/platform/FileSystemPath_linux.cpp)
 target_link_libraries(fuzz_tagsplice PRIVATE PkgConfig::TAGLIB)

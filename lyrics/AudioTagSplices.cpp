@@ -1,5 +1,6 @@
 #include "lyrics/AudioTagSplices.h"
 
+#include "core/ByteOrder.h"
 #include "core/WorkingFile.h"
 #include "lyrics/AudioContainer.h"
 #include "lyrics/AudioTagWriter.h"
@@ -26,18 +27,6 @@ QByteArray readAt(QIODevice &file, qint64 offset, qint64 length)
     if (offset < 0 || !file.seek(offset))
         return QByteArray();
     return file.read(length);
-}
-
-quint32 bigEndian24(const QByteArray &bytes, int at)
-{
-    return (quint32(quint8(bytes.at(at))) << 16) | (quint32(quint8(bytes.at(at + 1))) << 8)
-        | quint32(quint8(bytes.at(at + 2)));
-}
-
-quint32 littleEndian32(const QByteArray &bytes, int at)
-{
-    return quint32(quint8(bytes.at(at))) | (quint32(quint8(bytes.at(at + 1))) << 8)
-        | (quint32(quint8(bytes.at(at + 2))) << 16) | (quint32(quint8(bytes.at(at + 3))) << 24);
 }
 
 // Where the audio of an MP3 starts: behind the ID3v2 tag at its start and
@@ -67,7 +56,7 @@ qint64 flacAudioStart(QIODevice &file, qint64 size)
         const QByteArray header = readAt(file, position, 4);
         if (header.size() < 4)
             return -1;
-        position += 4 + qint64(bigEndian24(header, 1));
+        position += 4 + qint64(bigEndianAt(header, 1, 3));
         if (position > size)
             return -1;
         if (quint8(header.at(0)) & 0x80)
@@ -92,8 +81,8 @@ qint64 audioEnd(QIODevice &file, qint64 size, Layout layout)
         if (footer.size() == 32 && footer.startsWith("APETAGEX")) {
             // The size counts the items and the footer; a header may stand
             // in front of them.
-            const qint64 tagSize = littleEndian32(footer, 12);
-            const bool header = littleEndian32(footer, 20) & 0x80000000u;
+            const qint64 tagSize = littleEndianAt(footer, 12, 4);
+            const bool header = littleEndianAt(footer, 20, 4) & 0x80000000u;
             end -= tagSize + (header ? 32 : 0);
             if (end < 0)
                 return -1;

@@ -13,7 +13,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QtEndian>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -23,7 +22,6 @@
 #include <attachedpictureframe.h>
 #include <chapterframe.h>
 #include <commentsframe.h>
-#include <flacfile.h>
 #include <flacpicture.h>
 #include <id3v1tag.h>
 #include <generalencapsulatedobjectframe.h>
@@ -43,7 +41,6 @@
 #include <unknownframe.h>
 #include <unsynchronizedlyricsframe.h>
 #include <urllinkframe.h>
-#include <xiphcomment.h>
 
 #include <functional>
 #include <iterator>

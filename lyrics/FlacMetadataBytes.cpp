@@ -1,5 +1,6 @@
 #include "lyrics/FlacMetadataBytes.h"
 
+#include "core/ByteOrder.h"
 #include "lyrics/FlacTagLibReading.h"
 
 #include <QIODevice>
@@ -17,19 +18,6 @@ const qint64 kLargestHead = 256 * 1024 * 1024;
 const int kMostBlocks = 4096;
 const int kBlockHeaderSize = 4;
 const int kLastBlock = 0x80;
-
-quint32 bigEndian(const QByteArray &data, qint64 at, int length)
-{
-    quint32 value = 0;
-    for (int i = 0; i < length; ++i)
-        value = (value << 8) | quint8(data.at(int(at) + i));
-    return value;
-}
-
-quint32 littleEndian32(const QByteArray &data, qint64 at)
-{
-    return qFromLittleEndian<quint32>(data.constData() + at);
-}
 
 QByteArray littleEndianBytes(quint32 value)
 {
@@ -173,7 +161,7 @@ bool FlacMetadataBytes::read(QIODevice &file, qint64 start, QByteArray *head, QL
             *error = QStringLiteral("a metadata block reaches past the end of the file");
             return false;
         }
-        position += kBlockHeaderSize + qint64(bigEndian(header, 1, 3));
+        position += kBlockHeaderSize + qint64(bigEndianAt(header, 1, 3));
         if (position > fileSize || position - start > kLargestHead) {
             *error = QStringLiteral("a metadata block reaches past the end of the file");
             return false;
@@ -215,7 +203,7 @@ bool FlacMetadataBytes::parse(const QByteArray &head, QList<Block> *blocks, QStr
         Block block;
         block.type = quint8(head.at(int(position))) & ~kLastBlock;
         last = quint8(head.at(int(position))) & kLastBlock;
-        const qint64 size = bigEndian(head, position + 1, 3);
+        const qint64 size = bigEndianAt(head, position + 1, 3);
         position += kBlockHeaderSize;
         if (size > end - position) {
             *error = QStringLiteral("a metadata block reaches past the end of the head");
@@ -288,14 +276,14 @@ bool FlacMetadataBytes::parseComment(const QByteArray &body, Comment *comment, Q
         *error = QStringLiteral("a Vorbis comment block without a vendor string");
         return false;
     }
-    const qint64 vendorSize = littleEndian32(body, 0);
+    const qint64 vendorSize = littleEndianAt(body, 0, 4);
     if (vendorSize > end - 8) {
         *error = QStringLiteral("the vendor string of a Vorbis comment block reaches past its end");
         return false;
     }
     comment->vendor = body.mid(4, int(vendorSize));
     qint64 position = 4 + vendorSize;
-    const qint64 count = littleEndian32(body, position);
+    const qint64 count = littleEndianAt(body, position, 4);
     position += 4;
     // Each field takes four bytes at least, its length.
     if (count > (end - position) / 4) {
@@ -307,7 +295,7 @@ bool FlacMetadataBytes::parseComment(const QByteArray &body, Comment *comment, Q
             *error = QStringLiteral("a Vorbis comment field reaches past the end of its block");
             return false;
         }
-        const qint64 size = littleEndian32(body, position);
+        const qint64 size = littleEndianAt(body, position, 4);
         position += 4;
         if (size > end - position) {
             *error = QStringLiteral("a Vorbis comment field reaches past the end of its block");
@@ -349,21 +337,21 @@ bool FlacMetadataBytes::parsePicture(const QByteArray &body, quint32 *type, QByt
     if (end < 32)
         return false;
     qint64 position = 4;
-    const qint64 mimeSize = bigEndian(body, position, 4);
+    const qint64 mimeSize = bigEndianAt(body, position, 4);
     position += 4;
     if (mimeSize > end - position - 24)
         return false;
     position += mimeSize;
-    const qint64 descriptionSize = bigEndian(body, position, 4);
+    const qint64 descriptionSize = bigEndianAt(body, position, 4);
     position += 4;
     if (descriptionSize > end - position - 20)
         return false;
     position += descriptionSize + 16;
-    const qint64 size = bigEndian(body, position, 4);
+    const qint64 size = bigEndianAt(body, position, 4);
     position += 4;
     if (size > end - position)
         return false;
-    *type = bigEndian(body, 0, 4);
+    *type = bigEndianAt(body, 0, 4);
     *data = body.mid(int(position), int(size));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "lyrics/SongPictures.h"
 
+#include "core/ByteOrder.h"
 #include "core/OutsidePicture.h"
 #include "lyrics/AudioContainer.h"
 #include "lyrics/Id3v2TagBytes.h"
@@ -66,22 +67,6 @@ QByteArray readAt(QIODevice &file, qint64 offset, qint64 length)
     if (offset < 0 || length <= 0 || offset > file.size() || !file.seek(offset))
         return QByteArray();
     return file.read(length);
-}
-
-quint32 bigEndian(const QByteArray &bytes, qint64 at, int length)
-{
-    quint32 value = 0;
-    for (int i = 0; i < length; ++i)
-        value = (value << 8) | quint8(bytes.at(int(at) + i));
-    return value;
-}
-
-quint32 littleEndian32(const QByteArray &bytes, qint64 at)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | quint8(bytes.at(int(at) + i));
-    return value;
 }
 
 bool isPictureFrame(const QByteArray &id)
@@ -157,14 +142,14 @@ void measurePictureBlock(const QByteArray &body, Findings *findings)
             findings->unmeasured();
             return;
         }
-        at += 4 + qint64(bigEndian(body, at, 4));
+        at += 4 + qint64(bigEndianAt(body, at, 4));
     }
     at += 16;
     if (at + 4 > body.size()) {
         findings->unmeasured();
         return;
     }
-    const qint64 length = bigEndian(body, at, 4);
+    const qint64 length = bigEndianAt(body, at, 4);
     at += 4;
     if (length > body.size() - at) {
         findings->unmeasured();
@@ -180,17 +165,17 @@ QByteArray commentsWithoutPictures(const QByteArray &body, Findings *findings, b
     *hadPictures = false;
     if (body.size() < 8)
         return body;
-    const qint64 vendorEnd = 4 + qint64(littleEndian32(body, 0));
+    const qint64 vendorEnd = 4 + qint64(littleEndianAt(body, 0, 4));
     if (vendorEnd + 4 > body.size())
         return body;
-    const quint32 count = littleEndian32(body, vendorEnd);
+    const quint32 count = littleEndianAt(body, vendorEnd, 4);
     QByteArray kept;
     quint32 keptCount = 0;
     qint64 at = vendorEnd + 4;
     for (quint32 i = 0; i < count; ++i) {
         if (at + 4 > body.size())
             return body;
-        const qint64 length = littleEndian32(body, at);
+        const qint64 length = littleEndianAt(body, at, 4);
         if (length > body.size() - at - 4)
             return body;
         const QByteArray comment = body.mid(int(at + 4), int(length));
@@ -229,7 +214,7 @@ void flacPictures(QFile &file, qint64 start, Findings *findings)
             return;
         const int type = quint8(header.at(0)) & 0x7f;
         const bool last = quint8(header.at(0)) & 0x80;
-        const qint64 length = bigEndian(header, 1, 3);
+        const qint64 length = bigEndianAt(header, 1, 3);
         if (length > file.size() - at - 4)
             return;
         // A block left out becomes padding of the same length, whose bytes
@@ -281,11 +266,11 @@ QList<Box> boxesIn(QFile &file, qint64 from, qint64 to, int *budget)
         Box box;
         box.type = header.mid(4, 4);
         box.at = at;
-        box.size = bigEndian(header, 0, 4);
+        box.size = bigEndianAt(header, 0, 4);
         if (box.size == 1) {
             if (header.size() < 16)
                 break;
-            box.size = qint64(quint64(bigEndian(header, 8, 4)) << 32 | bigEndian(header, 12, 4));
+            box.size = qint64(quint64(bigEndianAt(header, 8, 4)) << 32 | bigEndianAt(header, 12, 4));
             box.header = 16;
         } else if (box.size == 0) {
             box.size = to - at;

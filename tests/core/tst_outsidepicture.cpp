@@ -12,7 +12,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
 #include <QPointer>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -37,17 +36,6 @@ QByteArray picture(const char *format, const QSize &size)
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     return encoded(image, format);
-}
-
-QByteArray progressiveJpeg(const QSize &size)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(HostilePictures::detailed(size));
-    return bytes;
 }
 
 void appendLittleEndian(QByteArray &bytes, quint32 value, int length)
@@ -308,14 +296,14 @@ private slots:
         QTest::newRow("ordinary progressive") << 0 << true;
         QTest::newRow("64 in all") << -64 << true;
         QTest::newRow("65 in all") << -65 << false;
-        QTest::newRow("3000 more of 33 bytes") << 3000 << false;
+        QTest::newRow("3000 more of 12 bytes") << 3000 << false;
     }
 
     void manyScansAreRefused()
     {
         QFETCH(int, extraScans);
         QFETCH(bool, taken);
-        const QByteArray ordinary = progressiveJpeg(QSize(512, 512));
+        const QByteArray ordinary = HostilePictures::progressiveJpeg(QSize(512, 512));
         const int own = HostilePictures::jpegScans(ordinary);
         QVERIFY2(own > 1, "Qt's writer made no progressive JPEG");
         // A negative count: so many scans in all.

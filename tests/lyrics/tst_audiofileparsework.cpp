@@ -10,8 +10,8 @@
 #include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LargePng.h"
-#include "tests/support/ManyScanJpeg.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -820,16 +820,38 @@ private slots:
         QVERIFY(!QFileInfo::exists(cover));
     }
 
-    // A video stream of Motion JPEG whose one frame is a progressive JPEG
-    // with 10,000 extra scans of a few dozen bytes (each one more pass over
-    // every block): its cover costs no more work than the ordinary JPEG of
-    // the same size. Either frame is the cover as it is.
-    void manyScanVideoFrameCostsNoMore()
+    // A video stream of one frame made to cost its decoder far more than its
+    // bytes: a Motion JPEG frame with 10,000 extra scans of a few dozen bytes
+    // (each one more pass over every block), refused before anything decodes
+    // it; a PNG frame with ten zTXt chunks of 36 MB of text, whose cover is
+    // cut without the text being inflated. Either costs no more work than
+    // the ordinary frame of the same size, whose cover is written: a JPEG
+    // frame as it is, a PNG one as a JPEG.
+    void hostileVideoFrameCostsNoMore_data()
     {
-        const QSize size(1024, 1024);
-        const QByteArray ordinary = manyScanJpeg(size, 0);
-        const QByteArray hostile = manyScanJpeg(size, 10000);
-        QVERIFY(!ordinary.isEmpty() && hostile.size() > ordinary.size() + 10000 * 10);
+        QTest::addColumn<QByteArray>("ordinary");
+        QTest::addColumn<QByteArray>("hostile");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QSize>("size");
+        const QSize large(1024, 1024);
+        const QByteArray jpeg = HostilePictures::progressiveJpeg(large);
+        QTest::newRow("JPEG, 10,000 extra scans")
+            << jpeg << HostilePictures::jpegWithScans(jpeg, 10000) << false << large;
+        const QSize small(64, 64);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(HostilePictures::detailed(small).save(&buffer, "PNG"));
+        QTest::newRow("PNG, 10 zTXt of 36 MB") << png << HostilePictures::pngWithText(png, 10, 36 << 20) << true
+                                               << small;
+    }
+
+    void hostileVideoFrameCostsNoMore()
+    {
+        QFETCH(QByteArray, ordinary);
+        QFETCH(QByteArray, hostile);
+        QFETCH(bool, taken);
+        QFETCH(QSize, size);
         QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(ordinary), "ordinary.mp4"));
         QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(hostile), "hostile.mp4"));
 
@@ -837,26 +859,32 @@ private slots:
         double ordinaryMs = 1e9;
         double hostileMs = 1e9;
         for (int run = 0; run < 3; ++run) {
-            for (const bool many : {false, true}) {
-                QString cover = path(many ? "hostile cover.jpg" : "ordinary cover.jpg");
+            for (const bool isHostile : {false, true}) {
+                QString cover = path(isHostile ? "hostile cover.jpg" : "ordinary cover.jpg");
+                const QString song = path(isHostile ? "hostile.mp4" : "ordinary.mp4");
                 const double start = threadCpuMs();
-                QVERIFY(AudioFileParseWork::getCoverByStreamTrack(path(many ? "hostile.mp4" : "ordinary.mp4"), cover));
-                double &best = many ? hostileMs : ordinaryMs;
+                QCOMPARE(AudioFileParseWork::getCoverByStreamTrack(song, cover), !isHostile || taken);
+                double &best = isHostile ? hostileMs : ordinaryMs;
                 best = qMin(best, threadCpuMs() - start);
             }
         }
-        qInfo("cover of a 1024 x 1024 frame: ordinary %.1f ms, 10,000 extra scans %.1f ms of CPU", ordinaryMs,
-              hostileMs);
+        qInfo("cover of a %d x %d frame: ordinary %.1f ms, hostile %.1f ms of CPU", size.width(), size.height(),
+              ordinaryMs, hostileMs);
         QVERIFY2(hostileMs <= 5 * ordinaryMs + 20,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(hostileMs).arg(ordinaryMs)));
 
-        for (const bool many : {false, true}) {
-            QFile saved(path(many ? "hostile cover.jpg" : "ordinary cover.jpg"));
+        for (const bool isHostile : {false, true}) {
+            QFile saved(path(isHostile ? "hostile cover.jpg" : "ordinary cover.jpg"));
+            if (isHostile && !taken) {
+                QVERIFY(!saved.exists());
+                continue;
+            }
             QVERIFY(saved.open(QIODevice::ReadOnly));
             const QByteArray bytes = saved.readAll();
             QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));
-            if (!many)
-                QCOMPARE(QImage::fromData(bytes, "JPEG").size(), size);
+            QCOMPARE(QImage::fromData(bytes, "JPEG").size(), size);
+            if (ordinary.startsWith("\xFF\xD8"))
+                QCOMPARE(bytes, isHostile ? hostile : ordinary);
         }
     }
 

@@ -1,5 +1,9 @@
 #include "tests/support/HostilePictures.h"
 
+#include "core/ByteOrder.h"
+
+#include <QBuffer>
+#include <QImageWriter>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -87,16 +91,61 @@ QByteArray HostilePictures::pngWithText(const QByteArray &png, int count, qint64
     return png.left(afterHeader) + chunks + png.mid(afterHeader);
 }
 
+QByteArray HostilePictures::progressiveJpeg(const QSize &size)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(detailed(size));
+    return bytes;
+}
+
 QByteArray HostilePictures::jpegWithScans(const QByteArray &jpeg, int count)
 {
-    // Start of scan: one component (the first, 1), its tables 0, the AC
-    // band 1-63, no successive approximation; then coded bytes.
-    QByteArray scan("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00", 10);
-    scan.append(QByteArray(23, '\0'));
     const int end = jpeg.lastIndexOf("\xff\xd9");
-    if (end < 0)
+    if (end < 0 || count <= 0)
         return jpeg;
-    return jpeg.left(end) + scan.repeated(count) + jpeg.mid(end);
+    // The size and first component's id, from the progressive frame header:
+    // FF C2, length, precision, height, width, components, the first's id.
+    int blocksWide = 0;
+    int blocksHigh = 0;
+    char component = 1;
+    for (int at = 2; at + 10 < jpeg.size() && quint8(jpeg.at(at)) == 0xff;) {
+        if (quint8(jpeg.at(at + 1)) == 0xc2) {
+            blocksHigh = (int(bigEndianAt(jpeg, at + 5, 2)) + 7) / 8;
+            blocksWide = (int(bigEndianAt(jpeg, at + 7, 2)) + 7) / 8;
+            component = jpeg.at(at + 10);
+            break;
+        }
+        at += 2 + int(bigEndianAt(jpeg, at + 2, 2));
+    }
+    if (blocksWide == 0)
+        return jpeg;
+    // AC table 0: one code, "0", for 0xE0 (a run of 2^14 blocks and 14 bits
+    // more: 32767 with all of them set).
+    QByteArray table("\xff\xc4\x00\x14\x10\x01", 6);
+    table.append(QByteArray(15, '\0'));
+    table.append('\xe0');
+    QByteArray bits;
+    for (qint64 run = 0; run < qint64(blocksWide) * blocksHigh; run += 32767)
+        bits.append("0" "11111111111111");
+    while (bits.size() % 8)
+        bits.append('1');
+    // Start of scan: that component, its tables 0, the AC band 1-63, no
+    // successive approximation; then the coded runs (a coded 0xFF is
+    // followed by 0).
+    QByteArray scan("\xff\xda\x00\x08\x01", 5);
+    scan.append(component);
+    scan.append("\x00\x01\x3f\x00", 4);
+    for (int at = 0; at < bits.size(); at += 8) {
+        const char byte = char(bits.mid(at, 8).toUInt(nullptr, 2));
+        scan.append(byte);
+        if (quint8(byte) == 0xff)
+            scan.append('\0');
+    }
+    return jpeg.left(end) + table + scan.repeated(count) + jpeg.mid(end);
 }
 
 int HostilePictures::jpegScans(const QByteArray &jpeg)

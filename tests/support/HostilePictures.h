@@ -24,9 +24,16 @@ public:
     // each inflating to `inflatedBytes` bytes of text.
     static QByteArray pngWithText(const QByteArray &png, int count, qint64 inflatedBytes);
 
+    // The detailed picture of `size` as Qt's writer makes a progressive
+    // JPEG of it: the ordinary picture beside one of many scans.
+    static QByteArray progressiveJpeg(const QSize &size);
+
     // `jpeg` (a progressive JPEG) with `count` scans more before its end
-    // marker, of 33 bytes each: a pass over the first component's AC
-    // coefficients with nothing to add.
+    // marker, each a few dozen bytes: behind a Huffman table of one code (a
+    // run of 32767 empty blocks), a pass over the first component's AC
+    // coefficients made of just such runs. Each scan is well formed and
+    // makes a decoder (Qt's and FFmpeg's alike) visit every block of the
+    // picture, so the work grows with the scans while the bytes hardly do.
     static QByteArray jpegWithScans(const QByteArray &jpeg, int count);
     // The scans (start-of-scan markers) of a well-formed JPEG.
     static int jpegScans(const QByteArray &jpeg);

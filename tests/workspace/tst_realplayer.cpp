@@ -52,6 +52,19 @@ QString playThrough(QtPlayerBackend &backend, const QString &song, qint64 *durat
     return QString();
 }
 
+// Why the real media player cannot be tried here, empty when it can: no
+// media service, or (with `measuringMemory`) no reset of the process's peak
+// memory.
+QString cannotTryPlayer(bool measuringMemory)
+{
+    if (measuringMemory && !PeakMemory::canMeasure())
+        return QStringLiteral("this system does not let a process reset its peak memory");
+    QMediaPlayer probe;
+    if (!probe.isAvailable())
+        return QStringLiteral("no media service on this machine (QMediaPlayer is not available)");
+    return QString();
+}
+
 } // namespace
 
 class TestRealPlayer : public QObject
@@ -59,14 +72,18 @@ class TestRealPlayer : public QObject
     Q_OBJECT
 
 private slots:
+    void init()
+    {
+        QVERIFY(InitSkin());
+        PlayerBackend::setFactory({});
+    }
+
     // A player bar with nothing to play makes no media player: stopping,
     // pausing, seeking, dropping media and the volume leave it unmade, and
     // the volume set meanwhile is the one the player takes once media is to
     // be loaded.
     void mediaPlayerIsMadeOnFirstUse()
     {
-        QVERIFY(InitSkin());
-        PlayerBackend::setFactory({});
         PlayerWidget bar;
         auto *backend = qobject_cast<QtPlayerBackend *>(bar.backend());
         QVERIFY(backend);
@@ -96,13 +113,9 @@ private slots:
 
     void playsToTheEndAndStepsOn()
     {
-        QVERIFY(InitSkin());
-        PlayerBackend::setFactory({});
-        {
-            QMediaPlayer probe;
-            if (!probe.isAvailable())
-                QSKIP("no media service on this machine (QMediaPlayer is not available)");
-        }
+        const QString missing = cannotTryPlayer(false);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
         const QString folder = QDir::home().filePath(QStringLiteral("Música"));
         const int location = PlayerFixtures::songFolder(folder);
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("première.mp3"))));
@@ -150,15 +163,9 @@ private slots:
     {
         QFETCH(int, format);
         const auto kind = AudioFixture::Format(format);
-        QVERIFY(InitSkin());
-        PlayerBackend::setFactory({});
-        if (!PeakMemory::canMeasure())
-            QSKIP("this system does not let a process reset its peak memory");
-        {
-            QMediaPlayer probe;
-            if (!probe.isAvailable())
-                QSKIP("no media service on this machine (QMediaPlayer is not available)");
-        }
+        const QString missing = cannotTryPlayer(true);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
         const QString suffix = QLatin1Char('.') + AudioFixture::suffix(kind);
         const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover") + suffix);
         const QString huge = QDir::home().filePath(QStringLiteral("huge cover") + suffix);
@@ -192,15 +199,9 @@ private slots:
     // load, and no image of it is made.
     void hugeCoverThatCannotBeLeftOutIsNotPlayed()
     {
-        QVERIFY(InitSkin());
-        PlayerBackend::setFactory({});
-        if (!PeakMemory::canMeasure())
-            QSKIP("this system does not let a process reset its peak memory");
-        {
-            QMediaPlayer probe;
-            if (!probe.isAvailable())
-                QSKIP("no media service on this machine (QMediaPlayer is not available)");
-        }
+        const QString missing = cannotTryPlayer(true);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
         const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover.ogg"));
         const QString huge = QDir::home().filePath(QStringLiteral("huge cover.ogg"));
         QVERIFY(AudioFixture::writeOggWithPicture(ordinary, AudioFixture::picture("JPEG", QSize(300, 300))));
