@@ -5,12 +5,55 @@
 #include "engine/DataManage.h"
 #include "widgets/DeleteMessageBox.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QListWidget>
 #include <QMutexLocker>
+#include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Records that left the tabs, freed a share at a time from the event loop.
+// Freed where the last tab let them go, a hundred thousand records held the
+// window for a good part of a second: their own freeing, and the allocator
+// sorting the freed blocks at the next allocation of any size.
+constexpr int kRecordsFreedAtOnce = 4096;
+std::vector<LibraryItemPtr> &recordsToFree()
+{
+    static std::vector<LibraryItemPtr> records;
+    return records;
+}
+
+void freeSomeRecords()
+{
+    std::vector<LibraryItemPtr> &records = recordsToFree();
+    const size_t count = std::min(records.size(), size_t(kRecordsFreedAtOnce));
+    records.erase(records.end() - std::ptrdiff_t(count), records.end());
+    if (!records.empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), freeSomeRecords);
+    else
+        records.shrink_to_fit();
+}
+
+// Holds `records` until the event loop frees them in shares; without an
+// event loop (tests, the end) they go at once.
+void freeInShares(std::vector<LibraryItemPtr> records)
+{
+    if (records.empty() || !QCoreApplication::instance())
+        return;
+    std::vector<LibraryItemPtr> &waiting = recordsToFree();
+    const bool idle = waiting.empty();
+    waiting.insert(waiting.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    if (idle)
+        QTimer::singleShot(0, QCoreApplication::instance(), freeSomeRecords);
+}
+
+} // namespace
 
 LibraryRecords::LibraryRecords(int LibraryItem::*position, int LibraryItem::*searchPosition)
     : m_position(position)
@@ -186,12 +229,14 @@ int LibraryRecords::removeMany(const QVector<int> &sortedIds)
         return -1;
     SearchMatches matches = takeMatches();
     int first = -1;
+    std::vector<LibraryItemPtr> leaving;
     {
         QMutexLocker locker(m_recordsLock);
         std::vector<bool> keep(size_t(m_records.size()), true);
         for (int i = 0; i < m_records.size(); ++i) {
             if (DownloadedRows::holdsId(sortedIds, idAt(i))) {
                 keep[size_t(i)] = false;
+                leaving.push_back(m_records.at(i));
                 if (first < 0)
                     first = i;
             }
@@ -206,6 +251,7 @@ int LibraryRecords::removeMany(const QVector<int> &sortedIds)
     putMatches(std::move(matches));
     if (first >= 0)
         changedAt(first);
+    freeInShares(std::move(leaving));
     return first;
 }
 

@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -356,6 +357,13 @@ private slots:
         for (int step = 0; step < 10; ++step)
             emit musicSearch->sScrollBarMax();
 
+        // Every record the tabs hold, to see those that go freed.
+        QHash<int, QWeakPointer<LibraryItem>> held;
+        for (const QList<LibraryItemPtr> &records : viewRecords(page)) {
+            for (const LibraryItemPtr &record : records)
+                held.insert(record->fileId, record);
+        }
+
         QVector<int> gone;
         if (removal == QLatin1String("row")) {
             auto *search = page.findChild<QListWidget *>(QLatin1String(kSearchLists[0]));
@@ -416,6 +424,9 @@ private slots:
             fresh.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->setText(text);
         }
         QCOMPARE(shown(page).mid(7), shown(fresh).mid(7));
+        // The records that went are freed once the event loop has run.
+        for (int fileId : qAsConst(gone))
+            QTRY_VERIFY(held.value(fileId).isNull());
     }
 
     void seenRelays()
