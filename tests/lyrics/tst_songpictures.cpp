@@ -76,6 +76,8 @@ enum MatroskaDamage {
     FileDataPastItsFile,      // a picture's size stating far more than is there
     AttachmentsOfUnknownSize, // the size field stating "unknown"
     CutInsideAttachments,     // the file ends in the middle of them
+    VoidPastItsSegment,       // the void before them stating far more than is there:
+                              // only the seek head leads to them
 };
 
 // Where the Attachments element of a Matroska file `bytes` starts (not its
@@ -132,6 +134,13 @@ bool damage(const QString &path, MatroskaDamage how)
     }
     case CutInsideAttachments:
         return file.resize(attachments + 200);
+    case VoidPastItsSegment: { // the padding ffmpeg leaves behind the seek head
+        const int at = bytes.indexOf(QByteArray("\xEC\x01", 2));
+        if (at < 0 || at > attachments)
+            return false;
+        bytes.replace(at + 2, 7, QByteArray("\x00\x00\x00\x7F\xFF\xFF\xFF", 7));
+        break;
+    }
     }
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
@@ -304,6 +313,8 @@ private slots:
             << Attachments{{ordinary, "image/jpeg"}} << int(FileDataPastItsFile) << true << true;
         QTest::newRow("attachments of unknown size")
             << Attachments{{ordinary, "image/jpeg"}} << int(AttachmentsOfUnknownSize) << true << false;
+        QTest::newRow("a huge cover that only the seek head leads to")
+            << Attachments{{huge, "image/png"}} << int(VoidPastItsSegment) << true << true;
         QTest::newRow("a file cut inside its huge cover")
             << Attachments{{huge, "image/png"}} << int(CutInsideAttachments) << false << false;
     }
