@@ -1,7 +1,8 @@
 // Any bytes as a song handed to the player: measuring its pictures reads
 // what is there and no more; the splices it gives lie inside the file, in
 // order, without overlapping, and the file read through them is exactly the
-// file with the splices made, whatever pieces it is read in.
+// file with the splices made, whatever pieces it is read in. A Matroska
+// file keeps its length (its attachments become void elements).
 #include "core/SplicedFile.h"
 #include "lyrics/SongPictures.h"
 
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at = splice.offset + splice.removed;
     }
     expected += bytes.mid(int(at));
+    if (bytes.startsWith("\x1A\x45\xDF\xA3") && expected.size() != bytes.size())
+        __builtin_trap();
 
     SplicedFile spliced(song, splices);
     if (!spliced.open(QIODevice::ReadOnly) || spliced.size() != expected.size())

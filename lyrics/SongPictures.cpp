@@ -8,6 +8,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QSet>
+
+#include <limits>
 
 #include <aifffile.h>
 #include <asffile.h>
@@ -342,6 +346,286 @@ void mp4Pictures(QFile &file, Findings *findings)
     }
 }
 
+// A Matroska or WebM file's attachments, the files it carries besides its
+// tracks; the media framework makes a picture of each one whose bytes read
+// as one. Its structure is a tree of EBML elements: an ID (1 to 4 bytes), a
+// size (1 to 8 bytes, all value bits set for "unknown"), the content.
+namespace matroska {
+
+constexpr quint32 kEbml = 0x1A45DFA3;
+constexpr quint32 kSegment = 0x18538067;
+constexpr quint32 kSeekHead = 0x114D9B74;
+constexpr quint32 kSeek = 0x4DBB;
+constexpr quint32 kSeekId = 0x53AB;
+constexpr quint32 kSeekPosition = 0x53AC;
+constexpr quint32 kAttachments = 0x1941A469;
+constexpr quint32 kAttachedFile = 0x61A7;
+constexpr quint32 kFileMimeType = 0x4660;
+constexpr quint32 kFileData = 0x465C;
+constexpr quint8 kVoid = 0xEC;
+// Element heads read in all, and places a seek head may send the walk to:
+// far above a song's (a few dozen elements before its clusters, a cluster
+// every few seconds of sound).
+constexpr int kMostElements = 1 << 16;
+constexpr int kMostSeekTargets = 64;
+// The bytes of an attachment looked at to tell whether it is a picture.
+constexpr qint64 kSniffedBytes = 4096;
+
+struct Element
+{
+    quint32 id = 0;
+    qint64 at = 0;
+    qint64 head = 0; // ID and size field
+    qint64 size = 0; // of the content; -1 when unknown
+
+    qint64 content() const { return at + head; }
+    qint64 end() const { return content() + size; }
+};
+
+// The element starting at `at`, which must lie (its head, and its content
+// when its size is known) before `limit`; false when it does not, when its
+// head is no element head, or once the walk has read kMostElements heads.
+bool elementAt(QIODevice &file, qint64 at, qint64 limit, int *budget, Element *element)
+{
+    if ((*budget)-- <= 0 || at < 0 || at >= limit)
+        return false;
+    const QByteArray head = readAt(file, at, qMin<qint64>(12, limit - at));
+    if (head.isEmpty())
+        return false;
+    const auto length = [](quint8 first) {
+        int bytes = 1;
+        while (bytes <= 8 && !(first & (0x80 >> (bytes - 1))))
+            ++bytes;
+        return bytes;
+    };
+    const int idLength = length(quint8(head.at(0)));
+    if (idLength > 4 || idLength >= head.size())
+        return false;
+    const int sizeLength = length(quint8(head.at(idLength)));
+    if (sizeLength > 8 || idLength + sizeLength > head.size())
+        return false;
+    element->id = bigEndianAt(head, 0, idLength);
+    quint64 size = quint8(head.at(idLength)) & (0xFF >> sizeLength);
+    for (int i = 1; i < sizeLength; ++i)
+        size = (size << 8) | quint8(head.at(idLength + i));
+    element->at = at;
+    element->head = idLength + sizeLength;
+    const quint64 unknown = (quint64(1) << (7 * sizeLength)) - 1;
+    if (size == unknown) {
+        element->size = -1;
+        return true;
+    }
+    if (size > quint64(limit - element->content()))
+        return false;
+    element->size = qint64(size);
+    return true;
+}
+
+// The children of `parent` (of known size), in their order, up to the first
+// that does not fit.
+QList<Element> childrenOf(QIODevice &file, const Element &parent, int *budget)
+{
+    QList<Element> children;
+    Element child;
+    for (qint64 at = parent.content(); at < parent.end(); at = child.end()) {
+        if (!elementAt(file, at, parent.end(), budget, &child) || child.size < 0)
+            break;
+        children.append(child);
+    }
+    return children;
+}
+
+// The splice that turns `element` into a Void element of the same length,
+// whose bytes readers skip: its head becomes the Void ID and a size field
+// one byte longer than its ID and size field were, or as long as a size
+// field may be (zero bytes then stand for the rest of the head, and are
+// skipped along).
+bool toVoid(const Element &element, FileSplice *splice)
+{
+    const qint64 sizeLength = qMin<qint64>(8, element.head - 1);
+    const qint64 voidSize = element.end() - element.at - 1 - sizeLength;
+    if (sizeLength < 1 || voidSize < 0 || quint64(voidSize) >= (quint64(1) << (7 * sizeLength)) - 1)
+        return false;
+    QByteArray head(1, char(kVoid));
+    const quint64 field = quint64(voidSize) | (quint64(1) << (7 * sizeLength));
+    for (qint64 i = sizeLength - 1; i >= 0; --i)
+        head.append(char((field >> (8 * i)) & 0xFF));
+    head.append(QByteArray(int(element.head - 1 - sizeLength), '\0'));
+    *splice = {element.at, element.head, head};
+    return true;
+}
+
+struct Walk
+{
+    Walk(QIODevice &file, Findings *findings) : file(file), findings(findings) {}
+
+    QIODevice &file;
+    Findings *findings;
+    int budget = kMostElements;
+    bool complete = true;           // every attachment was seen
+    QList<Element> attachments;     // in the order found
+    QList<qint64> seekTargets;      // places the seek heads of a segment name
+    QSet<qint64> visited;           // the attachments and seek heads read
+};
+
+bool isPicture(const QByteArray &mimeType, const QByteArray &head)
+{
+    if (mimeType.toLower().startsWith("image/"))
+        return true;
+    QBuffer buffer;
+    buffer.setData(head);
+    return buffer.open(QIODevice::ReadOnly) && !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
+// An Attachments element: each attached file that is a picture, by its
+// MIME type or by its bytes, is measured.
+void attachments(Walk *walk, const Element &element)
+{
+    walk->attachments.append(element);
+    if (element.size < 0) {
+        walk->findings->unmeasured();
+        walk->complete = false;
+        return;
+    }
+    qint64 walked = element.content();
+    const QList<Element> files = childrenOf(walk->file, element, &walk->budget);
+    for (const Element &attached : files) {
+        walked = attached.end();
+        if (attached.id != kAttachedFile)
+            continue;
+        const QList<Element> fields = childrenOf(walk->file, attached, &walk->budget);
+        if (fields.isEmpty() || fields.back().end() != attached.end())
+            walk->findings->unmeasured(); // a file the framework may read otherwise
+        QByteArray mimeType;
+        for (const Element &field : fields) {
+            if (field.id == kFileMimeType)
+                mimeType = readAt(walk->file, field.content(), qMin<qint64>(field.size, 255));
+        }
+        for (const Element &data : fields) {
+            if (data.id != kFileData || data.size == 0)
+                continue;
+            Findings *findings = walk->findings;
+            const QByteArray head = findings->readPictures(walk->file, data.content(), qMin(data.size, kSniffedBytes));
+            if (!isPicture(mimeType, head))
+                continue;
+            const QByteArray picture = findings->readPictures(walk->file, data.content(), data.size);
+            if (picture.size() == data.size)
+                findings->measure(picture);
+        }
+    }
+    if (walked != element.end())
+        walk->findings->unmeasured();
+}
+
+// A SeekHead element: the places of the attachments and of further seek
+// heads it names, from the start of the segment's content.
+void seekHead(Walk *walk, const Element &element, const Element &segment)
+{
+    if (element.size < 0)
+        return;
+    const QList<Element> seeks = childrenOf(walk->file, element, &walk->budget);
+    for (const Element &seek : seeks) {
+        if (seek.id != kSeek)
+            continue;
+        QByteArray id;
+        qint64 position = -1;
+        const QList<Element> fields = childrenOf(walk->file, seek, &walk->budget);
+        for (const Element &field : fields) {
+            if (field.id == kSeekId && field.size <= 4) {
+                id = readAt(walk->file, field.content(), field.size);
+            } else if (field.id == kSeekPosition && field.size >= 1 && field.size <= 8) {
+                const QByteArray bytes = readAt(walk->file, field.content(), field.size);
+                quint64 value = 0;
+                for (const char byte : bytes)
+                    value = (value << 8) | quint8(byte);
+                if (bytes.size() == field.size && value < quint64(segment.size))
+                    position = qint64(value);
+            }
+        }
+        const bool named = id == QByteArray("\x19\x41\xA4\x69") || id == QByteArray("\x11\x4D\x9B\x74");
+        if (!named || position < 0)
+            continue;
+        if (walk->seekTargets.size() >= kMostSeekTargets) {
+            walk->complete = false;
+            return;
+        }
+        if (!walk->seekTargets.contains(segment.content() + position))
+            walk->seekTargets.append(segment.content() + position);
+    }
+}
+
+void visit(Walk *walk, const Element &element, const Element &segment)
+{
+    if ((element.id != kAttachments && element.id != kSeekHead) || walk->visited.contains(element.at))
+        return;
+    walk->visited.insert(element.at);
+    if (element.id == kAttachments)
+        attachments(walk, element);
+    else if (element.id == kSeekHead)
+        seekHead(walk, element, segment);
+}
+
+// The elements of `segment` up to the first of unknown size or that does
+// not fit, and those its seek heads name.
+void segmentPictures(Walk *walk, const Element &segment)
+{
+    Element child;
+    for (qint64 at = segment.content(); at < segment.end(); at = child.end()) {
+        if (!elementAt(walk->file, at, segment.end(), &walk->budget, &child))
+            break;
+        visit(walk, child, segment);
+        if (child.size < 0)
+            break;
+    }
+    for (int i = 0; i < walk->seekTargets.size(); ++i) {
+        if (elementAt(walk->file, walk->seekTargets.at(i), segment.end(), &walk->budget, &child))
+            visit(walk, child, segment);
+    }
+    walk->seekTargets.clear();
+}
+
+// The attachments of the file from `start` (its EBML header): those of each
+// segment. A segment that runs past the file's end (a download cut short)
+// is read up to the end.
+void pictures(QFile &file, qint64 start, Findings *findings, bool *leftOut)
+{
+    Walk walk{file, findings};
+    Element top;
+    for (qint64 at = start; at < file.size(); at = top.end()) {
+        if (!elementAt(file, at, std::numeric_limits<qint64>::max(), &walk.budget, &top)
+            || (at == start && top.id != kEbml))
+            break;
+        if (top.id == kSegment) {
+            if (top.size < 0 || top.size > file.size() - top.content())
+                top.size = file.size() - top.content();
+            segmentPictures(&walk, top);
+        }
+        if (top.size < 0 || top.size > file.size() - top.content())
+            break;
+    }
+    if (!walk.complete || walk.budget < 0) {
+        findings->unmeasured();
+        *leftOut = false;
+        return;
+    }
+    std::sort(walk.attachments.begin(), walk.attachments.end(),
+              [](const Element &a, const Element &b) { return a.at < b.at; });
+    qint64 changedUpTo = 0;
+    for (const Element &each : qAsConst(walk.attachments)) {
+        FileSplice splice;
+        // Heads that overlap (one named by a seek head inside the head of
+        // another) cannot both be changed.
+        if (each.at < changedUpTo || !toVoid(each, &splice)) {
+            *leftOut = false;
+            continue;
+        }
+        findings->splices.append(splice);
+        changedUpTo = each.at + each.head;
+    }
+}
+
+} // namespace matroska
+
 // The pictures of the other containers whose tags the media framework
 // reads pictures from, as TagLib reads them: an Ogg stream's Vorbis comments,
 // the ID3v2 tag of a WAV or AIFF file, the attributes of a WMA file. None of
@@ -411,9 +695,14 @@ bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictur
         break;
     case AudioContainer::Mp3:
         break;
-    default:
-        otherPictures(path, &findings, &leftOut);
+    default: {
+        const qint64 start = audioStreamStart(file);
+        if (start >= 0 && readAt(file, start, 4) == "\x1A\x45\xDF\xA3")
+            matroska::pictures(file, start, &findings, &leftOut);
+        else
+            otherPictures(path, &findings, &leftOut);
         break;
+    }
     }
     if (!findings.refused)
         return false;

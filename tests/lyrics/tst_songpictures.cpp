@@ -9,6 +9,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,7 +68,103 @@ bool addCommentPicture(const QString &path, const QByteArray &picture)
     return file.save();
 }
 
+using Attachments = QList<QPair<QByteArray, QByteArray>>; // bytes, MIME type
+
+// Changes made to a Matroska song before it is measured.
+enum MatroskaDamage {
+    Intact,
+    FileDataPastItsFile,      // a picture's size stating far more than is there
+    AttachmentsOfUnknownSize, // the size field stating "unknown"
+    CutInsideAttachments,     // the file ends in the middle of them
+    VoidPastItsSegment,       // the void before them stating far more than is there:
+                              // only the seek head leads to them
+};
+
+// Where the Attachments element of a Matroska file `bytes` starts (not its
+// ID named in the seek head); -1 when it has none.
+int attachmentsAt(const QByteArray &bytes)
+{
+    const QByteArray id("\x19\x41\xA4\x69");
+    for (int at = bytes.indexOf(id); at >= 0; at = bytes.indexOf(id, at + 1)) {
+        if (at < 3 || bytes.mid(at - 3, 3) != QByteArray("\x53\xAB\x84"))
+            return at;
+    }
+    return -1;
+}
+
+// The length of the EBML size field starting at `at`.
+int sizeFieldLength(const QByteArray &bytes, int at)
+{
+    int length = 1;
+    while (length < 8 && !(quint8(bytes.at(at)) & (0x80 >> (length - 1))))
+        ++length;
+    return length;
+}
+
+bool damage(const QString &path, MatroskaDamage how)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const int attachments = attachmentsAt(bytes);
+    if (attachments < 0)
+        return false;
+    switch (how) {
+    case Intact:
+        return true;
+    case FileDataPastItsFile: { // the largest size the field can state
+        const int data = bytes.indexOf("\x46\x5C", attachments) + 2;
+        if (data < 2)
+            return false;
+        const int length = sizeFieldLength(bytes, data);
+        bytes[data] = char(0xFF >> (length - 1));
+        for (int i = 1; i < length; ++i)
+            bytes[data + i] = char(0xFF);
+        bytes[data + length - 1] = char(0xFE);
+        break;
+    }
+    case AttachmentsOfUnknownSize: {
+        const int at = attachments + 4;
+        const int length = sizeFieldLength(bytes, at);
+        bytes[at] = char(0xFF >> (length - 1));
+        for (int i = 1; i < length; ++i)
+            bytes[at + i] = char(0xFF);
+        break;
+    }
+    case CutInsideAttachments:
+        return file.resize(attachments + 200);
+    case VoidPastItsSegment: { // the padding ffmpeg leaves behind the seek head
+        const int at = bytes.indexOf(QByteArray("\xEC\x01", 2));
+        if (at < 0 || at > attachments)
+            return false;
+        bytes.replace(at + 2, 7, QByteArray("\x00\x00\x00\x7F\xFF\xFF\xFF", 7));
+        break;
+    }
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// The streams of the file at `path` other than audio ones (attached
+// pictures, attachments), as the real ffprobe reads them; -1 when it cannot.
+int otherStreams(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> types = probe.readAllStandardOutput().trimmed().split('\n');
+    int others = 0;
+    for (const QByteArray &type : types)
+        others += type.trimmed() != "audio" ? 1 : 0;
+    return others;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Attachments)
 
 class TestSongPictures : public QObject
 {
@@ -187,6 +286,77 @@ private slots:
         splices = {{0, 1, "x"}};
         QVERIFY(songPicturesRefused(huge, &splices));
         QVERIFY(splices.isEmpty());
+    }
+
+    void matroskaAttachments_data()
+    {
+        QTest::addColumn<Attachments>("attachments");
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("leftOut");
+
+        const QByteArray ordinary = AudioFixture::picture("JPEG", QSize(640, 480));
+        const QByteArray huge = LargePng::bytes(QSize(12000, 12000));
+        const QByteArray words("no picture at all, only words");
+        QTest::newRow("no attachments") << Attachments{} << int(Intact) << false << false;
+        QTest::newRow("an ordinary cover") << Attachments{{ordinary, "image/jpeg"}} << int(Intact) << false << false;
+        QTest::newRow("a text") << Attachments{{words, "text/plain"}} << int(Intact) << false << false;
+        QTest::newRow("a cover stating 12000 x 12000")
+            << Attachments{{huge, "image/png"}} << int(Intact) << true << true;
+        QTest::newRow("the same, named no picture")
+            << Attachments{{huge, "application/octet-stream"}} << int(Intact) << true << true;
+        QTest::newRow("a text, an ordinary cover, a huge one")
+            << Attachments{{words, "text/plain"}, {ordinary, "image/jpeg"}, {huge, "image/png"}} << int(Intact)
+            << true << true;
+        QTest::newRow("a picture that is none") << Attachments{{words, "image/png"}} << int(Intact) << true << true;
+        QTest::newRow("an ordinary cover whose size states more than is there")
+            << Attachments{{ordinary, "image/jpeg"}} << int(FileDataPastItsFile) << true << true;
+        QTest::newRow("attachments of unknown size")
+            << Attachments{{ordinary, "image/jpeg"}} << int(AttachmentsOfUnknownSize) << true << false;
+        QTest::newRow("a huge cover that only the seek head leads to")
+            << Attachments{{huge, "image/png"}} << int(VoidPastItsSegment) << true << true;
+        QTest::newRow("a file cut inside its huge cover")
+            << Attachments{{huge, "image/png"}} << int(CutInsideAttachments) << false << false;
+    }
+
+    // A Matroska song's attached files that are pictures, by their MIME type
+    // or by their bytes, are measured; a refused one leaves every attachment
+    // out, turned into a void element of the same length: the file keeps
+    // its length, its audio and every offset its seek head and cues name.
+    void matroskaAttachments()
+    {
+        QFETCH(Attachments, attachments);
+        QFETCH(int, damage);
+        QFETCH(bool, refused);
+        QFETCH(bool, leftOut);
+        const QString song = m_dir.filePath(QStringLiteral("song.mka"));
+        QVERIFY(AudioFixture::writeMatroska(song, attachments));
+        const QByteArray audio = AudioFixture::audioStreamHash(song);
+        QVERIFY(!audio.isEmpty());
+        if (damage != Intact || !attachments.isEmpty())
+            QVERIFY(::damage(song, MatroskaDamage(damage)));
+
+        QVector<FileSplice> splices{{0, 1, "x"}};
+        QCOMPARE(songPicturesRefused(song, &splices), refused);
+        QCOMPARE(!splices.isEmpty(), leftOut);
+        if (!leftOut)
+            return;
+
+        SplicedFile spliced(song, splices);
+        QVERIFY(spliced.open(QIODevice::ReadOnly));
+        QCOMPARE(spliced.size(), QFileInfo(song).size());
+        const QString played = m_dir.filePath(QStringLiteral("played.mka"));
+        QFile out(played);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes = spliced.readAll();
+        QCOMPARE(out.write(bytes), spliced.size());
+        out.close();
+        QCOMPARE(attachmentsAt(bytes), -1);
+        if (damage == Intact)
+            QVERIFY(otherStreams(song) > 0);
+        QCOMPARE(otherStreams(played), 0);
+        QCOMPARE(AudioFixture::audioStreamHash(played), audio);
+        QVERIFY(!songPicturesRefused(played, &splices));
     }
 
     // Reads in pieces of every size and from every place give the bytes the

@@ -203,6 +203,29 @@ bool AudioFixture::writeOggWithPicture(const QString &path, const QByteArray &pi
     return file.save();
 }
 
+bool AudioFixture::writeMatroska(const QString &path, const QList<QPair<QByteArray, QByteArray>> &attachments,
+                                 double seconds)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("sine=frequency=440:sample_rate=22050:duration=%1").arg(seconds),
+                          QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+    for (int i = 0; i < attachments.size(); ++i) {
+        const QString name = folder.filePath(QStringLiteral("attachment%1").arg(i));
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(attachments.at(i).first) != attachments.at(i).first.size())
+            return false;
+        file.close();
+        arguments << QStringLiteral("-attach") << name << QStringLiteral("-metadata:s:t:%1").arg(i)
+                  << QStringLiteral("mimetype=") + QString::fromLatin1(attachments.at(i).second);
+    }
+    arguments << QStringLiteral("-f") << QStringLiteral("matroska") << path;
+    return QProcess::execute(realFfmpeg(), arguments) == 0;
+}
+
 QByteArray AudioFixture::audioStreamHash(const QString &path)
 {
     QProcess process;

@@ -88,6 +88,12 @@ public:
     // a container the formats above do not cover. False when it cannot be.
     static bool writeOggWithPicture(const QString &path, const QByteArray &picture);
 
+    // A Matroska song (Vorbis) of `seconds` at `path` carrying each of
+    // `attachments` (its bytes and its MIME type) as an attached file, made
+    // by the real ffmpeg. False when it cannot be.
+    static bool writeMatroska(const QString &path, const QList<QPair<QByteArray, QByteArray>> &attachments,
+                              double seconds = 1.0);
+
     // A checksum of every audio packet of the file at `path`, read by the
     // real ffmpeg without decoding; empty when ffmpeg cannot read it.
     static QByteArray audioStreamHash(const QString &path);

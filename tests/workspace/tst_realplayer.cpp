@@ -152,9 +152,11 @@ private slots:
     void hugeCoverIsLeftOut_data()
     {
         QTest::addColumn<int>("format");
-        QTest::newRow("MP3") << int(AudioFixture::Mp3);
-        QTest::newRow("FLAC") << int(AudioFixture::Flac);
-        QTest::newRow("M4A") << int(AudioFixture::M4a);
+        QTest::addColumn<bool>("matroska"); // the cover an attached file instead
+        QTest::newRow("MP3") << int(AudioFixture::Mp3) << false;
+        QTest::newRow("FLAC") << int(AudioFixture::Flac) << false;
+        QTest::newRow("M4A") << int(AudioFixture::M4a) << false;
+        QTest::newRow("MKA") << int(AudioFixture::Mp3) << true;
     }
 
     // The media framework makes an image of every picture in the tags; a
@@ -162,15 +164,21 @@ private slots:
     void hugeCoverIsLeftOut()
     {
         QFETCH(int, format);
+        QFETCH(bool, matroska);
         const auto kind = AudioFixture::Format(format);
         const QString missing = cannotTryPlayer(true);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        const QString suffix = QLatin1Char('.') + AudioFixture::suffix(kind);
+        const QString suffix = QLatin1Char('.') + (matroska ? QStringLiteral("mka") : AudioFixture::suffix(kind));
         const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover") + suffix);
         const QString huge = QDir::home().filePath(QStringLiteral("huge cover") + suffix);
-        QVERIFY(AudioFixture(kind).seconds(1.0).attachedCover(AudioFixture::picture("JPEG", QSize(300, 300))).writeTo(ordinary));
-        QVERIFY(AudioFixture(kind).seconds(1.0).attachedCover(LargePng::bytes(QSize(12000, 12000))).writeTo(huge));
+        const auto write = [&](const QString &path, const QByteArray &cover, const QByteArray &mimeType) {
+            if (matroska)
+                return AudioFixture::writeMatroska(path, {{cover, mimeType}});
+            return AudioFixture(kind).seconds(1.0).attachedCover(cover).writeTo(path);
+        };
+        QVERIFY(write(ordinary, AudioFixture::picture("JPEG", QSize(300, 300)), "image/jpeg"));
+        QVERIFY(write(huge, LargePng::bytes(QSize(12000, 12000)), "image/png"));
 
         QtPlayerBackend backend;
         qint64 ordinaryDuration = 0;
