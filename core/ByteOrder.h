@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtEndian>
 
 // An unsigned number of `length` bytes (1 to 4) at `at` in `bytes`, its
 // most significant byte first (bigEndianAt) or last (littleEndianAt). The
@@ -19,4 +20,12 @@ inline quint32 littleEndianAt(const QByteArray &bytes, qint64 at, int length)
     for (int i = length - 1; i >= 0; --i)
         value = (value << 8) | quint32(quint8(bytes.at(int(at + i))));
     return value;
+}
+
+// The four bytes of `value`, least significant first.
+inline QByteArray littleEndianBytes(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
 }

@@ -19,13 +19,6 @@ const int kMostBlocks = 4096;
 const int kBlockHeaderSize = 4;
 const int kLastBlock = 0x80;
 
-QByteArray littleEndianBytes(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
 QByteArray blockHeader(int type, qint64 size, bool last)
 {
     QByteArray header(kBlockHeaderSize, '\0');

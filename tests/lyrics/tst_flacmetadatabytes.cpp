@@ -6,6 +6,7 @@
 // block and field byte for byte, read back by ffprobe and byte by byte; or it
 // is refused and leaves the file byte-identical. Each write runs in a child
 // process, so that a crash fails its row instead of the whole test.
+#include "core/ByteOrder.h"
 #include "core/FileHelpers.h"
 #include "lyrics/AudioTagSplices.h"
 #include "lyrics/AudioTagWriter.h"
@@ -33,12 +34,6 @@ const int kComment = 4;
 const int kCueSheet = 5;
 const int kPicture = 6;
 
-QByteArray littleEndian32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
 
 QByteArray bigEndian32(quint32 value)
 {
@@ -55,9 +50,9 @@ quint32 fromLittleEndian32(const QByteArray &bytes, int at)
 // A Vorbis comment block's body.
 QByteArray comment(const QByteArray &vendor, const QByteArrayList &fields)
 {
-    QByteArray body = littleEndian32(quint32(vendor.size())) + vendor + littleEndian32(quint32(fields.size()));
+    QByteArray body = littleEndianBytes(quint32(vendor.size())) + vendor + littleEndianBytes(quint32(fields.size()));
     for (const QByteArray &field : fields)
-        body += littleEndian32(quint32(field.size())) + field;
+        body += littleEndianBytes(quint32(field.size())) + field;
     return body;
 }
 
@@ -407,9 +402,9 @@ private slots:
         cut.chop(3);
         QTest::newRow("a comment field reaching past its block") << file({{kComment, cut}});
         QTest::newRow("a comment block counting more fields than it holds")
-            << file({{kComment, comment("v", {"TITLE=Old"}).replace(5, 4, littleEndian32(1000))}});
+            << file({{kComment, comment("v", {"TITLE=Old"}).replace(5, 4, littleEndianBytes(1000))}});
         QTest::newRow("a vendor string reaching past its block")
-            << file({{kComment, littleEndian32(0xfffffff0) + "v" + littleEndian32(0)}});
+            << file({{kComment, littleEndianBytes(0xfffffff0) + "v" + littleEndianBytes(0)}});
         QTest::newRow("an empty application block") << file({{kApplication, QByteArray()}});
         QByteArray past = flacFile(m_streamInfo, {{kComment, comment("v", {"TITLE=Old"})}}, QByteArray());
         past[4 + 4 + 34 + 1] = '\x7f';
