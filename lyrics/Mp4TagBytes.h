@@ -8,7 +8,7 @@ namespace TagLib {
 class IOStream;
 }
 
-// The iTunes items of an MP4 (M4A) file (the atom moov/udta/meta/ilst),
+// The metadata items of an MP4 (M4A) file (the atom moov/udta/meta/ilst),
 // item by item as the file stores them, and the atoms that a new size of
 // that list touches: the list's parents, whose sizes hold it, and the chunk
 // offsets of the tracks and movie fragments, which point behind it. Nothing

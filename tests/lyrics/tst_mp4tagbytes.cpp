@@ -1,4 +1,4 @@
-// The iTunes items of an M4A file read byte by byte, and a tag write that
+// The metadata items of an M4A file read byte by byte, and a tag write that
 // keeps every item it does not set as the file stores it: items TagLib
 // cannot save (a freeform name holding ':', a text that is not UTF-8, a
 // second item of one name) among them, with the movie before or behind the
