@@ -76,7 +76,9 @@ bool isWithinLimit(const QSize &size)
 // The `length` bytes at `at` past `start`, fewer where the device ends.
 QByteArray bytesAt(QIODevice *device, qint64 start, qint64 at, qint64 length)
 {
-    if (!device->seek(start + at))
+    // Past the end there is nothing to read (and a buffer would log the
+    // seek a picture's stated sizes asked for).
+    if (start + at >= device->size() || !device->seek(start + at))
         return QByteArray();
     return device->read(length);
 }
