@@ -5,7 +5,7 @@
 // largest; in a Matroska file, an attached file), read from the page cache. Prints the median and the slowest of
 // 200 runs each.
 #include "bench/BenchLoad.h"
-#include "lyrics/SongPictures.h"
+#include "tags/SongPictures.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 

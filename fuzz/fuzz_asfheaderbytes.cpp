@@ -1,7 +1,7 @@
 // Any bytes as an ASF file: reading its header never reads outside what is
 // there, a header read renders back as the same bytes, and a content
 // description read and made again reads back alike.
-#include "lyrics/AsfHeaderBytes.h"
+#include "tags/AsfHeaderBytes.h"
 
 #include <QString>
 

@@ -1,3 +1,3 @@
 songvane_fuzzer(fuzz_audiocontainer
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_audiocontainer.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/AudioContainer.cpp)
+  ${CMAKE_SOURCE_DIR}/tags/AudioContainer.cpp)

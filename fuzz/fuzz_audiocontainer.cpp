@@ -1,7 +1,7 @@
 // Any bytes as an audio file: telling its container never reads outside
 // what is there, and the answer does not depend on where the file was read
 // last.
-#include "lyrics/AudioContainer.h"
+#include "tags/AudioContainer.h"
 
 #include <QBuffer>
 

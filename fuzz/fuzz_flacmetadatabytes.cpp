@@ -2,7 +2,7 @@
 // reads outside what is there, and a head read is read alike from the file
 // and from memory, and rendered again (padding at the end) holds the same
 // blocks and comment fields, which TagLib reads alike.
-#include "lyrics/FlacMetadataBytes.h"
+#include "tags/FlacMetadataBytes.h"
 
 #include <QBuffer>
 #include <QString>

@@ -2,8 +2,8 @@
 // ID3v1 tag behind it when the bytes end with one): a tag write never reads
 // outside what is there, and a write that succeeds leaves tags that read
 // again, with the audio behind them as it was.
-#include "lyrics/AudioTagWriter.h"
-#include "lyrics/Id3v2TagBytes.h"
+#include "tags/AudioTagWriter.h"
+#include "tags/Id3v2TagBytes.h"
 
 #include <QBuffer>
 #include <QFile>

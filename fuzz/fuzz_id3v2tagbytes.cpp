@@ -1,6 +1,6 @@
 // Any bytes as the head of an MP3 file: reading its ID3v2 tags never reads
 // outside what is there, and a tag read and rendered again reads back alike.
-#include "lyrics/Id3v2TagBytes.h"
+#include "tags/Id3v2TagBytes.h"
 
 #include <QBuffer>
 #include <QString>

@@ -2,7 +2,7 @@
 // is there, and a list put back in its place (with a 32-bit size, so larger
 // or smaller than the stored one) reads back as the same items, the file
 // still read whole.
-#include "lyrics/Mp4TagBytes.h"
+#include "tags/Mp4TagBytes.h"
 
 #include <QString>
 

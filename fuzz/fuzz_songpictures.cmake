@@ -1,9 +1,9 @@
 songvane_fuzzer(fuzz_songpictures
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_songpictures.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/SongPictures.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/AudioContainer.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagBytes.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/Id3v2TagReading.cpp
+  ${CMAKE_SOURCE_DIR}/tags/SongPictures.cpp
+  ${CMAKE_SOURCE_DIR}/tags/AudioContainer.cpp
+  ${CMAKE_SOURCE_DIR}/tags/Id3v2TagBytes.cpp
+  ${CMAKE_SOURCE_DIR}/tags/Id3v2TagReading.cpp
   ${CMAKE_SOURCE_DIR}/core/OutsidePicture.cpp
   ${CMAKE_SOURCE_DIR}/core/SplicedFile.cpp
   ${CMAKE_SOURCE_DIR}/core/SplicedFile.h)

@@ -4,7 +4,7 @@
 // file with the splices made, whatever pieces it is read in. A Matroska
 // file keeps its length (its attachments become void elements).
 #include "core/SplicedFile.h"
-#include "lyrics/SongPictures.h"
+#include "tags/SongPictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

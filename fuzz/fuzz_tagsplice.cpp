@@ -3,8 +3,8 @@
 // copied): telling the layout never reads outside what is there, and a
 // splice that is given reads back as the same file TagLib writes when it
 // edits a whole copy.
-#include "lyrics/AudioTagSplices.h"
-#include "lyrics/AudioTagWriter.h"
+#include "tags/AudioTagSplices.h"
+#include "tags/AudioTagWriter.h"
 
 #include <QDir>
 #include <QFile>

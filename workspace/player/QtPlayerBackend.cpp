@@ -1,7 +1,7 @@
 #include "workspace/player/QtPlayerBackend.h"
 
 #include "core/SplicedFile.h"
-#include "lyrics/SongPictures.h"
+#include "tags/SongPictures.h"
 
 #include <QDebug>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 // Lyrics stored inside MP3 and FLAC files with TagLib, read back from real
 // files that ffmpeg made.
 #include "core/Config.h"
-#include "lyrics/LyricsFrames.h"
+#include "tags/LyricsFrames.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"

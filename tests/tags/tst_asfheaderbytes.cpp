@@ -3,10 +3,10 @@
 // the write does not set (TagLib's own save writes all five, empty ones as a
 // terminating zero, which readers take for an empty value). Files made by
 // ffmpeg, read back by their bytes and by ffprobe.
-#include "lyrics/AsfHeaderBytes.h"
-#include "lyrics/AudioTagWriter.h"
+#include "tags/AsfHeaderBytes.h"
+#include "tags/AudioTagWriter.h"
 #include "tests/core/TestFiles.h"
-#include "tests/lyrics/ProbedTags.h"
+#include "tests/tags/ProbedTags.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>

@@ -8,9 +8,9 @@
 // process, so that a crash fails its row instead of the whole test.
 #include "core/ByteOrder.h"
 #include "core/FileHelpers.h"
-#include "lyrics/AudioTagSplices.h"
-#include "lyrics/AudioTagWriter.h"
-#include "lyrics/FlacMetadataBytes.h"
+#include "tags/AudioTagSplices.h"
+#include "tags/AudioTagWriter.h"
+#include "tags/FlacMetadataBytes.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"

@@ -4,11 +4,11 @@
 // second item of one name) among them, with the movie before or behind the
 // audio. Files made by ffmpeg, items added byte by byte, read back by
 // ffprobe and by their bytes.
-#include "lyrics/AudioTagWriter.h"
-#include "lyrics/CheckedFileStream.h"
-#include "lyrics/Mp4TagBytes.h"
+#include "tags/AudioTagWriter.h"
+#include "tags/CheckedFileStream.h"
+#include "tags/Mp4TagBytes.h"
 #include "tests/core/TestFiles.h"
-#include "tests/lyrics/ProbedTags.h"
+#include "tests/tags/ProbedTags.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>

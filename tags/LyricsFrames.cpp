@@ -1,7 +1,7 @@
-#include "lyrics/LyricsFrames.h"
+#include "tags/LyricsFrames.h"
 
 #include "core/Config.h"
-#include "lyrics/CheckedFileStream.h"
+#include "tags/CheckedFileStream.h"
 #include "platform/FileSystemPath.h"
 
 #include <QDebug>

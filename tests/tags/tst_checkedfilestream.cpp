@@ -2,7 +2,7 @@
 // model of them makes (moves longer than its chunk included), a stream that
 // starts further in leaves the bytes in front alone, and a write the disk
 // refuses is told, refuses every later change and fails the close.
-#include "lyrics/CheckedFileStream.h"
+#include "tags/CheckedFileStream.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 

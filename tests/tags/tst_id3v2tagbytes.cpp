@@ -4,9 +4,9 @@
 // set, byte for byte, or is refused and leaves the file byte-identical; it
 // never reads outside the tag. Each write runs in a child process, so that a
 // crash fails its row instead of the whole test.
-#include "lyrics/AudioTagWriter.h"
-#include "lyrics/Id3v2TagBytes.h"
-#include "tests/lyrics/Id3v2TestBytes.h"
+#include "tags/AudioTagWriter.h"
+#include "tags/Id3v2TagBytes.h"
+#include "tests/tags/Id3v2TestBytes.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"

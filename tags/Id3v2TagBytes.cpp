@@ -1,6 +1,6 @@
-#include "lyrics/Id3v2TagBytes.h"
+#include "tags/Id3v2TagBytes.h"
 
-#include "lyrics/Id3v2TagReading.h"
+#include "tags/Id3v2TagReading.h"
 
 #include <QIODevice>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "lyrics/FlacTagLibReading.h"
+#include "tags/FlacTagLibReading.h"
 
 #include <flacfile.h>
 #include <flacpicture.h>

@@ -1,7 +1,7 @@
-#include "lyrics/FlacMetadataBytes.h"
+#include "tags/FlacMetadataBytes.h"
 
 #include "core/ByteOrder.h"
-#include "lyrics/FlacTagLibReading.h"
+#include "tags/FlacTagLibReading.h"
 
 #include <QIODevice>
 #include <QMap>

@@ -1,9 +1,9 @@
-#include "lyrics/AudioTagSplices.h"
+#include "tags/AudioTagSplices.h"
 
 #include "core/ByteOrder.h"
 #include "core/WorkingFile.h"
-#include "lyrics/AudioContainer.h"
-#include "lyrics/AudioTagWriter.h"
+#include "tags/AudioContainer.h"
+#include "tags/AudioTagWriter.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,7 +3,7 @@
 // not taken) is told, and the splices given for it make the same song with
 // no picture left, its audio packets and its other tags unchanged.
 #include "core/SplicedFile.h"
-#include "lyrics/SongPictures.h"
+#include "tags/SongPictures.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/LargePng.h"
 #include "tests/support/TestEnvironment.h"

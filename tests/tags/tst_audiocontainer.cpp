@@ -1,5 +1,5 @@
 // Telling a file's container by its bytes: what the writer is chosen by.
-#include "lyrics/AudioContainer.h"
+#include "tags/AudioContainer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
-#include "lyrics/SongPictures.h"
+#include "tags/SongPictures.h"
 
 #include "core/ByteOrder.h"
 #include "core/OutsidePicture.h"
-#include "lyrics/AudioContainer.h"
-#include "lyrics/Id3v2TagBytes.h"
-#include "lyrics/Id3v2TagReading.h"
+#include "tags/AudioContainer.h"
+#include "tags/Id3v2TagBytes.h"
+#include "tags/Id3v2TagReading.h"
 
 #include <QBuffer>
 #include <QFile>

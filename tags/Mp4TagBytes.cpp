@@ -1,4 +1,4 @@
-#include "lyrics/Mp4TagBytes.h"
+#include "tags/Mp4TagBytes.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "lyrics/CheckedFileStream.h"
+#include "tags/CheckedFileStream.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "lyrics/Id3v2TagReading.h"
+#include "tags/Id3v2TagReading.h"
 
 #include <id3v2extendedheader.h>
 #include <id3v2frame.h>

@@ -1,4 +1,4 @@
-#include "lyrics/AsfHeaderBytes.h"
+#include "tags/AsfHeaderBytes.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "lyrics/AudioContainer.h"
+#include "tags/AudioContainer.h"
 
 #include <QByteArray>
 #include <QIODevice>
