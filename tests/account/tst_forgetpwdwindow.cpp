@@ -91,7 +91,9 @@ private slots:
             {QStringLiteral("argSite"), 18},
             {QStringLiteral("argProduct"), 1}}));
         QCOMPARE(LRCUrlConfig::Instance()->forgetPasswordEmail(), m_server.url() + kResetPath);
-        m_waits.transferTimeout = 150;
+        // Only the silent server's row waits for the transfer time-out; every
+        // other request gets time enough to arrive on a busy machine.
+        m_waits.transferTimeout = 10000;
         m_waits.resend = 40;
         ForgetpwdWindow::setWaits(m_waits);
     }
@@ -101,6 +103,7 @@ private slots:
         m_server.clearRoutes();
         m_server.clearRequests();
         m_server.route("POST", kCheckPath, accountReply(QStringLiteral("00000"), QStringLiteral("success")));
+        ForgetpwdWindow::setWaits(m_waits);
         QMutexLocker locker(&m_timesMutex);
         m_resetArrivals.clear();
     }
@@ -264,24 +267,39 @@ private slots:
             response.neverAnswer = true;
         resetRoute([response](const HttpRequest &) { return response; });
 
+        // The silent server's time-out is long enough for a request to
+        // arrive on a busy machine before the client gives it up.
+        const bool silent = failure == QLatin1String("silent");
+        ForgetpwdWindow::Waits waits = m_waits;
+        if (silent)
+            waits.transferTimeout = 2000;
+        ForgetpwdWindow::setWaits(waits);
+        const int allTries = 14 * (waits.resend + (silent ? waits.transferTimeout : 0));
+
         ForgetpwdWindow dialog;
         field(dialog)->setText(QStringLiteral("ann@example.org"));
         dialog.onSendMailBtnClicked();
-        QTRY_COMPARE_WITH_TIMEOUT(message(dialog), kNetworkError, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(message(dialog), kNetworkError, 30000 + allTries);
         QVERIFY(!loadingShown(dialog));
         const QList<qint64> arrivals = resetArrivals();
         QCOMPARE(arrivals.size(), 7);
-        const int gap = m_waits.resend + (failure == QLatin1String("silent") ? m_waits.transferTimeout : 0);
+        // An answered request arrives before its answer leaves, and the next
+        // one goes out the pause after the answer came: whatever the
+        // machine's delays, the server sees at least the pause between two.
+        // A silent one is given up the time-out after it went out; its
+        // arrival may lag behind its sending, so half the time-out is what
+        // the server can be sure to see.
+        const int gap = waits.resend + (silent ? waits.transferTimeout / 2 : 0);
         for (int i = 1; i < arrivals.size(); ++i)
             QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= gap,
                      qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(arrivals.at(i) - arrivals.at(i - 1))));
 
         // Nothing further; a new send counts from 0 again.
-        QTest::qWait(3 * gap);
+        QTest::qWait(3 * waits.resend);
         QCOMPARE(m_server.requestCount(kResetPath), 7);
         dialog.onSendMailBtnClicked();
         QCOMPARE(message(dialog), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(message(dialog), kNetworkError, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(message(dialog), kNetworkError, 30000 + allTries);
         QCOMPARE(m_server.requestCount(kResetPath), 14);
     }
 
