@@ -384,7 +384,9 @@ private slots:
             // left first.
             const int view = removal == QLatin1String("all") ? 0 : removal == QLatin1String("music") ? 1 : 3;
             page.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->clear();
-            for (const LibraryItemPtr &record : viewRecords(page).at(view))
+            // Held in a local: a range-for keeps only its outermost temporary alive.
+            const QList<LibraryItemPtr> records = viewRecords(page).at(view);
+            for (const LibraryItemPtr &record : records)
                 gone << record->fileId;
             if (view == 0)
                 page.allPage()->onEmptyallClicked();
