@@ -34,7 +34,9 @@
 // one delete from the All tab's search rows with a search shown, at 100 and
 // at 100,000 records, and Delete All of the All tab at each of SIZES
 // records (2,000, 30,000 and 100,000 when none are given): the time per
-// record, the tabs' share of it and the GUI thread's longest stall.
+// record, the tabs' share of it, the click's own step (from the answer
+// to the question until the click hands the event loop back) and the GUI
+// thread's longest stall.
 #include "bench/BenchLoad.h"
 #include "bench/BenchLibrary.h"
 #include "bench/BenchXKeys.h"
@@ -757,15 +759,24 @@ void printDeletes(const std::vector<int> &sizes)
         DownloadedWd *all = shown.tabs->allPage();
         Heartbeat heartbeat;
         const QElapsedTimer &clock = heartbeat.clock;
-        TestSupport::ModalAnswerer answer([](QWidget *box) {
-            if (auto *button = box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn")))
+        // The click's own step: from the answer to the question until the
+        // click hands the event loop back.
+        qint64 answered = 0;
+        qint64 clickEnded = 0;
+        TestSupport::ModalAnswerer answer([&answered, &clock](QWidget *box) {
+            if (auto *button = box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn"))) {
+                answered = clock.nsecsElapsed();
                 button->click();
+            }
         });
         // Timed from the click on Delete All; the question is answered
         // within 5 ms.
         const double cpuBefore = processCpuMs();
         heartbeat.start();
-        QTimer::singleShot(0, all, &DownloadedWd::onEmptyallClicked);
+        QTimer::singleShot(0, all, [all, &clickEnded, &clock] {
+            all->onEmptyallClicked();
+            clickEnded = clock.nsecsElapsed();
+        });
         QElapsedTimer polled;
         polled.start();
         int present = count;
@@ -784,10 +795,10 @@ void printDeletes(const std::vector<int> &sizes)
         QTest::qWait(50);
         heartbeat.beat.stop();
         std::printf("  Delete All of the All tab, %6d records: CPU %.0f ms, %.1f us a record (the tabs' answer to the "
-                    "removal %.1f us a record); %.0f ms until gone from the tabs and the database; the GUI thread's "
-                    "longest stall %.0f ms; %d rows left in the database, %d in the tab\n",
-                    count, cpuMs, cpuMs * 1000.0 / count, shown.viewsNs / 1e3 / count, totalMs, heartbeat.longest / 1e6,
-                    present, all->getDownloadedItems().size());
+                    "removal %.1f us a record); %.0f ms until gone from the tabs and the database; the click's own "
+                    "step %.1f ms; the GUI thread's longest stall %.0f ms; %d rows left in the database, %d in the tab\n",
+                    count, cpuMs, cpuMs * 1000.0 / count, shown.viewsNs / 1e3 / count, totalMs,
+                    (clickEnded - answered) / 1e6, heartbeat.longest / 1e6, present, all->getDownloadedItems().size());
         std::fflush(stdout);
         shown.drop(fixture);
     }

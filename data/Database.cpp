@@ -134,6 +134,10 @@ const char *const kIndexInsertTimes = "CREATE INDEX IF NOT EXISTS library_insert
 const char *const kIndexQueuedRecords = "CREATE INDEX IF NOT EXISTS playlist_file ON playlist(fileId);";
 const char *const kIndexSubtitleRecords =
     "CREATE INDEX IF NOT EXISTS downloaded_subtitles_file ON downloaded_subtitles(fileId);";
+// A removal looks up, before it deletes a file, which other rows name it:
+// without an index each group of a Delete All would read the whole table.
+// Made like the ones above.
+const char *const kIndexRelativePaths = "CREATE INDEX IF NOT EXISTS library_relativepath ON library(relativepath);";
 const char *const kRepairInsertTimes = "UPDATE library SET insert_time=fileId WHERE insert_time=0;";
 
 const char *const kInsertQueuedRow =
@@ -485,6 +489,7 @@ void Database::init(QString path)
     exec(QLatin1String(kIndexInsertTimes));
     exec(QLatin1String(kIndexQueuedRecords));
     exec(QLatin1String(kIndexSubtitleRecords));
+    exec(QLatin1String(kIndexRelativePaths));
 
     seedRowIds();
     m_thread.setCallback(this);

@@ -402,6 +402,7 @@ private:
     // text is bound, never spliced into the statement. Any thread may call
     // these; each runs on the calling thread's connection.
 public:
+    // A removed row keeps its state: only FILE_STATE_REMOVED changes it.
     void libraryChangeFileState(int id, FILE_STATE state);
     void libraryRemoveFile(int id);
     // Every row still marked FILE_DOWNLOADING becomes removed.
@@ -445,6 +446,9 @@ public:
     // files need: id, kind, save folder id, relative path and file path;
     // `tableOrder` gets each one's place in the table (its fileId column).
     QVector<LibraryItemPtr> libraryFilesGet(const QVector<int> &ids, QVector<qint64> *tableOrder);
+    // The present rows (of any id) whose relative path is one of these, with
+    // what libraryFilesGet() gives of them: the rows that name those files.
+    QVector<LibraryItemPtr> libraryFilesNamed(const QStringList &relativePaths);
     LibraryItemPtr libraryGetBySourceUrl(QString const &url);
     // `url` is the plain link; rows hold it enciphered (older rows plain).
     LibraryItemPtr libraryGetByDownloadUrl(QString const &url);

@@ -168,7 +168,15 @@ QString Database::idList(const QVector<int> &ids)
 
 void Database::libraryChangeFileState(int id, FILE_STATE state)
 {
-    exec(QStringLiteral("UPDATE library SET state = ? where insert_time = ?"), {int(state), id});
+    // A removed row stays removed: its file is gone, and a late "seen" mark
+    // (a player making it current while it leaves the queue) would bring it
+    // back without one.
+    if (state == FILE_STATE_REMOVED) {
+        libraryRemoveFile(id);
+        return;
+    }
+    exec(QStringLiteral("UPDATE library SET state = ? WHERE insert_time = ? AND state <> ?"),
+         {int(state), id, int(FILE_STATE_REMOVED)});
 }
 
 void Database::libraryRemoveFile(int id)
@@ -312,6 +320,38 @@ QVector<LibraryItemPtr> Database::libraryFilesGet(const QVector<int> &ids, QVect
         fillLibraryItem(*item, row, columns);
         items.append(item);
         tableOrder->append(row.value(order).toLongLong());
+    }
+    return items;
+}
+
+QVector<LibraryItemPtr> Database::libraryFilesNamed(const QStringList &relativePaths)
+{
+    QVector<LibraryItemPtr> items;
+    // Bound a share at a time, within the statement's limit of values.
+    constexpr int kNamesAtOnce = 500;
+    QMutexLocker locker(&m_libraryReadMutex);
+    for (int from = 0; from < relativePaths.size(); from += kNamesAtOnce) {
+        const QStringList names = relativePaths.mid(from, kNamesAtOnce);
+        QStringList marks;
+        QVariantList values;
+        for (const QString &name : names) {
+            marks << QStringLiteral("?");
+            values << name;
+        }
+        const QString sql =
+            QStringLiteral("SELECT insert_time, medialocation, locationId, relativepath, lt.path AS location, state "
+                           "FROM library lib INNER JOIN location lt ON lib.locationId = lt.id "
+                           "WHERE (lib.state = 1 OR lib.state = 3) AND relativepath IN (%1)")
+                .arg(marks.join(QLatin1Char(',')));
+        const QVector<QSqlRecord> rows = selectRows(getConnection(), sql, values);
+        if (rows.isEmpty())
+            continue;
+        const LibraryColumns columns(rows.first());
+        for (const QSqlRecord &row : rows) {
+            LibraryItemPtr item = LibraryItemPtr::create();
+            fillLibraryItem(*item, row, columns);
+            items.append(item);
+        }
     }
     return items;
 }

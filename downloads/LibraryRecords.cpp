@@ -29,15 +29,38 @@ std::vector<LibraryItemPtr> &recordsToFree()
     return records;
 }
 
+// Whole record lists a tab let go of at once, freed from their end.
+std::vector<QList<LibraryItemPtr>> &listsToFree()
+{
+    static std::vector<QList<LibraryItemPtr>> lists;
+    return lists;
+}
+
+bool nothingToFree()
+{
+    return recordsToFree().empty() && listsToFree().empty();
+}
+
 void freeSomeRecords()
 {
     std::vector<LibraryItemPtr> &records = recordsToFree();
-    const size_t count = std::min(records.size(), size_t(kRecordsFreedAtOnce));
-    records.erase(records.end() - std::ptrdiff_t(count), records.end());
-    if (!records.empty())
+    std::vector<QList<LibraryItemPtr>> &lists = listsToFree();
+    if (!records.empty()) {
+        const size_t count = std::min(records.size(), size_t(kRecordsFreedAtOnce));
+        records.erase(records.end() - std::ptrdiff_t(count), records.end());
+        if (records.empty())
+            records.shrink_to_fit();
+    } else if (!lists.empty()) {
+        QList<LibraryItemPtr> &list = lists.back();
+        // A list someone else still holds a copy of costs nothing to let go;
+        // erasing from it would copy it first.
+        if (!list.isDetached() || list.size() <= kRecordsFreedAtOnce)
+            lists.pop_back();
+        else
+            list.erase(list.end() - kRecordsFreedAtOnce, list.end());
+    }
+    if (!nothingToFree())
         QTimer::singleShot(0, QCoreApplication::instance(), freeSomeRecords);
-    else
-        records.shrink_to_fit();
 }
 
 // Holds `records` until the event loop frees them in shares; without an
@@ -47,8 +70,19 @@ void freeInShares(std::vector<LibraryItemPtr> records)
     if (records.empty() || !QCoreApplication::instance())
         return;
     std::vector<LibraryItemPtr> &waiting = recordsToFree();
-    const bool idle = waiting.empty();
+    const bool idle = nothingToFree();
     waiting.insert(waiting.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    if (idle)
+        QTimer::singleShot(0, QCoreApplication::instance(), freeSomeRecords);
+}
+
+// The same for a whole list, which is not walked here.
+void freeInShares(QList<LibraryItemPtr> records)
+{
+    if (records.isEmpty() || !QCoreApplication::instance())
+        return;
+    const bool idle = nothingToFree();
+    listsToFree().push_back(std::move(records));
     if (idle)
         QTimer::singleShot(0, QCoreApplication::instance(), freeSomeRecords);
 }
@@ -255,6 +289,20 @@ int LibraryRecords::removeMany(const QVector<int> &sortedIds)
     return first;
 }
 
+void LibraryRecords::letAllGo()
+{
+    SearchMatches matches = takeMatches();
+    QList<LibraryItemPtr> leaving;
+    {
+        QMutexLocker locker(m_recordsLock);
+        std::swap(leaving, m_records);
+        m_titles.clear();
+        m_numbered = 0;
+    }
+    m_matchedText.clear();
+    freeInShares(std::move(leaving));
+}
+
 bool LibraryRecords::deleteAll(QWidget *view, const QString &question, QListWidget *list)
 {
     if (isEmpty() || !DeleteMessageBox::show(question, view))
@@ -262,6 +310,9 @@ bool LibraryRecords::deleteAll(QWidget *view, const QString &question, QListWidg
     // The ids as the list holds them once the question is answered.
     const QVector<int> ids = fileIds();
     DownloadedRows::clearRows(list);
+    // This tab is empty at once, whatever the library's size; the model's
+    // removal signals, a group at a time, find nothing more of it here.
+    letAllGo();
     DataManage::Instance()->removeLibraryItems(ids, false);
     return true;
 }

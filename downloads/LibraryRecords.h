@@ -73,11 +73,16 @@ public:
     // record that went, -1 when none did.
     int removeMany(const QVector<int> &sortedIds);
 
+    // Takes every record out, with their titles and matches, at no cost in
+    // the number of records: they are freed from the event loop.
+    void letAllGo();
+
     // Delete All of a tab: nothing for an empty tab (no question asked);
     // once the user confirms `question` (over `view`), the rows of `list`
-    // go and the model removes every record listed then, files included.
-    // The model's removal signal takes the records out of the tabs before
-    // the call returns. False when nothing was removed.
+    // go, the tab lets all its records go and the model removes every
+    // record listed then, files included. The other tabs let those records
+    // go as the model's removal signals reach them, a group at a time in
+    // step with the database. False when nothing was removed.
     bool deleteAll(QWidget *view, const QString &question, QListWidget *list);
 
     // Each row of `list` shows its record's place again (rows of ids that

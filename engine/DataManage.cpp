@@ -140,10 +140,8 @@ DataManage::~DataManage()
     m_libraryDataThread.quit();
     m_libraryDataThread.wait();
     qDebug() << "delete DataManage";
-    // The groups of a removal not reached keep their rows and files; every
-    // group done went whole.
-    if (!m_itemRemovals.isEmpty())
-        qDebug() << "[DataManage remove] ended with" << libraryItemsWaiting() << "ids not removed";
+    // The user confirmed the removal: the groups not reached go now.
+    finishLibraryItemRemovals();
 
     // The batch worker (declared last, so destroyed first) stops at its
     // next check; one waiting for a delete-all is woken for it.

@@ -286,17 +286,18 @@ public:
     // The item of a row id (the task, else the present row). An id with
     // neither is still taken out of the play queue.
     void removeLibrary(int fileId);
-    // Finished items. One by one: each through removeLibrary(item). At once:
-    // sRemoveLibraryItems is emitted first, while the rows are still there;
-    // then, a group of ids at a time, the files of the present rows and the
-    // subtitle and lyric files are deleted, the rows marked removed (with
-    // their subtitle records, in one transaction) and the ids taken out of
-    // the play queue. The first group goes before the call returns; the
-    // others follow from the event loop, each step handing it back after
-    // a few milliseconds. At the end only the folder of the first present
-    // row (in table order) is cleaned up. Ids given while earlier ones wait
-    // join the end. A group is done whole or not at all: the rows of groups
-    // not reached when the model ends (at quit) stay, files and all.
+    // Finished items. One by one: each through removeLibrary(item). At once,
+    // a group of ids at a time: sRemoveLibraryItems(group) is emitted while
+    // the rows are still there, the files of the present rows (but a file
+    // that a row outside the group names) and the subtitle and lyric files
+    // are deleted, the rows marked removed (with their subtitle records, in
+    // one transaction) and the ids taken out of the play queue. The first
+    // group goes before the call returns; the others follow from the event
+    // loop, each step handing it back after a few milliseconds, so between
+    // two steps the views, the files, the database and the queue agree. At
+    // the end only the folder of the first present row (in table order) is
+    // cleaned up. Ids given while earlier ones wait join the end. Groups
+    // not reached when the model ends (at quit) are done then, unannounced.
     void removeLibraryItems(const QVector<int> &fileIds, bool oneByOne);
     // How many ids given to removeLibraryItems() at once still wait.
     int libraryItemsWaiting() const;
@@ -478,6 +479,13 @@ private:
     };
     // One step of removeLibraryItems(): groups until the step's time is up.
     void removeWaitingLibraryItems();
+    struct RemovalPlaces;
+    // The next group of the first waiting removal, whole: announced to the
+    // views and the play queue (`announce`), or in the database alone.
+    void removeNextItemsGroup(RemovalPlaces &places, bool announce);
+    // Every group still waiting, at once and unannounced: at the end of the
+    // model (the application quits).
+    void finishLibraryItemRemovals();
     QList<ItemsRemoval> m_itemRemovals;
     QTimer m_itemRemovalTimer;
     bool m_removingItems = false;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -147,11 +148,12 @@ void DataManage::removeLibraryItems(const QVector<int> &fileIds, bool oneByOne)
         Database::Instance()->libraryRemoveFiles(fileIds);
         return;
     }
-    // The views let the records go at once; what lies on disk and in the
-    // database follows in groups.
-    emit sRemoveLibraryItems(fileIds);
-    if (fileIds.isEmpty())
+    if (fileIds.isEmpty()) {
+        emit sRemoveLibraryItems(fileIds);
         return;
+    }
+    // The views, the files, the database and the play queue let the records
+    // go a group at a time, each group whole within one step.
     ItemsRemoval removal;
     removal.ids = fileIds;
     m_itemRemovals.append(removal);
@@ -172,6 +174,12 @@ void DataManage::setItemRemovalSteps(int groupSize, int stepMs)
     m_itemRemovalStepMs = qMax(0, stepMs);
 }
 
+// The places removeFile() looks up, kept over the groups of one step.
+struct DataManage::RemovalPlaces
+{
+    FilePlaces files;
+};
+
 void DataManage::removeWaitingLibraryItems()
 {
     // A receiver of the play queue's signals that waits in an event loop of
@@ -179,44 +187,85 @@ void DataManage::removeWaitingLibraryItems()
     if (m_removingItems)
         return;
     m_removingItems = true;
-    Database *database = Database::Instance();
-    FilePlaces places;
+    RemovalPlaces places;
     QElapsedTimer clock;
     clock.start();
     do {
-        const QVector<int> group = m_itemRemovals.first().ids.mid(m_itemRemovals.first().done, m_itemRemovalGroup);
-        // The present rows, in table order; a row removed before may name a
-        // file that a later download has taken since.
-        QVector<qint64> order;
-        const QVector<LibraryItemPtr> rows = database->libraryFilesGet(group, &order);
-        for (const LibraryItemPtr &row : rows)
-            removeFile(row->filePath, row->locationId, places);
-        {
-            ScopedTransaction transaction(database->getConnection());
-            SubtitleDownloader::Instance()->removeSubtitlesOrLrcs(group);
-            database->libraryRemoveFiles(group);
-            transaction.commit();
-        }
-        ItemsRemoval &removal = m_itemRemovals.first();
-        removal.done += group.size();
-        if (!rows.isEmpty() && (removal.firstOrder < 0 || order.first() < removal.firstOrder)) {
-            removal.firstOrder = order.first();
-            removal.firstPath = rows.first()->filePath;
-            removal.firstSaveFolder = saveFolderOf(*rows.first());
-        }
-        const bool ended = removal.done >= removal.ids.size();
-        const QString firstPath = removal.firstPath;
-        const QString firstSaveFolder = removal.firstSaveFolder;
-        if (ended)
-            m_itemRemovals.removeFirst();
-        // Receivers may give more ids meanwhile: they join the end.
-        Playlist::Instance()->removeMusics(group);
-        if (ended && !firstPath.isEmpty())
-            removeEmptyListFolder(firstPath, firstSaveFolder);
+        removeNextItemsGroup(places, true);
     } while (!m_itemRemovals.isEmpty() && clock.elapsed() < m_itemRemovalStepMs);
     m_removingItems = false;
     if (!m_itemRemovals.isEmpty())
         m_itemRemovalTimer.start(0);
+}
+
+void DataManage::removeNextItemsGroup(RemovalPlaces &places, bool announce)
+{
+    Database *database = Database::Instance();
+    const QVector<int> group = m_itemRemovals.first().ids.mid(m_itemRemovals.first().done, m_itemRemovalGroup);
+    // The views let the group's records go while their rows are still
+    // there. Receivers may give more ids meanwhile: they join the end.
+    if (announce)
+        emit sRemoveLibraryItems(group);
+    // The present rows, in table order; a row removed before may name a
+    // file that a later download has taken since.
+    QVector<qint64> order;
+    const QVector<LibraryItemPtr> rows = database->libraryFilesGet(group, &order);
+    // A file that a row outside the group names stays: a download filed
+    // under the name a vanished file had freed, a row of a later group.
+    QStringList names;
+    names.reserve(rows.size());
+    for (const LibraryItemPtr &row : rows)
+        names << row->relativepath;
+    const QSet<int> grouped(group.begin(), group.end());
+    QSet<QString> named;
+    for (const LibraryItemPtr &other : database->libraryFilesNamed(names)) {
+        if (!grouped.contains(other->fileId))
+            named.insert(QDir::cleanPath(other->filePath));
+    }
+    for (const LibraryItemPtr &row : rows) {
+        if (!named.contains(QDir::cleanPath(row->filePath)))
+            removeFile(row->filePath, row->locationId, places.files);
+    }
+    {
+        ScopedTransaction transaction(database->getConnection());
+        SubtitleDownloader::Instance()->removeSubtitlesOrLrcs(group);
+        database->libraryRemoveFiles(group);
+        if (!announce)
+            database->playlistRemoveByFileIds(group);
+        transaction.commit();
+    }
+    ItemsRemoval &removal = m_itemRemovals.first();
+    removal.done += group.size();
+    if (!rows.isEmpty() && (removal.firstOrder < 0 || order.first() < removal.firstOrder)) {
+        removal.firstOrder = order.first();
+        removal.firstPath = rows.first()->filePath;
+        removal.firstSaveFolder = saveFolderOf(*rows.first());
+    }
+    const bool ended = removal.done >= removal.ids.size();
+    const QString firstPath = removal.firstPath;
+    const QString firstSaveFolder = removal.firstSaveFolder;
+    if (ended)
+        m_itemRemovals.removeFirst();
+    if (announce)
+        Playlist::Instance()->removeMusics(group);
+    if (ended && !firstPath.isEmpty())
+        removeEmptyListFolder(firstPath, firstSaveFolder);
+}
+
+void DataManage::finishLibraryItemRemovals()
+{
+    if (m_itemRemovals.isEmpty())
+        return;
+    m_itemRemovalTimer.stop();
+    QElapsedTimer clock;
+    clock.start();
+    const int waiting = libraryItemsWaiting();
+    // What the user confirmed is done before the application ends, without
+    // telling views that are going away.
+    RemovalPlaces places;
+    while (!m_itemRemovals.isEmpty())
+        removeNextItemsGroup(places, false);
+    qDebug() << "[DataManage remove] finished" << waiting << "ids at the end in" << clock.elapsed() << "ms";
 }
 
 bool DataManage::removeInvalidFile(const LibraryItemPtr &item)

@@ -100,9 +100,10 @@ void Playlist::removeMusic(int fileId)
 
 void Playlist::removeMusics(const QVector<int> &fileIds)
 {
+    if (fileIds.isEmpty())
+        return;
     m_db->playlistRemoveByFileIds(fileIds);
-    for (int fileId : fileIds)
-        emit sRemoveMusic(fileId);
+    emit sRemoveMusics(fileIds);
 }
 
 void Playlist::clearAllMusics(int categoryId)

@@ -72,8 +72,9 @@ public:
 
     // Takes the library row out of every category.
     void removeMusic(int fileId);
-    // The same for several rows: one statement, then sRemoveMusic for each
-    // id in the order given.
+    // The same for several rows: one statement, then one sRemoveMusics with
+    // the ids in the order given. A player lets them all go at once: none of
+    // them becomes its current song on the way.
     void removeMusics(const QVector<int> &fileIds);
     // Empties the category and hides the player.
     void clearAllMusics(int categoryId);
@@ -84,6 +85,7 @@ signals:
     void sMediaStateChanged(int fileId, Playlist::PlaylistState state);
     void sAddMusic(int fileId, int playlistId);
     void sRemoveMusic(int fileId);
+    void sRemoveMusics(QVector<int> fileIds);
     void sAlreadyInPlaylist(int fileId);
     void sClearMusics(int categoryId);
     void sRefreshMusics(int categoryId);

@@ -243,6 +243,10 @@ private slots:
         QCOMPARE(db->libraryGetByFileId(3)->state, int(FILE_STATE_SEEN));
         db->libraryChangeFileState(4, FILE_STATE_REMOVED);
         QCOMPARE(presentIds(), QVector<int>({1, 3, 6, 8}));
+        // A removed row stays removed: its file is gone.
+        for (FILE_STATE state : {FILE_STATE_SEEN, FILE_STATE_NEW})
+            db->libraryChangeFileState(5, state);
+        QCOMPARE(presentIds(), QVector<int>({1, 3, 6, 8}));
         // Removal never deletes.
         QCOMPARE(storedValue(*db, 5, QStringLiteral("state")).toInt(), 2);
         QCOMPARE(storedValue(*db, 9, QStringLiteral("state")).toInt(), 2);

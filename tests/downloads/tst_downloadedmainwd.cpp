@@ -1,6 +1,9 @@
 // The downloaded library's container: how the library is spread over the
 // four tabs, the tab texts with their counts, switching tabs, the tab order
-// per brand and the "seen" relays between the All tab and the kind tabs.
+// per brand, the "seen" relays between the All tab and the kind tabs, and
+// removals (Delete All with whatever the window does between its steps)
+// leaving the tabs, the database, the files and the play queue in
+// agreement.
 #include "core/InitSkin.h"
 #include "data/LibraryAtStart.h"
 #include "downloads/DownloadBaseListWidget.h"
@@ -14,8 +17,12 @@
 #include "tests/downloads/DownloadedLibraryFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/workspace/PlayerFixtures.h"
 #include "widgets/ImageButton.h"
+#include "workspace/player/LPlayerList.h"
+#include "workspace/player/PlayerWidget.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QHash>
@@ -23,6 +30,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSet>
+#include <QSqlQuery>
 #include <QStackedWidget>
 
 namespace {
@@ -105,6 +114,29 @@ QVector<LibraryItemPtr> libraryVector()
     return QVector<LibraryItemPtr>(library.begin(), library.end());
 }
 
+QList<int> idsOf(const QList<LibraryItemPtr> &records)
+{
+    QList<int> ids;
+    for (const LibraryItemPtr &record : records)
+        ids << record->fileId;
+    return ids;
+}
+
+// The stored state of a row, removed ones included; 0 without a row.
+int rowState(int fileId)
+{
+    QSqlQuery query(Database::Instance()->getConnection());
+    query.prepare(QStringLiteral("SELECT state FROM library WHERE insert_time = ?"));
+    query.addBindValue(fileId);
+    return query.exec() && query.next() ? query.value(0).toInt() : 0;
+}
+
+// Answers the delete question with its delete button.
+void confirmDeletes(QWidget *box)
+{
+    box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn"))->click();
+}
+
 } // namespace
 
 class TestDownloadedMainWd : public QObject
@@ -114,8 +146,28 @@ class TestDownloadedMainWd : public QObject
 private:
     DownloadedLibraryFixture f;
 
+    // A download of a clip finishing: its task, its temporary file, and
+    // its filing into the library; the filed record.
+    LibraryItemPtr fileDownload(const QString &title)
+    {
+        const LibraryItemPtr task = f.model->insertLibraryWithSnapshot(
+            QString(), QString(), 128, 0, 0, title, 1000, QStringLiteral("03:00"),
+            QStringLiteral("https://media.example/x"), QStringLiteral("https://page.example/new"),
+            QStringLiteral("mp4"), f.save, FILE_DOWNLOADING_VIDEO, 0, QString(), false, QString());
+        QFile file(task->filePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write("downloaded") != 10)
+            return LibraryItemPtr();
+        file.close();
+        f.model->downloadItem(task);
+        return f.model->archivesLibrary(task->fileId);
+    }
+
 private slots:
-    void initTestCase() { f.start(); }
+    void initTestCase()
+    {
+        f.start();
+        FakePlayerBackend::install();
+    }
     void init() { QVERIFY(f.begin()); }
     void cleanup()
     {
@@ -384,7 +436,9 @@ private slots:
             // left first.
             const int view = removal == QLatin1String("all") ? 0 : removal == QLatin1String("music") ? 1 : 3;
             page.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->clear();
-            for (const LibraryItemPtr &record : viewRecords(page).at(view))
+            // Held in a local: a range-for keeps only its outermost temporary alive.
+            const QList<LibraryItemPtr> records = viewRecords(page).at(view);
+            for (const LibraryItemPtr &record : records)
                 gone << record->fileId;
             if (view == 0)
                 page.allPage()->onEmptyallClicked();
@@ -427,6 +481,279 @@ private slots:
         // The records that went are freed once the event loop has run.
         for (int fileId : qAsConst(gone))
             QTRY_VERIFY(held.value(fileId).isNull());
+    }
+
+    // Songs in the play queue when Delete All runs in groups: every row goes
+    // with its file and stays removed, the queue and the player let them go
+    // without loading any of them, and a later Play All finds none.
+    void deleteAllTakesQueuedSongsAlong_data()
+    {
+        QTest::addColumn<bool>("playAll");
+        QTest::newRow("two songs played") << false;
+        QTest::newRow("Play All") << true;
+    }
+
+    void deleteAllTakesQueuedSongsAlong()
+    {
+        QFETCH(bool, playAll);
+        f.model->setItemRemovalSteps(2, 0);
+        const QList<int> songs = f.addMany(9, FILE_MUSIC, QStringLiteral("Song"));
+        const QList<int> clips = f.addMany(2, FILE_VIDEO, QStringLiteral("Clip"));
+        DownloadedMainWd page;
+        page.onAllLibraryData(libraryVector());
+        PlayerWidget bar;
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        if (playAll) {
+            page.musicPage()->findChild<QPushButton *>(QStringLiteral("music_playallBtn"))->click();
+        } else {
+            Playlist::Instance()->playMusic(songs.at(3), 1);
+            Playlist::Instance()->playMusic(songs.at(8), 1);
+        }
+        QCOMPARE(bar.playList()->mediaCount(), playAll ? songs.size() : 2);
+        QVERIFY(bar.playList()->currentMedia());
+        QSignalSpy handed(bar.playList(), &LPlayerList::currentMediaChanged);
+
+        TestSupport::ModalAnswerer answer(confirmDeletes);
+        page.allPage()->onEmptyallClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(f.model->libraryItemsWaiting(), 0, 20000);
+
+        for (int fileId : songs + clips) {
+            QCOMPARE(rowState(fileId), int(FILE_STATE_REMOVED));
+            QVERIFY(Database::Instance()->playlistGetIdsByFileId(fileId).isEmpty());
+        }
+        QVERIFY(QDir(f.save + QStringLiteral("files")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(handed.count(), 0);
+        QCOMPARE(bar.playList()->mediaCount(), 0);
+        QCOMPARE(player->state(), QMediaPlayer::StoppedState);
+        QVERIFY(player->mediaPath().isEmpty());
+        Playlist::Instance()->playAllLibraryMusic(1);
+        QCOMPARE(bar.playList()->mediaCount(), 0);
+        QVERIFY(Playlist::Instance()->getCategoryItems(1).isEmpty());
+    }
+
+    // The click on Delete All costs one group's work whatever the library
+    // holds: the tab clicked lets its records go at once without freeing
+    // them there, the other tabs and the database follow a group at a time,
+    // and in the end every record went and was freed.
+    void deleteAllClickTakesOneGroup()
+    {
+        f.model->setItemRemovalSteps(4, 0);
+        f.addMany(30, FILE_MUSIC, QStringLiteral("Song"));
+        f.addMany(20, FILE_VIDEO, QStringLiteral("Clip"));
+        DownloadedMainWd page;
+        page.onAllLibraryData(libraryVector());
+        page.show();
+        const QList<int> all = idsOf(page.allPage()->getDownloadedItems());
+        QCOMPARE(all.size(), 50);
+        QHash<int, QWeakPointer<LibraryItem>> held;
+        for (const LibraryItemPtr &record : page.allPage()->getDownloadedItems())
+            held.insert(record->fileId, record);
+        QSignalSpy handed(f.model, &DataManage::sRemoveLibraryItems);
+
+        TestSupport::ModalAnswerer answer(confirmDeletes);
+        page.allPage()->onEmptyallClicked();
+        QCOMPARE(page.allPage()->getDownloadedItems().size(), 0);
+        QCOMPARE(mainList(page, 0)->count(), 0);
+        QCOMPARE(handed.count(), 1);
+        QCOMPARE(handed.first().first().value<QVector<int>>(), QVector<int>::fromList(all.mid(0, 4)));
+        QCOMPARE(page.musicPage()->libraryItems().size() + page.videoPage()->libraryItems().size(), 46);
+        // Not freed in the click.
+        QVERIFY(!held.value(all.last()).isNull());
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.model->libraryItemsWaiting(), 0, 20000);
+        QList<int> inSteps;
+        for (const QList<QVariant> &signal : qAsConst(handed)) {
+            const QVector<int> group = signal.first().value<QVector<int>>();
+            QVERIFY(group.size() <= 4);
+            inSteps += group.toList();
+        }
+        QCOMPARE(inSteps, all);
+        QCOMPARE(page.musicPage()->libraryItems().size() + page.videoPage()->libraryItems().size(), 0);
+        QVERIFY(DownloadedLibraryFixture::library().isEmpty());
+        for (int fileId : all)
+            QTRY_VERIFY(held.value(fileId).isNull());
+    }
+
+    // Delete All of a few groups, and between each two of its steps one
+    // thing the window offers. Afterwards the database, the files, the four
+    // tabs' records and rows and the play queue agree with each other and
+    // with a page made afresh: what the user confirmed went (and stays
+    // gone), the rest stays, files and all.
+    void deleteAllAgreesWithWhatHappensBetweenItsSteps_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("action");
+        const QStringList actions{QStringLiteral("search key"), QStringLiteral("tab switch"),
+                                  QStringLiteral("delete by hand"), QStringLiteral("download filed"),
+                                  QStringLiteral("play"), QStringLiteral("play all"), QStringLiteral("next"),
+                                  QStringLiteral("delete all again"), QStringLiteral("delete all in another tab"),
+                                  QStringLiteral("quit")};
+        for (int tab : {0, 1}) {
+            for (const QString &action : actions)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(tab == 0 ? "All" : "Music", action))) << tab << action;
+        }
+    }
+
+    void deleteAllAgreesWithWhatHappensBetweenItsSteps()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, action);
+        f.model->setItemRemovalSteps(3, 0);
+        // The oldest clip's file vanished; its name is what a new download
+        // of that clip is filed under.
+        const int vanished = f.add(QStringLiteral("Clip 0"), FILE_VIDEO, QStringLiteral("video/Clip 0.mp4"), false);
+        const QList<int> songs = f.addMany(12, FILE_MUSIC, QStringLiteral("Song"));
+        const QList<int> clips = f.addMany(8, FILE_VIDEO, QStringLiteral("Clip"));
+        const QList<int> pictures = f.addMany(5, FILE_PHOTO, QStringLiteral("Picture"));
+        QHash<int, QString> files;
+        for (const LibraryItemPtr &record : DownloadedLibraryFixture::library())
+            files.insert(record->fileId, record->filePath);
+        QCOMPARE(files.size(), 26);
+
+        auto page = std::make_unique<DownloadedMainWd>();
+        page->onAllLibraryData(libraryVector());
+        page->show();
+        auto bar = std::make_unique<PlayerWidget>();
+        Playlist::Instance()->playMusic(songs.at(1), 1);
+        Playlist::Instance()->playMusic(songs.at(11), 1);
+
+        TestSupport::ModalAnswerer answer(confirmDeletes);
+        QSet<int> confirmed;
+        const auto deleteAll = [&](int view) {
+            QList<int> ids = view == 0 ? idsOf(page->allPage()->getDownloadedItems())
+                                       : view == 1 ? idsOf(page->musicPage()->libraryItems())
+                                                   : idsOf(page->videoPage()->libraryItems());
+            if (view == 0)
+                page->allPage()->onEmptyallClicked();
+            else if (view == 1)
+                page->musicPage()->onEmptyallClicked();
+            else
+                page->videoPage()->onEmptyallClicked();
+            for (int id : ids)
+                confirmed.insert(id);
+        };
+        deleteAll(tab);
+        QVERIFY(f.model->libraryItemsWaiting() > 0);
+
+        LibraryItemPtr download;
+        int step = 0;
+        bool quit = false;
+        while (f.model->libraryItemsWaiting() > 0 && !quit) {
+            QVERIFY(step < 100);
+            if (action == QLatin1String("search key")) {
+                const char *const keys[] = {"s", "so", "son", "song 1", ""};
+                page->findChild<QLineEdit *>(QLatin1String(kSearchEdits[(step + 1) % 4]))->setText(QLatin1String(keys[step % 5]));
+            } else if (action == QLatin1String("tab switch")) {
+                const char *const buttons[] = {"allButton", "musicBtn", "videoBtn", "imageBtn"};
+                emit page->findChild<ImageButton *>(QLatin1String(buttons[step % 4]))->sClicked();
+            } else if (action == QLatin1String("delete by hand")) {
+                // The top row of the Video tab, else of the Image tab.
+                for (int view : {2, 3}) {
+                    emit page->findChild<ImageButton *>(QLatin1String(view == 2 ? "videoBtn" : "imageBtn"))->sClicked();
+                    QListWidget *list = mainList(*page, view);
+                    if (list->count() == 0)
+                        continue;
+                    auto *row = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(0)));
+                    confirmed.insert(row->fileId());
+                    QVERIFY(QMetaObject::invokeMethod(row, "sRemoveItem", Q_ARG(int, row->fileId())));
+                    break;
+                }
+            } else if (action == QLatin1String("download filed") && !download) {
+                download = fileDownload(QStringLiteral("Clip 0"));
+                QVERIFY(download);
+                QCOMPARE(download->relativepath, QStringLiteral("video/Clip 0.mp4"));
+            } else if (action == QLatin1String("play")) {
+                const QList<int> left = idsOf(DownloadedLibraryFixture::library());
+                for (int i = songs.size() - 1; i >= 0; --i) {
+                    if (left.contains(songs.at(i))) {
+                        Playlist::Instance()->playMusic(songs.at(i), 1);
+                        break;
+                    }
+                }
+            } else if (action == QLatin1String("play all")) {
+                Playlist::Instance()->playAllLibraryMusic(1);
+            } else if (action == QLatin1String("next")) {
+                bar->findChild<QPushButton *>(QStringLiteral("playwd_nextbtn"))->click();
+            } else if (action == QLatin1String("delete all again")) {
+                deleteAll(tab);
+            } else if (action == QLatin1String("delete all in another tab") && step == 1) {
+                deleteAll(tab == 0 ? 1 : 2);
+            } else if (action == QLatin1String("quit") && step == 2) {
+                quit = true;
+                break;
+            }
+            QCoreApplication::processEvents();
+            ++step;
+        }
+        QVERIFY(step >= (quit ? 2 : 3));
+        if (quit) {
+            // The application ends in the middle and starts again.
+            bar.reset();
+            page.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            f.world.stopModel();
+            f.model = f.world.startModel();
+            page = std::make_unique<DownloadedMainWd>();
+            page->onAllLibraryData(libraryVector());
+            bar = std::make_unique<PlayerWidget>();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.model->libraryItemsWaiting(), 0, 20000);
+
+        // The database and the files: what was confirmed went, the rest is
+        // there; the file filed under a vanished record's name stays.
+        for (auto file = files.constBegin(); file != files.constEnd(); ++file) {
+            const int id = file.key();
+            const bool gone = confirmed.contains(id);
+            QCOMPARE(rowState(id) == int(FILE_STATE_REMOVED), gone);
+            if (id != vanished)
+                QVERIFY2(QFile::exists(file.value()) != gone, qPrintable(file.value()));
+            if (gone)
+                QVERIFY(Database::Instance()->playlistGetIdsByFileId(id).isEmpty());
+        }
+        if (download) {
+            QVERIFY(DownloadedLibraryFixture::present(download->fileId));
+            QVERIFY(QFile::exists(download->filePath));
+        }
+
+        // The tabs: the records and rows of a page made afresh.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DownloadedMainWd fresh;
+        fresh.onAllLibraryData(libraryVector());
+        for (int view = 0; view < 4; ++view) {
+            const QString text = page->findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->text();
+            fresh.findChild<QLineEdit *>(QLatin1String(kSearchEdits[view]))->setText(text);
+        }
+        const QList<QList<LibraryItemPtr>> now = viewRecords(*page);
+        const QList<QList<LibraryItemPtr>> expected = viewRecords(fresh);
+        for (int view = 0; view < 4; ++view) {
+            QCOMPARE(idsOf(now.at(view)), idsOf(expected.at(view)));
+            const QString difference = runDifference(mainList(*page, view), expected.at(view));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            auto *search = page->findChild<QListWidget *>(QLatin1String(kSearchLists[view]));
+            auto *freshSearch = fresh.findChild<QListWidget *>(QLatin1String(kSearchLists[view]));
+            QCOMPARE(rowIds(search), rowIds(freshSearch));
+        }
+        QCOMPARE(shown(*page).mid(7), shown(fresh).mid(7));
+
+        // The play queue: entries of present rows only, as many in the
+        // player as stored, the player on none of the rest.
+        QSet<int> present;
+        QSet<QString> presentFiles;
+        for (const LibraryItemPtr &record : DownloadedLibraryFixture::library()) {
+            present.insert(record->fileId);
+            presentFiles.insert(record->filePath);
+        }
+        const QVector<PlaylistItemPtr> stored = Playlist::Instance()->getCategoryItems(1);
+        for (const PlaylistItemPtr &entry : stored)
+            QVERIFY(present.contains(entry->fileId));
+        QSqlQuery entries(Database::Instance()->getConnection());
+        QVERIFY(entries.exec(QStringLiteral("SELECT count(*) FROM playlist")) && entries.next());
+        QCOMPARE(entries.value(0).toInt(), stored.size());
+        QCOMPARE(bar->playList()->mediaCount(), stored.size());
+        if (const QSharedPointer<PlaylistItem> current = bar->playList()->currentMedia())
+            QVERIFY(present.contains(current->fileId));
+        const QString loaded = FakePlayerBackend::last()->mediaPath();
+        QVERIFY2(loaded.isEmpty() || presentFiles.contains(loaded), qPrintable(loaded));
     }
 
     void seenRelays()

@@ -432,14 +432,28 @@ private slots:
                 rowsPresentAtSignal << present(id);
         });
         QSignalSpy several(m_model, &DataManage::sRemoveLibraryItems);
-        QSignalSpy dequeued(Playlist::Instance(), &Playlist::sRemoveMusic);
+        QSignalSpy dequeued(Playlist::Instance(), &Playlist::sRemoveMusics);
+        // The ids each signal carried, one after the other.
+        const auto carried = [](const QSignalSpy &spy) {
+            QList<int> ids;
+            for (const QList<QVariant> &signal : spy) {
+                const QVector<int> given = signal.first().value<QVector<int>>();
+                if (given.size() > 0 && given.size() <= 1000)
+                    ids += given.toList();
+                else
+                    ids << -1;
+            }
+            return ids;
+        };
 
         m_model->removeLibraryItems(ids, false);
         QCOMPARE(several.count(), 1);
-        QCOMPARE(several.first().first().value<QVector<int>>(), ids);
-        QCOMPARE(rowsPresentAtSignal.count(true), files.size() + 1);
         QCOMPARE(m_model->libraryItemsWaiting(), qMax(0, ids.size() - group));
         QTRY_COMPARE(m_model->libraryItemsWaiting(), 0);
+        // A group at a time, each announced while its rows were there.
+        QCOMPARE(several.count(), (ids.size() + group - 1) / group);
+        QCOMPARE(carried(several), ids.toList());
+        QCOMPARE(rowsPresentAtSignal.count(true), files.size() + 1);
 
         for (const QString &file : qAsConst(files))
             QVERIFY2(!QFile::exists(m_save + file), qPrintable(file));
@@ -449,10 +463,7 @@ private slots:
             QVERIFY(Database::Instance()->getDownloadedSubtitles(id).isEmpty());
             QVERIFY(!QFile::exists(subtitleOf(id)));
         }
-        QList<int> dequeuedIds;
-        for (const QList<QVariant> &signal : qAsConst(dequeued))
-            dequeuedIds << signal.first().toInt();
-        QCOMPARE(dequeuedIds, ids.toList());
+        QCOMPARE(carried(dequeued), ids.toList());
         QVERIFY(QFile::exists(m_save + QStringLiteral("music/taken.mp3")));
         QVERIFY(QFile::exists(outside));
         // The first present row in table order is the first of "playlist/A":
@@ -505,8 +516,9 @@ private slots:
     }
 
     // The model ends (the application quits) in the middle of a removal:
-    // every record went whole or stays whole, its row, queue entry,
-    // subtitle record and files together.
+    // the removal the user confirmed is finished then, and nothing of it
+    // comes back at the next start: rows, queue entries, subtitle records
+    // and files all go.
     void quitInTheMiddleOfARemoval()
     {
         m_model->setItemRemovalSteps(4, 0);
@@ -517,6 +529,8 @@ private slots:
             Database::Instance()->insertDownloadedSubtitles(ids.last(), subtitleOf(ids.last()));
             QVERIFY(Playlist::Instance()->addMusic(ids.last(), 1));
         }
+        const int kept = finished(QStringLiteral("music/kept.mp3"));
+        QVERIFY(Playlist::Instance()->addMusic(kept, 1));
 
         m_model->removeLibraryItems(ids, false);
         QCoreApplication::processEvents();
@@ -525,18 +539,61 @@ private slots:
         m_model = m_world.startModel();
         QCoreApplication::processEvents();
 
-        int removed = 0;
         for (int i = 0; i < ids.size(); ++i) {
             const int id = ids.at(i);
-            const bool gone = !present(id);
-            removed += gone;
-            QCOMPARE(Database::Instance()->playlistGetIdsByFileId(id).isEmpty(), gone);
-            QCOMPARE(Database::Instance()->getDownloadedSubtitles(id).isEmpty(), gone);
-            QCOMPARE(QFile::exists(subtitleOf(id)), !gone);
-            QCOMPARE(QFile::exists(m_save + QStringLiteral("music/%1.mp3").arg(i)), !gone);
+            QVERIFY(!present(id));
+            QVERIFY(Database::Instance()->playlistGetIdsByFileId(id).isEmpty());
+            QVERIFY(Database::Instance()->getDownloadedSubtitles(id).isEmpty());
+            QVERIFY(!QFile::exists(subtitleOf(id)));
+            QVERIFY(!QFile::exists(m_save + QStringLiteral("music/%1.mp3").arg(i)));
         }
-        QVERIFY(removed > 0 && removed < ids.size());
-        QCOMPARE(removed % 4, 0);
+        QCOMPARE(m_model->libraryItemsWaiting(), 0);
+        QVERIFY(present(kept));
+        QVERIFY(QFile::exists(m_save + QStringLiteral("music/kept.mp3")));
+        QCOMPARE(Database::Instance()->playlistGetIdsByFileId(kept).size(), 1);
+    }
+
+    // A file that two rows name: a group deletes it only when no row
+    // outside the group still names it (a download filed under the name a
+    // vanished file freed while the removal waited, a row of a later group).
+    void aFileAnotherRowNamesStays_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("a row outside the removal") << QStringLiteral("outside") << true;
+        QTest::newRow("a row of a later group") << QStringLiteral("later") << false;
+        QTest::newRow("a row of the same group") << QStringLiteral("same") << false;
+        QTest::newRow("a row removed before") << QStringLiteral("removed") << false;
+    }
+
+    void aFileAnotherRowNamesStays()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, stays);
+        m_model->setItemRemovalSteps(2, 0);
+        const int first = finished(QStringLiteral("music/a.mp3"));
+        const int named = finished(QStringLiteral("video/shared.mp4"), FILE_VIDEO);
+        const int second = finished(QStringLiteral("music/b.mp3"));
+        // The other row names the file that is there now.
+        const int namer = finished(QStringLiteral("video/shared.mp4"), FILE_VIDEO, false);
+        const int last = finished(QStringLiteral("music/c.mp3"));
+        QVector<int> ids{first, named};
+        if (other == QLatin1String("later"))
+            ids << second << last << namer;
+        else if (other == QLatin1String("same"))
+            ids = {named, namer, first, second};
+        else
+            ids << second << last;
+        if (other == QLatin1String("removed"))
+            Database::Instance()->libraryRemoveFile(namer);
+
+        m_model->removeLibraryItems(ids, false);
+        QTRY_COMPARE(m_model->libraryItemsWaiting(), 0);
+        QCOMPARE(QFile::exists(m_save + QStringLiteral("video/shared.mp4")), stays);
+        QVERIFY(!present(named));
+        QCOMPARE(present(namer), other == QLatin1String("outside"));
+        QVERIFY(!QFile::exists(m_save + QStringLiteral("music/a.mp3")));
+        QVERIFY(!QFile::exists(m_save + QStringLiteral("music/b.mp3")));
     }
 
     // --- the start-up check ----------------------------------------------------

@@ -396,6 +396,45 @@ private slots:
         QCOMPARE(list.mediaCount(), inRange ? n - 1 : n);
     }
 
+    // Many songs leaving at once: none of those left becomes current on the
+    // way; the current one keeps its place among them, or the queue is left
+    // without one when it left too.
+    void removeMusics_data()
+    {
+        QTest::addColumn<int>("c");
+        QTest::addColumn<QVector<int>>("leaving");
+        QTest::addColumn<int>("currentFileId");
+        QTest::addColumn<int>("left");
+        QTest::newRow("before and after the current") << 3 << QVector<int>{1, 2, 6} << 4 << 3;
+        QTest::newRow("the current among them") << 2 << QVector<int>{2, 3, 4, 5} << -1 << 2;
+        QTest::newRow("every song") << 0 << QVector<int>{6, 5, 4, 3, 2, 1} << -1 << 0;
+        QTest::newRow("none queued") << 1 << QVector<int>{42} << 2 << 6;
+        QTest::newRow("no current") << -1 << QVector<int>{1} << -1 << 5;
+    }
+
+    void removeMusics()
+    {
+        QFETCH(int, c);
+        QFETCH(QVector<int>, leaving);
+        QFETCH(int, currentFileId);
+        QFETCH(int, left);
+        LPlayerList list;
+        list.setItems(items(6));
+        if (c >= 0)
+            list.setCurrentIndex(c);
+        QSignalSpy starts(&list, &LPlayerList::currentMediaChanged);
+        QCOMPARE(list.removeMusics(leaving), c >= 0 && currentFileId == -1);
+        QCOMPARE(starts.count(), 0);
+        QCOMPARE(list.mediaCount(), left);
+        QCOMPARE(list.getCurrentFileId(), currentFileId);
+        // The next song after the current one (or the first without one).
+        if (left > 1) {
+            list.nextMedia(true);
+            QCOMPARE(starts.count(), 1);
+            QVERIFY(!leaving.contains(starts.first().at(0).toInt()));
+        }
+    }
+
     void removeMusicAndAddingByFileId()
     {
         LPlayerList list;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QIODevice>
+#include <QSet>
 #include <QUrl>
 
 const char *const LPlayerList::kNotifyTimerName = "notifyPlayStateTimer";
@@ -119,6 +120,31 @@ void LPlayerList::removeMedia(int index)
     m_currentIndex = index > 0 ? index - 1 : 0;
     const int target = m_mode == Shuffle ? randomIndex(n - 1) : m_currentIndex;
     setCurrentIndex(target);
+}
+
+bool LPlayerList::removeMusics(const QVector<int> &fileIds)
+{
+    const QSet<int> leaving(fileIds.begin(), fileIds.end());
+    const int current = m_currentIndex;
+    bool currentLeft = false;
+    int before = 0;
+    int kept = 0;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (leaving.contains(m_items.at(i)->fileId)) {
+            if (i == current)
+                currentLeft = true;
+            else if (i < current)
+                ++before;
+            continue;
+        }
+        m_items[kept++] = m_items.at(i);
+    }
+    m_items.resize(kept);
+    if (currentLeft)
+        m_currentIndex = -1;
+    else if (current >= 0)
+        m_currentIndex = current - before;
+    return currentLeft;
 }
 
 void LPlayerList::setCurrentIndex(int index)

@@ -50,6 +50,10 @@ public:
     bool pauseMusic(int fileId) const;
     void removeMusic(int fileId);
     void removeMedia(int index);
+    // Takes every item with one of these file ids out at once. When the
+    // current item is one of them, no other becomes current: the queue is
+    // left without one and true is returned.
+    bool removeMusics(const QVector<int> &fileIds);
 
     // index >= 0 starts that item; a negative index restores the last-played
     // record.

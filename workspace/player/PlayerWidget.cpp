@@ -295,6 +295,7 @@ void PlayerWidget::takeOverModelSignals()
     disconnect(model, &Playlist::sCurrentMediaChanged, nullptr, nullptr);
     disconnect(model, &Playlist::sCurrentMediaStateChanged, nullptr, nullptr);
     disconnect(model, &Playlist::sRemoveMusic, nullptr, nullptr);
+    disconnect(model, &Playlist::sRemoveMusics, nullptr, nullptr);
     disconnect(model, &Playlist::sClearMusics, nullptr, nullptr);
     disconnect(model, &Playlist::sRefreshMusics, nullptr, nullptr);
     disconnect(model, &Playlist::sAddMusic, nullptr, nullptr);
@@ -304,6 +305,7 @@ void PlayerWidget::takeOverModelSignals()
     connect(model, &Playlist::sCurrentMediaStateChanged, this,
             &PlayerWidget::onModelCurrentMediaStateChanged);
     connect(model, &Playlist::sRemoveMusic, this, &PlayerWidget::onModelRemoveMusic);
+    connect(model, &Playlist::sRemoveMusics, this, &PlayerWidget::onModelRemoveMusics);
     connect(model, &Playlist::sClearMusics, this, &PlayerWidget::onModelClearMusics);
     connect(model, &Playlist::sRefreshMusics, this, &PlayerWidget::onModelRefreshMusics);
     connect(model, &Playlist::sAddMusic, this, &PlayerWidget::onModelAddMusic);
@@ -659,6 +661,21 @@ void PlayerWidget::onModelRemoveMusic(int fileId)
 {
     m_playList->removeMusic(fileId);
     if (m_playList->mediaCount() == 0) {
+        m_title.clear();
+        unloadMedia();
+        Playlist::Instance()->notifyMusicPlayState(-1, Playlist::StoppedState);
+        resetTitle();
+        m_total = 0;
+        refreshDuraiontext(0);
+    }
+    refreshPreNextBtnState();
+}
+
+void PlayerWidget::onModelRemoveMusics(const QVector<int> &fileIds)
+{
+    // The songs go together: the player stops on one of them instead of
+    // loading (and marking seen) each next one as the one before leaves.
+    if (m_playList->removeMusics(fileIds) || m_playList->mediaCount() == 0) {
         m_title.clear();
         unloadMedia();
         Playlist::Instance()->notifyMusicPlayState(-1, Playlist::StoppedState);

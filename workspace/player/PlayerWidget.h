@@ -114,6 +114,7 @@ private slots:
     void onModelCurrentMediaChanged(int fileId, const QString &title, const QString &filePath);
     void onModelCurrentMediaStateChanged(int fileId, Playlist::PlaylistState state);
     void onModelRemoveMusic(int fileId);
+    void onModelRemoveMusics(const QVector<int> &fileIds);
     void onModelClearMusics(int categoryId);
     void onModelRefreshMusics(int categoryId);
     void onModelAddMusic(int fileId, int playlistId);

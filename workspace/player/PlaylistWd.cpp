@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 
 namespace {
 const int kRowHeight = 35;
@@ -25,6 +26,7 @@ PlaylistWd::PlaylistWd(QWidget *parent)
     connect(model, &Playlist::sRefreshMusics, this, &PlaylistWd::onRefreshMusics);
     connect(model, &Playlist::sAddMusic, this, &PlaylistWd::onAddMusic);
     connect(model, &Playlist::sRemoveMusic, this, &PlaylistWd::onRemoveMusic);
+    connect(model, &Playlist::sRemoveMusics, this, &PlaylistWd::onRemoveMusics);
     refreshPlaylists(1);
 }
 
@@ -168,11 +170,16 @@ void PlaylistWd::onRefreshMusics(int categoryId)
 
 void PlaylistWd::onRemoveMusic(int fileId)
 {
-    const int count = m_list->count();
-    for (int row = 0; row < count && row < m_list->count();) {
+    onRemoveMusics({fileId});
+}
+
+void PlaylistWd::onRemoveMusics(const QVector<int> &fileIds)
+{
+    const QSet<int> leaving(fileIds.begin(), fileIds.end());
+    for (int row = 0; row < m_list->count();) {
         QListWidgetItem *item = m_list->item(row);
         auto *rowWidget = qobject_cast<PlaylistItemWd *>(m_list->itemWidget(item));
-        if (rowWidget && rowWidget->fileId() == fileId) {
+        if (rowWidget && leaving.contains(rowWidget->fileId())) {
             delete m_list->takeItem(row);
             continue;
         }

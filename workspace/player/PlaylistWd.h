@@ -4,6 +4,7 @@
 #include "engine/Playlist.h"
 
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QFrame;
@@ -43,6 +44,7 @@ public slots:
     void onAddMusic(int fileId, int playlistId);
     void onRefreshMusics(int categoryId);
     void onRemoveMusic(int fileId);
+    void onRemoveMusics(const QVector<int> &fileIds);
 
 signals:
     void currentItemStateChanged(int fileId, bool playing);
