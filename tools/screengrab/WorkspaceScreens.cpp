@@ -223,6 +223,11 @@ QWidget *workspaceImported(MainWindow &window)
         return nullptr;
     // The covers are decoded off the GUI thread, then shown.
     waitUntil([] { return !CoverThumbnails::instance()->isBusy(); }, kMatchWaitMs);
+    const ID3Info *refused = recordTitled(QStringLiteral("A Song Nobody Wrote"));
+    if (!reached(refused && !refused->localCover.isEmpty()
+                     && CoverThumbnails::instance()->isUnreadable(refused->localCover),
+                 "the song's cover of 12000 x 12000 pixels was not taken out and refused"))
+        return nullptr;
     QTest::qWait(300);
     return &window;
 }
