@@ -64,6 +64,29 @@ void writeRecord(const QList<qint32> &fields)
     file.write(bytes);
 }
 
+// Reads and closes the bar's failure notes as they show (they are modal).
+class NoteReader : public QObject
+{
+public:
+    explicit NoteReader(QWidget *bar)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, bar] {
+            for (AutoCloseFailedBox *box : bar->findChildren<AutoCloseFailedBox *>()) {
+                if (!box->isVisible() || box->property("seen").toBool())
+                    continue;
+                box->setProperty("seen", true);
+                notes << box->findChild<QLabel *>(QStringLiteral("msgText"))->text();
+                box->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
+            }
+        });
+        m_timer.start(5);
+    }
+    QStringList notes;
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestPlayerWidget : public QObject
@@ -557,19 +580,8 @@ private slots:
         const QString failing = backend->mediaPath();
         QVERIFY(failing.endsWith(fileName));
 
-        // The notes are modal: each is read and closed as it shows.
-        QStringList notes;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            for (AutoCloseFailedBox *box : bar.findChildren<AutoCloseFailedBox *>()) {
-                if (!box->isVisible() || box->property("seen").toBool())
-                    continue;
-                box->setProperty("seen", true);
-                notes << box->findChild<QLabel *>(QStringLiteral("msgText"))->text();
-                box->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
-            }
-        });
-        closer.start(5);
+        NoteReader reader(&bar);
+        const QStringList &notes = reader.notes;
         QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
         for (const QChar report : reports) {
             if (report == QLatin1Char('e'))
@@ -590,6 +602,22 @@ private slots:
         QCOMPARE(backend->mediaPath(), failing);
         QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("Same Title"));
         QCOMPARE(notes.size(), 1);
+    }
+
+    // With no song loaded (the queue emptied), what the player reports of
+    // the empty media is no failed song.
+    void noNoteWithoutASong()
+    {
+        queue(1);
+        PlayerWidget bar;
+        bar.playList()->playMusic(101);
+        NoteReader reader(&bar);
+        emit Playlist::Instance()->sClearMusics(1);
+        FakePlayerBackend::last()->report(QMediaPlayer::InvalidMedia);
+        FakePlayerBackend::last()->fail(QMediaPlayer::ResourceError);
+        QCoreApplication::processEvents();
+        QCOMPARE(reader.notes, QStringList());
+        QCOMPARE(bar.playList()->mediaCount(), 0);
     }
 
     void longTitlesAreElided()

@@ -559,9 +559,10 @@ void PlayerWidget::failCurrentSong()
     // on to another song by itself, which would play a song the user did not
     // pick under the eyes of one who did.
     const QSharedPointer<PlaylistItem> item = m_playList->currentMedia();
-    if (item)
-        item->valid = false;
-    const bool m4a = item && item->path.toLower().endsWith(QLatin1String(".m4a"));
+    if (!item)
+        return;
+    item->valid = false;
+    const bool m4a = item->path.toLower().endsWith(QLatin1String(".m4a"));
     const QString text = m4a ? tr("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName())
                              : tr("This song cannot be played.");
     const QPoint topLeft = mapToGlobal(QPoint(0, 0)) - QPoint(0, 300);
@@ -623,6 +624,9 @@ void PlayerWidget::onChangeCurrentVolume(int val)
 
 void PlayerWidget::unloadMedia()
 {
+    // No song is loaded: whatever the player reports of the empty media is
+    // no failed song.
+    m_loadFailed = true;
     m_player->stop();
     m_player->setMedia(QMediaContent(QUrl(QString())));
 }

@@ -150,7 +150,7 @@ private:
     qint64 m_position = 0;
     QTimer *m_timer = nullptr;
     bool m_closed = false;
-    bool m_loadFailed = false; // the media set last has failed to load
+    bool m_loadFailed = false; // the media set last has failed to load, or none is set
     QString m_title;
     PlayerBackend *m_player = nullptr;
     LPlayerList *m_playList = nullptr;
