@@ -64,29 +64,6 @@ void writeRecord(const QList<qint32> &fields)
     file.write(bytes);
 }
 
-// Reads and closes the bar's failure notes as they show (they are modal).
-class NoteReader : public QObject
-{
-public:
-    explicit NoteReader(QWidget *bar)
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this, bar] {
-            for (AutoCloseFailedBox *box : bar->findChildren<AutoCloseFailedBox *>()) {
-                if (!box->isVisible() || box->property("seen").toBool())
-                    continue;
-                box->setProperty("seen", true);
-                notes << box->findChild<QLabel *>(QStringLiteral("msgText"))->text();
-                box->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
-            }
-        });
-        m_timer.start(5);
-    }
-    QStringList notes;
-
-private:
-    QTimer m_timer;
-};
-
 } // namespace
 
 class TestPlayerWidget : public QObject

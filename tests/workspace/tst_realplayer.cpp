@@ -12,14 +12,11 @@
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
-#include "widgets/AutoCloseFailedBox.h"
 #include "workspace/player/LPlayerList.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/QtPlayerBackend.h"
 
 #include <QDir>
-#include <QLabel>
-#include <QTimer>
 #include <QSignalSpy>
 
 namespace {
@@ -205,18 +202,8 @@ private slots:
         QVERIFY(PlayerFixtures::queueSong(location, 92, QStringLiteral("Same Title"), QStringLiteral("fine.mp3")) > 0);
 
         PlayerWidget bar;
-        QStringList notes;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            for (AutoCloseFailedBox *box : bar.findChildren<AutoCloseFailedBox *>()) {
-                if (!box->isVisible() || box->property("seen").toBool())
-                    continue;
-                box->setProperty("seen", true);
-                notes << box->findChild<QLabel *>(QStringLiteral("msgText"))->text();
-                box->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
-            }
-        });
-        closer.start(5);
+        NoteReader reader(&bar);
+        const QStringList &notes = reader.notes;
         QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
         bar.playList()->playMusic(91);
         QTRY_COMPARE_WITH_TIMEOUT(notes, QStringList{QStringLiteral("This song cannot be played.")}, 20000);
