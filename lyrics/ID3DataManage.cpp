@@ -258,6 +258,13 @@ ID3DataManage::LyricsPathUpdate ID3DataManage::lyricsPathUpdate(int id)
     return lyricsPathUpdateOf(m_items.value(id, nullptr));
 }
 
+QString ID3DataManage::recordedLyricsPath(int id, const QString &whenGone)
+{
+    QMutexLocker locker(&m_itemMutex);
+    const ID3Info *info = m_items.value(id, nullptr);
+    return info ? info->lyricsPath : whenGone;
+}
+
 ID3DataManage::LyricsPathUpdate ID3DataManage::lyricsPathUpdateOf(const ID3Info *info)
 {
     if (!info)

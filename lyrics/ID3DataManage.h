@@ -84,6 +84,12 @@ public:
     // What recordLyricsPath would do now, without doing it (any thread): the
     // tag writer asks before its lyric step.
     LyricsPathUpdate lyricsPathUpdate(int id);
+    // The lyric file the record `id` names now, as the application recorded
+    // it (from the song's "PATH" tag, or by recordLyricsPath after a write);
+    // `whenGone` when the store no longer holds the record. Any thread: a
+    // write asks as it begins, so that it sees what an earlier write of the
+    // same song recorded after the write's own copy of the record was made.
+    QString recordedLyricsPath(int id, const QString &whenGone);
 
 signals:
     void sWriteID3Finish(int id, int ret);

@@ -277,11 +277,12 @@ bool ID3SearchTask::lyricsFound(const QString &plain, const QString &synced)
             return false;
         info.srtLyrics = srt;
     } else {
-        // Plain text is never saved as a subtitle file.
+        // Plain text is never saved as a subtitle file: the writer gives it
+        // an LRC name. The record keeps naming the lyric file its earlier
+        // write made; a file of the LRC name beside it may be the user's own,
+        // which only a path the writer recorded may replace.
         info.plainLyrics = plain;
         info.syncedLyrics = synced;
-        static const QRegularExpression srtSuffix(QStringLiteral("\\.srt$"), QRegularExpression::CaseInsensitiveOption);
-        info.lyricsPath.replace(srtSuffix, QStringLiteral(".lrc"));
     }
     info.result = ResultFound;
     info.state = StateMatched;

@@ -188,7 +188,13 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
         qDebug() << "[id3] no lyric file name besides the audio file itself:" << path;
         return -1;
     }
-    const QString lyricPath = lyricFileForWrite(wantedLyricPath, m_info.lyricsPath);
+    // The lyric file the application recorded for this song now, not when
+    // this write's copy of the record was made: an earlier write of the song
+    // (a match's, with a save queued behind it) may have made it since. That
+    // file is written again; a file there that no write recorded (the
+    // user's own) never is.
+    const QString lyricPath =
+        lyricFileForWrite(wantedLyricPath, ID3DataManage::instance()->recordedLyricsPath(m_info.id, m_info.lyricsPath));
 
     changes.title = title;
     changes.artist = artist;

@@ -30,6 +30,14 @@ const int kOpenFolderDelayMs = 2000;
 // writers racing for the same names).
 const int kMaxNameAttempts = 1000;
 
+// `path` with its last suffix (if any) replaced by `suffix`.
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? path.left(dot) : path) + QLatin1Char('.') + suffix;
+}
+
 bool somethingAt(const QString &path)
 {
     const QFileInfo info(path);
@@ -113,8 +121,13 @@ void saveLrcFile(QString name, QString lyrics, QWidget *widget, bool isFullPath,
     const bool subtitlePath =
         isFullPath && QFileInfo(name).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0;
     if (subtitlePath && isPlain)
-        wanted = name.left(name.size() - 3) + QStringLiteral("lrc");
+        wanted = withSuffix(wanted, QStringLiteral("lrc"));
     const bool toSubRip = isSynced && (extension == QLatin1String("srt") || subtitlePath);
+    // A file's content matches its name: SubRip cues, made here or handed
+    // in, go into a ".srt" file only, never into a name that readers of LRC
+    // or text files open.
+    if ((toSubRip || isSrt) && QFileInfo(wanted).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) != 0)
+        wanted = withSuffix(wanted, QStringLiteral("srt"));
 
     QFile file;
     if (!createNewFile(file, wanted)) {

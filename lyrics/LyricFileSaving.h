@@ -16,7 +16,8 @@ class QWidget;
 // setting; with true it is the whole path, extension included. A name that
 // is taken gets the next "(n)". LRC text is converted to SubRip cues when
 // the format is SRT or the full path ends in ".srt"; plain lyrics are never
-// written as ".srt" (a full path's ".srt" becomes ".lrc").
+// written as ".srt" (a full path's ".srt" becomes ".lrc"), and SubRip cues
+// only as ".srt" (any other extension becomes ".srt").
 //
 // The first save by bare name of an installation first opens the settings
 // dialog on its download page (the flag is stored before it opens).

@@ -29,6 +29,10 @@ public:
     // is asked for (once: asking again while it runs, or after the cover was
     // found unreadable, does nothing).
     bool find(const QString &path, QPixmap *thumbnail);
+    // Whether the decoding of `path` has ended without a thumbnail: the file
+    // is missing, broken, or a picture refused unread (one stating a huge
+    // size). Such a cover is shown as no cover.
+    bool isUnreadable(const QString &path) const { return m_unreadable.contains(path); }
     // Drops the thumbnail (or the note that the file is unreadable), so that
     // the file is read again when next asked for; a decoding under way for
     // it no longer counts.

@@ -858,7 +858,8 @@ void LRCMainWindow::onID3SearchResult(ID3Info *id3, int ret)
     record->trackMax = id3->trackMax;
     record->result = id3->result;
     record->state = id3->state;
-    record->lyricsPath = id3->lyricsPath;
+    // The lyrics path is not the match's to change: the record keeps the
+    // lyric file its writes recorded, also one recorded while this match ran.
     record->plainLyrics = id3->plainLyrics;
     record->syncedLyrics = id3->syncedLyrics;
     record->srtLyrics = id3->srtLyrics;

@@ -37,12 +37,17 @@ const QRegularExpression &timeStampPattern()
     return pattern;
 }
 
-// Where the editor downloads lyrics of a file that has no lyric file yet:
-// beside the audio file, named as the tag writer names it (saveLrcFile
-// never writes plain text into a subtitle file).
-QString lyricFileBesideAudio(const QString &audioPath)
+// Where the editor downloads lyrics: beside the record's lyric file, under
+// its name, or, for a file without one, beside the audio file, named as the
+// tag writer names it; either way with the extension of the lyric format
+// setting, so that the name tells what the file holds (saveLrcFile never
+// writes plain text into a subtitle file, nor SubRip cues into another).
+QString downloadPath(const ID3Info &record)
 {
-    return ID3Task::lyricFilePath(audioPath, Config::Instance()->getSettingDownloadFormat());
+    const QString format = Config::Instance()->getSettingDownloadFormat();
+    if (record.lyricsPath.isEmpty())
+        return ID3Task::lyricFilePath(record.path, format);
+    return ID3Task::lyricFileBase(record.lyricsPath) + QLatin1Char('.') + lyricExtension(format);
 }
 
 } // namespace
@@ -331,11 +336,7 @@ void MakeLrcWd::onDownload()
 {
     if (!m_id3)
         return;
-    const QString lyrics = ui->textEdit->toPlainText();
-    // A file without a lyric file of its own (its match failed, say) gets
-    // one beside it, named as the tag writer would name it.
-    const QString path = m_id3->lyricsPath.isEmpty() ? lyricFileBesideAudio(m_id3->path) : m_id3->lyricsPath;
-    saveLrcFile(path, lyrics, this, true, false);
+    saveLrcFile(downloadPath(*m_id3), ui->textEdit->toPlainText(), this, true, false);
     GAnalytics::instance()->sendEvent(QStringLiteral("lyrics_download"));
 }
 

@@ -53,11 +53,15 @@ void TableTitleDelegate::drawCover(QPainter *painter, const QStyleOptionViewItem
         painter->drawPixmap(FileTableMetrics::defaultCoverPosition(option.rect), m_defaultCover);
         return;
     }
-    // Until the thumbnail is decoded, and for a cover that cannot be read,
-    // the place stays empty.
+    // Until the thumbnail is decoded the place stays empty; a cover that
+    // cannot be shown (missing, broken, or refused for the size it states)
+    // is shown as no cover.
+    CoverThumbnails *thumbnails = CoverThumbnails::instance();
     QPixmap thumbnail;
-    if (CoverThumbnails::instance()->find(path, &thumbnail))
+    if (thumbnails->find(path, &thumbnail))
         painter->drawPixmap(FileTableMetrics::coverPosition(option.rect), thumbnail);
+    else if (thumbnails->isUnreadable(path))
+        painter->drawPixmap(FileTableMetrics::defaultCoverPosition(option.rect), m_defaultCover);
 }
 
 void TableTitleDelegate::drawTitle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,

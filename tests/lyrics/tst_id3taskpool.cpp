@@ -358,6 +358,59 @@ private slots:
         }
     }
 
+    // Two writes of one song, each with a copy of its record made before
+    // the first wrote anything (an editor save queued behind a match's
+    // write): the second writes again the lyric file the first made and
+    // recorded, leaving no numbered copy beside it; a lyric file of the
+    // user's that no write recorded is never written.
+    void laterWriteOfOneSongReplacesItsLyricFile_data()
+    {
+        QTest::addColumn<bool>("ownFile");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("nothing beside the song") << false << "again.lrc";
+        QTest::newRow("the user's own lyric file beside it") << true << "again(1).lrc";
+    }
+
+    void laterWriteOfOneSongReplacesItsLyricFile()
+    {
+        QFETCH(bool, ownFile);
+        QFETCH(QString, written);
+        Config::Instance()->setSaveLyricsAsLocal(true);
+        const QString folder = path(QStringLiteral("again%1").arg(int(ownFile)));
+        QVERIFY(QDir().mkpath(folder));
+        const QString song = folder + QStringLiteral("/again.flac");
+        QVERIFY(makeSong(song));
+        if (ownFile)
+            QVERIFY(writeWholeFile(folder + QStringLiteral("/again.lrc"), "the user's own"));
+        ID3Info info;
+        info.id = 3000 + int(ownFile);
+        info.path = song;
+        info.title = QStringLiteral("T");
+        info.plainLyrics = QStringLiteral("matched words");
+        store()->insertID3Item(new ID3Info(info));
+        m_log->open = false;
+        m_pool->enqueue(&info);
+        info.plainLyrics = QStringLiteral("edited words");
+        info.searchKind = SearchKindEditorSave;
+        m_pool->enqueue(&info);
+        m_log->open = true;
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, 20000);
+        QCOMPARE(m_reports[0].ret, 0);
+        QCOMPARE(m_reports[1].ret, 0);
+
+        const QString lyricFile = folder + QLatin1Char('/') + written;
+        QStringList expected{QStringLiteral("again.flac"), written};
+        if (ownFile)
+            expected << QStringLiteral("again.lrc");
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+        QCOMPARE(readWholeFile(lyricFile), QByteArray("\xEF\xBB\xBF") + "edited words");
+        QCOMPARE(pathTagOf(song), lyricFile);
+        QCOMPARE(store()->getID3Item(info.id)->lyricsPath, lyricFile);
+        if (ownFile)
+            QCOMPARE(readWholeFile(folder + QStringLiteral("/again.lrc")), QByteArray("the user's own"));
+    }
+
     // Many writes of a few files: each file's writes come to it one after
     // the other in queue order, every write reports once, and once all have
     // reported nothing is left queued.

@@ -135,7 +135,8 @@ private slots:
     }
 
     // The file type follows the format setting; the content follows the
-    // lyrics, converted only for synchronised lyrics saved as SRT.
+    // lyrics, converted only for synchronised lyrics saved as SRT; a file's
+    // name tells what it holds.
     void formats_data()
     {
         QTest::addColumn<QString>("format");
@@ -148,7 +149,9 @@ private slots:
         QTest::newRow("SRT in capitals") << "SRT" << kLrc << "Song.srt" << kSrt;
         QTest::newRow("srt, subrip lyrics") << "Srt" << kSrt << "Song.srt" << kSrt;
         QTest::newRow("txt, lrc lyrics") << "Txt" << kLrc << "Song.txt" << kLrc;
-        QTest::newRow("lrc, subrip lyrics") << "Lrc" << kSrt << "Song.lrc" << kSrt;
+        // SubRip cues go into a subtitle file only, whatever the setting.
+        QTest::newRow("lrc, subrip lyrics") << "Lrc" << kSrt << "Song.srt" << kSrt;
+        QTest::newRow("txt, subrip lyrics") << "Txt" << kSrt << "Song.srt" << kSrt;
         QTest::newRow("empty setting") << "" << kLrc << "Song.lrc" << kLrc;
         // The setting's key is shared with the download client's media
         // format: lyrics are never saved as a media file.
@@ -174,15 +177,38 @@ private slots:
         QCOMPARE(readAll(folder() + '/' + file), kBom + content.toUtf8());
     }
 
-    // A full path is used as given, extension included.
+    // A full path is used as given, extension included, unless the file
+    // would hold SubRip cues under another name: those go to the ".srt"
+    // name beside it.
+    void fullPath_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("lyrics");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content");
+
+        QTest::newRow("LRC lyrics, LRC set") << "Lrc" << kLrc << "Track 1.lrc" << "Track 1.lrc" << kLrc;
+        QTest::newRow("LRC lyrics into a text name") << "Txt" << kLrc << "Track 1.txt" << "Track 1.txt" << kLrc;
+        QTest::newRow("LRC lyrics, SRT set") << "Srt" << kLrc << "Track 1.lrc" << "Track 1.srt" << kSrt;
+        QTest::newRow("SubRip lyrics into an LRC name") << "Lrc" << kSrt << "Track 1.lrc" << "Track 1.srt" << kSrt;
+        QTest::newRow("SubRip lyrics into a text name") << "Srt" << kSrt << "Track 1.TXT" << "Track 1.srt"
+                                                        << kSrt;
+    }
+
     void fullPath()
     {
-        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), QStringLiteral("Srt"));
+        QFETCH(QString, format);
+        QFETCH(QString, lyrics);
+        QFETCH(QString, target);
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), format);
         QTemporaryDir other;
         QWidget widget;
-        saveLrcFile(other.path() + QStringLiteral("/Track 1.lrc"), kLrc, &widget, true, false);
-        QCOMPARE(entries(other.path()), QStringList{"Track 1.lrc"});
-        QCOMPARE(readAll(other.path() + QStringLiteral("/Track 1.lrc")), kBom + kSrt.toUtf8());
+        saveLrcFile(other.path() + '/' + target, lyrics, &widget, true, false);
+        QCOMPARE(entries(other.path()), QStringList{file});
+        QCOMPARE(readAll(other.path() + '/' + file), kBom + content.toUtf8());
         QVERIFY(entries(folder()).isEmpty());
     }
 

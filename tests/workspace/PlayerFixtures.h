@@ -8,12 +8,16 @@
 #include "engine/Quarrioutil.h"
 #include "tests/data/LibraryFixtures.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "widgets/AutoCloseFailedBox.h"
 #include "workspace/player/PlayerBackend.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QList>
 #include <QMediaContent>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -92,6 +96,29 @@ public:
 
 private:
     static inline FakePlayerBackend *s_last = nullptr;
+};
+
+// Reads and closes the bar's failure notes as they show (they are modal).
+class NoteReader : public QObject
+{
+public:
+    explicit NoteReader(QWidget *bar)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, bar] {
+            for (AutoCloseFailedBox *box : bar->findChildren<AutoCloseFailedBox *>()) {
+                if (!box->isVisible() || box->property("seen").toBool())
+                    continue;
+                box->setProperty("seen", true);
+                notes << box->findChild<QLabel *>(QStringLiteral("msgText"))->text();
+                box->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
+            }
+        });
+        m_timer.start(5);
+    }
+    QStringList notes;
+
+private:
+    QTimer m_timer;
 };
 
 namespace PlayerFixtures {

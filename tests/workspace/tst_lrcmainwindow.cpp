@@ -748,6 +748,69 @@ private slots:
         }
     }
 
+    // The editor's Save replaces the lyric file the song's match wrote, save
+    // after save, and never a lyric file of the user's beside the song.
+    void editorSaveReplacesTheSongsLyricFile_data()
+    {
+        QTest::addColumn<bool>("ownFile"); // a lyric file of the user's beside the song
+        QTest::addColumn<QString>("written");
+        QTest::newRow("the match's lyric file") << false << "a.lrc";
+        QTest::newRow("beside the user's own") << true << "a(1).lrc";
+    }
+
+    void editorSaveReplacesTheSongsLyricFile()
+    {
+        QFETCH(bool, ownFile);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        const QByteArray own("[00:01.00]the user's own words\n");
+        if (ownFile) {
+            QFile file(dir.filePath(QStringLiteral("a.lrc")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(own) == own.size());
+        }
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3Info *record = view.currentFile();
+        QVERIFY(record);
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        waitForMatching(view);
+        QTRY_COMPARE_WITH_TIMEOUT(record->state, StateWritten, 20000);
+        const QString lyricFile = dir.filePath(written);
+        QCOMPARE(record->lyricsPath, lyricFile);
+
+        QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+        for (const QString &edit : {QStringLiteral("[00:02.00]first edit"), QStringLiteral("[00:03.00]second edit")}) {
+            reports.clear();
+            MakeLrcWd *editor = editLyrics(view, edit);
+            child<QPushButton>(editor, "saveBtn")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+            QCOMPARE(reports.first().at(1).toInt(), 0);
+
+            QFile lyrics(lyricFile);
+            QVERIFY(lyrics.open(QIODevice::ReadOnly));
+            QCOMPARE(lyrics.readAll(), QByteArray("\xEF\xBB\xBF") + edit.toUtf8());
+            QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+            QStringList wanted{QStringLiteral("a.mp3"), written};
+            if (ownFile)
+                wanted << QStringLiteral("a.lrc");
+            wanted.sort();
+            QCOMPARE(files, wanted);
+            QCOMPARE(record->lyricsPath, lyricFile);
+            TagLib::MPEG::File file(QFile::encodeName(audio).constData());
+            QVERIFY(file.isValid() && file.ID3v2Tag());
+            auto *path = TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), "PATH");
+            QVERIFY(path);
+            QCOMPARE(text(path->fieldList().back()), lyricFile);
+        }
+        if (ownFile) {
+            QFile file(dir.filePath(QStringLiteral("a.lrc")));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), own);
+        }
+    }
+
     // Leaving a file with unsaved edits asks once; a match report for that
     // file arriving meanwhile leaves the user's text to be saved.
     void unsavedEditsOnSelection_data()

@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -517,8 +518,16 @@ private slots:
                                                                     << "song.lrc" << kPlain;
         QTest::newRow("LRC text beside the record's SubRip file")
             << "Srt" << "song.mp3" << "song.srt" << kLrc << "song(1).srt" << convertSyncedLrcToSrt(kLrc);
-        QTest::newRow("the record's SubRip file, another format set")
-            << "Lrc" << "song.mp3" << "song.srt" << kLrc << "song(1).srt" << convertSyncedLrcToSrt(kLrc);
+        // The extension follows the format setting, beside the record's own
+        // lyric file: its name tells what the new file holds.
+        QTest::newRow("the record's SubRip file, LRC set")
+            << "Lrc" << "song.mp3" << "song.srt" << kLrc << "song.lrc" << kLrc;
+        QTest::newRow("the record's LRC file, SRT set")
+            << "Srt" << "song.mp3" << "song.lrc" << kLrc << "song.srt" << convertSyncedLrcToSrt(kLrc);
+        QTest::newRow("the record's LRC file, text set") << "Txt" << "song.mp3" << "song.lrc" << kLrc << "song.txt"
+                                                         << kLrc;
+        QTest::newRow("the record's numbered LRC file, SRT set")
+            << "Srt" << "song.mp3" << "song(1).lrc" << kLrc << "song(1).srt" << convertSyncedLrcToSrt(kLrc);
     }
     void download()
     {
@@ -545,6 +554,16 @@ private slots:
         QFile written(dir.filePath(expectedName));
         QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(QDir(dir.path()).entryList().join(", ")));
         QCOMPARE(written.readAll(), QByteArray("\xEF\xBB\xBF") + expectedText.toUtf8());
+        // Nothing else is written, and the record's lyric file keeps its bytes.
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        QStringList wanted{expectedName};
+        if (!lyricsPath.isEmpty()) {
+            wanted << lyricsPath;
+            QCOMPARE(QFileInfo(info.lyricsPath).size(), 0);
+        }
+        files.sort();
+        wanted.sort();
+        QCOMPARE(files, wanted);
         QVERIFY(!QFile::exists(info.path));   // nothing named after the audio file itself
         QTRY_COMPARE(toasts.texts, QStringList{QStringLiteral("Download successfully.")});
     }

@@ -525,47 +525,76 @@ private slots:
             QVERIFY(!pipe->opened());
     }
 
+    // A song that cannot be loaded says so, once however the player reports
+    // it, and the bar stays on it: no other song (here one of the same
+    // title) is handed to the player in its place.
     void failingSongs_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<bool>("toast");
-        QTest::newRow("m4a") << QStringLiteral("Song.M4A") << true;
-        QTest::newRow("mp3") << QStringLiteral("song.mp3") << false;
+        QTest::addColumn<QString>("reports"); // e: error, i: invalid-media status, in that order
+        QTest::addColumn<QString>("note");
+        const QString cannot = QStringLiteral("This song cannot be played.");
+        QTest::newRow("m4a") << QStringLiteral("Song.M4A") << "e"
+                             << QStringLiteral("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName());
+        QTest::newRow("wma without its demuxer") << QStringLiteral("song.wma") << "e" << cannot;
+        QTest::newRow("mp3") << QStringLiteral("song.mp3") << "e" << cannot;
+        QTest::newRow("invalid media only") << QStringLiteral("song.wma") << "i" << cannot;
+        QTest::newRow("error and invalid media") << QStringLiteral("song.wma") << "ei" << cannot;
     }
 
     void failingSongs()
     {
         QFETCH(QString, fileName);
-        QFETCH(bool, toast);
-        PlayerFixtures::queueSong(m_folder, 201, QStringLiteral("Failing"), fileName);
-        PlayerFixtures::queueSong(m_folder, 202, QStringLiteral("Next"), QStringLiteral("next.mp3"));
+        QFETCH(QString, reports);
+        QFETCH(QString, note);
+        PlayerFixtures::queueSong(m_folder, 201, QStringLiteral("Same Title"), fileName);
+        PlayerFixtures::queueSong(m_folder, 202, QStringLiteral("Same Title"), QStringLiteral("next.mp3"));
         PlayerWidget bar;
         bar.move(100, 500);
+        show(bar);
         bar.playList()->playMusic(201);
+        FakePlayerBackend *backend = FakePlayerBackend::last();
+        const QString failing = backend->mediaPath();
+        QVERIFY(failing.endsWith(fileName));
 
-        QString shownText;
-        QTimer::singleShot(0, this, [&] {
-            auto *box = bar.findChild<AutoCloseFailedBox *>();
-            if (!box)
-                return;
-            shownText = box->findChild<QLabel *>(QStringLiteral("msgText"))->text();
-            box->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
-        });
-        FakePlayerBackend::last()->fail();
-        QCOMPARE(shownText.isEmpty(), !toast);
-        if (toast)
-            QCOMPARE(shownText, QStringLiteral("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName()));
-        QCOMPARE(bar.playList()->validCount(), 1);
-        QTRY_COMPARE(bar.playList()->getCurrentFileId(), 202);
-
-        // Once every song failed, nothing steps any more.
-        FakePlayerBackend::last()->fail(QMediaPlayer::ResourceError);
-        QCOMPARE(bar.playList()->validCount(), 0);
+        NoteReader reader(&bar);
+        const QStringList &notes = reader.notes;
         QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
-        FakePlayerBackend::last()->fail(QMediaPlayer::NoError);
-        QTest::qWait(100);
-        QCOMPARE(started.count(), 0);
-        QCOMPARE(bar.playList()->getCurrentFileId(), 202);
+        for (const QChar report : reports) {
+            if (report == QLatin1Char('e'))
+                backend->fail();
+            else
+                backend->report(QMediaPlayer::InvalidMedia);
+        }
+        QTRY_COMPARE(notes, QStringList{note});
+        QCOMPARE(bar.playList()->validCount(), 1);
+
+        // Steps are handed back in the order asked for: one asked now comes
+        // after any the failure may have asked for.
+        bar.playList()->worker()->pushOperate(PlaylistThread::Previous);
+        QTRY_VERIFY(started.count() >= 1);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toInt(), 201);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 201);
+        QCOMPARE(backend->mediaPath(), failing);
+        QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("Same Title"));
+        QCOMPARE(notes.size(), 1);
+    }
+
+    // With no song loaded (the queue emptied), what the player reports of
+    // the empty media is no failed song.
+    void noNoteWithoutASong()
+    {
+        queue(1);
+        PlayerWidget bar;
+        bar.playList()->playMusic(101);
+        NoteReader reader(&bar);
+        emit Playlist::Instance()->sClearMusics(1);
+        FakePlayerBackend::last()->report(QMediaPlayer::InvalidMedia);
+        FakePlayerBackend::last()->fail(QMediaPlayer::ResourceError);
+        QCoreApplication::processEvents();
+        QCOMPARE(reader.notes, QStringList());
+        QCOMPARE(bar.playList()->mediaCount(), 0);
     }
 
     void longTitlesAreElided()

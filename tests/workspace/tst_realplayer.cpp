@@ -1,5 +1,7 @@
-// The real media player: made on first use, not with the player bar; and a
-// generated MP3 played through it to its end, the queue stepping on.
+// The real media player: made on first use, not with the player bar; a
+// generated MP3 played through it to its end, the queue stepping on; a song
+// of every format the import takes played to its end; a file it cannot open
+// said so.
 // Playing is skipped, with the reason, where this machine cannot play sound
 // files. A song whose cover states 12000 x 12000 pixels plays without its
 // pictures, at no more memory than a song with an ordinary cover.
@@ -147,6 +149,67 @@ private slots:
         for (const QList<QVariant> &status : statuses)
             ended = ended || status.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
         QVERIFY(ended);
+    }
+
+    // Every format the import takes plays to its end (WMA needs the ASF
+    // demuxer that tools/setup installs).
+    void playsEveryImportedFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("MP3") << int(AudioFixture::Mp3);
+        QTest::newRow("M4A") << int(AudioFixture::M4a);
+        QTest::newRow("FLAC") << int(AudioFixture::Flac);
+        QTest::newRow("WMA") << int(AudioFixture::Wma);
+    }
+
+    void playsEveryImportedFormat()
+    {
+        QFETCH(int, format);
+        const auto kind = AudioFixture::Format(format);
+        const QString missing = cannotTryPlayer(false);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        const QString mp3 = QDir::home().filePath(QStringLiteral("probe.mp3"));
+        const QString song = QDir::home().filePath(QStringLiteral("every format.") + AudioFixture::suffix(kind));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(mp3));
+        QVERIFY(AudioFixture(kind).seconds(1.0).writeTo(song));
+
+        QtPlayerBackend backend;
+        qint64 duration = 0;
+        const QString cannot = playThrough(backend, mp3, &duration);
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("this machine cannot play even an MP3: ") + cannot));
+        const QString failure = playThrough(backend, song, &duration);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(qAbs(duration - 1000) < 200, qPrintable(QString::number(duration)));
+    }
+
+    // A song the player cannot open says so, and the bar stays on it.
+    void unplayableSongSaysSo()
+    {
+        const QString missing = cannotTryPlayer(false);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        PlayerFixtures::clearSongs();
+        const QString folder = QDir::home().filePath(QStringLiteral("Unplayable"));
+        const int location = PlayerFixtures::songFolder(folder);
+        QFile broken(QDir(folder).filePath(QStringLiteral("broken.wma")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        QVERIFY(broken.write(QByteArray(4096, 'x')) == 4096);
+        broken.close();
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("fine.mp3"))));
+        QVERIFY(PlayerFixtures::queueSong(location, 91, QStringLiteral("Same Title"), QStringLiteral("broken.wma")) > 0);
+        QVERIFY(PlayerFixtures::queueSong(location, 92, QStringLiteral("Same Title"), QStringLiteral("fine.mp3")) > 0);
+
+        PlayerWidget bar;
+        NoteReader reader(&bar);
+        const QStringList &notes = reader.notes;
+        QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
+        bar.playList()->playMusic(91);
+        QTRY_COMPARE_WITH_TIMEOUT(notes, QStringList{QStringLiteral("This song cannot be played.")}, 20000);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 91);
+        QCOMPARE(bar.playList()->validCount(), 1);
     }
 
     void hugeCoverIsLeftOut_data()

@@ -2,6 +2,7 @@
 #include "core/Formatting.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
+#include "tests/support/LargePng.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/widgets/WidgetTestHelpers.h"
@@ -1067,15 +1068,17 @@ private slots:
 
     void coverInTheTitleCell_data()
     {
-        QTest::addColumn<QString>("cover"); // "", "picture", "text", "missing"
+        QTest::addColumn<QString>("cover"); // "", "picture", "text", "missing", "refused"
         QTest::newRow("no cover") << "";
         QTest::newRow("picture") << "picture";
         QTest::newRow("not a picture") << "text";
         QTest::newRow("missing file") << "missing";
+        QTest::newRow("refused for the size it states") << "refused";
     }
 
-    // A readable cover is drawn at 18 x 18, no cover path gives the default
-    // picture, and a cover that cannot be read leaves its place empty.
+    // A readable cover is drawn at 18 x 18; no cover path, and a cover that
+    // cannot be shown (broken, missing, or stating 12000 x 12000 pixels),
+    // give the default picture.
     void coverInTheTitleCell()
     {
         QFETCH(QString, cover);
@@ -1092,6 +1095,9 @@ private slots:
             file.write("not a picture");
         } else if (cover == QLatin1String("missing")) {
             path = m_dir.filePath(QStringLiteral("nowhere.jpg"));
+        } else if (cover == QLatin1String("refused")) {
+            path = m_dir.filePath(QStringLiteral("huge.png"));
+            QVERIFY(LargePng::writeTo(path));
         }
         CoverThumbnails::instance()->forget(path);
         QStandardItemModel model(1, 1);
@@ -1117,16 +1123,11 @@ private slots:
             QCOMPARE(image.pixelColor(at + QPoint(9, 9)), QColor(Qt::green));
             QCOMPARE(image.pixelColor(at + QPoint(17, 17)), QColor(Qt::green));
             QCOMPARE(image.pixelColor(at + QPoint(18, 18)), white);
-        } else if (cover.isEmpty()) {
+        } else {
             const QImage expected = QImage(QStringLiteral(":/image/tagsmith/none_picture.png"))
                                         .scaled(22, 22, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                         .convertToFormat(QImage::Format_ARGB32);
             QCOMPARE(image.copy(QRect(defaultCoverPosition(rect), QSize(22, 22))), expected);
-        } else {
-            for (int y = 0; y < 32; ++y) {
-                for (int x = 32; x < 68; ++x)
-                    QCOMPARE(image.pixelColor(x, y), white);
-            }
         }
     }
 

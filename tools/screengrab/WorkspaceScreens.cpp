@@ -3,6 +3,8 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
 #include "mainwindow/MainTitleWd.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/LargePng.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/ArrowWidget.h"
 #include "widgets/FolderChooser.h"
@@ -105,6 +107,17 @@ QString sampleMusic()
         if (!made)
             std::fprintf(stderr, "songvane-screens: %s: %s (exit code %d)\n", SONGVANE_SAMPLE_MUSIC,
                          qPrintable(script.errorString()), script.exitCode());
+        // The song the catalogue does not know carries a cover stating
+        // 12000 x 12000 pixels, which is refused unread: its row shows the
+        // picture of a song without a cover.
+        made = made
+               && reached(AudioFixture(AudioFixture::Mp3)
+                              .seconds(5)
+                              .tag(QStringLiteral("title"), QStringLiteral("A Song Nobody Wrote"))
+                              .tag(QStringLiteral("artist"), QStringLiteral("Nobody"))
+                              .attachedCover(LargePng::bytes())
+                              .writeTo(folder.filePath(QStringLiteral("Unknown Song.mp3"))),
+                          "the song with the refused cover was not made");
     }
     return made ? folder.path() : QString();
 }
@@ -210,6 +223,11 @@ QWidget *workspaceImported(MainWindow &window)
         return nullptr;
     // The covers are decoded off the GUI thread, then shown.
     waitUntil([] { return !CoverThumbnails::instance()->isBusy(); }, kMatchWaitMs);
+    const ID3Info *refused = recordTitled(QStringLiteral("A Song Nobody Wrote"));
+    if (!reached(refused && !refused->localCover.isEmpty()
+                     && CoverThumbnails::instance()->isUnreadable(refused->localCover),
+                 "the song's cover of 12000 x 12000 pixels was not taken out and refused"))
+        return nullptr;
     QTest::qWait(300);
     return &window;
 }

@@ -94,7 +94,7 @@ public slots:
     void preMedia() { preMedia(false); }
     void nextMediaByRemove(bool manual);
     void nextMediaByRemove() { nextMediaByRemove(false); }
-    // End of a song or a media error: queues the next automatic step.
+    // End of a song: queues the next automatic step.
     void mediaEnded();
     void onPlaylistOperate(int op);
 

@@ -364,6 +364,7 @@ void PlayerWidget::onCurrentMediaChanged(int fileId, const QMediaContent &media,
     const QString path = media.request().url().toLocalFile();
     Quarrioutil *library = Quarrioutil::Instance();
     m_total = qint64(library ? library->GetMediaDuration(path) : 0) * 1000;
+    m_loadFailed = false;
     m_player->setMedia(media);
     m_player->play();
     m_title = title;
@@ -378,6 +379,7 @@ void PlayerWidget::onCurrentMediaShow(const QMediaContent &media, const QString 
         return;
     m_title = title;
     resetTitle();
+    m_loadFailed = false;
     m_player->setMedia(media);
     m_total = duration;
     m_position = position;
@@ -537,21 +539,36 @@ void PlayerWidget::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
         m_playList->setBackward(false);
     else if (status == QMediaPlayer::EndOfMedia)
         m_playList->mediaEnded();
+    else if (status == QMediaPlayer::InvalidMedia)
+        // Some players say only this of a song they cannot open.
+        failCurrentSong();
 }
 
 void PlayerWidget::onMediaError(QMediaPlayer::Error error)
 {
-    if (error == QMediaPlayer::NoError)
+    if (error != QMediaPlayer::NoError)
+        failCurrentSong();
+}
+
+void PlayerWidget::failCurrentSong()
+{
+    // A player may report one failed load more than once (an error and an
+    // invalid-media status): the user hears of it once.
+    if (m_loadFailed)
         return;
-    if (const QSharedPointer<PlaylistItem> item = m_playList->currentMedia()) {
-        item->valid = false;
-        if (item->path.toLower().endsWith(QLatin1String(".m4a"))) {
-            const QPoint topLeft = mapToGlobal(QPoint(0, 0)) - QPoint(0, 300);
-            AutoCloseFailedBox::show(tr("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName()),
-                                     QRect(topLeft, size()), this, true);
-        }
-    }
-    m_playList->mediaEnded();
+    m_loadFailed = true;
+    // The bar stays on the song that failed, with its title: it never moves
+    // on to another song by itself, which would play a song the user did not
+    // pick under the eyes of one who did.
+    const QSharedPointer<PlaylistItem> item = m_playList->currentMedia();
+    if (!item)
+        return;
+    item->valid = false;
+    const bool m4a = item->path.toLower().endsWith(QLatin1String(".m4a"));
+    const QString text = m4a ? tr("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName())
+                             : tr("This song cannot be played.");
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0)) - QPoint(0, 300);
+    AutoCloseFailedBox::show(text, QRect(topLeft, size()), this, true);
 }
 
 void PlayerWidget::onPlayBtnClicked()
@@ -609,6 +626,9 @@ void PlayerWidget::onChangeCurrentVolume(int val)
 
 void PlayerWidget::unloadMedia()
 {
+    // No song is loaded: whatever the player reports of the empty media is
+    // no failed song.
+    m_loadFailed = true;
     m_player->stop();
     m_player->setMedia(QMediaContent(QUrl(QString())));
 }

@@ -128,6 +128,8 @@ private:
     void refreshDuraiontext(qint64 pos);
     void resetTitle();
     void unloadMedia();
+    // The failed load of the current song: marked not playable, said so.
+    void failCurrentSong();
 
     // Form.
     QWidget *m_container = nullptr;       // "widget"
@@ -149,6 +151,7 @@ private:
     qint64 m_position = 0;
     QTimer *m_timer = nullptr;
     bool m_closed = false;
+    bool m_loadFailed = false; // the media set last has failed to load, or none is set
     QString m_title;
     PlayerBackend *m_player = nullptr;
     LPlayerList *m_playList = nullptr;
