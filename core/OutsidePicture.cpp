@@ -413,9 +413,10 @@ bool gifFramesWithinScreen(const QByteArray &gif, const QSize &screen)
 // which the directory does not show. Every PNG inside must state a size
 // within the limit, and its chunk list must walk. The directory: a 6-byte
 // head whose last two bytes count the entries, then 16 bytes per entry, the
-// picture's length and offset in its last eight. Entries may name the same
-// bytes: each span is walked once, and all of the icon's PNGs together may
-// not run past kMaxPngChunks, what one PNG may hold. With `toDecode`
+// picture's length and offset in its last eight, both within the icon.
+// Entries may name the same bytes: each span is walked once, and all of the
+// icon's PNGs together may not run past kMaxPngChunks, what one PNG may
+// hold. With `toDecode`
 // given, what the decoder is to read in place of the device is written
 // there, when it must not read the device: with the first entry (the one
 // decoded) a PNG with text chunks, the icon holding that entry alone, its
@@ -440,12 +441,18 @@ bool iconPicturesWithinLimit(QIODevice *device, QByteArray *toDecode = nullptr)
         const qint64 at = 6 + entry * 16;
         const qint64 length = littleEndianAt(bytes, at + 8, 4);
         const qint64 offset = littleEndianAt(bytes, at + 12, 4);
+        // Where the offset cannot be sought, the decoder reads the picture
+        // from wherever the device stands (behind the entry it just read).
         if (offset >= size)
-            continue; // nothing there to decode
+            return false;
         const qint64 end = qMin(size, offset + length);
         const QByteArray picture = QByteArray::fromRawData(bytes.constData() + offset, int(end - offset));
         if (!picture.startsWith("\x89PNG"))
             continue;
+        // The decoder sets aside the length a PNG's entry states (up to
+        // 2 GiB) before it reads what there is.
+        if (offset + length > size)
+            return false;
         if (walked.contains({offset, end}))
             continue; // the same PNG, found as it was
         walked.insert({offset, end});

@@ -273,6 +273,38 @@ private slots:
         QCOMPARE(buffer.pos(), qint64(start));
     }
 
+    // An icon entry the decoder would read otherwise than it states is
+    // refused: one whose offset lies past the icon's end (the decoder reads
+    // on from behind the entry, where no walk looked) or a PNG's whose
+    // length does (the decoder sets aside that much, up to 2 GiB, before
+    // it reads).
+    void iconEntriesReadAsStated_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("shown"); // invalid: refused
+        static const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
+        const QByteArray png = picture("PNG", QSize(40, 30));
+        QTest::newRow("as stated") << HostilePictures::icon(png, {{0, quint32(png.size())}}) << QSize(40, 30);
+        // The signature the decoder checks behind the entry, and a PNG
+        // behind that, which it decodes when its seek fails.
+        QTest::newRow("offset past the end, a PNG behind the directory")
+            << HostilePictures::icon(kSignature + png, {{0xffff00, quint32(png.size())}}) << QSize();
+        QTest::newRow("a PNG's length of 4 GiB")
+            << HostilePictures::icon(png, {{0, 0xff000000}}) << QSize();
+        QTest::newRow("a PNG's length a byte past the end")
+            << HostilePictures::icon(png, {{0, quint32(png.size() + 1)}}) << QSize();
+    }
+
+    void iconEntriesReadAsStated()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, shown);
+        const QString path = write(QStringLiteral("entries.ico"), bytes);
+        QCOMPARE(OutsidePicture::acceptedSize(path).isValid(), shown.isValid());
+        QCOMPARE(OutsidePicture::read(path).size(), shown.isValid() ? shown : QSize(0, 0));
+        QCOMPARE(OutsidePicture::fromData(bytes).size(), shown.isValid() ? shown : QSize(0, 0));
+    }
+
     // A PNG's text chunks never reach the decoder, which inflates them in
     // full as it reads the header (each up to its own cap of 8 MB) and
     // hands the text on: the picture shows, its text does not.
