@@ -6,6 +6,8 @@
 //   Qt's JPEG reader runs), are more than the walk allows;
 // - an icon taken holding a PNG, found where Qt's icon reader finds it,
 //   that states more pixels than the limit;
+// - a GIF taken with a frame that Qt's decoder, reading its blocks as it
+//   does, finds past the screen or whose codes it expands past the frame;
 // - a picture taken whose reading costs more CPU time than an ordinary
 //   picture of the size it states does, many times over (a GIF's codes
 //   standing for more pixels than its frames, bytes read again and again),
@@ -113,6 +115,208 @@ bool iconPngsWithinLimit(const QByteArray &icon)
     return true;
 }
 
+// Whether Qt's GIF decoder, reading `gif` as its own state machine does
+// (a byte at a time, to the trailer or a byte it stops at), finds every
+// frame on its screen and expands no more pixels from a frame's codes than
+// the frame holds and one string of the code table: what the walk bounds.
+// The extensions are read as the decoder reads them: a graphic control or
+// application extension's first block by its size alone, every other block
+// up to one of size 0.
+bool qtGifFramesWithinWalk(const QByteArray &gif)
+{
+    enum State {
+        Header, ScreenDescriptor, ColourMap, Introducer, ImageDescriptor, LzwSize, DataSize, Data, Label, FirstBlock,
+        SkipSize, Skip,
+    };
+    constexpr int kTableSize = 4096;
+    constexpr qint64 kSparePixels = 4096;
+    State state = Header;
+    State afterMap = Introducer;
+    int count = 0;
+    int expected = 0;
+    quint8 hold[16] = {};
+    int screenWidth = 0;
+    int screenHeight = 0;
+    bool screenSet = false;
+    qint64 mapBytes = 0;
+    // The frame's codes.
+    qint64 pixels = 0;
+    qint64 expanded = 0;
+    qint64 pastEnd = 0;
+    bool ended = false;
+    int lzwSize = 0, clear = 0, codeSize = 0, maxCode = 0, maxCodeSize = 0, firstCode = 0, oldCode = 0;
+    bool needFirst = true;
+    quint32 accumulator = 0;
+    int bits = 0;
+    static quint16 prefix[kTableSize];
+    std::fill(prefix, prefix + kTableSize, quint16(0));
+    for (const char c : gif) {
+        const quint8 ch = quint8(c);
+        switch (state) {
+        case Header:
+            if (++count == 6) {
+                state = ScreenDescriptor;
+                count = 0;
+            }
+            break;
+        case ScreenDescriptor:
+            hold[count++] = ch;
+            if (count == 7) {
+                screenWidth = hold[0] | hold[1] << 8;
+                screenHeight = hold[2] | hold[3] << 8;
+                mapBytes = (hold[4] & 0x80) ? 3 * (2 << (hold[4] & 7)) : 0;
+                count = 0;
+                afterMap = Introducer;
+                state = mapBytes ? ColourMap : Introducer;
+            }
+            break;
+        case ColourMap:
+            if (++count == mapBytes) {
+                count = 0;
+                state = afterMap;
+            }
+            break;
+        case Introducer:
+            if (ch == 0x2c) {
+                state = ImageDescriptor;
+                count = 0;
+            } else if (ch == 0x21) {
+                state = Label;
+            } else {
+                return true; // the trailer, or a byte it stops at
+            }
+            break;
+        case ImageDescriptor:
+            hold[count++] = ch;
+            if (count == 9) {
+                const int left = hold[0] | hold[1] << 8;
+                const int top = hold[2] | hold[3] << 8;
+                const int width = hold[4] | hold[5] << 8;
+                const int height = hold[6] | hold[7] << 8;
+                if (!screenSet) {
+                    if (screenWidth <= 0)
+                        screenWidth = left + width;
+                    if (screenHeight <= 0)
+                        screenHeight = top + height;
+                    screenSet = true;
+                }
+                if (left + width > screenWidth || top + height > screenHeight)
+                    return false;
+                pixels = qint64(width) * height;
+                expanded = 0;
+                pastEnd = 0;
+                ended = false;
+                needFirst = true;
+                accumulator = 0;
+                bits = 0;
+                firstCode = oldCode = 0;
+                mapBytes = (hold[8] & 0x80) ? 3 * (2 << (hold[8] & 7)) : 0;
+                count = 0;
+                afterMap = LzwSize;
+                state = mapBytes ? ColourMap : LzwSize;
+            }
+            break;
+        case LzwSize:
+            lzwSize = ch;
+            if (lzwSize > 12)
+                return true; // the decoder stops
+            clear = 1 << lzwSize;
+            codeSize = lzwSize + 1;
+            maxCodeSize = 2 * clear;
+            maxCode = clear + 2;
+            state = DataSize;
+            break;
+        case DataSize:
+            expected = ch;
+            count = 0;
+            state = expected ? Data : Introducer;
+            break;
+        case Data:
+            if (ended) {
+                // After 4096 bytes more, the decoder takes codes again.
+                if (++pastEnd > 4096 - 8)
+                    return false;
+            } else {
+                accumulator |= quint32(ch) << bits;
+                bits += 8;
+                while (bits >= codeSize && !ended) {
+                    int code = int(accumulator & ((1u << codeSize) - 1));
+                    bits -= codeSize;
+                    accumulator >>= codeSize;
+                    if (code == clear) {
+                        if (!needFirst) {
+                            codeSize = lzwSize + 1;
+                            maxCodeSize = 2 * clear;
+                            maxCode = clear + 2;
+                        }
+                        needFirst = true;
+                    } else if (code == clear + 1) {
+                        ended = true;
+                    } else if (needFirst) {
+                        firstCode = oldCode = code;
+                        needFirst = false;
+                        ++expanded;
+                    } else {
+                        const int incode = code;
+                        qint64 length = 0;
+                        if (code >= maxCode) {
+                            ++length;
+                            code = oldCode;
+                        }
+                        while (code >= clear + 2) {
+                            if (code >= maxCode || code == prefix[code] || length >= 2 * kTableSize)
+                                return true; // the decoder stops
+                            ++length;
+                            code = prefix[code];
+                        }
+                        ++length;
+                        firstCode = code;
+                        if (maxCode < kTableSize) {
+                            prefix[maxCode] = quint16(oldCode);
+                            ++maxCode;
+                            if (maxCode >= maxCodeSize && maxCodeSize < kTableSize) {
+                                maxCodeSize *= 2;
+                                ++codeSize;
+                            }
+                        }
+                        oldCode = incode;
+                        expanded += length;
+                    }
+                    if (expanded > pixels + kSparePixels)
+                        return false;
+                }
+            }
+            if (++count == expected) {
+                count = 0;
+                state = DataSize;
+            }
+            break;
+        case Label:
+            count = 0;
+            state = (ch == 0xf9 || ch == 0xff) ? FirstBlock : SkipSize;
+            break;
+        case FirstBlock:
+            if (count == 0)
+                hold[0] = ch;
+            if (++count == hold[0] + 1) {
+                count = 0;
+                state = SkipSize;
+            }
+            break;
+        case SkipSize:
+            expected = ch;
+            count = 0;
+            state = expected ? Skip : Introducer;
+            break;
+        case Skip:
+            if (++count == expected)
+                state = SkipSize;
+            break;
+        }
+    }
+    return true;
+}
+
 QByteArray written(const QImage &image, const char *format, bool progressive = false)
 {
     QByteArray bytes;
@@ -198,6 +402,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::fprintf(stderr, "a JPEG taken of %d scans\n", scans);
             __builtin_trap();
         }
+    }
+    if (format == "gif" && !qtGifFramesWithinWalk(bytes)) {
+        std::fprintf(stderr, "a GIF taken whose frames the decoder finds past the walk's bounds\n");
+        __builtin_trap();
     }
     if (format == "ico" && !iconPngsWithinLimit(bytes)) {
         std::fprintf(stderr, "an icon taken holding a PNG past the limit\n");
