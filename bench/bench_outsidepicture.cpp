@@ -1,13 +1,16 @@
 // The CPU time of reading a hostile picture from outside against an
 // ordinary picture of the size it states, both asked for at a thumbnail's
 // size on the calling thread: text chunks inflating to megabytes, thousands
-// of tiny JPEG scans, GIF codes standing for hundreds of millions of pixels.
+// of tiny JPEG scans, GIF codes standing for hundreds of millions of pixels
+// (also behind blocks a reader might take otherwise than the decoder), an
+// icon whose entries all name one PNG of many chunks.
 // Target: no hostile picture costs more than 5 times its ordinary one.
 // Beside it, what Qt's reader alone costs on the same bytes (the decoding
 // without OutsidePicture's checks), where that ends at all.
 #include "core/OutsidePicture.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadCpuTime.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,19 +19,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
 
 const QSize kShownAt(160, 160);
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 // The median CPU time of `runs` calls.
 double medianMs(int runs, const std::function<void()> &work)
@@ -113,6 +108,8 @@ int main(int argc, char *argv[])
     row("JPEG 4096x4096, 3000 more scans of 35 B", HostilePictures::jpegWithScans(jpeg, 3000), jpeg, 3, true);
     row("JPEG 4096x4096, 500000 more scans (17 MiB)", HostilePictures::jpegWithScans(jpeg, 500000), jpeg, 3,
         false);
+    row("JPEG 4096x4096, 3000 more behind APP3 length 0",
+        HostilePictures::jpegWithScans(jpeg, 3000, QByteArray("\xff\xe3\x00\x00", 4)), jpeg, 3, true);
 
     const qint64 bomb = 40 * 8370000LL;
     const QByteArray gif16 = HostilePictures::gif(QSize(16, 16), QSize(16, 16), 256);
@@ -120,8 +117,18 @@ int main(int argc, char *argv[])
         gif16, 9, true);
     row("GIF 16x16, codes for 335 M pixels", HostilePictures::gif(QSize(16, 16), QSize(16, 16), bomb), gif16, 9,
         true);
+    row("GIF 16x16, 335 M behind an empty control block",
+        HostilePictures::gifBehindDecoy(HostilePictures::gif(QSize(16, 16), QSize(16, 16), bomb), 0xf9), gif16, 9,
+        true);
     const QByteArray gif4096 = HostilePictures::gif(QSize(4096, 4096), QSize(4096, 4096), 4096LL * 4096);
     row("GIF 4096x4096, codes for 16x its pixels",
         HostilePictures::gif(QSize(4096, 4096), QSize(4096, 4096), 16 * 4096LL * 4096), gif4096, 3, true);
+
+    // An icon whose 512 entries all name that PNG of 32000 empty chunks,
+    // against an icon of one entry naming it.
+    const QByteArray chunked = manyChunks + png16.mid(33);
+    const QByteArray icon1 = HostilePictures::icon(chunked, {{0, quint32(chunked.size())}});
+    const QVector<QPair<quint32, quint32>> same(512, {0, quint32(chunked.size())});
+    row("icon: 512 entries, one PNG of 32000 chunks", HostilePictures::icon(chunked, same), icon1, 3, true);
     return 0;
 }

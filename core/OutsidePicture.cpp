@@ -8,6 +8,8 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QThreadPool>
 #include <QVector>
 #include <QtConcurrent/QtConcurrentRun>
@@ -35,16 +37,6 @@ constexpr qint64 kMaxWalkedBytes = 128 * 1024 * 1024;
 // of 8 KB or more (or a row each): a picture of the pixel limit takes a few
 // thousand. A list longer than this is refused.
 constexpr int kMaxPngChunks = 32768;
-
-// A progressive JPEG is coded in several scans, and every scan is a pass
-// over all of its picture's coefficients, however few bytes it takes: 33
-// bytes cost as much work as the first pass over the whole picture. The
-// usual progressive scripts write 6 to 10 scans, the most elaborate ones
-// (every band and bit of every component apart) a few dozen. Past this
-// count, the picture is refused. A pass with nothing in it over a
-// 4096 x 4096 picture costs about 1.5 ms: at the limit, a fifth more than
-// the picture's ordinary decoding (bench_outsidepicture).
-constexpr int kMaxJpegScans = 64;
 
 // The pixels a GIF frame's coded data may stand for past its own: one
 // string of the code table (the longest is 4096 pixels). A decoder keeps
@@ -108,6 +100,7 @@ struct PngChunks
     // decoder sets aside what some chunks state before it reads them (up
     // to 2 GiB), and fails on the missing bytes.
     bool truncated = false;
+    int chunks = 0; // the chunk heads read
 };
 
 bool isPngText(const char *type)
@@ -121,11 +114,11 @@ bool isPngText(const char *type)
 // megabytes. So the chunk list of the PNG at the device's position (kept)
 // is walked, reading the chunks' heads only: the header (IHDR) must come
 // first and state a size, no chunk may state more than 2^31 - 1 bytes, and
-// the list may not run past kMaxPngChunks. With `withoutText` given and
+// the list may not run past `maxChunks`. With `withoutText` given and
 // text chunks present, the PNG is written there without them: every other
 // byte kept as it was (each kept chunk's CRC stays its own), whatever
 // follows the end chunk as well.
-PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
+PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr, int maxChunks = kMaxPngChunks)
 {
     static const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
     PngChunks found;
@@ -145,7 +138,7 @@ PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
         const QByteArray head = bytesAt(device, start, at, 8);
         if (head.size() < 8)
             break; // a truncated last chunk
-        if (++chunks > kMaxPngChunks) {
+        if (++chunks > maxChunks) {
             ok = false;
             break;
         }
@@ -209,15 +202,16 @@ PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr)
     }
     device->seek(start);
     found.ok = ok;
+    found.chunks = chunks;
     return found;
 }
 
-PngChunks walkPng(const QByteArray &bytes, QByteArray *withoutText = nullptr)
+PngChunks walkPng(const QByteArray &bytes, QByteArray *withoutText = nullptr, int maxChunks = kMaxPngChunks)
 {
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return walkPng(&buffer, withoutText);
+    return walkPng(&buffer, withoutText, maxChunks);
 }
 
 // Whether the JPEG's scans are no more than kMaxJpegScans. Its marker
@@ -252,12 +246,21 @@ bool jpegScansWithinLimit(const QByteArray &jpeg)
         if (at + 2 > size)
             break;
         const qint64 length = bigEndianAt(jpeg, at, 2);
-        if (length < 2)
-            break; // the decoder stops there
+        if (length < 2) {
+            // The decoder takes an application segment, a comment or a
+            // line count stating less than its own length word as empty
+            // and reads on behind that word; any other segment stating so
+            // stops it.
+            const bool skipped = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+            if (!skipped)
+                break;
+            at += 2;
+            continue;
+        }
         at += length;
         if (marker != 0xDA)
             continue;
-        if (++scans > kMaxJpegScans)
+        if (++scans > OutsidePicture::kMaxJpegScans)
             return false;
         for (at = nextFF(at); at + 1 < size; at = nextFF(at)) {
             const quint8 next = byte(at + 1);
@@ -372,7 +375,16 @@ bool gifFramesWithinScreen(const QByteArray &gif, const QSize &screen)
     while (at < size) {
         const quint8 introducer = quint8(gif.at(int(at++)));
         if (introducer == 0x21) { // an extension: its label, then sub-blocks
-            for (++at; at < size;) {
+            if (at >= size)
+                break;
+            const quint8 label = quint8(gif.at(int(at++)));
+            // A graphic control or application extension opens with a
+            // block the decoder reads by its size alone: one of size 0
+            // does not end the extension, the byte after it is the size of
+            // the next block.
+            if ((label == 0xF9 || label == 0xFF) && at < size)
+                at += 1 + quint8(gif.at(int(at)));
+            while (at < size) {
                 const qint64 blockSize = quint8(gif.at(int(at++)));
                 if (blockSize == 0)
                     break;
@@ -401,10 +413,17 @@ bool gifFramesWithinScreen(const QByteArray &gif, const QSize &screen)
 // which the directory does not show. Every PNG inside must state a size
 // within the limit, and its chunk list must walk. The directory: a 6-byte
 // head whose last two bytes count the entries, then 16 bytes per entry, the
-// picture's length and offset in its last eight. With `firstWithoutText`
-// given and the first entry (the one decoded) a PNG with text chunks, the
-// icon is written there holding that entry alone, its PNG without them.
-bool iconPicturesWithinLimit(QIODevice *device, QByteArray *firstWithoutText = nullptr)
+// picture's length and offset in its last eight, both within the icon.
+// Entries may name the same bytes: each span is walked once, and all of the
+// icon's PNGs together may not run past kMaxPngChunks, what one PNG may
+// hold. With `toDecode`
+// given, what the decoder is to read in place of the device is written
+// there, when it must not read the device: with the first entry (the one
+// decoded) a PNG with text chunks, the icon holding that entry alone, its
+// PNG without them; with the icon not at the device's start, the icon's
+// bytes (the decoder finds a PNG entry at its offset from the device's
+// start, not from the icon's).
+bool iconPicturesWithinLimit(QIODevice *device, QByteArray *toDecode = nullptr)
 {
     const qint64 available = device->size() - device->pos();
     if (available <= 0 || available > kMaxIconFileBytes)
@@ -416,24 +435,36 @@ bool iconPicturesWithinLimit(QIODevice *device, QByteArray *firstWithoutText = n
     const qint64 count = littleEndianAt(bytes, 4, 2);
     if (6 + count * 16 > size)
         return false;
+    QSet<QPair<qint64, qint64>> walked;
+    int chunksLeft = kMaxPngChunks;
     for (qint64 entry = 0; entry < count; ++entry) {
         const qint64 at = 6 + entry * 16;
         const qint64 length = littleEndianAt(bytes, at + 8, 4);
         const qint64 offset = littleEndianAt(bytes, at + 12, 4);
+        // Where the offset cannot be sought, the decoder reads the picture
+        // from wherever the device stands (behind the entry it just read).
         if (offset >= size)
-            continue; // nothing there to decode
+            return false;
         const qint64 end = qMin(size, offset + length);
         const QByteArray picture = QByteArray::fromRawData(bytes.constData() + offset, int(end - offset));
         if (!picture.startsWith("\x89PNG"))
             continue;
+        // The decoder sets aside the length a PNG's entry states (up to
+        // 2 GiB) before it reads what there is.
+        if (offset + length > size)
+            return false;
+        if (walked.contains({offset, end}))
+            continue; // the same PNG, found as it was
+        walked.insert({offset, end});
         QByteArray withoutText;
-        const PngChunks png = walkPng(picture, entry == 0 ? &withoutText : nullptr);
+        const PngChunks png = walkPng(picture, entry == 0 ? &withoutText : nullptr, chunksLeft);
         if (!png.ok || !isWithinLimit(png.size))
             return false;
+        chunksLeft -= png.chunks;
         // The first picture is the one decoded.
-        if (firstWithoutText && entry == 0 && png.truncated)
+        if (toDecode && entry == 0 && png.truncated)
             return false;
-        if (firstWithoutText && !withoutText.isEmpty()) {
+        if (toDecode && !withoutText.isEmpty()) {
             QByteArray icon = bytes.left(6) + bytes.mid(int(at), 16) + withoutText;
             icon[4] = 1; // one entry
             icon[5] = 0;
@@ -442,9 +473,11 @@ bool iconPicturesWithinLimit(QIODevice *device, QByteArray *firstWithoutText = n
                 icon[6 + 8 + i] = char((newLength >> (8 * i)) & 0xff);
                 icon[6 + 12 + i] = char((22u >> (8 * i)) & 0xff);
             }
-            *firstWithoutText = icon;
+            *toDecode = icon;
         }
     }
+    if (toDecode && toDecode->isEmpty() && device->pos() != 0)
+        *toDecode = bytes;
     return true;
 }
 
@@ -469,7 +502,9 @@ struct Inspected
     QByteArray format; // empty when refused
     QSize size;        // the size it decodes to
     // What the decoder reads in place of the picture's bytes, when some of
-    // them are left out (a PNG's text chunks); empty otherwise.
+    // them are left out (a PNG's text chunks) or it would read the device
+    // otherwise than the walk did (an icon not at the device's start);
+    // empty otherwise.
     QByteArray cleaned;
 };
 

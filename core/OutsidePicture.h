@@ -54,6 +54,16 @@ public:
     // cover 3000 x 3000).
     static constexpr qint64 kMaxPixels = media_formats::kMaxPicturePixels;
 
+    // A progressive JPEG is coded in several scans, and every scan is a pass
+    // over all of its picture's coefficients, however few bytes it takes: 33
+    // bytes cost as much work as the first pass over the whole picture. The
+    // usual progressive scripts write 6 to 10 scans, the most elaborate ones
+    // (every band and bit of every component apart) a few dozen. Past this
+    // count, the picture is refused. A pass with nothing in it over a
+    // 4096 x 4096 picture costs about 1.5 ms: at the limit, a fifth more than
+    // the picture's ordinary decoding (bench_outsidepicture).
+    static constexpr int kMaxJpegScans = 64;
+
     // How the size a picture is shown at bounds it.
     enum class Fit {
         // Scaled down to fit inside, keeping its aspect ratio; a smaller

@@ -9,6 +9,7 @@
 #include "tests/support/LargePng.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadCpuTime.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +136,17 @@ private slots:
         QTest::newRow("BMP") << picture("BMP", QSize(8, 6)) << true;
         QTest::newRow("icon") << picture("ICO", QSize(8, 6)) << true;
         QTest::newRow("icon holding a small PNG") << iconHolding(picture("PNG", QSize(8, 6))) << true;
+        {
+            // Eight PNGs of their own, as a favicon holds its sizes.
+            QByteArray data;
+            QVector<QPair<quint32, quint32>> entries;
+            for (int side = 16; side <= 128; side += 16) {
+                const QByteArray png = picture("PNG", QSize(side, side));
+                entries.append({quint32(data.size()), quint32(png.size())});
+                data += png;
+            }
+            QTest::newRow("icon of eight PNGs") << HostilePictures::icon(data, entries) << true;
+        }
         QTest::newRow("GIF") << largeGif(QSize(8, 6), QPoint(2, 2)) << true;
         QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\">"
                                            "<rect width=\"8\" height=\"6\"/></svg>")
@@ -238,6 +252,59 @@ private slots:
         QCOMPARE(OutsidePicture::read(&buffer).size(), QSize(8, 6));
     }
 
+    // An icon on a device that holds other bytes before it shows the PNG
+    // its directory names from the icon's start: not what lies that far
+    // from the device's start, which no walk looked at.
+    void iconBehindOtherBytes()
+    {
+        const QByteArray own = picture("PNG", QSize(8, 6));
+        const QByteArray other = picture("PNG", QSize(40, 30));
+        const int length = qMax(own.size(), other.size());
+        const QByteArray icon = HostilePictures::icon(own + QByteArray(length - own.size(), '\0'),
+                                                      {{0, quint32(length)}});
+        // The other PNG sits at the entry's offset from the device's start.
+        const int offset = 6 + 16;
+        QByteArray bytes = QByteArray(offset, 'x') + other + icon;
+        const int start = bytes.size() - icon.size();
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(buffer.seek(start));
+        QCOMPARE(OutsidePicture::read(&buffer).size(), QSize(8, 6));
+        QCOMPARE(buffer.pos(), qint64(start));
+    }
+
+    // An icon entry the decoder would read otherwise than it states is
+    // refused: one whose offset lies past the icon's end (the decoder reads
+    // on from behind the entry, where no walk looked) or a PNG's whose
+    // length does (the decoder sets aside that much, up to 2 GiB, before
+    // it reads).
+    void iconEntriesReadAsStated_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("shown"); // invalid: refused
+        static const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
+        const QByteArray png = picture("PNG", QSize(40, 30));
+        QTest::newRow("as stated") << HostilePictures::icon(png, {{0, quint32(png.size())}}) << QSize(40, 30);
+        // The signature the decoder checks behind the entry, and a PNG
+        // behind that, which it decodes when its seek fails.
+        QTest::newRow("offset past the end, a PNG behind the directory")
+            << HostilePictures::icon(kSignature + png, {{0xffff00, quint32(png.size())}}) << QSize();
+        QTest::newRow("a PNG's length of 4 GiB")
+            << HostilePictures::icon(png, {{0, 0xff000000}}) << QSize();
+        QTest::newRow("a PNG's length a byte past the end")
+            << HostilePictures::icon(png, {{0, quint32(png.size() + 1)}}) << QSize();
+    }
+
+    void iconEntriesReadAsStated()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, shown);
+        const QString path = write(QStringLiteral("entries.ico"), bytes);
+        QCOMPARE(OutsidePicture::acceptedSize(path).isValid(), shown.isValid());
+        QCOMPARE(OutsidePicture::read(path).size(), shown.isValid() ? shown : QSize(0, 0));
+        QCOMPARE(OutsidePicture::fromData(bytes).size(), shown.isValid() ? shown : QSize(0, 0));
+    }
+
     // A PNG's text chunks never reach the decoder, which inflates them in
     // full as it reads the header (each up to its own cap of 8 MB) and
     // hands the text on: the picture shows, its text does not.
@@ -292,23 +359,40 @@ private slots:
     void manyScansAreRefused_data()
     {
         QTest::addColumn<int>("extraScans");
+        QTest::addColumn<QByteArray>("before"); // a segment ahead of them
         QTest::addColumn<bool>("taken");
-        QTest::newRow("ordinary progressive") << 0 << true;
-        QTest::newRow("64 in all") << -64 << true;
-        QTest::newRow("65 in all") << -65 << false;
-        QTest::newRow("3000 more of 12 bytes") << 3000 << false;
+        QTest::newRow("ordinary progressive") << 0 << QByteArray() << true;
+        QTest::newRow("64 in all") << -64 << QByteArray() << true;
+        QTest::newRow("65 in all") << -65 << QByteArray() << false;
+        QTest::newRow("3000 more of 12 bytes") << 3000 << QByteArray() << false;
+        // The decoder reads an application segment, a comment or a line
+        // count whose length is below its own two bytes as empty, and
+        // reads on behind those two bytes; whichever way it reads them
+        // (APP0 looked into, APP1 and comments kept, APP3 skipped).
+        const QByteArray app0("\xff\xe0\x00\x00", 4);
+        const QByteArray app1("\xff\xe1\x00\x01", 4);
+        const QByteArray app3("\xff\xe3\x00\x00", 4);
+        const QByteArray comment("\xff\xfe\x00\x01", 4);
+        const QByteArray lineCount("\xff\xdc\x00\x00", 4);
+        QTest::newRow("3000 more behind an APP0 of length 0") << 3000 << app0 << false;
+        QTest::newRow("3000 more behind an APP1 of length 1") << 3000 << app1 << false;
+        QTest::newRow("3000 more behind an APP3 of length 0") << 3000 << app3 << false;
+        QTest::newRow("3000 more behind a comment of length 1") << 3000 << comment << false;
+        QTest::newRow("3000 more behind a line count of length 0") << 3000 << lineCount << false;
+        QTest::newRow("64 in all behind an APP3 of length 0") << -64 << app3 << true;
     }
 
     void manyScansAreRefused()
     {
         QFETCH(int, extraScans);
+        QFETCH(QByteArray, before);
         QFETCH(bool, taken);
         const QByteArray ordinary = HostilePictures::progressiveJpeg(QSize(512, 512));
         const int own = HostilePictures::jpegScans(ordinary);
         QVERIFY2(own > 1, "Qt's writer made no progressive JPEG");
         // A negative count: so many scans in all.
         const int extra = extraScans < 0 ? -extraScans - own : extraScans;
-        const QByteArray bytes = HostilePictures::jpegWithScans(ordinary, extra);
+        const QByteArray bytes = HostilePictures::jpegWithScans(ordinary, extra, before);
         const QString path = write(QStringLiteral("scans.jpg"), bytes);
         QCOMPARE(OutsidePicture::acceptedSize(path).isValid(), taken);
         const QImage image = OutsidePicture::read(path, QSize(128, 128));
@@ -346,6 +430,17 @@ private slots:
         twoFrames.chop(1); // the trailer
         twoFrames += HostilePictures::gif(QSize(16, 16), QSize(65535, 65535), bomb).mid(head);
         QTest::newRow("a second frame past the screen") << twoFrames << QSize();
+        // A graphic control or application extension whose first block
+        // states a size of 0 goes on: the decoder skips the block behind
+        // it, a decoy frame and trailer, and decodes the frame after.
+        const QByteArray bombed = HostilePictures::gif(QSize(16, 16), QSize(16, 16), bomb);
+        QTest::newRow("codes for 335 million pixels behind a graphic control extension of size 0")
+            << HostilePictures::gifBehindDecoy(bombed, 0xf9) << QSize();
+        QTest::newRow("codes for 335 million pixels behind an application extension of size 0")
+            << HostilePictures::gifBehindDecoy(bombed, 0xff) << QSize();
+        QTest::newRow("ordinary, behind a graphic control extension of size 0")
+            << HostilePictures::gifBehindDecoy(HostilePictures::gif(QSize(64, 48), QSize(64, 48), 64 * 48), 0xf9)
+            << QSize(64, 48);
     }
 
     void gifWorkIsBoundByItsFrames()
@@ -361,6 +456,67 @@ private slots:
             QCOMPARE(image.size(), shown);
             QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
         }
+    }
+
+    // A hostile picture taken or refused costs about what its ordinary form
+    // does, in the CPU time of the thread that reads it: pictures whose
+    // walk read their bytes otherwise than their decoder, or walked the
+    // same bytes again and again.
+    void costsWhatItsOrdinaryFormDoes_data()
+    {
+        QTest::addColumn<QByteArray>("hostile");
+        QTest::addColumn<QByteArray>("ordinary");
+        QTest::addColumn<bool>("taken");
+        const QByteArray jpeg = HostilePictures::progressiveJpeg(QSize(1024, 1024));
+        QTest::newRow("JPEG: 3000 more scans behind an APP3 of length 0")
+            << HostilePictures::jpegWithScans(jpeg, 3000, QByteArray("\xff\xe3\x00\x00", 4)) << jpeg << false;
+        const QByteArray gif = HostilePictures::gif(QSize(16, 16), QSize(16, 16), 256);
+        const QByteArray bombed = HostilePictures::gif(QSize(16, 16), QSize(16, 16), 40 * 8370000LL);
+        QTest::newRow("GIF: codes for 335 million pixels behind a graphic control extension of size 0")
+            << HostilePictures::gifBehindDecoy(bombed, 0xf9) << gif << false;
+
+        // A 16 x 16 PNG of 32000 empty chunks, which its walk reads to the
+        // end.
+        const QByteArray png = encoded(HostilePictures::detailed(QSize(16, 16)), "PNG");
+        QByteArray chunked = png.left(33);
+        for (int i = 0; i < 32000; ++i)
+            HostilePictures::appendPngChunk(chunked, "prVt", QByteArray());
+        chunked += png.mid(33);
+        const QByteArray once = HostilePictures::icon(chunked, {{0, quint32(chunked.size())}});
+        const QVector<QPair<quint32, quint32>> same(512, {0, quint32(chunked.size())});
+        QTest::newRow("icon: 512 entries naming one PNG of 32000 chunks")
+            << HostilePictures::icon(chunked, same) << once << true;
+        QVector<QPair<quint32, quint32>> longer;
+        for (int i = 0; i < 512; ++i)
+            longer.append({0, quint32(chunked.size() + i)});
+        QTest::newRow("icon: 512 entries naming it, each a byte longer")
+            << HostilePictures::icon(chunked + QByteArray(512, '\0'), longer) << once << false;
+    }
+
+    void costsWhatItsOrdinaryFormDoes()
+    {
+        QFETCH(QByteArray, hostile);
+        QFETCH(QByteArray, ordinary);
+        QFETCH(bool, taken);
+        const QSize shownAt(160, 160);
+        QVERIFY(!OutsidePicture::fromData(ordinary, shownAt).isNull());
+        // The median of three.
+        const auto cost = [&](const QByteArray &bytes) {
+            QVector<double> times;
+            for (int i = 0; i < 3; ++i) {
+                const double start = threadCpuMs();
+                OutsidePicture::fromData(bytes, shownAt);
+                times.append(threadCpuMs() - start);
+            }
+            std::sort(times.begin(), times.end());
+            return times.at(1);
+        };
+        const double ordinaryMs = cost(ordinary);
+        const double hostileMs = cost(hostile);
+        // Generous: unbound, these take from 20 to 300 times the ordinary.
+        QVERIFY2(hostileMs < 3 * ordinaryMs + 50,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(hostileMs).arg(ordinaryMs)));
+        QCOMPARE(!OutsidePicture::fromData(hostile, shownAt).isNull(), taken);
     }
 
     void readLaterDecodesOffTheAskingThread()

@@ -102,7 +102,7 @@ QByteArray HostilePictures::progressiveJpeg(const QSize &size)
     return bytes;
 }
 
-QByteArray HostilePictures::jpegWithScans(const QByteArray &jpeg, int count)
+QByteArray HostilePictures::jpegWithScans(const QByteArray &jpeg, int count, const QByteArray &before)
 {
     const int end = jpeg.lastIndexOf("\xff\xd9");
     if (end < 0 || count <= 0)
@@ -145,7 +145,7 @@ QByteArray HostilePictures::jpegWithScans(const QByteArray &jpeg, int count)
         if (quint8(byte) == 0xff)
             scan.append('\0');
     }
-    return jpeg.left(end) + table + scan.repeated(count) + jpeg.mid(end);
+    return jpeg.left(end) + before + table + scan.repeated(count) + jpeg.mid(end);
 }
 
 int HostilePictures::jpegScans(const QByteArray &jpeg)
@@ -198,4 +198,43 @@ QByteArray HostilePictures::gif(const QSize &screen, const QSize &frame, qint64 
     }
     gif.append(char(0x3b));
     return gif;
+}
+
+QByteArray HostilePictures::gifBehindDecoy(const QByteArray &gif, quint8 label)
+{
+    // The head: the signature, the screen, two colours.
+    const int head = 6 + 7 + 6;
+    const QSize screen(int(littleEndianAt(gif, 6, 2)), int(littleEndianAt(gif, 8, 2)));
+    // A frame of a pixel and the trailer, without the head and the graphic
+    // control extension of gif()'s. Its first byte, the image separator
+    // (44), is the size of the block that holds the rest.
+    QByteArray decoy = HostilePictures::gif(screen, QSize(1, 1), 1).mid(head + 8);
+    Q_ASSERT(decoy.at(0) == 0x2c && decoy.size() <= 1 + 0x2c);
+    decoy.append(QByteArray(1 + 0x2c - decoy.size(), '\0'));
+    QByteArray bytes = gif.left(head);
+    bytes.append(char(0x21));
+    bytes.append(char(label));
+    bytes.append(char(0)); // the first block: nothing
+    bytes.append(decoy);   // the next block
+    bytes.append(char(0)); // the extension's end
+    return bytes + gif.mid(head);
+}
+
+QByteArray HostilePictures::icon(const QByteArray &data, const QVector<QPair<quint32, quint32>> &entries)
+{
+    QByteArray icon;
+    appendLittleEndian(icon, 0); // reserved
+    appendLittleEndian(icon, 1); // an icon
+    appendLittleEndian(icon, entries.size());
+    const quint32 dataAt = quint32(6 + 16 * entries.size());
+    for (const auto &entry : entries) {
+        icon.append("\x10\x10\x00\x00", 4); // 16 x 16, no palette
+        appendLittleEndian(icon, 1);         // planes
+        appendLittleEndian(icon, 32);        // bits per pixel
+        for (const quint32 value : {entry.second, dataAt + entry.first}) {
+            appendLittleEndian(icon, int(value & 0xffff));
+            appendLittleEndian(icon, int(value >> 16));
+        }
+    }
+    return icon + data;
 }

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPair>
 #include <QSize>
+#include <QVector>
 
 // Pictures whose bytes are few and their size small, made to cost a decoder
 // far more than that: text chunks that inflate to megabytes, scans by the
@@ -34,7 +36,8 @@ public:
     // coefficients made of just such runs. Each scan is well formed and
     // makes a decoder (Qt's and FFmpeg's alike) visit every block of the
     // picture, so the work grows with the scans while the bytes hardly do.
-    static QByteArray jpegWithScans(const QByteArray &jpeg, int count);
+    // With `before` given, that segment comes first, ahead of the table.
+    static QByteArray jpegWithScans(const QByteArray &jpeg, int count, const QByteArray &before = QByteArray());
     // The scans (start-of-scan markers) of a well-formed JPEG.
     static int jpegScans(const QByteArray &jpeg);
 
@@ -43,4 +46,16 @@ public:
     // (runs of the longest strings the code table makes). With `pixels` the
     // frame's own count, an ordinary picture.
     static QByteArray gif(const QSize &screen, const QSize &frame, qint64 pixels, int frames = 1);
+    // `gif` (one of gif()'s) with an extension of `label` (0xF9, a graphic
+    // control, or 0xFF, an application extension) in front of its frames,
+    // whose first block states a size of 0. The block after it holds a
+    // decoy: a frame of a pixel and the trailer. Where the size 0
+    // is taken for the extension's end, the decoy is all there is; the
+    // decoder skips that block and decodes the frames behind it.
+    static QByteArray gifBehindDecoy(const QByteArray &gif, quint8 label);
+
+    // An icon file whose entries name spans of `data` (each an offset into
+    // it and a length), all stated 16 x 16 at 32 bits; `data` follows the
+    // directory.
+    static QByteArray icon(const QByteArray &data, const QVector<QPair<quint32, quint32>> &entries);
 };
