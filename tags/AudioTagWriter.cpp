@@ -42,6 +42,7 @@
 #include <unsynchronizedlyricsframe.h>
 #include <urllinkframe.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -1150,6 +1151,21 @@ void keepContentDescription(AsfHeaderBytes::Header *saved, int index, const QLis
         saved->objects[index].bytes = AsfHeaderBytes::contentDescriptionObject(fields);
 }
 
+// The objects of the `stored` header behind those its count named (ffmpeg
+// leaves one out of the count when it writes chapters): TagLib reads only
+// the counted ones and drops the others when it saves. Each that `saved`
+// lacks goes back at its end, byte for byte, now counted.
+void putBackUncounted(const AsfHeaderBytes::Header &stored, AsfHeaderBytes::Header *saved)
+{
+    for (int i = stored.counted; i < stored.objects.size(); ++i) {
+        const QByteArray &bytes = stored.objects.at(i).bytes;
+        const bool kept = std::any_of(saved->objects.cbegin(), saved->objects.cend(),
+                                      [&bytes](const AsfHeaderBytes::Object &object) { return object.bytes == bytes; });
+        if (!kept)
+            saved->objects.append(stored.objects.at(i));
+    }
+}
+
 // Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst.
 void changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool libraryFirst)
 {
@@ -1251,6 +1267,7 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
         return refused(stream, path, QStringLiteral("as TagLib saved them hold no content description"), error);
     const QByteArray savedHeader = AsfHeaderBytes::render(saved);
     keepContentDescription(&saved, savedDescription, savedFields, storedFields, setFields, storedDescription >= 0);
+    putBackUncounted(stored, &saved);
     const QByteArray header = AsfHeaderBytes::render(saved);
     if (header != savedHeader)
         stream.insert(byteVector(header), 0, static_cast<unsigned long>(savedHeader.size()));

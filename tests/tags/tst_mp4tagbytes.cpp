@@ -150,18 +150,6 @@ QByteArray withItems(QByteArray file, const QByteArray &items)
     return file.insert(at, items);
 }
 
-// A checksum of every audio packet, read by ffmpeg without decoding.
-QByteArray audioHash(const QString &path)
-{
-    QByteArray hash;
-    runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                   QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
-                                   QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"),
-                                   QStringLiteral("-")},
-        &hash);
-    return hash;
-}
-
 // A CD-database id as ripping programs store it: a name holding colons.
 const QByteArray kUfidName("UFIDhttp://www.cddb.com/id3/taginfo1.html");
 
