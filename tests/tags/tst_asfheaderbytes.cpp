@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <asffile.h>
 #include <tbytevectorstream.h>
 
 namespace {
@@ -197,6 +198,76 @@ private slots:
                         && header.objects.at(AsfHeaderBytes::indexOf(header, stored.objects.at(i).guid)).bytes
                             == stored.objects.at(i).bytes);
         }
+    }
+
+    // An attribute may hold several values (as taggers store several
+    // genres); the import reads one of them. A write that sets the value the
+    // import read (as a match does) keeps every value; another value
+    // replaces them.
+    void aSetAttributeReadingTheSameKeepsEveryValue_data()
+    {
+        QTest::addColumn<bool>("same");
+        QTest::newRow("the value read set") << true;
+        QTest::newRow("another value set") << false;
+    }
+
+    void aSetAttributeReadingTheSameKeepsEveryValue()
+    {
+        QFETCH(bool, same);
+        const QString song = path(QStringLiteral("values.wma"));
+        QVERIFY(makeWma(song, {QStringLiteral("title=Home, Sweet Home"), QStringLiteral("album=Clari")}));
+        const QStringList genres{QStringLiteral("Folk"), QStringLiteral("Opera")};
+        const QStringList albums{QStringLiteral("Clari"), QStringLiteral("The Maid of Milan")};
+        const QString lyricPath = path(QStringLiteral("values.lrc"));
+        const QStringList paths{lyricPath, QStringLiteral("/music/old.lrc")};
+        const auto attributes = [](const QStringList &values) {
+            TagLib::ASF::AttributeList list;
+            for (const QString &value : values)
+                list.append(TagLib::ASF::Attribute(TagLib::String(value.toStdWString())));
+            return list;
+        };
+        {
+            TagLib::ASF::File file(QFile::encodeName(song).constData(), false);
+            QVERIFY(file.isValid() && file.tag());
+            file.tag()->setAttribute("WM/Genre", attributes(genres));
+            file.tag()->setAttribute("WM/AlbumTitle", attributes(albums));
+            file.tag()->setAttribute("PATH", attributes(paths));
+            QVERIFY(file.save());
+        }
+        // The import reads one value of each, the one ffprobe reads.
+        const QVariantMap before = probedTags(song);
+        QVERIFY(genres.contains(before.value(QStringLiteral("genre")).toString()));
+        const auto values = [&song](const char *name) {
+            TagLib::ASF::File file(QFile::encodeName(song).constData(), false);
+            QStringList list;
+            if (file.isValid() && file.tag()) {
+                for (const TagLib::ASF::Attribute &attribute : file.tag()->attribute(name))
+                    list << QString::fromStdWString(attribute.toString().toWString());
+            }
+            return list;
+        };
+        const QStringList genresBefore = values("WM/Genre");
+        const QStringList albumsBefore = values("WM/AlbumTitle");
+        const QStringList pathsBefore = values("PATH");
+        QCOMPARE(genresBefore.size(), 2);
+        const QByteArray audio = audioHash(song);
+        QVERIFY(!audio.isEmpty());
+
+        TagChanges changes;
+        changes.genre = same ? before.value(QStringLiteral("genre")).toString() : QStringLiteral("Ballad");
+        changes.album = same ? before.value(QStringLiteral("album")).toString() : QStringLiteral("Songs");
+        changes.lyricPath =
+            same ? before.value(QStringLiteral("PATH")).toString() : path(QStringLiteral("other.lrc"));
+        QVERIFY(writeTagChanges(song, QStringLiteral("wma"), changes));
+
+        QCOMPARE(audioHash(song), audio);
+        const QVariantMap after = probedTags(song);
+        QCOMPARE(after.value(QStringLiteral("genre")).toString(), changes.genre);
+        QCOMPARE(after.value(QStringLiteral("album")).toString(), changes.album);
+        QCOMPARE(after.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
+        QCOMPARE(values("WM/Genre"), same ? genresBefore : QStringList{changes.genre});
+        QCOMPARE(values("WM/AlbumTitle"), same ? albumsBefore : QStringList{changes.album});
+        QCOMPARE(values("PATH"), same ? pathsBefore : QStringList{changes.lyricPath});
     }
 
     // Objects that do not fit the header, or a header that does not fit
