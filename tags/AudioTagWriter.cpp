@@ -1133,16 +1133,20 @@ void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList
                 present.append(it->first);
         }
     }
+    const QString canonical = name ? QLatin1String(name) : QString();
     // An attribute holding several values (as taggers store several genres)
     // that the import read as `value`, its last value as the file holds
-    // them, keeps every value.
+    // them, keeps every value; the attribute `name` joins it where `always`
+    // asks for it.
     if (edit == Edit::Set && name && present.size() == 1) {
         const TagLib::ASF::AttributeList values = tag->attribute(present.front());
         if (!values.isEmpty() && values.back().type() == TagLib::ASF::Attribute::UnicodeType
-            && qtString(values.back().toString()) == value)
+            && qtString(values.back().toString()) == value) {
+            if (always && qtString(present.front()).compare(canonical, Qt::CaseInsensitive) != 0)
+                tag->setAttribute(name, TagLib::ASF::Attribute(taglibString(value)));
             return;
+        }
     }
-    const QString canonical = name ? QLatin1String(name) : QString();
     for (const TagLib::String &key : present) {
         const bool otherName = !name || qtString(key).compare(canonical, Qt::CaseInsensitive) != 0;
         if (edit == Edit::Set && otherName)
