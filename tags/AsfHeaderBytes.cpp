@@ -87,9 +87,9 @@ bool AsfHeaderBytes::read(TagLib::IOStream &file, Header *header, QString *error
         header->objects.append({body.mid(int(at), 16), body.mid(int(at), int(objectSize))});
         at += objectSize;
     }
-    // Whole objects may stand behind those the count names (ffmpeg leaves
-    // the marker object out of the count when it writes chapters); they
-    // must fill the header exactly.
+    // Whole objects may stand behind those the count names (ffmpeg counts
+    // one object too few when it writes chapters: its codec list stands
+    // behind the counted ones); they must fill the header exactly.
     while (at < body.size() && header->objects.size() < kMaxObjects) {
         const qint64 objectSize = objectAt(at);
         if (!objectSize)
