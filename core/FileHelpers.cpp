@@ -787,20 +787,6 @@ QString writtenFile(const QString &path)
 
 } // namespace
 
-bool remove_link_at(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return false;
-    if (::unlink(name.constData()) != 0) {
-        qWarning().noquote() << "[files] cannot remove the link" << path << systemError();
-        return false;
-    }
-    qWarning().noquote() << "[files] a link stood in for" << path << "; it was removed";
-    return true;
-}
-
 bool move_file_checked(const QString &source, const QString &target, QString *error)
 {
     const auto fail = [error](const QString &reason) {

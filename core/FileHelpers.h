@@ -184,11 +184,6 @@ bool dir_exists(const QString &path);
 bool mkpath_dir(QString path);
 // Creates the path (with its parents) when nothing exists there; returns it.
 QString check_and_makedir(const QString &path);
-// Removes a symbolic link at `path`, never what it names; true when there
-// was one. For the files of ours that are opened and written in place (the
-// database and its logs): one that a link stands in for is made anew rather
-// than written through the link.
-bool remove_link_at(const QString &path);
 // Moves the file `source` to `target`, where nothing may exist yet (a
 // symbolic link counts, also one that leads nowhere: nothing is written
 // through it). A rename

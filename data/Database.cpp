@@ -451,10 +451,10 @@ void Database::init(QString path)
     m_path = path;
     m_journal = s_journal;
     m_seed = int(m_clock());
-    // The file and its logs are written in place: a link under one of their
-    // names would have them written wherever it leads.
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        remove_link_at(path + QLatin1String(suffix));
+    // A link at the database's name is the user's own (the data folder is
+    // theirs alone): one who moved the file to another disk and linked it
+    // back finds their library through it. SQLite follows the link and keeps
+    // its logs beside the file it leads to.
     const bool existed = QFileInfo::exists(path);
     QDir().mkpath(QFileInfo(path).path());
 
@@ -466,8 +466,9 @@ void Database::init(QString path)
     main.open();
     // The file holds the account's token and remembered password: private
     // to the user before the log files appear (they take the file's mode).
+    const QString real = QFileInfo(path).canonicalFilePath();
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        const QString file = path + QLatin1String(suffix);
+        const QString file = (real.isEmpty() ? path : real) + QLatin1String(suffix);
         if (QFileInfo::exists(file))
             make_private(file);
     }

@@ -1,7 +1,8 @@
 // Any bytes as the head of a FLAC stream: reading its metadata blocks never
 // reads outside what is there, and a head read is read alike from the file
 // and from memory, and rendered again (padding at the end) holds the same
-// blocks and comment fields, which TagLib reads alike.
+// blocks and comment fields, which TagLib reads alike, also with a zero byte
+// and more behind each comment value.
 #include "tags/FlacMetadataBytes.h"
 
 #include <QBuffer>
@@ -61,6 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 || FlacMetadataBytes::renderComment(comment) != block.body))
             __builtin_trap();
     }
+    // Every reader reads a comment value up to its first zero byte: the
+    // head with a zero byte and more behind every value reads alike.
+    QList<FlacMetadataBytes::Block> terminated = blocks;
+    for (FlacMetadataBytes::Block &block : terminated) {
+        FlacMetadataBytes::Comment comment;
+        if (block.type != FlacMetadataBytes::VorbisComment
+            || !FlacMetadataBytes::parseComment(block.body, &comment, &error))
+            continue;
+        for (QByteArray &field : comment.fields)
+            field += QByteArray("\0x", 2);
+        block.body = FlacMetadataBytes::renderComment(comment);
+    }
+    const QByteArray terminatedHead = FlacMetadataBytes::render(terminated, 0, 0);
+    QList<FlacMetadataBytes::Block> terminatedParsed;
+    if (!terminatedHead.isEmpty() && !FlacMetadataBytes::parse(terminatedHead, &terminatedParsed, &error))
+        __builtin_trap();
     for (const qint64 room : {qint64(head.size()), qint64(0)}) {
         const QByteArray rendered = FlacMetadataBytes::render(blocks, room, 16);
         QList<FlacMetadataBytes::Block> again;

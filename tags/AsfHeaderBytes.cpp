@@ -64,22 +64,38 @@ bool AsfHeaderBytes::read(TagLib::IOStream &file, Header *header, QString *error
         *error = QStringLiteral("the ASF header cannot be read whole");
         return false;
     }
+    header->counted = int(count);
+    // The size of the object at `at`, when one fits the header there; 0
+    // otherwise.
+    const auto objectAt = [&body](qint64 at) -> qint64 {
+        if (body.size() - at < kObjectHeaderSize)
+            return 0;
+        const quint64 objectSize = qFromLittleEndian<quint64>(body.constData() + at + 16);
+        return objectSize < quint64(kObjectHeaderSize) || objectSize > quint64(body.size() - at)
+            ? 0
+            : qint64(objectSize);
+    };
     qint64 at = 0;
     for (quint32 i = 0; i < count; ++i) {
-        if (body.size() - at < kObjectHeaderSize) {
-            *error = QStringLiteral("object %1 of the ASF header lies beyond its end").arg(i);
-            return false;
-        }
-        const quint64 objectSize = qFromLittleEndian<quint64>(body.constData() + at + 16);
-        if (objectSize < quint64(kObjectHeaderSize) || objectSize > quint64(body.size() - at)) {
-            *error = QStringLiteral("object %1 of the ASF header takes %2 bytes where %3 are left")
+        const qint64 objectSize = objectAt(at);
+        if (!objectSize) {
+            *error = QStringLiteral("object %1 of the ASF header does not fit the %2 bytes left of it")
                          .arg(i)
-                         .arg(objectSize)
                          .arg(body.size() - at);
             return false;
         }
         header->objects.append({body.mid(int(at), 16), body.mid(int(at), int(objectSize))});
-        at += qint64(objectSize);
+        at += objectSize;
+    }
+    // Whole objects may stand behind those the count names (ffmpeg counts
+    // one object too few when it writes chapters: its codec list stands
+    // behind the counted ones); they must fill the header exactly.
+    while (at < body.size() && header->objects.size() < kMaxObjects) {
+        const qint64 objectSize = objectAt(at);
+        if (!objectSize)
+            break;
+        header->objects.append({body.mid(int(at), 16), body.mid(int(at), int(objectSize))});
+        at += objectSize;
     }
     if (at != body.size()) {
         *error = QStringLiteral("the ASF header holds %1 bytes behind its objects").arg(body.size() - at);

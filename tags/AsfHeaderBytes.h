@@ -29,15 +29,20 @@ public:
         qint64 size = 0;     // the header object's, as stored
         QByteArray reserved; // the two bytes behind the object count
         QList<Object> objects;
+        // How many of `objects` the stored object count names; those behind
+        // them filled the rest of the header.
+        int counted = 0;
     };
 
-    // Reads the header at the start of `file`. False, with `error`, when the
-    // file starts with no header object, an object does not fit it, or its
-    // objects do not fill it exactly.
+    // Reads the header at the start of `file`: the objects its count names,
+    // and whole objects filling the rest of it, which some writers leave out
+    // of the count. False, with `error`, when the file starts with no header
+    // object, an object does not fit it, or its objects do not fill it
+    // exactly.
     static bool read(TagLib::IOStream &file, Header *header, QString *error);
 
     // The header object holding `header`'s objects, with its size and object
-    // count made to fit them.
+    // count made to fit them (every object counted).
     static QByteArray render(const Header &header);
 
     // The index of the first object of `guid` in `header`; -1 when none.

@@ -42,6 +42,7 @@
 #include <unsynchronizedlyricsframe.h>
 #include <urllinkframe.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -384,12 +385,39 @@ bool coverFrame(const RawFrames &frames, const QByteArray &cover, int version, R
     return true;
 }
 
+// Whether the stored text frames of `field` all read as `value` the way the
+// import reads them: a frame holding several values (a zero byte between
+// them, as taggers store several artists) reads as its first; a user text
+// frame as the first value behind its description. Such frames keep their
+// bytes, and every value they hold.
+bool mp3FieldReadsAs(const RawFrames &frames, Mp3Field field, const QString &value)
+{
+    bool any = false;
+    for (const RawFrame &frame : frames) {
+        Mp3Field of;
+        if (!mp3FieldOf(frame, &of) || of != field)
+            continue;
+        const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+        const auto *text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(parsed.get());
+        if (!text)
+            return false;
+        const TagLib::StringList values = text->fieldList();
+        const unsigned first = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(text) ? 1 : 0;
+        if (values.size() <= first || qtString(values[first]) != value)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 // The frames each field the write sets gets (none: the field is removed).
+// A field whose stored frames read as the value it sets keeps them.
 QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChanges &changes, int version)
 {
     QMap<Mp3Field, RawFrames> replacements;
     const auto text = [&](Mp3Field field, const char *id, const QString &value) {
-        if (editFor(value, changes.clear) == Edit::Keep)
+        const Edit edit = editFor(value, changes.clear);
+        if (edit == Edit::Keep || (edit == Edit::Set && mp3FieldReadsAs(frames, field, value)))
             return;
         TagLib::ID3v2::Tag tag;
         setTextFrame(&tag, id, value, changes.clear);
@@ -402,12 +430,14 @@ QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChan
     text(Mp3Field::Date, "TDRC", changes.date);
     text(Mp3Field::Track, "TRCK", changes.trackMin.isEmpty() ? QString() : trackValue(changes));
 
-    TagLib::ID3v2::Tag path;
-    auto *pathFrame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
-    pathFrame->setDescription(kPathKey);
-    pathFrame->setText(taglibString(changes.lyricPath));
-    path.addFrame(pathFrame);
-    replacements.insert(Mp3Field::Path, renderedFrames(path, version));
+    if (!mp3FieldReadsAs(frames, Mp3Field::Path, changes.lyricPath)) {
+        TagLib::ID3v2::Tag path;
+        auto *pathFrame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+        pathFrame->setDescription(kPathKey);
+        pathFrame->setText(taglibString(changes.lyricPath));
+        path.addFrame(pathFrame);
+        replacements.insert(Mp3Field::Path, renderedFrames(path, version));
+    }
 
     if (!changes.lyrics.isEmpty() || changes.clear) {
         TagLib::ID3v2::Tag lyrics;
@@ -597,9 +627,34 @@ QString m4aField(const QString &key)
     return key.compare(kM4aPathKey, Qt::CaseInsensitive) == 0 ? kM4aPathKey : key;
 }
 
-void setM4aItem(TagLib::MP4::Tag *tag, const char *key, const QString &value, bool clear, QSet<QString> *set)
+// Whether the file stores one item of the field `key`, and it reads as
+// `value` the way the import reads it: an item holding several texts (several
+// data atoms, as taggers store several artists) as its first. Such an item
+// keeps its bytes, and every text of it.
+bool m4aItemReadsAs(const TagLib::MP4::Tag &tag, const QList<Mp4TagBytes::Item> &stored, const QString &key,
+                    const QString &value)
+{
+    int count = 0;
+    QString storedKey;
+    for (const Mp4TagBytes::Item &item : stored) {
+        if (m4aField(m4aKey(item)) == key) {
+            ++count;
+            storedKey = m4aKey(item);
+        }
+    }
+    if (count != 1)
+        return false;
+    const TagLib::MP4::Item item = tag.item(taglibString(storedKey));
+    const TagLib::StringList texts = item.toStringList();
+    return item.isValid() && !texts.isEmpty() && qtString(texts.front()) == value;
+}
+
+void setM4aItem(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, const char *key,
+                const QString &value, bool clear, QSet<QString> *set)
 {
     const Edit edit = editFor(value, clear);
+    if (edit == Edit::Set && m4aItemReadsAs(*tag, stored, QString::fromLatin1(key), value))
+        return;
     if (edit == Edit::Set)
         tag->setItem(key, TagLib::MP4::Item(TagLib::StringList(taglibString(value))));
     else if (edit == Edit::Remove)
@@ -608,19 +663,23 @@ void setM4aItem(TagLib::MP4::Tag *tag, const char *key, const QString &value, bo
         set->insert(QString::fromLatin1(key));
 }
 
-// Makes `changes` in `tag`; `set` gets the key of every item they set or
-// remove.
-void changeM4aItems(TagLib::MP4::Tag *tag, const TagChanges &changes, QSet<QString> *set)
+// Makes `changes` in `tag` (`stored`: the items as the file stores them);
+// `set` gets the key of every item they set or remove.
+void changeM4aItems(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, const TagChanges &changes,
+                    QSet<QString> *set)
 {
-    setM4aItem(tag, "\251nam", changes.title, changes.clear, set);
-    setM4aItem(tag, "\251ART", changes.artist, changes.clear, set);
-    setM4aItem(tag, "\251alb", changes.album, changes.clear, set);
-    if (editFor(changes.genre, changes.clear) != Edit::Keep) {
+    setM4aItem(tag, stored, "\251nam", changes.title, changes.clear, set);
+    setM4aItem(tag, stored, "\251ART", changes.artist, changes.clear, set);
+    setM4aItem(tag, stored, "\251alb", changes.album, changes.clear, set);
+    const Edit genre = editFor(changes.genre, changes.clear);
+    if (genre != Edit::Keep
+        && !(genre == Edit::Set && !tag->contains("gnre")
+             && m4aItemReadsAs(*tag, stored, QStringLiteral("\251gen"), changes.genre))) {
         tag->removeItem("gnre"); // the numbered genre says the same
         set->insert(QStringLiteral("gnre"));
+        setM4aItem(tag, {}, "\251gen", changes.genre, changes.clear, set);
     }
-    setM4aItem(tag, "\251gen", changes.genre, changes.clear, set);
-    setM4aItem(tag, "\251day", changes.date, changes.clear, set);
+    setM4aItem(tag, stored, "\251day", changes.date, changes.clear, set);
     const Edit track = editFor(changes.trackMin, changes.clear);
     if (track == Edit::Set)
         tag->setItem("trkn", TagLib::MP4::Item(changes.trackMin.toInt(), changes.trackMax.toInt()));
@@ -629,16 +688,19 @@ void changeM4aItems(TagLib::MP4::Tag *tag, const TagChanges &changes, QSet<QStri
     if (track != Edit::Keep)
         set->insert(QStringLiteral("trkn"));
 
-    TagLib::StringList stale;
-    const TagLib::MP4::ItemMap items = tag->itemMap();
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        if (m4aField(qtString(it->first)) == kM4aPathKey)
-            stale.append(it->first);
+    if (!m4aItemReadsAs(*tag, stored, kM4aPathKey, changes.lyricPath)) {
+        TagLib::StringList stale;
+        const TagLib::MP4::ItemMap items = tag->itemMap();
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            if (m4aField(qtString(it->first)) == kM4aPathKey)
+                stale.append(it->first);
+        }
+        for (const TagLib::String &key : stale)
+            tag->removeItem(key);
+        tag->setItem(taglibString(kM4aPathKey),
+                     TagLib::MP4::Item(TagLib::StringList(taglibString(changes.lyricPath))));
+        set->insert(kM4aPathKey);
     }
-    for (const TagLib::String &key : stale)
-        tag->removeItem(key);
-    tag->setItem(taglibString(kM4aPathKey), TagLib::MP4::Item(TagLib::StringList(taglibString(changes.lyricPath))));
-    set->insert(kM4aPathKey);
 
     if (!changes.cover.isEmpty()) {
         TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
@@ -776,7 +838,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
             return false;
         }
         before = file.tag()->itemMap();
-        changeM4aItems(file.tag(), changes, &set);
+        changeM4aItems(file.tag(), stored.items, changes, &set);
         edited = file.tag()->itemMap();
         if (!file.save() || stream.failed()) {
             qWarning() << "Failed to save M4A tags to file:" << path;
@@ -1054,7 +1116,8 @@ bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const 
 // artist), when the file has it or `always`, and the
 // attributes that readers take for the same field: other names ffmpeg writes
 // ("title", "album", ...) among `aliases`, compared without regard to letter
-// case. Other spellings of `name` itself are removed.
+// case. Other spellings of `name` itself are removed. A field the file holds
+// in one attribute that the import reads as `value` stays as it is.
 void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList &aliases, const QString &value,
                       bool clear, bool always)
 {
@@ -1071,6 +1134,19 @@ void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList
         }
     }
     const QString canonical = name ? QLatin1String(name) : QString();
+    // An attribute holding several values (as taggers store several genres)
+    // that the import read as `value`, its last value as the file holds
+    // them, keeps every value; the attribute `name` joins it where `always`
+    // asks for it.
+    if (edit == Edit::Set && name && present.size() == 1) {
+        const TagLib::ASF::AttributeList values = tag->attribute(present.front());
+        if (!values.isEmpty() && values.back().type() == TagLib::ASF::Attribute::UnicodeType
+            && qtString(values.back().toString()) == value) {
+            if (always && qtString(present.front()).compare(canonical, Qt::CaseInsensitive) != 0)
+                tag->setAttribute(name, TagLib::ASF::Attribute(taglibString(value)));
+            return;
+        }
+    }
     for (const TagLib::String &key : present) {
         const bool otherName = !name || qtString(key).compare(canonical, Qt::CaseInsensitive) != 0;
         if (edit == Edit::Set && otherName)
@@ -1148,6 +1224,21 @@ void keepContentDescription(AsfHeaderBytes::Header *saved, int index, const QLis
         saved->objects.removeAt(index);
     else
         saved->objects[index].bytes = AsfHeaderBytes::contentDescriptionObject(fields);
+}
+
+// The objects of the `stored` header behind those its count named (ffmpeg
+// leaves one out of the count when it writes chapters): TagLib reads only
+// the counted ones and drops the others when it saves. Each that `saved`
+// lacks goes back at its end, byte for byte, now counted.
+void putBackUncounted(const AsfHeaderBytes::Header &stored, AsfHeaderBytes::Header *saved)
+{
+    for (int i = stored.counted; i < stored.objects.size(); ++i) {
+        const QByteArray &bytes = stored.objects.at(i).bytes;
+        const bool kept = std::any_of(saved->objects.cbegin(), saved->objects.cend(),
+                                      [&bytes](const AsfHeaderBytes::Object &object) { return object.bytes == bytes; });
+        if (!kept)
+            saved->objects.append(stored.objects.at(i));
+    }
 }
 
 // Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst.
@@ -1251,6 +1342,7 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
         return refused(stream, path, QStringLiteral("as TagLib saved them hold no content description"), error);
     const QByteArray savedHeader = AsfHeaderBytes::render(saved);
     keepContentDescription(&saved, savedDescription, savedFields, storedFields, setFields, storedDescription >= 0);
+    putBackUncounted(stored, &saved);
     const QByteArray header = AsfHeaderBytes::render(saved);
     if (header != savedHeader)
         stream.insert(byteVector(header), 0, static_cast<unsigned long>(savedHeader.size()));

@@ -51,8 +51,10 @@ bool fromUtf8(const QByteArray &bytes, QString *text)
 
 // Whether TagLib reads from the Vorbis comment `comment` the text fields
 // `taglib` holds. Of each key, the values stored as UTF-8 text are read in
-// their order; empty values and values that are not UTF-8 TagLib may drop;
-// fields without a valid key, and the picture fields, are none.
+// their order, each up to its first zero byte (where a C string ends, as
+// every reader takes it: "Song\0" is "Song"); empty values and values that
+// are not UTF-8 TagLib may drop; fields without a valid key, and the picture
+// fields, are none.
 bool sameFields(const FlacMetadataBytes::Comment &comment, const QMap<QString, QStringList> &taglib)
 {
     struct Values
@@ -68,9 +70,16 @@ bool sameFields(const FlacMetadataBytes::Comment &comment, const QMap<QString, Q
         const QString key = QString::fromLatin1(FlacMetadataBytes::fieldKey(field));
         if (key == QLatin1String("METADATA_BLOCK_PICTURE") || key == QLatin1String("COVERART"))
             continue;
+        // TagLib takes the whole value for UTF-8 (bytes past a zero byte
+        // included) and keeps what stands in front of the zero.
         QString value;
         Values &values = stored[key];
-        if (fromUtf8(FlacMetadataBytes::fieldValue(field), &value) && !value.isEmpty())
+        const QByteArray bytes = FlacMetadataBytes::fieldValue(field);
+        const bool utf8 = fromUtf8(bytes, &value);
+        const int zero = bytes.indexOf('\0');
+        if (utf8 && zero >= 0)
+            value = QString::fromUtf8(bytes.left(zero));
+        if (utf8 && !value.isEmpty())
             values.text.append(value);
         else
             ++values.others;

@@ -726,6 +726,48 @@ private slots:
                  leadsToAFile ? QStringList{QStringLiteral("precious.txt")} : QStringList());
     }
 
+    // The user's own set-ups: a data, save or music folder that is a link
+    // to a folder elsewhere. Every writer writes into the folder it leads
+    // to, and the link stays.
+    void writersGoThroughTheUsersFolderLink_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("kept file") << "save";
+        QTest::newRow("cache file") << "cache";
+        QTest::newRow("checked move") << "move";
+        QTest::newRow("edited file") << "edit";
+    }
+    void writersGoThroughTheUsersFolderLink()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("otherdisk/music"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("otherdisk/music")), dir.filePath(QStringLiteral("music"))));
+        const QString path = dir.filePath(QStringLiteral("music/song.lrc"));
+        const QString real = dir.filePath(QStringLiteral("otherdisk/music/song.lrc"));
+        if (writer == QLatin1String("edit"))
+            QVERIFY(writeWholeFile(real, "old"));
+        const QString source = dir.filePath(QStringLiteral("downloaded.lrc"));
+        QVERIFY(writeWholeFile(source, "ours"));
+
+        QString error;
+        bool written = false;
+        if (writer == QLatin1String("save"))
+            written = save_file_atomically(path, "ours", &error);
+        else if (writer == QLatin1String("cache"))
+            written = save_cache_file_atomically(path, "ours", &error);
+        else if (writer == QLatin1String("move"))
+            written = move_file_checked(source, path, &error);
+        else
+            written = edit_file_atomically(path, [](const QString &copy) { return writeWholeFile(copy, "ours"); },
+                                           &error);
+        QVERIFY2(written, qPrintable(error));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("music"))).isSymLink());
+        QCOMPARE(readWholeFile(real), QByteArray("ours"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("otherdisk/music"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("song.lrc")});
+    }
+
     // A move into a folder where a symbolic link has the target's name, one
     // that leads nowhere too: refused, nothing is written where it leads,
     // and the source stays.

@@ -183,47 +183,58 @@ private slots:
         QCOMPARE(StoragePath::Instance()->path(false), StoragePath::defaultDownloadedPath());
     }
 
-    // A symbolic link planted under the database's name, or its log's,
-    // leading out of the data folder: the database is made anew in the
-    // folder, and what the link names (an existing file, or nothing) stays
-    // as it is.
-    void linkInPlaceOfTheFileIsNotWrittenThrough_data()
+    // A user who moved the database to another disk and linked it back
+    // under its name, or who linked the whole data folder: every start
+    // opens their file through the link, which stays, and SQLite keeps its
+    // logs beside the file itself.
+    void userLinkedDatabaseIsOpenedThroughTheLink_data()
     {
-        QTest::addColumn<QString>("suffix");
-        QTest::addColumn<bool>("leadsToAFile");
-        QTest::newRow("database, link to a file") << QString() << true;
-        QTest::newRow("database, link leading nowhere") << QString() << false;
-        QTest::newRow("log, link leading nowhere") << QStringLiteral("-wal") << false;
+        QTest::addColumn<bool>("folderLinked");
+        QTest::newRow("database file linked") << false;
+        QTest::newRow("data folder linked") << true;
     }
-    void linkInPlaceOfTheFileIsNotWrittenThrough()
+    void userLinkedDatabaseIsOpenedThroughTheLink()
     {
-        QFETCH(QString, suffix);
-        QFETCH(bool, leadsToAFile);
-        const QString path = newPath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        const QString outside = m_dir.filePath(QStringLiteral("outside%1/precious").arg(m_fileCounter));
-        QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
-        if (leadsToAFile) {
-            QFile file(outside);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's own file") == 19);
-            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        }
-        QVERIFY(QFile::link(outside, path + suffix));
+        QFETCH(bool, folderLinked);
+        const QString built = fixture(13, {
+            QStringLiteral("INSERT INTO config (param, value) VALUES ('member_account', 'someone@example.org')"),
+            QStringLiteral("INSERT INTO library (title, filesize, format, relativepath) "
+                           "VALUES ('Home, Sweet Home', 4321, 'mp3', 'home.mp3')"),
+        });
+        QVERIFY(!built.isEmpty());
+        start(built);
+        const QStringList rows = dump(built);
+        QCOMPARE(configOf(built, QStringLiteral("member_account")), QStringLiteral("someone@example.org"));
 
-        start(path);
-        QVERIFY(!QFileInfo(path).isSymLink());
-        QVERIFY(!QFileInfo(path + suffix).isSymLink());
-        QCOMPARE(tableNames(path), kAllTables);
-        const QDir outsideFolder(QFileInfo(outside).path());
-        QCOMPARE(outsideFolder.entryList(QDir::Files | QDir::Hidden | QDir::System),
-                 leadsToAFile ? QStringList{QStringLiteral("precious")} : QStringList());
-        if (leadsToAFile) {
-            QFile file(outside);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("the user's own file"));
-            QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup),
-                     QFile::ReadOther | QFile::ReadGroup);
+        // Moved away, and linked back where the application looks for it.
+        const QString disk = m_dir.filePath(QStringLiteral("otherdisk%1").arg(m_fileCounter));
+        QVERIFY(QDir().mkpath(disk));
+        const QString folder = QFileInfo(built).path();
+        const QString path = built;
+        QString real;
+        if (folderLinked) {
+            real = disk + QStringLiteral("/data/.link.db");
+            QVERIFY(QDir().rename(folder, disk + QStringLiteral("/data")));
+            QVERIFY(QFile::link(disk + QStringLiteral("/data"), folder));
+        } else {
+            real = disk + QStringLiteral("/moved.db");
+            QVERIFY(QFile::rename(built, real));
+            QVERIFY(QFile::link(real, built));
         }
+
+        for (int restart = 0; restart < 2; ++restart) {
+            start(path);
+            QVERIFY(QFileInfo(folderLinked ? folder : path).isSymLink());
+            QCOMPARE(dump(path), rows);
+            QCOMPARE(dump(real), rows);
+        }
+        QCOMPARE(configOf(path, QStringLiteral("member_account")), QStringLiteral("someone@example.org"));
+        QVERIFY(readColumn(path, QStringLiteral("SELECT title FROM library"))
+                    .contains(QStringLiteral("Home, Sweet Home")));
+        // Nothing of the database made beside the link.
+        if (!folderLinked)
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral(".link.db")});
     }
 
     void secondStartRaisesNewFileToFourteen()

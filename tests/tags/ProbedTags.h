@@ -47,3 +47,16 @@ inline QVariantMap probedTags(const QString &path)
         .toObject()
         .toVariantMap();
 }
+
+// A checksum of every audio packet of the file at `path`, read by ffmpeg
+// without decoding.
+inline QByteArray audioHash(const QString &path)
+{
+    QByteArray hash;
+    runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                       QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
+                                       QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"),
+                                       QStringLiteral("-")},
+            &hash);
+    return hash;
+}

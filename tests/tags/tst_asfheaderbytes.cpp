@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <asffile.h>
 #include <tbytevectorstream.h>
 
 namespace {
@@ -127,6 +128,146 @@ private slots:
         QCOMPARE(tagsAfter.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
         for (auto it = tagsAfter.cbegin(); it != tagsAfter.cend(); ++it)
             QVERIFY2(!it.value().toString().isEmpty(), qPrintable(it.key()));
+    }
+
+    // ffmpeg writes a WMA with chapters with one object more than the
+    // header counts: the objects that fill the rest of the header are read,
+    // and a write keeps them byte for byte, counted; the chapters, the audio
+    // and every tag the write does not set read as before.
+    void uncountedObjectsAreKept()
+    {
+        const QString metadata = path(QStringLiteral("chapters.txt"));
+        QVERIFY(writeWholeFile(metadata, ";FFMETADATA1\ntitle=Old\nartist=Someone\n"
+                                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=First\n"
+                                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Second\n"));
+        const QString song = path(QStringLiteral("chapters.wma"));
+        QVERIFY(runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"),
+                         QStringLiteral("-i"), metadata, QStringLiteral("-map_metadata"), QStringLiteral("1"),
+                         QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                         QStringLiteral("wmav2"), song}));
+        const QStringList chapterEntries{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_chapters"),
+                                         QStringLiteral("-of"), QStringLiteral("compact"), song};
+        QByteArray chapters;
+        QVERIFY(runTool(QStringLiteral("ffprobe"), chapterEntries, &chapters));
+        QVERIFY(chapters.contains("title=Second"));
+        const QByteArray audio = audioHash(song);
+        QVERIFY(!audio.isEmpty());
+
+        const QByteArray file = readWholeFile(song);
+        AsfHeaderBytes::Header stored;
+        {
+            TagLib::ByteVector whole(file.constData(), static_cast<unsigned int>(file.size()));
+            TagLib::ByteVectorStream stream(whole);
+            QString error;
+            QVERIFY2(AsfHeaderBytes::read(stream, &stored, &error), qPrintable(error));
+        }
+        QVERIFY(stored.counted < stored.objects.size());
+        QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 24), quint32(stored.counted));
+        // Rendered again, every object is counted and nothing else changes.
+        QByteArray counted = file.left(int(stored.size));
+        counted.replace(24, 4, QByteArray(1, char(stored.objects.size())) + QByteArray(3, '\0'));
+        QCOMPARE(AsfHeaderBytes::render(stored), counted);
+
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.album = QStringLiteral("New album");
+        changes.lyricPath = path(QStringLiteral("chapters.lrc"));
+        for (int write = 0; write < 2; ++write) {
+            QString error;
+            QVERIFY2(writeTagChanges(song, QStringLiteral("wma"), changes, &error), qPrintable(error));
+            QByteArray chaptersAfter;
+            QVERIFY(runTool(QStringLiteral("ffprobe"), chapterEntries, &chaptersAfter));
+            QCOMPARE(chaptersAfter, chapters);
+            QCOMPARE(audioHash(song), audio);
+            const QVariantMap tags = probedTags(song);
+            QCOMPARE(tags.value(QStringLiteral("title")).toString(), changes.title);
+            QCOMPARE(tags.value(QStringLiteral("artist")).toString(), QStringLiteral("Someone"));
+            QCOMPARE(tags.value(QStringLiteral("album")).toString(), changes.album);
+            QCOMPARE(tags.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
+
+            const QByteArray written = readWholeFile(song);
+            TagLib::ByteVector whole(written.constData(), static_cast<unsigned int>(written.size()));
+            TagLib::ByteVectorStream stream(whole);
+            AsfHeaderBytes::Header header;
+            QVERIFY2(AsfHeaderBytes::read(stream, &header, &error), qPrintable(error));
+            QCOMPARE(header.counted, header.objects.size());
+            for (int i = stored.counted; i < stored.objects.size(); ++i)
+                QVERIFY(AsfHeaderBytes::indexOf(header, stored.objects.at(i).guid) >= 0
+                        && header.objects.at(AsfHeaderBytes::indexOf(header, stored.objects.at(i).guid)).bytes
+                            == stored.objects.at(i).bytes);
+        }
+    }
+
+    // An attribute may hold several values (as taggers store several
+    // genres); the import reads one of them. A write that sets the value the
+    // import read (as a match does) keeps every value; another value
+    // replaces them.
+    void aSetAttributeReadingTheSameKeepsEveryValue_data()
+    {
+        QTest::addColumn<bool>("same");
+        QTest::newRow("the value read set") << true;
+        QTest::newRow("another value set") << false;
+    }
+
+    void aSetAttributeReadingTheSameKeepsEveryValue()
+    {
+        QFETCH(bool, same);
+        const QString song = path(QStringLiteral("values.wma"));
+        QVERIFY(makeWma(song, {QStringLiteral("title=Home, Sweet Home"), QStringLiteral("album=Clari")}));
+        const QStringList genres{QStringLiteral("Folk"), QStringLiteral("Opera")};
+        const QStringList albums{QStringLiteral("Clari"), QStringLiteral("The Maid of Milan")};
+        const QString lyricPath = path(QStringLiteral("values.lrc"));
+        const QStringList paths{lyricPath, QStringLiteral("/music/old.lrc")};
+        const auto attributes = [](const QStringList &values) {
+            TagLib::ASF::AttributeList list;
+            for (const QString &value : values)
+                list.append(TagLib::ASF::Attribute(TagLib::String(value.toStdWString())));
+            return list;
+        };
+        {
+            TagLib::ASF::File file(QFile::encodeName(song).constData(), false);
+            QVERIFY(file.isValid() && file.tag());
+            file.tag()->setAttribute("WM/Genre", attributes(genres));
+            file.tag()->setAttribute("WM/AlbumTitle", attributes(albums));
+            file.tag()->setAttribute("PATH", attributes(paths));
+            QVERIFY(file.save());
+        }
+        // The import reads one value of each, the one ffprobe reads.
+        const QVariantMap before = probedTags(song);
+        QVERIFY(genres.contains(before.value(QStringLiteral("genre")).toString()));
+        const auto values = [&song](const char *name) {
+            TagLib::ASF::File file(QFile::encodeName(song).constData(), false);
+            QStringList list;
+            if (file.isValid() && file.tag()) {
+                for (const TagLib::ASF::Attribute &attribute : file.tag()->attribute(name))
+                    list << QString::fromStdWString(attribute.toString().toWString());
+            }
+            return list;
+        };
+        const QStringList genresBefore = values("WM/Genre");
+        const QStringList albumsBefore = values("WM/AlbumTitle");
+        const QStringList pathsBefore = values("PATH");
+        QCOMPARE(genresBefore.size(), 2);
+        const QByteArray audio = audioHash(song);
+        QVERIFY(!audio.isEmpty());
+
+        TagChanges changes;
+        changes.genre = same ? before.value(QStringLiteral("genre")).toString() : QStringLiteral("Ballad");
+        changes.album = same ? before.value(QStringLiteral("album")).toString() : QStringLiteral("Songs");
+        changes.lyricPath =
+            same ? before.value(QStringLiteral("PATH")).toString() : path(QStringLiteral("other.lrc"));
+        QVERIFY(writeTagChanges(song, QStringLiteral("wma"), changes));
+
+        QCOMPARE(audioHash(song), audio);
+        const QVariantMap after = probedTags(song);
+        QCOMPARE(after.value(QStringLiteral("genre")).toString(), changes.genre);
+        QCOMPARE(after.value(QStringLiteral("album")).toString(), changes.album);
+        QCOMPARE(after.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
+        QCOMPARE(values("WM/Genre"), same ? genresBefore : QStringList{changes.genre});
+        QCOMPARE(values("WM/AlbumTitle"), same ? albumsBefore : QStringList{changes.album});
+        QCOMPARE(values("PATH"), same ? pathsBefore : QStringList{changes.lyricPath});
     }
 
     // Objects that do not fit the header, or a header that does not fit

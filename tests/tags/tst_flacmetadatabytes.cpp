@@ -369,6 +369,17 @@ private slots:
         QTest::newRow("another value")
             << QByteArrayList{"ARTIST=A 1", "TITLE=t", "Artist=A 2"} << QStringLiteral("Björk")
             << QByteArrayList{"ARTIST=Bj\xc3\xb6rk", "TITLE=t"};
+        // Every reader reads a value up to its first zero byte: a C
+        // string's terminator counted in the length, or a second value
+        // behind a zero.
+        const QByteArray terminated("TITLE=Song\0", 11);
+        const QByteArray twoInOne("ARTIST=One\0Two", 15);
+        QTest::newRow("a title ending in a zero byte, another artist")
+            << QByteArrayList{terminated, "ARTIST=A 1"} << QStringLiteral("A 2")
+            << QByteArrayList{terminated, "ARTIST=A 2"};
+        QTest::newRow("two artists behind a zero byte, read as the first")
+            << QByteArrayList{"TITLE=t", twoInOne} << QStringLiteral("One")
+            << QByteArrayList{"TITLE=t", twoInOne};
     }
 
     void setFieldReadingTheSameKeepsItsBytes()

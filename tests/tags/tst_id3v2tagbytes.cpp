@@ -8,6 +8,7 @@
 #include "tags/Id3v2TagBytes.h"
 #include "tests/tags/Id3v2TestBytes.h"
 #include "tests/core/TestFiles.h"
+#include "tests/tags/ProbedTags.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,6 +20,7 @@
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <textidentificationframe.h>
+#include <tpropertymap.h>
 
 
 namespace {
@@ -247,6 +249,68 @@ private slots:
         QCOMPARE(int(file.ID3v2Tag()->frameList("TIT2").size()), 1);
         const QByteArray after = readWholeFile(path);
         QVERIFY(after.mid(id3v2Size(after)) == m_audio);
+    }
+
+    // A text frame may hold several values (a zero byte between them, as
+    // taggers store several artists); the import reads the first. A write
+    // that sets the value the import read (as a match does) keeps the frame
+    // and every value of it; another value replaces it.
+    void aSetFrameReadingTheSameKeepsEveryValue_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QStringList>("artists");
+        const QStringList both{QStringLiteral("John Howard Payne"), QStringLiteral("Henry Bishop")};
+        for (const int version : {3, 4}) {
+            const QByteArray name = "ID3v2." + QByteArray::number(version);
+            QTest::newRow(name + ", the first artist set") << version << both.first() << both;
+            QTest::newRow(name + ", another artist set")
+                << version << QStringLiteral("Someone Else") << QStringList{QStringLiteral("Someone Else")};
+        }
+    }
+
+    void aSetFrameReadingTheSameKeepsEveryValue()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, artist);
+        QFETCH(QStringList, artists);
+        const auto values = [](const QByteArrayList &list) { return QByteArray(1, '\0') + list.join('\0'); };
+        const QByteArray head =
+            tag(version, 0,
+                frame(version, "TIT2", values({"Home, Sweet Home", "Clari"}))
+                    + frame(version, "TPE1", values({"John Howard Payne", "Henry Bishop"}))
+                    + frame(version, "TXXX", values({"PATH", "/music/home.lrc", "/music/old.lrc"}))
+                    + QByteArray(64, '\0'));
+        const QString path = m_dir.filePath(QStringLiteral("artists.mp3"));
+        QVERIFY(writeWholeFile(path, head + m_audio));
+        const QVariantMap probed = probedTags(path);
+        QCOMPARE(probed.value(QStringLiteral("title")).toString(), QStringLiteral("Home, Sweet Home"));
+        QCOMPARE(probed.value(QStringLiteral("artist")).toString(), QStringLiteral("John Howard Payne"));
+
+        QVERIFY(exitCodeInChild([&] {
+                    TagChanges changes;
+                    changes.title = QStringLiteral("Home, Sweet Home");
+                    changes.artist = artist;
+                    changes.lyricPath = QStringLiteral("/music/home.lrc");
+                    return writeTagChanges(path, QStringLiteral("mp3"), changes) ? 0 : 1;
+                })
+                == 0);
+
+        const QByteArray after = readWholeFile(path);
+        QVERIFY(after.mid(id3v2Size(after)) == m_audio);
+        TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+        QVERIFY(file.ID3v2Tag());
+        const TagLib::PropertyMap properties = file.ID3v2Tag()->properties();
+        const auto read = [&properties](const char *key) {
+            QStringList list;
+            for (const TagLib::String &value : properties[key])
+                list << QString::fromStdWString(value.toWString());
+            return list;
+        };
+        QCOMPARE(read("TITLE"), (QStringList{QStringLiteral("Home, Sweet Home"), QStringLiteral("Clari")}));
+        QCOMPARE(read("ARTIST"), artists);
+        QCOMPARE(read("PATH"), (QStringList{QStringLiteral("/music/home.lrc"), QStringLiteral("/music/old.lrc")}));
+        QCOMPARE(probedTags(path).value(QStringLiteral("artist")).toString(), artist);
     }
 
     void writeKeepsEveryFrameOrIsRefused()

@@ -150,18 +150,6 @@ QByteArray withItems(QByteArray file, const QByteArray &items)
     return file.insert(at, items);
 }
 
-// A checksum of every audio packet, read by ffmpeg without decoding.
-QByteArray audioHash(const QString &path)
-{
-    QByteArray hash;
-    runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                   QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
-                                   QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"),
-                                   QStringLiteral("-")},
-        &hash);
-    return hash;
-}
-
 // A CD-database id as ripping programs store it: a name holding colons.
 const QByteArray kUfidName("UFIDhttp://www.cddb.com/id3/taginfo1.html");
 
@@ -296,6 +284,58 @@ private slots:
         QCOMPARE(types.count("\251ART"), 1);
         QVERIFY(kept_at > types.indexOf("\251ART"));
         QVERIFY(stream.close(&error));
+    }
+
+    // An item may hold several texts (several data atoms, as taggers store
+    // several artists); the import reads the first. A write that sets the
+    // value the import read (as a match does) keeps the item and every text
+    // of it; another value replaces it.
+    void aSetItemReadingTheSameKeepsEveryText_data()
+    {
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QStringList>("artists");
+        const QStringList both{QStringLiteral("John Howard Payne"), QStringLiteral("Henry Bishop")};
+        QTest::newRow("the first artist set") << both.first() << both;
+        QTest::newRow("another artist set") << QStringLiteral("Someone Else") << QStringList{QStringLiteral("Someone Else")};
+    }
+
+    void aSetItemReadingTheSameKeepsEveryText()
+    {
+        QFETCH(QString, artist);
+        QFETCH(QStringList, artists);
+        const QString plain = path(QStringLiteral("texts.m4a"));
+        QVERIFY(makeM4a(plain));
+        const QString lyricPath = path(QStringLiteral("texts.lrc"));
+        const QByteArray items =
+            atom("\251alb", dataAtom(1, "Clari") + dataAtom(1, "The Maid of Milan"))
+            + atom("\251ART", dataAtom(1, "John Howard Payne") + dataAtom(1, "Henry Bishop"))
+            + atom("----", atom("mean", be(0, 4) + "com.apple.iTunes") + atom("name", be(0, 4) + "PATH")
+                               + dataAtom(1, lyricPath.toUtf8()) + dataAtom(1, "/music/old.lrc"));
+        const QString song = path(QStringLiteral("texts-song.m4a"));
+        QVERIFY(writeWholeFile(song, withItems(readWholeFile(plain), items)));
+        QCOMPARE(probedTags(song).value(QStringLiteral("artist")).toString(), QStringLiteral("John Howard Payne"));
+        const QByteArray audio = audioHash(song);
+        QVERIFY(!audio.isEmpty());
+
+        TagChanges changes;
+        changes.album = QStringLiteral("Clari");
+        changes.artist = artist;
+        changes.lyricPath = lyricPath;
+        QVERIFY(writeTagChanges(song, QStringLiteral("m4a"), changes));
+
+        QCOMPARE(audioHash(song), audio);
+        QCOMPARE(probedTags(song).value(QStringLiteral("artist")).toString(), artist);
+        TagLib::MP4::File file(QFile::encodeName(song).constData(), false);
+        QVERIFY(file.isValid() && file.tag());
+        const auto texts = [&file](const char *key) {
+            QStringList list;
+            for (const TagLib::String &text : file.tag()->item(key).toStringList())
+                list << QString::fromStdWString(text.toWString());
+            return list;
+        };
+        QCOMPARE(texts("\251alb"), (QStringList{QStringLiteral("Clari"), QStringLiteral("The Maid of Milan")}));
+        QCOMPARE(texts("\251ART"), artists);
+        QCOMPARE(texts("----:com.apple.iTunes:PATH"), (QStringList{lyricPath, QStringLiteral("/music/old.lrc")}));
     }
 
     // The reader finds every item TagLib reads, by TagLib's key, and the
