@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <asffile.h>
 #include <asfpicture.h>
@@ -29,6 +31,8 @@
 #include <textidentificationframe.h>
 #include <vorbisfile.h>
 #include <xiphcomment.h>
+
+#include <vector>
 
 namespace {
 
@@ -65,6 +69,13 @@ const QHash<QString, QString> &id3v1Keys()
         {QStringLiteral("genre"), QStringLiteral("TCON")}};
     return keys;
 }
+
+// How long one ffmpeg or ffprobe run may take. A short sine tone takes a
+// second of CPU time or two; on a machine loaded several times over by other
+// builds and tests that may stretch to minutes of wall time, so the bound is
+// only there to end a run that hangs, and ends before the test's own
+// time-out so that the warning says which file it was.
+constexpr int kToolWaitMs = 240000;
 
 QMutex cacheMutex;
 
@@ -233,7 +244,7 @@ QByteArray AudioFixture::audioStreamHash(const QString &path)
                                  QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
                                  QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("streamhash"),
                                  QStringLiteral("-hash"), QStringLiteral("sha256"), QStringLiteral("-")});
-    process.waitForFinished(30000);
+    process.waitForFinished(kToolWaitMs);
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? process.readAllStandardOutput()
                                                                                   : QByteArray();
 }
@@ -255,6 +266,58 @@ QString AudioFixture::cacheKey() const
         text += "|picture" + QByteArray::number(picture.second) + '\x1f'
             + QCryptographicHash::hash(picture.first, QCryptographicHash::Md5).toHex();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+bool AudioFixture::prepare(const QList<AudioFixture> &fixtures)
+{
+    const QString folder = cacheFolder();
+    if (folder.isEmpty())
+        return false;
+    QList<AudioFixture> missing;
+    QStringList keys;
+    {
+        QMutexLocker lock(&cacheMutex);
+        for (const AudioFixture &fixture : fixtures) {
+            const QString key = fixture.cacheKey();
+            if (!madeFiles().contains(key) && !keys.contains(key)) {
+                missing << fixture;
+                keys << key;
+            }
+        }
+    }
+    const auto finalPath = [&](int i) {
+        return folder + QLatin1Char('/') + keys.at(i) + QLatin1Char('.') + suffix(missing.at(i).m_format);
+    };
+    // Made under names of their own, so that a writeTo() of the same
+    // description on another thread meanwhile never writes the same file.
+    const auto partPath = [&](int i) { return finalPath(i) + QStringLiteral(".part"); };
+    std::vector<char> made(size_t(missing.size()), 0);
+    {
+        // Each make() waits on its own ffmpeg process.
+        QThreadPool pool;
+        pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        for (int i = 0; i < missing.size(); ++i)
+            pool.start([&, i] { made[size_t(i)] = missing.at(i).make(partPath(i)) ? 1 : 0; });
+        pool.waitForDone();
+    }
+    bool all = true;
+    QMutexLocker lock(&cacheMutex);
+    for (int i = 0; i < missing.size(); ++i) {
+        if (!made[size_t(i)] || madeFiles().contains(keys.at(i))) {
+            QFile::remove(partPath(i));
+            all = all && made[size_t(i)];
+            continue;
+        }
+        QFile::remove(finalPath(i));
+        if (!QFile::rename(partPath(i), finalPath(i))) {
+            qWarning() << "[AudioFixture] cannot keep" << finalPath(i);
+            QFile::remove(partPath(i));
+            all = false;
+            continue;
+        }
+        madeFiles().insert(keys.at(i), finalPath(i));
+    }
+    return all;
 }
 
 bool AudioFixture::writeTo(const QString &path) const
@@ -394,7 +457,7 @@ bool AudioFixture::make(const QString &path) const
 
     QProcess process;
     process.start(ffmpeg, arguments);
-    const bool finished = process.waitForStarted(30000) && process.waitForFinished(60000);
+    const bool finished = process.waitForStarted(kToolWaitMs) && process.waitForFinished(kToolWaitMs);
     QFile::remove(coverFile);
     QFile::remove(frameFile);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
