@@ -111,6 +111,32 @@ private slots:
         }
     }
 
+    // Songs made side by side are the songs described: each copy holds its
+    // own tags, a description given twice is made once, and one that
+    // ffmpeg cannot make fails the preparation without spoiling the others.
+    void preparedSongsAreTheOnesDescribed()
+    {
+        QTemporaryDir dir;
+        QList<AudioFixture> songs;
+        for (AudioFixture::Format format : {AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Flac, AudioFixture::Wma})
+            songs << AudioFixture(format).tag(QStringLiteral("title"), AudioFixture::suffix(format) + QStringLiteral(" prepared"));
+        QVERIFY(AudioFixture::prepare(songs + songs));
+        for (const AudioFixture &song : songs) {
+            const QString path = dir.filePath(QStringLiteral("prepared.") + AudioFixture::suffix(song.format()));
+            QVERIFY(song.writeTo(path));
+            QCOMPARE(probe(path).tags.value(QStringLiteral("title")),
+                     AudioFixture::suffix(song.format()) + QStringLiteral(" prepared"));
+        }
+
+        const AudioFixture broken = AudioFixture(AudioFixture::M4a).videoStream(QStringLiteral("no such format"));
+        const AudioFixture good = AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Beside"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ffmpeg failed")));
+        QVERIFY(!AudioFixture::prepare({broken, good}));
+        const QString path = dir.filePath(QStringLiteral("beside.mp3"));
+        QVERIFY(good.writeTo(path));
+        QCOMPARE(probe(path).tags.value(QStringLiteral("title")), QStringLiteral("Beside"));
+    }
+
     void copiesAreFreshAndWritable()
     {
         QTemporaryDir dir;
