@@ -11,8 +11,10 @@
 #include "tests/tags/ProbedTags.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <mp4file.h>
@@ -269,8 +271,10 @@ private slots:
         }
         const QString song = path(QStringLiteral("song.m4a"));
         QVERIFY(writeWholeFile(song, file));
-        const QVariantMap tagsBefore = probedTags(song);
+        // ffprobe and ffmpeg read the song at once.
+        QFuture<QVariantMap> probed = QtConcurrent::run(probedTags, song);
         const QByteArray audioBefore = audioHash(song);
+        const QVariantMap tagsBefore = probed.result();
         QVERIFY(!audioBefore.isEmpty());
 
         TagChanges changes;
@@ -281,14 +285,16 @@ private slots:
 
         const QByteArray after = readWholeFile(song);
         QVERIFY2(after.contains(items), "the added items are not kept byte for byte");
-        QVariantMap tagsAfter = probedTags(song);
+        probed = QtConcurrent::run(probedTags, song);
+        const QByteArray audioAfter = audioHash(song);
+        QVariantMap tagsAfter = probed.result();
         QCOMPARE(tagsAfter.value(QStringLiteral("title")).toString(), changes.title);
         QCOMPARE(tagsAfter.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
         QVariantMap expected = tagsBefore;
         expected.insert(QStringLiteral("title"), changes.title);
         expected.insert(QStringLiteral("PATH"), changes.lyricPath);
         QCOMPARE(tagsAfter, expected);
-        QCOMPARE(audioHash(song), audioBefore);
+        QCOMPARE(audioAfter, audioBefore);
     }
 
     // A write that sets an item of a name the file holds twice leaves one,

@@ -10,9 +10,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <attachedpictureframe.h>
@@ -283,9 +285,11 @@ private slots:
         QCOMPARE(pictureCount(kind, played, &playedTitle), 0);
         QCOMPARE(playedTitle, title);
         QCOMPARE(title, QStringLiteral("Chanson"));
+        // Both songs' audio read by two ffmpeg processes at once.
+        QFuture<QByteArray> playedAudio = QtConcurrent::run(AudioFixture::audioStreamHash, played);
         const QByteArray audio = AudioFixture::audioStreamHash(song);
         QVERIFY(!audio.isEmpty());
-        QCOMPARE(AudioFixture::audioStreamHash(played), audio);
+        QCOMPARE(playedAudio.result(), audio);
         QVERIFY(!songPicturesRefused(played, &splices));
     }
 
@@ -369,10 +373,15 @@ private slots:
         QCOMPARE(out.write(bytes), spliced.size());
         out.close();
         QCOMPARE(attachmentsAt(bytes), -1);
+        // The probes and the audio's read run at once.
+        QFuture<int> songStreams;
         if (damage == Intact)
-            QVERIFY(otherStreams(song) > 0);
-        QCOMPARE(otherStreams(played), 0);
+            songStreams = QtConcurrent::run(otherStreams, song);
+        QFuture<int> playedStreams = QtConcurrent::run(otherStreams, played);
         QCOMPARE(AudioFixture::audioStreamHash(played), audio);
+        if (damage == Intact)
+            QVERIFY(songStreams.result() > 0);
+        QCOMPARE(playedStreams.result(), 0);
         QVERIFY(!songPicturesRefused(played, &splices));
     }
 
