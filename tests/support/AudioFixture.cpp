@@ -1,5 +1,7 @@
 #include "tests/support/AudioFixture.h"
 
+#include "core/ByteOrder.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -53,6 +55,33 @@ TagLib::String taglibString(const QString &text)
 bool isPng(const QByteArray &bytes)
 {
     return bytes.startsWith("\x89PNG");
+}
+
+// ffmpeg learns an input picture's size and pixel format by decoding it,
+// seconds of CPU time for a PNG of thousands of pixels a side (the covers
+// that state a huge size). For such a PNG they are given from its header
+// instead, as ffmpeg's PNG decoder would report them, so that nothing is
+// decoded and the file made is the same; other pictures are probed.
+QStringList largePngInputOptions(const QByteArray &bytes)
+{
+    if (!isPng(bytes) || bytes.size() < 33 || bytes.mid(12, 4) != "IHDR")
+        return {};
+    const quint32 width = bigEndianAt(bytes, 16, 4);
+    const quint32 height = bigEndianAt(bytes, 20, 4);
+    if (quint64(width) * height < quint64(16) * 1024 * 1024)
+        return {};
+    const int depth = quint8(bytes.at(24));
+    const int colour = quint8(bytes.at(25));
+    static const QHash<int, QString> formats{
+        {0 << 8 | 8, QStringLiteral("gray")},   {0 << 8 | 16, QStringLiteral("gray16be")},
+        {2 << 8 | 8, QStringLiteral("rgb24")},  {2 << 8 | 16, QStringLiteral("rgb48be")},
+        {4 << 8 | 8, QStringLiteral("ya8")},    {6 << 8 | 8, QStringLiteral("rgba")},
+        {6 << 8 | 16, QStringLiteral("rgba64be")}};
+    const QString format = formats.value(colour << 8 | depth);
+    if (format.isEmpty())
+        return {};
+    return {QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-pixel_format"), format,
+            QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(width).arg(height)};
 }
 
 TagLib::ByteVector bytes(const QByteArray &data)
@@ -381,7 +410,7 @@ bool AudioFixture::make(const QString &path) const
         QFile file(coverFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(m_cover) != m_cover.size())
             return false;
-        arguments << QStringLiteral("-i") << coverFile;
+        arguments << largePngInputOptions(m_cover) << QStringLiteral("-i") << coverFile;
     }
     const bool frameCopied = !m_videoFrame.isEmpty();
     const QString frameFile = path + (isPng(m_videoFrame) ? QStringLiteral(".frame.png") : QStringLiteral(".frame.jpg"));
