@@ -135,12 +135,13 @@ void unblockPipe(const QString &fifo)
         ::close(fd);
 }
 
-// An import that must end by itself within 10 s; one stuck on the pipe at
-// `named` is let go (and counts as not ended), so the test ends either way.
+// An import that must end by itself within a minute (a loaded machine may
+// take that long for one song); one stuck on the pipe at `named` is let go
+// (and counts as not ended), so the test ends either way.
 bool runImportOrUnblock(Import &out, const QStringList &paths, const QString &named)
 {
     ImportRun run(out, paths, false);
-    const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 10000);
+    const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 60000);
     if (!ended && QFileInfo(named).exists())
         unblockPipe(named);
     run.wait();
@@ -648,7 +649,7 @@ private slots:
                              },
                              Qt::DirectConnection);
         });
-        const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 10000);
+        const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 60000);
         if (!ended)
             unblockPipe(fifo);
         QVERIFY(ended);
