@@ -80,7 +80,9 @@ QStringList largePngInputOptions(const QByteArray &bytes)
     const QString format = formats.value(colour << 8 | depth);
     if (format.isEmpty())
         return {};
-    return {QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-pixel_format"), format,
+    // The file name is taken as it is, never as a pattern of numbered files.
+    return {QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-pattern_type"), QStringLiteral("none"),
+            QStringLiteral("-pixel_format"), format,
             QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(width).arg(height)};
 }
 
