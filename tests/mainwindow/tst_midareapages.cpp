@@ -512,6 +512,13 @@ private slots:
         QTimer *products = m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer"));
         QVERIFY(products && products->isActive() && products->isSingleShot());
         QCOMPARE(products->interval(), 5000);
+        // The account and then the library, half a second after start:
+        // looked at now, as on a loaded machine the waits below may outlast
+        // that half second.
+        QPointer<QTimer> library = m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer"));
+        QVERIFY(library && library->isActive());
+        QCOMPARE(library->interval(), 500);
+        QSignalSpy loaded(DataManage::Instance(), &DataManage::sAllLibraryData);
         // The web engine's cookie store is followed from the engine's start
         // on (the area starts no engine of its own), and its cookies reach
         // the sites.
@@ -528,13 +535,9 @@ private slots:
         QVERIFY(!m_mid->checkTimer().isSingleShot());
         QCOMPARE(m_mid->checkTimer().interval(), 60000);
 
-        // The account and then the library, half a second after start.
-        QTimer *library = m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer"));
-        QVERIFY(library && library->isActive());
-        QCOMPARE(library->interval(), 500);
-        QSignalSpy loaded(DataManage::Instance(), &DataManage::sAllLibraryData);
-        library->start(0);
-        QVERIFY(loaded.wait(kWait));
+        if (library)
+            library->start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kWait);
 
         // The single shots go with the widget.
         QPointer<QTimer> pending(products);
