@@ -102,6 +102,11 @@ const char kTabOnClickPage[] = R"html(<!DOCTYPE html><html><head><title>tab</tit
 <body style="margin:0"><div id="d" onclick="window.clicks++; window.open('/second.html')"
 style="height:600px;background:#654">open</div><script>window.clicks = 0;</script></body></html>)html";
 
+// The bound of a wait for something that takes a moment here: it ends when
+// the thing happens, and only a wait for what never comes runs that long
+// (a loaded machine takes tens of seconds for a window or a page).
+constexpr int kWait = 60000;
+
 bool waitFor(QWebEnginePage *page, const QString &condition)
 {
     return QTest::qWaitFor([&] { return evaluate(page, condition).toBool(); }, 30000);
@@ -113,7 +118,7 @@ bool fire(QObject *owner, const QString &name)
     const QList<QTimer *> timers = owner->findChildren<QTimer *>(name);
     for (QTimer *timer : timers)
         timer->start(0);
-    return !timers.isEmpty() && QTest::qWaitFor([&] { return owner->findChildren<QTimer *>(name).isEmpty(); }, 5000);
+    return !timers.isEmpty() && QTest::qWaitFor([&] { return owner->findChildren<QTimer *>(name).isEmpty(); }, kWait);
 }
 
 // Closes every tab's page, so the next test starts without them.
@@ -246,7 +251,7 @@ private slots:
         LinkWebBrowser *first = browser->currentWebWd();
         QVERIFY(first);
         QCOMPARE(first->url(), WebBridge::getUrl(WebBridge::kSitesPageId));
-        QTRY_COMPARE_WITH_TIMEOUT(bridge()->currentPage(browser->sharedView()), first->pageId(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bridge()->currentPage(browser->sharedView()), first->pageId(), kWait);
         QCOMPARE(browser->sharedView()->geometry(), QRect(0, 76, 1000, 700 - 76));
         QCOMPARE(browser->tabWidget()->geometry(), QRect(0, 0, 1000, 700));
         QVERIFY(!browser->sharedView()->networkError());
@@ -310,7 +315,7 @@ private slots:
         QPointer<LinkWebBrowser> closed = browser.tab(1);
         browser->tabWidget()->removeTab(1);
         QCOMPARE(browser->tabCount(), 1);
-        QTRY_VERIFY(!closed);
+        QTRY_VERIFY_WITH_TIMEOUT(!closed, kWait);
         QVERIFY(fire(&browser.widget, QStringLiteral("deferredLoadTimer")));
         // The remaining tab shows the sites page: the link gets a new tab.
         QCOMPARE(browser->tabCount(), 2);
@@ -359,7 +364,7 @@ private slots:
         emit browser.button(0)->close();
         QCOMPARE(browser->tabCount(), 1);
         QVERIFY(browser->currentWebWd() != first);
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, kWait);
         QVERIFY(!bridge()->pageIds().contains(firstPage));
         QVERIFY(fire(&browser.widget, QStringLiteral("deferredLoadTimer")));
         QCOMPARE(browser->tabCount(), 1);
@@ -375,7 +380,7 @@ private slots:
         LinkWebBrowser *tab = browser->currentWebWd();
         QCOMPARE(browser->tabCount(), 2);
         QVERIFY(loaded(tab, "/page.html"));
-        QTRY_COMPARE_WITH_TIMEOUT(browser.button(1)->title(), QStringLiteral("page"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser.button(1)->title(), QStringLiteral("page"), kWait);
         browser->tabWidget()->setTabIcon(tab, QIcon(QStringLiteral(":/image/home_menu/Downloading@2x.png")));
 
         QVERIFY(QMetaObject::invokeMethod(tab, "onBack"));
@@ -457,7 +462,7 @@ private slots:
     void sitePageReachesNoDesktopProgram()
     {
         Browser browser;
-        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget, kWait));
         m_desktopOpened.clear();
         QDesktopServices::setUrlHandler(QStringLiteral("songvane-test-scheme"), this, "desktopOpened");
         QList<QUrl> openerCalls;
@@ -501,7 +506,7 @@ private slots:
     void sitePageOpensWindowsOnlyWhenClicked()
     {
         Browser browser;
-        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget, kWait));
         LinkWebView *view = browser->sharedView();
         auto popups = [view] { return view->findChildren<QMainWindow *>(); };
         QSignalSpy newTabs(bridge(), &WebBridge::createNewWebPage);
@@ -562,7 +567,7 @@ private slots:
     void sitePageWindowsOfEveryKindShareTheBound()
     {
         Browser browser;
-        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget, kWait));
         LinkWebView *view = browser->sharedView();
         auto popups = [view] { return view->findChildren<QMainWindow *>(); };
         QSignalSpy newTabs(bridge(), &WebBridge::createNewWebPage);
@@ -619,7 +624,7 @@ private slots:
     void fullScreenRequests()
     {
         Browser browser;
-        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&browser.widget, kWait));
         browser->loadUrl(own("/full.html"), false);
         LinkWebBrowser *tab = browser->currentWebWd();
         QVERIFY(loaded(tab, "/full.html"));
@@ -634,9 +639,9 @@ private slots:
         LinkWebView other(nullptr);
         other.resize(400, 300);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, kWait));
         const int otherId = bridge()->loadUrl(&other, own("/full.html"), true, false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(otherId, false), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(otherId, false), kWait);
         LinkWebEnginePage *otherPage = bridge()->getPage(otherId, false);
         otherPage->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
         QVERIFY(waitFor(otherPage, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('d')")));

@@ -319,11 +319,11 @@ private slots:
         page->triggerAction(QWebEnginePage::Back);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
         QVERIFY(ownPageNotified(notified, QStringLiteral("home_page_ready")));
-        QTRY_COMPARE(lastAction(), 1); // it can go forward
+        QTRY_COMPARE_WITH_TIMEOUT(lastAction(), 1, 60000); // it can go forward
 
         // A frame of an external site inside an own page.
         const int host = bridge()->loadUrl(m_view, m_own + QStringLiteral("/script/frame-host.html"), false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(host, false), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(host, false), 60000);
         LinkWebEnginePage *hostPage = bridge()->getPage(host, false);
         QVERIFY(waitFor(hostPage, QStringLiteral("typeof window.frameReport === 'string'")));
         QCOMPARE(evaluate(hostPage, QStringLiteral("window.frameReport")).toString(), QStringLiteral("[]"));
@@ -331,7 +331,7 @@ private slots:
         // An external page opening an own page in a pop-up.
         const QList<int> before = bridge()->pageIds();
         const int opener = bridge()->loadUrl(m_view, m_external + QStringLiteral("/opener.html"), false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(opener, false), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(opener, false), 60000);
         LinkWebEnginePage *openerPage = bridge()->getPage(opener, false);
         QVERIFY(waitFor(openerPage, QStringLiteral("document.readyState === 'complete' && !!window.found")));
         QVERIFY(clickCounted(m_view, openerPage, QPoint(100, 100)));
@@ -754,7 +754,7 @@ private slots:
     void framesShowOnlyWebAddresses()
     {
         const int id = bridge()->loadUrl(m_view, m_external + QStringLiteral("/frames.html"), false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 60000);
         LinkWebEnginePage *page = bridge()->getPage(id, false);
         // Complete once every frame is done, loaded or refused.
         QVERIFY(waitFor(page, QStringLiteral("document.readyState === 'complete' && !!window.frameText")));
@@ -769,7 +769,7 @@ private slots:
     void newWindows()
     {
         const int id = bridge()->loadUrl(m_view, m_own + QStringLiteral("/plain.html"), false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 60000);
         LinkWebEnginePage *page = bridge()->getPage(id, false);
         QVERIFY(waitFor(page, QStringLiteral("document.readyState === 'complete'")));
         // An own page opens windows without a click once it has loaded.
@@ -826,7 +826,7 @@ private slots:
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temporary.path()));
         const int id = bridge()->loadUrl(m_view, m_own + QStringLiteral("/plain.html"), false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge()->getPage(id, false), 60000);
         QVERIFY(waitFor(bridge()->getPage(id, false), QStringLiteral("!!document.querySelector('p')")));
         bridge()->toHtml(id, QStringLiteral("ignored"));
         const QString written = QDir(temporary.path()).filePath(QStringLiteral("a.html"));

@@ -2,9 +2,13 @@
 // and that every copy is a fresh, writable file.
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/LargePng.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>
+
+#include <flacfile.h>
+#include <flacpicture.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -109,6 +113,49 @@ private slots:
                 QCOMPARE(video.videoPixelFormat, pixelFormat);
             }
         }
+    }
+
+    // Songs made side by side are the songs described: each copy holds its
+    // own tags, a description given twice is made once, and one that
+    // ffmpeg cannot make fails the preparation without spoiling the others.
+    void preparedSongsAreTheOnesDescribed()
+    {
+        QTemporaryDir dir;
+        QList<AudioFixture> songs;
+        for (AudioFixture::Format format : {AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Flac, AudioFixture::Wma})
+            songs << AudioFixture(format).tag(QStringLiteral("title"), AudioFixture::suffix(format) + QStringLiteral(" prepared"));
+        QVERIFY(AudioFixture::prepare(songs + songs));
+        for (const AudioFixture &song : songs) {
+            const QString path = dir.filePath(QStringLiteral("prepared.") + AudioFixture::suffix(song.format()));
+            QVERIFY(song.writeTo(path));
+            QCOMPARE(probe(path).tags.value(QStringLiteral("title")),
+                     AudioFixture::suffix(song.format()) + QStringLiteral(" prepared"));
+        }
+
+        const AudioFixture broken = AudioFixture(AudioFixture::M4a).videoStream(QStringLiteral("no such format"));
+        const AudioFixture good = AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Beside"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ffmpeg failed")));
+        QVERIFY(!AudioFixture::prepare({broken, good}));
+        const QString path = dir.filePath(QStringLiteral("beside.mp3"));
+        QVERIFY(good.writeTo(path));
+        QCOMPARE(probe(path).tags.value(QStringLiteral("title")), QStringLiteral("Beside"));
+    }
+
+    // A cover stating tens of millions of pixels is stored unchanged, and a
+    // FLAC picture block states its size and colour depth as for any cover.
+    void largeCoverKeepsItsStatedSize()
+    {
+        QTemporaryDir dir;
+        const QByteArray cover = LargePng::bytes(QSize(5000, 4000));
+        const QString path = dir.filePath(QStringLiteral("large.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).attachedCover(cover).writeTo(path));
+        QCOMPARE(probe(path).attachedPicture, cover);
+        TagLib::FLAC::File file(QFile::encodeName(path).constData(), false);
+        QCOMPARE(int(file.pictureList().size()), 1);
+        const TagLib::FLAC::Picture *picture = file.pictureList().front();
+        QCOMPARE(picture->width(), 5000);
+        QCOMPARE(picture->height(), 4000);
+        QCOMPARE(picture->colorDepth(), 24);
     }
 
     void copiesAreFreshAndWritable()

@@ -14,7 +14,21 @@ class TestMediaProbe : public QObject
 {
     Q_OBJECT
 
+private:
+    static AudioFixture songWithLargeCover(AudioFixture::Format format)
+    {
+        return AudioFixture(format).seconds(1).attachedCover(LargePng::bytes());
+    }
+
 private slots:
+    // The songs are made side by side: ffmpeg decodes each 12000 x 12000
+    // cover whole to learn its size, a few seconds of CPU time apiece.
+    void initTestCase()
+    {
+        QVERIFY(AudioFixture::prepare({songWithLargeCover(AudioFixture::Mp3), songWithLargeCover(AudioFixture::Flac),
+                                       songWithLargeCover(AudioFixture::M4a)}));
+    }
+
     // A downloaded song whose cover is a PNG stating 12000 x 12000 pixels
     // (549 MB once decoded): the probe decodes no such picture and still
     // tells the song, with its cover not taken for a video.
@@ -34,7 +48,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString file = dir.filePath("song." + AudioFixture::suffix(format));
-        QVERIFY(AudioFixture(format).seconds(1).attachedCover(LargePng::bytes()).writeTo(file));
+        QVERIFY(songWithLargeCover(format).writeTo(file));
 
         PeakMemory peak;
         peak.start();

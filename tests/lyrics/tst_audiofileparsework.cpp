@@ -135,12 +135,13 @@ void unblockPipe(const QString &fifo)
         ::close(fd);
 }
 
-// An import that must end by itself within 10 s; one stuck on the pipe at
-// `named` is let go (and counts as not ended), so the test ends either way.
+// An import that must end by itself within a minute (a loaded machine may
+// take that long for one song); one stuck on the pipe at `named` is let go
+// (and counts as not ended), so the test ends either way.
 bool runImportOrUnblock(Import &out, const QStringList &paths, const QString &named)
 {
     ImportRun run(out, paths, false);
-    const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 10000);
+    const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 60000);
     if (!ended && QFileInfo(named).exists())
         unblockPipe(named);
     run.wait();
@@ -229,10 +230,54 @@ private:
         return fixture.writeTo(path(name));
     }
 
+    // A song of the tags row's "key=value" pairs, "%LRC%" standing for `lrc`.
+    static AudioFixture taggedSong(AudioFixture::Format format, const QStringList &tags, const QString &lrc)
+    {
+        AudioFixture fixture(format);
+        for (const QString &pair : tags) {
+            const int equals = pair.indexOf('=');
+            fixture.tag(pair.left(equals), pair.mid(equals + 1).replace("%LRC%", lrc));
+        }
+        return fixture;
+    }
+
+    static AudioFixture coverSong(AudioFixture::Format format, const QByteArray &attached,
+                                  const QString &videoPixelFormat)
+    {
+        AudioFixture fixture(format);
+        fixture.tag("title", "T");
+        if (!attached.isEmpty())
+            fixture.attachedCover(attached);
+        else
+            fixture.videoStream(videoPixelFormat, QSize(32, 24));
+        return fixture;
+    }
+
+    static AudioFixture songWithLargeCover(AudioFixture::Format format)
+    {
+        return AudioFixture(format).tag("title", "T").attachedCover(LargePng::bytes());
+    }
+
+    static AudioFixture songWithLargeFrames()
+    {
+        return AudioFixture(AudioFixture::M4a).seconds(0.25).videoStream("yuvj420p", QSize(8000, 8000));
+    }
+
+    static AudioFixture songWithFrame(const QByteArray &frame)
+    {
+        return AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(frame);
+    }
+
 private slots:
+    // The songs that cost ffmpeg most (pictures of thousands of pixels a
+    // side) are made side by side before the first test; the rows of a
+    // table make theirs in its _data function the same way.
     void initTestCase()
     {
         av_log_set_level(AV_LOG_ERROR);
+        QVERIFY(AudioFixture::prepare({songWithLargeFrames(), songWithLargeCover(AudioFixture::Mp3),
+                                       songWithLargeCover(AudioFixture::Flac),
+                                       songWithLargeCover(AudioFixture::M4a)}));
     }
 
     void init()
@@ -264,6 +309,8 @@ private slots:
         QTest::newRow("a file given twice is read twice")
             << QStringList{"A/a.flac", "A"} << false
             << QStringList{"A/a.flac", "A/a.flac", "A/b.MP3"} << QList<int>{1, 2, 3, 3};
+        QVERIFY(AudioFixture::prepare({AudioFixture(AudioFixture::Mp3), AudioFixture(AudioFixture::Flac),
+                                       AudioFixture(AudioFixture::Wma)}));
     }
     void scan()
     {
@@ -360,6 +407,14 @@ private slots:
         QTest::addColumn<QStringList>("tags");    // key=value
         QTest::addColumn<QStringList>("expected"); // as rowFields() gives them
 
+        // The rows' songs that name no lyric file (its path is the row's
+        // own) are made at once, at the end.
+        QList<AudioFixture> songs;
+        const auto tagged = [&songs](AudioFixture::Format format, const QStringList &tags) {
+            if (!tags.join(QString()).contains("%LRC%"))
+                songs << taggedSong(format, tags, QString());
+            return tags;
+        };
         const QList<AudioFixture::Format> formats{AudioFixture::Mp3, AudioFixture::M4a,
                                                   AudioFixture::Flac, AudioFixture::Wma};
         for (AudioFixture::Format format : formats) {
@@ -368,19 +423,19 @@ private slots:
             const QString name = "song." + suffix;
             QTest::newRow(qPrintable(row + "all tags"))
                 << format << name
-                << QStringList{"title=Sóng Title", "artist=Ärtist", "album=Album Ü", "genre=Rock",
-                               "date=2019", "track=7/12"}
+                << tagged(format, QStringList{"title=Sóng Title", "artist=Ärtist", "album=Album Ü", "genre=Rock",
+                                              "date=2019", "track=7/12"})
                 << QStringList{"title=Sóng Title", "artist=Ärtist", "album=Album Ü", "genre=Rock",
                                "date=2019", "trackMin=7", "trackMax=12", "lyricsPath=",
                                "titleFromTag=1"};
             QTest::newRow(qPrintable(row + "track alone"))
-                << format << name << QStringList{"title=T", "track=7"}
+                << format << name << tagged(format, QStringList{"title=T", "track=7"})
                 << QStringList{"title=T", "artist=", "album=", "genre=", "date=", "trackMin=7",
                                "trackMax=", "lyricsPath=", "titleFromTag=1"};
             // An M4A track atom holds a number and a total; a number of 0
             // reads back as no track at all.
             QTest::newRow(qPrintable(row + "total alone"))
-                << format << name << QStringList{"title=T", "track=/12"}
+                << format << name << tagged(format, QStringList{"title=T", "track=/12"})
                 << QStringList{"title=T", "artist=", "album=", "genre=", "date=", "trackMin=",
                                format == AudioFixture::M4a ? "trackMax=" : "trackMax=12",
                                "lyricsPath=", "titleFromTag=1"};
@@ -391,10 +446,11 @@ private slots:
                                    "trackMax=", "lyricsPath=%LRC%", "titleFromTag=1"};
             }
             QTest::newRow(qPrintable(row + "title from the file name"))
-                << format << "My.Song." + capitalised(suffix) << QStringList{"artist=A"}
+                << format << "My.Song." + capitalised(suffix) << tagged(format, QStringList{"artist=A"})
                 << QStringList{"title=My.Song", "artist=A", "album=", "genre=", "date=",
                                "trackMin=", "trackMax=", "lyricsPath=", "titleFromTag=0"};
         }
+        QVERIFY(AudioFixture::prepare(songs));
     }
     void tags()
     {
@@ -405,12 +461,7 @@ private slots:
 
         const QString lrc = path("lyrics of song.txt");
         QVERIFY(writeText(lrc, "Plain words\n"));
-        AudioFixture fixture(format);
-        for (const QString &pair : tags) {
-            const int equals = pair.indexOf('=');
-            fixture.tag(pair.left(equals), pair.mid(equals + 1).replace("%LRC%", lrc));
-        }
-        QVERIFY(make(fixture, fileName));
+        QVERIFY(make(taggedSong(format, tags, lrc), fileName));
         expected.replaceInStrings("%LRC%", lrc);
 
         Import import;
@@ -598,7 +649,7 @@ private slots:
                              },
                              Qt::DirectConnection);
         });
-        const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 10000);
+        const bool ended = QTest::qWaitFor([&run] { return run.ended(); }, 60000);
         if (!ended)
             unblockPipe(fifo);
         QVERIFY(ended);
@@ -661,6 +712,14 @@ private slots:
         QTest::newRow("wma video yuv420p10le") << AudioFixture::Wma << QByteArray() << "yuv420p10le";
         QTest::newRow("wma video gray") << AudioFixture::Wma << QByteArray() << "gray";
         QTest::newRow("wma video rgba") << AudioFixture::Wma << QByteArray() << "rgba";
+        QVERIFY(AudioFixture::prepare(
+            {coverSong(AudioFixture::Mp3, jpeg, {}), coverSong(AudioFixture::Mp3, png, {}),
+             coverSong(AudioFixture::M4a, jpeg, {}), coverSong(AudioFixture::Flac, jpeg, {}),
+             coverSong(AudioFixture::Wma, png, {}), coverSong(AudioFixture::M4a, {}, "yuvj420p"),
+             coverSong(AudioFixture::M4a, {}, "yuvj444p"), coverSong(AudioFixture::M4a, {}, "rgb24"),
+             coverSong(AudioFixture::M4a, {}, "rgb48be"), coverSong(AudioFixture::Wma, {}, "yuv422p"),
+             coverSong(AudioFixture::Wma, {}, "yuv444p"), coverSong(AudioFixture::Wma, {}, "yuv420p10le"),
+             coverSong(AudioFixture::Wma, {}, "gray"), coverSong(AudioFixture::Wma, {}, "rgba")}));
     }
     void cover()
     {
@@ -668,14 +727,8 @@ private slots:
         QFETCH(QByteArray, attached);
         QFETCH(QString, videoPixelFormat);
 
-        AudioFixture fixture(format);
-        fixture.tag("title", "T");
-        if (!attached.isEmpty())
-            fixture.attachedCover(attached);
-        else
-            fixture.videoStream(videoPixelFormat, QSize(32, 24));
         const QString file = path("cover test." + AudioFixture::suffix(format));
-        QVERIFY(make(fixture, QFileInfo(file).fileName()));
+        QVERIFY(make(coverSong(format, attached, videoPixelFormat), QFileInfo(file).fileName()));
 
         Import import;
         QVERIFY(runImport(import, {file}, false));
@@ -777,8 +830,7 @@ private slots:
     {
         if (!PeakMemory::canMeasure())
             QSKIP("this system does not let a process reset its peak memory");
-        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.25).videoStream("yuvj420p", QSize(8000, 8000)),
-                     "large frame.m4a"));
+        QVERIFY(make(songWithLargeFrames(), "large frame.m4a"));
         QString cover = path("large frame.jpg");
         PeakMemory peak;
         peak.start();
@@ -805,7 +857,7 @@ private slots:
         if (!PeakMemory::canMeasure())
             QSKIP("this system does not let a process reset its peak memory");
         const QString name = "large cover." + AudioFixture::suffix(format);
-        QVERIFY(make(AudioFixture(format).tag("title", "T").attachedCover(LargePng::bytes()), name));
+        QVERIFY(make(songWithLargeCover(format), name));
 
         PeakMemory peak;
         peak.start();
@@ -835,15 +887,17 @@ private slots:
         QTest::addColumn<QSize>("size");
         const QSize large(1024, 1024);
         const QByteArray jpeg = HostilePictures::progressiveJpeg(large);
-        QTest::newRow("JPEG, 10,000 extra scans")
-            << jpeg << HostilePictures::jpegWithScans(jpeg, 10000) << false << large;
+        const QByteArray scans = HostilePictures::jpegWithScans(jpeg, 10000);
+        QTest::newRow("JPEG, 10,000 extra scans") << jpeg << scans << false << large;
         const QSize small(64, 64);
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(HostilePictures::detailed(small).save(&buffer, "PNG"));
-        QTest::newRow("PNG, 10 zTXt of 36 MB") << png << HostilePictures::pngWithText(png, 10, 36 << 20) << true
-                                               << small;
+        const QByteArray pngWithText = HostilePictures::pngWithText(png, 10, 36 << 20);
+        QTest::newRow("PNG, 10 zTXt of 36 MB") << png << pngWithText << true << small;
+        QVERIFY(AudioFixture::prepare({songWithFrame(jpeg), songWithFrame(scans), songWithFrame(png),
+                                       songWithFrame(pngWithText)}));
     }
 
     void hostileVideoFrameCostsNoMore()
@@ -852,8 +906,8 @@ private slots:
         QFETCH(QByteArray, hostile);
         QFETCH(bool, taken);
         QFETCH(QSize, size);
-        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(ordinary), "ordinary.mp4"));
-        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(0.5).videoFrame(hostile), "hostile.mp4"));
+        QVERIFY(make(songWithFrame(ordinary), "ordinary.mp4"));
+        QVERIFY(make(songWithFrame(hostile), "hostile.mp4"));
 
         // The better of three runs of each.
         double ordinaryMs = 1e9;

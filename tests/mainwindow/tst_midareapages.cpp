@@ -37,6 +37,11 @@ namespace {
 
 using Switches = QVector<QPair<int, bool>>;
 
+// Waits end when what they wait for happens; the bound only ends one that
+// never comes. A loaded machine takes tens of seconds for a library read,
+// a window's exposure or a page that take milliseconds here.
+constexpr int kWait = 60000;
+
 const char *const kPages[] = {"mid_home_page",     "mid_search_home",       "mid_search_page",
                               "mid_siteswd",       "mid_downloadingwd",     "main_downloadedwd",
                               "mid_topage_wd",     "mid_products_page_wd",  "mid_erase_watermark_page"};
@@ -141,7 +146,7 @@ private slots:
 
         switch (use) {
         case 0:
-            QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")), kWait);
             break;
         case 1:
             m_mid->onSwitchToPage(MainMidWidget::Downloaded, true);
@@ -174,7 +179,7 @@ private slots:
         // Made once, and no more than asked for: the library read at start
         // and the turns after it make nothing more.
         QWidget *downloading = child("mid_downloadingwd");
-        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")), kWait);
         QCoreApplication::processEvents();
         QCOMPARE(child("mid_downloadingwd"), downloading);
         QCOMPARE(m_mid->findChildren<DownloadingWd *>().size(), 1);
@@ -197,18 +202,18 @@ private slots:
         m_mid = std::make_unique<MainMidWidget>(nullptr, MainMidWidget::PagesBuild::WhenNeeded);
         QSignalSpy reads(DataManage::Instance(), &DataManage::sLibraryDataGetAllLibrary);
         QVERIFY(!m_mid->hasDownloadViews());
-        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")), kWait);
         QVERIFY(m_mid->hasDownloadViews());
         QVERIFY(FirstPaint::isAwaited());
         QCOMPARE(reads.count(), 0);
 
         window.reset();
         QVERIFY(!FirstPaint::isAwaited());
-        QTRY_COMPARE(reads.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 1, kWait);
         // Handed over now, it runs after what waited for the paint.
         bool waitedRan = false;
         FirstPaint::whenPainted(this, [&waitedRan] { waitedRan = true; });
-        QTRY_VERIFY(waitedRan);
+        QTRY_VERIFY_WITH_TIMEOUT(waitedRan, kWait);
         QCoreApplication::processEvents();
         QVERIFY(!m_mid->hasPages());
         QVERIFY(!child("mid_home_page"));
@@ -266,9 +271,9 @@ private slots:
             QTimer *due = m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer"));
             QVERIFY(due);
             due->start(0);
-            QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer")));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer")), kWait);
         }
-        QTRY_VERIFY(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer")), kWait);
         QVERIFY(!m_mid->hasPages());
         QVERIFY(!bridge->isWaitingForFirstUse(products));
 
@@ -415,7 +420,7 @@ private slots:
         Config::Instance()->setFirstShowHowtoDownloadTooltip(0);
         m_mid->resize(900, 600);
         m_mid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_mid.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_mid.get(), kWait));
 
         m_mid->onSwitchToPage(MainMidWidget::Sites, false);
         QCOMPARE(Config::Instance()->getShowSitesDownloadTip(), false);
@@ -507,11 +512,18 @@ private slots:
         QTimer *products = m_mid->findChild<QTimer *>(QStringLiteral("midProductsPageTimer"));
         QVERIFY(products && products->isActive() && products->isSingleShot());
         QCOMPARE(products->interval(), 5000);
+        // The account and then the library, half a second after start:
+        // looked at now, as on a loaded machine the waits below may outlast
+        // that half second.
+        QPointer<QTimer> library = m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer"));
+        QVERIFY(library && library->isActive());
+        QCOMPARE(library->interval(), 500);
+        QSignalSpy loaded(DataManage::Instance(), &DataManage::sAllLibraryData);
         // The web engine's cookie store is followed from the engine's start
         // on (the area starts no engine of its own), and its cookies reach
         // the sites.
         WebBridge::webProfile();
-        QTRY_VERIFY(scripts.contains(countryScript));
+        QTRY_VERIFY_WITH_TIMEOUT(scripts.contains(countryScript), kWait);
         QNetworkCookie cookie("SID", "started");
         cookie.setDomain(QStringLiteral(".cookies.example"));
         cookie.setPath(QStringLiteral("/"));
@@ -523,13 +535,9 @@ private slots:
         QVERIFY(!m_mid->checkTimer().isSingleShot());
         QCOMPARE(m_mid->checkTimer().interval(), 60000);
 
-        // The account and then the library, half a second after start.
-        QTimer *library = m_mid->findChild<QTimer *>(QStringLiteral("midLibraryLoadTimer"));
-        QVERIFY(library && library->isActive());
-        QCOMPARE(library->interval(), 500);
-        QSignalSpy loaded(DataManage::Instance(), &DataManage::sAllLibraryData);
-        library->start(0);
-        QVERIFY(loaded.wait(10000));
+        if (library)
+            library->start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kWait);
 
         // The single shots go with the widget.
         QPointer<QTimer> pending(products);
@@ -550,7 +558,7 @@ private slots:
         QFETCH(QSize, size);
         m_mid->resize(size);
         m_mid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_mid.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_mid.get(), kWait));
         const QRect left = child("mid_leftwd")->geometry();
         const QRect right = child("mid_rightwd")->geometry();
         QCOMPARE(left.topLeft(), QPoint(0, 0));
@@ -572,7 +580,7 @@ private slots:
         QVERIFY(Search::Instance()->isFinished());
         QVERIFY(WebBridge::Instance()->pageIds().isEmpty());
         QVERIFY(mid);
-        QTRY_VERIFY(mid.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(mid.isNull(), kWait);
         QCOMPARE(g_midWindow, nullptr);
     }
 

@@ -103,6 +103,10 @@ private slots:
         auto *list = music->findChild<DownloadBaseListWidget *>(QStringLiteral("music_tab"));
         auto *searchList = music->findChild<DownloadBaseListWidget *>(QStringLiteral("music_search_tab"));
 
+        // Answered until the test ends: a tip the window shows from a timer
+        // (the save folder's) may come while the download is waited for,
+        // on a loaded machine while ffmpeg writes the song's tags, and
+        // unanswered it would hold the wait for good.
         ModalAnswer::setAnswerer([](QDialog *dialog) {
             if (qobject_cast<PasteUrlDialog *>(dialog))
                 QVERIFY(ModalAnswer::pressButton(dialog, QStringLiteral("parseDownloadBtn")));
@@ -112,8 +116,7 @@ private slots:
         QSignalSpy archived(model, &DataManage::sArchivesLibraryItem);
         QGuiApplication::clipboard()->setText(m_server.url() + QStringLiteral("/media/sample.mp3"));
         window.titleWidget()->onPasteAndQuery();
-        ModalAnswer::setAnswerer({});
-        QVERIFY(archived.wait(60000));
+        QVERIFY(archived.wait(180000));
         const LibraryItemPtr song = archived.last().at(0).value<LibraryItemPtr>();
         const QString target = saveFolder() + song->relativepath;
         QVERIFY2(QFileInfo(target).size() > 0, qPrintable(target));

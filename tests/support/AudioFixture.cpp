@@ -1,5 +1,7 @@
 #include "tests/support/AudioFixture.h"
 
+#include "core/ByteOrder.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,6 +17,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <asffile.h>
 #include <asfpicture.h>
@@ -29,6 +33,8 @@
 #include <textidentificationframe.h>
 #include <vorbisfile.h>
 #include <xiphcomment.h>
+
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,35 @@ bool isPng(const QByteArray &bytes)
     return bytes.startsWith("\x89PNG");
 }
 
+// ffmpeg learns an input picture's size and pixel format by decoding it,
+// seconds of CPU time for a PNG of thousands of pixels a side (the covers
+// that state a huge size). For such a PNG they are given from its header
+// instead, as ffmpeg's PNG decoder would report them, so that nothing is
+// decoded and the file made is the same; other pictures are probed.
+QStringList largePngInputOptions(const QByteArray &bytes)
+{
+    if (!isPng(bytes) || bytes.size() < 33 || bytes.mid(12, 4) != "IHDR")
+        return {};
+    const quint32 width = bigEndianAt(bytes, 16, 4);
+    const quint32 height = bigEndianAt(bytes, 20, 4);
+    if (quint64(width) * height < quint64(16) * 1024 * 1024)
+        return {};
+    const int depth = quint8(bytes.at(24));
+    const int colour = quint8(bytes.at(25));
+    static const QHash<int, QString> formats{
+        {0 << 8 | 8, QStringLiteral("gray")},   {0 << 8 | 16, QStringLiteral("gray16be")},
+        {2 << 8 | 8, QStringLiteral("rgb24")},  {2 << 8 | 16, QStringLiteral("rgb48be")},
+        {4 << 8 | 8, QStringLiteral("ya8")},    {6 << 8 | 8, QStringLiteral("rgba")},
+        {6 << 8 | 16, QStringLiteral("rgba64be")}};
+    const QString format = formats.value(colour << 8 | depth);
+    if (format.isEmpty())
+        return {};
+    // The file name is taken as it is, never as a pattern of numbered files.
+    return {QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-pattern_type"), QStringLiteral("none"),
+            QStringLiteral("-pixel_format"), format,
+            QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(width).arg(height)};
+}
+
 TagLib::ByteVector bytes(const QByteArray &data)
 {
     return TagLib::ByteVector(data.constData(), static_cast<unsigned int>(data.size()));
@@ -65,6 +100,13 @@ const QHash<QString, QString> &id3v1Keys()
         {QStringLiteral("genre"), QStringLiteral("TCON")}};
     return keys;
 }
+
+// How long one ffmpeg or ffprobe run may take. A short sine tone takes a
+// second of CPU time or two; on a machine loaded several times over by other
+// builds and tests that may stretch to minutes of wall time, so the bound is
+// only there to end a run that hangs, and ends before the test's own
+// time-out so that the warning says which file it was.
+constexpr int kToolWaitMs = 240000;
 
 QMutex cacheMutex;
 
@@ -233,7 +275,7 @@ QByteArray AudioFixture::audioStreamHash(const QString &path)
                                  QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
                                  QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("streamhash"),
                                  QStringLiteral("-hash"), QStringLiteral("sha256"), QStringLiteral("-")});
-    process.waitForFinished(30000);
+    process.waitForFinished(kToolWaitMs);
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? process.readAllStandardOutput()
                                                                                   : QByteArray();
 }
@@ -255,6 +297,58 @@ QString AudioFixture::cacheKey() const
         text += "|picture" + QByteArray::number(picture.second) + '\x1f'
             + QCryptographicHash::hash(picture.first, QCryptographicHash::Md5).toHex();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+bool AudioFixture::prepare(const QList<AudioFixture> &fixtures)
+{
+    const QString folder = cacheFolder();
+    if (folder.isEmpty())
+        return false;
+    QList<AudioFixture> missing;
+    QStringList keys;
+    {
+        QMutexLocker lock(&cacheMutex);
+        for (const AudioFixture &fixture : fixtures) {
+            const QString key = fixture.cacheKey();
+            if (!madeFiles().contains(key) && !keys.contains(key)) {
+                missing << fixture;
+                keys << key;
+            }
+        }
+    }
+    const auto finalPath = [&](int i) {
+        return folder + QLatin1Char('/') + keys.at(i) + QLatin1Char('.') + suffix(missing.at(i).m_format);
+    };
+    // Made under names of their own, so that a writeTo() of the same
+    // description on another thread meanwhile never writes the same file.
+    const auto partPath = [&](int i) { return finalPath(i) + QStringLiteral(".part"); };
+    std::vector<char> made(size_t(missing.size()), 0);
+    {
+        // Each make() waits on its own ffmpeg process.
+        QThreadPool pool;
+        pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        for (int i = 0; i < missing.size(); ++i)
+            pool.start([&, i] { made[size_t(i)] = missing.at(i).make(partPath(i)) ? 1 : 0; });
+        pool.waitForDone();
+    }
+    bool all = true;
+    QMutexLocker lock(&cacheMutex);
+    for (int i = 0; i < missing.size(); ++i) {
+        if (!made[size_t(i)] || madeFiles().contains(keys.at(i))) {
+            QFile::remove(partPath(i));
+            all = all && made[size_t(i)];
+            continue;
+        }
+        QFile::remove(finalPath(i));
+        if (!QFile::rename(partPath(i), finalPath(i))) {
+            qWarning() << "[AudioFixture] cannot keep" << finalPath(i);
+            QFile::remove(partPath(i));
+            all = false;
+            continue;
+        }
+        madeFiles().insert(keys.at(i), finalPath(i));
+    }
+    return all;
 }
 
 bool AudioFixture::writeTo(const QString &path) const
@@ -318,7 +412,7 @@ bool AudioFixture::make(const QString &path) const
         QFile file(coverFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(m_cover) != m_cover.size())
             return false;
-        arguments << QStringLiteral("-i") << coverFile;
+        arguments << largePngInputOptions(m_cover) << QStringLiteral("-i") << coverFile;
     }
     const bool frameCopied = !m_videoFrame.isEmpty();
     const QString frameFile = path + (isPng(m_videoFrame) ? QStringLiteral(".frame.png") : QStringLiteral(".frame.jpg"));
@@ -394,7 +488,7 @@ bool AudioFixture::make(const QString &path) const
 
     QProcess process;
     process.start(ffmpeg, arguments);
-    const bool finished = process.waitForStarted(30000) && process.waitForFinished(60000);
+    const bool finished = process.waitForStarted(kToolWaitMs) && process.waitForFinished(kToolWaitMs);
     QFile::remove(coverFile);
     QFile::remove(frameFile);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

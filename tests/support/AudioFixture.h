@@ -17,7 +17,10 @@
 //
 // Every distinct description is made once per process and kept in a private
 // temporary folder; writeTo() copies it, so a test may change its copy freely
-// and never touches another test's file.
+// and never touches another test's file. A test whose rows need many files
+// hands their descriptions to prepare() in initTestCase: they are made side
+// by side, several ffmpeg processes at a time, instead of one by one as the
+// rows come (on a busy machine each ffmpeg start alone costs seconds).
 //
 // What each format holds:
 // - tags: any key, written as given ("PATH", "Path" and "path" stay apart).
@@ -72,6 +75,11 @@ public:
     // suffix is not looked at), replacing a file there. False, with a
     // warning, when the file could not be made or copied.
     bool writeTo(const QString &path) const;
+
+    // Makes every description of `fixtures` that this process has not made
+    // yet, as many at a time as there are cores; writeTo() then only copies.
+    // False, with a warning, when one could not be made.
+    static bool prepare(const QList<AudioFixture> &fixtures);
 
     // "mp3", "m4a", "flac" or "wma".
     static QString suffix(Format format);

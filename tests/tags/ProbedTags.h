@@ -12,6 +12,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+// How long one run may take: seconds of CPU time at most, but minutes of
+// wall time on a machine loaded several times over; the bound only ends a
+// run that hangs, before the test's own time-out does.
+constexpr int kToolWaitMs = 240000;
+
 inline QString toolPath(const QString &name)
 {
     return QStandardPaths::findExecutable(name);
@@ -23,7 +28,7 @@ inline bool runTool(const QString &program, const QStringList &arguments, QByteA
 {
     QProcess process;
     process.start(toolPath(program), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kToolWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;
     if (output)
         *output = process.readAllStandardOutput();

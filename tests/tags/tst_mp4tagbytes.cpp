@@ -11,11 +11,17 @@
 #include "tests/tags/ProbedTags.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <mp4file.h>
 #include <tbytevectorstream.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -161,29 +167,49 @@ class TestMp4TagBytes : public QObject
 
 private:
     QTemporaryDir m_dir;
+    // The file of each layout, by its movflags.
+    QHash<QString, QString> m_made;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    // An M4A file of ffmpeg's with a title and a comment; `movflags` may put
-    // the movie in front of the audio ("+faststart") or split the audio into
-    // movie fragments.
-    bool makeM4a(const QString &file, const QString &movflags = QString(), double seconds = 3)
+    // A copy of an M4A file of ffmpeg's with a title and a comment; `movflags`
+    // may put the movie in front of the audio ("+faststart") or split the
+    // audio into movie fragments.
+    bool makeM4a(const QString &file, const QString &movflags = QString())
     {
-        QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
-                              QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=Old title"),
-                              QStringLiteral("-metadata"), QStringLiteral("comment=ffmpeg comment")};
-        if (!movflags.isEmpty())
-            arguments << QStringLiteral("-movflags") << movflags;
-        return runTool(QStringLiteral("ffmpeg"), arguments << file);
+        const QString made = m_made.value(movflags);
+        QFile::remove(file);
+        return !made.isEmpty() && QFile::copy(made, file)
+            && QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     }
 
 private slots:
+    // Each layout is made once, all side by side: on a busy machine every
+    // ffmpeg run costs seconds.
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(!toolPath(QStringLiteral("ffmpeg")).isEmpty() && !toolPath(QStringLiteral("ffprobe")).isEmpty());
+        const QStringList layouts{QString(), QStringLiteral("+faststart"), QStringLiteral("+frag_keyframe+empty_moov")};
+        std::vector<std::unique_ptr<QProcess>> makers;
+        for (const QString &movflags : layouts) {
+            QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:a"),
+                                  QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=Old title"),
+                                  QStringLiteral("-metadata"), QStringLiteral("comment=ffmpeg comment")};
+            if (!movflags.isEmpty())
+                arguments << QStringLiteral("-movflags") << movflags;
+            const QString made = path(QStringLiteral("made-%1.m4a").arg(makers.size()));
+            makers.push_back(std::make_unique<QProcess>());
+            makers.back()->start(toolPath(QStringLiteral("ffmpeg")), arguments << made);
+            m_made.insert(movflags, made);
+        }
+        for (const auto &maker : makers) {
+            QVERIFY(maker->waitForFinished(kToolWaitMs));
+            QCOMPARE(maker->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(maker->exitCode(), 0);
+        }
     }
 
     // Items TagLib drops or empties on its own save stay byte for byte,
@@ -233,8 +259,10 @@ private slots:
         }
         const QString song = path(QStringLiteral("song.m4a"));
         QVERIFY(writeWholeFile(song, file));
-        const QVariantMap tagsBefore = probedTags(song);
+        // ffprobe and ffmpeg read the song at once.
+        QFuture<QVariantMap> probed = QtConcurrent::run(probedTags, song);
         const QByteArray audioBefore = audioHash(song);
+        const QVariantMap tagsBefore = probed.result();
         QVERIFY(!audioBefore.isEmpty());
 
         TagChanges changes;
@@ -245,14 +273,16 @@ private slots:
 
         const QByteArray after = readWholeFile(song);
         QVERIFY2(after.contains(items), "the added items are not kept byte for byte");
-        QVariantMap tagsAfter = probedTags(song);
+        probed = QtConcurrent::run(probedTags, song);
+        const QByteArray audioAfter = audioHash(song);
+        QVariantMap tagsAfter = probed.result();
         QCOMPARE(tagsAfter.value(QStringLiteral("title")).toString(), changes.title);
         QCOMPARE(tagsAfter.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
         QVariantMap expected = tagsBefore;
         expected.insert(QStringLiteral("title"), changes.title);
         expected.insert(QStringLiteral("PATH"), changes.lyricPath);
         QCOMPARE(tagsAfter, expected);
-        QCOMPARE(audioHash(song), audioBefore);
+        QCOMPARE(audioAfter, audioBefore);
     }
 
     // A write that sets an item of a name the file holds twice leaves one,

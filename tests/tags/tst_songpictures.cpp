@@ -10,9 +10,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 #include <attachedpictureframe.h>
@@ -153,7 +155,8 @@ int otherStreams(const QString &path)
     probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                  QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    // Generous: on a busy machine one run may take minutes.
+    if (!probe.waitForFinished(240000) || probe.exitCode() != 0)
         return -1;
     const QList<QByteArray> types = probe.readAllStandardOutput().trimmed().split('\n');
     int others = 0;
@@ -183,6 +186,20 @@ private:
         return path;
     }
 
+    static AudioFixture song(AudioFixture::Format format, const QByteArray &cover, const QByteArray &backCover,
+                             bool id3v23)
+    {
+        AudioFixture fixture(format);
+        fixture.tag(QStringLiteral("title"), QStringLiteral("Chanson")).tag(QStringLiteral("artist"), QStringLiteral("Someone"));
+        if (!cover.isEmpty())
+            fixture.attachedCover(cover);
+        if (!backCover.isEmpty())
+            fixture.addPicture(backCover, 4);
+        if (id3v23)
+            fixture.id3v23();
+        return fixture;
+    }
+
 private slots:
     void songs_data()
     {
@@ -201,7 +218,14 @@ private slots:
             const char *name;
             AudioFixture::Format format;
         } formats[] = {{"MP3", AudioFixture::Mp3}, {"FLAC", AudioFixture::Flac}, {"M4A", AudioFixture::M4a}};
+        // Every row's song, made side by side at the end: ffmpeg reads each
+        // 5000 x 5000 cover whole.
+        QList<AudioFixture> songs;
         for (const auto &f : formats) {
+            songs << song(f.format, none, none, false) << song(f.format, ordinary, none, false)
+                  << song(f.format, huge, none, false);
+            if (f.format != AudioFixture::M4a)
+                songs << song(f.format, ordinary, sizeless, false);
             const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QString::fromLatin1(f.name) + QLatin1String(", ") + QLatin1String(what))); };
             row("no pictures") << int(f.format) << none << none << false << false << false;
             row("an ordinary cover") << int(f.format) << ordinary << none << false << false << false;
@@ -217,6 +241,9 @@ private slots:
             << int(AudioFixture::Flac) << ordinary << huge << false << false << true;
         QTest::newRow("FLAC, ordinary cover, huge picture in its comments")
             << int(AudioFixture::Flac) << ordinary << none << false << true << true;
+        songs << song(AudioFixture::Mp3, ordinary, huge, false) << song(AudioFixture::Mp3, huge, none, true)
+              << song(AudioFixture::Flac, ordinary, huge, false);
+        QVERIFY(AudioFixture::prepare(songs));
     }
 
     void songs()
@@ -228,16 +255,8 @@ private slots:
         QFETCH(bool, commentPicture);
         QFETCH(bool, refused);
         const auto kind = AudioFixture::Format(format);
-        AudioFixture fixture(kind);
-        fixture.tag(QStringLiteral("title"), QStringLiteral("Chanson")).tag(QStringLiteral("artist"), QStringLiteral("Someone"));
-        if (!cover.isEmpty())
-            fixture.attachedCover(cover);
-        if (!backCover.isEmpty())
-            fixture.addPicture(backCover, 4);
-        if (id3v23)
-            fixture.id3v23();
         const QString song = m_dir.filePath(QStringLiteral("song.") + AudioFixture::suffix(kind));
-        QVERIFY(fixture.writeTo(song));
+        QVERIFY(TestSongPictures::song(kind, cover, backCover, id3v23).writeTo(song));
         if (commentPicture)
             QVERIFY(addCommentPicture(song, LargePng::bytes(QSize(5000, 5000))));
         QString title;
@@ -266,9 +285,11 @@ private slots:
         QCOMPARE(pictureCount(kind, played, &playedTitle), 0);
         QCOMPARE(playedTitle, title);
         QCOMPARE(title, QStringLiteral("Chanson"));
+        // Both songs' audio read by two ffmpeg processes at once.
+        QFuture<QByteArray> playedAudio = QtConcurrent::run(AudioFixture::audioStreamHash, played);
         const QByteArray audio = AudioFixture::audioStreamHash(song);
         QVERIFY(!audio.isEmpty());
-        QCOMPARE(AudioFixture::audioStreamHash(played), audio);
+        QCOMPARE(playedAudio.result(), audio);
         QVERIFY(!songPicturesRefused(played, &splices));
     }
 
@@ -352,10 +373,15 @@ private slots:
         QCOMPARE(out.write(bytes), spliced.size());
         out.close();
         QCOMPARE(attachmentsAt(bytes), -1);
+        // The probes and the audio's read run at once.
+        QFuture<int> songStreams;
         if (damage == Intact)
-            QVERIFY(otherStreams(song) > 0);
-        QCOMPARE(otherStreams(played), 0);
+            songStreams = QtConcurrent::run(otherStreams, song);
+        QFuture<int> playedStreams = QtConcurrent::run(otherStreams, played);
         QCOMPARE(AudioFixture::audioStreamHash(played), audio);
+        if (damage == Intact)
+            QVERIFY(songStreams.result() > 0);
+        QCOMPARE(playedStreams.result(), 0);
         QVERIFY(!songPicturesRefused(played, &splices));
     }
 
