@@ -772,9 +772,10 @@ bool m4aTablesFitTagLib(const Mp4TagBytes::Tag &tag, QString *error)
 
 // Where the data the movie's offsets point at lies after a save that made
 // the movie `growth` bytes longer: what lay behind the movie moved with it.
-QList<qint64> movedM4aTargets(const QList<Mp4TagBytes::Place> &places, const Mp4TagBytes::Atom &movie, qint64 growth)
+QVector<qint64> movedM4aTargets(const QVector<Mp4TagBytes::Place> &places, const Mp4TagBytes::Atom &movie,
+                                qint64 growth)
 {
-    QList<qint64> targets;
+    QVector<qint64> targets;
     targets.reserve(places.size());
     for (const Mp4TagBytes::Place &place : places)
         targets.append(place.target >= movie.offset + movie.size ? place.target + growth : place.target);
@@ -792,7 +793,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
         return refused(stream, path, QStringLiteral("cannot be read item by item:"), error);
     // Every place the file points at, and what lies there: a write that
     // moves the audio must leave each offset pointing at the same bytes.
-    QList<Mp4TagBytes::Place> places;
+    QVector<Mp4TagBytes::Place> places;
     if (!Mp4TagBytes::places(stream, stored, &places, &error) || !m4aTablesFitTagLib(stored, &error))
         return refused(stream, path, QStringLiteral("cannot be written with the file's offsets:"), error);
     const QVector<quint64> pointed = Mp4TagBytes::placeBytes(stream, places);
@@ -825,7 +826,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     // base offset only: every offset to the data behind the movie moves as
     // the save made the movie grow.
     if (stream.length() != length) {
-        QList<Mp4TagBytes::Place> moved;
+        QVector<Mp4TagBytes::Place> moved;
         if (!Mp4TagBytes::places(stream, saved, &moved, &error)
             || !Mp4TagBytes::pointPlaces(stream, moved,
                                          movedM4aTargets(places, stored.path.first(), stream.length() - length),
@@ -843,7 +844,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     if (m4aItemBytes(written.items) != items)
         return refused(stream, path, QStringLiteral("do not read back as written"), QString());
     if (stream.length() != length) {
-        QList<Mp4TagBytes::Place> after;
+        QVector<Mp4TagBytes::Place> after;
         if (!Mp4TagBytes::places(stream, written, &after, &error))
             return refused(stream, path, QStringLiteral("leave offsets that do not read back:"), error);
         const QVector<quint64> found = Mp4TagBytes::placeBytes(stream, after);

@@ -239,7 +239,7 @@ bool tableBody(TagLib::IOStream &file, const Atom &table, QByteArray *body, QStr
 // Collects the places a file points at, up to kMaxPlaces.
 struct PlaceList
 {
-    QList<Place> *places;
+    QVector<Place> *places;
     QString *error;
 
     bool add(qint64 field, int width, qint64 target)
@@ -383,7 +383,8 @@ bool fragmentPlaces(Walk &walk, const Atom &moof, PlaceList &list)
 
 // The `patches` that write `targets` into the fields of `places` where
 // they change.
-bool placePatches(const QList<Place> &places, const QList<qint64> &targets, QList<Patch> *patches, QString *error)
+bool placePatches(const QVector<Place> &places, const QVector<qint64> &targets, QList<Patch> *patches,
+                  QString *error)
 {
     if (places.size() != targets.size()) {
         *error = QStringLiteral("the file points at %1 places, where %2 were expected")
@@ -535,10 +536,10 @@ bool Mp4TagBytes::replaceItemList(TagLib::IOStream &file, const Tag &tag, const 
                 patches.append({parent.offset, numberBytes(size, 4)});
             }
         }
-        QList<Place> pointed;
+        QVector<Place> pointed;
         if (!places(file, tag, &pointed, error))
             return false;
-        QList<qint64> targets;
+        QVector<qint64> targets;
         targets.reserve(pointed.size());
         for (const Place &place : pointed)
             targets.append(place.target > start ? place.target + delta : place.target);
@@ -551,7 +552,7 @@ bool Mp4TagBytes::replaceItemList(TagLib::IOStream &file, const Tag &tag, const 
     return true;
 }
 
-bool Mp4TagBytes::places(TagLib::IOStream &file, const Tag &tag, QList<Place> *places, QString *error)
+bool Mp4TagBytes::places(TagLib::IOStream &file, const Tag &tag, QVector<Place> *places, QString *error)
 {
     places->clear();
     PlaceList list{places, error};
@@ -571,8 +572,8 @@ bool Mp4TagBytes::places(TagLib::IOStream &file, const Tag &tag, QList<Place> *p
     return true;
 }
 
-bool Mp4TagBytes::pointPlaces(TagLib::IOStream &file, const QList<Place> &places, const QList<qint64> &targets,
-                              QString *error)
+bool Mp4TagBytes::pointPlaces(TagLib::IOStream &file, const QVector<Place> &places,
+                              const QVector<qint64> &targets, QString *error)
 {
     QList<Patch> patches;
     if (!placePatches(places, targets, &patches, error))
@@ -581,7 +582,7 @@ bool Mp4TagBytes::pointPlaces(TagLib::IOStream &file, const QList<Place> &places
     return true;
 }
 
-QVector<quint64> Mp4TagBytes::placeBytes(TagLib::IOStream &file, const QList<Place> &places)
+QVector<quint64> Mp4TagBytes::placeBytes(TagLib::IOStream &file, const QVector<Place> &places)
 {
     QVector<quint64> prints;
     prints.reserve(places.size());

@@ -78,19 +78,19 @@ public:
     // and track run data of the fragments, fragment index entry, in the
     // order of the file. False, with `error`, when a table holds more
     // entries than its atom has room for, or the file more than kMaxPlaces.
-    static bool places(TagLib::IOStream &file, const Tag &tag, QList<Place> *places, QString *error);
+    static bool places(TagLib::IOStream &file, const Tag &tag, QVector<Place> *places, QString *error);
 
     // Writes `targets` into the fields of `places` (as places() listed them
     // from `file`), one for one; places worked out from a relative offset
     // are left as they are. False, with `error`, when the lists differ in
     // length or a target does not fit its field; nothing is written then.
-    static bool pointPlaces(TagLib::IOStream &file, const QList<Place> &places, const QList<qint64> &targets,
-                            QString *error);
+    static bool pointPlaces(TagLib::IOStream &file, const QVector<Place> &places,
+                            const QVector<qint64> &targets, QString *error);
 
     // A fingerprint of the first kPlaceBytes bytes at each of `places` (fewer
     // at the end of the file), one for each, to tell whether two versions of
     // a file point at the same bytes.
-    static QVector<quint64> placeBytes(TagLib::IOStream &file, const QList<Place> &places);
+    static QVector<quint64> placeBytes(TagLib::IOStream &file, const QVector<Place> &places);
 
     // Puts the ilst atom `ilst` in the place of the item list `tag` read
     // from `file`, together with the "free" atom behind it. Where the new
@@ -108,6 +108,6 @@ public:
     // The most places a file may point at, and how many bytes of each
     // placeBytes() reads: enough to tell one movie fragment from the next
     // (their headers differ first in the sequence number).
-    static constexpr int kMaxPlaces = 1 << 22;
+    static constexpr int kMaxPlaces = 1 << 20;
     static constexpr int kPlaceBytes = 24;
 };
