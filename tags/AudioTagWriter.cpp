@@ -577,7 +577,10 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
 // the items the write sets in TagLib's rendering: in the place of the first
 // stored item of their name, or at the end. The result is read back twice:
 // byte by byte, and by TagLib, which must see the items it saw before but
-// for those the write sets, and those as set.
+// for those the write sets, and those as set. A write that makes the movie
+// grow moves the audio behind it: every offset the file points at it with
+// (chunk offsets, fragments' base offsets, the fragment index) moves along,
+// and must point at the same bytes as before the write, or the write fails.
 
 const QString kM4aPathKey = QStringLiteral("----:com.apple.iTunes:") + QLatin1String(kPathKey);
 
