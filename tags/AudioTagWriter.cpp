@@ -607,7 +607,10 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
 // the items the write sets in TagLib's rendering: in the place of the first
 // stored item of their name, or at the end. The result is read back twice:
 // byte by byte, and by TagLib, which must see the items it saw before but
-// for those the write sets, and those as set.
+// for those the write sets, and those as set. A write that makes the movie
+// grow moves the audio behind it: every offset the file points at it with
+// (chunk offsets, fragments' base offsets, the fragment index) moves along,
+// and must point at the same bytes as before the write, or the write fails.
 
 const QString kM4aPathKey = QStringLiteral("----:com.apple.iTunes:") + QLatin1String(kPathKey);
 
@@ -817,6 +820,33 @@ bool m4aItemsAgree(const TagLib::MP4::ItemMap &before, const TagLib::MP4::ItemMa
     return true;
 }
 
+// Whether TagLib's save can move the chunk offsets of `tag`, whose tables
+// places() found to hold what they count: it reads each table behind an
+// 8-byte atom header and rewrites as many entries as it finds counted
+// there, wherever they end. False, with `error`, where it would not.
+bool m4aTablesFitTagLib(const Mp4TagBytes::Tag &tag, QString *error)
+{
+    for (const Mp4TagBytes::Atom &table : tag.offsets) {
+        if (table.type != "saio" && table.headerSize != 8) {
+            *error = QStringLiteral("the chunk offset table at %1 has a 64-bit size").arg(table.offset);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the data the movie's offsets point at lies after a save that made
+// the movie `growth` bytes longer: what lay behind the movie moved with it.
+QVector<qint64> movedM4aTargets(const QVector<Mp4TagBytes::Place> &places, const Mp4TagBytes::Atom &movie,
+                                qint64 growth)
+{
+    QVector<qint64> targets;
+    targets.reserve(places.size());
+    for (const Mp4TagBytes::Place &place : places)
+        targets.append(place.target >= movie.offset + movie.size ? place.target + growth : place.target);
+    return targets;
+}
+
 bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
     CheckedFileStream stream(name);
@@ -826,6 +856,13 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     Mp4TagBytes::Tag stored;
     if (!Mp4TagBytes::read(stream, &stored, &error))
         return refused(stream, path, QStringLiteral("cannot be read item by item:"), error);
+    // Every place the file points at, and what lies there: a write that
+    // moves the audio must leave each offset pointing at the same bytes.
+    QVector<Mp4TagBytes::Place> places;
+    if (!Mp4TagBytes::places(stream, stored, &places, &error) || !m4aTablesFitTagLib(stored, &error))
+        return refused(stream, path, QStringLiteral("cannot be written with the file's offsets:"), error);
+    const QVector<quint64> pointed = Mp4TagBytes::placeBytes(stream, places);
+    const qint64 length = stream.length();
 
     QSet<QString> set;
     TagLib::MP4::ItemMap before;
@@ -850,6 +887,17 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     Mp4TagBytes::Tag saved;
     if (!Mp4TagBytes::read(stream, &saved, &error))
         return refused(stream, path, QStringLiteral("as TagLib saved them cannot be read item by item:"), error);
+    // TagLib's save moves the chunk offsets and the first movie fragment's
+    // base offset only: every offset to the data behind the movie moves as
+    // the save made the movie grow.
+    if (stream.length() != length) {
+        QVector<Mp4TagBytes::Place> moved;
+        if (!Mp4TagBytes::places(stream, saved, &moved, &error)
+            || !Mp4TagBytes::pointPlaces(stream, moved,
+                                         movedM4aTargets(places, stored.path.first(), stream.length() - length),
+                                         &error))
+            return refused(stream, path, QStringLiteral("cannot be saved with the file's offsets:"), error);
+    }
     const QList<QByteArray> items = keptM4aItems(stored.items, saved.items, set);
     if (items != m4aItemBytes(saved.items)
         && !Mp4TagBytes::replaceItemList(stream, saved, Mp4TagBytes::atom("ilst", items.join()), &error))
@@ -860,6 +908,21 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
         return refused(stream, path, QStringLiteral("cannot be read back item by item:"), error);
     if (m4aItemBytes(written.items) != items)
         return refused(stream, path, QStringLiteral("do not read back as written"), QString());
+    if (stream.length() != length) {
+        QVector<Mp4TagBytes::Place> after;
+        if (!Mp4TagBytes::places(stream, written, &after, &error))
+            return refused(stream, path, QStringLiteral("leave offsets that do not read back:"), error);
+        const QVector<quint64> found = Mp4TagBytes::placeBytes(stream, after);
+        for (int i = 0; i < std::max(found.size(), pointed.size()); ++i) {
+            if (i >= found.size() || i >= pointed.size() || found.at(i) != pointed.at(i)) {
+                const qint64 field = i < after.size() ? after.at(i).field : -1;
+                return refused(stream, path, QStringLiteral("would leave the file's offsets pointing elsewhere:"),
+                               field >= 0 ? QStringLiteral("the offset at %1 points at other bytes than before")
+                                                .arg(field)
+                                          : QStringLiteral("a track run points at other bytes than before"));
+            }
+        }
+    }
     stream.seek(0); // TagLib reads from where the stream stands
     TagLib::MP4::File file(&stream, false);
     if (!file.isValid() || !file.tag())

@@ -45,7 +45,8 @@ struct TagChanges
 // for byte and in its place; a WMA file's content description keeps the
 // fields the write does not set as stored, and gets no empty one. False,
 // with a log line and the reason in *error when given (the disk's, when it
-// refused a write), when the file could not be read or saved, or when a
-// frame or item of it could not be kept. Any thread.
+// refused a write), when the file could not be read or saved, when a frame
+// or item of it could not be kept, or when an offset of an M4A file would no
+// longer point at the bytes it pointed at. Any thread.
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes,
                      QString *error = nullptr);

@@ -197,12 +197,10 @@ bool collect(Walk &walk, const Atom &parent, const QList<QByteArray> &path, cons
     });
 }
 
-// The movie's chunk offset tables, or a movie fragment's track headers.
-bool readOffsets(Walk &walk, const Atom &top, Mp4TagBytes::Tag *tag)
+// The movie's tables of chunk offsets and auxiliary information offsets.
+bool readOffsets(Walk &walk, const Atom &moov, Mp4TagBytes::Tag *tag)
 {
-    if (top.type == "moov")
-        return collect(walk, top, {"trak", "mdia", "minf", "stbl"}, {"stco", "co64"}, &tag->offsets);
-    return collect(walk, top, {"traf"}, {"tfhd"}, &tag->fragments);
+    return collect(walk, moov, {"trak", "mdia", "minf", "stbl"}, {"stco", "co64", "saio"}, &tag->offsets);
 }
 
 QByteArray freeAtom(qint64 size)
@@ -216,62 +214,209 @@ struct Patch
     QByteArray bytes;
 };
 
-// The chunk offset table `table` with every offset behind `start` moved by
-// `delta`.
-bool movedOffsets(TagLib::IOStream &file, const Atom &table, qint64 start, qint64 delta, QList<Patch> *patches,
-                  QString *error)
+using Place = Mp4TagBytes::Place;
+
+// The body of the atom `table`, read whole, as long as it is not larger
+// than kLargestBlock.
+bool tableBody(TagLib::IOStream &file, const Atom &table, QByteArray *body, QString *error)
 {
-    const qint64 bodySize = table.size - table.headerSize;
-    if (bodySize > Mp4TagBytes::kLargestBlock) {
-        *error = QStringLiteral("the chunk offset table at %1 holds %2 bytes").arg(table.offset).arg(bodySize);
+    const qint64 size = table.size - table.headerSize;
+    if (size > Mp4TagBytes::kLargestBlock) {
+        *error = QStringLiteral("the %1 atom at %2 holds %3 bytes")
+                     .arg(typeName(table.type))
+                     .arg(table.offset)
+                     .arg(size);
         return false;
     }
-    const qint64 at = table.offset + table.headerSize;
-    QByteArray body = readAt(file, at, bodySize);
-    const int width = table.type == "co64" ? 8 : 4;
-    const quint64 count = body.size() >= 8 ? number(body, 4, 4) : 0;
-    if (body.size() != bodySize || body.size() < 8 || count > quint64(body.size() - 8) / quint64(width)) {
-        *error = QStringLiteral("the chunk offset table at %1 does not fit its atom").arg(table.offset);
+    *body = readAt(file, table.offset + table.headerSize, size);
+    if (body->size() != size) {
+        *error = QStringLiteral("the %1 atom at %2 cannot be read").arg(typeName(table.type)).arg(table.offset);
         return false;
     }
-    const quint64 limit = width == 4 ? 0xFFFFFFFFull : quint64(std::numeric_limits<qint64>::max());
-    for (int i = 0; i < int(count); ++i) {
-        const int entry = 8 + i * width;
-        const quint64 offset = number(body, entry, width);
-        if (offset <= quint64(start))
-            continue;
-        if (offset > limit - quint64(delta)) {
-            *error = QStringLiteral("a chunk offset at %1 would pass its field").arg(at + entry);
-            return false;
-        }
-        body.replace(entry, width, numberBytes(offset + quint64(delta), width));
-    }
-    patches->append({at, body});
     return true;
 }
 
-// The base data offset of the track fragment header `header`, when it has
-// one, moved by `delta` when it points behind `start`.
-bool movedBase(TagLib::IOStream &file, const Atom &header, qint64 start, qint64 delta, QList<Patch> *patches,
-               QString *error)
+// Collects the places a file points at, up to kMaxPlaces.
+struct PlaceList
 {
-    const qint64 at = header.offset + header.headerSize;
-    const QByteArray body = readAt(file, at, std::min<qint64>(16, header.size - header.headerSize));
-    if (body.size() < 4 || !(number(body, 1, 3) & 1))
+    QVector<Place> *places;
+    QString *error;
+
+    bool add(qint64 field, int width, qint64 target)
+    {
+        if (places->size() >= Mp4TagBytes::kMaxPlaces) {
+            *error = QStringLiteral("the file points at more than %1 places").arg(Mp4TagBytes::kMaxPlaces);
+            return false;
+        }
+        places->append({field, width, target});
         return true;
-    if (body.size() < 16) {
-        *error = QStringLiteral("the track fragment header at %1 has no room for its base offset").arg(header.offset);
+    }
+
+    // The field of `width` bytes at `at` in `body`, stored at `field` in the
+    // file.
+    bool addField(const QByteArray &body, int at, qint64 field, int width)
+    {
+        const quint64 target = number(body, at, width);
+        if (target > quint64(std::numeric_limits<qint64>::max())) {
+            *error = QStringLiteral("the offset at %1 lies past the end of any file").arg(field);
+            return false;
+        }
+        return add(field, width, qint64(target));
+    }
+
+    // The `count` entries of `stride` bytes from `at` in the body of
+    // `table`, each holding a field of `width` bytes `in` bytes into it:
+    // false when they do not fit the body.
+    bool addTable(const Atom &table, const QByteArray &body, int at, quint64 count, int stride, int in, int width)
+    {
+        if (at > body.size() || count > quint64(body.size() - at) / quint64(stride)) {
+            *error = QStringLiteral("the %1 atom at %2 counts %3 entries, more than it has room for")
+                         .arg(typeName(table.type))
+                         .arg(table.offset)
+                         .arg(count);
+            return false;
+        }
+        const qint64 start = table.offset + table.headerSize;
+        for (quint64 i = 0; i < count; ++i) {
+            const int entry = at + int(i) * stride + in;
+            if (!addField(body, entry, start + entry, width))
+                return false;
+        }
+        return true;
+    }
+
+    bool noRoom(const Atom &table)
+    {
+        *error = QStringLiteral("the %1 atom at %2 has no room for its header")
+                     .arg(typeName(table.type))
+                     .arg(table.offset);
         return false;
     }
-    const quint64 base = number(body, 8, 8);
-    if (base <= quint64(start))
-        return true;
-    if (base > quint64(std::numeric_limits<qint64>::max()) - quint64(delta)) {
-        *error = QStringLiteral("the base offset at %1 would pass its field").arg(at + 8);
+};
+
+// A table of the movie's tracks: chunk offsets (stco: 32-bit, co64: 64-bit)
+// or auxiliary information offsets (saio, absolute in the movie).
+bool trackPlaces(TagLib::IOStream &file, const Atom &table, PlaceList &list)
+{
+    QByteArray body;
+    if (!tableBody(file, table, &body, list.error))
+        return false;
+    int at = 4;
+    int width = table.type == "co64" ? 8 : 4;
+    if (table.type == "saio") {
+        if (body.size() >= 4 && (number(body, 1, 3) & 1))
+            at += 8; // the information's type and its parameter
+        width = body.size() >= 1 && body.at(0) != 0 ? 8 : 4;
+    }
+    if (body.size() < at + 4)
+        return list.noRoom(table);
+    return list.addTable(table, body, at + 4, number(body, at, 4), width, 0, width);
+}
+
+// The entries of a fragment index table (tfra), each pointing at a movie
+// fragment: 32-bit in version 0, 64-bit in version 1.
+bool indexPlaces(TagLib::IOStream &file, const Atom &table, PlaceList &list)
+{
+    QByteArray body;
+    if (!tableBody(file, table, &body, list.error))
+        return false;
+    if (body.size() < 16)
+        return list.noRoom(table);
+    const int width = body.at(0) != 0 ? 8 : 4;
+    const quint64 sizes = number(body, 8, 4);
+    // Each entry: a time and the offset, then the numbers of the track
+    // fragment, the track run and the sample, of 1 to 4 bytes each.
+    const int stride = 2 * width + int((sizes >> 4) & 3) + int((sizes >> 2) & 3) + int(sizes & 3) + 3;
+    return list.addTable(table, body, 16, number(body, 12, 4), stride, width, width);
+}
+
+// The base data offsets of a movie fragment's track fragments and the data
+// of their track runs.
+bool fragmentPlaces(Walk &walk, const Atom &moof, PlaceList &list)
+{
+    bool first = true;
+    return walk.children(moof.offset + moof.headerSize, moof.offset + moof.size, [&](const Atom &traf) {
+        if (traf.type != "traf")
+            return true;
+        // Without a base data offset, a track fragment's data starts at its
+        // movie fragment where it says so or is the first; else where the
+        // data of the one before ends, which only its samples' sizes tell.
+        qint64 base = -1;
+        const bool resolved = walk.children(traf.offset + traf.headerSize, traf.offset + traf.size,
+                                            [&](const Atom &child) {
+            if (child.type != "tfhd" && child.type != "trun")
+                return true;
+            const qint64 at = child.offset + child.headerSize;
+            const QByteArray body = readAt(walk.file, at, std::min<qint64>(16, child.size - child.headerSize));
+            if (body.size() < 4)
+                return true;
+            const quint64 flags = number(body, 1, 3);
+            if (child.type == "tfhd") {
+                if (flags & 1) {
+                    if (body.size() < 16) {
+                        *walk.error = QStringLiteral("the track fragment header at %1 has no room for its base offset")
+                                          .arg(child.offset);
+                        return false;
+                    }
+                    if (!list.addField(body, 8, at + 8, 8))
+                        return false;
+                    base = list.places->last().target;
+                } else if ((flags & 0x20000) || first) {
+                    base = moof.offset;
+                }
+                return true;
+            }
+            if (!(flags & 1) || base < 0)
+                return true;
+            if (body.size() < 12) {
+                *walk.error = QStringLiteral("the track run at %1 has no room for its data offset").arg(child.offset);
+                return false;
+            }
+            const qint64 offset = qint32(quint32(number(body, 8, 4)));
+            const bool fits = offset < 0 || base <= std::numeric_limits<qint64>::max() - offset;
+            return list.add(-1, 0, fits ? base + offset : -1);
+        });
+        first = false;
+        return resolved;
+    });
+}
+
+// The `patches` that write `targets` into the fields of `places` where
+// they change.
+bool placePatches(const QVector<Place> &places, const QVector<qint64> &targets, QList<Patch> *patches,
+                  QString *error)
+{
+    if (places.size() != targets.size()) {
+        *error = QStringLiteral("the file points at %1 places, where %2 were expected")
+                     .arg(places.size())
+                     .arg(targets.size());
         return false;
     }
-    patches->append({at + 8, numberBytes(base + quint64(delta), 8)});
+    for (int i = 0; i < places.size(); ++i) {
+        const Place &place = places.at(i);
+        if (place.field < 0 || targets.at(i) == place.target)
+            continue;
+        const quint64 limit = place.width == 4 ? 0xFFFFFFFFull : quint64(std::numeric_limits<qint64>::max());
+        if (targets.at(i) < 0 || quint64(targets.at(i)) > limit) {
+            *error = QStringLiteral("the offset at %1 would pass its field").arg(place.field);
+            return false;
+        }
+        const QByteArray bytes = numberBytes(quint64(targets.at(i)), place.width);
+        // Neighbouring fields (a table's entries) are written in one go.
+        if (!patches->isEmpty() && patches->last().offset + patches->last().bytes.size() == place.field)
+            patches->last().bytes += bytes;
+        else
+            patches->append({place.field, bytes});
+    }
     return true;
+}
+
+void writePatches(TagLib::IOStream &file, const QList<Patch> &patches)
+{
+    for (const Patch &patch : patches) {
+        file.seek(long(patch.offset));
+        file.writeBlock(TagLib::ByteVector(patch.bytes.constData(), static_cast<unsigned int>(patch.bytes.size())));
+    }
 }
 
 } // namespace
@@ -302,7 +447,9 @@ bool Mp4TagBytes::read(TagLib::IOStream &file, Tag *tag, QString *error)
             tag->path.append(top);
             if (!readItemList(walk, top, tag) || !readOffsets(walk, top, tag))
                 return false;
-        } else if (top.type == "moof" && !readOffsets(walk, top, tag)) {
+        } else if (top.type == "moof") {
+            tag->fragments.append(top);
+        } else if (top.type == "mfra" && !collect(walk, top, {}, {"tfra"}, &tag->index)) {
             return false;
         }
         at += top.size;
@@ -389,20 +536,66 @@ bool Mp4TagBytes::replaceItemList(TagLib::IOStream &file, const Tag &tag, const 
                 patches.append({parent.offset, numberBytes(size, 4)});
             }
         }
-        for (const Atom &table : tag.offsets) {
-            if (!movedOffsets(file, table, start, delta, &patches, error))
-                return false;
-        }
-        for (const Atom &header : tag.fragments) {
-            if (!movedBase(file, header, start, delta, &patches, error))
-                return false;
-        }
+        QVector<Place> pointed;
+        if (!places(file, tag, &pointed, error))
+            return false;
+        QVector<qint64> targets;
+        targets.reserve(pointed.size());
+        for (const Place &place : pointed)
+            targets.append(place.target > start ? place.target + delta : place.target);
+        if (!placePatches(pointed, targets, &patches, error))
+            return false;
     }
-    for (const Patch &patch : patches) {
-        file.seek(long(patch.offset));
-        file.writeBlock(TagLib::ByteVector(patch.bytes.constData(), static_cast<unsigned int>(patch.bytes.size())));
-    }
+    writePatches(file, patches);
     file.insert(TagLib::ByteVector(data.constData(), static_cast<unsigned int>(data.size())),
                 static_cast<unsigned long>(start), static_cast<unsigned long>(room));
     return true;
+}
+
+bool Mp4TagBytes::places(TagLib::IOStream &file, const Tag &tag, QVector<Place> *places, QString *error)
+{
+    places->clear();
+    PlaceList list{places, error};
+    for (const Atom &table : tag.offsets) {
+        if (!trackPlaces(file, table, list))
+            return false;
+    }
+    Walk walk{file, error};
+    for (const Atom &moof : tag.fragments) {
+        if (!fragmentPlaces(walk, moof, list))
+            return false;
+    }
+    for (const Atom &table : tag.index) {
+        if (!indexPlaces(file, table, list))
+            return false;
+    }
+    return true;
+}
+
+bool Mp4TagBytes::pointPlaces(TagLib::IOStream &file, const QVector<Place> &places,
+                              const QVector<qint64> &targets, QString *error)
+{
+    QList<Patch> patches;
+    if (!placePatches(places, targets, &patches, error))
+        return false;
+    writePatches(file, patches);
+    return true;
+}
+
+QVector<quint64> Mp4TagBytes::placeBytes(TagLib::IOStream &file, const QVector<Place> &places)
+{
+    QVector<quint64> prints;
+    prints.reserve(places.size());
+    const qint64 length = file.length();
+    for (const Place &place : places) {
+        const QByteArray bytes = place.target >= 0 && place.target < length
+            ? readAt(file, place.target, std::min<qint64>(kPlaceBytes, length - place.target))
+            : QByteArray();
+        // FNV-1a over the length and the bytes
+        quint64 print = 14695981039346656037ull;
+        for (const char byte : QByteArray(1, char(bytes.size())) + bytes)
+            print = (print ^ quint8(byte)) * 1099511628211ull;
+        prints.append(print);
+    }
+    return prints;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 namespace TagLib {
 class IOStream;
@@ -10,9 +11,11 @@ class IOStream;
 
 // The metadata items of an MP4 (M4A) file (the atom moov/udta/meta/ilst),
 // item by item as the file stores them, and the atoms that a new size of
-// that list touches: the list's parents, whose sizes hold it, and the chunk
-// offsets of the tracks and movie fragments, which point behind it. Nothing
-// here interprets an item's data: an item kept is the same bytes.
+// that list touches: the list's parents, whose sizes hold it, and every
+// table of file offsets that may point behind it (the tracks' chunk offsets
+// and auxiliary information offsets, the movie fragments' base offsets, the
+// fragment index). Nothing here interprets an item's data: an item kept is
+// the same bytes.
 //
 // Sizes are read in 64 bits (an atom of size 1 holds its size in 64 bits
 // behind its type; one of size 0 runs to the end of the file), each checked
@@ -44,8 +47,18 @@ public:
         QList<Atom> path;
         QList<Item> items;     // of the ilst, in order
         Atom padding;          // a "free" atom directly behind the ilst in meta
-        QList<Atom> offsets;   // every stco and co64 atom of the movie's tracks
-        QList<Atom> fragments; // every tfhd atom of the movie fragments
+        QList<Atom> offsets;   // every stco, co64 and saio atom of the movie's tracks
+        QList<Atom> fragments; // every moof atom
+        QList<Atom> index;     // every tfra atom of the fragment index (mfra)
+    };
+
+    // A place in the file that the file points at by an absolute offset.
+    struct Place
+    {
+        qint64 field = -1; // where the offset is stored; -1 where it is worked
+                           // out from a relative one (a track run's data)
+        int width = 0;     // of the field: 4 or 8 bytes
+        qint64 target = 0; // the offset
     };
 
     // Reads `file` (from its start). False, with `error`, when an atom the
@@ -60,11 +73,30 @@ public:
     // An atom of `type` holding `body`, with a 32-bit size.
     static QByteArray atom(const QByteArray &type, const QByteArray &body);
 
+    // Every place `tag`, as read from `file`, points at: each chunk offset,
+    // auxiliary information offset of the movie's tracks, base data offset
+    // and track run data of the fragments, fragment index entry, in the
+    // order of the file. False, with `error`, when a table holds more
+    // entries than its atom has room for, or the file more than kMaxPlaces.
+    static bool places(TagLib::IOStream &file, const Tag &tag, QVector<Place> *places, QString *error);
+
+    // Writes `targets` into the fields of `places` (as places() listed them
+    // from `file`), one for one; places worked out from a relative offset
+    // are left as they are. False, with `error`, when the lists differ in
+    // length or a target does not fit its field; nothing is written then.
+    static bool pointPlaces(TagLib::IOStream &file, const QVector<Place> &places,
+                            const QVector<qint64> &targets, QString *error);
+
+    // A fingerprint of the first kPlaceBytes bytes at each of `places` (fewer
+    // at the end of the file), one for each, to tell whether two versions of
+    // a file point at the same bytes.
+    static QVector<quint64> placeBytes(TagLib::IOStream &file, const QVector<Place> &places);
+
     // Puts the ilst atom `ilst` in the place of the item list `tag` read
     // from `file`, together with the "free" atom behind it. Where the new
     // list fits that room, the rest stays free; else the parents' sizes
-    // grow and so does every chunk offset pointing behind the list, as the
-    // data it points to moves. False, with `error`, when the file has no
+    // grow and so does every offset of places() pointing behind the list, as
+    // the data it points to moves. False, with `error`, when the file has no
     // item list or a size or offset would not fit its field; nothing is
     // written then.
     static bool replaceItemList(TagLib::IOStream &file, const Tag &tag, const QByteArray &ilst, QString *error);
@@ -73,4 +105,9 @@ public:
     // An item list, or a table of chunk offsets, larger than this is not
     // read into memory.
     static constexpr qint64 kLargestBlock = 256 * 1024 * 1024;
+    // The most places a file may point at, and how many bytes of each
+    // placeBytes() reads: enough to tell one movie fragment from the next
+    // (their headers differ first in the sequence number).
+    static constexpr int kMaxPlaces = 1 << 20;
+    static constexpr int kPlaceBytes = 24;
 };

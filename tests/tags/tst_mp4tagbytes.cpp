@@ -131,8 +131,51 @@ QList<int> fragmentBaseOffsets(const QByteArray &file)
     return offsets;
 }
 
+// The top-level atoms of `file` (32-bit sizes, as ffmpeg writes them): the
+// offset of each, by type.
+QList<QPair<QByteArray, int>> topAtoms(const QByteArray &file)
+{
+    QList<QPair<QByteArray, int>> atoms;
+    for (int at = 0; at + 8 <= file.size() && number(file, at, 4) >= 8; at += int(number(file, at, 4)))
+        atoms.append({file.mid(at + 4, 4), at});
+    return atoms;
+}
+
+// The entries of the fragment index of `file` (every tfra of its mfra,
+// version 0 or 1): where each stores its movie fragment's offset, and in
+// how many bytes.
+QList<QPair<int, int>> fragmentIndex(const QByteArray &file)
+{
+    QList<QPair<int, int>> entries;
+    for (const auto &top : topAtoms(file)) {
+        if (top.first != "mfra")
+            continue;
+        const int end = top.second + int(number(file, top.second, 4));
+        for (int tfra = top.second + 8; tfra + 8 <= end; tfra += int(number(file, tfra, 4))) {
+            if (file.mid(tfra + 4, 4) != "tfra")
+                continue;
+            const int width = file.at(tfra + 8) ? 8 : 4;
+            const quint64 sizes = number(file, tfra + 16, 4);
+            const int stride = 2 * width + int((sizes >> 4) & 3) + int((sizes >> 2) & 3) + int(sizes & 3) + 3;
+            const int count = int(number(file, tfra + 20, 4));
+            for (int i = 0; i < count; ++i)
+                entries.append({tfra + 24 + i * stride + width, width});
+        }
+    }
+    return entries;
+}
+
+// Where the fragment index of `file` says the movie fragments lie.
+QList<qint64> indexedFragments(const QByteArray &file)
+{
+    QList<qint64> offsets;
+    for (const auto &entry : fragmentIndex(file))
+        offsets << qint64(number(file, entry.first, entry.second));
+    return offsets;
+}
+
 // `file` with `items` added at the end of its item list: the sizes of the
-// list's parents grow, and so do the chunk offsets behind it.
+// list's parents grow, and so do the offsets behind it.
 QByteArray withItems(QByteArray file, const QByteArray &items)
 {
     const QList<int> path = atomPath(file, {"moov", "udta", "meta", "ilst"});
@@ -151,6 +194,9 @@ QByteArray withItems(QByteArray file, const QByteArray &items)
     }
     for (int base : fragmentBaseOffsets(file))
         file.replace(base, 8, be(number(file, base, 8) + quint64(items.size()), 8));
+    for (const auto &entry : fragmentIndex(file))
+        file.replace(entry.first, entry.second,
+                     be(number(file, entry.first, entry.second) + quint64(items.size()), entry.second));
     for (int parent : path)
         file.replace(parent, 4, be(number(file, parent, 4) + quint64(items.size()), 4));
     return file.insert(at, items);
@@ -167,17 +213,38 @@ class TestMp4TagBytes : public QObject
 
 private:
     QTemporaryDir m_dir;
-    // The file of each layout, by its movflags.
+    // The file of each layout initTestCase made, by its layoutKey().
     QHash<QString, QString> m_made;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    // A copy of an M4A file of ffmpeg's with a title and a comment; `movflags`
-    // may put the movie in front of the audio ("+faststart") or split the
-    // audio into movie fragments.
-    bool makeM4a(const QString &file, const QString &movflags = QString())
+    // ffmpeg's arguments for an M4A file with a title and a comment;
+    // `movflags` may put the movie in front of the audio ("+faststart") or
+    // split the audio into movie fragments (of `fragment` microseconds each
+    // where given).
+    static QStringList m4aArguments(const QString &movflags, int seconds, int fragment)
     {
-        const QString made = m_made.value(movflags);
+        QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+                              QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=Old title"),
+                              QStringLiteral("-metadata"), QStringLiteral("comment=ffmpeg comment")};
+        if (!movflags.isEmpty())
+            arguments << QStringLiteral("-movflags") << movflags;
+        if (fragment > 0)
+            arguments << QStringLiteral("-frag_duration") << QString::number(fragment);
+        return arguments;
+    }
+
+    static QString layoutKey(const QString &movflags, int seconds, int fragment)
+    {
+        return QStringLiteral("%1|%2|%3").arg(movflags).arg(seconds).arg(fragment);
+    }
+
+    // A copy of the file initTestCase made of that layout.
+    bool makeM4a(const QString &file, const QString &movflags = QString(), int seconds = 3, int fragment = 0)
+    {
+        const QString made = m_made.value(layoutKey(movflags, seconds, fragment));
         QFile::remove(file);
         return !made.isEmpty() && QFile::copy(made, file)
             && QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
@@ -190,20 +257,27 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(!toolPath(QStringLiteral("ffmpeg")).isEmpty() && !toolPath(QStringLiteral("ffprobe")).isEmpty());
-        const QStringList layouts{QString(), QStringLiteral("+faststart"), QStringLiteral("+frag_keyframe+empty_moov")};
+        struct Layout
+        {
+            QString movflags;
+            int seconds;
+            int fragment;
+        };
+        // Three seconds whole, in front, in fragments; eight seconds in
+        // fragments of one second, with absolute bases and with bases at
+        // their fragment.
+        const QList<Layout> layouts{{QString(), 3, 0},
+                                    {QStringLiteral("+faststart"), 3, 0},
+                                    {QStringLiteral("+frag_keyframe+empty_moov"), 3, 0},
+                                    {QStringLiteral("+frag_keyframe+empty_moov"), 8, 1000000},
+                                    {QStringLiteral("+frag_keyframe+empty_moov+default_base_moof"), 8, 1000000}};
         std::vector<std::unique_ptr<QProcess>> makers;
-        for (const QString &movflags : layouts) {
-            QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                  QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:a"),
-                                  QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=Old title"),
-                                  QStringLiteral("-metadata"), QStringLiteral("comment=ffmpeg comment")};
-            if (!movflags.isEmpty())
-                arguments << QStringLiteral("-movflags") << movflags;
+        for (const Layout &layout : layouts) {
             const QString made = path(QStringLiteral("made-%1.m4a").arg(makers.size()));
             makers.push_back(std::make_unique<QProcess>());
-            makers.back()->start(toolPath(QStringLiteral("ffmpeg")), arguments << made);
-            m_made.insert(movflags, made);
+            makers.back()->start(toolPath(QStringLiteral("ffmpeg")),
+                                 m4aArguments(layout.movflags, layout.seconds, layout.fragment) << made);
+            m_made.insert(layoutKey(layout.movflags, layout.seconds, layout.fragment), made);
         }
         for (const auto &maker : makers) {
             QVERIFY(maker->waitForFinished(kToolWaitMs));
@@ -283,6 +357,130 @@ private slots:
         expected.insert(QStringLiteral("PATH"), changes.lyricPath);
         QCOMPARE(tagsAfter, expected);
         QCOMPARE(audioAfter, audioBefore);
+    }
+
+    // A song in movie fragments, as streaming sites and ffmpeg's fragmented
+    // output store it, leaves no room behind its items: the first write
+    // grows the movie, and every fragment's data and every entry of the
+    // fragment index move with it, whether they hold an absolute base or
+    // one relative to their fragment.
+    void aFragmentedSongKeepsEveryFragment_data()
+    {
+        QTest::addColumn<QString>("movflags");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("base offsets") << QStringLiteral("+frag_keyframe+empty_moov") << false;
+        QTest::newRow("base offsets, with a cover") << QStringLiteral("+frag_keyframe+empty_moov") << true;
+        QTest::newRow("data based on the fragment")
+            << QStringLiteral("+frag_keyframe+empty_moov+default_base_moof") << false;
+    }
+
+    void aFragmentedSongKeepsEveryFragment()
+    {
+        QFETCH(QString, movflags);
+        QFETCH(bool, cover);
+        const QString song = path(QStringLiteral("fragments.m4a"));
+        QVERIFY(makeM4a(song, movflags, 8, 1000000));
+        const QByteArray original = readWholeFile(song);
+        int fragments = 0;
+        for (const auto &top : topAtoms(original))
+            fragments += top.first == "moof";
+        QVERIFY2(fragments >= 8, qPrintable(QString::number(fragments)));
+        QCOMPARE(indexedFragments(original).size(), fragments);
+        const QByteArray audio = audioHash(song);
+        QVERIFY(!audio.isEmpty());
+
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = path(QStringLiteral("fragments.lrc"));
+        if (cover)
+            changes.cover = AudioFixture::picture("PNG", QSize(64, 64));
+        QString error;
+        QVERIFY2(writeTagChanges(song, QStringLiteral("m4a"), changes, &error), qPrintable(error));
+
+        const QByteArray after = readWholeFile(song);
+        QVERIFY(after.size() > original.size());
+        QCOMPARE(audioHash(song), audio);
+        const QVariantMap tags = probedTags(song);
+        QCOMPARE(tags.value(QStringLiteral("title")).toString(), changes.title);
+        QCOMPARE(tags.value(QStringLiteral("PATH")).toString(), changes.lyricPath);
+        const QList<qint64> indexed = indexedFragments(after);
+        QCOMPARE(indexed.size(), fragments);
+        for (qint64 moof : indexed)
+            QCOMPARE(after.mid(int(moof) + 4, 4), QByteArray("moof"));
+    }
+
+    // Tables TagLib's save would rewrite past their atom (a count larger
+    // than the table, or the count read from a 64-bit size taken for an
+    // 8-byte header) make the write fail before anything is written.
+    void aChunkOffsetTableTagLibWouldOverrunIsRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a count past the table") << "count";
+        QTest::newRow("a 64-bit size") << "wide";
+    }
+
+    void aChunkOffsetTableTagLibWouldOverrunIsRefused()
+    {
+        QFETCH(QString, damage);
+        const QString plain = path(QStringLiteral("table.m4a"));
+        QVERIFY(makeM4a(plain));
+        QByteArray file = readWholeFile(plain);
+        const QList<int> tables = chunkOffsetTables(file);
+        QCOMPARE(tables.size(), 1);
+        const int table = tables.first();
+        if (damage == QLatin1String("count")) {
+            file.replace(table + 12, 4, be(number(file, table + 12, 4) + 2, 4));
+        } else {
+            // The movie lies behind the audio: growing it moves no offset.
+            const QByteArray moov = "moov";
+            const QList<int> parents = atomPath(file, {moov, "trak", "mdia", "minf", "stbl"});
+            QCOMPARE(parents.size(), 5);
+            for (int parent : parents)
+                file.replace(parent, 4, be(number(file, parent, 4) + 8, 4));
+            file.replace(table, 8, be(1, 4) + "stco" + be(number(file, table, 4) + 8, 8));
+        }
+        const QString song = path(QStringLiteral("table-song.m4a"));
+        QVERIFY(writeWholeFile(song, file));
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = path(QStringLiteral("table.lrc"));
+        QString error;
+        QVERIFY(!writeTagChanges(song, QStringLiteral("m4a"), changes, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(readWholeFile(song) == file);
+    }
+
+    // A write that changes the bytes an offset points at, where no move of
+    // the offset could keep them (a chunk offset into the item list the
+    // write rewrites), is refused instead of reported done.
+    void aWriteThatMovesPointedBytesIsRefused_data()
+    {
+        QTest::addColumn<QString>("movflags");
+        QTest::newRow("movie behind") << QString();
+        QTest::newRow("movie in front") << QStringLiteral("+faststart");
+    }
+
+    void aWriteThatMovesPointedBytesIsRefused()
+    {
+        QFETCH(QString, movflags);
+        const QString plain = path(QStringLiteral("pointed.m4a"));
+        QVERIFY(makeM4a(plain, movflags));
+        QByteArray file = readWholeFile(plain);
+        const QList<int> list = atomPath(file, {"moov", "udta", "meta", "ilst"});
+        QVERIFY(list.size() == 4 && list.last() > 0);
+        const QList<int> tables = chunkOffsetTables(file);
+        QCOMPARE(tables.size(), 1);
+        QVERIFY(number(file, tables.first() + 12, 4) >= 1);
+        file.replace(tables.first() + 16, 4, be(quint64(list.last()), 4));
+        const QString song = path(QStringLiteral("pointed-song.m4a"));
+        QVERIFY(writeWholeFile(song, file));
+
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = path(QStringLiteral("pointed.lrc"));
+        QString error;
+        QVERIFY(!writeTagChanges(song, QStringLiteral("m4a"), changes, &error));
+        QVERIFY2(error.contains(QStringLiteral("points at other bytes")), qPrintable(error));
     }
 
     // A write that sets an item of a name the file holds twice leaves one,
