@@ -154,15 +154,20 @@ int SearchMatches::removeFrom(QList<LibraryItemPtr> &records, int fileId, const 
     return at;
 }
 
+void SearchMatches::removeIds(const QVector<int> &gone)
+{
+    if (gone.isEmpty())
+        return;
+    for (int i = size() - 1; i >= 0; --i) {
+        if (std::binary_search(gone.constBegin(), gone.constEnd(), at(i)->fileId))
+            takeOut(i);
+    }
+}
+
 void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QVector<int> &gone)
 {
     if (!foundIn(records)) {
-        if (!gone.isEmpty()) {
-            for (int i = size() - 1; i >= 0; --i) {
-                if (std::binary_search(gone.constBegin(), gone.constEnd(), at(i)->fileId))
-                    takeOut(i);
-            }
-        }
+        removeIds(gone);
         compactRecords(records, keep);
         return;
     }
@@ -195,5 +200,63 @@ void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<b
         m_left = merged;
     }
     compactRecords(records, keep);
+    m_records = records;
+}
+
+namespace {
+
+// Takes the records at `places` (ascending) out, each run of neighbouring
+// places in one step, from the last run to the first.
+void eraseRuns(QList<LibraryItemPtr> &records, const QVector<int> &places)
+{
+    int end = places.size();
+    while (end > 0) {
+        int start = end - 1;
+        while (start > 0 && places.at(start - 1) == places.at(start) - 1)
+            --start;
+        records.erase(records.begin() + places.at(start), records.begin() + places.at(end - 1) + 1);
+        end = start;
+    }
+}
+
+} // namespace
+
+void SearchMatches::removePlaces(QList<LibraryItemPtr> &records, const QVector<int> &places, const QVector<int> &gone)
+{
+    if (places.isEmpty() && foundIn(records))
+        return;
+    if (!foundIn(records)) {
+        removeIds(gone);
+        eraseRuns(records, places);
+        return;
+    }
+    m_records = QList<LibraryItemPtr>();
+    // Only the matches from the first place that goes on move: those whose
+    // record goes are numbered among the ones taken out, the others move up
+    // by the records that went before theirs.
+    const int from = int(std::lower_bound(m_places.constBegin(), m_places.constEnd(), places.first())
+                         - m_places.constBegin());
+    QVector<int> left;
+    int kept = from;
+    int removedBefore = 0;
+    int before = 0;
+    for (int i = from; i < m_places.size(); ++i) {
+        const int matchPlace = m_places.at(i);
+        while (before < m_left.size() && m_left.at(before) <= i + before)
+            ++before;
+        while (removedBefore < places.size() && places.at(removedBefore) < matchPlace)
+            ++removedBefore;
+        if (removedBefore < places.size() && places.at(removedBefore) == matchPlace)
+            left.append(i + before);
+        else
+            m_places[kept++] = matchPlace - removedBefore;
+    }
+    m_places.resize(kept);
+    if (!left.isEmpty()) {
+        QVector<int> merged(m_left.size() + left.size());
+        std::merge(m_left.constBegin(), m_left.constEnd(), left.constBegin(), left.constEnd(), merged.begin());
+        m_left = merged;
+    }
+    eraseRuns(records, places);
     m_records = records;
 }
