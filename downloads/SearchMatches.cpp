@@ -171,24 +171,37 @@ void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<b
         compactRecords(records, keep);
         return;
     }
+    QVector<int> places;
+    for (int place = 0; place < qMin(records.size(), int(keep.size())); ++place) {
+        if (!keep[size_t(place)])
+            places.append(place);
+    }
     m_records = QList<LibraryItemPtr>();
-    // One walk over the matches and the records before them: a match whose
-    // record leaves is numbered among those taken out, the others move up
-    // by the records that left before theirs.
+    followRemoval(places);
+    compactRecords(records, keep);
+    m_records = records;
+}
+
+void SearchMatches::followRemoval(const QVector<int> &places)
+{
+    if (places.isEmpty())
+        return;
+    // Only the matches from the first place that goes on move: those whose
+    // record goes are numbered among the ones taken out, the others move up
+    // by the records that went before theirs.
+    const int from = int(std::lower_bound(m_places.constBegin(), m_places.constEnd(), places.first())
+                         - m_places.constBegin());
     QVector<int> left;
-    int kept = 0;
+    int kept = from;
     int removedBefore = 0;
-    int place = 0;
     int before = 0;
-    for (int i = 0; i < m_places.size(); ++i) {
+    for (int i = from; i < m_places.size(); ++i) {
         const int matchPlace = m_places.at(i);
         while (before < m_left.size() && m_left.at(before) <= i + before)
             ++before;
-        for (; place < matchPlace; ++place) {
-            if (place < int(keep.size()) && !keep[size_t(place)])
-                ++removedBefore;
-        }
-        if (matchPlace < int(keep.size()) && !keep[size_t(matchPlace)])
+        while (removedBefore < places.size() && places.at(removedBefore) < matchPlace)
+            ++removedBefore;
+        if (removedBefore < places.size() && places.at(removedBefore) == matchPlace)
             left.append(i + before);
         else
             m_places[kept++] = matchPlace - removedBefore;
@@ -199,8 +212,6 @@ void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<b
         std::merge(m_left.constBegin(), m_left.constEnd(), left.constBegin(), left.constEnd(), merged.begin());
         m_left = merged;
     }
-    compactRecords(records, keep);
-    m_records = records;
 }
 
 namespace {
@@ -231,32 +242,7 @@ void SearchMatches::removePlaces(QList<LibraryItemPtr> &records, const QVector<i
         return;
     }
     m_records = QList<LibraryItemPtr>();
-    // Only the matches from the first place that goes on move: those whose
-    // record goes are numbered among the ones taken out, the others move up
-    // by the records that went before theirs.
-    const int from = int(std::lower_bound(m_places.constBegin(), m_places.constEnd(), places.first())
-                         - m_places.constBegin());
-    QVector<int> left;
-    int kept = from;
-    int removedBefore = 0;
-    int before = 0;
-    for (int i = from; i < m_places.size(); ++i) {
-        const int matchPlace = m_places.at(i);
-        while (before < m_left.size() && m_left.at(before) <= i + before)
-            ++before;
-        while (removedBefore < places.size() && places.at(removedBefore) < matchPlace)
-            ++removedBefore;
-        if (removedBefore < places.size() && places.at(removedBefore) == matchPlace)
-            left.append(i + before);
-        else
-            m_places[kept++] = matchPlace - removedBefore;
-    }
-    m_places.resize(kept);
-    if (!left.isEmpty()) {
-        QVector<int> merged(m_left.size() + left.size());
-        std::merge(m_left.constBegin(), m_left.constEnd(), left.constBegin(), left.constEnd(), merged.begin());
-        m_left = merged;
-    }
+    followRemoval(places);
     eraseRuns(records, places);
     m_records = records;
 }

@@ -77,6 +77,9 @@ private:
     void takeOut(int i);
     // Takes the matches whose file id `gone` holds out.
     void removeIds(const QVector<int> &gone);
+    // The matches follow the removal of the records at `places` (ascending,
+    // each once) from the searched list.
+    void followRemoval(const QVector<int> &places);
 
     QList<LibraryItemPtr> m_records;
     // Ascending places in m_records.
