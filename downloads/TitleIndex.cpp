@@ -48,10 +48,11 @@ void TitleIndex::countIn(int fileId)
 void TitleIndex::countOut(int fileId)
 {
     const auto found = m_idCounts.find(fileId);
-    if (found == m_idCounts.end())
+    if (found == m_idCounts.end() || --found.value() > 0)
         return;
-    if (--found.value() <= 0)
-        m_idCounts.erase(found);
+    // Not erase(found): it looks for the next entry, through every empty
+    // bucket of a hash that empties.
+    m_idCounts.remove(fileId);
 }
 
 void TitleIndex::dropFront()
