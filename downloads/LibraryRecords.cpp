@@ -202,6 +202,7 @@ void LibraryRecords::take(const QList<LibraryItemPtr> &records, bool searchShown
         // Null entries would have no row and no id.
         m_records.removeAll(LibraryItemPtr());
         m_titles.clear();
+        m_removalHint = 0;
         m_titles.extend(m_records, m_records.size());
         m_numbered = 0;
         number(m_records.size());
@@ -217,6 +218,7 @@ void LibraryRecords::set(const QList<LibraryItemPtr> &records, bool searchShown)
         QMutexLocker locker(m_recordsLock);
         m_records = records;
         m_titles.clear();
+        m_removalHint = 0;
         m_numbered = m_records.size();
     }
     m_matchedText.clear();
@@ -237,6 +239,7 @@ void LibraryRecords::prepend(const LibraryItemPtr &record)
         QMutexLocker locker(m_recordsLock);
         matches.prependTo(m_records, record);
         m_titles.prepend(*record);
+        ++m_removalHint;
     }
     putMatches(std::move(matches));
     changedAt(0);
@@ -250,6 +253,8 @@ int LibraryRecords::removeOne(int fileId)
         QMutexLocker locker(m_recordsLock);
         at = matches.removeFrom(m_records, fileId, &m_titles);
         m_titles.removeAt(at);
+        if (at >= 0 && at < m_removalHint)
+            --m_removalHint;
     }
     putMatches(std::move(matches));
     if (at >= 0)
@@ -266,26 +271,83 @@ int LibraryRecords::removeMany(const QVector<int> &sortedIds)
     std::vector<LibraryItemPtr> leaving;
     {
         QMutexLocker locker(m_recordsLock);
-        std::vector<bool> keep(size_t(m_records.size()), true);
-        for (int i = 0; i < m_records.size(); ++i) {
-            if (DownloadedRows::holdsId(sortedIds, idAt(i))) {
-                keep[size_t(i)] = false;
-                leaving.push_back(m_records.at(i));
-                if (first < 0)
-                    first = i;
-            }
-        }
-        if (first >= 0 || !matches.foundIn(m_records)) {
-            // The index follows the list: its entries first, while they
-            // still stand beside the records they cover.
-            m_titles.keepOnly(keep);
-            matches.keepOnly(m_records, keep, sortedIds);
-        }
+        if (m_titles.size() == m_records.size())
+            first = removeFound(sortedIds, matches, leaving);
+        else
+            first = removeByWalk(sortedIds, matches, leaving);
     }
     putMatches(std::move(matches));
     if (first >= 0)
         changedAt(first);
     freeInShares(std::move(leaving));
+    return first;
+}
+
+int LibraryRecords::removeFound(const QVector<int> &sortedIds, SearchMatches &matches,
+                                std::vector<LibraryItemPtr> &leaving)
+{
+    // How many records go, from the index's counts; then their places,
+    // looked for from where the last removal ended: the removals of a Delete
+    // All follow the list's order, so that each looks at its own records
+    // and the few that stay between them, wrapping round to the start only
+    // for records found elsewhere.
+    int wanted = 0;
+    for (int id : sortedIds)
+        wanted += m_titles.countOf(id);
+    QVector<int> places;
+    places.reserve(wanted);
+    const int size = m_records.size();
+    const int start = qBound(0, m_removalHint, size);
+    int wrapped = -1;
+    int step = 0;
+    for (; step < size && places.size() < wanted; ++step) {
+        const int i = start + step < size ? start + step : start + step - size;
+        if (i == 0 && step > 0)
+            wrapped = places.size();
+        if (DownloadedRows::holdsId(sortedIds, m_titles.idAt(i)))
+            places.append(i);
+    }
+    m_recordsVisited += step;
+    // The places found after wrapping round come before the others.
+    if (wrapped > 0)
+        std::rotate(places.begin(), places.begin() + wrapped, places.end());
+    if (places.isEmpty()) {
+        matches.removePlaces(m_records, places, sortedIds);
+        return -1;
+    }
+    leaving.reserve(size_t(places.size()));
+    for (int place : qAsConst(places))
+        leaving.push_back(m_records.at(place));
+    // The index follows the list: its entries first, while they still stand
+    // beside the records they cover.
+    m_titles.removePlaces(places);
+    matches.removePlaces(m_records, places, sortedIds);
+    m_removalHint = places.last() + 1 - places.size();
+    return places.first();
+}
+
+int LibraryRecords::removeByWalk(const QVector<int> &sortedIds, SearchMatches &matches,
+                                 std::vector<LibraryItemPtr> &leaving)
+{
+    // Titles not folded yet: one pass over the whole list.
+    int first = -1;
+    std::vector<bool> keep(size_t(m_records.size()), true);
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (DownloadedRows::holdsId(sortedIds, idAt(i))) {
+            keep[size_t(i)] = false;
+            leaving.push_back(m_records.at(i));
+            if (first < 0)
+                first = i;
+        }
+    }
+    m_recordsVisited += m_records.size();
+    if (first >= 0 || !matches.foundIn(m_records)) {
+        // The index follows the list: its entries first, while they still
+        // stand beside the records they cover.
+        m_titles.keepOnly(keep);
+        matches.keepOnly(m_records, keep, sortedIds);
+    }
+    m_removalHint = qMax(0, first);
     return first;
 }
 
@@ -297,6 +359,7 @@ void LibraryRecords::letAllGo()
         QMutexLocker locker(m_recordsLock);
         std::swap(leaving, m_records);
         m_titles.clear();
+        m_removalHint = 0;
         m_numbered = 0;
     }
     m_matchedText.clear();

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 class DownloadedOperateWd;
 class QListWidget;
@@ -20,9 +21,10 @@ class QWidget;
 // folded for the search with each record's file id beside (TitleIndex),
 // the matches of the last search (SearchMatches) and the text they
 // matched. Records are found by their file id through the index, and a
-// change costs what it changes: a record that leaves moves the places after
-// it, many that leave at once go in one pass over the list, the index and
-// the matches.
+// change costs what it changes: a record that leaves moves the places on
+// its shorter side, many that leave at once are found through the index's
+// ids and go a run of neighbouring records at a time, from the list, the
+// index and the matches.
 //
 // Each record carries its place in the list in the tab's `position` field,
 // which the rows show. A change numbers the records again only as far as
@@ -69,9 +71,15 @@ public:
     // its place, -1 when there was none.
     int removeOne(int fileId);
     // Takes every record with one of `sortedIds` (DownloadedRows::
-    // sortedIds) out, and their matches, in one pass. The place of the first
-    // record that went, -1 when none did.
+    // sortedIds) out, and their matches. The records are looked for from
+    // where the last such removal ended, and only until all of them are
+    // found, and each run of neighbouring ones leaves in one step: a Delete
+    // All, whose removals follow the list's order, costs each removal its
+    // own records, not the list's length. The place of the first record
+    // that went, -1 when none did.
     int removeMany(const QVector<int> &sortedIds);
+    // How many records removeMany has looked at so far.
+    qint64 recordsVisited() const { return m_recordsVisited; }
 
     // Takes every record out, with their titles and matches, at no cost in
     // the number of records: they are freed from the event loop.
@@ -120,6 +128,10 @@ private:
     void number(int end) const;
     SearchMatches takeMatches();
     void putMatches(SearchMatches matches);
+    // removeMany once every title is folded: the records found through the
+    // index's ids and counts; otherwise by a walk over the whole list.
+    int removeFound(const QVector<int> &sortedIds, SearchMatches &matches, std::vector<LibraryItemPtr> &leaving);
+    int removeByWalk(const QVector<int> &sortedIds, SearchMatches &matches, std::vector<LibraryItemPtr> &leaving);
     // A change of the list at `place`: numbered only before it, and the
     // next search looks at every record.
     void changedAt(int place);
@@ -136,4 +148,7 @@ private:
     QString m_matchedText;
     // The records before this place carry their place.
     mutable int m_numbered = 0;
+    // Where removeMany starts looking: after the records the last one took.
+    int m_removalHint = 0;
+    qint64 m_recordsVisited = 0;
 };

@@ -154,36 +154,54 @@ int SearchMatches::removeFrom(QList<LibraryItemPtr> &records, int fileId, const 
     return at;
 }
 
+void SearchMatches::removeIds(const QVector<int> &gone)
+{
+    if (gone.isEmpty())
+        return;
+    for (int i = size() - 1; i >= 0; --i) {
+        if (std::binary_search(gone.constBegin(), gone.constEnd(), at(i)->fileId))
+            takeOut(i);
+    }
+}
+
 void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QVector<int> &gone)
 {
     if (!foundIn(records)) {
-        if (!gone.isEmpty()) {
-            for (int i = size() - 1; i >= 0; --i) {
-                if (std::binary_search(gone.constBegin(), gone.constEnd(), at(i)->fileId))
-                    takeOut(i);
-            }
-        }
+        removeIds(gone);
         compactRecords(records, keep);
         return;
     }
+    QVector<int> places;
+    for (int place = 0; place < qMin(records.size(), int(keep.size())); ++place) {
+        if (!keep[size_t(place)])
+            places.append(place);
+    }
     m_records = QList<LibraryItemPtr>();
-    // One walk over the matches and the records before them: a match whose
-    // record leaves is numbered among those taken out, the others move up
-    // by the records that left before theirs.
+    followRemoval(places);
+    compactRecords(records, keep);
+    m_records = records;
+}
+
+void SearchMatches::followRemoval(const QVector<int> &places)
+{
+    if (places.isEmpty())
+        return;
+    // Only the matches from the first place that goes on move: those whose
+    // record goes are numbered among the ones taken out, the others move up
+    // by the records that went before theirs.
+    const int from = int(std::lower_bound(m_places.constBegin(), m_places.constEnd(), places.first())
+                         - m_places.constBegin());
     QVector<int> left;
-    int kept = 0;
+    int kept = from;
     int removedBefore = 0;
-    int place = 0;
     int before = 0;
-    for (int i = 0; i < m_places.size(); ++i) {
+    for (int i = from; i < m_places.size(); ++i) {
         const int matchPlace = m_places.at(i);
         while (before < m_left.size() && m_left.at(before) <= i + before)
             ++before;
-        for (; place < matchPlace; ++place) {
-            if (place < int(keep.size()) && !keep[size_t(place)])
-                ++removedBefore;
-        }
-        if (matchPlace < int(keep.size()) && !keep[size_t(matchPlace)])
+        while (removedBefore < places.size() && places.at(removedBefore) < matchPlace)
+            ++removedBefore;
+        if (removedBefore < places.size() && places.at(removedBefore) == matchPlace)
             left.append(i + before);
         else
             m_places[kept++] = matchPlace - removedBefore;
@@ -194,6 +212,37 @@ void SearchMatches::keepOnly(QList<LibraryItemPtr> &records, const std::vector<b
         std::merge(m_left.constBegin(), m_left.constEnd(), left.constBegin(), left.constEnd(), merged.begin());
         m_left = merged;
     }
-    compactRecords(records, keep);
+}
+
+namespace {
+
+// Takes the records at `places` (ascending) out, each run of neighbouring
+// places in one step, from the last run to the first.
+void eraseRuns(QList<LibraryItemPtr> &records, const QVector<int> &places)
+{
+    int end = places.size();
+    while (end > 0) {
+        int start = end - 1;
+        while (start > 0 && places.at(start - 1) == places.at(start) - 1)
+            --start;
+        records.erase(records.begin() + places.at(start), records.begin() + places.at(end - 1) + 1);
+        end = start;
+    }
+}
+
+} // namespace
+
+void SearchMatches::removePlaces(QList<LibraryItemPtr> &records, const QVector<int> &places, const QVector<int> &gone)
+{
+    if (places.isEmpty() && foundIn(records))
+        return;
+    if (!foundIn(records)) {
+        removeIds(gone);
+        eraseRuns(records, places);
+        return;
+    }
+    m_records = QList<LibraryItemPtr>();
+    followRemoval(places);
+    eraseRuns(records, places);
     m_records = records;
 }

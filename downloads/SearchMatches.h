@@ -58,6 +58,12 @@ public:
     // them. Matches found in a list replaced since leave when their file id
     // is one of `gone` (ascending, each once).
     void keepOnly(QList<LibraryItemPtr> &records, const std::vector<bool> &keep, const QVector<int> &gone);
+    // Takes the records at `places` (ascending, each once) out of `records`,
+    // a run of neighbouring places at a time, and their matches with them,
+    // at a cost of the places and the matches, not of the records. Matches
+    // found in a list replaced since leave when their file id is one of
+    // `gone` (ascending, each once).
+    void removePlaces(QList<LibraryItemPtr> &records, const QVector<int> &places, const QVector<int> &gone);
     // The place in the searched list of the match at position `i`.
     int placeAt(int i) const { return m_places.at(i); }
 
@@ -69,6 +75,11 @@ private:
     bool removeFirst(int fileId, int from = 0);
     // Takes the match at position `i` out.
     void takeOut(int i);
+    // Takes the matches whose file id `gone` holds out.
+    void removeIds(const QVector<int> &gone);
+    // The matches follow the removal of the records at `places` (ascending,
+    // each once) from the searched list.
+    void followRemoval(const QVector<int> &places);
 
     QList<LibraryItemPtr> m_records;
     // Ascending places in m_records.

@@ -2,6 +2,7 @@
 
 #include <QStringMatcher>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -35,6 +36,34 @@ void TitleIndex::clear()
     m_beyondAscii.clear();
     m_ids.clear();
     m_unused = 0;
+    m_front = 0;
+    m_idCounts.clear();
+}
+
+void TitleIndex::countIn(int fileId)
+{
+    ++m_idCounts[fileId];
+}
+
+void TitleIndex::countOut(int fileId)
+{
+    const auto found = m_idCounts.find(fileId);
+    if (found == m_idCounts.end() || --found.value() > 0)
+        return;
+    // Not erase(found): it looks for the next entry, through every empty
+    // bucket of a hash that empties.
+    m_idCounts.remove(fileId);
+}
+
+void TitleIndex::dropFront()
+{
+    if (m_front == 0)
+        return;
+    m_starts.remove(0, m_front);
+    m_ends.remove(0, m_front);
+    m_beyondAscii.remove(0, m_front);
+    m_ids.remove(0, m_front);
+    m_front = 0;
 }
 
 bool TitleIndex::foldInto(const QString &title, char *to)
@@ -79,10 +108,10 @@ bool TitleIndex::extend(const QList<LibraryItemPtr> &records, int count)
     if (last > first) {
         int end = m_text.size();
         m_text.resize(int(end + length));
-        m_starts.reserve(last);
-        m_ends.reserve(last);
-        m_beyondAscii.reserve(last);
-        m_ids.reserve(last);
+        m_starts.reserve(m_front + last);
+        m_ends.reserve(m_front + last);
+        m_beyondAscii.reserve(m_front + last);
+        m_ids.reserve(m_front + last);
         char *text = m_text.data();
         for (int i = first; i < last; ++i) {
             const LibraryItem &record = *records.at(i);
@@ -92,6 +121,7 @@ bool TitleIndex::extend(const QList<LibraryItemPtr> &records, int count)
             m_ends.append(end);
             m_beyondAscii.append(beyond);
             m_ids.append(record.fileId);
+            countIn(record.fileId);
         }
     }
     return last > first && size() < records.size();
@@ -106,6 +136,15 @@ void TitleIndex::prepend(const LibraryItem &record)
         compact();
     const int start = m_text.size();
     m_text.append(title);
+    countIn(record.fileId);
+    if (m_front > 0) {
+        --m_front;
+        m_starts[m_front] = start;
+        m_ends[m_front] = start + title.size();
+        m_beyondAscii[m_front] = beyond;
+        m_ids[m_front] = record.fileId;
+        return;
+    }
     m_starts.prepend(start);
     m_ends.prepend(start + title.size());
     m_beyondAscii.prepend(beyond);
@@ -114,23 +153,71 @@ void TitleIndex::prepend(const LibraryItem &record)
 
 void TitleIndex::removeAt(int index)
 {
-    if (index < 0 || index >= size())
+    removeRun(index, 1);
+}
+
+namespace {
+
+// Moves the first `count` entries of `values` from `front` on `by` places
+// towards the end.
+template<typename T>
+void moveUp(QVector<T> &values, int front, int count, int by)
+{
+    T *data = values.data() + front;
+    std::move_backward(data, data + count, data + count + by);
+}
+
+} // namespace
+
+void TitleIndex::removeRun(int index, int count)
+{
+    if (index < 0 || count <= 0 || index + count > size())
         return;
-    m_unused += m_ends.at(index) - m_starts.at(index);
-    m_starts.remove(index);
-    m_ends.remove(index);
-    m_beyondAscii.remove(index);
-    m_ids.remove(index);
+    for (int i = m_front + index; i < m_front + index + count; ++i) {
+        m_unused += m_ends.at(i) - m_starts.at(i);
+        countOut(m_ids.at(i));
+    }
+    const int after = size() - index - count;
+    if (index < after) {
+        // The places before the run move up over it; the room they leave
+        // at the front is used by the next prepend or dropped once large.
+        moveUp(m_starts, m_front, index, count);
+        moveUp(m_ends, m_front, index, count);
+        moveUp(m_beyondAscii, m_front, index, count);
+        moveUp(m_ids, m_front, index, count);
+        m_front += count;
+        if (m_front > qMax(1024, size()))
+            dropFront();
+    } else {
+        m_starts.remove(m_front + index, count);
+        m_ends.remove(m_front + index, count);
+        m_beyondAscii.remove(m_front + index, count);
+        m_ids.remove(m_front + index, count);
+    }
     if (m_unused > qMax<qint64>(64 * 1024, m_text.size() / 2))
         compact();
 }
 
+void TitleIndex::removePlaces(const QVector<int> &places)
+{
+    int end = places.size();
+    while (end > 0) {
+        int run = end - 1;
+        while (run > 0 && places.at(run - 1) == places.at(run) - 1)
+            --run;
+        removeRun(places.at(run), places.at(end - 1) - places.at(run) + 1);
+        end = run;
+    }
+}
+
 void TitleIndex::keepOnly(const std::vector<bool> &keep)
 {
+    dropFront();
     int kept = 0;
     for (int i = 0; i < size(); ++i) {
         if (i < int(keep.size()) && !keep[size_t(i)]) {
             m_unused += m_ends.at(i) - m_starts.at(i);
+            countOut(m_ids.at(i));
             continue;
         }
         m_starts[kept] = m_starts.at(i);
@@ -149,6 +236,7 @@ void TitleIndex::keepOnly(const std::vector<bool> &keep)
 
 void TitleIndex::compact()
 {
+    dropFront();
     QByteArray text;
     qint64 length = 0;
     for (int i = 0; i < size(); ++i)
@@ -169,8 +257,8 @@ void TitleIndex::compact()
 
 int TitleIndex::indexOf(int fileId, int from) const
 {
-    const int *ids = m_ids.constData();
-    for (int i = qMax(0, from); i < m_ids.size(); ++i) {
+    const int *ids = m_ids.constData() + m_front;
+    for (int i = qMax(0, from); i < size(); ++i) {
         if (ids[i] == fileId)
             return i;
     }
@@ -179,8 +267,8 @@ int TitleIndex::indexOf(int fileId, int from) const
 
 int TitleIndex::lastIndexOf(int fileId) const
 {
-    const int *ids = m_ids.constData();
-    for (int i = m_ids.size() - 1; i >= 0; --i) {
+    const int *ids = m_ids.constData() + m_front;
+    for (int i = size() - 1; i >= 0; --i) {
         if (ids[i] == fileId)
             return i;
     }
@@ -230,10 +318,10 @@ void TitleIndex::findPlaces(const QList<LibraryItemPtr> &records, const QString 
         const char *all = m_text.constData();
         for (int i = 0; i < count; ++i) {
             const int place = among ? places.at(i) : i;
-            const int start = m_starts.at(place);
-            const int end = m_ends.at(place);
+            const int start = m_starts.at(m_front + place);
+            const int end = m_ends.at(m_front + place);
             if ((end - start >= needle.size() && holds(all + start, end - start, needle))
-                || (m_beyondAscii.at(place) && matcher.indexIn(records.at(place)->title) >= 0))
+                || (m_beyondAscii.at(m_front + place) && matcher.indexIn(records.at(place)->title) >= 0))
                 keep(place);
         }
     }

@@ -32,6 +32,8 @@ private slots:
     // from it, as the views decide); "+id title" a record put first; "-id"
     // the first record with that id removed (found through the index's
     // ids); "*id id ..." every record with one of those ids removed at once;
+    // "&id id ..." the same by the records' places, a run of neighbouring
+    // places at a time (the index first, then the list and the matches);
     // "=" the list replaced by new records of the same ids and titles (a
     // new load).
     void followsTheRecords_data()
@@ -54,6 +56,13 @@ private slots:
             << QStringList{"?river", "+100 River first", "*11 100", "-13", "?r", "+101 river", "*4 101 2", "?riv"};
         QTest::newRow("many at once after a new load")
             << QStringList{"?session", "=", "*3 7", "?sessi", "=", "*0 13", "?s"};
+        QTest::newRow("runs of places while shown")
+            << QStringList{"?session", "&0 1 4 3", "?sess", "&12 13 11", "+104 Session new", "&104 5 7", "?se",
+                           "&2 6 8 9 10", "?s"};
+        QTest::newRow("runs of places, arrivals into the room they leave")
+            << QStringList{"?river", "&0 4 2 3", "+105 River", "+106 river", "?riv", "&105 106 1 5", "?r", "&200"};
+        QTest::newRow("runs of places after a new load")
+            << QStringList{"?session", "=", "&3 7 8", "?sessi", "=", "&0 1 13", "?s"};
         QTest::newRow("titles beyond ASCII")
             << QStringList{"?\u00e9", "?\u00e9t", "-9", "?\u00c9T\u00c9", "?k", "?\u212A", "-4", "?\u017f", "?s"};
     }
@@ -132,6 +141,27 @@ private slots:
                 }
                 index.keepOnly(keep);
                 matches.keepOnly(records, keep, ids);
+                QCOMPARE(records, plain);
+                for (int i = found.size() - 1; i >= 0; --i) {
+                    if (DownloadedRows::holdsId(ids, found.at(i).first->fileId))
+                        found.removeAt(i);
+                }
+                matched.clear();
+            } else if (kind == QLatin1Char('&')) {
+                QVector<int> listed;
+                for (const QString &id : rest.split(QLatin1Char(' ')))
+                    listed << id.toInt();
+                const QVector<int> ids = DownloadedRows::sortedIds(listed);
+                QList<LibraryItemPtr> plain;
+                QVector<int> places;
+                for (int i = 0; i < records.size(); ++i) {
+                    if (DownloadedRows::holdsId(ids, records.at(i)->fileId))
+                        places << i;
+                    else
+                        plain << records.at(i);
+                }
+                index.removePlaces(places);
+                matches.removePlaces(records, places, ids);
                 QCOMPARE(records, plain);
                 for (int i = found.size() - 1; i >= 0; --i) {
                     if (DownloadedRows::holdsId(ids, found.at(i).first->fileId))
