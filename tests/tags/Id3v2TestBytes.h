@@ -81,3 +81,12 @@ inline QByteArray compressedFrame(int version, const char *id, quint32 inflatedS
     return QByteArray(id, 4) + size4(quint32(body.size()), version == 4)
         + (version == 4 ? QByteArray::fromHex("0009") : QByteArray::fromHex("0080")) + body;
 }
+
+// A tag of `version` whose body (extended header, frames, padding) is `body`.
+inline QByteArray id3v2Tag(int version, int flags, const QByteArray &body)
+{
+    QByteArray size(4, '\0');
+    for (int i = 3, value = body.size(); i >= 0; --i, value >>= 7)
+        size[i] = char(value & 0x7f);
+    return QByteArray("ID3") + char(version) + '\0' + char(flags) + size + body;
+}

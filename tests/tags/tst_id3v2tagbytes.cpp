@@ -45,10 +45,9 @@ QByteArray text(const char *value)
     return QByteArray(1, '\0') + value;
 }
 
-// A tag whose body (extended header, frames, padding) is `body`.
 QByteArray tag(int version, int flags, const QByteArray &body)
 {
-    return QByteArray("ID3") + char(version) + '\0' + char(flags) + size4(quint32(body.size()), true) + body;
+    return id3v2Tag(version, flags, body);
 }
 
 // A picture frame's body of 556 bytes: stored as a plain number (00 00 02
