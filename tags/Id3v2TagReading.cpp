@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -141,11 +142,34 @@ bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, q
     const int compressed = version == 3 ? 0x80 : 0x08;
     const int encrypted = version == 3 ? 0x40 : 0x04;
     const int grouped = version == 3 ? 0x20 : 0x40;
+    // A byte that can stand in no id rules out every place whose id holds
+    // it: the pass skips over them.
+    static const auto idBytes = [] {
+        std::array<bool, 256> bytes{};
+        for (int c = 0; c < 256; ++c)
+            bytes[size_t(c)] = isIdByte(char(c));
+        return bytes;
+    }();
+    const auto *bytes = reinterpret_cast<const quint8 *>(data.constData());
     for (qint64 at = 0; at + 10 <= data.size(); ++at) {
+        const quint8 *id = bytes + at;
+        if (!idBytes[id[3]] && !(version == 3 && id[3] == 0)) {
+            at += 3;
+            continue;
+        }
+        if (!idBytes[id[2]]) {
+            at += 2;
+            continue;
+        }
+        if (!idBytes[id[1]]) {
+            at += 1;
+            continue;
+        }
+        if (!idBytes[id[0]])
+            continue;
         const char *header = data.constData() + at;
         const int flags = quint8(header[9]);
-        if ((flags & encrypted) || !isIdByte(header[0]) || !isIdByte(header[1]) || !isIdByte(header[2])
-            || !(isIdByte(header[3]) || (version == 3 && header[3] == '\0')))
+        if (flags & encrypted)
             continue;
         const bool unsynchronised = version == 4 && (tagUnsynchronised || (flags & 0x02));
         if (!(flags & compressed)) {
@@ -194,7 +218,7 @@ bool Id3v2TagReading::inflatesWithinBound(const QByteArray &tag)
     const int version = major == 3 ? 3 : 4;
     const bool unsynchronised = quint8(tag.at(5)) & 0x80;
     qint64 budget = kMostInflationWork;
-    const QByteArray body = tag.mid(10);
+    const QByteArray body = QByteArray::fromRawData(tag.constData() + 10, tag.size() - 10);
     if (!framesWithin(body, version, unsynchronised, &budget, 0))
         return false;
     // ID3v2.3 undoes the tag's unsynchronisation before it looks for frames.

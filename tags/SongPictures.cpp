@@ -17,6 +17,8 @@
 #include <asffile.h>
 #include <asfpicture.h>
 #include <attachedpictureframe.h>
+#include <id3v2framefactory.h>
+#include <id3v2header.h>
 #include <id3v2tag.h>
 #include <oggflacfile.h>
 #include <opusfile.h>
@@ -131,20 +133,21 @@ void id3v2Pictures(QFile &file, Findings *findings)
                 findings->unmeasured();
                 continue;
             }
-            // TagLib's reading of the frame, alone in a tag of its version.
-            const Id3v2TagReading reading(Id3v2TagBytes::render(tag.version, {frame}, 0, 0));
-            const TagLib::ID3v2::FrameList read = reading.frameList("APIC");
-            if (read.isEmpty())
+            // TagLib's reading of the frame alone, in a tag of its version.
+            // Its tag was read whole within the inflation bound, so is the
+            // frame.
+            TagLib::ID3v2::Header header;
+            header.setMajorVersion(static_cast<unsigned int>(tag.version));
+            const TagLib::ID3v2::Header *tagHeader = &header;
+            const std::unique_ptr<TagLib::ID3v2::Frame> read(TagLib::ID3v2::FrameFactory::instance()->createFrame(
+                TagLib::ByteVector(frame.bytes.constData(), static_cast<unsigned int>(frame.bytes.size())), tagHeader));
+            const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(read.get());
+            if (!picture) {
                 findings->unmeasured();
-            for (const TagLib::ID3v2::Frame *each : read) {
-                const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(each);
-                if (!picture) {
-                    findings->unmeasured();
-                    continue;
-                }
-                const TagLib::ByteVector data = picture->picture();
-                findings->measure(QByteArray(data.data(), int(data.size())));
+                continue;
             }
+            const TagLib::ByteVector data = picture->picture();
+            findings->measure(QByteArray(data.data(), int(data.size())));
         }
     }
     if (!pictures)
@@ -283,6 +286,28 @@ struct Box
     qint64 header = 8;
 };
 
+// The box at `at`, which must fit before `to` (one of size 0 reaches to
+// `to`); false when there is none.
+bool boxAt(QFile &file, qint64 at, qint64 to, Box *box)
+{
+    const QByteArray header = readAt(file, at, 16);
+    if (header.size() < 8)
+        return false;
+    box->type = header.mid(4, 4);
+    box->at = at;
+    box->size = bigEndianAt(header, 0, 4);
+    box->header = 8;
+    if (box->size == 1) {
+        if (header.size() < 16)
+            return false;
+        box->size = qint64(quint64(bigEndianAt(header, 8, 4)) << 32 | bigEndianAt(header, 12, 4));
+        box->header = 16;
+    } else if (box->size == 0) {
+        box->size = to - at;
+    }
+    return box->size >= box->header && box->size <= to - at;
+}
+
 // Each box looked at takes one from `budget`; a box left unread because the
 // budget is spent leaves it below zero. With `until`, the boxes up to the
 // first of that type.
@@ -290,24 +315,8 @@ QList<Box> boxesIn(QFile &file, qint64 from, qint64 to, int *budget, const char 
 {
     QList<Box> boxes;
     qint64 at = from;
-    while (at + 8 <= to && (*budget)-- > 0) {
-        const QByteArray header = readAt(file, at, 16);
-        if (header.size() < 8)
-            break;
-        Box box;
-        box.type = header.mid(4, 4);
-        box.at = at;
-        box.size = bigEndianAt(header, 0, 4);
-        if (box.size == 1) {
-            if (header.size() < 16)
-                break;
-            box.size = qint64(quint64(bigEndianAt(header, 8, 4)) << 32 | bigEndianAt(header, 12, 4));
-            box.header = 16;
-        } else if (box.size == 0) {
-            box.size = to - at;
-        }
-        if (box.size < box.header || box.size > to - at)
-            break;
+    Box box;
+    while (at + 8 <= to && (*budget)-- > 0 && boxAt(file, at, to, &box)) {
         boxes.append(box);
         at += box.size;
         if (until && box.type == until)
@@ -325,6 +334,38 @@ const Box *child(const QList<Box> &boxes, const char *type)
     return nullptr;
 }
 
+// Whether the boxes inside `box`, when it is one of those TagLib reads the
+// boxes of, fill it exactly, each inside it, and so on down. TagLib reads
+// them one after another from where the last ended: a box that reaches
+// past its parent (or one of size 0, which TagLib takes to the file's end)
+// moves where TagLib reads every later box, and the walk here no longer
+// sees what TagLib sees. Each box looked at takes one from `budget`.
+bool fillsWhole(QFile &file, const Box &box, int *budget, int depth = 0)
+{
+    static const QSet<QByteArray> containers{"moov", "udta", "mdia", "meta", "ilst", "stbl",
+                                             "minf", "moof", "traf", "trak", "stsd"};
+    if (!containers.contains(box.type))
+        return true;
+    if (depth > 16)
+        return false;
+    qint64 at = box.at + box.header;
+    if (box.type == "meta" && readAt(file, at, 4) == QByteArray(4, '\0'))
+        at += 4;
+    else if (box.type == "stsd")
+        at += 8;
+    const qint64 end = box.at + box.size;
+    while (at < end) {
+        if ((*budget)-- <= 0 || end - at < 8)
+            return false;
+        // TagLib takes a box of size 0 to the file's end.
+        Box next;
+        if (!boxAt(file, at, file.size(), &next) || next.size > end - at || !fillsWhole(file, next, budget, depth + 1))
+            return false;
+        at += next.size;
+    }
+    return at == end;
+}
+
 // An MP4 file's cover items: moov, then udta or not, meta, ilst, covr; boxes
 // looked at taken from `budget`.
 void mp4Covers(QFile &file, Findings *findings, int &budget)
@@ -335,6 +376,12 @@ void mp4Covers(QFile &file, Findings *findings, int &budget)
     const Box *moov = child(top, "moov");
     if (!moov)
         return;
+    for (const Box &box : top) {
+        if (!fillsWhole(file, box, &budget)) {
+            findings->notWalkedWhole();
+            return;
+        }
+    }
     const auto inside = [&](const Box &box, qint64 skip = 0) {
         return boxesIn(file, box.at + box.header + skip, box.at + box.size, &budget);
     };

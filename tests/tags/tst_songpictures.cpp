@@ -2,6 +2,7 @@
 // with a picture stating more pixels than are taken (or none, or a format
 // not taken) is told, and the splices given for it make the same song with
 // no picture left, its audio packets and its other tags unchanged.
+#include "core/ByteOrder.h"
 #include "core/SplicedFile.h"
 #include "tags/SongPictures.h"
 #include "tests/support/AudioFixture.h"
@@ -446,6 +447,29 @@ private slots:
             << int(AudioFixture::M4a) << ordinary << true << false;
         QTest::newRow("FLAC, a huge cover behind 4,100 padding blocks")
             << int(AudioFixture::Flac) << huge << false << true;
+    }
+
+    // Boxes inside the movie box that reach past their parent: TagLib reads
+    // the boxes behind them from where they end, not where the walk does,
+    // and may find a cover there the walk does not see. Such a song is
+    // refused, and not played.
+    void boxesPastTheirParent()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("past.m4a"));
+        QVERIFY(AudioFixture(AudioFixture::M4a).writeTo(path));
+        QByteArray bytes = readWholeFile(path);
+        const int moov = topLevelBox(bytes, "moov");
+        const int trak = bytes.indexOf("trak", moov) - 4;
+        const int mdia = bytes.indexOf("mdia", trak) - 4;
+        QVERIFY(moov > 0 && trak > moov && mdia > trak);
+        // The media box three bytes longer than its track box holds.
+        const quint32 size = bigEndianAt(bytes, mdia, 4) + 3;
+        for (int i = 0; i < 4; ++i)
+            bytes[mdia + i] = char(size >> (24 - 8 * i));
+        QVERIFY(writeWholeFile(path, bytes));
+        QVector<FileSplice> splices{{0, 1, "x"}};
+        QVERIFY(songPicturesRefused(path, &splices));
+        QVERIFY(splices.isEmpty());
     }
 
     void walksOutOfParts()
