@@ -374,8 +374,14 @@ void mp4Covers(QFile &file, Findings *findings, int &budget)
     // of a fragmented file, thousands of them) hold no items.
     const QList<Box> top = boxesIn(file, 0, file.size(), &budget, "moov");
     const Box *moov = child(top, "moov");
-    if (!moov)
+    if (!moov) {
+        // A movie box cut short (a download that stopped): TagLib reads the
+        // boxes of the part that is there.
+        const qint64 end = top.isEmpty() ? 0 : top.back().at + top.back().size;
+        if (readAt(file, end + 4, 4) == "moov")
+            findings->notWalkedWhole();
         return;
+    }
     for (const Box &box : top) {
         if (!fillsWhole(file, box, &budget)) {
             findings->notWalkedWhole();

@@ -449,23 +449,35 @@ private slots:
             << int(AudioFixture::Flac) << huge << false << true;
     }
 
-    // Boxes inside the movie box that reach past their parent: TagLib reads
-    // the boxes behind them from where they end, not where the walk does,
-    // and may find a cover there the walk does not see. Such a song is
-    // refused, and not played.
+    // Boxes that reach past their parent: TagLib reads the boxes behind
+    // them from where they end, not where the walk does, and the boxes of a
+    // movie box cut short up to the file's end; it may find a cover there
+    // the walk does not see. Such a song is refused, and not played.
+    void boxesPastTheirParent_data()
+    {
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("a media box three bytes longer than its track box holds") << false;
+        QTest::newRow("a file cut inside its movie box") << true;
+    }
+
     void boxesPastTheirParent()
     {
+        QFETCH(bool, cutShort);
         const QString path = m_dir.filePath(QStringLiteral("past.m4a"));
-        QVERIFY(AudioFixture(AudioFixture::M4a).writeTo(path));
+        QVERIFY(AudioFixture(AudioFixture::M4a).attachedCover(LargePng::bytes(QSize(5000, 5000))).writeTo(path));
         QByteArray bytes = readWholeFile(path);
         const int moov = topLevelBox(bytes, "moov");
         const int trak = bytes.indexOf("trak", moov) - 4;
         const int mdia = bytes.indexOf("mdia", trak) - 4;
-        QVERIFY(moov > 0 && trak > moov && mdia > trak);
-        // The media box three bytes longer than its track box holds.
-        const quint32 size = bigEndianAt(bytes, mdia, 4) + 3;
-        for (int i = 0; i < 4; ++i)
-            bytes[mdia + i] = char(size >> (24 - 8 * i));
+        const int covr = bytes.indexOf("covr", moov);
+        QVERIFY(moov > 0 && trak > moov && mdia > trak && covr > mdia);
+        if (cutShort) {
+            bytes.truncate(covr + 4096);
+        } else {
+            const quint32 size = bigEndianAt(bytes, mdia, 4) + 3;
+            for (int i = 0; i < 4; ++i)
+                bytes[mdia + i] = char(size >> (24 - 8 * i));
+        }
         QVERIFY(writeWholeFile(path, bytes));
         QVector<FileSplice> splices{{0, 1, "x"}};
         QVERIFY(songPicturesRefused(path, &splices));
