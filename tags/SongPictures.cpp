@@ -120,23 +120,6 @@ void id3v2Pictures(QFile &file, Findings *findings)
         return;
     }
     findings->budget -= headSize;
-    // The first tag's pictures as TagLib reads them in their tag: each frame
-    // from its place to the tag's end, so a compressed picture's stream may
-    // run on past its frame.
-    int firstTagPictures = 0;
-    if (!tags.isEmpty() && tags.front().version >= 3) {
-        const QByteArray header = readAt(file, 0, Id3v2TagBytes::kHeaderSize);
-        qint64 size = Id3v2TagBytes::kHeaderSize;
-        for (int i = 6; i < header.size(); ++i)
-            size += qint64(quint8(header.at(i)) & 0x7f) << (7 * (9 - i));
-        const Id3v2TagReading reading(readAt(file, 0, size));
-        for (const TagLib::ID3v2::Frame *frame : reading.frameList("APIC")) {
-            const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
-            const TagLib::ByteVector data = picture ? picture->picture() : TagLib::ByteVector();
-            findings->measure(QByteArray(data.data(), int(data.size())));
-            ++firstTagPictures;
-        }
-    }
     QList<Id3v2TagBytes::Frame> kept;
     bool pictures = false;
     for (const Id3v2TagBytes::Tag &tag : qAsConst(tags)) {
@@ -148,12 +131,6 @@ void id3v2Pictures(QFile &file, Findings *findings)
             pictures = true;
             if (tag.version < 3) {
                 findings->unmeasured();
-                continue;
-            }
-            // Measured above, unless TagLib did not read it.
-            if (&tag == &tags.front()) {
-                if (firstTagPictures-- <= 0)
-                    findings->unmeasured();
                 continue;
             }
             // TagLib's reading of the frame alone, in a tag of its version.

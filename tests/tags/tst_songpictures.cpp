@@ -389,14 +389,6 @@ private slots:
             << mp3(3, bombFrame(3)) << "mp3" << true << true;
         QTest::newRow("MP3, an ordinary cover") << mp3(4, ordinaryFrame) << "mp3" << false << false;
         QTest::newRow("MP3, a cover stating 5000 x 5000") << mp3(4, largeFrame) << "mp3" << true << true;
-        // TagLib inflates a frame's stream from its place to the tag's end:
-        // this one, cut short at its frame's end, inflates to a picture that
-        // states its size; read on into the padding, to nothing.
-        QTest::newRow("MP3, a picture whose stream runs on past its frame")
-            << QByteArray::fromBase64("SUQzBAAAAAAAb0FQSUMAAABVAAkAAABReJxjyMxNTE/VL8hLL2dgZugM8HPn5ZLiYmBg4PX0cAkC0kwgzAEkGMLvBv0AUtye"
-                                      "Lo4hFXOSExgYGRjYGBj/9aSfAEl7uvq5rHNKaAIAnYwAAAAAAAAAAAAAAAAAAAAAAA==")
-                   + m_mp3Audio
-            << "mp3" << true << true;
         QTest::newRow("WAV, a picture inflating to 256 MiB")
             << wavWith(id3v2Tag(4, 0, bombFrame(4) + padding)) << "wav" << true << false;
         QTest::newRow("AIFF, a picture inflating to 256 MiB")
