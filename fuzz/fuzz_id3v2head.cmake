@@ -7,5 +7,7 @@ songvane_fuzzer(fuzz_id3v2head
   ${CMAKE_SOURCE_DIR}/tags/FlacTagLibReading.cpp
   ${CMAKE_SOURCE_DIR}/tags/Id3v2TagBytes.cpp
   ${CMAKE_SOURCE_DIR}/tags/Id3v2TagReading.cpp
+  ${CMAKE_SOURCE_DIR}/tags/Mp4TagBytes.cpp
+  ${CMAKE_SOURCE_DIR}/tags/AsfHeaderBytes.cpp
   ${CMAKE_SOURCE_DIR}/platform/FileSystemPath_linux.cpp)
 target_link_libraries(fuzz_id3v2head PRIVATE PkgConfig::TAGLIB)

@@ -35,6 +35,7 @@
 #include <privateframe.h>
 #include <synchronizedlyricsframe.h>
 #include <tableofcontentsframe.h>
+#include <tbytevectorstream.h>
 #include <textidentificationframe.h>
 #include <tpropertymap.h>
 #include <uniquefileidentifierframe.h>
@@ -543,19 +544,29 @@ QByteArray changedId3v1(const QByteArray &stored, TagLib::ID3v1::Tag *tag, const
 bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes)
 {
     // The ID3v1 tag at the end, when the file has one: its new bytes, empty
-    // when they stay as they are.
+    // when they stay as they are. TagLib is given the file's last bytes
+    // alone, as many as it looks at to find the tag: it does not read the
+    // ID3v2 tags in front then, whose compressed frames it would inflate
+    // without a bound (changedId3v2Head reads those).
     QByteArray id3v1;
     {
-        TagLib::MPEG::File file(name.constData(), false);
-        if (!file.isValid()) {
-            qWarning() << "Invalid audio file for TagLib processing:" << path;
+        QFile stored(path);
+        if (!stored.open(QIODevice::ReadOnly)) {
+            qWarning() << "Invalid audio file for TagLib processing:" << path << stored.errorString();
             return false;
         }
+        const qint64 tailSize = qMin<qint64>(stored.size(), 131);
+        QByteArray tail;
+        if (stored.seek(stored.size() - tailSize))
+            tail = stored.read(tailSize);
+        if (tail.size() != tailSize) {
+            qWarning() << "Failed to read the ID3v1 tag of" << path;
+            return false;
+        }
+        TagLib::ByteVectorStream tailStream(byteVector(tail));
+        TagLib::MPEG::File file(&tailStream, TagLib::ID3v2::FrameFactory::instance(), false);
         if (file.hasID3v1Tag()) {
-            QFile stored(path);
-            QByteArray bytes;
-            if (stored.open(QIODevice::ReadOnly) && stored.seek(stored.size() - 128))
-                bytes = stored.read(128);
+            const QByteArray bytes = tail.right(128);
             if (bytes.size() != 128 || !bytes.startsWith("TAG")) {
                 qWarning() << "Failed to read the ID3v1 tag of" << path;
                 return false;
@@ -577,6 +588,7 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
     file.close();
     if (head.isEmpty()) {
         qWarning().noquote() << "[id3] the tag of" << path << "cannot be written without a loss:" << error;
+        failureReason() = error;
         return false;
     }
     CheckedFileStream stream(name);

@@ -219,6 +219,11 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
     // and reads each frame with the same size, so the same bytes, until it
     // stops (at a frame without content, which is kept here).
     const Id3v2TagReading taglib(tag);
+    if (taglib.inflatesPastBound()) {
+        *error = QStringLiteral("the ID3v2 tag holds compressed frames that inflate past %1 MiB")
+                     .arg(Id3v2TagReading::kMostInflationWork / (1024 * 1024));
+        return false;
+    }
     const QList<qint64> &sizes = taglib.frameSizes();
     bool same = sizes.size() <= result->frames.size() && (sizes.isEmpty() || taglib.firstFrameAt() == firstFrameAt);
     for (int i = 0; same && i < sizes.size(); ++i)

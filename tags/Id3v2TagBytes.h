@@ -43,7 +43,8 @@ public:
     // with one. False, with `error`, when a tag cannot be read whole so that
     // keeping its frames keeps all it holds: a frame reaching past the end of
     // its tag, bytes behind the last frame that are not padding, a frame
-    // TagLib reads from the tag that is not among those read here.
+    // TagLib reads from the tag that is not among those read here, frames
+    // compressed past what TagLib is let inflate (Id3v2TagReading).
     // Tag-wide unsynchronisation (ID3v2.2 and 2.3) is undone in the frames
     // returned; extended headers and footers are left out.
     static bool read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QString *error);

@@ -12,14 +12,19 @@
 #include <QSet>
 
 #include <limits>
+#include <memory>
 
-#include <aifffile.h>
 #include <asffile.h>
 #include <asfpicture.h>
 #include <attachedpictureframe.h>
-#include <fileref.h>
+#include <id3v2framefactory.h>
+#include <id3v2header.h>
 #include <id3v2tag.h>
-#include <wavfile.h>
+#include <oggflacfile.h>
+#include <opusfile.h>
+#include <speexfile.h>
+#include <tfilestream.h>
+#include <vorbisfile.h>
 #include <xiphcomment.h>
 
 namespace {
@@ -50,6 +55,15 @@ struct Findings
     // A picture that cannot be measured: too large to be read, or not where
     // its tag says.
     void unmeasured() { refused = true; }
+    // Bytes that hold pictures the walk cannot measure nor leave out: the
+    // parts behind those a walk stopped at, at its bound, before its
+    // container's end; a tag only some readers read.
+    bool unwalked = false;
+    void notWalkedWhole()
+    {
+        refused = true;
+        unwalked = true;
+    }
     // Reads `length` bytes at `offset` that hold pictures; empty (and the
     // pictures refused) past the budget or the file.
     QByteArray readPictures(QIODevice &file, qint64 offset, qint64 length)
@@ -85,12 +99,22 @@ bool isPictureFrame(const QByteArray &id)
 void id3v2Pictures(QFile &file, Findings *findings)
 {
     const qint64 streamStart = audioStreamStart(file);
-    if (streamStart <= 0)
-        return; // no tags, or tags that run past the file: no song to play
+    if (streamStart == 0)
+        return;
+    // Tags whose end cannot be told (a size field that is no synchsafe
+    // number, tags past the file's end): readers read frames from the first
+    // all the same, and nothing tells where to cut them off.
+    if (streamStart < 0) {
+        findings->notWalkedWhole();
+        return;
+    }
     QList<Id3v2TagBytes::Tag> tags;
     qint64 headSize = 0;
     QString error;
-    if (streamStart > kMeasuredBytes || !Id3v2TagBytes::read(file, &tags, &headSize, &error)) {
+    // Tags of other versions than 2, 3 and 4 are not read here, but some
+    // readers read their frames as those of ID3v2.4: they go whole.
+    if (streamStart > kMeasuredBytes || !Id3v2TagBytes::read(file, &tags, &headSize, &error)
+        || headSize != streamStart) {
         findings->unmeasured();
         findings->splices.append({0, streamStart, QByteArray()});
         return;
@@ -109,20 +133,21 @@ void id3v2Pictures(QFile &file, Findings *findings)
                 findings->unmeasured();
                 continue;
             }
-            // TagLib's reading of the frame, alone in a tag of its version.
-            const Id3v2TagReading reading(Id3v2TagBytes::render(tag.version, {frame}, 0, 0));
-            const TagLib::ID3v2::FrameList read = reading.frameList("APIC");
-            if (read.isEmpty())
+            // TagLib's reading of the frame alone, in a tag of its version.
+            // Its tag was read whole within the inflation bound, so is the
+            // frame.
+            TagLib::ID3v2::Header header;
+            header.setMajorVersion(static_cast<unsigned int>(tag.version));
+            const TagLib::ID3v2::Header *tagHeader = &header;
+            const std::unique_ptr<TagLib::ID3v2::Frame> read(TagLib::ID3v2::FrameFactory::instance()->createFrame(
+                TagLib::ByteVector(frame.bytes.constData(), static_cast<unsigned int>(frame.bytes.size())), tagHeader));
+            const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(read.get());
+            if (!picture) {
                 findings->unmeasured();
-            for (const TagLib::ID3v2::Frame *each : read) {
-                const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(each);
-                if (!picture) {
-                    findings->unmeasured();
-                    continue;
-                }
-                const TagLib::ByteVector data = picture->picture();
-                findings->measure(QByteArray(data.data(), int(data.size())));
+                continue;
             }
+            const TagLib::ByteVector data = picture->picture();
+            findings->measure(QByteArray(data.data(), int(data.size())));
         }
     }
     if (!pictures)
@@ -206,7 +231,8 @@ QByteArray commentsWithoutPictures(const QByteArray &body, Findings *findings, b
     return result + kept + body.mid(int(at));
 }
 
-// A FLAC file's metadata blocks from `start` ("fLaC").
+// A FLAC file's metadata blocks from `start` ("fLaC"), up to the last one;
+// past kMostParts of them the song is refused.
 void flacPictures(QFile &file, qint64 start, Findings *findings)
 {
     if (readAt(file, start, 4) != "fLaC")
@@ -247,6 +273,7 @@ void flacPictures(QFile &file, qint64 start, Findings *findings)
         if (last)
             return;
     }
+    findings->notWalkedWhole();
 }
 
 // The boxes inside [from, to) of an MP4 file: each one's type, where it
@@ -259,30 +286,41 @@ struct Box
     qint64 header = 8;
 };
 
-QList<Box> boxesIn(QFile &file, qint64 from, qint64 to, int *budget)
+// The box at `at`, which must fit before `to` (one of size 0 reaches to
+// `to`); false when there is none.
+bool boxAt(QFile &file, qint64 at, qint64 to, Box *box)
+{
+    const QByteArray header = readAt(file, at, 16);
+    if (header.size() < 8)
+        return false;
+    box->type = header.mid(4, 4);
+    box->at = at;
+    box->size = bigEndianAt(header, 0, 4);
+    box->header = 8;
+    if (box->size == 1) {
+        if (header.size() < 16)
+            return false;
+        box->size = qint64(quint64(bigEndianAt(header, 8, 4)) << 32 | bigEndianAt(header, 12, 4));
+        box->header = 16;
+    } else if (box->size == 0) {
+        box->size = to - at;
+    }
+    return box->size >= box->header && box->size <= to - at;
+}
+
+// Each box looked at takes one from `budget`; a box left unread because the
+// budget is spent leaves it below zero. With `until`, the boxes up to the
+// first of that type.
+QList<Box> boxesIn(QFile &file, qint64 from, qint64 to, int *budget, const char *until = nullptr)
 {
     QList<Box> boxes;
     qint64 at = from;
-    while (at + 8 <= to && (*budget)-- > 0) {
-        const QByteArray header = readAt(file, at, 16);
-        if (header.size() < 8)
-            break;
-        Box box;
-        box.type = header.mid(4, 4);
-        box.at = at;
-        box.size = bigEndianAt(header, 0, 4);
-        if (box.size == 1) {
-            if (header.size() < 16)
-                break;
-            box.size = qint64(quint64(bigEndianAt(header, 8, 4)) << 32 | bigEndianAt(header, 12, 4));
-            box.header = 16;
-        } else if (box.size == 0) {
-            box.size = to - at;
-        }
-        if (box.size < box.header || box.size > to - at)
-            break;
+    Box box;
+    while (at + 8 <= to && (*budget)-- > 0 && boxAt(file, at, to, &box)) {
         boxes.append(box);
         at += box.size;
+        if (until && box.type == until)
+            break;
     }
     return boxes;
 }
@@ -296,14 +334,60 @@ const Box *child(const QList<Box> &boxes, const char *type)
     return nullptr;
 }
 
-// An MP4 file's cover items: moov, then udta or not, meta, ilst, covr.
-void mp4Pictures(QFile &file, Findings *findings)
+// Whether the boxes inside `box`, when it is one of those TagLib reads the
+// boxes of, fill it exactly, each inside it, and so on down. TagLib reads
+// them one after another from where the last ended: a box that reaches
+// past its parent (or one of size 0, which TagLib takes to the file's end)
+// moves where TagLib reads every later box, and the walk here no longer
+// sees what TagLib sees. Each box looked at takes one from `budget`.
+bool fillsWhole(QFile &file, const Box &box, int *budget, int depth = 0)
 {
-    int budget = kMostParts;
-    const QList<Box> top = boxesIn(file, 0, file.size(), &budget);
+    static const QSet<QByteArray> containers{"moov", "udta", "mdia", "meta", "ilst", "stbl",
+                                             "minf", "moof", "traf", "trak", "stsd"};
+    if (!containers.contains(box.type))
+        return true;
+    if (depth > 16)
+        return false;
+    qint64 at = box.at + box.header;
+    if (box.type == "meta" && readAt(file, at, 4) == QByteArray(4, '\0'))
+        at += 4;
+    else if (box.type == "stsd")
+        at += 8;
+    const qint64 end = box.at + box.size;
+    while (at < end) {
+        if ((*budget)-- <= 0 || end - at < 8)
+            return false;
+        // TagLib takes a box of size 0 to the file's end.
+        Box next;
+        if (!boxAt(file, at, file.size(), &next) || next.size > end - at || !fillsWhole(file, next, budget, depth + 1))
+            return false;
+        at += next.size;
+    }
+    return at == end;
+}
+
+// An MP4 file's cover items: moov, then udta or not, meta, ilst, covr; boxes
+// looked at taken from `budget`.
+void mp4Covers(QFile &file, Findings *findings, int &budget)
+{
+    // Readers take the first movie box; the boxes behind it (the fragments
+    // of a fragmented file, thousands of them) hold no items.
+    const QList<Box> top = boxesIn(file, 0, file.size(), &budget, "moov");
     const Box *moov = child(top, "moov");
-    if (!moov)
+    if (!moov) {
+        // A movie box cut short (a download that stopped): TagLib reads the
+        // boxes of the part that is there.
+        const qint64 end = top.isEmpty() ? 0 : top.back().at + top.back().size;
+        if (readAt(file, end + 4, 4) == "moov")
+            findings->notWalkedWhole();
         return;
+    }
+    for (const Box &box : top) {
+        if (!fillsWhole(file, box, &budget)) {
+            findings->notWalkedWhole();
+            return;
+        }
+    }
     const auto inside = [&](const Box &box, qint64 skip = 0) {
         return boxesIn(file, box.at + box.header + skip, box.at + box.size, &budget);
     };
@@ -344,6 +428,16 @@ void mp4Pictures(QFile &file, Findings *findings)
             findings->splices.append({item.at + 4, 4, QByteArray("free")});
         }
     }
+}
+
+// An MP4 file's cover items; past kMostParts boxes looked at the song is
+// refused.
+void mp4Pictures(QFile &file, Findings *findings)
+{
+    int budget = kMostParts;
+    mp4Covers(file, findings, budget);
+    if (budget < 0)
+        findings->notWalkedWhole();
 }
 
 // A Matroska or WebM file's attachments, the files it carries besides its
@@ -626,14 +720,108 @@ void pictures(QFile &file, qint64 start, Findings *findings, bool *leftOut)
 
 } // namespace matroska
 
-// The pictures of the other containers whose tags the media framework
-// reads pictures from, as TagLib reads them: an Ogg stream's Vorbis comments,
-// the ID3v2 tag of a WAV or AIFF file, the attributes of a WMA file. None of
-// them can be left out here (`leftOut` false once one of them is refused).
-void otherPictures(const QString &path, Findings *findings, bool *leftOut)
+// The pictures of an ID3v2 tag in a chunk of a WAV or AIFF file, at
+// `offset`, as TagLib reads such a tag: its header, then as many bytes as
+// the header states, within the chunk or not. None of them can be left out
+// here (`leftOut` false once one of them is refused).
+void chunkTagPictures(QFile &file, qint64 offset, Findings *findings, bool *leftOut)
 {
-    const TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
-    if (ref.isNull())
+    const QByteArray header = readAt(file, offset, Id3v2TagBytes::kHeaderSize);
+    qint64 size = 0;
+    for (int i = 6; i < header.size(); ++i)
+        size = (size << 7) | (quint8(header.at(i)) & 0x7f);
+    const QByteArray tag = header.size() == Id3v2TagBytes::kHeaderSize && header.startsWith("ID3")
+        ? findings->readPictures(file, offset, Id3v2TagBytes::kHeaderSize + size)
+        : QByteArray();
+    if (tag.size() != Id3v2TagBytes::kHeaderSize + size) {
+        findings->unmeasured();
+        *leftOut = false;
+        return;
+    }
+    const Id3v2TagReading reading(tag);
+    if (reading.inflatesPastBound()) {
+        findings->unmeasured();
+        *leftOut = false;
+        return;
+    }
+    for (const TagLib::ID3v2::Frame *frame : reading.frameList("APIC")) {
+        const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+        const TagLib::ByteVector data = picture ? picture->picture() : TagLib::ByteVector();
+        Findings one;
+        one.measure(QByteArray(data.data(), int(data.size())));
+        if (one.refused) {
+            findings->refused = true;
+            *leftOut = false;
+        }
+    }
+}
+
+// The ID3v2 tags of a WAV (little-endian sizes) or AIFF file (big-endian),
+// in its chunks named "ID3 " or "id3 ". The chunks are walked as TagLib
+// walks them: behind the 12-byte file header, each its name of printable
+// characters, its size, its bytes and a zero byte that pads an odd size, up
+// to one that does not fit the file; past kMostParts of them the song is
+// refused.
+void riffPictures(QFile &file, bool bigEndian, Findings *findings, bool *leftOut)
+{
+    qint64 at = 12;
+    for (int chunk = 0; at + 8 <= file.size(); ++chunk) {
+        if (chunk == kMostParts) {
+            findings->notWalkedWhole();
+            *leftOut = false;
+            return;
+        }
+        const QByteArray head = readAt(file, at, 8);
+        if (head.size() != 8)
+            return;
+        for (int i = 0; i < 4; ++i) {
+            if (quint8(head.at(i)) < 32 || quint8(head.at(i)) > 127)
+                return;
+        }
+        const qint64 size = bigEndian ? bigEndianAt(head, 4, 4) : littleEndianAt(head, 4, 4);
+        if (size > file.size() - at - 8)
+            return;
+        if (head.startsWith("ID3 ") || head.startsWith("id3 "))
+            chunkTagPictures(file, at + 8, findings, leftOut);
+        at += 8 + size;
+        if ((at & 1) && readAt(file, at, 1) == QByteArray(1, '\0'))
+            ++at;
+    }
+}
+
+// The pictures of the other containers whose tags the media framework
+// reads pictures from, the container told by the file's bytes as the
+// framework tells it: an Ogg stream's Vorbis comments and the attributes of
+// a WMA file, as TagLib reads them; the ID3v2 tags in the chunks of a WAV
+// or AIFF file. None of them can be left out here (`leftOut` false once one
+// of them is refused).
+void otherPictures(QFile &file, Findings *findings, bool *leftOut)
+{
+    const QByteArray start = readAt(file, 0, 12);
+    if (start.startsWith("RIFF") && start.mid(8, 4) == "WAVE") {
+        riffPictures(file, false, findings, leftOut);
+        return;
+    }
+    if (start.startsWith("FORM") && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC")) {
+        riffPictures(file, true, findings, leftOut);
+        return;
+    }
+    const QByteArray name = QFile::encodeName(file.fileName());
+    TagLib::FileStream stream(name.constData(), true);
+    if (!stream.isOpen())
+        return;
+    std::unique_ptr<TagLib::File> song;
+    if (TagLib::Ogg::Vorbis::File::isSupported(&stream))
+        song = std::make_unique<TagLib::Ogg::Vorbis::File>(name.constData(), false);
+    else if (TagLib::Ogg::FLAC::File::isSupported(&stream))
+        song = std::make_unique<TagLib::Ogg::FLAC::File>(name.constData(), false);
+    else if (TagLib::Ogg::Speex::File::isSupported(&stream))
+        song = std::make_unique<TagLib::Ogg::Speex::File>(name.constData(), false);
+    else if (TagLib::Ogg::Opus::File::isSupported(&stream))
+        song = std::make_unique<TagLib::Ogg::Opus::File>(name.constData(), false);
+    else if (TagLib::ASF::File::isSupported(&stream))
+        song = std::make_unique<TagLib::ASF::File>(name.constData(), false);
+    if (!song || !song->isValid())
         return;
     const auto measureBytes = [&](const TagLib::ByteVector &data) {
         Findings one;
@@ -648,22 +836,10 @@ void otherPictures(const QString &path, Findings *findings, bool *leftOut)
             *leftOut = false;
         }
     };
-    const auto id3v2 = [&](TagLib::ID3v2::Tag *tag) {
-        if (!tag)
-            return;
-        for (const TagLib::ID3v2::Frame *frame : tag->frameList("APIC")) {
-            if (const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame))
-                measureBytes(picture->picture());
-        }
-    };
-    if (auto *comments = dynamic_cast<TagLib::Ogg::XiphComment *>(ref.tag())) {
+    if (auto *comments = dynamic_cast<TagLib::Ogg::XiphComment *>(song->tag())) {
         for (const TagLib::FLAC::Picture *picture : comments->pictureList())
             measureBytes(picture->data());
-    } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(ref.file())) {
-        id3v2(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr);
-    } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(ref.file())) {
-        id3v2(aiff->hasID3v2Tag() ? aiff->tag() : nullptr);
-    } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(ref.file())) {
+    } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(song.get())) {
         const TagLib::ASF::AttributeListMap &attributes = asf->tag()->attributeListMap();
         if (attributes.contains("WM/Picture")) {
             for (const TagLib::ASF::Attribute &attribute : attributes["WM/Picture"])
@@ -700,13 +876,13 @@ bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictur
         if (start >= 0 && readAt(file, start, 4) == "\x1A\x45\xDF\xA3")
             matroska::pictures(file, start, &findings, &leftOut);
         else
-            otherPictures(path, &findings, &leftOut);
+            otherPictures(file, &findings, &leftOut);
         break;
     }
     }
     if (!findings.refused)
         return false;
-    if (!leftOut)
+    if (!leftOut || findings.unwalked)
         return true;
     std::sort(findings.splices.begin(), findings.splices.end(),
               [](const FileSplice &a, const FileSplice &b) { return a.offset < b.offset; });

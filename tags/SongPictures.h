@@ -28,12 +28,19 @@
 // (whoever plays it finds that out).
 //
 // The pictures of an Ogg stream's Vorbis comments, of a WAV or AIFF file's
-// ID3v2 tag and of a WMA file's attributes are measured through TagLib but
-// cannot be left out here: for such a song with a refused picture the
-// answer is true with no splices; so is it for a Matroska file whose
-// attachments cannot be walked whole (of unknown size, or past the bounds of
-// the walk). A Matroska file is walked up to the first element of unknown
-// size or that does not fit in its parent.
+// ID3v2 tags and of a WMA file's attributes are measured as TagLib reads
+// them (the container told by the file's bytes) but cannot be left out
+// here: for such a song with a refused picture the answer is true with no
+// splices; so is it for a Matroska file whose attachments cannot be walked
+// whole (of unknown size, or past the bounds of the walk), and for a file
+// whose blocks, boxes or chunks run past the bound of the walk before the
+// pictures' place ends (its pictures are not all measured). A Matroska file
+// is walked up to the first element of unknown size or that does not fit in
+// its parent.
+//
+// An ID3v2 tag whose compressed frames inflate past a small bound
+// (Id3v2TagReading::inflatesWithinBound) is refused unread: at the start of
+// the file it is left out whole.
 //
 // Reads the tag head only: box, block and element headers, and a picture's
 // bytes up to a few tens of megabytes in all. Any thread.

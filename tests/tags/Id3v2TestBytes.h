@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <zlib.h>
+
 // ID3v2 bytes as the tests make and read them, the plain way.
 
 // The size of the ID3v2 tags at the start of an MP3 file, read the plain
@@ -31,4 +33,60 @@ inline QByteArray unsynchronised(const QByteArray &data)
             out.append('\0');
     }
     return out;
+}
+
+// A zlib stream of `prefix` and `zeros` zero bytes behind it, made a piece
+// at a time: a quarter of a gigabyte of zeros takes a quarter of a megabyte.
+inline QByteArray deflated(const QByteArray &prefix, qint64 zeros)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    QByteArray buffer(1 << 20, '\0');
+    const QByteArray piece(1 << 20, '\0');
+    const auto feed = [&](const QByteArray &in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(prefix, Z_NO_FLUSH);
+    for (qint64 left = zeros; left > 0; left -= piece.size())
+        feed(piece.left(int(qMin<qint64>(left, piece.size()))), Z_NO_FLUSH);
+    feed(QByteArray(), Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A frame of `version` (3 or 4) stored compressed, `stream` its zlib stream
+// of `inflatedSize` bytes: ID3v2.4 with the compression and data length
+// indicator flags and the inflated size synchsafe, ID3v2.3 with the
+// compression flag and the size as a plain number.
+inline QByteArray compressedFrame(int version, const char *id, quint32 inflatedSize, const QByteArray &stream)
+{
+    const auto size4 = [](quint32 value, bool synchSafe) {
+        QByteArray bytes(4, '\0');
+        for (int i = 3; i >= 0; --i) {
+            bytes[i] = char(synchSafe ? (value & 0x7f) : (value & 0xff));
+            value >>= synchSafe ? 7 : 8;
+        }
+        return bytes;
+    };
+    const QByteArray body = size4(inflatedSize, version == 4) + stream;
+    return QByteArray(id, 4) + size4(quint32(body.size()), version == 4)
+        + (version == 4 ? QByteArray::fromHex("0009") : QByteArray::fromHex("0080")) + body;
+}
+
+// A tag of `version` whose body (extended header, frames, padding) is `body`.
+inline QByteArray id3v2Tag(int version, int flags, const QByteArray &body)
+{
+    QByteArray size(4, '\0');
+    for (int i = 3, value = body.size(); i >= 0; --i, value >>= 7)
+        size[i] = char(value & 0x7f);
+    return QByteArray("ID3") + char(version) + '\0' + char(flags) + size + body;
 }

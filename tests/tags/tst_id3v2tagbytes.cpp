@@ -10,6 +10,7 @@
 #include "tests/core/TestFiles.h"
 #include "tests/tags/ProbedTags.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -46,10 +47,9 @@ QByteArray text(const char *value)
     return QByteArray(1, '\0') + value;
 }
 
-// A tag whose body (extended header, frames, padding) is `body`.
 QByteArray tag(int version, int flags, const QByteArray &body)
 {
-    return QByteArray("ID3") + char(version) + '\0' + char(flags) + size4(quint32(body.size()), true) + body;
+    return id3v2Tag(version, flags, body);
 }
 
 // A picture frame's body of 556 bytes: stored as a plain number (00 00 02
@@ -311,6 +311,69 @@ private slots:
         QCOMPARE(read("ARTIST"), artists);
         QCOMPARE(read("PATH"), (QStringList{QStringLiteral("/music/home.lrc"), QStringLiteral("/music/old.lrc")}));
         QCOMPARE(probedTags(path).value(QStringLiteral("artist")).toString(), artist);
+    }
+
+    // Frames stored compressed with zlib: one that inflates to a quarter of
+    // a gigabyte (from a quarter of a megabyte), alone or inside a chapter,
+    // is never inflated, the write refused with its reason at the cost of a
+    // few megabytes; a small one is kept as stored.
+    void compressedFrames_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("keptFrame");
+
+        const qint64 huge = 256 * 1024 * 1024;
+        const QByteArray zeros = deflated("owner", huge);
+        const QByteArray title4 = frame(4, "TIT2", text("Old title"));
+        const QByteArray padding(100, '\0');
+        QTest::newRow("ID3v2.4, a private frame inflating to 256 MiB")
+            << tag(4, 0, title4 + compressedFrame(4, "PRIV", quint32(huge + 5), zeros) + padding) << QByteArray();
+        QTest::newRow("ID3v2.3, a private frame inflating to 256 MiB")
+            << tag(3, 0, frame(3, "TIT2", text("Old title")) + compressedFrame(3, "PRIV", quint32(huge + 5), zeros) + padding)
+            << QByteArray();
+        // Element id, start and end times, start and end offsets, then the
+        // chapter's own frames.
+        const QByteArray chapter = QByteArray("ch1", 4) + QByteArray(16, '\0')
+            + compressedFrame(4, "PRIV", quint32(huge + 5), zeros);
+        QTest::newRow("ID3v2.4, a chapter holding a frame inflating to 256 MiB")
+            << tag(4, 0, title4 + frame(4, "CHAP", chapter) + padding) << QByteArray();
+        QTest::newRow("ID3v2.4 unsynchronised, a private frame inflating to 256 MiB")
+            << tag(4, 0x80, title4 + compressedFrame(4, "PRIV", quint32(huge + 5), zeros) + padding) << QByteArray();
+
+        const QByteArray small = compressedFrame(4, "TXXX", 505, deflated(text("note") + '\0', 500));
+        QTest::newRow("ID3v2.4, a small compressed frame") << tag(4, 0, title4 + small + padding) << small;
+    }
+
+    void compressedFrames()
+    {
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, keptFrame);
+        const QString path = m_dir.filePath(QStringLiteral("compressed.mp3"));
+        const QByteArray before = head + m_audio;
+        QVERIFY(writeWholeFile(path, before));
+
+        TagChanges changes;
+        changes.title = QStringLiteral("New title");
+        changes.lyricPath = QStringLiteral("/music/song.lrc");
+        QString reason;
+        PeakMemory peak;
+        peak.start();
+        const bool written = writeTagChanges(path, QStringLiteral("mp3"), changes, &reason);
+        QVERIFY2(peak.growthBytes() < 48 * 1024 * 1024,
+                 qPrintable(QStringLiteral("the peak rose by %1 MiB").arg(peak.growthBytes() >> 20)));
+
+        const QByteArray after = readWholeFile(path);
+        if (keptFrame.isEmpty()) {
+            QVERIFY(!written);
+            QVERIFY2(reason.contains(QLatin1String("compressed frames")), qPrintable(reason));
+            QVERIFY(after == before);
+            return;
+        }
+        QVERIFY2(written, qPrintable(reason));
+        QVERIFY(after.mid(id3v2Size(after)) == m_audio);
+        QVERIFY(after.left(id3v2Size(after)).contains(keptFrame));
     }
 
     void writeKeepsEveryFrameOrIsRefused()

@@ -2,11 +2,15 @@
 // with a picture stating more pixels than are taken (or none, or a format
 // not taken) is told, and the splices given for it make the same song with
 // no picture left, its audio packets and its other tags unchanged.
+#include "core/ByteOrder.h"
 #include "core/SplicedFile.h"
 #include "tags/SongPictures.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/LargePng.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/tags/Id3v2TestBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +169,57 @@ int otherStreams(const QString &path)
     return others;
 }
 
+// A chunk of a WAV file (little-endian size) or an AIFF file (big-endian),
+// with the zero byte that pads an odd size.
+QByteArray chunk(const char *name, const QByteArray &data, bool bigEndian)
+{
+    QByteArray size(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        size[bigEndian ? 3 - i : i] = char((data.size() >> (8 * i)) & 0xff);
+    return QByteArray(name, 4) + size + data + QByteArray(data.size() % 2, '\0');
+}
+
+// A tenth of a second of silence, 8000 Hz mono 16-bit, as a WAV or AIFF
+// file whose last chunk holds `id3` (an ID3v2 tag).
+QByteArray wavWith(const QByteArray &id3)
+{
+    const QByteArray format = QByteArray::fromHex("01000100401f0000803e00000200" "1000");
+    const QByteArray body = "WAVE" + chunk("fmt ", format, false) + chunk("data", QByteArray(1600, '\0'), false)
+        + chunk("id3 ", id3, false);
+    return chunk("RIFF", body, false).left(8 + body.size());
+}
+
+QByteArray aiffWith(const QByteArray &id3)
+{
+    // Channels, sample frames, bits, the rate as an 80-bit float.
+    const QByteArray common = QByteArray::fromHex("0001" "00000320" "0010" "400bfa00000000000000");
+    const QByteArray body = "AIFF" + chunk("COMM", common, true)
+        + chunk("SSND", QByteArray(8 + 1600, '\0'), true) + chunk("ID3 ", id3, true);
+    return chunk("FORM", body, true).left(8 + body.size());
+}
+
+// An APIC frame's fields in front of the picture: text encoding, MIME type,
+// picture type (front cover), description.
+QByteArray pictureFields(const char *mimeType)
+{
+    return QByteArray(1, '\0') + mimeType + '\0' + '\x03' + '\0';
+}
+
+// Where the first top-level box of `type` starts in the MP4 file `bytes`.
+int topLevelBox(const QByteArray &bytes, const char *type)
+{
+    for (int at = 0; at + 8 <= bytes.size();) {
+        const quint32 size = quint32(quint8(bytes.at(at))) << 24 | quint8(bytes.at(at + 1)) << 16
+            | quint8(bytes.at(at + 2)) << 8 | quint8(bytes.at(at + 3));
+        if (bytes.mid(at + 4, 4) == type)
+            return at;
+        if (size < 8)
+            return -1;
+        at += int(size);
+    }
+    return -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Attachments)
@@ -200,7 +255,20 @@ private:
         return fixture;
     }
 
+    // An MP3 file's audio, without tags.
+    QByteArray m_mp3Audio;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString made = m_dir.filePath(QStringLiteral("made.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(made));
+        const QByteArray file = readWholeFile(made);
+        m_mp3Audio = file.mid(id3v2Size(file));
+        QVERIFY(m_mp3Audio.size() > 1000);
+    }
+
     void songs_data()
     {
         QTest::addColumn<int>("format");
@@ -307,6 +375,211 @@ private slots:
         splices = {{0, 1, "x"}};
         QVERIFY(songPicturesRefused(huge, &splices));
         QVERIFY(splices.isEmpty());
+    }
+
+    // Picture frames stored compressed with zlib are measured without
+    // inflating more than a few megabytes: one that inflates to a quarter of
+    // a gigabyte is refused unread; at the start of the file its tag is left
+    // out whole, in a WAV or AIFF file the song is not played. Ordinary
+    // compressed covers are measured as the others are.
+    void compressedPictureFrames_data()
+    {
+        QTest::addColumn<QByteArray>("song");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("leftOut");
+
+        const qint64 huge = 256 * 1024 * 1024;
+        const QByteArray jpegFields = pictureFields("image/jpeg");
+        const QByteArray bomb = deflated(jpegFields, huge);
+        const auto bombFrame = [&](int version) {
+            return compressedFrame(version, "APIC", quint32(jpegFields.size() + huge), bomb);
+        };
+        const QByteArray ordinary = jpegFields + AudioFixture::picture("JPEG", QSize(640, 480));
+        const QByteArray ordinaryFrame = compressedFrame(4, "APIC", quint32(ordinary.size()), deflated(ordinary, 0));
+        const QByteArray large = pictureFields("image/png") + LargePng::bytes(QSize(5000, 5000));
+        const QByteArray largeFrame = compressedFrame(4, "APIC", quint32(large.size()), deflated(large, 0));
+        const QByteArray padding(64, '\0');
+        const auto mp3 = [&](int version, const QByteArray &frames) {
+            return id3v2Tag(version, 0, frames + padding) + m_mp3Audio;
+        };
+
+        QTest::newRow("MP3, ID3v2.4, a picture inflating to 256 MiB")
+            << mp3(4, bombFrame(4)) << "mp3" << true << true;
+        QTest::newRow("MP3, ID3v2.3, a picture inflating to 256 MiB")
+            << mp3(3, bombFrame(3)) << "mp3" << true << true;
+        QTest::newRow("MP3, an ordinary cover") << mp3(4, ordinaryFrame) << "mp3" << false << false;
+        QTest::newRow("MP3, a cover stating 5000 x 5000") << mp3(4, largeFrame) << "mp3" << true << true;
+        QTest::newRow("WAV, a picture inflating to 256 MiB")
+            << wavWith(id3v2Tag(4, 0, bombFrame(4) + padding)) << "wav" << true << false;
+        QTest::newRow("AIFF, a picture inflating to 256 MiB")
+            << aiffWith(id3v2Tag(3, 0, bombFrame(3) + padding)) << "aiff" << true << false;
+        QTest::newRow("WAV, an ordinary cover")
+            << wavWith(id3v2Tag(4, 0, ordinaryFrame + padding)) << "wav" << false << false;
+        QTest::newRow("AIFF, a cover stating 5000 x 5000")
+            << aiffWith(id3v2Tag(4, 0, largeFrame + padding)) << "aiff" << true << false;
+    }
+
+    void compressedPictureFrames()
+    {
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        QFETCH(QByteArray, song);
+        QFETCH(QString, suffix);
+        QFETCH(bool, refused);
+        QFETCH(bool, leftOut);
+        const QString path = m_dir.filePath(QStringLiteral("compressed.") + suffix);
+        QVERIFY(writeWholeFile(path, song));
+
+        QVector<FileSplice> splices;
+        PeakMemory peak;
+        peak.start();
+        QCOMPARE(songPicturesRefused(path, &splices), refused);
+        QVERIFY2(peak.growthBytes() < 48 * 1024 * 1024,
+                 qPrintable(QStringLiteral("the peak rose by %1 MiB").arg(peak.growthBytes() >> 20)));
+        QCOMPARE(!splices.isEmpty(), leftOut);
+        if (!leftOut)
+            return;
+        // The song played: the same audio, behind a tag without pictures.
+        SplicedFile spliced(path, splices);
+        QVERIFY(spliced.open(QIODevice::ReadOnly));
+        const QByteArray played = spliced.readAll();
+        QVERIFY(played.mid(id3v2Size(played)) == m_mp3Audio);
+        QVERIFY(!played.left(id3v2Size(played)).contains("APIC"));
+    }
+
+    // A walk that stops at its bound of boxes or blocks before the pictures'
+    // place ends has not measured the song: it is refused, and not played,
+    // as its pictures cannot all be left out. Boxes behind the movie box (a
+    // fragmented file's thousands) are not walked.
+    void walksOutOfParts_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("cover");
+        QTest::addColumn<bool>("behindMovie");
+        QTest::addColumn<bool>("refused");
+
+        const QByteArray huge = LargePng::bytes(QSize(5000, 5000));
+        const QByteArray ordinary = AudioFixture::picture("JPEG", QSize(640, 480));
+        QTest::newRow("M4A, a huge cover behind 4,100 free boxes") << int(AudioFixture::M4a) << huge << false << true;
+        QTest::newRow("M4A, an ordinary cover behind 4,100 free boxes")
+            << int(AudioFixture::M4a) << ordinary << false << true;
+        QTest::newRow("M4A, an ordinary cover, 4,100 free boxes behind the movie")
+            << int(AudioFixture::M4a) << ordinary << true << false;
+        QTest::newRow("FLAC, a huge cover behind 4,100 padding blocks")
+            << int(AudioFixture::Flac) << huge << false << true;
+    }
+
+    // Boxes that reach past their parent: TagLib reads the boxes behind
+    // them from where they end, not where the walk does, and the boxes of a
+    // movie box cut short up to the file's end; it may find a cover there
+    // the walk does not see. Such a song is refused, and not played.
+    void boxesPastTheirParent_data()
+    {
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("a media box three bytes longer than its track box holds") << false;
+        QTest::newRow("a file cut inside its movie box") << true;
+    }
+
+    void boxesPastTheirParent()
+    {
+        QFETCH(bool, cutShort);
+        const QString path = m_dir.filePath(QStringLiteral("past.m4a"));
+        QVERIFY(AudioFixture(AudioFixture::M4a).attachedCover(LargePng::bytes(QSize(5000, 5000))).writeTo(path));
+        QByteArray bytes = readWholeFile(path);
+        const int moov = topLevelBox(bytes, "moov");
+        const int trak = bytes.indexOf("trak", moov) - 4;
+        const int mdia = bytes.indexOf("mdia", trak) - 4;
+        const int covr = bytes.indexOf("covr", moov);
+        QVERIFY(moov > 0 && trak > moov && mdia > trak && covr > mdia);
+        if (cutShort) {
+            bytes.truncate(covr + 4096);
+        } else {
+            const quint32 size = bigEndianAt(bytes, mdia, 4) + 3;
+            for (int i = 0; i < 4; ++i)
+                bytes[mdia + i] = char(size >> (24 - 8 * i));
+        }
+        QVERIFY(writeWholeFile(path, bytes));
+        QVector<FileSplice> splices{{0, 1, "x"}};
+        QVERIFY(songPicturesRefused(path, &splices));
+        QVERIFY(splices.isEmpty());
+    }
+
+    void walksOutOfParts()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, cover);
+        QFETCH(bool, behindMovie);
+        QFETCH(bool, refused);
+        const auto kind = AudioFixture::Format(format);
+        const QString path = m_dir.filePath(QStringLiteral("parts.") + AudioFixture::suffix(kind));
+        QVERIFY(AudioFixture(kind).attachedCover(cover).writeTo(path));
+        QByteArray bytes = readWholeFile(path);
+        if (kind == AudioFixture::M4a) {
+            const int moov = topLevelBox(bytes, "moov");
+            QVERIFY(moov > 0);
+            const QByteArray freeBoxes = QByteArray(QByteArray::fromHex("00000008") + "free").repeated(4100);
+            if (behindMovie)
+                bytes.append(freeBoxes);
+            else
+                bytes.insert(moov, freeBoxes);
+        } else {
+            // Behind STREAMINFO, empty padding blocks that are not the last.
+            const int streamInfo = bytes.indexOf("fLaC") + 4;
+            QVERIFY(streamInfo >= 4);
+            QCOMPARE(quint8(bytes.at(streamInfo)) & 0x80, 0);
+            bytes.insert(streamInfo + 4 + 34, QByteArray::fromHex("01000000").repeated(4100));
+        }
+        QVERIFY(writeWholeFile(path, bytes));
+
+        QVector<FileSplice> splices{{0, 1, "x"}};
+        QCOMPARE(songPicturesRefused(path, &splices), refused);
+        QVERIFY(splices.isEmpty());
+    }
+
+    // Tags at the start of the file of other versions than 2, 3 and 4 are
+    // read by some readers (as ID3v2.4) all the same: they are left out
+    // whole. Tags whose end cannot be told (a size field that is no
+    // synchsafe number) cannot be: such a song is not played.
+    void tagHeadsOfOtherVersions_data()
+    {
+        QTest::addColumn<QByteArray>("song");
+        QTest::addColumn<bool>("leftOut");
+
+        const QByteArray large = pictureFields("image/png") + LargePng::bytes(QSize(5000, 5000));
+        // A frame of the size the tag's synchsafe size field has, as it has it.
+        const QByteArray sizeField = id3v2Tag(4, 0, large).mid(6, 4);
+        const QByteArray picture = QByteArray("APIC") + sizeField + QByteArray(2, '\0') + large;
+        QByteArray head = id3v2Tag(4, 0, picture + QByteArray(16, '\0'));
+        head[3] = char(112);
+        QTest::newRow("a tag of version 112 holding a cover stating 5000 x 5000") << head + m_mp3Audio << true;
+        QTest::newRow("the same behind an ID3v2.4 tag")
+            << id3v2Tag(4, 0, QByteArray(16, '\0')) + head + m_mp3Audio << true;
+        // A tag holding a picture frame whose stream does not inflate, and
+        // behind it a tag of version 112 whose size field is no synchsafe
+        // number.
+        QTest::newRow("a tag whose end cannot be told")
+            << QByteArray::fromBase64(
+                   "SUQzBAAAAAAAb0FQSUMAAABVAAkAEAAAAFF4YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh"
+                   "YWFhYWFhYWFhYWFhYWFhYWFhYWGcY8jMTUxP1S/IS2dkYGboDPBz5+WS4mIlYElEM3AJAtJMNwAAAAAAAAAgzAEkGMLvBv0AUtye"
+                   "Lo4hFXOSExgYGRjYGBj/9aSfAEl7mfq5rHNKaAIAnYwRmQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=")
+            << false;
+    }
+
+    void tagHeadsOfOtherVersions()
+    {
+        QFETCH(QByteArray, song);
+        QFETCH(bool, leftOut);
+        const QString path = m_dir.filePath(QStringLiteral("other.mp3"));
+        QVERIFY(writeWholeFile(path, song));
+        QVector<FileSplice> splices{{0, 1, "x"}};
+        QVERIFY(songPicturesRefused(path, &splices));
+        QCOMPARE(!splices.isEmpty(), leftOut);
+        if (!leftOut)
+            return;
+        SplicedFile spliced(path, splices);
+        QVERIFY(spliced.open(QIODevice::ReadOnly));
+        QVERIFY(spliced.readAll() == m_mp3Audio);
     }
 
     void matroskaAttachments_data()
