@@ -43,6 +43,7 @@
 #include "engine/DataManage.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadCpuTime.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -194,8 +195,6 @@ private:
 
     QHash<QString, int> m_counts;
 };
-
-double threadCpuMs();
 
 // The application object of a measured process: between the samples it
 // charges the GUI thread's CPU time of each outermost event it handles to
@@ -367,12 +366,6 @@ int measureBareWindow(int argc, char **argv, const QString &server, bool account
     return QApplication::exec();
 }
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // The vanished-file check alone over the songs of a prepared home: its
 // first pass (every file looked at) and the passes after it (nothing

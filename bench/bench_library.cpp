@@ -9,6 +9,7 @@
 #include "data/LibraryData.h"
 #include "tests/data/LibraryFixtures.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadCpuTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,12 +39,6 @@ double maximum(const std::vector<double> &values)
     return *std::max_element(values.begin(), values.end());
 }
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 struct Load
 {

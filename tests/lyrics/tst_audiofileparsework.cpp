@@ -7,6 +7,7 @@
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/ThreadCpuTime.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
@@ -204,14 +205,6 @@ FramePtr redFrame(AVPixelFormat format, int width, int height)
     sws_scale(scaler, rgb->data, rgb->linesize, 0, height, out->data, out->linesize);
     sws_freeContext(scaler);
     return out;
-}
-
-// The CPU time the calling thread has used, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
