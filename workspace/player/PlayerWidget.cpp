@@ -680,14 +680,8 @@ void PlayerWidget::onModelCurrentMediaStateChanged(int fileId, Playlist::Playlis
 void PlayerWidget::onModelRemoveMusic(int fileId)
 {
     m_playList->removeMusic(fileId);
-    if (m_playList->mediaCount() == 0) {
-        m_title.clear();
-        unloadMedia();
-        Playlist::Instance()->notifyMusicPlayState(-1, Playlist::StoppedState);
-        resetTitle();
-        m_total = 0;
-        refreshDuraiontext(0);
-    }
+    if (m_playList->mediaCount() == 0)
+        stopWithoutSong();
     refreshPreNextBtnState();
 }
 
@@ -695,15 +689,19 @@ void PlayerWidget::onModelRemoveMusics(const QVector<int> &fileIds)
 {
     // The songs go together: the player stops on one of them instead of
     // loading (and marking seen) each next one as the one before leaves.
-    if (m_playList->removeMusics(fileIds) || m_playList->mediaCount() == 0) {
-        m_title.clear();
-        unloadMedia();
-        Playlist::Instance()->notifyMusicPlayState(-1, Playlist::StoppedState);
-        resetTitle();
-        m_total = 0;
-        refreshDuraiontext(0);
-    }
+    if (m_playList->removeMusics(fileIds) || m_playList->mediaCount() == 0)
+        stopWithoutSong();
     refreshPreNextBtnState();
+}
+
+void PlayerWidget::stopWithoutSong()
+{
+    m_title.clear();
+    unloadMedia();
+    Playlist::Instance()->notifyMusicPlayState(-1, Playlist::StoppedState);
+    resetTitle();
+    m_total = 0;
+    refreshDuraiontext(0);
 }
 
 void PlayerWidget::onModelClearMusics(int)

@@ -128,6 +128,8 @@ private:
     void refreshDuraiontext(qint64 pos);
     void resetTitle();
     void unloadMedia();
+    // The bar holds no song: the player unloaded, the title and times cleared.
+    void stopWithoutSong();
     // The failed load of the current song: marked not playable, said so.
     void failCurrentSong();
 
