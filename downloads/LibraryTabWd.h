@@ -1,0 +1,180 @@
+#pragma once
+
+#include "core/LanguageNotify.h"
+#include "data/LibraryItem.h"
+#include "downloads/LibraryRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+class DownloadedOperateWd;
+class DownloadBaseListWidget;
+class NoFilesYet;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+// What the music and video tabs of the downloaded library share: the
+// records of one kind, newest first. The main list shows a window of at most
+// 15 of them that slides one record per scroll signal at either end; a
+// search by title fills a second list, windowed the same way, from the
+// matches (re-pointing the rows it has at them, and the row widgets of its
+// rows that went, before it makes any). The tab keeps itself current through
+// the model's archive and removal signals, shows the empty-state panel while
+// it holds nothing, and reports its count after every change. A tab builds
+// its form, then hands its widgets over with setForm; it fills its rows and
+// says which records are its own. GUI thread only; the record lists have no
+// lock.
+class LibraryTabWd : public QWidget, public LanguageNotify
+{
+    Q_OBJECT
+public:
+    // The widgets of a tab's form that the shared code works on.
+    struct Form {
+        DownloadBaseListWidget *list = nullptr;
+        DownloadBaseListWidget *searchList = nullptr;
+        // Holds both lists; the not-found text and the empty-state panel
+        // centre on it.
+        QWidget *listArea = nullptr;
+        // Page 0 shows the main list, page 1 the search list.
+        QStackedWidget *stack = nullptr;
+        QLineEdit *searchEdit = nullptr;
+        QWidget *searchBtn = nullptr;
+        QPushButton *clearSearchBtn = nullptr;
+        // Hidden while a search text is typed.
+        QWidget *emptyAllPart = nullptr;
+        // Disabled while the tab holds no record.
+        QWidget *topBar = nullptr;
+        QPushButton *emptyAllBtn = nullptr;
+        QPushButton *openFolderBtn = nullptr;
+    };
+
+    // Replaces the records (finished records of this kind, newest first),
+    // shows the first window of them and reports the count.
+    void loadDbLibraryItemVec(const QList<LibraryItemPtr> &records);
+    // loadDbLibraryItemVec in parts, for a load spread over turns of the
+    // event loop: the records (and the count) at once, then the rows of the
+    // first window `rows` at a time; addWindowRows is false once that window
+    // is full or every record shows. The records come without null entries
+    // and with their positions in this view written already (the shares of
+    // LibraryAtStart): taking them costs nothing however many they are.
+    void setLibraryRecords(const QList<LibraryItemPtr> &records);
+    bool addWindowRows(int rows);
+    // Folds up to `records` more titles for the title search (a search
+    // folds those left itself); false once every title is folded.
+    bool indexTitles(int records);
+    const QList<LibraryItemPtr> &libraryItems() const { return m_records.records(); }
+    // The matches of the last non-empty search, in order (a copy).
+    QList<LibraryItemPtr> searchItems() const { return m_records.matches(); }
+    DownloadBaseListWidget *listWidget() const { return m_form.list; }
+    DownloadBaseListWidget *searchListWidget() const { return m_form.searchList; }
+    bool isSearching() const { return m_bSearching; }
+
+    // Declared for callers that toggle the search buttons alone.
+    void showClearSearchBtn(bool show);
+    // Takes the row at `row` out of the search list (`search`) or the main
+    // list; no refill.
+    void deleteListItem(int row, bool search);
+
+signals:
+    // The tab's file type and the number of matches while searching, else
+    // of records.
+    void sUpdateTableWidgetCount(int fileType, int cnt);
+    void sSearchTextChanged(const QString &text);
+    // A row of this tab was clicked: the other tabs clear its new mark.
+    void sNotNewFile(LibraryItem *item);
+
+public slots:
+    // A finished download of this kind goes first; others are ignored.
+    void onArchivesLibraryItem(LibraryItemPtr item);
+    void onDbRemoveLibraryItem(LibraryItemPtr item);
+    void onRemoveLibraryItems(QVector<int> fileIds);
+
+    void onScrollBarMax();
+    void onScrollBarMin();
+    void onSearchEditChanged(const QString &text);
+    void onClearSearchBtnClicked();
+
+    void onOpenfolderClicked();
+    void onEmptyallClicked();
+
+    void onOpenFileLocation(int fileId);
+    void onCopyLink(int fileId);
+    void onOpenLinkInBrowser(int fileId);
+    void onClickedItem(int fileId);
+    void onRightClickedItem(int fileId);
+
+    void onUseLocation(int locationId, const QString &location);
+    // Another tab cleared the new mark of a record of this kind.
+    void onNotNewFile(LibraryItem *item);
+
+protected:
+    // `fileType` is reported with the count and opens the kind's folder;
+    // the records keep their places in `position` and `searchPosition`;
+    // `withAddPlaylist` gives the rows the add-to-playlist report.
+    LibraryTabWd(FILE_TYPE fileType, int LibraryItem::*position, int LibraryItem::*searchPosition,
+                 bool withAddPlaylist, QWidget *parent);
+
+    // Takes the tab's form widgets, styles the shared ones and connects
+    // them and the model's signals. `spareTimerName` names the timer that
+    // makes the search list's spare rows.
+    void setForm(const Form &form, const QString &spareTimerName);
+
+    // True for the records this tab lists.
+    virtual bool holds(const LibraryItem &item) const = 0;
+    // Fills a new (or rebound) row with its record.
+    virtual void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search) = 0;
+
+    // The tool tips of the Delete All and folder buttons, again after a
+    // change of language.
+    void showTopBarTips();
+    // Shows the empty-state panel and the top bar for the count and reports it.
+    void reportCount();
+    // The row action's record leaves the library; the window moves on.
+    void removeRecordAndRefill(int fileId);
+
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+    LibraryRecords m_records;
+
+private:
+    // The record next to the run the search (`search`) or main list shows;
+    // a match gets its position as the search found it.
+    LibraryItemPtr getFreeLibraryItem(bool top, bool search);
+    void insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo);
+    // A new row of `item` at row `place` of the search (`search`) or main
+    // list, the window left as it is.
+    void insertRowAt(const LibraryItemPtr &item, bool search, int place);
+    // Fills a new row with its record and puts it in its list.
+    void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
+    // The rows show their records' places again.
+    void resetLibraryItemVecIndex();
+    // Fills the window of the search list (`search`) or of the main list
+    // that lost a row: the record after its last row, or at the end of the
+    // records the one before its first row.
+    void addFreeItem(bool search);
+    // The records of a load in place and numbered; no row, no count.
+    void takeRecords(const QList<LibraryItemPtr> &records);
+    void searchText(const QString &text);
+    void showCouldNotFindText(bool show, const QString &text);
+    void onScrollEnd(bool top);
+    DownloadBaseListWidget *listOf(bool search) const { return search ? m_form.searchList : m_form.list; }
+    // `text` in the translations of the tab's own class.
+    QString tabText(const char *text) const;
+
+    const FILE_TYPE m_fileType;
+    const bool m_withAddPlaylist;
+    Form m_form;
+    bool m_bSearching = false;
+    QString m_searchText;
+    int m_nShowCount = 15;
+    // Makes the search list's spare rows while the view is shown.
+    QTimer m_spareTimer;
+    QLabel *m_notFindLabel = nullptr;
+    NoFilesYet *m_noFilesYet = nullptr;
+};
