@@ -18,11 +18,12 @@
 #include <QStackedWidget>
 
 LibraryTabWd::LibraryTabWd(FILE_TYPE fileType, int LibraryItem::*position, int LibraryItem::*searchPosition,
-                           bool withAddPlaylist, QWidget *parent)
+                           bool withAddPlaylist, int window, QWidget *parent)
     : QWidget(parent)
     , m_records(position, searchPosition)
     , m_fileType(fileType)
     , m_withAddPlaylist(withAddPlaylist)
+    , m_nShowCount(window)
 {
 }
 

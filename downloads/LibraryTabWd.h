@@ -18,17 +18,17 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 
-// What the music and video tabs of the downloaded library share: the
-// records of one kind, newest first. The main list shows a window of at most
-// 15 of them that slides one record per scroll signal at either end; a
-// search by title fills a second list, windowed the same way, from the
-// matches (re-pointing the rows it has at them, and the row widgets of its
-// rows that went, before it makes any). The tab keeps itself current through
-// the model's archive and removal signals, shows the empty-state panel while
-// it holds nothing, and reports its count after every change. A tab builds
-// its form, then hands its widgets over with setForm; it fills its rows and
-// says which records are its own. GUI thread only; the record lists have no
-// lock.
+// What the music, video and image tabs of the downloaded library share: the
+// records of one kind, newest first. The main list shows a window of them
+// (the tab says how many rows) that slides one record per scroll signal at
+// either end; a search by title fills a second list, windowed the same way,
+// from the matches (re-pointing the rows it has at them, and the row widgets
+// of its rows that went, before it makes any). The tab keeps itself current
+// through the model's archive and removal signals, shows the empty-state
+// panel while it holds nothing, and reports its count after every change. A
+// tab builds its form, then hands its widgets over with setForm; it fills
+// its rows and says which records are its own. GUI thread only; the record
+// lists have no lock.
 class LibraryTabWd : public QWidget, public LanguageNotify
 {
     Q_OBJECT
@@ -115,9 +115,10 @@ public slots:
 protected:
     // `fileType` is reported with the count and opens the kind's folder;
     // the records keep their places in `position` and `searchPosition`;
-    // `withAddPlaylist` gives the rows the add-to-playlist report.
+    // `withAddPlaylist` gives the rows the add-to-playlist report; each list
+    // shows at most `window` rows.
     LibraryTabWd(FILE_TYPE fileType, int LibraryItem::*position, int LibraryItem::*searchPosition,
-                 bool withAddPlaylist, QWidget *parent);
+                 bool withAddPlaylist, int window, QWidget *parent);
 
     // Takes the tab's form widgets, styles the shared ones and connects
     // them and the model's signals. `spareTimerName` names the timer that
@@ -136,6 +137,10 @@ protected:
     void reportCount();
     // The row action's record leaves the library; the window moves on.
     void removeRecordAndRefill(int fileId);
+    // Fills the window of the search list (`search`) or of the main list
+    // that lost a row: the record after its last row, or at the end of the
+    // records the one before its first row.
+    virtual void addFreeItem(bool search);
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -154,10 +159,6 @@ private:
     void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
     // The rows show their records' places again.
     void resetLibraryItemVecIndex();
-    // Fills the window of the search list (`search`) or of the main list
-    // that lost a row: the record after its last row, or at the end of the
-    // records the one before its first row.
-    void addFreeItem(bool search);
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
     void searchText(const QString &text);
@@ -172,7 +173,7 @@ private:
     Form m_form;
     bool m_bSearching = false;
     QString m_searchText;
-    int m_nShowCount = 15;
+    const int m_nShowCount;
     // Makes the search list's spare rows while the view is shown.
     QTimer m_spareTimer;
     QLabel *m_notFindLabel = nullptr;

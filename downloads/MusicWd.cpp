@@ -12,7 +12,7 @@
 #include "widgets/BallWd.h"
 
 MusicWd::MusicWd(QWidget *parent)
-    : LibraryTabWd(FILE_MUSIC, &LibraryItem::musicListIndex, &LibraryItem::musicSearchIndex, true, parent)
+    : LibraryTabWd(FILE_MUSIC, &LibraryItem::musicListIndex, &LibraryItem::musicSearchIndex, true, 15, parent)
     , ui(new Ui::MusicWd)
 {
     ui->setupUi(this);

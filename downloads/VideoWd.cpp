@@ -8,7 +8,7 @@
 #include "engine/DataManage.h"
 
 VideoWd::VideoWd(QWidget *parent)
-    : LibraryTabWd(FILE_VIDEO, &LibraryItem::videoListIndex, &LibraryItem::videoSearchIndex, false, parent)
+    : LibraryTabWd(FILE_VIDEO, &LibraryItem::videoListIndex, &LibraryItem::videoSearchIndex, false, 15, parent)
     , ui(new Ui::VideoWd)
 {
     ui->setupUi(this);
