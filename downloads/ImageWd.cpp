@@ -2,7 +2,6 @@
 
 #include "ui_ImageWd.h"
 
-#include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "downloads/DownloadBaseListWidget.h"
 #include "downloads/DownloadedOperateWd.h"
@@ -75,7 +74,7 @@ void ImageWd::addFreeItem(bool search)
 
 bool ImageWd::isAllVideoItemHidden() const
 {
-    return DownloadedRows::noRowVisible(ui->image_tab);
+    return noRowShows();
 }
 
 void ImageWd::onVideoCountChange()
@@ -94,21 +93,12 @@ void ImageWd::onChangeFileState(int fileId, FILE_STATE fileState)
 
 void ImageWd::onPlayItem(int fileId)
 {
-    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
-    if (!record)
-        return;
-    DownloadedRows::reportPlayEvent();
-    open_file(record->filePath);
+    openRecord(fileId);
 }
 
 void ImageWd::onPlayVideo(int fileId)
 {
-    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
-    if (!record)
-        return;
-    DownloadedRows::reportPlayEvent();
-    open_file(record->filePath);
-    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    openRecordAndMarkSeen(fileId);
 }
 
 void ImageWd::onOperateWdRemoveItem(int fileId)

@@ -287,6 +287,30 @@ void LibraryTabWd::removeRecordAndRefill(int fileId)
         addFreeItem(m_bSearching);
 }
 
+void LibraryTabWd::openRecord(int fileId)
+{
+    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
+    if (!record)
+        return;
+    DownloadedRows::reportPlayEvent();
+    open_file(record->filePath);
+}
+
+void LibraryTabWd::openRecordAndMarkSeen(int fileId)
+{
+    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
+    if (!record)
+        return;
+    DownloadedRows::reportPlayEvent();
+    open_file(record->filePath);
+    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+}
+
+bool LibraryTabWd::noRowShows() const
+{
+    return DownloadedRows::noRowVisible(m_form.list);
+}
+
 void LibraryTabWd::onClickedItem(int fileId)
 {
     if (const LibraryItemPtr record = DownloadedRows::seenRecord(fileId))

@@ -137,6 +137,14 @@ protected:
     void reportCount();
     // The row action's record leaves the library; the window moves on.
     void removeRecordAndRefill(int fileId);
+    // A row's play for the tabs that open the file: the record, marked seen,
+    // opens with the system's program.
+    void openRecord(int fileId);
+    // The same from outside the rows: the file opens, then the record is
+    // marked seen everywhere.
+    void openRecordAndMarkSeen(int fileId);
+    // True when no row widget of the main list is visible (also when empty).
+    bool noRowShows() const;
     // Fills the window of the search list (`search`) or of the main list
     // that lost a row: the record after its last row, or at the end of the
     // records the one before its first row.

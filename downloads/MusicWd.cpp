@@ -78,7 +78,7 @@ void MusicWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool
 
 bool MusicWd::isAllMusicItemHidden() const
 {
-    return DownloadedRows::noRowVisible(ui->music_tab);
+    return noRowShows();
 }
 
 void MusicWd::onMusicCountChange()

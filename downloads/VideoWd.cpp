@@ -2,7 +2,6 @@
 
 #include "ui_VideoWd.h"
 
-#include "core/FileHelpers.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "engine/DataManage.h"
@@ -60,7 +59,7 @@ void VideoWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool
 
 bool VideoWd::isAllVideoItemHidden() const
 {
-    return DownloadedRows::noRowVisible(ui->video_tab);
+    return noRowShows();
 }
 
 void VideoWd::onVideoCountChange()
@@ -81,21 +80,12 @@ void VideoWd::onChangeFileState(int fileId, FILE_STATE fileState)
 
 void VideoWd::onPlayItem(int fileId)
 {
-    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
-    if (!record)
-        return;
-    DownloadedRows::reportPlayEvent();
-    open_file(record->filePath);
+    openRecord(fileId);
 }
 
 void VideoWd::onPlayVideo(int fileId)
 {
-    const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
-    if (!record)
-        return;
-    DownloadedRows::reportPlayEvent();
-    open_file(record->filePath);
-    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    openRecordAndMarkSeen(fileId);
 }
 
 void VideoWd::onOperateWdRemoveItem(int fileId)
