@@ -795,15 +795,22 @@ void riffPictures(QFile &file, bool bigEndian, Findings *findings, bool *leftOut
 // a WMA file, as TagLib reads them; the ID3v2 tags in the chunks of a WAV
 // or AIFF file. None of them can be left out here (`leftOut` false once one
 // of them is refused).
-void otherPictures(QFile &file, Findings *findings, bool *leftOut)
+// Whether the file's header is that of a WAV or AIFF file (`bigEndian` set
+// for AIFF), whatever else its bytes may be read as.
+bool chunkedFile(QFile &file, bool *bigEndian)
 {
     const QByteArray start = readAt(file, 0, 12);
-    if (start.startsWith("RIFF") && start.mid(8, 4) == "WAVE") {
-        riffPictures(file, false, findings, leftOut);
-        return;
-    }
-    if (start.startsWith("FORM") && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC")) {
-        riffPictures(file, true, findings, leftOut);
+    *bigEndian = start.startsWith("FORM");
+    if (start.startsWith("RIFF"))
+        return start.mid(8, 4) == "WAVE";
+    return *bigEndian && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC");
+}
+
+void otherPictures(QFile &file, Findings *findings, bool *leftOut)
+{
+    bool bigEndian = false;
+    if (chunkedFile(file, &bigEndian)) {
+        riffPictures(file, bigEndian, findings, leftOut);
         return;
     }
     const QByteArray name = QFile::encodeName(file.fileName());
@@ -866,9 +873,18 @@ bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictur
             flacPictures(file, start, &findings);
         break;
     }
-    case AudioContainer::Mp4:
+    case AudioContainer::Mp4: {
         mp4Pictures(file, &findings);
+        // A WAV or AIFF header whose size field reads as an MP4 file type:
+        // its chunks hold tags of their own, and splices that leave the
+        // boxes' pictures out may change how the chunks read.
+        bool bigEndian = false;
+        if (chunkedFile(file, &bigEndian)) {
+            riffPictures(file, bigEndian, &findings, &leftOut);
+            leftOut = false;
+        }
         break;
+    }
     case AudioContainer::Mp3:
         break;
     default: {
