@@ -389,6 +389,12 @@ private slots:
             << mp3(3, bombFrame(3)) << "mp3" << true << true;
         QTest::newRow("MP3, an ordinary cover") << mp3(4, ordinaryFrame) << "mp3" << false << false;
         QTest::newRow("MP3, a cover stating 5000 x 5000") << mp3(4, largeFrame) << "mp3" << true << true;
+        // The stream's last bytes (its checksum) behind the frame, where
+        // the padding reads as a checksum that does not match.
+        const QByteArray ordinaryStream = deflated(ordinary, 0);
+        QTest::newRow("MP3, an ordinary cover whose stream runs on past its frame")
+            << mp3(4, compressedFrame(4, "APIC", quint32(ordinary.size()), ordinaryStream.chopped(4))) << "mp3"
+            << true << true;
         QTest::newRow("WAV, a picture inflating to 256 MiB")
             << wavWith(id3v2Tag(4, 0, bombFrame(4) + padding)) << "wav" << true << false;
         QTest::newRow("AIFF, a picture inflating to 256 MiB")
