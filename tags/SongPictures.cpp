@@ -27,6 +27,8 @@
 #include <vorbisfile.h>
 #include <xiphcomment.h>
 
+#include <zlib.h>
+
 namespace {
 
 // The picture bytes read to measure them, in all: far above a song's real
@@ -92,6 +94,35 @@ bool isPictureFrame(const QByteArray &id)
     return id == "APIC" || id == "PIC";
 }
 
+// Whether a compressed picture frame (its header and body as stored) reads
+// alone as it reads in its tag. TagLib inflates such a frame from behind its
+// four size bytes on to the end of the tag, stopping where the zlib stream
+// ends; a stream that does not end inside the frame reads otherwise there.
+// An ID3v2.4 frame whose body is unsynchronised is read alone in any case.
+// The tag was read within the inflation bound, so is this.
+bool readsAloneAsInItsTag(const QByteArray &frame, int version)
+{
+    const int flags = frame.size() >= 10 ? quint8(frame.at(9)) : 0;
+    if (!(flags & (version == 3 ? 0x80 : 0x08)) || (version == 4 && (flags & 0x02)))
+        return true;
+    if (frame.size() <= 14)
+        return false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(frame.constData() + 14));
+    stream.avail_in = uInt(frame.size() - 14);
+    unsigned char out[16 * 1024];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = out;
+        stream.avail_out = sizeof out;
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
+
 // The ID3v2 tags at the start of the file. One tag of ID3v2.3 or 2.4 that
 // splits into frames is rendered anew, the same size, without its picture
 // frames; other heads (several tags, ID3v2.2, tags that do not split) go
@@ -142,7 +173,7 @@ void id3v2Pictures(QFile &file, Findings *findings)
             const std::unique_ptr<TagLib::ID3v2::Frame> read(TagLib::ID3v2::FrameFactory::instance()->createFrame(
                 TagLib::ByteVector(frame.bytes.constData(), static_cast<unsigned int>(frame.bytes.size())), tagHeader));
             const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(read.get());
-            if (!picture) {
+            if (!picture || !readsAloneAsInItsTag(frame.bytes, tag.version)) {
                 findings->unmeasured();
                 continue;
             }
@@ -795,15 +826,22 @@ void riffPictures(QFile &file, bool bigEndian, Findings *findings, bool *leftOut
 // a WMA file, as TagLib reads them; the ID3v2 tags in the chunks of a WAV
 // or AIFF file. None of them can be left out here (`leftOut` false once one
 // of them is refused).
-void otherPictures(QFile &file, Findings *findings, bool *leftOut)
+// Whether the file's header is that of a WAV or AIFF file (`bigEndian` set
+// for AIFF), whatever else its bytes may be read as.
+bool chunkedFile(QFile &file, bool *bigEndian)
 {
     const QByteArray start = readAt(file, 0, 12);
-    if (start.startsWith("RIFF") && start.mid(8, 4) == "WAVE") {
-        riffPictures(file, false, findings, leftOut);
-        return;
-    }
-    if (start.startsWith("FORM") && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC")) {
-        riffPictures(file, true, findings, leftOut);
+    *bigEndian = start.startsWith("FORM");
+    if (start.startsWith("RIFF"))
+        return start.mid(8, 4) == "WAVE";
+    return *bigEndian && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC");
+}
+
+void otherPictures(QFile &file, Findings *findings, bool *leftOut)
+{
+    bool bigEndian = false;
+    if (chunkedFile(file, &bigEndian)) {
+        riffPictures(file, bigEndian, findings, leftOut);
         return;
     }
     const QByteArray name = QFile::encodeName(file.fileName());
@@ -866,9 +904,18 @@ bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictur
             flacPictures(file, start, &findings);
         break;
     }
-    case AudioContainer::Mp4:
+    case AudioContainer::Mp4: {
         mp4Pictures(file, &findings);
+        // A WAV or AIFF header whose size field reads as an MP4 file type:
+        // its chunks hold tags of their own, and splices that leave the
+        // boxes' pictures out may change how the chunks read.
+        bool bigEndian = false;
+        if (chunkedFile(file, &bigEndian)) {
+            riffPictures(file, bigEndian, &findings, &leftOut);
+            leftOut = false;
+        }
         break;
+    }
     case AudioContainer::Mp3:
         break;
     default: {

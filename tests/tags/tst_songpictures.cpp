@@ -410,6 +410,12 @@ private slots:
             << mp3(3, bombFrame(3)) << "mp3" << true << true;
         QTest::newRow("MP3, an ordinary cover") << mp3(4, ordinaryFrame) << "mp3" << false << false;
         QTest::newRow("MP3, a cover stating 5000 x 5000") << mp3(4, largeFrame) << "mp3" << true << true;
+        // The stream's last bytes (its checksum) behind the frame, where
+        // the padding reads as a checksum that does not match.
+        const QByteArray ordinaryStream = deflated(ordinary, 0);
+        QTest::newRow("MP3, an ordinary cover whose stream runs on past its frame")
+            << mp3(4, compressedFrame(4, "APIC", quint32(ordinary.size()), ordinaryStream.chopped(4))) << "mp3"
+            << true << true;
         QTest::newRow("WAV, a picture inflating to 256 MiB")
             << wavWith(id3v2Tag(4, 0, bombFrame(4) + padding)) << "wav" << true << false;
         QTest::newRow("AIFF, a picture inflating to 256 MiB")
@@ -446,6 +452,38 @@ private slots:
         const QByteArray played = spliced.readAll();
         QVERIFY(played.mid(id3v2Size(played)) == m_mp3Audio);
         QVERIFY(!played.left(id3v2Size(played)).contains("APIC"));
+    }
+
+    // A WAV or AIFF file whose size field reads "ftyp" is also taken for an
+    // MP4 file; its chunks' tags are read all the same, and a refused song of
+    // both kinds is not played, as leaving out the boxes' pictures may change
+    // what the chunks hold.
+    void chunkedFilesTakenForMovies_data()
+    {
+        QTest::addColumn<QByteArray>("song");
+        QTest::addColumn<bool>("refused");
+
+        const QByteArray ordinary = pictureFields("image/jpeg") + AudioFixture::picture("JPEG", QSize(640, 480));
+        const QByteArray large = pictureFields("image/png") + LargePng::bytes(QSize(5000, 5000));
+        const auto tag = [](const QByteArray &picture) {
+            return id3v2Tag(4, 0, compressedFrame(4, "APIC", quint32(picture.size()), deflated(picture, 0)));
+        };
+        const auto asMovie = [](QByteArray song) { return song.replace(4, 4, "ftyp"); };
+
+        QTest::newRow("WAV, a cover stating 5000 x 5000") << asMovie(wavWith(tag(large))) << true;
+        QTest::newRow("AIFF, a cover stating 5000 x 5000") << asMovie(aiffWith(tag(large))) << true;
+        QTest::newRow("WAV, an ordinary cover") << asMovie(wavWith(tag(ordinary))) << false;
+    }
+
+    void chunkedFilesTakenForMovies()
+    {
+        QFETCH(QByteArray, song);
+        QFETCH(bool, refused);
+        const QString path = m_dir.filePath(QStringLiteral("movie.wav"));
+        QVERIFY(writeWholeFile(path, song));
+        QVector<FileSplice> splices;
+        QCOMPARE(songPicturesRefused(path, &splices), refused);
+        QVERIFY(splices.isEmpty());
     }
 
     // A walk that stops at its bound of boxes or blocks before the pictures'
