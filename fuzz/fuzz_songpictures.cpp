@@ -5,25 +5,17 @@
 // file keeps its length (its attachments become void elements).
 #include "core/SplicedFile.h"
 #include "tags/SongPictures.h"
+#include "fuzz/FuzzSongFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
-    static const bool quiet = [] {
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return true;
-    }();
-    if (!quiet || !folder.isValid())
+    const QString song = fuzzSongFile(data, size);
+    if (song.isEmpty())
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    const QString song = folder.filePath(QStringLiteral("song"));
-    QFile file(song);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return 0;
-    file.close();
 
     QVector<FileSplice> splices;
     const bool refused = songPicturesRefused(song, &splices);
