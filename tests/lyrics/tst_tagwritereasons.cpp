@@ -43,8 +43,13 @@ private slots:
     {
         QTest::addColumn<AudioFixture::Format>("format");
         QTest::addColumn<bool>("half");
-        for (const AudioFixture::Format format : {AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Wma}) {
+        for (const AudioFixture::Format format :
+             {AudioFixture::Mp3, AudioFixture::M4a, AudioFixture::Wma, AudioFixture::Flac}) {
             for (const bool half : {true, false}) {
+                // ffmpeg's FLAC carries padding: its tags grow into it and
+                // the file does not, so only its copy can be cut short.
+                if (format == AudioFixture::Flac && !half)
+                    continue;
                 QTest::newRow(qPrintable(AudioFixture::suffix(format)
                                          + (half ? QStringLiteral(", copy cut short")
                                                  : QStringLiteral(", tags cannot grow"))))
