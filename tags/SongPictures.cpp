@@ -70,12 +70,19 @@ struct Findings
     // pictures refused) past the budget or the file.
     QByteArray readPictures(QIODevice &file, qint64 offset, qint64 length)
     {
-        if (length < 0 || length > budget || offset < 0 || length > file.size() - offset || !file.seek(offset)) {
+        return readPictures(file.size(), offset, length,
+                            [&] { return file.seek(offset) ? file.read(length) : QByteArray(); });
+    }
+    // The same, of a file of `size` bytes that `read` reads them from.
+    template <typename Read>
+    QByteArray readPictures(qint64 size, qint64 offset, qint64 length, Read read)
+    {
+        if (length < 0 || length > budget || offset < 0 || length > size - offset) {
             unmeasured();
             return QByteArray();
         }
         budget -= length;
-        const QByteArray bytes = file.read(length);
+        const QByteArray bytes = read();
         if (bytes.size() != length)
             unmeasured();
         return bytes;
@@ -317,11 +324,56 @@ struct Box
     qint64 header = 8;
 };
 
+// The bytes of an MP4 file as the box walk reads them. The walk reads a
+// head of a few bytes for every box, and the movie box of a song holds a
+// hundred of them: once found, it is read in one go (with the few bytes
+// behind it a last head may reach into) and its heads are read from
+// memory. A movie box larger than kHeldBytes is read from the file, head by
+// head, as is every byte outside it. Either way a read returns what
+// reading the file there returns.
+class BoxBytes
+{
+public:
+    explicit BoxBytes(QFile &file) : m_file(file), m_size(file.size()) {}
+
+    qint64 size() const { return m_size; }
+
+    QByteArray readAt(qint64 at, qint64 length)
+    {
+        if (at < 0 || length <= 0 || at > m_size)
+            return QByteArray();
+        const qint64 held = m_held.size();
+        const bool heldToTheEnd = m_heldAt + held == m_size;
+        if (at >= m_heldAt && (length <= m_heldAt + held - at || (heldToTheEnd && at <= m_heldAt + held)))
+            return m_held.mid(int(at - m_heldAt), int(qMin(length, m_heldAt + held - at)));
+        return ::readAt(m_file, at, length);
+    }
+
+    // Reads `box`, and kHeadBytes behind it, into memory if it is no larger
+    // than kHeldBytes.
+    void hold(const Box &box)
+    {
+        if (box.size > kHeldBytes)
+            return;
+        m_held = ::readAt(m_file, box.at, box.size + kHeadBytes);
+        m_heldAt = box.at;
+    }
+
+private:
+    static constexpr qint64 kHeldBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kHeadBytes = 16;
+
+    QFile &m_file;
+    const qint64 m_size;
+    qint64 m_heldAt = 0;
+    QByteArray m_held;
+};
+
 // The box at `at`, which must fit before `to` (one of size 0 reaches to
 // `to`); false when there is none.
-bool boxAt(QFile &file, qint64 at, qint64 to, Box *box)
+bool boxAt(BoxBytes &file, qint64 at, qint64 to, Box *box)
 {
-    const QByteArray header = readAt(file, at, 16);
+    const QByteArray header = file.readAt(at, 16);
     if (header.size() < 8)
         return false;
     box->type = header.mid(4, 4);
@@ -342,7 +394,7 @@ bool boxAt(QFile &file, qint64 at, qint64 to, Box *box)
 // Each box looked at takes one from `budget`; a box left unread because the
 // budget is spent leaves it below zero. With `until`, the boxes up to the
 // first of that type.
-QList<Box> boxesIn(QFile &file, qint64 from, qint64 to, int *budget, const char *until = nullptr)
+QList<Box> boxesIn(BoxBytes &file, qint64 from, qint64 to, int *budget, const char *until = nullptr)
 {
     QList<Box> boxes;
     qint64 at = from;
@@ -371,7 +423,7 @@ const Box *child(const QList<Box> &boxes, const char *type)
 // past its parent (or one of size 0, which TagLib takes to the file's end)
 // moves where TagLib reads every later box, and the walk here no longer
 // sees what TagLib sees. Each box looked at takes one from `budget`.
-bool fillsWhole(QFile &file, const Box &box, int *budget, int depth = 0)
+bool fillsWhole(BoxBytes &file, const Box &box, int *budget, int depth = 0)
 {
     static const QSet<QByteArray> containers{"moov", "udta", "mdia", "meta", "ilst", "stbl",
                                              "minf", "moof", "traf", "trak", "stsd"};
@@ -380,7 +432,7 @@ bool fillsWhole(QFile &file, const Box &box, int *budget, int depth = 0)
     if (depth > 16)
         return false;
     qint64 at = box.at + box.header;
-    if (box.type == "meta" && readAt(file, at, 4) == QByteArray(4, '\0'))
+    if (box.type == "meta" && file.readAt(at, 4) == QByteArray(4, '\0'))
         at += 4;
     else if (box.type == "stsd")
         at += 8;
@@ -399,7 +451,7 @@ bool fillsWhole(QFile &file, const Box &box, int *budget, int depth = 0)
 
 // An MP4 file's cover items: moov, then udta or not, meta, ilst, covr; boxes
 // looked at taken from `budget`.
-void mp4Covers(QFile &file, Findings *findings, int &budget)
+void mp4Covers(BoxBytes &file, Findings *findings, int &budget)
 {
     // Readers take the first movie box; the boxes behind it (the fragments
     // of a fragmented file, thousands of them) hold no items.
@@ -409,10 +461,11 @@ void mp4Covers(QFile &file, Findings *findings, int &budget)
         // A movie box cut short (a download that stopped): TagLib reads the
         // boxes of the part that is there.
         const qint64 end = top.isEmpty() ? 0 : top.back().at + top.back().size;
-        if (readAt(file, end + 4, 4) == "moov")
+        if (file.readAt(end + 4, 4) == "moov")
             findings->notWalkedWhole();
         return;
     }
+    file.hold(*moov);
     for (const Box &box : top) {
         if (!fillsWhole(file, box, &budget)) {
             findings->notWalkedWhole();
@@ -435,7 +488,7 @@ void mp4Covers(QFile &file, Findings *findings, int &budget)
             continue;
         // A full box (version and flags first) as ISO files have it, or a
         // plain one as older QuickTime files do.
-        const bool full = readAt(file, meta->at + meta->header, 4) == QByteArray(4, '\0');
+        const bool full = file.readAt(meta->at + meta->header, 4) == QByteArray(4, '\0');
         const QList<Box> metaBoxes = inside(*meta, full ? 4 : 0);
         const Box *ilst = child(metaBoxes, "ilst");
         if (!ilst)
@@ -450,7 +503,9 @@ void mp4Covers(QFile &file, Findings *findings, int &budget)
                 if (value.type != "data" || value.size < value.header + 8)
                     continue;
                 const qint64 length = value.size - value.header - 8;
-                const QByteArray picture = findings->readPictures(file, value.at + value.header + 8, length);
+                const qint64 at = value.at + value.header + 8;
+                const QByteArray picture
+                    = findings->readPictures(file.size(), at, length, [&] { return file.readAt(at, length); });
                 if (picture.size() == length)
                     findings->measure(picture);
             }
@@ -466,7 +521,8 @@ void mp4Covers(QFile &file, Findings *findings, int &budget)
 void mp4Pictures(QFile &file, Findings *findings)
 {
     int budget = kMostParts;
-    mp4Covers(file, findings, budget);
+    BoxBytes bytes(file);
+    mp4Covers(bytes, findings, budget);
     if (budget < 0)
         findings->notWalkedWhole();
 }

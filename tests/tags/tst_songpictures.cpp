@@ -543,6 +543,71 @@ private slots:
         QVERIFY(splices.isEmpty());
     }
 
+    // The movie box is read in one go unless it is very large; where it
+    // stands and how large it is changes nothing of what is found.
+    void moviesOfEveryPlaceAndSize_data()
+    {
+        QTest::addColumn<bool>("inFront");
+        QTest::addColumn<int>("freeInside");
+        QTest::addColumn<QByteArray>("cover");
+        QTest::addColumn<bool>("refused");
+
+        const QByteArray huge = LargePng::bytes(QSize(5000, 5000));
+        const QByteArray ordinary = AudioFixture::picture("JPEG", QSize(640, 480));
+        const int large = 17 * 1024 * 1024;
+        QTest::newRow("in front of the media data, a huge cover") << true << 0 << huge << true;
+        QTest::newRow("in front of the media data, an ordinary cover") << true << 0 << ordinary << false;
+        QTest::newRow("of 17 MB, a huge cover") << false << large << huge << true;
+        QTest::newRow("of 17 MB, an ordinary cover") << false << large << ordinary << false;
+        QTest::newRow("of 17 MB in front of the media data, a huge cover") << true << large << huge << true;
+    }
+
+    void moviesOfEveryPlaceAndSize()
+    {
+        QFETCH(bool, inFront);
+        QFETCH(int, freeInside);
+        QFETCH(QByteArray, cover);
+        QFETCH(bool, refused);
+        const QString path = m_dir.filePath(QStringLiteral("movie.m4a"));
+        QVERIFY(AudioFixture(AudioFixture::M4a).attachedCover(cover).writeTo(path));
+        QByteArray bytes = readWholeFile(path);
+        int moov = topLevelBox(bytes, "moov");
+        QVERIFY(moov > 0);
+        if (freeInside > 0) {
+            QByteArray box = QByteArray(4, '\0') + "free" + QByteArray(freeInside - 8, '\0');
+            for (int i = 0; i < 4; ++i)
+                box[i] = char(quint32(freeInside) >> (24 - 8 * i));
+            bytes.insert(moov + 8, box);
+            const quint32 size = bigEndianAt(bytes, moov, 4) + quint32(freeInside);
+            for (int i = 0; i < 4; ++i)
+                bytes[moov + i] = char(size >> (24 - 8 * i));
+        }
+        if (inFront) {
+            // Behind the file type box; the chunk offsets, which the walk
+            // does not read, are left as they were.
+            const int movieSize = int(bigEndianAt(bytes, moov, 4));
+            const QByteArray movie = bytes.mid(moov, movieSize);
+            QCOMPARE(moov + movieSize, bytes.size());
+            bytes.chop(movieSize);
+            const int behindType = int(bigEndianAt(bytes, 0, 4));
+            bytes.insert(behindType, movie);
+            moov = behindType;
+        }
+        QVERIFY(writeWholeFile(path, bytes));
+
+        QVector<FileSplice> splices{{0, 1, "x"}};
+        QCOMPARE(songPicturesRefused(path, &splices), refused);
+        if (!refused) {
+            QVERIFY(splices.isEmpty());
+            return;
+        }
+        const int covr = bytes.indexOf("covr", moov);
+        QVERIFY(covr > moov);
+        QCOMPARE(splices.size(), 1);
+        QCOMPARE(splices.first().offset, qint64(covr));
+        QCOMPARE(splices.first().inserted, QByteArray("free"));
+    }
+
     void walksOutOfParts()
     {
         QFETCH(int, format);
@@ -602,6 +667,7 @@ private slots:
                    "YWFhYWFhYWFhYWFhYWFhYWFhYWGcY8jMTUxP1S/IS2dkYGboDPBz5+WS4mIlYElEM3AJAtJMNwAAAAAAAAAgzAEkGMLvBv0AUtye"
                    "Lo4hFXOSExgYGRjYGBj/9aSfAEl7mfq5rHNKaAIAnYwRmQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=")
             << false;
+
     }
 
     void tagHeadsOfOtherVersions()
