@@ -7,8 +7,14 @@
 
 #include <zlib.h>
 
+#include <QtAlgorithms>
+
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -129,6 +135,65 @@ qint64 largerFrameSize(const QByteArray &data, qint64 at)
     return qMax<qint64>(synchSafe, plain);
 }
 
+bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, qint64 *budget, int depth);
+
+// Looks at the place `at` of `data`, whose first four bytes may be a
+// frame's id (see framesWithin): false once what it inflates is past the
+// bound.
+bool frameWithin(const QByteArray &data, qint64 at, int version, bool tagUnsynchronised, qint64 *budget, int depth)
+{
+    const int compressed = version == 3 ? 0x80 : 0x08;
+    const int encrypted = version == 3 ? 0x40 : 0x04;
+    const int grouped = version == 3 ? 0x20 : 0x40;
+    const char *header = data.constData() + at;
+    const int flags = quint8(header[9]);
+    if (flags & encrypted)
+        return true;
+    const bool unsynchronised = version == 4 && (tagUnsynchronised || (flags & 0x02));
+    if (!(flags & compressed)) {
+        if (!unsynchronised || !isChapter(header))
+            return true;
+        const qint64 length = qMin(largerFrameSize(data, at + 4), data.size() - at - 10);
+        *budget -= length;
+        if (*budget < 0 || depth >= kDeepestNesting)
+            return false;
+        Input input{&data, at + 10, true};
+        QByteArray body = input.next(int(length));
+        return framesWithin(body, version, tagUnsynchronised, budget, depth + 1);
+    }
+    for (const int skipped : {4, 5}) {
+        if (skipped == 5 && !(flags & grouped))
+            break;
+        Input input{&data, at + 10, unsynchronised};
+        input.next(skipped);
+        Input head = input;
+        if (!isZlibHeader(head.next(2)))
+            continue;
+        QByteArray inflated;
+        if (!inflateWithin(input, budget, isChapter(header) ? &inflated : nullptr))
+            return false;
+        if (!inflated.isEmpty()
+            && (depth >= kDeepestNesting || !framesWithin(inflated, version, tagUnsynchronised, budget, depth + 1)))
+            return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// The bytes among the 16 from `bytes` on that may stand in a frame's id, a
+// bit each; in `zeros`, those that are zero.
+quint32 idBytesOf(const char *bytes, quint32 *zeros)
+{
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('A' - 1)),
+                                         _mm_cmplt_epi8(chunk, _mm_set1_epi8('Z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)));
+    *zeros = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+    return quint32(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
+}
+#endif
+
 // Every place in `data` where a frame of `version` (3 or 4) may start that
 // TagLib would inflate: its id of letters and digits (or three and a zero
 // byte, as ID3v2.3 tags of some players hold ID3v2.2 frames), its flags
@@ -139,9 +204,29 @@ qint64 largerFrameSize(const QByteArray &data, qint64 at)
 // to, or in their bytes unsynchronisation undone.
 bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, qint64 *budget, int depth)
 {
-    const int compressed = version == 3 ? 0x80 : 0x08;
-    const int encrypted = version == 3 ? 0x40 : 0x04;
-    const int grouped = version == 3 ? 0x20 : 0x40;
+    // A tag is mostly picture bytes, and few of them can start an id: the
+    // places are ruled out 16 at a time where the processor can, the rest
+    // one by one, and looked at in order either way.
+    qint64 at = 0;
+#if defined(__SSE2__)
+    if (data.size() >= 32) {
+        // A place's id reaches three bytes into the next 16.
+        quint32 zeros = 0;
+        quint32 id = idBytesOf(data.constData(), &zeros);
+        for (; at + 32 <= data.size(); at += 16) {
+            quint32 nextZeros = 0;
+            const quint32 next = idBytesOf(data.constData() + at + 16, &nextZeros);
+            const quint32 both = id | next << 16;
+            const quint32 fourth = version == 3 ? both | zeros | nextZeros << 16 : both;
+            for (quint32 places = both & both >> 1 & both >> 2 & fourth >> 3 & 0xFFFF; places; places &= places - 1) {
+                if (!frameWithin(data, at + qCountTrailingZeroBits(places), version, tagUnsynchronised, budget, depth))
+                    return false;
+            }
+            id = next;
+            zeros = nextZeros;
+        }
+    }
+#endif
     // A byte that can stand in no id rules out every place whose id holds
     // it: the pass skips over them.
     static const auto idBytes = [] {
@@ -151,7 +236,7 @@ bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, q
         return bytes;
     }();
     const auto *bytes = reinterpret_cast<const quint8 *>(data.constData());
-    for (qint64 at = 0; at + 10 <= data.size(); ++at) {
+    for (; at + 10 <= data.size(); ++at) {
         const quint8 *id = bytes + at;
         if (!idBytes[id[3]] && !(version == 3 && id[3] == 0)) {
             at += 3;
@@ -167,39 +252,8 @@ bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, q
         }
         if (!idBytes[id[0]])
             continue;
-        const char *header = data.constData() + at;
-        const int flags = quint8(header[9]);
-        if (flags & encrypted)
-            continue;
-        const bool unsynchronised = version == 4 && (tagUnsynchronised || (flags & 0x02));
-        if (!(flags & compressed)) {
-            if (!unsynchronised || !isChapter(header))
-                continue;
-            const qint64 length = qMin(largerFrameSize(data, at + 4), data.size() - at - 10);
-            *budget -= length;
-            if (*budget < 0 || depth >= kDeepestNesting)
-                return false;
-            Input input{&data, at + 10, true};
-            QByteArray body = input.next(int(length));
-            if (!framesWithin(body, version, tagUnsynchronised, budget, depth + 1))
-                return false;
-            continue;
-        }
-        for (const int skipped : {4, 5}) {
-            if (skipped == 5 && !(flags & grouped))
-                break;
-            Input input{&data, at + 10, unsynchronised};
-            input.next(skipped);
-            Input head = input;
-            if (!isZlibHeader(head.next(2)))
-                continue;
-            QByteArray inflated;
-            if (!inflateWithin(input, budget, isChapter(header) ? &inflated : nullptr))
-                return false;
-            if (!inflated.isEmpty()
-                && (depth >= kDeepestNesting || !framesWithin(inflated, version, tagUnsynchronised, budget, depth + 1)))
-                return false;
-        }
+        if (!frameWithin(data, at, version, tagUnsynchronised, budget, depth))
+            return false;
     }
     return true;
 }
