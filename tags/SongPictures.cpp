@@ -2,6 +2,7 @@
 
 #include "core/ByteOrder.h"
 #include "core/OutsidePicture.h"
+#include "tags/AsfHeaderBytes.h"
 #include "tags/AudioContainer.h"
 #include "tags/Id3v2TagBytes.h"
 #include "tags/Id3v2TagReading.h"
@@ -942,6 +943,18 @@ void otherPictures(QFile &file, Findings *findings, bool *leftOut)
     }
 }
 
+// Whether the bytes at `at` begin a file that readers take only at a
+// file's start: a WAV or AIFF header, an MP4 file type box, an Ogg page, an
+// ASF header. Behind ID3v2 tags they are none of these; once the tags go
+// whole they start the file, and their pictures are read.
+bool startsAFileOfItsOwn(QFile &file, qint64 at)
+{
+    const QByteArray start = readAt(file, at, 16);
+    return (start.startsWith("RIFF") && start.mid(8, 4) == "WAVE")
+        || (start.startsWith("FORM") && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC"))
+        || start.mid(4, 4) == "ftyp" || start.startsWith("OggS") || start.startsWith(AsfHeaderBytes::kHeaderGuid);
+}
+
 } // namespace
 
 bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictures)
@@ -985,6 +998,12 @@ bool songPicturesRefused(const QString &path, QVector<FileSplice> *withoutPictur
     }
     if (!findings.refused)
         return false;
+    // Tags at the start that go whole leave a file that starts with what
+    // was behind them, which the walks here did not read as such a file.
+    for (const FileSplice &splice : qAsConst(findings.splices)) {
+        if (splice.offset == 0 && splice.inserted.isEmpty() && startsAFileOfItsOwn(file, splice.removed))
+            leftOut = false;
+    }
     if (!leftOut || findings.unwalked)
         return true;
     std::sort(findings.splices.begin(), findings.splices.end(),

@@ -4,6 +4,7 @@
 // no picture left, its audio packets and its other tags unchanged.
 #include "core/ByteOrder.h"
 #include "core/SplicedFile.h"
+#include "tags/AsfHeaderBytes.h"
 #include "tags/SongPictures.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/core/TestFiles.h"
@@ -668,6 +669,37 @@ private slots:
                    "Lo4hFXOSExgYGRjYGBj/9aSfAEl7mfq5rHNKaAIAnYwRmQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=")
             << false;
 
+        // Left out whole, tags leave a file that starts with what was behind
+        // them: a WAV, AIFF, MP4, Ogg or ASF file is read as one there, its
+        // own pictures with it, and such a song is not played.
+        const QByteArray compressed = id3v2Tag(
+            4, 0, compressedFrame(4, "APIC", quint32(large.size()), deflated(large, 0)));
+        const struct {
+            const char *name;
+            QByteArray file;
+        } behind[] = {
+            {"a WAV file whose tag holds a cover stating 5000 x 5000", wavWith(compressed)},
+            {"an AIFF file", aiffWith(id3v2Tag(4, 0, QByteArray(16, '\0')))},
+            {"an MP4 file", QByteArray::fromHex("00000010") + "ftypM4A " + QByteArray(4, '\0') + m_mp3Audio},
+            {"an Ogg stream", "OggS" + m_mp3Audio},
+            {"an ASF file", AsfHeaderBytes::kHeaderGuid + m_mp3Audio},
+        };
+        for (const auto &file : behind) {
+            QTest::newRow(qPrintable(QStringLiteral("a tag of version 112 holding a cover stating 5000 x 5000, "
+                                                    "in front of %1").arg(QLatin1String(file.name))))
+                << head + file.file << false;
+        }
+        // A tag that does not split into frames in front of a WAV file
+        // whose tag holds a compressed picture of no size.
+        QTest::newRow("a tag that does not split, in front of a WAV file")
+            << QByteArray::fromBase64(
+                   "SUQzBAAAAAAAf1RTU0UAAAAPAABMA2F2ZjU5LjI3LjEwMABBUElDrQAAUgAAA2ltYWdlL3BuGgoAAAANSUhEUgAAAAhJEkKVLTyU"
+                   "SRQUBWMYU7xLdKgtxKpMAAAAhcAAACYShGJzzJJBqB1eSRJClS08lEkUFAVjGFO8S3SoqPkAAEBgAAAtxKpSSUZG5gAAAFdBVkVm"
+                   "bXQgEAAAAAEAAQBAHwAAgD4AAAIAEABkYXRhQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                   "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAABpZDMgeQAAAElEMwQAAAAAAG9BUElDAAAAVQAJAAAAUXicY8jMTUxPODg4ODg4ODhMQU1F"
+                   "Mzg4ODg4ODg4ODg4TKm1FluISy3G1mJLrcXYYosxxkgAAAAAAAAAAAAAAAAAAAAAAAAGAAH+jGfIAAAAAElFTkQArkJgLoIAAAAA"
+                   "AAAAAAAAAAAAAAAAADEwMKqqqg==")
+            << false;
     }
 
     void tagHeadsOfOtherVersions()
