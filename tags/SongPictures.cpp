@@ -844,12 +844,25 @@ void chunkTagPictures(QFile &file, qint64 offset, Findings *findings, bool *left
     }
 }
 
+// Whether `name` names a chunk as TagLib takes it: four printable
+// characters.
+bool isChunkName(const QByteArray &name)
+{
+    if (name.size() != 4)
+        return false;
+    for (const char c : name) {
+        if (quint8(c) < 32 || quint8(c) > 127)
+            return false;
+    }
+    return true;
+}
+
 // The ID3v2 tags of a WAV (little-endian sizes) or AIFF file (big-endian),
 // in its chunks named "ID3 " or "id3 ". The chunks are walked as TagLib
 // walks them: behind the 12-byte file header, each its name of printable
-// characters, its size, its bytes and a zero byte that pads an odd size, up
-// to one that does not fit the file; past kMostParts of them the song is
-// refused.
+// characters, its size, its bytes and a byte that pads an odd size (a zero,
+// or any byte the name of a chunk follows), up to one that does not fit the
+// file; past kMostParts of them the song is refused.
 void riffPictures(QFile &file, bool bigEndian, Findings *findings, bool *leftOut)
 {
     qint64 at = 12;
@@ -862,18 +875,19 @@ void riffPictures(QFile &file, bool bigEndian, Findings *findings, bool *leftOut
         const QByteArray head = readAt(file, at, 8);
         if (head.size() != 8)
             return;
-        for (int i = 0; i < 4; ++i) {
-            if (quint8(head.at(i)) < 32 || quint8(head.at(i)) > 127)
-                return;
-        }
+        if (!isChunkName(head.left(4)))
+            return;
         const qint64 size = bigEndian ? bigEndianAt(head, 4, 4) : littleEndianAt(head, 4, 4);
         if (size > file.size() - at - 8)
             return;
         if (head.startsWith("ID3 ") || head.startsWith("id3 "))
             chunkTagPictures(file, at + 8, findings, leftOut);
         at += 8 + size;
-        if ((at & 1) && readAt(file, at, 1) == QByteArray(1, '\0'))
-            ++at;
+        if (at & 1) {
+            const QByteArray padding = readAt(file, at, 5);
+            if (padding.startsWith('\0') || (padding.size() == 5 && isChunkName(padding.mid(1))))
+                ++at;
+        }
     }
 }
 

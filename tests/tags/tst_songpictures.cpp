@@ -425,6 +425,12 @@ private slots:
             << wavWith(id3v2Tag(4, 0, ordinaryFrame + padding)) << "wav" << false << false;
         QTest::newRow("AIFF, a cover stating 5000 x 5000")
             << aiffWith(id3v2Tag(4, 0, largeFrame + padding)) << "aiff" << true << false;
+        // An odd chunk padded with a byte that is no zero, which TagLib
+        // skips all the same when a chunk's name follows it.
+        QByteArray oddPadding = wavWith(id3v2Tag(4, 0, largeFrame + padding));
+        oddPadding.insert(oddPadding.indexOf("id3 "), chunk("odd ", "abc", false).chopped(1) + 'x');
+        QTest::newRow("WAV, a cover stating 5000 x 5000 behind a padding byte that is no zero")
+            << oddPadding << "wav" << true << false;
     }
 
     void compressedPictureFrames()
