@@ -2,7 +2,6 @@
 
 #include "ui_ImageWd.h"
 
-#include "core/Formatting.h"
 #include "downloads/DownloadBaseListWidget.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
@@ -27,8 +26,7 @@ ImageWd::ImageWd(QWidget *parent)
     form.emptyAllBtn = ui->image_emptyallBtn;
     form.openFolderBtn = ui->image_openfolderBtn;
     setForm(form, QStringLiteral("imageSpareRowTimer"));
-    ui->image_emptyallBtn->setToolTip(format_tooltip_text(format_tooltip_text(tr("Delete All"))));
-    ui->image_openfolderBtn->setToolTip(format_tooltip_text(format_tooltip_text(tr("Open File Location"))));
+    showTopBarTips(2);
 
     connect(DataManage::Instance(), &DataManage::sChangeFileState, this, &ImageWd::onChangeFileState);
     // No count yet: until the tab is loaded its empty-state panel stays

@@ -26,7 +26,7 @@ public:
     void onLanguageChangedNotify() override;
 
 public slots:
-    void onChangeFileState(int fileId, FILE_STATE fileState);
+    void onChangeFileState(int fileId, FILE_STATE fileState) override;
 
     void onPlayItem(int fileId);
     void onOperateWdRemoveItem(int fileId);

@@ -8,6 +8,7 @@
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
 #include "engine/DataManage.h"
+#include "engine/Playlist.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,14 +18,35 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 
+#include <limits>
+
 LibraryTabWd::LibraryTabWd(FILE_TYPE fileType, int LibraryItem::*position, int LibraryItem::*searchPosition,
                            bool withAddPlaylist, int window, QWidget *parent)
     : QWidget(parent)
     , m_records(position, searchPosition)
     , m_fileType(fileType)
+    , m_countType(fileType)
     , m_withAddPlaylist(withAddPlaylist)
     , m_nShowCount(window)
 {
+}
+
+void LibraryTabWd::reportCountAs(int countType)
+{
+    m_countType = countType;
+}
+
+void LibraryTabWd::letListsGrow()
+{
+    m_listsGrow = true;
+}
+
+void LibraryTabWd::followPlayer()
+{
+    DataManage *model = DataManage::Instance();
+    connect(model, &DataManage::sChangeFileState, this, &LibraryTabWd::onChangeFileState);
+    connect(model, &DataManage::sPlayMusic, this, &LibraryTabWd::onPlayMusic);
+    connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &LibraryTabWd::onAlreadyInPlaylist);
 }
 
 void LibraryTabWd::setForm(const Form &form, const QString &spareTimerName)
@@ -76,10 +98,16 @@ QString LibraryTabWd::tabText(const char *text) const
     return QCoreApplication::translate(metaObject()->className(), text);
 }
 
-void LibraryTabWd::showTopBarTips()
+void LibraryTabWd::showTopBarTips(int wraps)
 {
-    m_form.emptyAllBtn->setToolTip(format_tooltip_text(tabText("Delete All")));
-    m_form.openFolderBtn->setToolTip(format_tooltip_text(tabText("Open File Location")));
+    QString deleteAll = tabText("Delete All");
+    QString openFolder = tabText("Open File Location");
+    for (int i = 0; i < wraps; ++i) {
+        deleteAll = format_tooltip_text(deleteAll);
+        openFolder = format_tooltip_text(openFolder);
+    }
+    m_form.emptyAllBtn->setToolTip(deleteAll);
+    m_form.openFolderBtn->setToolTip(openFolder);
 }
 
 // ---------------------------------------------------------------------------
@@ -122,15 +150,21 @@ void LibraryTabWd::loadDbLibraryItemVec(const QList<LibraryItemPtr> &records)
 
 LibraryItemPtr LibraryTabWd::getFreeLibraryItem(bool top, bool search)
 {
-    return search ? m_records.matchNeighbour(m_form.searchList, top) : m_records.neighbour(m_form.list, top);
+    return neighbourOf(top, search, nullptr);
+}
+
+LibraryItemPtr LibraryTabWd::neighbourOf(bool top, bool search, int *endRowFileId)
+{
+    return search ? m_records.matchNeighbour(m_form.searchList, top, endRowFileId)
+                  : m_records.neighbour(m_form.list, top, endRowFileId);
 }
 
 void LibraryTabWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo)
 {
     if (!item)
         return;
-    showRecord(DownloadedRows::insert(listOf(search), item->fileId, atTop, m_nShowCount, this), item, search,
-               scrollTo);
+    const int rowLimit = m_listsGrow ? std::numeric_limits<int>::max() : m_nShowCount;
+    showRecord(DownloadedRows::insert(listOf(search), item->fileId, atTop, rowLimit, this), item, search, scrollTo);
 }
 
 void LibraryTabWd::insertRowAt(const LibraryItemPtr &item, bool search, int place)
@@ -147,7 +181,9 @@ void LibraryTabWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &it
     DownloadedRows::connectRow(row, this, m_withAddPlaylist);
 
     m_notFindLabel->hide();
-    reportCount();
+    // A growing list's rows change no count.
+    if (!m_listsGrow)
+        reportCount();
     if (scrollTo)
         list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
 }
@@ -184,6 +220,12 @@ void LibraryTabWd::resetLibraryItemVecIndex()
     m_records.showPositions(m_form.list);
 }
 
+int LibraryTabWd::removeLibraryItemInVec(int fileId)
+{
+    // The record leaves the matches too.
+    return m_records.removeOne(fileId);
+}
+
 void LibraryTabWd::deleteListItem(int row, bool search)
 {
     DownloadedRows::removeRow(listOf(search), row);
@@ -196,6 +238,7 @@ void LibraryTabWd::onArchivesLibraryItem(LibraryItemPtr item)
 {
     if (!item || item->isDownloading() || !holds(*item))
         return;
+    recordArchived(item);
     // Not one of the matches: the search shows it after the next text.
     m_records.prepend(item);
     reportCount();
@@ -211,8 +254,8 @@ void LibraryTabWd::onDbRemoveLibraryItem(LibraryItemPtr item)
 {
     if (!item)
         return;
-    // The record leaves the matches too.
-    m_records.removeOne(item->fileId);
+    recordRemoved(item);
+    removeLibraryItemInVec(item->fileId);
     // Each list that lost a row takes the next record of its own source.
     if (DownloadedRows::removeLastRowOf(m_form.searchList, item->fileId))
         addFreeItem(true);
@@ -228,11 +271,33 @@ void LibraryTabWd::onRemoveLibraryItems(QVector<int> fileIds)
 {
     // One pass over each list, the records, their titles and the matches.
     const QVector<int> ids = DownloadedRows::sortedIds(fileIds);
-    DownloadedRows::removeRowsOf(m_form.list, ids);
-    DownloadedRows::removeRowsOf(m_form.searchList, ids);
+    removeListItemFunc(m_form.list, ids, false);
+    removeListItemFunc(m_form.searchList, ids, true);
     m_records.removeMany(ids);
+    recordsRemoved(fileIds);
     resetLibraryItemVecIndex();
     reportCount();
+}
+
+void LibraryTabWd::removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &sortedIds, bool search)
+{
+    Q_UNUSED(search)
+    DownloadedRows::removeRowsOf(list, sortedIds);
+}
+
+void LibraryTabWd::recordArchived(const LibraryItemPtr &item)
+{
+    Q_UNUSED(item)
+}
+
+void LibraryTabWd::recordRemoved(const LibraryItemPtr &item)
+{
+    Q_UNUSED(item)
+}
+
+void LibraryTabWd::recordsRemoved(const QVector<int> &fileIds)
+{
+    Q_UNUSED(fileIds)
 }
 
 void LibraryTabWd::reportCount()
@@ -245,7 +310,13 @@ void LibraryTabWd::reportCount()
         m_noFilesYet->setVisible(count == 0);
         m_form.topBar->setEnabled(count != 0);
     }
-    emit sUpdateTableWidgetCount(m_fileType, count);
+    emit sUpdateTableWidgetCount(m_countType, count);
+    countReported(count);
+}
+
+void LibraryTabWd::countReported(int count)
+{
+    Q_UNUSED(count)
 }
 
 void LibraryTabWd::onUseLocation(int locationId, const QString &location)
@@ -259,6 +330,23 @@ void LibraryTabWd::onNotNewFile(LibraryItem *item)
 {
     if (item && holds(*item))
         DownloadedRows::clearNewMark(m_form.list, item->fileId);
+}
+
+void LibraryTabWd::onChangeFileState(int fileId, FILE_STATE fileState)
+{
+    Q_UNUSED(fileState)
+    DownloadedRows::refreshNewMark(m_form.list, fileId);
+}
+
+void LibraryTabWd::onPlayMusic(int fileId)
+{
+    DownloadedRows::selectLastRowOf(m_form.list, fileId);
+}
+
+void LibraryTabWd::onAlreadyInPlaylist(int fileId)
+{
+    Q_UNUSED(fileId)
+    DownloadedRows::showAlreadyInPlaylist(this, tabText("This song is already in your playlist."));
 }
 
 // ---------------------------------------------------------------------------
@@ -296,6 +384,19 @@ void LibraryTabWd::openRecord(int fileId)
     open_file(record->filePath);
 }
 
+void LibraryTabWd::playRecord(int fileId)
+{
+    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
+    if (!record)
+        return;
+    DownloadedRows::reportPlayEvent();
+    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    if (record->isMusic())
+        Playlist::Instance()->playMusic(fileId, 1);
+    else
+        open_file(record->filePath);
+}
+
 void LibraryTabWd::openRecordAndMarkSeen(int fileId)
 {
     const LibraryItemPtr record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
@@ -313,8 +414,16 @@ bool LibraryTabWd::noRowShows() const
 
 void LibraryTabWd::onClickedItem(int fileId)
 {
-    if (const LibraryItemPtr record = DownloadedRows::seenRecord(fileId))
-        emit sNotNewFile(record.data());
+    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
+    if (!record)
+        return;
+    markListedSeen(fileId);
+    emit sNotNewFile(record.data());
+}
+
+void LibraryTabWd::markListedSeen(int fileId)
+{
+    Q_UNUSED(fileId)
 }
 
 void LibraryTabWd::onRightClickedItem(int fileId)

@@ -18,17 +18,18 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 
-// What the music, video and image tabs of the downloaded library share: the
-// records of one kind, newest first. The main list shows a window of them
-// (the tab says how many rows) that slides one record per scroll signal at
-// either end; a search by title fills a second list, windowed the same way,
-// from the matches (re-pointing the rows it has at them, and the row widgets
-// of its rows that went, before it makes any). The tab keeps itself current
-// through the model's archive and removal signals, shows the empty-state
-// panel while it holds nothing, and reports its count after every change. A
-// tab builds its form, then hands its widgets over with setForm; it fills
-// its rows and says which records are its own. GUI thread only; the record
-// lists have no lock.
+// What the four tabs of the downloaded library share: the records a tab
+// lists, newest first. The main list shows a window of them (the tab says
+// how many rows) that slides one record per scroll signal at either end; a
+// search by title fills a second list, windowed the same way, from the
+// matches (re-pointing the rows it has at them, and the row widgets of its
+// rows that went, before it makes any). The All tab lets both lists grow
+// instead (letListsGrow). The tab keeps itself current through the model's
+// archive and removal signals, shows the empty-state panel while it holds
+// nothing, and reports its count after every change. A tab builds its form,
+// then hands its widgets over with setForm; it fills its rows and says which
+// records are its own. GUI thread only; the record lists have no lock unless
+// the tab gives LibraryRecords its own (the All tab).
 class LibraryTabWd : public QWidget, public LanguageNotify
 {
     Q_OBJECT
@@ -108,12 +109,23 @@ public slots:
     void onClickedItem(int fileId);
     void onRightClickedItem(int fileId);
 
-    void onUseLocation(int locationId, const QString &location);
+    // The rows keep the full paths of their records: nothing to do unless
+    // the tab keeps the location.
+    virtual void onUseLocation(int locationId, const QString &location);
     // Another tab cleared the new mark of a record of this kind.
     void onNotNewFile(LibraryItem *item);
 
+    // The rows of the record read its new mark again (the model changed its
+    // state).
+    virtual void onChangeFileState(int fileId, FILE_STATE fileState);
+    // For the tabs that follow the player (followPlayer): the player's
+    // current song becomes the current row; a song already queued says so.
+    void onPlayMusic(int fileId);
+    void onAlreadyInPlaylist(int fileId);
+
 protected:
-    // `fileType` is reported with the count and opens the kind's folder;
+    // `fileType` is reported with the count (unless reportCountAs says
+    // otherwise) and opens the kind's folder;
     // the records keep their places in `position` and `searchPosition`;
     // `withAddPlaylist` gives the rows the add-to-playlist report; each list
     // shows at most `window` rows.
@@ -124,6 +136,15 @@ protected:
     // them and the model's signals. `spareTimerName` names the timer that
     // makes the search list's spare rows.
     void setForm(const Form &form, const QString &spareTimerName);
+    // Before setForm, for the All tab: its count goes out as `countType`
+    // (its folder is still the constructor's file type).
+    void reportCountAs(int countType);
+    // Before any row, for the All tab: the lists grow as the user scrolls,
+    // rows leave only with their records, and a new row reports no count.
+    void letListsGrow();
+    // Connects the model's state changes, the player's current song and the
+    // play queue's already-queued report to the slots above.
+    void followPlayer();
 
     // True for the records this tab lists.
     virtual bool holds(const LibraryItem &item) const = 0;
@@ -131,15 +152,22 @@ protected:
     virtual void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search) = 0;
 
     // The tool tips of the Delete All and folder buttons, again after a
-    // change of language.
-    void showTopBarTips();
+    // change of language, wrapped `wraps` times (the All and image tabs
+    // wrap theirs twice).
+    void showTopBarTips(int wraps = 1);
     // Shows the empty-state panel and the top bar for the count and reports it.
     void reportCount();
+    // After each count report: the All tab keeps and reports it once more.
+    virtual void countReported(int count);
     // The row action's record leaves the library; the window moves on.
     void removeRecordAndRefill(int fileId);
     // A row's play for the tabs that open the file: the record, marked seen,
     // opens with the system's program.
     void openRecord(int fileId);
+    // A row's play for the tabs that hold music: the record, marked seen
+    // here and in the database, plays through the play queue when it is
+    // music and opens with the system's program otherwise.
+    void playRecord(int fileId);
     // The same from outside the rows: the file opens, then the record is
     // marked seen everywhere.
     void openRecordAndMarkSeen(int fileId);
@@ -149,6 +177,26 @@ protected:
     // that lost a row: the record after its last row, or at the end of the
     // records the one before its first row.
     virtual void addFreeItem(bool search);
+    // The record next to the run the search (`search`) or main list shows;
+    // a match gets its position as the search found it.
+    virtual LibraryItemPtr getFreeLibraryItem(bool top, bool search);
+    // getFreeLibraryItem's answer, with the file id of the list's end row
+    // (-1 without one) into `endRowFileId`.
+    LibraryItemPtr neighbourOf(bool top, bool search, int *endRowFileId);
+    // Takes the rows of those ids (DownloadedRows::sortedIds) out of the
+    // search (`search`) or main list, for the model's removal of many.
+    virtual void removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &sortedIds, bool search);
+
+    // The model's record signals, as this tab takes them: a finished
+    // download it holds, before it is listed; a record that left, before
+    // its rows go; records that left together, once their rows and records
+    // are gone.
+    virtual void recordArchived(const LibraryItemPtr &item);
+    virtual void recordRemoved(const LibraryItemPtr &item);
+    virtual void recordsRemoved(const QVector<int> &fileIds);
+    // A click on a row marked the library's record seen; a tab that keeps
+    // records of its own marks those too.
+    virtual void markListedSeen(int fileId);
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -156,9 +204,6 @@ protected:
     LibraryRecords m_records;
 
 private:
-    // The record next to the run the search (`search`) or main list shows;
-    // a match gets its position as the search found it.
-    LibraryItemPtr getFreeLibraryItem(bool top, bool search);
     void insertLibraryItem(const LibraryItemPtr &item, bool search, bool atTop, bool scrollTo);
     // A new row of `item` at row `place` of the search (`search`) or main
     // list, the window left as it is.
@@ -167,6 +212,9 @@ private:
     void showRecord(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search, bool scrollTo);
     // The rows show their records' places again.
     void resetLibraryItemVecIndex();
+    // The record leaves the records and the matches; its place, -1 when
+    // there was none.
+    int removeLibraryItemInVec(int fileId);
     // The records of a load in place and numbered; no row, no count.
     void takeRecords(const QList<LibraryItemPtr> &records);
     void searchText(const QString &text);
@@ -177,7 +225,10 @@ private:
     QString tabText(const char *text) const;
 
     const FILE_TYPE m_fileType;
+    int m_countType;
     const bool m_withAddPlaylist;
+    // The lists keep every row they make (letListsGrow).
+    bool m_listsGrow = false;
     Form m_form;
     bool m_bSearching = false;
     QString m_searchText;

@@ -3,11 +3,9 @@
 #include "ui_MusicWd.h"
 
 #include "core/AppColor.h"
-#include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
-#include "engine/DataManage.h"
 #include "engine/Playlist.h"
 #include "widgets/BallWd.h"
 
@@ -39,10 +37,7 @@ MusicWd::MusicWd(QWidget *parent)
                         .arg(DownloadedRows::highlightColor(), AppColor::Instance()->appButtonText()));
 
     connect(ui->music_playallBtn, &QPushButton::clicked, this, &MusicWd::onPlayallClicked);
-    DataManage *model = DataManage::Instance();
-    connect(model, &DataManage::sChangeFileState, this, &MusicWd::onChangeFileState);
-    connect(model, &DataManage::sPlayMusic, this, &MusicWd::onPlayMusic);
-    connect(Playlist::Instance(), &Playlist::sAlreadyInPlaylist, this, &MusicWd::onAlreadyInPlaylist);
+    followPlayer();
 }
 
 MusicWd::~MusicWd()
@@ -86,37 +81,12 @@ void MusicWd::onMusicCountChange()
     reportCount();
 }
 
-void MusicWd::onChangeFileState(int fileId, FILE_STATE fileState)
-{
-    Q_UNUSED(fileState)
-    DownloadedRows::refreshNewMark(ui->music_tab, fileId);
-}
-
-void MusicWd::onPlayMusic(int fileId)
-{
-    DownloadedRows::selectLastRowOf(ui->music_tab, fileId);
-}
-
-void MusicWd::onAlreadyInPlaylist(int fileId)
-{
-    Q_UNUSED(fileId)
-    DownloadedRows::showAlreadyInPlaylist(this, tr("This song is already in your playlist."));
-}
-
 // ---------------------------------------------------------------------------
 // Row actions
 
 void MusicWd::onPlayItem(int fileId)
 {
-    const LibraryItemPtr record = DownloadedRows::seenRecord(fileId);
-    if (!record)
-        return;
-    DownloadedRows::reportPlayEvent();
-    DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
-    if (record->isMusic())
-        Playlist::Instance()->playMusic(fileId, 1);
-    else
-        open_file(record->filePath);
+    playRecord(fileId);
 }
 
 void MusicWd::onOperateWdRemoveItem(int fileId)

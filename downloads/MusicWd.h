@@ -35,10 +35,6 @@ public slots:
     void onOperateWdRemoveItem(int fileId, int row);
     void onAddPlaylist(int fileId);
 
-    void onChangeFileState(int fileId, FILE_STATE fileState);
-    void onPlayMusic(int fileId);
-    void onAlreadyInPlaylist(int fileId);
-
 protected:
     bool holds(const LibraryItem &item) const override;
     void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &item, bool search) override;

@@ -32,7 +32,7 @@ public slots:
     // Opens the file and marks it seen everywhere; nothing connects it.
     void onPlayVideo(int fileId);
 
-    void onChangeFileState(int fileId, FILE_STATE fileState);
+    void onChangeFileState(int fileId, FILE_STATE fileState) override;
 
 protected:
     bool holds(const LibraryItem &item) const override;
