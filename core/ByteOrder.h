@@ -22,6 +22,14 @@ inline quint32 littleEndianAt(const QByteArray &bytes, qint64 at, int length)
     return value;
 }
 
+// The four bytes of `value`, most significant first.
+inline QByteArray bigEndianBytes(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
 // The four bytes of `value`, least significant first.
 inline QByteArray littleEndianBytes(quint32 value)
 {

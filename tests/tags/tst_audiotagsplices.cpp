@@ -1,3 +1,4 @@
+#include "core/ByteOrder.h"
 #include "core/FileHelpers.h"
 #include "tags/AudioTagSplices.h"
 #include "tags/AudioTagWriter.h"
@@ -37,20 +38,12 @@ QByteArray syncsafe(quint32 value)
     return bytes;
 }
 
-QByteArray bigEndian32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, value >>= 8)
-        bytes[i] = char(value & 0xFF);
-    return bytes;
-}
-
 // A Latin-1 text frame of ID3v2.3 or (syncsafe size) ID3v2.4.
 QByteArray textFrame(const char *id, const QByteArray &latin1, int version)
 {
     const QByteArray body = QByteArray(1, '\0') + latin1;
     const quint32 size = quint32(body.size());
-    return QByteArray(id) + (version == 4 ? syncsafe(size) : bigEndian32(size)) + QByteArray(2, '\0') + body;
+    return QByteArray(id) + (version == 4 ? syncsafe(size) : bigEndianBytes(size)) + QByteArray(2, '\0') + body;
 }
 
 // An MP3's tag region without what may differ between two writes of the
@@ -410,7 +403,7 @@ private slots:
         const QByteArray stream = readWholeFile(flac);
         const QByteArray frames = textFrame("TIT2", "Ripped", 3) + textFrame("TDAT", "0304", 3)
             + textFrame("TIME", "1200", 3) + textFrame("TSIZ", "123456", 3)
-            + QByteArray("RVAD") + bigEndian32(10) + QByteArray(2, '\0') + QByteArray::fromHex("0310000100020000ffff");
+            + QByteArray("RVAD") + bigEndianBytes(10) + QByteArray(2, '\0') + QByteArray::fromHex("0310000100020000ffff");
         const QByteArray tag = QByteArray("ID3\x03\x00\x00", 6) + syncsafe(quint32(frames.size() + 200)) + frames
             + QByteArray(200, '\0');
         const QString song = path(QStringLiteral("ripped.flac"));

@@ -35,13 +35,6 @@ const int kCueSheet = 5;
 const int kPicture = 6;
 
 
-QByteArray bigEndian32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 quint32 fromLittleEndian32(const QByteArray &bytes, int at)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
@@ -59,8 +52,8 @@ QByteArray comment(const QByteArray &vendor, const QByteArrayList &fields)
 // A picture block's body (also a METADATA_BLOCK_PICTURE field, in base64).
 QByteArray picture(quint32 type, const QByteArray &mime, const QByteArray &data)
 {
-    return bigEndian32(type) + bigEndian32(quint32(mime.size())) + mime + bigEndian32(5) + "cover"
-        + QByteArray(16, '\0') + bigEndian32(quint32(data.size())) + data;
+    return bigEndianBytes(type) + bigEndianBytes(quint32(mime.size())) + mime + bigEndianBytes(5) + "cover"
+        + QByteArray(16, '\0') + bigEndianBytes(quint32(data.size())) + data;
 }
 
 // A file of "fLaC", the stream information, `blocks` and `audio`.
@@ -71,7 +64,7 @@ QByteArray flacFile(const QByteArray &streamInfo, const Blocks &blocks, const QB
     for (int i = 0; i < all.size(); ++i) {
         const quint32 size = quint32(all[i].second.size());
         file += char(all[i].first | (i == all.size() - 1 ? 0x80 : 0));
-        file += bigEndian32(size).mid(1);
+        file += bigEndianBytes(size).mid(1);
         file += all[i].second;
     }
     return file + audio;

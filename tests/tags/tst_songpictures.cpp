@@ -540,9 +540,7 @@ private slots:
         if (cutShort) {
             bytes.truncate(covr + 4096);
         } else {
-            const quint32 size = bigEndianAt(bytes, mdia, 4) + 3;
-            for (int i = 0; i < 4; ++i)
-                bytes[mdia + i] = char(size >> (24 - 8 * i));
+            bytes.replace(mdia, 4, bigEndianBytes(bigEndianAt(bytes, mdia, 4) + 3));
         }
         QVERIFY(writeWholeFile(path, bytes));
         QVector<FileSplice> splices{{0, 1, "x"}};
@@ -581,13 +579,8 @@ private slots:
         int moov = topLevelBox(bytes, "moov");
         QVERIFY(moov > 0);
         if (freeInside > 0) {
-            QByteArray box = QByteArray(4, '\0') + "free" + QByteArray(freeInside - 8, '\0');
-            for (int i = 0; i < 4; ++i)
-                box[i] = char(quint32(freeInside) >> (24 - 8 * i));
-            bytes.insert(moov + 8, box);
-            const quint32 size = bigEndianAt(bytes, moov, 4) + quint32(freeInside);
-            for (int i = 0; i < 4; ++i)
-                bytes[moov + i] = char(size >> (24 - 8 * i));
+            bytes.insert(moov + 8, bigEndianBytes(quint32(freeInside)) + "free" + QByteArray(freeInside - 8, '\0'));
+            bytes.replace(moov, 4, bigEndianBytes(bigEndianAt(bytes, moov, 4) + quint32(freeInside)));
         }
         if (inFront) {
             // Behind the file type box; the chunk offsets, which the walk
