@@ -67,6 +67,23 @@ void removeFile(const LibraryItem &item, const QString &path)
     removeFile(path, item.locationId, places);
 }
 
+// The files of `rows` (clean paths) that a row not in `removed` names too: a
+// download filed under the name a vanished file had freed, whose row is
+// still there.
+QSet<QString> namedByOtherRows(const QVector<LibraryItemPtr> &rows, const QSet<int> &removed)
+{
+    QStringList names;
+    names.reserve(rows.size());
+    for (const LibraryItemPtr &row : rows)
+        names << row->relativepath;
+    QSet<QString> named;
+    for (const LibraryItemPtr &other : Database::Instance()->libraryFilesNamed(names)) {
+        if (!removed.contains(other->fileId))
+            named.insert(QDir::cleanPath(other->filePath));
+    }
+    return named;
+}
+
 } // namespace
 
 void DataManage::removeEmptyListFolder(const QString &filePath, const QString &saveFolder)
@@ -126,7 +143,8 @@ void DataManage::removeLibrary(LibraryItemPtr item)
         removeFile(*item, item->filePath + QStringLiteral(".mp3"));
     emit sRemoveLibraryItem(item);
     Playlist::Instance()->removeMusic(item->fileId);
-    removeFile(*item, item->filePath);
+    if (!namedByOtherRows({item}, {item->fileId}).contains(QDir::cleanPath(item->filePath)))
+        removeFile(*item, item->filePath);
     SubtitleDownloader::Instance()->removeSubtitleOrLrc(item->fileId);
     removeEmptyListFolder(item->filePath, saveFolderOf(*item));
 }
@@ -212,16 +230,7 @@ void DataManage::removeNextItemsGroup(RemovalPlaces &places, bool announce)
     const QVector<LibraryItemPtr> rows = database->libraryFilesGet(group, &order);
     // A file that a row outside the group names stays: a download filed
     // under the name a vanished file had freed, a row of a later group.
-    QStringList names;
-    names.reserve(rows.size());
-    for (const LibraryItemPtr &row : rows)
-        names << row->relativepath;
-    const QSet<int> grouped(group.begin(), group.end());
-    QSet<QString> named;
-    for (const LibraryItemPtr &other : database->libraryFilesNamed(names)) {
-        if (!grouped.contains(other->fileId))
-            named.insert(QDir::cleanPath(other->filePath));
-    }
+    const QSet<QString> named = namedByOtherRows(rows, QSet<int>(group.begin(), group.end()));
     for (const LibraryItemPtr &row : rows) {
         if (!named.contains(QDir::cleanPath(row->filePath)))
             removeFile(row->filePath, row->locationId, places.files);

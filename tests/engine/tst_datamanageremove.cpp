@@ -596,6 +596,30 @@ private slots:
         QVERIFY(!QFile::exists(m_save + QStringLiteral("music/b.mp3")));
     }
 
+    // The same for a record removed by itself (a row's Delete) and for
+    // records removed one by one: the file goes with the last row naming it.
+    void aFileAnotherRowNamesStaysOneByOne_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("one record, another row naming its file") << "one";
+        QTest::newRow("both rows, one by one") << "each";
+    }
+
+    void aFileAnotherRowNamesStaysOneByOne()
+    {
+        QFETCH(QString, how);
+        const int named = finished(QStringLiteral("video/shared.mp4"), FILE_VIDEO);
+        const int namer = finished(QStringLiteral("video/shared.mp4"), FILE_VIDEO, false);
+        const bool both = how == QLatin1String("each");
+        if (both)
+            m_model->removeLibraryItems({named, namer}, true);
+        else
+            m_model->removeLibrary(named);
+        QCOMPARE(QFile::exists(m_save + QStringLiteral("video/shared.mp4")), !both);
+        QVERIFY(!present(named));
+        QCOMPARE(present(namer), !both);
+    }
+
     // --- the start-up check ----------------------------------------------------
 
     void startUpCheck()
