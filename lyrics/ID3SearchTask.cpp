@@ -280,9 +280,12 @@ bool ID3SearchTask::lyricsFound(const QString &plain, const QString &synced)
         // Plain text is never saved as a subtitle file: the writer gives it
         // an LRC name. The record keeps naming the lyric file its earlier
         // write made; a file of the LRC name beside it may be the user's own,
-        // which only a path the writer recorded may replace.
+        // which only a path the writer recorded may replace. SubRip cues of
+        // an earlier match go: the writer would write them again in place of
+        // the lyrics found now.
         info.plainLyrics = plain;
         info.syncedLyrics = synced;
+        info.srtLyrics.clear();
     }
     info.result = ResultFound;
     info.state = StateMatched;

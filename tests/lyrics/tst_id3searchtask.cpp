@@ -285,11 +285,12 @@ private slots:
         QTest::newRow("srt, both") << "srt" << "words" << synced << "/m/x.srt"
                                    << "old plain" << "old synced" << srt << "/m/x.srt";
         // The record's lyric file is the one its earlier write made: never
-        // turned by name into one the application may not have written.
+        // turned by name into one the application may not have written. The
+        // SubRip cues of an earlier match go, or they would be written again.
         QTest::newRow("srt, plain only") << "srt" << "words" << "" << "/m/x.SRT"
-                                         << "words" << "" << "old srt" << "/m/x.SRT";
+                                         << "words" << "" << "" << "/m/x.SRT";
         QTest::newRow("srt, plain only, other path") << "Srt" << "words" << "" << "/m/x.srt.txt"
-                                                     << "words" << "" << "old srt" << "/m/x.srt.txt";
+                                                     << "words" << "" << "" << "/m/x.srt.txt";
     }
 
     void foundLyrics()
