@@ -891,23 +891,23 @@ void riffPictures(QFile &file, bool bigEndian, Findings *findings, bool *leftOut
     }
 }
 
-// The pictures of the other containers whose tags the media framework
-// reads pictures from, the container told by the file's bytes as the
-// framework tells it: an Ogg stream's Vorbis comments and the attributes of
-// a WMA file, as TagLib reads them; the ID3v2 tags in the chunks of a WAV
-// or AIFF file. None of them can be left out here (`leftOut` false once one
-// of them is refused).
-// Whether the file's header is that of a WAV or AIFF file (`bigEndian` set
-// for AIFF), whatever else its bytes may be read as.
-bool chunkedFile(QFile &file, bool *bigEndian)
+// Whether the bytes at `at` are the header of a WAV or AIFF file
+// (`bigEndian` set for AIFF), whatever else they may be read as.
+bool chunkedFile(QFile &file, bool *bigEndian, qint64 at = 0)
 {
-    const QByteArray start = readAt(file, 0, 12);
+    const QByteArray start = readAt(file, at, 12);
     *bigEndian = start.startsWith("FORM");
     if (start.startsWith("RIFF"))
         return start.mid(8, 4) == "WAVE";
     return *bigEndian && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC");
 }
 
+// The pictures of the other containers whose tags the media framework
+// reads pictures from, the container told by the file's bytes as the
+// framework tells it: an Ogg stream's Vorbis comments and the attributes of
+// a WMA file, as TagLib reads them; the ID3v2 tags in the chunks of a WAV
+// or AIFF file. None of them can be left out here (`leftOut` false once one
+// of them is refused).
 void otherPictures(QFile &file, Findings *findings, bool *leftOut)
 {
     bool bigEndian = false;
@@ -963,10 +963,10 @@ void otherPictures(QFile &file, Findings *findings, bool *leftOut)
 // whole they start the file, and their pictures are read.
 bool startsAFileOfItsOwn(QFile &file, qint64 at)
 {
+    bool bigEndian = false;
     const QByteArray start = readAt(file, at, 16);
-    return (start.startsWith("RIFF") && start.mid(8, 4) == "WAVE")
-        || (start.startsWith("FORM") && (start.mid(8, 4) == "AIFF" || start.mid(8, 4) == "AIFC"))
-        || start.mid(4, 4) == "ftyp" || start.startsWith("OggS") || start.startsWith(AsfHeaderBytes::kHeaderGuid);
+    return chunkedFile(file, &bigEndian, at) || start.mid(4, 4) == "ftyp" || start.startsWith("OggS")
+        || start.startsWith(AsfHeaderBytes::kHeaderGuid);
 }
 
 } // namespace
