@@ -6,10 +6,10 @@
 // reports are compared with the files on the disk (a file that has its new
 // tags must be reported written, and the other way round).
 //
-// The clear still waits for the writes under way (at most 2000 ms), but no
-// longer holds the list's lock meanwhile, which their last step needs: it
-// used to wait the whole 2000 ms every time. Targets: a stall no longer than
-// eight such writes take to end, 300 ms; no report that disagrees with the
+// The clear drops the queued matches only: the writes go on to their end on
+// their own copies of the records, and the clear waits for none of them (it
+// used to cancel those not begun and wait up to 2000 ms for the others).
+// Targets: a stall no longer than 300 ms; no report that disagrees with the
 // disk.
 #include "core/Config.h"
 #include "core/ToolPath.h"
@@ -111,7 +111,7 @@ Round runRound(const QString &source, const QTemporaryDir &dir, int round)
     QElapsedTimer clearTimer;
     clearTimer.start();
     qint64 clearMs = -1;
-    // Writes already running report; those not begun never do.
+    // Every write reports, begun or not when the list was cleared.
     while (clock.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (clearMs < 0 && store->size() == 0)

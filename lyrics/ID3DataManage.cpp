@@ -134,9 +134,9 @@ void ID3DataManage::removeID3Item(int id)
 void ID3DataManage::clearAll()
 {
     m_worker->clearTasks();
-    // A running write ends with recordLyricsPath, under the item lock: the
-    // pool is waited for without it, or the wait would only run out.
-    m_pool->stopAll();
+    // The writes queued are lyrics found (or saved) for songs the user saw:
+    // they go to their end on their own copies. A write finds its record by
+    // id, under the item lock, and finds it gone from here on.
     QMutexLocker locker(&m_itemMutex);
     qDeleteAll(m_items);
     m_items.clear();
@@ -146,16 +146,62 @@ void ID3DataManage::clearAll()
 
 void ID3DataManage::writeID3Info(ID3Info *info)
 {
+    if (!info)
+        return;
+    const int id = info->id;
+    {
+        QMutexLocker locker(&m_itemMutex);
+        ++m_pendingWrites[id];
+        ++m_pendingWriteCount;
+    }
     m_pool->enqueue(info);
+    emit sWriteQueued(id);
 }
 
 void ID3DataManage::writeAllID3Info()
 {
-    QMutexLocker locker(&m_itemMutex);
-    for (ID3Info *info : qAsConst(m_items)) {
-        if (info->state == StateMatched)
+    QList<int> queued;
+    {
+        QMutexLocker locker(&m_itemMutex);
+        for (ID3Info *info : qAsConst(m_items)) {
+            if (info->state != StateMatched)
+                continue;
+            ++m_pendingWrites[info->id];
+            ++m_pendingWriteCount;
             m_pool->enqueue(info);
+            queued << info->id;
+        }
     }
+    for (int id : qAsConst(queued))
+        emit sWriteQueued(id);
+}
+
+bool ID3DataManage::isWritePending(int id)
+{
+    QMutexLocker locker(&m_itemMutex);
+    return m_pendingWrites.contains(id);
+}
+
+int ID3DataManage::pendingWrites()
+{
+    QMutexLocker locker(&m_itemMutex);
+    return m_pendingWriteCount;
+}
+
+void ID3DataManage::reportWrite(int id, int ret)
+{
+    {
+        QMutexLocker locker(&m_itemMutex);
+        // A write queued on a pool of its own (not through the store) was
+        // never counted.
+        const auto found = m_pendingWrites.find(id);
+        if (found != m_pendingWrites.end()) {
+            if (--found.value() == 0)
+                m_pendingWrites.erase(found);
+            --m_pendingWriteCount;
+        }
+    }
+    emit sWriteID3Finish(id, ret);
 }
 
 int ID3DataManage::size()
@@ -172,7 +218,9 @@ void ID3DataManage::getSongTotal(int &total, int &missing, int &matched, int &fa
         switch (info->state) {
         case StateMatched:
         case StateWritten:
-            ++matched;
+            // Lyrics on their way into the file are not there yet.
+            if (!m_pendingWrites.contains(info->id))
+                ++matched;
             break;
         case StateMissing:
             ++missing;

@@ -2,6 +2,7 @@
 
 #include "lyrics/ID3Info.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -15,9 +16,15 @@ class SrarchWorkerThread;
 // The store of the lyrics workspace's audio file records and the entry point
 // of their processing: it owns every imported ID3Info (keyed by id), queues
 // lyrics matches on its dispatcher one file at a time, hands finished records
-// to the writer pool, and carries the two signals by which matches and writes
+// to the writer pool, and carries the signals by which matches and writes
 // report back. Every operation is called in the GUI thread; the writer pool's
-// threads call getID3Item.
+// threads call getID3Item and the lyric-path operations below.
+//
+// A write queued is pending until its report: the store counts the pending
+// writes of every id, so that a record whose write has not reported is not
+// counted matched (its lyrics are not in the file yet). Writes are cancelled
+// only when the application ends (stopThreads): a clear of the list lets the
+// writes already queued go to their end, each on its own copy of its record.
 //
 // Lock order: the item mutex, then the dispatcher's queue mutex, then the
 // writer pool's mutex.
@@ -32,7 +39,9 @@ public:
     // dispatcher drops its queue and stops, writes not yet begun are
     // cancelled and running ones are waited for. Later matches and writes are
     // not carried out. Does nothing when the store was never made; a second
-    // call does nothing either.
+    // call does nothing either. The records of the writes it cancels were
+    // never counted matched (getSongTotal); the workspace asks before it
+    // quits with writes pending.
     static void stopThreads();
 
     // Start-up: the tag cache table and its load, then the Spotify token.
@@ -49,15 +58,28 @@ public:
     // Takes the record out of the store. It stays allocated, since the editor
     // pane may still point at it, and is freed by the next clearAll().
     void removeID3Item(int id);
-    // Drops queued matches and writes, waits briefly for the running writes
-    // (without the item lock, which their last step takes) and frees every
-    // record.
+    // Drops the queued matches and frees every record. The writes already
+    // queued are not dropped: each goes on with its own copy of its record
+    // and reports for an id the store no longer holds (and stays pending
+    // until then). Does not wait for anything.
     void clearAll();
 
+    // Queues a write of a copy of the record; it is pending until it reports.
+    // Emits sWriteQueued before it returns.
     void writeID3Info(ID3Info *info);
     void writeAllID3Info();
 
+    // Writes queued and not yet reported: of the record `id`, and in all
+    // (those of records cleared or removed meanwhile included).
+    bool isWritePending(int id);
+    int pendingWrites();
+    // The writer's report (any thread): the write is no longer pending, then
+    // sWriteID3Finish.
+    void reportWrite(int id, int ret);
+
     int size();
+    // Records in the state matched or written count as matched only when no
+    // write of theirs is pending.
     void getSongTotal(int &total, int &missing, int &matched, int &failed);
     bool isSearchFinish();
 
@@ -93,13 +115,14 @@ public:
 
 signals:
     void sWriteID3Finish(int id, int ret);
+    // A write of the record `id` has been queued (GUI thread, emitted by
+    // writeID3Info).
+    void sWriteQueued(int id);
     // `id3` points to the match task's copy and is valid only while the
     // receiving slot runs.
     void sSearchID3Finish(ID3Info *id3, int ret);
 
 private:
-    friend class TestID3DataManage; // looks at the item lock while a clear waits
-
     ID3DataManage();
     static void startSingleMatch(const ID3Info &info);
     static LyricsPathUpdate lyricsPathUpdateOf(const ID3Info *info);
@@ -113,4 +136,8 @@ private:
     ID3TaskPool *m_pool = nullptr;
     // Records taken out by removeID3Item, freed by clearAll().
     QList<ID3Info *> m_removed;
+    // Under the item mutex: the writes queued and not yet reported, by id,
+    // and their sum. Kept by id, not by record: a clear does not end them.
+    QHash<int, int> m_pendingWrites;
+    int m_pendingWriteCount = 0;
 };

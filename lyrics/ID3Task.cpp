@@ -162,7 +162,7 @@ void ID3Task::run()
     runHook(writeHook(), *this);
     const int ret = setID3Tags(m_info.path, m_info.localCover, m_info.title, m_info.artist, m_info.album,
                                m_info.genre, m_info.date, m_info.trackMin, m_info.trackMax, false);
-    emit ID3DataManage::instance()->sWriteID3Finish(m_info.id, ret);
+    ID3DataManage::instance()->reportWrite(m_info.id, ret);
     m_flags->ended = true;
     emit sFinish(this);
 }

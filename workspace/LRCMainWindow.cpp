@@ -397,6 +397,9 @@ void LRCMainWindow::initConnect()
 
     ID3DataManage *store = ID3DataManage::instance();
     connect(store, &ID3DataManage::sWriteID3Finish, this, &LRCMainWindow::onID3WriteResult, Qt::QueuedConnection);
+    // Emitted in this thread as a write is queued: its row turns "Matching"
+    // at once, and the counters no longer count it finished.
+    connect(store, &ID3DataManage::sWriteQueued, this, &LRCMainWindow::onID3WriteQueued);
     // Both reports are handled from the event loop, never inside the store's
     // code. The match report's record is the match task's own copy, which
     // the task frees with a deferred deletion; a deferred deletion flushed
@@ -418,11 +421,13 @@ void LRCMainWindow::initConnect()
 
 void LRCMainWindow::setBtnSate(LRCMainWindow::STATE state)
 {
-    // The exit question about a running match has no subject any more.
-    if (m_state == BtnMatching && state != BtnMatching) {
-        if (auto *question = findChild<QDialog *>(QString::fromLatin1(kMatchingQuestionName)))
-            question->reject();
-    }
+    // The exit question about a running match has no subject any more,
+    // unless writes are still on their way.
+    if (m_state == BtnMatching && state != BtnMatching && ID3DataManage::instance()->pendingWrites() == 0)
+        closeMatchingQuestion();
+    // A match starting anew settles the pair by its own reports.
+    if (state == BtnMatching)
+        m_settleAfterWrites = SettleNone;
     switch (state) {
     case BtnWaitMatch:
     case BtnNothing:
@@ -771,7 +776,10 @@ void LRCMainWindow::onFileAdded(ID3Info *id3)
     if (m_importCount == 0) {
         m_curID3 = nullptr;
         m_tableWidget->clearTabel();
+        // The writes of the earlier list go on to their end; their reports
+        // find no record.
         ID3DataManage::instance()->clearAll();
+        m_settleAfterWrites = SettleNone;
         setSongTotal();
         setBtnSate(BtnWaitMatch);
         m_stackedWd->setCurrentWidget(m_pageTableWidget);
@@ -873,17 +881,19 @@ void LRCMainWindow::onID3SearchResult(ID3Info *id3, int ret)
         onSelectTableItem(record);
     }
 
-    m_tableWidget->updateItemWidget(record, false);
-    // One pass over the store per report: the counters, and whether any
-    // file still waits for its match (none missing).
-    const SongCounts counts = refreshSongTotal();
-
     if (reportKind == SearchKindSingleMatch && ret == -1) {
+        m_tableWidget->updateItemWidget(record, false);
+        // One pass over the store per report: the counters, and whether any
+        // file still waits for its match (none missing).
+        const SongCounts counts = refreshSongTotal();
         showFailedToast(record->result == ResultNoMatch ? tr("No matching results found.") : tr("Match failed."));
         if (counts.missing == 0)
-            setBtnSate(counts.total != counts.failed ? BtnAllDone : BtnWaitMatch);
+            settleButtons(counts, false);
         return;
     }
+    // Either way the row and the counters are refreshed once: by the queued
+    // write (onID3WriteQueued), or by the report of the write that is not
+    // made.
     if (record->result == ResultFound) {
         GAnalytics::instance()->sendEvent(QStringLiteral("lyrics_auto_match_success"));
         store->writeID3Info(record);
@@ -893,12 +903,73 @@ void LRCMainWindow::onID3SearchResult(ID3Info *id3, int ret)
     }
 }
 
+void LRCMainWindow::onID3WriteQueued(int id)
+{
+    ID3Info *record = ID3DataManage::instance()->getID3Item(id);
+    if (!record)
+        return;
+    m_tableWidget->updateItemWidget(record, false);
+    refreshSongTotal();
+}
+
+bool LRCMainWindow::isWorking() const
+{
+    return m_state == BtnMatching || ID3DataManage::instance()->pendingWrites() > 0;
+}
+
+void LRCMainWindow::settleButtons(const SongCounts &counts, bool tip)
+{
+    // "Done" says the lyrics are in the files: while a write is on its way
+    // the pair stays as it is, and the last write's report settles it.
+    if (ID3DataManage::instance()->pendingWrites() > 0) {
+        if (m_settleAfterWrites != SettleWithTip)
+            m_settleAfterWrites = tip ? SettleWithTip : SettleWithoutTip;
+        return;
+    }
+    m_settleAfterWrites = SettleNone;
+    setBtnSate(counts.total != counts.failed ? BtnAllDone : BtnWaitMatch);
+    if (!tip)
+        return;
+    // The tip says every file was matched and saved: never beside a
+    // failure, not even one reported after the tip came up.
+    if (counts.failed == 0)
+        showSaveTip();
+    else if (m_saveTip)
+        m_saveTip->hide();
+}
+
+void LRCMainWindow::afterWriteReport()
+{
+    if (ID3DataManage::instance()->pendingWrites() > 0)
+        return;
+    if (m_settleAfterWrites != SettleNone) {
+        const bool tip = m_settleAfterWrites == SettleWithTip;
+        m_settleAfterWrites = SettleNone;
+        const SongCounts counts = refreshSongTotal();
+        if (counts.missing == 0)
+            settleButtons(counts, tip);
+    }
+    // The exit question asked about writes alone has no subject any more.
+    if (m_state != BtnMatching)
+        closeMatchingQuestion();
+}
+
+void LRCMainWindow::closeMatchingQuestion()
+{
+    if (auto *question = findChild<QDialog *>(QString::fromLatin1(kMatchingQuestionName)))
+        question->reject();
+}
+
 void LRCMainWindow::onID3WriteResult(int id, int ret)
 {
     ID3DataManage *store = ID3DataManage::instance();
     ID3Info *record = store->getID3Item(id);
-    if (!record)
+    if (!record) {
+        // A write of a record cleared or removed meanwhile: it was one of
+        // those the pair waited for.
+        afterWriteReport();
         return;
+    }
 
     if (record->searchKind == SearchKindMatchAfterWrite) {
         record->searchKind = SearchKindNone;
@@ -936,6 +1007,7 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
                 // The edits are not in the file: stay open so they are not lost.
                 m_closeAfterSave = false;
                 showFailedToast(tr("Save failed."));
+                afterWriteReport();
                 return;
             }
             m_closeSaveWritten = true;
@@ -951,18 +1023,13 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
             setBtnSate(missing > 0 ? BtnWaitMatch : BtnNothing);
         if (ret != -1)
             showSuccessToast(tr("Saved successfully."));
+        afterWriteReport();
         return;
     }
 
-    if (missing == 0) {
-        setBtnSate(counts.total != counts.failed ? BtnAllDone : BtnWaitMatch);
-        // The tip says every file was matched and saved: never beside a
-        // failure, not even one reported after the tip came up.
-        if (counts.failed == 0)
-            showSaveTip();
-        else if (m_saveTip)
-            m_saveTip->hide();
-    }
+    if (missing == 0)
+        settleButtons(counts, true);
+    afterWriteReport();
 }
 
 void LRCMainWindow::onMatchID3(const QString &artist, const QString &title)
@@ -1047,12 +1114,15 @@ int LRCMainWindow::closeByUnsave()
 
 int LRCMainWindow::closeByMatching()
 {
-    if (m_state != BtnMatching)
+    // Quitting cancels the writes not yet begun (the match store's
+    // stopThreads): lyrics found, or saved, that are not in their files yet.
+    if (!isWorking())
         return 0;
     const bool yes = ask(tr("Your file is being matched. Exit now?"), tr("Yes"), QStringLiteral("Cancel"),
                          QString::fromLatin1(kMatchingQuestionName));
-    // The match ended while the question was up: nothing is left to stop.
-    if (m_state != BtnMatching)
+    // The match and the writes ended while the question was up: nothing is
+    // left to stop.
+    if (!isWorking())
         return 0;
     return yes ? 1 : 2;
 }

@@ -60,8 +60,10 @@ public:
     // Asked first by the main window's close: 1 close at once, 2 keep the
     // window, 0 ask the next question.
     int closeByUnsave();
-    // Asked second: 1 close, 2 keep the window, 0 go on. The question closes
-    // by itself when the match ends meanwhile, and closing goes on.
+    // Asked second, while a match runs or writes are pending (quitting would
+    // cancel the writes not yet begun): 1 close, 2 keep the window, 0 go on.
+    // The question closes by itself when the match and the writes end
+    // meanwhile, and closing goes on.
     int closeByMatching();
     // The object name of that question.
     static constexpr const char *kMatchingQuestionName = "matchingExitQuestion";
@@ -98,6 +100,9 @@ public slots:
     void onSaveClicked();
     void onID3SearchResult(ID3Info *id3, int ret);
     void onID3WriteResult(int id, int ret);
+    // A write of the record was queued: its row and the counters show it
+    // on its way.
+    void onID3WriteQueued(int id);
     void onDoubleClickedTableItem(ID3Info *id3);
     void onAddPlayList(ID3Info *id3);
     void onEditWdSaveBtnClicked();
@@ -115,6 +120,17 @@ private:
     };
     // The store's counts, read in one pass, shown in the two counters.
     SongCounts refreshSongTotal();
+    // A match runs ("Matching") or writes are pending.
+    bool isWorking() const;
+    // No file is missing: "Done" (or "Auto Match" when every file failed),
+    // with the save tip when `tip` asks and no file failed. While writes are
+    // pending the pair is left as it is and the settling is owed to the
+    // report of the last write.
+    void settleButtons(const SongCounts &counts, bool tip);
+    // After every write report: settles what is owed once no write is
+    // pending, and closes an exit question that has no subject any more.
+    void afterWriteReport();
+    void closeMatchingQuestion();
 
     void buildForm();
     void initConnect();
@@ -172,4 +188,7 @@ private:
     bool m_closeSaveWritten = false; // the save asked for before quitting has been written
     int m_importCount = 0;
     int m_questionDepth = 0;
+    // The settling of the pair held back for pending writes.
+    enum Settle { SettleNone, SettleWithoutTip, SettleWithTip };
+    Settle m_settleAfterWrites = SettleNone;
 };

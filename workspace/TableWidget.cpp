@@ -224,7 +224,7 @@ void TableWidget::fillRow(ID3Info *id3, int row)
     // its widget comes with updateStateCells.
     cells.record = id3;
     setCellState(cells, id3->lyricsPath.isEmpty() ? StateMissing : StateMatched);
-    setCellState(cells, id3->state);
+    setCellState(cells, shownState(id3));
 
     m_view->setItem(row, kLastColumn, new QTableWidgetItem());
 
@@ -238,6 +238,8 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
         return;
     // A row still to be built or marked "Matching" shows this report.
     m_matchingIds.remove(id3->id);
+    // Asked before the row map is locked: no store call under that lock.
+    const ID3_MATCHSA_STATE state = flag ? (id3->lyricsPath.isEmpty() ? StateMissing : StateWritten) : shownState(id3);
     QMutexLocker locker(&m_rowsMutex);
     const auto found = m_rows.find(id3->id);
     if (found == m_rows.end())
@@ -250,10 +252,16 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
     cells.artist->setText(id3->artist);
     cells.album->setText(id3->album);
     cells.genre->setText(id3->genre);
-    if (flag)
-        setCellState(cells, id3->lyricsPath.isEmpty() ? StateMissing : StateWritten);
-    else
-        setCellState(cells, id3->state);
+    setCellState(cells, state);
+}
+
+ID3_MATCHSA_STATE TableWidget::shownState(const ID3Info *id3)
+{
+    // Lyrics found or saved are not the row's tick before they are in the
+    // file: the row shows the file still being worked on.
+    if (ID3DataManage::instance()->isWritePending(id3->id))
+        return StateMatching;
+    return id3->state;
 }
 
 void TableWidget::deletedRow(int row)

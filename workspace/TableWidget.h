@@ -63,8 +63,9 @@ public:
     // Fills the row with the record (its state cell gets its widget when the
     // row is in view or near it).
     void addNewItem(ID3Info *id3, int row);
-    // Refreshes the row of the record's id (not its duration). With `flag`
-    // the state cell shows 2 or 4 by the lyrics path instead of the state.
+    // Refreshes the row of the record's id (not its duration). The state
+    // cell shows the record's state ("Matching" while a write of it is
+    // pending); with `flag`, 2 or 4 by the lyrics path instead.
     void updateItemWidget(ID3Info *id3, bool flag);
     void deletedRow(int row);
     void clearTabel();
@@ -132,6 +133,9 @@ private:
     // Keeps what the row's state cell widget shows (a retry may have
     // changed it) and lets the widget go.
     void releaseStateCell(int row);
+    // The state a row of the record shows: its state, or "Matching" while a
+    // write of the record is pending.
+    static ID3_MATCHSA_STATE shownState(const ID3Info *id3);
     // What the row's state cell shows, its widget's too when it has one.
     // Both are called with the row-map mutex held.
     static void setCellState(RowCells &cells, ID3_MATCHSA_STATE state);

@@ -14,12 +14,15 @@
 
 #include <QJsonArray>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <flacfile.h>
 #include <xiphcomment.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -190,6 +193,48 @@ private slots:
         QVERIFY(store()->isSearchFinish());
     }
 
+    // Lyrics on their way into a file are not there yet: a record whose
+    // write has not reported is not counted matched, whether it was matched
+    // or written before; once the write reports it is again.
+    void pendingWritesAreNotCountedMatched()
+    {
+        const ID3_MATCHSA_STATE states[] = {StateMatched, StateWritten, StateMatched};
+        QList<ID3Info *> records;
+        for (int id = 0; id < 3; ++id) {
+            ID3Info *info = newRecord(id, id + 1, QStringLiteral("S"));
+            info->state = states[id];
+            info->path = QStringLiteral("/nowhere/%1.flac").arg(id); // the write fails at once when let go
+            store()->insertID3Item(info);
+            records << info;
+        }
+        auto open = std::make_shared<std::atomic_bool>(false);
+        auto held = std::make_shared<std::atomic_int>(0);
+        ID3Task::setWriteHook([open, held](const ID3Task &) {
+            ++*held;
+            while (!*open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        const auto letGo = qScopeGuard([open] {
+            *open = true;
+            ID3Task::setWriteHook(nullptr);
+        });
+        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
+        store()->writeID3Info(records.at(0));
+        store()->writeID3Info(records.at(1));
+        QTRY_COMPARE(held->load(), 2);
+
+        int total = 0, missing = 0, matched = 0, failed = 0;
+        store()->getSongTotal(total, missing, matched, failed);
+        QCOMPARE(total, 3);
+        QCOMPARE(matched, 1);
+
+        *open = true;
+        QTRY_COMPARE(reports.size(), 2);
+        total = missing = matched = failed = 0;
+        store()->getSongTotal(total, missing, matched, failed);
+        QCOMPARE(matched, 3);
+    }
+
     // A handled record is matched only when forced; a single-file match does
     // not start the queue.
     void singleMatch()
@@ -274,76 +319,76 @@ private slots:
     // A server that answers at once makes the report of one task and the
     // hand-over of the next meet as closely as they can. Every record must
     // report once, in ascending id, round after round.
-    // Clearing the list while a write runs: the store waits for the writer
-    // pool without holding its item lock, so the write's last step (which
-    // takes that lock) finishes within the wait; and the write's report says
+    // Clearing the list while writes wait: the clear drops none of them and
+    // waits for none, whether a write has begun or still waits for a thread.
+    // Each goes to its end on its own copy of its record and its report says
     // what happened to the file on the disk.
-    void clearAllDuringAWrite_data()
+    void clearAllDuringWrites_data()
     {
-        QTest::addColumn<bool>("recordStays");
-        QTest::newRow("the write ends within the wait") << true;
-        QTest::newRow("the write outlasts the wait") << false;
+        QTest::addColumn<bool>("queuedToo");
+        QTest::newRow("a write under way") << false;
+        QTest::newRow("writes still queued") << true;
     }
 
-    void clearAllDuringAWrite()
+    void clearAllDuringWrites()
     {
-        QFETCH(bool, recordStays);
+        QFETCH(bool, queuedToo);
+        const int threads = ID3TaskPool::threadCountFor(std::thread::hardware_concurrency());
+        const int writes = queuedToo ? threads + 2 : 1;
         QTemporaryDir dir;
-        const QString audio = dir.filePath(QStringLiteral("song.flac"));
-        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
         Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QString());
-        ID3Info *record = newRecord(5000, 1, QStringLiteral("New"));
-        record->path = audio;
-        record->plainLyrics = QStringLiteral("la la");
-        record->state = StateMatched;
-        store()->insertID3Item(record);
+        QList<ID3Info *> records;
+        for (int i = 0; i < writes; ++i) {
+            const QString audio = dir.filePath(QStringLiteral("song%1.flac").arg(i));
+            QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+            ID3Info *record = newRecord(5000 + i, i + 1, QStringLiteral("New"));
+            record->path = audio;
+            record->plainLyrics = QStringLiteral("la la");
+            record->state = StateMatched;
+            store()->insertID3Item(record);
+            records << record;
+        }
 
-        // On the write's thread, as it begins: wait until the clear has
-        // begun to stop the pool (it sets the stop flag of every write), then
-        // look whether the item lock is free.
-        std::atomic_bool entered{false};
-        std::atomic_int lockFree{-1};
-        std::atomic_bool release{recordStays};
-        ID3Task::setWriteHook([&](const ID3Task &task) {
-            entered = true;
+        // On the writes' threads, as they begin: wait until the clear is done.
+        auto cleared = std::make_shared<std::atomic_bool>(false);
+        auto entered = std::make_shared<std::atomic_int>(0);
+        ID3Task::setWriteHook([cleared, entered](const ID3Task &) {
+            ++*entered;
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!task.isStopped() && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (store()->m_itemMutex.tryLock()) {
-                store()->m_itemMutex.unlock();
-                lockFree = 1;
-            } else {
-                lockFree = 0;
-            }
-            // A write that outlasts the wait comes to its last step after
-            // the records are gone.
-            while (!release && std::chrono::steady_clock::now() < giveUp)
+            while (!*cleared && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
+        const auto letGo = qScopeGuard([cleared] {
+            *cleared = true;
+            ID3Task::setWriteHook(nullptr);
+        });
         QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
-        if (!recordStays)
-            store()->m_pool->setStopWaitMs(0);
-
-        store()->writeID3Info(record);
-        QTRY_VERIFY(entered.load());
+        for (ID3Info *record : qAsConst(records))
+            store()->writeID3Info(record);
+        QTRY_COMPARE(entered->load(), std::min(writes, threads));
         store()->clearAll();
-        release = true;
-
-        QTRY_COMPARE(reports.size(), 1);
-        ID3Task::setWriteHook(nullptr);
-        store()->m_pool->setStopWaitMs(2000);
-        QCOMPARE(lockFree.load(), 1);
+        *cleared = true;
         QCOMPARE(store()->size(), 0);
-        QCOMPARE(reports.first().at(0).toInt(), 5000);
-        // The file has its new tags and the lyric file its "PATH" tag names:
-        // the write succeeded, and says so.
-        TagLib::FLAC::File file(QFile::encodeName(audio).constData(), false);
-        QVERIFY(file.isValid() && file.xiphComment());
-        QCOMPARE(QString::fromStdWString(file.xiphComment()->title().toWString()), QStringLiteral("New"));
-        const QString lyricPath = dir.filePath(QStringLiteral("song.lrc"));
-        QCOMPARE(QString::fromStdWString(file.xiphComment()->fieldListMap()["PATH"].front().toWString()), lyricPath);
-        QCOMPARE(readWholeFile(lyricPath), QByteArray("\xEF\xBB\xBFla la"));
-        QCOMPARE(reports.first().at(1).toInt(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), writes, 30000);
+        QSet<int> reported;
+        for (const QList<QVariant> &report : qAsConst(reports)) {
+            reported.insert(report.at(0).toInt());
+            QCOMPARE(report.at(1).toInt(), 0);
+        }
+        QCOMPARE(reported.size(), writes);
+        // Every file has its new tags and the lyric file its "PATH" tag
+        // names: each write succeeded, and says so.
+        for (int i = 0; i < writes; ++i) {
+            const QString audio = dir.filePath(QStringLiteral("song%1.flac").arg(i));
+            TagLib::FLAC::File file(QFile::encodeName(audio).constData(), false);
+            QVERIFY(file.isValid() && file.xiphComment());
+            QCOMPARE(QString::fromStdWString(file.xiphComment()->title().toWString()), QStringLiteral("New"));
+            const QString lyricPath = dir.filePath(QStringLiteral("song%1.lrc").arg(i));
+            QCOMPARE(QString::fromStdWString(file.xiphComment()->fieldListMap()["PATH"].front().toWString()),
+                     lyricPath);
+            QCOMPARE(readWholeFile(lyricPath), QByteArray("\xEF\xBB\xBFla la"));
+        }
     }
 
     void handOverUnderLoad()

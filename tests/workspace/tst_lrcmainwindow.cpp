@@ -12,6 +12,8 @@
 #include "engine/Playlist.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
+#include "lyrics/ID3Task.h"
+#include "lyrics/ID3TaskPool.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
 #include "tests/lyrics/MatchReports.h"
@@ -23,9 +25,11 @@
 #include "widgets/FolderChooser.h"
 #include "widgets/ModalAnswer.h"
 #include "workspace/AddFileDialog.h"
+#include "workspace/FileTableMetrics.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/MakeLrcWd.h"
 #include "workspace/StartWd.h"
+#include "workspace/StateItemWidget.h"
 #include "workspace/TableWidget.h"
 #include "workspace/player/LPlayerList.h"
 #include "workspace/player/PlayerWidget.h"
@@ -39,9 +43,11 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTextEdit>
@@ -55,7 +61,9 @@
 
 #include <functional>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 const QString kImportLog = QStringLiteral("/api/win/songvane/importLog");
@@ -179,6 +187,128 @@ bool writeLyricFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("[00:01.00]Home, home, sweet, sweet home!\n") > 0;
 }
+
+// Holds every write that carries lyrics at its start, on its writer thread,
+// until released (or until the holder goes): writes slower than the matches.
+// Tag writes without lyrics (the editor's Match) pass.
+class HeldWrites
+{
+public:
+    HeldWrites()
+    {
+        std::shared_ptr<Gate> gate = m_gate;
+        ID3Task::setWriteHook([gate](const ID3Task &task) {
+            const ID3Info &info = task.id3Info();
+            if (info.plainLyrics.isEmpty() && info.syncedLyrics.isEmpty() && info.srtLyrics.isEmpty())
+                return;
+            ++gate->held;
+            while (!gate->open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --gate->held;
+        });
+    }
+    ~HeldWrites()
+    {
+        release();
+        ID3Task::setWriteHook(nullptr);
+    }
+    void release() { m_gate->open = true; }
+    // Writes waiting at the gate now.
+    int held() const { return m_gate->held; }
+
+private:
+    struct Gate
+    {
+        std::atomic_bool open{false};
+        std::atomic_int held{0};
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+};
+
+// The lyric file the song's "PATH" tag names, when the song has that tag and
+// the file is there; empty otherwise.
+QString lyricFileOf(const QString &audio)
+{
+    QString named;
+    if (audio.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+        TagLib::MPEG::File file(QFile::encodeName(audio).constData(), false);
+        if (file.isValid() && file.ID3v2Tag()) {
+            if (auto *path = TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), "PATH"))
+                named = QString::fromStdWString(path->fieldList().back().toWString());
+        }
+    } else {
+        TagLib::FLAC::File file(QFile::encodeName(audio).constData(), false);
+        if (file.isValid() && file.xiphComment()) {
+            const TagLib::StringList paths = file.xiphComment()->fieldListMap()["PATH"];
+            if (!paths.isEmpty())
+                named = QString::fromStdWString(paths.front().toWString());
+        }
+    }
+    return !named.isEmpty() && QFile::exists(named) ? named : QString();
+}
+
+// The songs among `paths` that carry their lyrics (a lyric file their
+// "PATH" tag names).
+int songsWritten(const QStringList &paths)
+{
+    int written = 0;
+    for (const QString &path : paths)
+        written += lyricFileOf(path).isEmpty() ? 0 : 1;
+    return written;
+}
+
+// What the row of the record `id` shows in its state cell.
+ID3_MATCHSA_STATE shownState(LRCMainWindow &view, int id)
+{
+    auto *table = child<TableWidget>(&view, "tableWidget")->findChild<QTableWidget *>();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *title = table->item(row, 0);
+        if (!title || title->data(FileTableMetrics::IdRole).toInt() != id)
+            continue;
+        table->scrollTo(table->model()->index(row, 5));
+        QCoreApplication::processEvents();
+        if (auto *cell = qobject_cast<StateItemWidget *>(table->cellWidget(row, 5)))
+            return cell->currentState();
+    }
+    qWarning() << "no state cell for" << id;
+    return ID3_MATCHSA_STATE(-1);
+}
+
+// The "Finished" number the band shows.
+int finishedShown(LRCMainWindow &view)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("(\\d+) Finished")).match(child<QLabel>(&view, "allSongLab")->text());
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// Answers the exit question about a running match with `button` (after
+// `whileOpen`), rejects every other question, and lets the import dialog
+// run; notes the texts asked.
+struct ExitAnswers
+{
+    QStringList asked;
+    explicit ExitAnswers(const QString &button, std::function<void()> whileOpen = {})
+    {
+        ModalAnswer::setAnswerer([this, button, whileOpen](QDialog *dialog) {
+            if (qobject_cast<AddFileDialog *>(dialog))
+                return;
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("msgLabel")))
+                asked << label->text();
+            else
+                asked << QLatin1String(dialog->metaObject()->className());
+            if (dialog->objectName() != QLatin1String(LRCMainWindow::kMatchingQuestionName)) {
+                dialog->reject();
+                return;
+            }
+            if (whileOpen)
+                whileOpen();
+            if (dialog->isVisible())
+                ModalAnswer::pressButton(dialog, button);
+        });
+    }
+    ~ExitAnswers() { ModalAnswer::setAnswerer({}); }
+};
 } // namespace
 
 class TestLRCMainWindow : public QObject
@@ -253,6 +383,8 @@ private slots:
         ModalAnswer::setAnswerer({});
         FolderChooser::setFolderAnswer({});
         ID3DataManage::instance()->clearAll();
+        // A clear lets the writes go on: none reaches the next test.
+        QTRY_COMPARE_WITH_TIMEOUT(ID3DataManage::instance()->pendingWrites(), 0, 20000);
         QTest::qWait(50);
     }
 
@@ -381,15 +513,15 @@ private slots:
         // One song failed: no tip that all were matched.
         QVERIFY(!view.saveTip() || !view.saveTip()->isVisible());
 
-        // The pair turns to "Done" once nothing is missing; the last writes
-        // may still be on their way.
+        // The pair turns to "Done" once nothing is missing and every write
+        // has reported.
         for (ID3Info *record : store->getID3Map()) {
             if (record->path == unknown)
                 QCOMPARE(record->state, StateFailed);
             else if (record->path == handled)
                 QCOMPARE(record->state, StateHandled);
             else
-                QTRY_COMPARE_WITH_TIMEOUT(record->state, StateWritten, 20000);
+                QCOMPARE(record->state, StateWritten);
         }
         QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("6 Songs    4 Finished    1 Failed"));
         QFile handledNow(handled);
@@ -691,6 +823,181 @@ private slots:
         QTRY_COMPARE(record->state, StateFailed);
     }
 
+    // Writes slower than the matches, the unknown song reported last: "Done"
+    // and a row's tick wait for the song's write, and no song counts as
+    // finished before its lyrics are in it.
+    void doneFollowsTheWrites_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("titles"); // of a.mp3, b.flac, z.mp3
+        QTest::addColumn<QString>("whileWaiting");
+        QTest::addColumn<QString>("afterwards");
+
+        QTest::newRow("Auto Match, unknown song last")
+            << "auto match" << QStringList{"Amazing Grace", "Oh! Susanna", "A Song Nobody Wrote"}
+            << "3 Songs    0 Finished    1 Failed" << "3 Songs    2 Finished    1 Failed";
+        QTest::newRow("editor Match") << "editor match" << QStringList{"Something Else"}
+                                      << "1 Song    0 Finished    0 Failed" << "1 Song    1 Finished    0 Failed";
+    }
+
+    void doneFollowsTheWrites()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, whileWaiting);
+        QFETCH(QString, afterwards);
+        QTemporaryDir dir;
+        const QStringList names{"a.mp3", "b.flac", "z.mp3"};
+        QStringList songs;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString &name = names.at(i);
+            songs << song(dir, name, name.endsWith(QLatin1String(".mp3")) ? AudioFixture::Mp3 : AudioFixture::Flac,
+                          titles.at(i));
+            QVERIFY(!songs.last().isEmpty());
+        }
+        LRCMainWindow view;
+        view.resize(1273, 676);
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3DataManage *store = ID3DataManage::instance();
+        QCOMPARE(store->size(), titles.size());
+
+        HeldWrites writes;
+        const bool autoMatch = how == QLatin1String("auto match");
+        if (autoMatch)
+            child<QPushButton>(&view, "autoMatchBtn")->click();
+        else
+            emit child<MakeLrcWd>(&view, "rightWd")->sMatchID3(QStringLiteral("Someone"), QStringLiteral("Amazing Grace"));
+        // Every match has reported: the songs found wait for their writes.
+        const int found = autoMatch ? 2 : 1;
+        QTRY_COMPARE_WITH_TIMEOUT(writes.held(), found, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [store] {
+                for (ID3Info *record : store->getID3Map()) {
+                    if (record->state != StateMatched && record->state != StateFailed)
+                        return false;
+                }
+                return true;
+            }(),
+            20000);
+
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnMatching);
+        QCOMPARE(child<QPushButton>(&view, "autoMatchBtn")->text(), QStringLiteral("Matching"));
+        QVERIFY(child<QPushButton>(&view, "saveBtn")->isHidden());
+        QVERIFY(!view.saveTip() || !view.saveTip()->isVisible());
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), whileWaiting);
+        QCOMPARE(songsWritten(songs), 0);
+        for (ID3Info *record : store->getID3Map()) {
+            if (record->state == StateMatched)
+                QCOMPARE(shownState(view, record->id), StateMatching);
+        }
+
+        writes.release();
+        waitForMatching(view);
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnAllDone);
+        QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), afterwards);
+        QCOMPARE(songsWritten(songs), found);
+        for (ID3Info *record : store->getID3Map()) {
+            if (record->state != StateFailed) {
+                QCOMPARE(record->state, StateWritten);
+                QCOMPARE(shownState(view, record->id), StateWritten);
+            }
+        }
+    }
+
+    // Writes still waiting when the list changes under them: a new import
+    // (or two), a removed row. None is dropped, every song found gets its
+    // lyrics, closing asks until the last write has reported, and the pair
+    // settles then.
+    void listChangesWhileWritesWait_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("new import") << "new import";
+        QTest::newRow("two new imports") << "two new imports";
+        QTest::newRow("a row removed") << "a row removed";
+    }
+
+    void listChangesWhileWritesWait()
+    {
+        QFETCH(QString, change);
+        // More songs than writer threads: some writes wait in the pool's
+        // queue, not only at the gate.
+        const int threads = ID3TaskPool::threadCountFor(std::thread::hardware_concurrency());
+        const int count = threads + 2;
+        QTemporaryDir first, second;
+        QStringList songs;
+        for (int i = 0; i < count; ++i) {
+            songs << song(first, QStringLiteral("%1.flac").arg(i, 2, 10, QLatin1Char('0')), AudioFixture::Flac,
+                          QStringLiteral("Amazing Grace"));
+            QVERIFY(!songs.last().isEmpty());
+        }
+        QVERIFY(!song(second, "x.flac", AudioFixture::Flac, QStringLiteral("Oh! Susanna")).isEmpty());
+
+        LRCMainWindow view;
+        view.resize(1273, 676);
+        showMatchTabAndDrop(view, {first.path()});
+        ID3DataManage *store = ID3DataManage::instance();
+        QCOMPARE(store->size(), count);
+        HeldWrites writes;
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [store] {
+                for (ID3Info *record : store->getID3Map()) {
+                    if (record->result != ResultFound)
+                        return false;
+                }
+                return true;
+            }(),
+            30000);
+        QTRY_COMPARE_WITH_TIMEOUT(writes.held(), threads, 20000);
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnMatching);
+
+        auto *table = child<TableWidget>(&view, "tableWidget");
+        int left = count; // songs of the first import still listed
+        if (change.endsWith(QLatin1String("import")) || change.endsWith(QLatin1String("imports"))) {
+            Answers answers;
+            drop(view, {second.path()});
+            QCOMPARE(answers.asked, QStringList{QStringLiteral("Your file is still matching. Upload new filesanyway?")});
+            if (change == QLatin1String("two new imports"))
+                drop(view, {second.path()});
+            QCOMPARE(store->size(), 1);
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+            left = 0;
+        } else {
+            // What the row menu's "Remove" does, to the first row.
+            const int id = store->getID3Map().first()->id;
+            const int order = store->getID3Map().first()->order;
+            table->deletedRow(0);
+            store->removeID3Item(id);
+            table->resetOrder(order);
+            emit table->songCountChange(store->getID3Map().first()->id);
+            --left;
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnMatching);
+        }
+        QCOMPARE(songsWritten(songs), 0);
+
+        // Quitting now would cancel writes: closing asks.
+        {
+            ExitAnswers answers(QStringLiteral("cancelBtn"));
+            QCOMPARE(view.closeByMatching(), 2);
+            QCOMPARE(answers.asked, QStringList{QStringLiteral("Your file is being matched. Exit now?")});
+        }
+
+        writes.release();
+        QTRY_COMPARE_WITH_TIMEOUT(songsWritten(songs), count, 30000);
+        if (left > 0) {
+            waitForMatching(view);
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnAllDone);
+            QCOMPARE(child<QLabel>(&view, "allSongLab")->text(),
+                     QStringLiteral("%1 Songs    %1 Finished    0 Failed").arg(left));
+        } else {
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+            QCOMPARE(child<QLabel>(&view, "allSongLab")->text(), QStringLiteral("1 Song    0 Finished    0 Failed"));
+        }
+        // Once every write has reported nothing is left to ask about.
+        ExitAnswers stillAsked(QStringLiteral("cancelBtn"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.closeByMatching(), 0, 20000);
+    }
+
     // The editor's Match writes the new tags first, then matches the file.
     void editorMatch_data()
     {
@@ -965,6 +1272,114 @@ private slots:
         }
         if (view->btnState() == LRCMainWindow::BtnMatching)
             waitForMatching(*view);
+    }
+
+    // Closing the main window while lyrics found, or saved, wait to be
+    // written asks the match's exit question; whatever the answer, no song
+    // counted finished is without its lyrics, and after "Cancel" the writes
+    // end and count.
+    void closingWithWritesPending_data()
+    {
+        QTest::addColumn<QString>("pending"); // "matches" (Auto Match) or "save" (the editor's)
+        QTest::addColumn<QString>("answer");  // "yes", "cancel", or "writes end" while asked
+        QTest::addColumn<bool>("closes");
+
+        QTest::newRow("Auto Match, Yes") << "matches" << "yes" << true;
+        QTest::newRow("Auto Match, Cancel") << "matches" << "cancel" << false;
+        QTest::newRow("Auto Match, written while asked") << "matches" << "writes end" << false;
+        QTest::newRow("editor save, Yes") << "save" << "yes" << true;
+        QTest::newRow("editor save, Cancel") << "save" << "cancel" << false;
+        QTest::newRow("editor save, written while asked") << "save" << "writes end" << false;
+    }
+
+    void closingWithWritesPending()
+    {
+        QFETCH(QString, pending);
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        const bool matches = pending == QLatin1String("matches");
+        QTemporaryDir dir;
+        QStringList songs{song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"))};
+        if (matches) {
+            songs << song(dir, "b.flac", AudioFixture::Flac, QStringLiteral("Oh! Susanna"))
+                  << song(dir, "z.flac", AudioFixture::Flac, QStringLiteral("A Song Nobody Wrote"));
+        }
+        for (const QString &path : qAsConst(songs))
+            QVERIFY(!path.isEmpty());
+
+        MainWindow window;
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
+        ID3DataManage *store = ID3DataManage::instance();
+        QCOMPARE(store->size(), songs.size());
+        std::unique_ptr<HeldWrites> writes;
+        QSignalSpy reports(store, &ID3DataManage::sWriteID3Finish);
+        const QString words = QStringLiteral("[00:01.00]my last words");
+        if (matches) {
+            writes = std::make_unique<HeldWrites>();
+            child<QPushButton>(view, "autoMatchBtn")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(writes->held(), 2, 20000);
+            // The unknown song has reported too.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [store] {
+                    for (ID3Info *record : store->getID3Map()) {
+                        if (record->state == StateFailed)
+                            return true;
+                    }
+                    return false;
+                }(),
+                20000);
+        } else {
+            // Matched and written first; then a save from the editor waits.
+            child<QPushButton>(view, "autoMatchBtn")->click();
+            waitForMatching(*view);
+            QCOMPARE(view->btnState(), LRCMainWindow::BtnAllDone);
+            QCOMPARE(songsWritten(songs), 1);
+            writes = std::make_unique<HeldWrites>();
+            reports.clear();
+            MakeLrcWd *editor = editLyrics(*view, words);
+            child<QPushButton>(editor, "saveBtn")->click();
+            QVERIFY(!editor->getIsChange());
+            QTRY_COMPARE_WITH_TIMEOUT(writes->held(), 1, 20000);
+        }
+        // Nothing counts finished while its lyrics wait.
+        QCOMPARE(finishedShown(*view), 0);
+
+        std::function<void()> whileOpen;
+        bool questionClosedItself = false;
+        if (answer == QLatin1String("writes end")) {
+            whileOpen = [&] {
+                auto *question = view->findChild<QDialog *>(QString::fromLatin1(LRCMainWindow::kMatchingQuestionName));
+                if (!question)
+                    return;
+                writes->release();
+                QTRY_VERIFY_WITH_TIMEOUT(!question->isVisible(), 20000);
+                questionClosedItself = true;
+            };
+        }
+        ExitAnswers answers(answer == QLatin1String("yes") ? QStringLiteral("tryBtn") : QStringLiteral("cancelBtn"),
+                            whileOpen);
+        window.close();
+        QVERIFY(!answers.asked.isEmpty());
+        QCOMPARE(answers.asked.first(), QStringLiteral("Your file is being matched. Exit now?"));
+        QCOMPARE(!window.isVisible(), closes);
+        if (answer == QLatin1String("writes end")) {
+            // Closing went on to its next question, which the answerer declined.
+            QVERIFY(questionClosedItself);
+        }
+        // Whatever a quit would cancel was never counted finished.
+        QVERIFY(finishedShown(*view) <= songsWritten(songs));
+
+        writes->release();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), matches ? 2 : 1, 20000);
+        if (matches)
+            waitForMatching(*view);
+        QTRY_COMPARE(finishedShown(*view), matches ? 2 : 1);
+        QCOMPARE(songsWritten(songs), matches ? 2 : 1);
+        if (!matches) {
+            QFile lyrics(lyricFileOf(songs.first()));
+            QVERIFY(lyrics.open(QIODevice::ReadOnly));
+            QVERIFY(lyrics.readAll().contains(words.toUtf8()));
+        }
     }
 
     // A second close while the save chosen before quitting is on its way
