@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GuardedMediaIo.h"
 #include "core/MediaFormats.h"
 
 extern "C" {
@@ -8,17 +9,25 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // How a local media file is opened for reading with libavformat, by the
 // download library and by the import alike: the file is opened here as a
-// local file only, and the demuxer that gets it is one of the single-file
-// formats and may open nothing else. A playlist or a reference file (HLS,
-// a concat script, whatever its name ends in) is then no media: it names
-// files and addresses of its own, which are never opened. Plain C++, so
-// that the download library (no Qt) shares it; header only, so that it needs
-// no FFmpeg in the base library that holds no other FFmpeg code.
+// local file only, read through a GuardedMediaIo, and the demuxer that gets
+// it is one of the single-file formats and may open nothing else. A
+// playlist or a reference file (HLS, a concat script, whatever its name
+// ends in) is then no media: it names files and addresses of its own, which
+// are never opened. Plain C++, so that the download library (no Qt) shares
+// it; header only, so that it needs no FFmpeg in the base library that
+// holds no other FFmpeg code.
 namespace media_formats {
 
 // A demuxer never opens another file or address.
@@ -53,31 +62,46 @@ inline int findStreamInfo(AVFormatContext *context)
 }
 
 // One local file opened as media, or not (context() is null): a file that
-// cannot be read, or one that no single-file format takes. `interrupt`
-// (its callback may be null) may stop the reading; what it points to must
-// outlive the object.
+// cannot be read, one that is no regular file (a pipe or a device, which
+// would hold the reading up), or one that no single-file format takes.
+// libavformat reads the file through a GuardedMediaIo, so no compressed
+// movie box is inflated: a file holding one fails to open, or its packets
+// stop where the box lies, and refusedCompressedMovie() tells so.
+// `interrupt` (its callback may be null) may stop the reading; what it
+// points to must outlive the object.
 class LocalMediaInput
 {
 public:
     explicit LocalMediaInput(const std::string &path, AVIOInterruptCB interrupt = {nullptr, nullptr})
     {
-        AVDictionary *options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", kLocalFileProtocols, 0);
-        // The "file:" prefix keeps a name such as "http:x.mp3" from being
-        // taken for an address.
-        const std::string location = "file:" + path;
-        const int opened = avio_open2(&m_io, location.c_str(), AVIO_FLAG_READ, &interrupt, &options);
-        av_dict_free(&options);
-        if (opened < 0) {
-            m_io = nullptr;
+        // Opened by its name as it is, so a name such as "http:x.mp3" is a
+        // file's; without waiting for a writer, where it is a pipe.
+        m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat info {};
+        if (m_file < 0 || ::fstat(m_file, &info) != 0 || !S_ISREG(info.st_mode))
             return;
-        }
+        const int file = m_file;
+        m_io.reset(new GuardedMediaIo(
+            [file](std::int64_t position, std::uint8_t *buffer, int size) {
+                for (;;) {
+                    const ssize_t got = ::pread(file, buffer, std::size_t(size), off_t(position));
+                    if (got >= 0 || errno != EINTR)
+                        return int(got);
+                }
+            },
+            [file]() -> std::int64_t {
+                struct stat now {};
+                return ::fstat(file, &now) == 0 ? std::int64_t(now.st_size) : -1;
+            },
+            interrupt));
+        if (!m_io->context())
+            return;
         AVFormatContext *context = avformat_alloc_context();
         if (!context || !restrictFormats(context)) {
             avformat_free_context(context);
             return;
         }
-        context->pb = m_io;
+        context->pb = m_io->context();
         context->flags |= AVFMT_FLAG_CUSTOM_IO;
         context->interrupt_callback = interrupt;
         // On failure avformat_open_input frees the context (not the file).
@@ -89,7 +113,9 @@ public:
     {
         if (m_context)
             avformat_close_input(&m_context);
-        avio_closep(&m_io);
+        m_io.reset();
+        if (m_file >= 0)
+            ::close(m_file);
     }
 
     LocalMediaInput(const LocalMediaInput &) = delete;
@@ -97,8 +123,13 @@ public:
 
     AVFormatContext *context() const { return m_context; }
 
+    // Whether the file holds a compressed movie box that the reading came
+    // upon and refused: the open failed for it, or a read since.
+    bool refusedCompressedMovie() const { return m_io && m_io->refusedCompressedMovie(); }
+
 private:
-    AVIOContext *m_io = nullptr;
+    int m_file = -1;
+    std::unique_ptr<GuardedMediaIo> m_io;
     AVFormatContext *m_context = nullptr;
 };
 

@@ -1,5 +1,7 @@
-// Any bytes as an MP4 file: reading its item list and the places its offset
-// tables point at never reads outside what is there, and a list put back in
+// Any bytes as an MP4 file: the first signature of a compressed movie box
+// is found where a plain search finds it; reading its item list and the
+// places its offset tables point at never reads outside what is there, and
+// a list put back in
 // its place (with a 32-bit size, so larger or smaller than the stored one)
 // reads back as the same items, the file still read whole, with every
 // offset that points outside the replaced list moved along with what it
@@ -12,12 +14,20 @@
 #include <tbytevectorstream.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TagLib::ByteVector bytes(reinterpret_cast<const char *>(data), static_cast<unsigned int>(size));
     TagLib::ByteVectorStream file(bytes);
+    qint64 signature = -1;
+    for (size_t at = 0; signature < 0 && at + 16 <= size; ++at) {
+        if (std::memcmp(data + at, "dcomzlib", 8) == 0 && std::memcmp(data + at + 12, "cmvd", 4) == 0)
+            signature = qint64(at);
+    }
+    if (Mp4TagBytes::compressedMovie(file) != signature)
+        __builtin_trap();
     Mp4TagBytes::Tag tag;
     QString error;
     if (!Mp4TagBytes::read(file, &tag, &error))

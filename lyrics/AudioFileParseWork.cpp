@@ -81,13 +81,10 @@ using InputPtr = std::unique_ptr<media_formats::LocalMediaInput>;
 // Opens a local file as media, the way the download library does: only the
 // single-file formats read it, and nothing it names is opened, so that a
 // playlist in disguise ("song.mp3" that is an HLS list) reaches no other
-// file. Null for a file that is no such media.
+// file. Its context is null for a file that is no such media.
 InputPtr openInput(const QString &path)
 {
-    InputPtr input(new media_formats::LocalMediaInput(QFile::encodeName(path).toStdString()));
-    if (!input->context())
-        return {};
-    return input;
+    return InputPtr(new media_formats::LocalMediaInput(QFile::encodeName(path).toStdString()));
 }
 
 bool isAudioFile(const QFileInfo &info)
@@ -160,6 +157,23 @@ bool hasSound(const AVFormatContext *input)
             return true;
     }
     return false;
+}
+
+// Whether `path` opened as `input` is a song to the import: its streams
+// probed, sound among them, and no compressed movie box met on the way (one
+// is never inflated, so what the file's movie holds is out of reach; the
+// refusal is logged with its reason).
+bool probedAsSong(const QString &path, const media_formats::LocalMediaInput &input)
+{
+    AVFormatContext *context = input.context();
+    const bool song = context && media_formats::findStreamInfo(context) >= 0 && hasSound(context);
+    if (input.refusedCompressedMovie()) {
+        qWarning().noquote() << "[id3] refused as a song: its movie is compressed (a cmov box), which is never"
+                                " inflated:"
+                             << path;
+        return false;
+    }
+    return song;
 }
 
 QString importedTags(const ID3Info &record)
@@ -513,17 +527,16 @@ bool AudioFileParseWork::isSongFile(const QString &path)
 {
     initNetworkOnce();
     const InputPtr opened = openInput(path);
-    AVFormatContext *input = opened ? opened->context() : nullptr;
-    return input && media_formats::findStreamInfo(input) >= 0 && hasSound(input);
+    return probedAsSong(path, *opened);
 }
 
 void AudioFileParseWork::getID3Metadata(QString path, int order)
 {
     initNetworkOnce();
     InputPtr opened = openInput(path);
-    AVFormatContext *input = opened ? opened->context() : nullptr;
-    if (!input || media_formats::findStreamInfo(input) < 0 || !hasSound(input))
+    if (!probedAsSong(path, *opened))
         return;
+    AVFormatContext *input = opened->context();
 
     std::unique_ptr<ID3Info> record(new ID3Info);
     record->order = order;
@@ -590,7 +603,7 @@ bool AudioFileParseWork::getCoverByStreamTrack(QString path, QString &coverPath)
 {
     initNetworkOnce();
     InputPtr opened = openInput(path);
-    AVFormatContext *input = opened ? opened->context() : nullptr;
+    AVFormatContext *input = opened->context();
     if (!input || media_formats::findStreamInfo(input) < 0)
         return false;
 

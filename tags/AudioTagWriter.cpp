@@ -847,6 +847,31 @@ bool m4aTablesFitTagLib(const Mp4TagBytes::Tag &tag, QString *error)
     return true;
 }
 
+// Whether every track of the movie `tag` holds a table of chunk offsets,
+// which the write moves with the audio (a fragmented movie's tracks hold
+// empty ones, their fragments' offsets are places() too). A track whose
+// offsets lie anywhere else, out of the walk's and TagLib's reach, would
+// point where its audio no longer is once the audio moves. False, with
+// `error`, where one holds none, or the movie no track at all.
+bool m4aTracksHoldOffsets(const Mp4TagBytes::Tag &tag, QString *error)
+{
+    if (tag.tracks.isEmpty()) {
+        *error = QStringLiteral("the movie holds no track whose chunk offsets could be moved");
+        return false;
+    }
+    for (const Mp4TagBytes::Atom &track : tag.tracks) {
+        const auto inTrack = [&track](const Mp4TagBytes::Atom &table) {
+            return table.type != "saio" && table.offset > track.offset && table.offset < track.offset + track.size;
+        };
+        const bool held = std::any_of(tag.offsets.cbegin(), tag.offsets.cend(), inTrack);
+        if (!held) {
+            *error = QStringLiteral("the track at %1 holds no table of chunk offsets").arg(track.offset);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Where the data the movie's offsets point at lies after a save that made
 // the movie `growth` bytes longer: what lay behind the movie moved with it.
 QVector<qint64> movedM4aTargets(const QVector<Mp4TagBytes::Place> &places, const Mp4TagBytes::Atom &movie,
@@ -868,6 +893,16 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     Mp4TagBytes::Tag stored;
     if (!Mp4TagBytes::read(stream, &stored, &error))
         return refused(stream, path, QStringLiteral("cannot be read item by item:"), error);
+    // FFmpeg takes its tracks from a compressed movie, whose chunk offsets
+    // no write can move with the audio (and the door to FFmpeg never lets
+    // such a movie through).
+    const qint64 compressed = Mp4TagBytes::compressedMovie(stream);
+    if (compressed >= 0)
+        return refused(stream, path,
+                       QStringLiteral("are not written: the movie is compressed (a cmov box, its signature at"
+                                      " byte %1), and the offsets to its audio are out of any write's reach")
+                           .arg(compressed),
+                       QString());
     // Every place the file points at, and what lies there: a write that
     // moves the audio must leave each offset pointing at the same bytes.
     QVector<Mp4TagBytes::Place> places;
@@ -921,6 +956,12 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     if (m4aItemBytes(written.items) != items)
         return refused(stream, path, QStringLiteral("do not read back as written"), QString());
     if (stream.length() != length) {
+        // The audio behind the movie moved: every track must have had its
+        // offsets in a table that moved along.
+        const Mp4TagBytes::Atom &movie = stored.path.first();
+        if (movie.offset + movie.size < length && !m4aTracksHoldOffsets(stored, &error))
+            return refused(stream, path, QStringLiteral("would move audio whose offsets the file holds out of reach:"),
+                           error);
         QVector<Mp4TagBytes::Place> after;
         if (!Mp4TagBytes::places(stream, written, &after, &error))
             return refused(stream, path, QStringLiteral("leave offsets that do not read back:"), error);

@@ -1,5 +1,7 @@
 #include "tags/Mp4TagBytes.h"
 
+#include "core/CompressedMovieSignature.h"
+
 #include <QSet>
 
 #include <tbytevector.h>
@@ -197,10 +199,12 @@ bool collect(Walk &walk, const Atom &parent, const QList<QByteArray> &path, cons
     });
 }
 
-// The movie's tables of chunk offsets and auxiliary information offsets.
+// The movie's tracks and their tables of chunk offsets and auxiliary
+// information offsets.
 bool readOffsets(Walk &walk, const Atom &moov, Mp4TagBytes::Tag *tag)
 {
-    return collect(walk, moov, {"trak", "mdia", "minf", "stbl"}, {"stco", "co64", "saio"}, &tag->offsets);
+    return collect(walk, moov, {}, {"trak"}, &tag->tracks)
+        && collect(walk, moov, {"trak", "mdia", "minf", "stbl"}, {"stco", "co64", "saio"}, &tag->offsets);
 }
 
 QByteArray freeAtom(qint64 size)
@@ -570,6 +574,27 @@ bool Mp4TagBytes::places(TagLib::IOStream &file, const Tag &tag, QVector<Place> 
             return false;
     }
     return true;
+}
+
+qint64 Mp4TagBytes::compressedMovie(TagLib::IOStream &file)
+{
+    using media_formats::CompressedMovieSignature;
+    const qint64 length = file.length();
+    const qint64 block = 1 << 20;
+    // Each block is read with the bytes in front of it that a signature
+    // ending in it may begin in.
+    for (qint64 at = 0; at < length; at += block) {
+        const qint64 from = std::max<qint64>(0, at - qint64(CompressedMovieSignature::kReach));
+        const qint64 size = std::min(length, at + block) - from;
+        const QByteArray bytes = readAt(file, from, size);
+        const std::size_t found = CompressedMovieSignature::first(
+            reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
+        if (found < std::size_t(bytes.size()))
+            return from + qint64(found);
+        if (bytes.size() != size)
+            break;
+    }
+    return -1;
 }
 
 bool Mp4TagBytes::pointPlaces(TagLib::IOStream &file, const QVector<Place> &places,

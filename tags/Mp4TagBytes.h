@@ -48,6 +48,7 @@ public:
         QList<Item> items;     // of the ilst, in order
         Atom padding;          // a "free" atom directly behind the ilst in meta
         QList<Atom> offsets;   // every stco, co64 and saio atom of the movie's tracks
+        QList<Atom> tracks;    // every trak atom of the movie
         QList<Atom> fragments; // every moof atom
         QList<Atom> index;     // every tfra atom of the fragment index (mfra)
     };
@@ -100,6 +101,13 @@ public:
     // item list or a size or offset would not fit its field; nothing is
     // written then.
     static bool replaceItemList(TagLib::IOStream &file, const Tag &tag, const QByteArray &ilst, QString *error);
+
+    // Where the first signature of a compressed movie box
+    // (media_formats::CompressedMovieSignature) lies in `file`, which is read
+    // once from start to end; -1 where there is none. FFmpeg inflates such
+    // a box wherever it meets one, and the offsets of the movie it holds are
+    // out of the reach of any write.
+    static qint64 compressedMovie(TagLib::IOStream &file);
 
     static constexpr int kMaxAtoms = 1 << 20;
     // An item list, or a table of chunk offsets, larger than this is not

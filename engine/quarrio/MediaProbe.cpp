@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -28,23 +30,6 @@ int interruptCallback(void *opaque)
 {
     const auto *abort = static_cast<const std::function<bool()> *>(opaque);
     return *abort && (*abort)() ? 1 : 0;
-}
-
-int readPacket(void *opaque, uint8_t *buffer, int size)
-{
-    const int n = static_cast<RangeReader *>(opaque)->read(buffer, size);
-    if (n == 0)
-        return AVERROR_EOF;
-    return n < 0 ? AVERROR(EIO) : n;
-}
-
-int64_t seekReader(void *opaque, int64_t offset, int whence)
-{
-    auto *reader = static_cast<RangeReader *>(opaque);
-    if (whence & AVSEEK_SIZE)
-        return reader->size() >= 0 ? reader->size() : AVERROR(ENOSYS);
-    const long long result = reader->seek(offset, whence & ~AVSEEK_FORCE);
-    return result < 0 ? AVERROR(EIO) : result;
 }
 
 // Formats that take almost any file for theirs (text shown as pictures,
@@ -116,15 +101,15 @@ MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHi
 {
     quietLogs();
     MediaInfo info;
-    const int bufferSize = 64 * 1024;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
-    if (!buffer)
+    // Read through the same guard as a local file: a remote M4A inflates
+    // no compressed movie either.
+    media_formats::GuardedMediaIo io(
+        [&reader](std::int64_t position, std::uint8_t *buffer, int size) {
+            return reader.seek(position, SEEK_SET) < 0 ? -1 : reader.read(buffer, size);
+        },
+        [&reader]() -> std::int64_t { return reader.size(); });
+    if (!io.context())
         return info;
-    AVIOContext *io = avio_alloc_context(buffer, bufferSize, 0, &reader, &readPacket, nullptr, &seekReader);
-    if (!io) {
-        av_free(buffer);
-        return info;
-    }
     AVFormatContext *fmt = avformat_alloc_context();
     if (fmt && !media_formats::restrictFormats(fmt)) {
         avformat_free_context(fmt);
@@ -132,7 +117,7 @@ MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHi
     }
     if (fmt) {
         std::function<bool()> abort = shouldAbort;
-        fmt->pb = io;
+        fmt->pb = io.context();
         fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
         fmt->probesize = 1 << 20;
         fmt->max_analyze_duration = 5 * AV_TIME_BASE;
@@ -144,8 +129,6 @@ MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHi
             avformat_close_input(&fmt);
         }
     }
-    av_freep(&io->buffer);
-    avio_context_free(&io);
     return info;
 }
 

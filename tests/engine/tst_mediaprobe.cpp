@@ -1,7 +1,10 @@
 #include "engine/quarrio/MediaProbe.h"
+#include "engine/quarrio/RangeReader.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/CompressedMovie.h"
 #include "tests/support/LargePng.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +62,65 @@ private slots:
         QVERIFY(info.hasAudio);
         QVERIFY(!info.hasVideo);
         QVERIFY(info.duration > 0.5 && info.duration < 1.5);
+    }
+
+    // A downloaded M4A whose movie is compressed (a cmov box, which FFmpeg
+    // inflates whole at the size it states), stating 256 MiB of zeros
+    // behind the movie: the probe, of the file or of a link to it, never
+    // inflates it and tells no media; the same song uncompressed is media.
+    void compressedMovieIsNeverInflated_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("file") << false;
+        QTest::newRow("link") << true;
+    }
+
+    void compressedMovieIsNeverInflated()
+    {
+        QFETCH(bool, remote);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString plain = dir.filePath("plain.m4a");
+        QVERIFY(AudioFixture(AudioFixture::M4a).seconds(3).writeTo(plain));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray song = file.readAll();
+        const QByteArray packed = CompressedMovie::fromMp4(song, qint64(256) << 20);
+        QVERIFY(!packed.isEmpty());
+        const QString packedPath = dir.filePath("packed.m4a");
+        QFile out(packedPath);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(packed) == packed.size());
+        out.close();
+
+        TestHttpServer server;
+        QVERIFY(server.listen(true));
+        for (const auto &served : {qMakePair(QStringLiteral("/plain.m4a"), song),
+                                   qMakePair(QStringLiteral("/packed.m4a"), packed)}) {
+            HttpResponse response = HttpResponse::text(200, served.second, "audio/mp4");
+            response.acceptRanges = true;
+            server.route("GET", served.first, response);
+        }
+        const auto probe = [&](const QString &name, const QByteArray &bytes) {
+            if (!remote)
+                return quarrio::MediaProbe::probeFile(QFile::encodeName(dir.filePath(name)).toStdString());
+            quarrio::RangeReader reader((server.url() + "/" + name).toStdString(), quarrio::HttpSettings(),
+                                        bytes.size(), {});
+            return quarrio::MediaProbe::probeReader(reader, name.toStdString(), {});
+        };
+
+        PeakMemory peak;
+        peak.start();
+        const quarrio::MediaInfo refused = probe("packed.m4a", packed);
+        const qint64 growth = peak.growthBytes();
+        if (PeakMemory::canMeasure())
+            QVERIFY2(growth < 150 * 1024 * 1024, qPrintable(QString::number(growth >> 20)));
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.hasAudio);
+
+        const quarrio::MediaInfo read = probe("plain.m4a", song);
+        QVERIFY(read.ok);
+        QVERIFY(read.hasAudio);
+        QVERIFY(read.duration > 2.5 && read.duration < 3.5);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/CompressedMovie.h"
 #include "tests/support/ThreadCpuTime.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
@@ -863,6 +864,62 @@ private slots:
         QCOMPARE(int(import.records.size()), 1);
         QCOMPARE(import.records.front()->title, QStringLiteral("T"));
         QVERIFY(!QFileInfo::exists(cover));
+    }
+
+    // An M4A whose movie is compressed (a cmov box, which FFmpeg inflates
+    // whole at the size it states): in front of the audio, or behind it
+    // stating 256 MiB of zeros behind the movie. The import never inflates
+    // it: no record, a log line naming the file and why, the peak memory
+    // where it was; the same song uncompressed, and a song beside it, are
+    // imported.
+    void compressedMovieIsRefused_data()
+    {
+        QTest::addColumn<bool>("movieInFront");
+        QTest::addColumn<qint64>("zeros");
+        QTest::newRow("movie in front of the audio") << true << qint64(0);
+        QTest::newRow("movie behind the audio, stating 256 MiB") << false << (qint64(256) << 20);
+    }
+
+    void compressedMovieIsRefused()
+    {
+        QFETCH(bool, movieInFront);
+        QFETCH(qint64, zeros);
+        QVERIFY(make(AudioFixture(AudioFixture::M4a).seconds(3).tag("title", "Packed"), "made.m4a"));
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Beside"), "F/beside.mp3"));
+        const QString plain = path("F/plain.m4a");
+        if (movieInFront)
+            QVERIFY(CompressedMovie::withMovieInFront(path("made.m4a"), plain));
+        else
+            QVERIFY(QFile::copy(path("made.m4a"), plain));
+        QFile made(plain);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        const QByteArray packed = CompressedMovie::fromMp4(made.readAll(), zeros);
+        QVERIFY(!packed.isEmpty());
+        QVERIFY(writeText(path("F/packed.m4a"), packed));
+
+        QStringList warnings;
+        static QStringList *captured = nullptr;
+        captured = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
+                                                                    const QString &message) {
+            if (type == QtWarningMsg && captured)
+                captured->append(message);
+        });
+        PeakMemory peak;
+        peak.start();
+        Import import;
+        const bool ended = runImport(import, {path("F")}, false);
+        const qint64 growth = peak.growthBytes();
+        qInstallMessageHandler(previous);
+        captured = nullptr;
+
+        QVERIFY(ended);
+        if (PeakMemory::canMeasure())
+            QVERIFY2(growth < 150 * 1024 * 1024, qPrintable(QString::number(growth >> 20)));
+        QCOMPARE(import.paths(), (QStringList{path("F/beside.mp3"), plain}));
+        const QStringList refusals = warnings.filter(QStringLiteral("compressed"));
+        QVERIFY2(refusals.size() == 1 && refusals.first().contains(path("F/packed.m4a")),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // A video stream of one frame made to cost its decoder far more than its

@@ -1,19 +1,23 @@
 // A tag write the disk refuses names the disk's reason ("File too large"
 // under a cap on the file size, as on a full disk) in the write's log line,
 // on every way the write goes: the working copy cannot be made whole, or
-// the tags cannot grow in it.
+// the tags cannot grow in it. A write that would move audio whose offsets
+// it cannot move along names why, and leaves the song as it was.
 #include "core/FileHelpers.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
 #include "lyrics/ID3Task.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/CompressedMovie.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +31,56 @@ QStringList g_messages;
 void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     g_messages << message;
+}
+
+// The offset and size of the first child of `type` between `start` and
+// `end` in `file` (32-bit sizes, as ffmpeg writes them); -1 when none.
+QPair<int, int> child(const QByteArray &file, int start, int end, const QByteArray &type)
+{
+    for (int at = start; at + 8 <= end;) {
+        const int size = int(qFromBigEndian<quint32>(file.constData() + at));
+        if (size < 8 || size > end - at)
+            break;
+        if (file.mid(at + 4, 4) == type)
+            return {at, size};
+        at += size;
+    }
+    return {-1, 0};
+}
+
+QPair<int, int> childOf(const QByteArray &file, const QPair<int, int> &parent, const QByteArray &type)
+{
+    if (parent.first < 0)
+        return {-1, 0};
+    return child(file, parent.first + 8, parent.first + parent.second, type);
+}
+
+QByteArray withSize(QByteArray atom)
+{
+    qToBigEndian(quint32(atom.size()), atom.data());
+    return atom;
+}
+
+// `m4a` with its first track's chunk offsets moved out of the sample table
+// into the data information box in front of it, where FFmpeg reads them for
+// the track all the same (and no tag writer moves them); the movie keeps its
+// size, so the offsets stay true. Empty when the file is not laid out so.
+QByteArray chunkOffsetsInDataInformation(const QByteArray &m4a)
+{
+    const auto minf = childOf(
+        m4a, childOf(m4a, childOf(m4a, child(m4a, 0, m4a.size(), "moov"), "trak"), "mdia"), "minf");
+    const auto dinf = childOf(m4a, minf, "dinf");
+    const auto stbl = childOf(m4a, minf, "stbl");
+    const auto stco = childOf(m4a, stbl, "stco");
+    if (dinf.first < 0 || stco.first < 0 || dinf.first > stbl.first)
+        return QByteArray();
+    const QByteArray table = m4a.mid(stco.first, stco.second);
+    const QByteArray information = withSize(m4a.mid(dinf.first, dinf.second) + table);
+    const QByteArray samples = withSize(m4a.mid(stbl.first, stco.first - stbl.first)
+                                        + m4a.mid(stco.first + stco.second,
+                                                  stbl.first + stbl.second - stco.first - stco.second));
+    return m4a.left(dinf.first) + information + m4a.mid(dinf.first + dinf.second, stbl.first - dinf.first - dinf.second)
+        + samples + m4a.mid(stbl.first + stbl.second);
 }
 
 } // namespace
@@ -101,6 +155,73 @@ private slots:
         const QString line = log.section(QStringLiteral("ID3 write Error:"), 1, 1).section(QLatin1Char('\n'), 0, 0);
         QVERIFY2(line.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(log));
         QVERIFY2(!log.contains(QLatin1String("Unknown error")), qPrintable(log));
+    }
+
+    // An M4A whose movie lies in front of the audio: a write that makes the
+    // movie grow moves the audio, so it must move every offset FFmpeg reads
+    // the audio by. Where the movie is compressed (FFmpeg's tracks come from
+    // the box it inflates), or a track's chunk offsets lie outside its
+    // sample table, the write is refused with its reason and the song stays
+    // byte for byte; an ordinary movie is written, its packets the same.
+    void offsetsOutOfReachAreNamed_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("ordinary movie") << "ordinary" << QString();
+        QTest::newRow("compressed movie") << "compressed" << "the movie is compressed (a cmov box";
+        QTest::newRow("chunk offsets outside the sample table")
+            << "offsets outside" << "holds no table of chunk offsets";
+    }
+
+    void offsetsOutOfReachAreNamed()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, reason);
+        // A folder of its own: the write leaves a lyric file beside the song.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString made = dir.filePath(QStringLiteral("made.m4a"));
+        const QString song = dir.filePath(QStringLiteral("song.m4a"));
+        QVERIFY(AudioFixture(AudioFixture::M4a).seconds(10).tag(QStringLiteral("title"), QStringLiteral("Old"))
+                    .writeTo(made));
+        QVERIFY(CompressedMovie::withMovieInFront(made, song));
+        QByteArray bytes = readWholeFile(song);
+        if (shape == QLatin1String("compressed"))
+            bytes = CompressedMovie::fromMp4(bytes);
+        else if (shape == QLatin1String("offsets outside"))
+            bytes = chunkOffsetsInDataInformation(bytes);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(writeWholeFile(song, bytes));
+        const QByteArray packets = AudioFixture::audioStreamHash(song);
+        QVERIFY(!packets.isEmpty());
+
+        ID3Info info;
+        info.id = 2;
+        info.path = song;
+        info.title = QStringLiteral("A new title that makes the movie grow");
+        info.plainLyrics = QStringLiteral("Some lyrics");
+        ID3DataManage::instance()->insertID3Item(new ID3Info(info));
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+        ID3Task task;
+        task.setAutoDelete(false);
+        task.setID3Info(info);
+        const int result = task.setID3Tags(song, QString(), info.title, QString(), QString(), QString(), QString(),
+                                           QString(), QString(), false);
+        qInstallMessageHandler(previous);
+        ID3DataManage::instance()->clearAll();
+
+        QCOMPARE(AudioFixture::audioStreamHash(song), packets);
+        const QString log = g_messages.join(QLatin1Char('\n'));
+        if (reason.isEmpty()) {
+            QCOMPARE(result, 0);
+            QVERIFY(readWholeFile(song) != bytes);
+            return;
+        }
+        QCOMPARE(result, -1);
+        QVERIFY(readWholeFile(song) == bytes);
+        const QString line = log.section(QStringLiteral("ID3 write Error:"), 1, 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(line.contains(reason), qPrintable(log));
     }
 
     // The lyric file, written whole or not at all, names the reason too.

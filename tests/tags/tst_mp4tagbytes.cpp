@@ -689,6 +689,34 @@ private slots:
         QCOMPARE(probedTags(song).value(QStringLiteral("comment")).toString(), QString(itemSize, QLatin1Char('c')));
         QCOMPARE(audioHash(song), audio);
     }
+
+    // The signature of a compressed movie box is found wherever it lies in
+    // a file read block by block: across a block's end too. Bytes that only
+    // come near it are no signature.
+    void findsACompressedMovieAnywhere_data()
+    {
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<qint64>("found");
+        const QByteArray signature = QByteArray("dcomzlib\0\0\1\0cmvd", 16);
+        const qint64 block = 1 << 20;
+        for (const qint64 at : {qint64(0), block - 16, block - 15, block - 1, block, 2 * block - 8, 3 * block - 16})
+            QTest::newRow(qPrintable(QStringLiteral("at %1").arg(at))) << at << signature << at;
+        QTest::newRow("its last byte other") << block - 8 << signature.left(15) + 'X' << qint64(-1);
+        QTest::newRow("cut by the end of the file") << 3 * block - 15 << signature.left(15) << qint64(-1);
+    }
+
+    void findsACompressedMovieAnywhere()
+    {
+        QFETCH(qint64, at);
+        QFETCH(QByteArray, written);
+        QFETCH(qint64, found);
+        QByteArray file(3 << 20, 'd');
+        file.replace(int(at), written.size(), written);
+        TagLib::ByteVector bytes(file.constData(), static_cast<unsigned int>(file.size()));
+        TagLib::ByteVectorStream stream(bytes);
+        QCOMPARE(Mp4TagBytes::compressedMovie(stream), found);
+    }
 };
 
 SONGVANE_TEST_MAIN(TestMp4TagBytes)

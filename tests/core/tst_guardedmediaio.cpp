@@ -1,0 +1,446 @@
+// The door libavformat reads local files through (LocalMediaInput, over a
+// GuardedMediaIo): every byte of a file, in pieces of any size and after any
+// seek, but never the whole signature of a compressed movie box, wherever
+// the reads cut it; songs read through it packet for packet as through
+// libavformat's own file access, and a compressed movie is refused whole.
+#include "core/LocalMediaInput.h"
+#include "tests/core/TestFiles.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/CompressedMovie.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <memory>
+
+Q_DECLARE_METATYPE(AudioFixture::Format)
+
+using media_formats::GuardedMediaIo;
+using media_formats::LocalMediaInput;
+
+namespace {
+
+// The bytes that open a compressed movie box, its inflated size left out.
+const QByteArray kSignature = QByteArrayLiteral("dcomzlib") + QByteArray("\0\0\0\x2c", 4) + "cmvd";
+
+// Bytes that look like nothing, the same in every run.
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, '\0');
+    quint32 seed = 12345;
+    for (char &byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    return bytes;
+}
+
+// A source of `bytes` that hands on at most `piece` bytes a read.
+struct Source
+{
+    QByteArray bytes;
+    int piece = 1 << 30;
+
+    GuardedMediaIo::ReadAt reader()
+    {
+        return [this](std::int64_t position, std::uint8_t *buffer, int size) {
+            if (position >= bytes.size())
+                return 0;
+            const int n = int(std::min<std::int64_t>(std::min(size, piece), bytes.size() - position));
+            std::memcpy(buffer, bytes.constData() + position, size_t(n));
+            return n;
+        };
+    }
+    GuardedMediaIo::Size size()
+    {
+        return [this]() -> std::int64_t { return bytes.size(); };
+    }
+};
+
+// What libavformat got through an AVIOContext: every piece its reading
+// callback handed on, at the position libavformat read it from.
+class Deliveries
+{
+public:
+    explicit Deliveries(AVIOContext *io)
+        : m_io(io)
+        , m_read(io->read_packet)
+        , m_seek(io->seek)
+        , m_opaque(io->opaque)
+    {
+        io->read_packet = &Deliveries::read;
+        io->seek = &Deliveries::seek;
+        io->opaque = this;
+    }
+
+    int count() const { return m_pieces.size(); }
+
+    // Whether any piece held the byte at `at`.
+    bool holds(qint64 at) const
+    {
+        return std::any_of(m_pieces.cbegin(), m_pieces.cend(), [at](const QPair<qint64, QByteArray> &piece) {
+            return at >= piece.first && at < piece.first + piece.second.size();
+        });
+    }
+
+    // Where the pieces handed on from the start, one behind the other, end;
+    // -1 when they left a gap or did not start there.
+    qint64 contiguousEnd() const
+    {
+        qint64 end = 0;
+        for (const auto &piece : m_pieces) {
+            if (piece.first > end)
+                return -1;
+            end = std::max(end, piece.first + piece.second.size());
+        }
+        return end;
+    }
+
+    // Whether every piece holds the bytes of `source` at its position.
+    bool trueTo(const QByteArray &source) const
+    {
+        return std::all_of(m_pieces.cbegin(), m_pieces.cend(), [&source](const QPair<qint64, QByteArray> &piece) {
+            return source.mid(int(piece.first), piece.second.size()) == piece.second;
+        });
+    }
+
+private:
+    static int read(void *opaque, std::uint8_t *buffer, int size)
+    {
+        auto *self = static_cast<Deliveries *>(opaque);
+        const qint64 position = self->m_io->pos;
+        const int got = self->m_read(self->m_opaque, buffer, size);
+        if (got > 0)
+            self->m_pieces.append({position, QByteArray(reinterpret_cast<const char *>(buffer), got)});
+        return got;
+    }
+    static std::int64_t seek(void *opaque, std::int64_t offset, int whence)
+    {
+        auto *self = static_cast<Deliveries *>(opaque);
+        return self->m_seek(self->m_opaque, offset, whence);
+    }
+
+    AVIOContext *m_io;
+    int (*m_read)(void *, std::uint8_t *, int);
+    std::int64_t (*m_seek)(void *, std::int64_t, int);
+    void *m_opaque;
+    QVector<QPair<qint64, QByteArray>> m_pieces;
+};
+
+// Reads through `io` from where it stands to the end or the first failure,
+// `chunk` bytes an asking; what came.
+QByteArray readOn(AVIOContext *io, int chunk = 7000)
+{
+    QByteArray got;
+    QByteArray buffer(chunk, '\0');
+    for (;;) {
+        const int n = avio_read(io, reinterpret_cast<unsigned char *>(buffer.data()), chunk);
+        if (n <= 0)
+            return got;
+        got.append(buffer.constData(), n);
+    }
+}
+
+// One packet as libavformat read it.
+struct Packet
+{
+    int stream;
+    qint64 pts;
+    qint64 dts;
+    qint64 position;
+    int size;
+    QByteArray digest;
+
+    bool operator==(const Packet &other) const
+    {
+        return stream == other.stream && pts == other.pts && dts == other.dts && position == other.position
+            && size == other.size && digest == other.digest;
+    }
+};
+
+// What libavformat reads from an opened file: its format, its streams'
+// codecs, and every packet.
+QStringList demuxed(AVFormatContext *context, QVector<Packet> *packets)
+{
+    QStringList description{QString::fromLatin1(context->iformat->name),
+                            QString::number(media_formats::findStreamInfo(context) >= 0),
+                            QString::number(context->duration)};
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        description << QString::fromLatin1(avcodec_get_name(context->streams[i]->codecpar->codec_id));
+    AVPacket *packet = av_packet_alloc();
+    while (packet && av_read_frame(context, packet) >= 0) {
+        packets->append({packet->stream_index, packet->pts, packet->dts, packet->pos, packet->size,
+                         QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(packet->data),
+                                                                          packet->size),
+                                                  QCryptographicHash::Md5)});
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return description;
+}
+
+// The file opened by libavformat's own file access ("file:" through
+// avio_open2), as the door opened it before it read through a guard.
+class OwnFileAccess
+{
+public:
+    explicit OwnFileAccess(const QString &path)
+    {
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", media_formats::kLocalFileProtocols, 0);
+        const QByteArray name = QFile::encodeName(path);
+        const int opened = avio_open2(&m_io, ("file:" + name).constData(), AVIO_FLAG_READ, nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0)
+            return;
+        AVFormatContext *context = avformat_alloc_context();
+        if (!context || !media_formats::restrictFormats(context)) {
+            avformat_free_context(context);
+            return;
+        }
+        context->pb = m_io;
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (avformat_open_input(&context, name.constData(), nullptr, nullptr) == 0)
+            m_context = context;
+    }
+    ~OwnFileAccess()
+    {
+        if (m_context)
+            avformat_close_input(&m_context);
+        avio_closep(&m_io);
+    }
+    AVFormatContext *context() const { return m_context; }
+
+private:
+    AVIOContext *m_io = nullptr;
+    AVFormatContext *m_context = nullptr;
+};
+
+} // namespace
+
+class TestGuardedMediaIo : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        av_log_set_level(AV_LOG_QUIET);
+    }
+
+    // Bytes that only come near the signature are all handed on, in pieces
+    // of any size, from the start and after seeks.
+    void everyByteWithoutTheSignature_data()
+    {
+        QTest::addColumn<int>("piece");
+        for (const int piece : {1, 5, 15, 16, 17, 4096, 32768, 100000})
+            QTest::newRow(qPrintable(QStringLiteral("pieces of %1").arg(piece))) << piece;
+    }
+
+    void everyByteWithoutTheSignature()
+    {
+        QFETCH(int, piece);
+        Source source{noise(200000), piece};
+        // Near misses: the last byte other, too far apart, cut by the end.
+        source.bytes.replace(100, 16, kSignature.left(15) + 'X');
+        source.bytes.replace(32760, 17, kSignature.left(12) + 'Y' + kSignature.right(4));
+        source.bytes.replace(65530, 16, 'x' + kSignature.mid(1));
+        source.bytes.replace(source.bytes.size() - 15, 15, kSignature.left(15));
+        QVERIFY(!media_formats::CompressedMovieSignature::foundIn(
+            reinterpret_cast<const std::uint8_t *>(source.bytes.constData()), size_t(source.bytes.size())));
+
+        GuardedMediaIo guard(source.reader(), source.size());
+        AVIOContext *io = guard.context();
+        QVERIFY(io);
+        QCOMPARE(avio_size(io), qint64(source.bytes.size()));
+        QVERIFY(readOn(io) == source.bytes);
+        for (const qint64 at : {qint64(5), qint64(150000), qint64(32765), qint64(199990), qint64(1000)}) {
+            QCOMPARE(avio_seek(io, at, SEEK_SET), at);
+            QByteArray bytes(64, '\0');
+            const int n = avio_read(io, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
+            QCOMPARE(bytes.left(std::max(n, 0)), source.bytes.mid(int(at), 64));
+        }
+        QVERIFY(!guard.refusedCompressedMovie());
+    }
+
+    // However the reads cut the file, the piece holding the signature's
+    // last byte is refused (the ones before it are handed on), and nothing
+    // is handed on after it, from anywhere in the file.
+    void neverTheWholeSignature_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<QString>("how");
+        // At the start, in a read, across libavformat's first buffer, ending
+        // where its second one does.
+        for (const int at : {0, 7, 1000, 32760, 65521}) {
+            for (const int piece : {1, 15, 1000, 32768}) {
+                for (const QString how : {"from the start", "seeking into it", "seeking past it and back"})
+                    QTest::newRow(qPrintable(QStringLiteral("at %1, pieces of %2, %3").arg(at).arg(piece).arg(how)))
+                        << at << piece << how;
+            }
+        }
+    }
+
+    void neverTheWholeSignature()
+    {
+        QFETCH(int, at);
+        QFETCH(int, piece);
+        QFETCH(QString, how);
+        Source source{noise(100000), piece};
+        source.bytes.replace(at, kSignature.size(), kSignature);
+        const qint64 last = at + kSignature.size() - 1;
+
+        GuardedMediaIo guard(source.reader(), source.size());
+        QVERIFY(guard.context());
+        AVIOContext *io = guard.context();
+        Deliveries deliveries(io);
+        // libavformat reads on to a place near ahead instead of seeking:
+        // the seeks here come back from the end of the file.
+        const auto seekBack = [&](qint64 target) {
+            QByteArray bytes(100, '\0');
+            QCOMPARE(avio_seek(io, 99000, SEEK_SET), qint64(99000));
+            QCOMPARE(avio_read(io, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size()), 100);
+            QCOMPARE(avio_seek(io, target, SEEK_SET), target);
+        };
+        if (how == QLatin1String("seeking into it")) {
+            seekBack(at + 8);
+        } else if (how == QLatin1String("seeking past it and back")) {
+            seekBack(last + 1);
+            QByteArray bytes(100, '\0');
+            QCOMPARE(avio_read(io, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size()), 100);
+            QVERIFY(bytes == source.bytes.mid(int(last + 1), 100));
+            // A short way back, libavformat reads from half a buffer in
+            // front of the place: the seek itself may come upon it.
+            avio_seek(io, at, SEEK_SET);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        readOn(io);
+
+        QVERIFY(guard.refusedCompressedMovie());
+        QVERIFY(!deliveries.holds(last));
+        QVERIFY(deliveries.trueTo(source.bytes));
+        if (how == QLatin1String("from the start")) {
+            // Handed on up to the piece that would have completed it.
+            const qint64 end = deliveries.contiguousEnd();
+            QVERIFY2(end <= last && end > last - piece, qPrintable(QString::number(end)));
+        }
+        const int pieces = deliveries.count();
+        QCOMPARE(avio_seek(io, 0, SEEK_SET), qint64(0));
+        readOn(io);
+        QCOMPARE(deliveries.count(), pieces);
+    }
+
+    // A read the interrupt callback stops hands on nothing.
+    void anInterruptStopsTheReading()
+    {
+        Source source{noise(1000)};
+        int asked = 0;
+        AVIOInterruptCB interrupt{[](void *opaque) {
+                                      ++*static_cast<int *>(opaque);
+                                      return 1;
+                                  },
+                                  &asked};
+        GuardedMediaIo guard(source.reader(), source.size(), interrupt);
+        QVERIFY(guard.context());
+        QVERIFY(readOn(guard.context()).isEmpty());
+        QVERIFY(asked > 0);
+        QVERIFY(!guard.refusedCompressedMovie());
+    }
+
+    // A song reads through the door as through libavformat's own file
+    // access: the same format, streams and packets (positions, times, bytes).
+    void songsReadAsLibavformatReadsThem_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<bool>("movieInFront");
+        QTest::newRow("MP3") << AudioFixture::Mp3 << false;
+        QTest::newRow("FLAC") << AudioFixture::Flac << false;
+        QTest::newRow("WMA") << AudioFixture::Wma << false;
+        QTest::newRow("M4A, movie behind the audio") << AudioFixture::M4a << false;
+        QTest::newRow("M4A, movie in front") << AudioFixture::M4a << true;
+    }
+
+    void songsReadAsLibavformatReadsThem()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(bool, movieInFront);
+        const QString song = path(QStringLiteral("song.") + AudioFixture::suffix(format));
+        QVERIFY(AudioFixture(format).seconds(3).tag(QStringLiteral("title"), QStringLiteral("T")).writeTo(song));
+        if (movieInFront) {
+            QVERIFY(CompressedMovie::withMovieInFront(song, path(QStringLiteral("front.m4a"))));
+            QVERIFY(QFile::remove(song) && QFile::rename(path(QStringLiteral("front.m4a")), song));
+        }
+
+        const LocalMediaInput door(QFile::encodeName(song).toStdString());
+        QVERIFY(door.context());
+        QVector<Packet> packets;
+        const QStringList description = demuxed(door.context(), &packets);
+        QVERIFY(!door.refusedCompressedMovie());
+
+        const OwnFileAccess own(song);
+        QVERIFY(own.context());
+        QVector<Packet> expectedPackets;
+        const QStringList expected = demuxed(own.context(), &expectedPackets);
+        QCOMPARE(description, expected);
+        QVERIFY(packets.size() > 10);
+        QVERIFY(packets == expectedPackets);
+    }
+
+    // A song whose movie is compressed, in front of the audio or behind
+    // it, is no media through the door, and says why; libavformat's own
+    // file access would have inflated it and read the song.
+    void aCompressedMovieIsRefused_data()
+    {
+        QTest::addColumn<bool>("movieInFront");
+        QTest::newRow("movie in front of the audio") << true;
+        QTest::newRow("movie behind the audio") << false;
+    }
+
+    void aCompressedMovieIsRefused()
+    {
+        QFETCH(bool, movieInFront);
+        const QString plain = path(QStringLiteral("plain.m4a"));
+        QVERIFY(AudioFixture(AudioFixture::M4a).seconds(3).writeTo(plain));
+        const QString layout = path(QStringLiteral("layout.m4a"));
+        QFile::remove(layout);
+        if (movieInFront)
+            QVERIFY(CompressedMovie::withMovieInFront(plain, layout));
+        else
+            QVERIFY(QFile::copy(plain, layout));
+        const QByteArray packed = CompressedMovie::fromMp4(readWholeFile(layout));
+        QVERIFY(!packed.isEmpty());
+        const QString song = path(QStringLiteral("packed.m4a"));
+        QFile file(song);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(packed) == packed.size());
+        file.close();
+
+        const OwnFileAccess own(song);
+        QVERIFY(own.context());
+        QVector<Packet> packets;
+        const QStringList read = demuxed(own.context(), &packets);
+        QVERIFY2(read.contains(QStringLiteral("aac")) && !packets.isEmpty(), qPrintable(read.join(' ')));
+
+        const LocalMediaInput door(QFile::encodeName(song).toStdString());
+        QVERIFY(!door.context());
+        QVERIFY(door.refusedCompressedMovie());
+    }
+};
+
+SONGVANE_TEST_MAIN(TestGuardedMediaIo)
+#include "tst_guardedmediaio.moc"
