@@ -1101,12 +1101,15 @@ int LRCMainWindow::closeByUnsave()
     // A close asked again while the save chosen before quitting is on its
     // way waits for it without a question: quitting now would drop the
     // queued write with the match store. Once written, the window closes.
+    // Leaving the edits is no answer about other lyrics on their way into
+    // their files: while writes wait, the match's own question follows.
+    const int exitNow = ID3DataManage::instance()->pendingWrites() > 0 ? 0 : 1;
     if (m_closeAfterSave)
-        return m_closeSaveWritten ? 1 : 2;
+        return m_closeSaveWritten ? exitNow : 2;
     if (!m_rightWd->getIsChange())
         return 0;
     if (!ask(tr(kUnsavedText), tr("Yes"), tr("Exit Program")))
-        return 1;
+        return exitNow;
     m_closeAfterSave = true;
     m_rightWd->reStartSaveLrc();
     return 2;

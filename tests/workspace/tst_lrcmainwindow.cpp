@@ -1283,13 +1283,17 @@ private slots:
         QTest::addColumn<QString>("pending"); // "matches" (Auto Match) or "save" (the editor's)
         QTest::addColumn<QString>("answer");  // "yes", "cancel", or "writes end" while asked
         QTest::addColumn<bool>("closes");
+        // Edits left unsaved in the editor, answered "Exit Program" first.
+        QTest::addColumn<bool>("unsaved");
 
-        QTest::newRow("Auto Match, Yes") << "matches" << "yes" << true;
-        QTest::newRow("Auto Match, Cancel") << "matches" << "cancel" << false;
-        QTest::newRow("Auto Match, written while asked") << "matches" << "writes end" << false;
-        QTest::newRow("editor save, Yes") << "save" << "yes" << true;
-        QTest::newRow("editor save, Cancel") << "save" << "cancel" << false;
-        QTest::newRow("editor save, written while asked") << "save" << "writes end" << false;
+        QTest::newRow("Auto Match, Yes") << "matches" << "yes" << true << false;
+        QTest::newRow("Auto Match, Cancel") << "matches" << "cancel" << false << false;
+        QTest::newRow("Auto Match, written while asked") << "matches" << "writes end" << false << false;
+        QTest::newRow("Auto Match, unsaved edits left, Yes") << "matches" << "yes" << true << true;
+        QTest::newRow("Auto Match, unsaved edits left, Cancel") << "matches" << "cancel" << false << true;
+        QTest::newRow("editor save, Yes") << "save" << "yes" << true << false;
+        QTest::newRow("editor save, Cancel") << "save" << "cancel" << false << false;
+        QTest::newRow("editor save, written while asked") << "save" << "writes end" << false << false;
     }
 
     void closingWithWritesPending()
@@ -1297,6 +1301,7 @@ private slots:
         QFETCH(QString, pending);
         QFETCH(QString, answer);
         QFETCH(bool, closes);
+        QFETCH(bool, unsaved);
         const bool matches = pending == QLatin1String("matches");
         QTemporaryDir dir;
         QStringList songs{song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"))};
@@ -1343,6 +1348,9 @@ private slots:
         }
         // Nothing counts finished while its lyrics wait.
         QCOMPARE(finishedShown(*view), 0);
+        // Leaving the edits unsaved is no answer about the lyrics found.
+        if (unsaved)
+            editLyrics(*view, QStringLiteral("[00:01.00]never saved"));
 
         std::function<void()> whileOpen;
         bool questionClosedItself = false;
@@ -1359,6 +1367,11 @@ private slots:
         ExitAnswers answers(answer == QLatin1String("yes") ? QStringLiteral("tryBtn") : QStringLiteral("cancelBtn"),
                             whileOpen);
         window.close();
+        if (unsaved) {
+            QVERIFY(!answers.asked.isEmpty());
+            QCOMPARE(answers.asked.takeFirst(),
+                     QStringLiteral("You have unsaved changes. Do you want\nto save before exiting?"));
+        }
         QVERIFY(!answers.asked.isEmpty());
         QCOMPARE(answers.asked.first(), QStringLiteral("Your file is being matched. Exit now?"));
         QCOMPARE(!window.isVisible(), closes);
