@@ -49,7 +49,8 @@ public:
     {
         m_media = media;
         m_calls << QStringLiteral("setMedia");
-        moveTo(QMediaPlayer::StoppedState);
+        if (!m_playsOnAcrossMedia)
+            moveTo(QMediaPlayer::StoppedState);
     }
     void play() override
     {
@@ -93,6 +94,9 @@ public:
     QList<qint64> m_positions;
     int m_volume = 100;
     QMediaPlayer::State m_state = QMediaPlayer::StoppedState;
+    // A player that goes from one song straight into the next: new media
+    // while it plays reports no change of state.
+    bool m_playsOnAcrossMedia = false;
 
 private:
     static inline FakePlayerBackend *s_last = nullptr;
