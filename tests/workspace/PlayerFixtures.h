@@ -49,7 +49,8 @@ public:
     {
         m_media = media;
         m_calls << QStringLiteral("setMedia");
-        moveTo(QMediaPlayer::StoppedState);
+        if (!m_playsOnAcrossMedia)
+            moveTo(QMediaPlayer::StoppedState);
     }
     void play() override
     {
@@ -93,6 +94,9 @@ public:
     QList<qint64> m_positions;
     int m_volume = 100;
     QMediaPlayer::State m_state = QMediaPlayer::StoppedState;
+    // A player that goes from one song straight into the next: new media
+    // while it plays reports no change of state.
+    bool m_playsOnAcrossMedia = false;
 
 private:
     static inline FakePlayerBackend *s_last = nullptr;
@@ -153,6 +157,26 @@ inline int queueSong(int locationId, int fileId, const QString &title, const QSt
     Database &db = *Database::Instance();
     return db.playlistInsert(fileId, 1, QDir(db.getLocation(locationId)).filePath(fileName), title,
                              duration);
+}
+
+// `count` songs with file ids first+1 .. first+count and titles "Song 1"..,
+// in that folder and queued in category 1 in that order, written in two
+// statements; false after a failure.
+inline bool queueManySongs(int locationId, int count, int first)
+{
+    Database &db = *Database::Instance();
+    return db.exec(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO library(insert_time, title, filesize, downloadUrl, sourceUrl, format, "
+                       "medialocation, locationId, duration, relativepath, state, meta, playlist_head) "
+                       "SELECT ? + i, 'Song ' || i, 4096, 'https://media.example/' || i, "
+                       "'https://page.example/' || i, 'mp3', 1, ?, '03:21', 'song' || i || '.mp3', 3, '{}', '' "
+                       "FROM n"),
+                   {count, first, locationId})
+        && db.exec(QStringLiteral("INSERT INTO playlist(fileId, categoryId, path, title, duration) "
+                                  "SELECT insert_time, 1, relativepath, title, duration FROM library "
+                                  "WHERE insert_time > ? AND insert_time <= ? ORDER BY insert_time"),
+                   {first, first + count});
 }
 
 // A download library wrapper over the scriptable fake library, whose

@@ -228,7 +228,8 @@ private slots:
     }
 
     // close() returns once the worker has left its loop, also when it is in
-    // the pause of an operation it took; the taken operation still arrives.
+    // the pause of an operation it took; the taken operation is still handed
+    // back, and the closed queue starts no song with it.
     void closeWaitsForTheWorker()
     {
         PlaylistThread::setPaceIntervalMs(200);
@@ -237,13 +238,96 @@ private slots:
         list.setCurrentIndex(0);
         QPointer<PlaylistThread> worker = list.worker();
         QSignalSpy finished(worker.data(), &QThread::finished);
+        QSignalSpy handedBack(worker.data(), &PlaylistThread::playlistOperate);
         QSignalSpy started(&list, &LPlayerList::currentMediaChanged);
         list.mediaEnded();
         QTest::qWait(50);
         list.close();
         QCOMPARE(finished.count(), 1);
         QTRY_VERIFY(!worker);
-        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(handedBack.count(), 1);
+        QCoreApplication::sendPostedEvents(&list, QEvent::MetaCall);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(list.getCurrentFileId(), 1);
+    }
+
+    // The end of a song asks the worker for a step; what the user does before
+    // the worker hands it back wins, and the step is dropped. Songs 1..4, the
+    // song of file id `ended` has just ended; `action` happens in the pause.
+    // `expected` is the file id current once the step has come back (-1:
+    // none), `starts` the songs started after the end, in order.
+    void pendingStepGivesWayToTheUser_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("ended");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QList<int>>("starts");
+
+        const int loop = LPlayerList::Loop, repeat = LPlayerList::Repeat;
+        QTest::newRow("the next song picked") << loop << 1 << "pick 2" << 2 << QList<int>{2};
+        QTest::newRow("a later song picked") << loop << 1 << "pick 4" << 4 << QList<int>{4};
+        QTest::newRow("the ended song picked again") << repeat << 2 << "pick 2" << 2 << QList<int>{2};
+        QTest::newRow("next") << loop << 1 << "next" << 2 << QList<int>{2};
+        QTest::newRow("previous") << loop << 3 << "previous" << 2 << QList<int>{2};
+        QTest::newRow("the ended song removed") << loop << 2 << "remove 2" << 1 << QList<int>{1};
+        QTest::newRow("the ended song removed with others") << loop << 2 << "removeGroup 2 3" << -1 << QList<int>{};
+        QTest::newRow("queue emptied, then a song queued") << loop << 1 << "clear add" << -1 << QList<int>{};
+        QTest::newRow("queue replaced") << loop << 1 << "replace" << 1 << QList<int>{};
+        // Not the user's word on what plays: the step still comes.
+        QTest::newRow("another song removed") << loop << 1 << "remove 4" << 2 << QList<int>{2};
+        QTest::newRow("another song queued") << loop << 1 << "add" << 2 << QList<int>{2};
+    }
+
+    void pendingStepGivesWayToTheUser()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, ended);
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        QFETCH(QList<int>, starts);
+
+        LPlayerList list;
+        list.setItems(items(4));
+        list.setPlaybackMode(LPlayerList::PlaybackMode(mode));
+        QVERIFY(list.playMusic(ended));
+        list.setBackward(false);
+        QSignalSpy handedBack(list.worker(), &PlaylistThread::playlistOperate);
+        QSignalSpy started(&list, &LPlayerList::currentMediaChanged);
+
+        list.mediaEnded();
+        // No event is handled before the action: the step cannot come back
+        // before it, however short the pause.
+        const QStringList words = action.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("pick")) {
+            QVERIFY(list.playMusic(words.at(1).toInt()));
+        } else if (words.first() == QLatin1String("next")) {
+            list.nextMedia(true);
+        } else if (words.first() == QLatin1String("previous")) {
+            list.preMedia(true);
+        } else if (words.first() == QLatin1String("remove")) {
+            list.removeMusic(words.at(1).toInt());
+        } else if (words.first() == QLatin1String("removeGroup")) {
+            list.removeMusics({words.at(1).toInt(), words.at(2).toInt()});
+        } else if (words.first() == QLatin1String("clear")) {
+            list.clear();
+            list.addMedia(9, QStringLiteral("Nine"), QStringLiteral("/music/nine.mp3"));
+        } else if (words.first() == QLatin1String("replace")) {
+            // The queue read again (Play All) keeps its index, not its song.
+            list.setItems(items(3));
+        } else if (words.first() == QLatin1String("add")) {
+            list.addMedia(9, QStringLiteral("Nine"), QStringLiteral("/music/nine.mp3"));
+        } else {
+            QFAIL(qPrintable(action));
+        }
+
+        QTRY_COMPARE(handedBack.count(), 1);
+        QCoreApplication::sendPostedEvents(&list, QEvent::MetaCall);
+        QCOMPARE(list.getCurrentFileId(), expected);
+        QList<int> startedIds;
+        for (const QList<QVariant> &start : started)
+            startedIds << start.at(0).toInt();
+        QCOMPARE(startedIds, starts);
     }
 
     void restore_data()

@@ -40,7 +40,7 @@
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1453,15 +1453,20 @@ private slots:
         QVERIFY(view->currentFile());
         auto *bar = child<PlayerWidget>(view, "playWd");
         QVERIFY(bar);
-        auto *queueList = child<QListWidget>(view->findChild<PlaylistWd *>(), "playlist_listwd");
+        auto *popup = view->findChild<PlaylistWd *>();
+        QVERIFY(popup);
+        auto *queueList = child<QListView>(popup, "playlist_listwd");
         QVERIFY(queueList);
+        // The pop-up open, as the play-queue button opens it.
+        emit bar->playlistShow();
+        QVERIFY(popup->isVisibleTo(view));
 
         view->onDoubleClickedTableItem(view->currentFile());
         QCOMPARE(bar->playList()->mediaCount(), 1);
         // The song plays from its own file.
         QVERIFY(bar->playList()->currentMedia());
         QCOMPARE(bar->playList()->currentMedia()->path, audio);
-        QTRY_COMPARE(queueList->count(), 1);
+        QTRY_COMPARE(queueList->model()->rowCount(), 1);
         for (PlayerWidget *other : window.findChildren<PlayerWidget *>()) {
             if (other != bar)
                 QCOMPARE(other->playList()->mediaCount(), 0);

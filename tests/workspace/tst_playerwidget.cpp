@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -243,6 +244,107 @@ private slots:
         QTRY_COMPARE(bar.playList()->getCurrentFileId(), 102);
     }
 
+    // The end of a song asks for a step to the next one, which comes back a
+    // pause later; what the user does with the bar or the play-queue pop-up
+    // in that pause wins, and the pop-ups hear of the song that then plays.
+    // Songs 101..103 in Loop; song `ended` has just played to its end.
+    void pendingStepGivesWayToTheUser_data()
+    {
+        QTest::addColumn<int>("ended");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("holds");  // the bar's song afterwards, -1 for none
+        QTest::addColumn<int>("state");  // the player's state afterwards
+        const int playing = QMediaPlayer::PlayingState, paused = QMediaPlayer::PausedState,
+                  stopped = QMediaPlayer::StoppedState;
+        QTest::newRow("a row's play command") << 101 << "pick 102" << 102 << playing;
+        QTest::newRow("a row's play command, a later song") << 101 << "pick 103" << 103 << playing;
+        QTest::newRow("the play button") << 101 << "play" << 101 << playing;
+        QTest::newRow("a row's pause command") << 101 << "pause 101" << 101 << paused;
+        QTest::newRow("next") << 101 << "next" << 102 << playing;
+        QTest::newRow("previous") << 102 << "previous" << 101 << playing;
+        QTest::newRow("the song deleted") << 101 << "remove 101" << 102 << playing;
+        QTest::newRow("Empty the List") << 101 << "clear" << -1 << stopped;
+        QTest::newRow("Delete All") << 101 << "removeAll" << -1 << stopped;
+    }
+
+    void pendingStepGivesWayToTheUser()
+    {
+        QFETCH(int, ended);
+        QFETCH(QString, action);
+        QFETCH(int, holds);
+        QFETCH(int, state);
+        queue(3);
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        QVERIFY(bar.playList()->playMusic(ended));
+        player->report(QMediaPlayer::BufferedMedia);
+        QSignalSpy handedBack(bar.playList()->worker(), &PlaylistThread::playlistOperate);
+        QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
+
+        player->moveTo(QMediaPlayer::StoppedState);
+        player->report(QMediaPlayer::EndOfMedia);
+        const QStringList words = action.split(QLatin1Char(' '));
+        const int fileId = words.size() > 1 ? words.at(1).toInt() : -1;
+        if (words.first() == QLatin1String("pick"))
+            Playlist::Instance()->operateMusicState(fileId, true);
+        else if (words.first() == QLatin1String("pause"))
+            Playlist::Instance()->operateMusicState(fileId, false);
+        else if (words.first() == QLatin1String("play"))
+            QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        else if (words.first() == QLatin1String("next"))
+            QTest::mouseClick(button(&bar, "playwd_nextbtn"), Qt::LeftButton);
+        else if (words.first() == QLatin1String("previous"))
+            QTest::mouseClick(button(&bar, "playwd_prebtn"), Qt::LeftButton);
+        else if (words.first() == QLatin1String("remove"))
+            Playlist::Instance()->removeMusic(fileId);
+        else if (words.first() == QLatin1String("clear"))
+            Playlist::Instance()->clearAllMusics(1);
+        else if (words.first() == QLatin1String("removeAll"))
+            Playlist::Instance()->removeMusics({101, 102, 103});
+        else
+            QFAIL(qPrintable(action));
+
+        QTRY_COMPARE(handedBack.count(), 1);
+        QCoreApplication::sendPostedEvents(bar.playList(), QEvent::MetaCall);
+        QCOMPARE(bar.playList()->getCurrentFileId(), holds);
+        QCOMPARE(int(player->state()), state);
+        if (holds > 0) {
+            QCOMPARE(player->mediaPath(), songPath(holds - 100));
+            QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("Song %1").arg(holds - 100));
+        }
+        QVERIFY(!states.isEmpty());
+        QCOMPARE(states.last().at(0).toInt(), holds);
+    }
+
+    // The pop-ups hear of every song the bar moves to, also from a player
+    // that goes from one song into the next without a change of state.
+    void popupsHearOfTheSongThatPlays()
+    {
+        queue(3);
+        PlayerWidget bar;
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        player->m_playsOnAcrossMedia = true;
+        QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
+        const auto lastHeard = [&states] {
+            return states.isEmpty() ? QPair<int, int>(0, -1)
+                                    : QPair<int, int>(states.last().at(0).toInt(), states.last().at(1).toInt());
+        };
+        QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
+        QCOMPARE(lastHeard(), qMakePair(101, int(Playlist::PlayingState)));
+        QTest::mouseClick(button(&bar, "playwd_nextbtn"), Qt::LeftButton);
+        QCOMPARE(player->mediaPath(), songPath(2));
+        QCOMPARE(lastHeard(), qMakePair(102, int(Playlist::PlayingState)));
+        Playlist::Instance()->operateMusicState(103, true);
+        QCOMPARE(lastHeard(), qMakePair(103, int(Playlist::PlayingState)));
+        // Pause and play still reach them, once each.
+        const int heard = states.count();
+        player->moveTo(QMediaPlayer::PausedState);
+        player->moveTo(QMediaPlayer::PlayingState);
+        QCOMPARE(states.count(), heard + 2);
+        QCOMPARE(lastHeard(), qMakePair(103, int(Playlist::PlayingState)));
+    }
+
     void modeButtonCycles()
     {
         queue(2);
@@ -353,10 +455,19 @@ private slots:
         QCOMPARE(label(&bar, "playwd_musictime")->text(),
                  PlayerWidget::timeText(65000, duration));
 
-        // Play resumes where the song stopped.
+        // Play resumes where the song stopped, and the pop-ups, which the
+        // restore would have told 3 s on that it is paused, hear that it plays.
+        QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
+        QPointer<QTimer> mark = bar.playList()->findChild<QTimer *>(QString::fromLatin1(LPlayerList::kNotifyTimerName));
+        QVERIFY(mark);
         player->m_calls.clear();
         QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
         QCOMPARE(player->m_calls, QStringList{QStringLiteral("play")});
+        if (mark)
+            mark->start(0);
+        QTRY_VERIFY(!mark);
+        QCOMPARE(states.last().at(0).toInt(), 102);
+        QCOMPARE(states.last().at(1).value<Playlist::PlaylistState>(), Playlist::PlayingState);
     }
 
     void removingAndClearing()

@@ -14,6 +14,7 @@
 #include "tests/workspace/PlayerFixtures.h"
 #include "workspace/player/LPlayerList.h"
 #include "workspace/player/PlayerWidget.h"
+#include "workspace/player/PlaylistThread.h"
 #include "workspace/player/QtPlayerBackend.h"
 
 #include <QDir>
@@ -149,6 +150,60 @@ private slots:
         for (const QList<QVariant> &status : statuses)
             ended = ended || status.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
         QVERIFY(ended);
+    }
+
+    // A song picked the moment the one before ends plays, not the one after
+    // it that the end of the song asked for; the play-queue pop-ups hear of
+    // the song that plays.
+    void songPickedAtTheEndPlays()
+    {
+        const QString missing = cannotTryPlayer(false);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        PlayerFixtures::clearSongs();
+        const QString folder = QDir::home().filePath(QStringLiteral("Picked"));
+        const int location = PlayerFixtures::songFolder(folder);
+        const QStringList titles{QStringLiteral("Short"), QStringLiteral("Auld Lang Syne"), QStringLiteral("Oh! Susanna")};
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString file = QStringLiteral("picked%1.mp3").arg(i);
+            QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(i == 0 ? 0.5 : 3.0).writeTo(QDir(folder).filePath(file)));
+            QVERIFY(PlayerFixtures::queueSong(location, 301 + i, titles.at(i), file) > 0);
+        }
+
+        PlayerWidget bar;
+        auto *backend = qobject_cast<QtPlayerBackend *>(bar.backend());
+        QVERIFY(backend);
+        QString failure;
+        connect(backend->player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+                [&](QMediaPlayer::Error) { failure = backend->player()->errorString(); });
+        QSignalSpy handedBack(bar.playList()->worker(), &PlaylistThread::playlistOperate);
+        QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
+        // The user's double click on the second song's row, at once.
+        bool picked = false;
+        connect(backend, &PlayerBackend::mediaStatusChanged, this, [&](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia && !picked) {
+                picked = true;
+                Playlist::Instance()->operateMusicState(302, true);
+            }
+        });
+        bar.playList()->playMusic(301);
+
+        QElapsedTimer clock;
+        clock.start();
+        while (handedBack.isEmpty() && failure.isEmpty() && clock.elapsed() < 20000)
+            QTest::qWait(50);
+        if (!failure.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("this machine cannot play the MP3: ") + failure));
+        if (handedBack.isEmpty())
+            QSKIP("the media player did not reach the end of the song within 20 s here (no audio output?)");
+        QCoreApplication::sendPostedEvents(bar.playList(), QEvent::MetaCall);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 302);
+        QCOMPARE(backend->player()->media().request().url().fileName(), QStringLiteral("picked1.mp3"));
+        QCOMPARE(bar.title(), QStringLiteral("Auld Lang Syne"));
+        QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, 20000);
+        QCOMPARE(states.last().at(0).toInt(), 302);
+        QCOMPARE(states.last().at(1).value<Playlist::PlaylistState>(), Playlist::PlayingState);
+        bar.playList()->close();
     }
 
     // Every format the import takes plays to its end (WMA needs the ASF

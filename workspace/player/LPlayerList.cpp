@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 const char *const LPlayerList::kNotifyTimerName = "notifyPlayStateTimer";
@@ -51,6 +52,8 @@ QMediaContent LPlayerList::mediaOf(const QString &path)
 
 void LPlayerList::setItems(const QVector<QSharedPointer<PlaylistItem>> &items)
 {
+    // A step asked for in the old items has no place in the new ones.
+    dropPendingSteps();
     m_items = items;
 }
 
@@ -110,6 +113,10 @@ void LPlayerList::removeMedia(int index)
     if (index < 0 || index >= n)
         return;
     m_items.removeAt(index);
+    if (index == m_currentIndex)
+        // The song that ended has gone, and the user's removal picks the
+        // next one (or none).
+        dropPendingSteps();
     if (index < m_currentIndex) {
         // The playing song moved up by one; it stays the current one.
         --m_currentIndex;
@@ -140,10 +147,12 @@ bool LPlayerList::removeMusics(const QVector<int> &fileIds)
         m_items[kept++] = m_items.at(i);
     }
     m_items.resize(kept);
-    if (currentLeft)
+    if (currentLeft) {
         m_currentIndex = -1;
-    else if (current >= 0)
+        dropPendingSteps();
+    } else if (current >= 0) {
         m_currentIndex = current - before;
+    }
     return currentLeft;
 }
 
@@ -155,6 +164,12 @@ void LPlayerList::setCurrentIndex(int index)
     }
     if (index >= m_items.size())
         return;
+    dropPendingSteps();
+    startItem(index);
+}
+
+void LPlayerList::startItem(int index)
+{
     m_currentIndex = index;
     const QSharedPointer<PlaylistItem> item = m_items.at(index);
     emit currentMediaChanged(item->fileId, mediaOf(item->path), item->title);
@@ -228,6 +243,7 @@ void LPlayerList::setPlaybackMode(LPlayerList::PlaybackMode mode)
 
 void LPlayerList::clear()
 {
+    dropPendingSteps();
     m_items.clear();
     m_currentIndex = -1;
 }
@@ -252,6 +268,7 @@ void LPlayerList::close()
         return;
     PlaylistThread *worker = m_worker;
     m_worker = nullptr;
+    dropPendingSteps();
     worker->stop();
     if (worker->wait(PlaylistThread::paceIntervalMs() + kWorkerStopMarginMs)) {
         worker->deleteLater();
@@ -280,7 +297,7 @@ void LPlayerList::step(Step kind)
     if (previous)
         m_backward = true;
     if (m_mode == Shuffle) {
-        setCurrentIndex(randomIndex(n));
+        startItem(randomIndex(n));
         return;
     }
     const int forward = (c + 1) % n;
@@ -309,33 +326,57 @@ void LPlayerList::step(Step kind)
         target = m_mode == Loop ? same : c;
         break;
     }
-    setCurrentIndex(target);
+    // c is -1 without a current item: Repeat then restores the record.
+    if (target < 0)
+        setCurrentIndex(target);
+    else
+        startItem(target);
 }
 
 void LPlayerList::nextMedia(bool manual)
 {
+    if (manual)
+        dropPendingSteps();
     step(manual ? Step::UserNext : Step::AutoNext);
 }
 
 void LPlayerList::preMedia(bool manual)
 {
+    if (manual)
+        dropPendingSteps();
     step(manual ? Step::UserPrevious : Step::AutoPrevious);
 }
 
 void LPlayerList::nextMediaByRemove(bool manual)
 {
+    if (manual)
+        dropPendingSteps();
     step(manual ? Step::RemoveUser : Step::RemoveAuto);
+}
+
+void LPlayerList::dropPendingSteps()
+{
+    ++m_generation;
+    // The restored song's paused mark is due only while the user has done
+    // nothing: once a song plays, the mark would show it paused.
+    delete findChild<QTimer *>(QString::fromLatin1(kNotifyTimerName), Qt::FindDirectChildrenOnly);
 }
 
 void LPlayerList::mediaEnded()
 {
     if (!m_worker || validCount() == 0)
         return;
+    m_pendingSteps.enqueue(m_generation);
     m_worker->pushOperate(m_backward ? PlaylistThread::Previous : PlaylistThread::Next);
 }
 
 void LPlayerList::onPlaylistOperate(int op)
 {
+    // The worker hands the steps back in the order they were asked for. One
+    // asked for before a pick of the user's is dropped; an operation that
+    // no end of song asked for is applied as it comes.
+    if (!m_pendingSteps.isEmpty() && m_pendingSteps.dequeue() != m_generation)
+        return;
     if (op == PlaylistThread::Next)
         step(Step::QueuedNext);
     else if (op == PlaylistThread::Previous)

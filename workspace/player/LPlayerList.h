@@ -4,6 +4,7 @@
 
 #include <QMediaContent>
 #include <QObject>
+#include <QQueue>
 #include <QRandomGenerator>
 #include <QSharedPointer>
 #include <QString>
@@ -45,6 +46,8 @@ public:
     void addMedia(int fileId, const QString &title, const QString &path);
 
     // Starts the first item with that file id; false when there is none.
+    // Like every pick of the user's, it drops the automatic steps still on
+    // their way from the worker.
     bool playMusic(int fileId);
     // True when the first item with that file id is the current one.
     bool pauseMusic(int fileId) const;
@@ -52,11 +55,12 @@ public:
     void removeMedia(int index);
     // Takes every item with one of these file ids out at once. When the
     // current item is one of them, no other becomes current: the queue is
-    // left without one and true is returned.
+    // left without one, the automatic steps on their way are dropped and
+    // true is returned.
     bool removeMusics(const QVector<int> &fileIds);
 
-    // index >= 0 starts that item; a negative index restores the last-played
-    // record.
+    // index >= 0 starts that item (the user's pick: automatic steps on their
+    // way are dropped); a negative index restores the last-played record.
     void setCurrentIndex(int index);
     int currentIndex() const { return m_currentIndex; }
     int mediaCount() const { return m_items.size(); }
@@ -76,8 +80,20 @@ public:
     void clear();
     void recordCurrentMediaInfo(int position, int duration, int volume);
     // Ends pacing: stops the worker, waits for it to leave its loop and
-    // deletes it. mediaEnded() does nothing afterwards.
+    // deletes it. mediaEnded() does nothing afterwards, and a step the worker
+    // hands back after the stop is dropped.
     void close();
+
+    // The end of a song asks for a step that the worker hands back a pause
+    // later. Whatever the user does in that pause (a song picked, next or
+    // previous, the song removed, the queue emptied or replaced, play or
+    // pause) wins: the steps still on their way are dropped, and so is the
+    // restored song's paused mark still to come. The queue drops them itself
+    // where its own operations are the user's; the player bar calls this for
+    // play and pause, which the queue does not see.
+    void dropPendingSteps();
+    // Steps asked for and not yet handed back.
+    int pendingSteps() const { return m_pendingSteps.size(); }
 
     PlaylistThread *worker() const { return m_worker; }
 
@@ -112,6 +128,9 @@ private:
     enum class Step { UserNext, AutoNext, UserPrevious, AutoPrevious, QueuedNext, QueuedPrevious,
                       RemoveUser, RemoveAuto };
     void step(Step kind);
+    // Makes item `index` current and announces it (no check of the pending
+    // steps: the steps themselves start items through here).
+    void startItem(int index);
     int indexOfFileId(int fileId) const;
     int randomIndex(int n);
     void restoreRecord();
@@ -122,4 +141,9 @@ private:
     PlaylistThread *m_worker = nullptr;
     bool m_backward = false;
     QRandomGenerator m_random;
+    // One entry per step handed to the worker, in the order pushed (the
+    // worker hands them back in that order): the generation it was asked in.
+    // A step whose generation is no longer the current one is dropped.
+    QQueue<quint64> m_pendingSteps;
+    quint64 m_generation = 0;
 };

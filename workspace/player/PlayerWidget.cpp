@@ -370,6 +370,9 @@ void PlayerWidget::onCurrentMediaChanged(int fileId, const QMediaContent &media,
     m_title = title;
     resetTitle();
     refreshPreNextBtnState();
+    // A player that goes on playing from one song into the next reports no
+    // change of state: the pop-ups hear of the new song all the same.
+    notifyPlayState(playStateOf(m_player->state()));
 }
 
 void PlayerWidget::onCurrentMediaShow(const QMediaContent &media, const QString &title, int position,
@@ -504,17 +507,37 @@ void PlayerWidget::changePlayerValue(int value)
     m_drag = false;
 }
 
+Playlist::PlaylistState PlayerWidget::playStateOf(QMediaPlayer::State state)
+{
+    switch (state) {
+    case QMediaPlayer::PausedState:
+        return Playlist::PausedState;
+    case QMediaPlayer::PlayingState:
+        return Playlist::PlayingState;
+    case QMediaPlayer::StoppedState:
+        break;
+    }
+    return Playlist::StoppedState;
+}
+
+void PlayerWidget::notifyPlayState(Playlist::PlaylistState state)
+{
+    const int fileId = m_playList->getCurrentFileId();
+    if (fileId == m_notifiedFileId && state == m_notifiedState)
+        return;
+    m_notifiedFileId = fileId;
+    m_notifiedState = state;
+    Playlist::Instance()->notifyMusicPlayState(fileId, state);
+}
+
 void PlayerWidget::onStateChanged(QMediaPlayer::State state)
 {
-    Playlist::PlaylistState playState = Playlist::StoppedState;
     switch (state) {
     case QMediaPlayer::PausedState:
         setPlayButtonImages(false);
-        playState = Playlist::PausedState;
         break;
     case QMediaPlayer::PlayingState:
         setPlayButtonImages(true);
-        playState = Playlist::PlayingState;
         break;
     case QMediaPlayer::StoppedState:
         m_position = 0;
@@ -530,7 +553,7 @@ void PlayerWidget::onStateChanged(QMediaPlayer::State state)
         m_timer->start();
     else
         m_timer->stop();
-    Playlist::Instance()->notifyMusicPlayState(m_playList->getCurrentFileId(), playState);
+    notifyPlayState(playStateOf(state));
 }
 
 void PlayerWidget::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
@@ -573,6 +596,9 @@ void PlayerWidget::failCurrentSong()
 
 void PlayerWidget::onPlayBtnClicked()
 {
+    // Play or pause is the user's word on what plays: a step to the next
+    // song that the end of this one asked for is dropped.
+    m_playList->dropPendingSteps();
     if (!m_playList->currentMedia()) {
         if (m_playList->mediaCount() > 0)
             m_playList->setCurrentIndex(0);
@@ -671,10 +697,12 @@ void PlayerWidget::onModelCurrentMediaChanged(int fileId, const QString &title, 
 void PlayerWidget::onModelCurrentMediaStateChanged(int fileId, Playlist::PlaylistState state)
 {
     DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
-    if (state == Playlist::PlayingState)
+    if (state == Playlist::PlayingState) {
         m_playList->playMusic(fileId);
-    else if (m_playList->pauseMusic(fileId))
+    } else if (m_playList->pauseMusic(fileId)) {
+        m_playList->dropPendingSteps();
         m_player->pause();
+    }
 }
 
 void PlayerWidget::onModelRemoveMusic(int fileId)

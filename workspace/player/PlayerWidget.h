@@ -132,6 +132,10 @@ private:
     void stopWithoutSong();
     // The failed load of the current song: marked not playable, said so.
     void failCurrentSong();
+    static Playlist::PlaylistState playStateOf(QMediaPlayer::State state);
+    // Tells the play-queue pop-ups which song is current and its state,
+    // unless that is what they last heard from this bar.
+    void notifyPlayState(Playlist::PlaylistState state);
 
     // Form.
     QWidget *m_container = nullptr;       // "widget"
@@ -158,6 +162,9 @@ private:
     PlayerBackend *m_player = nullptr;
     LPlayerList *m_playList = nullptr;
     int m_pendingThumbnailId = -1;
+    // What notifyPlayState() last told the pop-ups.
+    int m_notifiedFileId = -2;
+    Playlist::PlaylistState m_notifiedState = Playlist::StoppedState;
     // Counts the snapshots shown: a decoded file shows only when no other
     // was shown since it was asked for.
     int m_snapshotTicket = 0;

@@ -5,9 +5,9 @@
 #include "widgets/OutsideText.h"
 
 #include <QLabel>
-#include <QListWidget>
-#include <QListWidgetItem>
 #include <QPushButton>
+#include <QStyle>
+#include <QVariant>
 
 const char *const PlaylistItemWd::kTitleColor = "#4f4f4f";
 const char *const PlaylistItemWd::kGreyColor = "#b4b4b4";
@@ -15,21 +15,54 @@ const char *const PlaylistItemWd::kAccentColor = "rgba(28, 141, 252, 1)";
 
 namespace {
 const char *const kBrand = "songvane";
+// The dynamic properties the rows' sheet reads.
+const char *const kCurrentProperty = "current";
+const char *const kPlayingProperty = "playing";
+
+// Sets a property the sheet reads and lets the sheet apply again; nothing
+// happens when the value is the one set already.
+void setStyledProperty(QWidget *widget, const char *name, bool value)
+{
+    if (widget->property(name).toBool() == value && widget->property(name).isValid())
+        return;
+    widget->setProperty(name, value);
+    QStyle *style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    widget->update();
+}
 } // namespace
 
-PlaylistItemWd::PlaylistItemWd(int entryId, QListWidgetItem *item, QWidget *parent)
+const QString &PlaylistItemWd::rowsStyleSheet()
+{
+    static const QString sheet = QStringLiteral(
+        "QLabel#playlistitem_idx{color:%1;font-size: 12px;}"
+        "QLabel#playlistitem_title{color:%2;font-size: 12px;}"
+        "QLabel#playlistitem_time{color:%1;font-family:open sans;font-size: 12px;}"
+        "QLabel#playlistitem_idx[current=\"true\"],QLabel#playlistitem_title[current=\"true\"],"
+        "QLabel#playlistitem_time[current=\"true\"]{color:%3;}"
+        "QWidget#playlistitem_icon{border-image: url(:/image/playlist_music_icon_%4.png);}"
+        "QPushButton#playlistitem_erase_btn{border-color: #00ffffff; border-width: 0px; border-style: solid;"
+        " background: transparent; image: url(:/image/playlist_empty.png);}"
+        "QPushButton#playlistitem_erase_btn:hover{border-width: 1px 1px 1px 1px;}"
+        "QPushButton#playlistitem_erase_btn:pressed{border-width: 2px 1px 1px 2px;}"
+        "QPushButton#playlistitem_play_btn{border-color: #00ffffff; border-width: 0px; border-style: solid;"
+        " background: transparent; image: url(:/image/playlist_play.png);}"
+        "QPushButton#playlistitem_play_btn[playing=\"true\"]{image: url(:/image/playlist_pause.png);}"
+        "QPushButton#playlistitem_play_btn:hover{border-width: 1px 1px 1px 1px;}"
+        "QPushButton#playlistitem_play_btn:pressed{border-width: 2px 1px 1px 2px;}")
+        .arg(QLatin1String(kGreyColor), QLatin1String(kTitleColor), QLatin1String(kAccentColor),
+             QLatin1String(kBrand));
+    return sheet;
+}
+
+PlaylistItemWd::PlaylistItemWd(QWidget *parent)
     : QWidget(parent)
-    , m_entryId(entryId)
-    , m_item(item)
     , m_playlist(Playlist::Instance())
 {
     setupForm();
     onCurrentItemStateChanged(-1, false);
-    const int row = m_item && m_item->listWidget() ? m_item->listWidget()->row(m_item) : 0;
-    refreshRowTxt(row + 1);
     m_icon->hide();
-    m_icon->setStyleSheet(QStringLiteral("QWidget#playlistitem_icon{border-image: url(:/image/playlist_music_icon_%1.png);}")
-                              .arg(QLatin1String(kBrand)));
     connect(m_playBtn, &QPushButton::clicked, this, &PlaylistItemWd::onPlayBtnclicked);
     connect(m_eraseBtn, &QPushButton::clicked, this, &PlaylistItemWd::onEraseBtnClicked);
 }
@@ -66,15 +99,6 @@ void PlaylistItemWd::setupForm()
     m_icon->setObjectName(QStringLiteral("playlistitem_icon"));
     m_icon->setGeometry(10, 6, 20, 20);
     m_icon->setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "QPushButton#playlistitem_erase_btn{border-color: #00ffffff; border-width: 0px; border-style: solid;"
-        " background: transparent; image: url(:/image/playlist_empty.png);}"
-        "QPushButton#playlistitem_erase_btn:hover{border-width: 1px 1px 1px 1px;}"
-        "QPushButton#playlistitem_erase_btn:pressed{border-width: 2px 1px 1px 2px;}"
-        "QPushButton#playlistitem_play_btn{border-color: #00ffffff; border-width: 0px; border-style: solid;"
-        " background: transparent; image: url(:/image/playlist_play.png);}"
-        "QPushButton#playlistitem_play_btn:hover{border-width: 1px 1px 1px 1px;}"
-        "QPushButton#playlistitem_play_btn:pressed{border-width: 2px 1px 1px 2px;}"));
     retranslateForm();
 }
 
@@ -89,76 +113,43 @@ void PlaylistItemWd::onLanguageChangedNotify()
     retranslateForm();
 }
 
-void PlaylistItemWd::paintLabels()
-{
-    const QString accent = QString::fromLatin1(kAccentColor);
-    setLabelColor(m_index, m_current ? accent : QString::fromLatin1(kGreyColor));
-    setLabelColor(m_titleLabel, m_current ? accent : QString::fromLatin1(kTitleColor));
-    setLabelColor(m_time, m_current ? accent : QString::fromLatin1(kGreyColor));
-}
-
 void PlaylistItemWd::onCurrentItemStateChanged(int fileId, bool playing)
 {
+    // The current song stays marked while paused.
     m_current = fileId != -1 && fileId == m_fileId;
-    if (m_current) {
-        m_playing = playing;
-        m_index->setVisible(!playing);
-        m_icon->setVisible(playing);
-        refreshPlayBtnState(playing);
-        // The current song stays marked while paused.
-        const QString accent = QString::fromLatin1(kAccentColor);
-        setLabelColor(m_index, accent);
-        setLabelColor(m_titleLabel, accent);
-        setLabelColor(m_time, accent);
-        return;
-    }
-    m_playing = false;
-    m_index->show();
-    m_icon->hide();
-    refreshPlayBtnState(false);
-    paintLabels();
+    m_playing = m_current && playing;
+    m_index->setVisible(!m_playing);
+    m_icon->setVisible(m_playing);
+    refreshPlayBtnState(m_playing);
+    for (QLabel *label : {m_index, m_titleLabel, m_time})
+        setStyledProperty(label, kCurrentProperty, m_current);
 }
 
 void PlaylistItemWd::refreshRowTxt(int idx)
 {
+    m_number = idx;
     m_index->setText(QStringLiteral("%1").arg(idx));
-    // The current song's number stays marked while it is paused.
-    setLabelColor(m_index, QString::fromLatin1(m_current ? kAccentColor : kGreyColor));
 }
 
 void PlaylistItemWd::setTitle(const QString &title)
 {
+    if (title == m_title && !m_titleLabel->text().isEmpty())
+        return;
     m_title = title;
+    // Measured in the font the sheet gives the label.
+    m_titleLabel->ensurePolished();
     OutsideText::setLabel(m_titleLabel, format_elide_text(title, m_titleLabel->font(), kTitleWidth));
     m_titleLabel->setToolTip(OutsideText::styledToolTip(title));
-    setLabelColor(m_titleLabel, QString::fromLatin1(m_current ? kAccentColor : kTitleColor));
 }
 
 void PlaylistItemWd::setDuration(const QString &duration)
 {
     m_time->setText(duration);
-    setLabelColor(m_time, QString::fromLatin1(m_current ? kAccentColor : kGreyColor));
 }
 
 void PlaylistItemWd::refreshPlayBtnState(bool playing)
 {
-    m_playBtn->setStyleSheet(
-        QStringLiteral("QPushButton#playlistitem_play_btn\n{\nborder-color: #00ffffff; \nborder-width: 0px 0px 0px 0px; \n"
-                       "background: transparent; \nborder-style: solid; \nimage: url(:/image/%1); \n}\n"
-                       "QPushButton#playlistitem_play_btn:hover\n{\nborder-width: 1px 1px 1px 1px; \n}\n"
-                       "QPushButton#playlistitem_play_btn : pressed\n{\nborder-width: 2px 1px 1px 2px; \n}")
-            .arg(playing ? QStringLiteral("playlist_pause.png") : QStringLiteral("playlist_play.png")));
-}
-
-void PlaylistItemWd::setLabelColor(QWidget *label, const QString &colour)
-{
-    const QString sheet = label->objectName() == QLatin1String("playlistitem_time")
-        ? QStringLiteral("QLabel\n{\ncolor:%1;font-family:open sans;\nfont-size: 12px;\n}").arg(colour)
-        : QStringLiteral("QLabel\n{\ncolor:%1;\nfont-size: 12px;\n}").arg(colour);
-    // Also called while the row paints: an unchanged sheet must not ask for
-    // another repaint.
-    if (label->styleSheet() != sheet)
-        label->setStyleSheet(sheet);
+    setStyledProperty(m_playBtn, kPlayingProperty, playing);
 }
 
 void PlaylistItemWd::onPlayBtnclicked()
@@ -169,13 +160,6 @@ void PlaylistItemWd::onPlayBtnclicked()
 void PlaylistItemWd::onEraseBtnClicked()
 {
     m_playlist->removeMusic(m_fileId);
-}
-
-void PlaylistItemWd::paintEvent(QPaintEvent *event)
-{
-    if (m_item && m_item->listWidget())
-        refreshRowTxt(m_item->listWidget()->row(m_item) + 1);
-    QWidget::paintEvent(event);
 }
 
 void PlaylistItemWd::mouseDoubleClickEvent(QMouseEvent *event)
