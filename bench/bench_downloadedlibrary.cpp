@@ -897,11 +897,13 @@ void printWheelSteps(int steps, const std::vector<int> &sizes)
             shown.drop(fixture);
             continue;
         }
-        const double residentReady = residentMb();
         DownloadedWd *all = shown.tabs->allPage();
         auto *list = all->findChild<QListWidget *>(QStringLiteral("downloaded_tab"));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QCoreApplication::processEvents();
+        // What the page still does after its load (pictures, the search
+        // list's spare rows) is done before the first step.
+        QTest::qWait(1000);
+        const double residentReady = residentMb();
         std::vector<double> stepMs;
         stepMs.reserve(size_t(steps));
         for (int i = 0; i < steps; ++i)
