@@ -37,6 +37,15 @@
 // record, the tabs' share of it, the click's own step (from the answer
 // to the question until the click hands the event loop back) and the GUI
 // thread's longest stall.
+//
+// `bench_downloadedlibrary wheel-run [STEPS [SIZES...]]` runs only the wheel
+// steps at the end of the All tab's list, the library page shown with each of
+// SIZES records (30,000 and 100,000 when none are given): STEPS wheel notches
+// (3,000 when not given), each at the bottom of the list, so that each grows
+// the list by a row; a step's cost at first against after STEPS steps, the
+// row widgets then alive, a tab switch to Music and back, the first step
+// after it, the longest stall while the wheel turns fast, and resident
+// memory.
 #include "bench/BenchLoad.h"
 #include "bench/BenchLibrary.h"
 #include "bench/BenchXKeys.h"
@@ -53,6 +62,7 @@
 #include "tests/downloads/DownloadedLibraryFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
+#include "widgets/ImageButton.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,11 +72,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
 #include <QVector>
+#include <QWheelEvent>
 #include <QtTest>
 #include <time.h>
 #include <unistd.h>
@@ -838,6 +850,124 @@ void printDeletes(const std::vector<int> &sizes)
     fixture.stop();
 }
 
+// One wheel notch down over `list`, timed until the event loop has laid out
+// and painted what it changed.
+double wheelStep(QListWidget *list)
+{
+    QWidget *viewport = list->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, QPointF(viewport->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QElapsedTimer timer;
+    timer.start();
+    QApplication::sendEvent(viewport, &wheel);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The median of the steps [from, to) of `steps`.
+double medianOf(const std::vector<double> &steps, size_t from, size_t to)
+{
+    to = std::min(to, steps.size());
+    if (from >= to)
+        return 0;
+    return median(std::vector<double>(steps.begin() + std::ptrdiff_t(from), steps.begin() + std::ptrdiff_t(to)));
+}
+
+// Wheel steps at the end of the All tab's list, the library page shown with
+// `count` records (songs, videos and pictures in turn): each step at the
+// bottom grows the list by a row. A step's cost at first (the median of the
+// first 20) against after `steps` steps (the median of the last 20), the
+// row widgets alive then, a tab switch to Music and back, the first wheel
+// step after it, the GUI thread's longest stall while the wheel turns fast
+// (a notch every 8 ms for 2 s) and resident memory when ready and after.
+void printWheelSteps(int steps, const std::vector<int> &sizes)
+{
+    DownloadedLibraryFixture fixture;
+    fixture.start();
+    std::printf("bench_downloadedlibrary: wheel steps at the end of the All tab (load %s)\n",
+                loadAverage().constData());
+    for (int count : sizes) {
+        if (count <= 0)
+            continue;
+        ShownLibrary shown;
+        if (!shown.make(fixture, count)) {
+            std::printf("  %d records: no library\n", count);
+            shown.drop(fixture);
+            continue;
+        }
+        DownloadedWd *all = shown.tabs->allPage();
+        auto *list = all->findChild<QListWidget *>(QStringLiteral("downloaded_tab"));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        // What the page still does after its load (pictures, the search
+        // list's spare rows) is done before the first step.
+        QTest::qWait(1000);
+        const double residentReady = residentMb();
+        std::vector<double> stepMs;
+        stepMs.reserve(size_t(steps));
+        for (int i = 0; i < steps; ++i)
+            stepMs.push_back(wheelStep(list));
+        const size_t n = stepMs.size();
+        const double first = medianOf(stepMs, 0, 20);
+        const double last = medianOf(stepMs, n >= 20 ? n - 20 : 0, n);
+        const int widgets = all->findChildren<DownloadedOperateWd *>().size();
+        const double residentSteps = residentMb();
+        std::printf("  %6d records, %d steps: a step at first median %.2f ms, after %d steps median %.2f ms (%.2fx), "
+                    "worst %.1f ms; %d rows in the list, %d row widgets alive, the scroll range %d px; resident "
+                    "%.0f MB when ready, %.0f MB after the steps\n",
+                    count, steps, first, steps, last, first > 0 ? last / first : 0.0, maximum(stepMs),
+                    list->count(), widgets, list->verticalScrollBar()->maximum(), residentReady, residentSteps);
+        std::fflush(stdout);
+
+        auto *toMusic = shown.tabs->findChild<ImageButton *>(QStringLiteral("musicBtn"));
+        auto *toAll = shown.tabs->findChild<ImageButton *>(QStringLiteral("allButton"));
+        std::vector<double> switchMs;
+        std::vector<double> afterSwitchMs;
+        for (int round = 0; round < 5 && toMusic && toAll; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            emit toMusic->sClicked();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            emit toAll->sClicked();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            switchMs.push_back(timer.nsecsElapsed() / 1e6);
+            afterSwitchMs.push_back(wheelStep(list));
+        }
+
+        Heartbeat heartbeat;
+        QTimer wheel;
+        wheel.setInterval(8);
+        int turned = 0;
+        QObject::connect(&wheel, &QTimer::timeout, [list, &turned] {
+            QWidget *viewport = list->viewport();
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent notch(at, QPointF(viewport->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &notch);
+            ++turned;
+        });
+        heartbeat.start();
+        wheel.start();
+        while (heartbeat.clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        wheel.stop();
+        QTest::qWait(50);
+        heartbeat.beat.stop();
+        std::printf("  %6d records: a tab switch to Music and back median %.1f ms, worst %.1f ms; the first wheel "
+                    "step after it median %.2f ms; fast wheeling (%d notches in 2 s): the GUI thread's longest "
+                    "stall %.0f ms; %d rows, %d row widgets alive; resident %.0f MB\n",
+                    count, switchMs.empty() ? 0.0 : median(switchMs), switchMs.empty() ? 0.0 : maximum(switchMs),
+                    afterSwitchMs.empty() ? 0.0 : median(afterSwitchMs), turned, heartbeat.longest / 1e6,
+                    list->count(), all->findChildren<DownloadedOperateWd *>().size(), residentMb());
+        std::fflush(stdout);
+        shown.drop(fixture);
+    }
+    fixture.stop();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -855,6 +985,22 @@ int main(int argc, char **argv)
         if (sizes.empty())
             sizes = {2000, 30000, kRecords};
         printDeletes(sizes);
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "wheel-run") == 0) {
+        TestEnvironment environment;
+        QApplication app(argc, argv);
+        testEnvironmentApplicationReady();
+        silenceDebugOutput();
+        if (!InitSkin())
+            return 1;
+        const int steps = argc > 2 ? qMax(20, std::atoi(argv[2])) : 3000;
+        std::vector<int> sizes;
+        for (int i = 3; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty())
+            sizes = {30000, kRecords};
+        printWheelSteps(steps, sizes);
         return 0;
     }
     if (argc > 2 && qstrcmp(argv[1], kKeysWindow) == 0)

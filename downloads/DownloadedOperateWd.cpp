@@ -441,6 +441,7 @@ void DownloadedOperateWd::setLibraryItemPtr(LibraryItemPtr item)
 
 void DownloadedOperateWd::setIsNew(bool isNew)
 {
+    m_isNew = isNew;
     const QString sheet =
         isNew ? QStringLiteral("color: %1;").arg(QStringLiteral("rgba(28, 141, 252, 1)")) : QString();
     // Setting a sheet, even an empty one, restyles the label.

@@ -44,6 +44,8 @@ public:
     void setLibraryItemPtr(LibraryItemPtr item);
     LibraryItemPtr libraryItem() const { return m_item; }
     void setIsNew(bool isNew);
+    // Whether the number shows the new mark.
+    bool isNew() const { return m_isNew; }
     void setDate(const QString &date);
     void setSize(const QString &size);
     void setFormat(const QString &format);
@@ -155,6 +157,7 @@ private:
     QTimer m_timer;
     bool m_showQuality = false;
     bool m_showCC = false;
+    bool m_isNew = false;
     // Set by rebind(): the next title is fitted as a new row fits it.
     bool m_rebound = false;
     // The play button shows the picture icon (a JPG record).

@@ -3,6 +3,8 @@
 #include "browser/WebBridge.h"
 #include "core/InitSkin.h"
 #include "downloads/DownloadedOperateWd.h"
+#include "downloads/RecordListItem.h"
+#include "downloads/RowWidgetWindow.h"
 #include "downloads/SpareRowDelegate.h"
 #include "core/FileHelpers.h"
 #include "engine/DataManage.h"
@@ -26,15 +28,14 @@ QString highlightColor()
     return QStringLiteral("rgba(28, 141, 252, 1)");
 }
 
-QListWidgetItem *insertListItem(QListWidget *list, bool atTop)
+QListWidgetItem *insertListItem(QListWidget *list, bool atTop, const LibraryItemPtr &record)
 {
-    return insertListItemAt(list, atTop ? 0 : list->count());
+    return insertListItemAt(list, atTop ? 0 : list->count(), record);
 }
 
-QListWidgetItem *insertListItemAt(QListWidget *list, int row)
+QListWidgetItem *insertListItemAt(QListWidget *list, int row, const LibraryItemPtr &record)
 {
-    auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(0, kRowHeight));
+    auto *item = new RecordListItem(record);
     list->insertItem(row, item);
     return item;
 }
@@ -47,8 +48,13 @@ DownloadedOperateWd *rowWidget(const QListWidget *list, int row)
 
 int fileIdOfRow(const QListWidget *list, int row)
 {
-    const DownloadedOperateWd *widget = rowWidget(list, row);
-    return widget ? widget->fileId() : -1;
+    QListWidgetItem *item = list->item(row);
+    if (!item)
+        return -1;
+    if (const auto *widget = qobject_cast<DownloadedOperateWd *>(list->itemWidget(item)))
+        return widget->fileId();
+    const RecordListItem *record = RecordListItem::of(item);
+    return record ? record->fileId() : -1;
 }
 
 void removeRow(QListWidget *list, int row)
@@ -66,6 +72,13 @@ void removeRow(QListWidget *list, int row)
 
 void clearRows(QListWidget *list)
 {
+    if (RowWidgetWindow::of(list)) {
+        // Rows of any number: the list lets its row widgets go as
+        // removeRow does (hidden, freed from the event loop).
+        RowWidgetWindow::Hold hold(list);
+        list->clear();
+        return;
+    }
     for (int row = list->count() - 1; row >= 0; --row)
         removeRow(list, row);
 }
@@ -97,6 +110,7 @@ void removeRowsOf(QListWidget *list, const QVector<int> &sortedIds)
 {
     if (sortedIds.isEmpty())
         return;
+    RowWidgetWindow::Hold hold(list);
     for (int row = list->count() - 1; row >= 0; --row) {
         if (holdsId(sortedIds, fileIdOfRow(list, row)))
             removeRow(list, row);
@@ -167,6 +181,8 @@ void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
     // A new row costs far more than filling one that is there: the rows
     // stay where they are and show the records of their places, and the
     // row widgets of rows that go wait for the next window that grows.
+    const bool windowed = RowWidgetWindow::of(list);
+    RowWidgetWindow::Hold hold(list);
     for (int row = list->count() - 1; row >= window.size(); --row)
         spareRow(list, row, spareRows);
     QList<DownloadedOperateWd *> spares;
@@ -176,6 +192,12 @@ void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
         const LibraryItemPtr &record = window.at(place);
         DownloadedOperateWd *row = place < list->count() ? rowWidget(list, place) : nullptr;
         if (place < list->count() && !row) {
+            RecordListItem *item = RecordListItem::of(list->item(place));
+            if (windowed && item) {
+                // Its widget comes with the window.
+                item->setRecord(record);
+                continue;
+            }
             // A list item without its row widget: made again.
             removeRow(list, place);
         }
@@ -183,11 +205,15 @@ void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
             keep(row, record, place);
         } else if (row) {
             row->rebind(record->fileId, row->listItem());
+            if (RecordListItem *item = RecordListItem::of(row->listItem()))
+                item->setRecord(record);
             fill(row, record, place);
+        } else if (windowed) {
+            insertListItemAt(list, place, record);
         } else if (!spares.isEmpty()) {
             DownloadedOperateWd *spare = spares.takeLast();
             SpareRowDelegate::markSpare(spare, false);
-            spare->rebind(record->fileId, insertListItemAt(list, place));
+            spare->rebind(record->fileId, insertListItemAt(list, place, record));
             fill(spare, record, place);
             list->setItemWidget(spare->listItem(), spare);
         } else {
@@ -260,11 +286,12 @@ bool fillWindow(const QListWidget *list, const QList<LibraryItemPtr> &records, i
     return list->count() < window;
 }
 
-DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window, QWidget *owner)
+DownloadedOperateWd *insert(QListWidget *list, const LibraryItemPtr &record, bool atTop, int window,
+                            QWidget *owner)
 {
     if (list->count() >= window)
         removeRow(list, atTop ? list->count() - 1 : 0);
-    return new DownloadedOperateWd(fileId, insertListItem(list, atTop), owner ? owner : list);
+    return new DownloadedOperateWd(record->fileId, insertListItem(list, atTop, record), owner ? owner : list);
 }
 
 void place(QListWidget *list, DownloadedOperateWd *row)
@@ -306,17 +333,37 @@ void clearNewMark(const QListWidget *list, int fileId)
 {
     for (int row = 0; row < list->count(); ++row) {
         DownloadedOperateWd *widget = rowWidget(list, row);
-        if (widget && widget->fileId() == fileId)
-            widget->setIsNew(false);
+        if (widget) {
+            if (widget->fileId() == fileId)
+                widget->setIsNew(false);
+        } else if (RecordListItem *item = RecordListItem::of(list->item(row))) {
+            if (item->fileId() == fileId)
+                item->setNewMark(false);
+        }
     }
 }
 
 void refreshNewMark(const QListWidget *list, int fileId)
 {
+    // The model's record, looked up once for the rows without a widget.
+    bool lookedUp = false;
+    LibraryItemPtr record;
     for (int row = 0; row < list->count(); ++row) {
         DownloadedOperateWd *widget = rowWidget(list, row);
-        if (widget && widget->fileId() == fileId)
-            widget->onStateChange(fileId);
+        if (widget) {
+            if (widget->fileId() == fileId)
+                widget->onStateChange(fileId);
+            continue;
+        }
+        RecordListItem *item = RecordListItem::of(list->item(row));
+        if (!item || item->fileId() != fileId)
+            continue;
+        if (!lookedUp) {
+            record = DataManage::Instance()->getLibraryItemPtr(fileId, false);
+            lookedUp = true;
+        }
+        if (record)
+            item->setNewMark(record->isNewFile());
     }
 }
 

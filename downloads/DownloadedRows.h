@@ -18,8 +18,10 @@ class QTimer;
 class QWidget;
 
 // What the downloaded-library tabs share: their rows are list items that
-// carry a DownloadedOperateWd, found by its record's file id, over a record
-// list of the tab's own of which each list widget shows a contiguous run.
+// know their records (RecordListItem) and carry a DownloadedOperateWd, found
+// by its record's file id, over a record list of the tab's own of which each
+// list widget shows a contiguous run. A list whose rows keep widgets only
+// while they show (RowWidgetWindow) has rows without one as well.
 // GUI thread.
 namespace DownloadedRows {
 
@@ -29,14 +31,15 @@ constexpr int kRowHeight = 100;
 // The colour of the searched text in the not-found line and of the new mark.
 QString highlightColor();
 
-// A new list item for a row, inserted first (atTop) or last.
-QListWidgetItem *insertListItem(QListWidget *list, bool atTop);
-// A new list item for a row, inserted at `row`.
-QListWidgetItem *insertListItemAt(QListWidget *list, int row);
+// A new list item for a row of `record`, inserted first (atTop) or last.
+QListWidgetItem *insertListItem(QListWidget *list, bool atTop, const LibraryItemPtr &record);
+// A new list item for a row of `record`, inserted at `row`.
+QListWidgetItem *insertListItemAt(QListWidget *list, int row, const LibraryItemPtr &record);
 
 // The row widget at `row`; null when there is none.
 DownloadedOperateWd *rowWidget(const QListWidget *list, int row);
-// The file id of the row at `row`; -1 when the row has no row widget.
+// The file id of the row at `row`: its row widget's, or its record's for a
+// row without one; -1 for a list item that is neither.
 int fileIdOfRow(const QListWidget *list, int row);
 
 // Takes the row out of its list widget and frees it. The row widget is only
@@ -44,7 +47,7 @@ int fileIdOfRow(const QListWidget *list, int row);
 // row's own signal, or inside a model signal sent back during the same
 // call, never frees a widget whose code is still on the stack.
 void removeRow(QListWidget *list, int row);
-// Removes every row.
+// Removes every row (all at once in a list with a RowWidgetWindow).
 void clearRows(QListWidget *list);
 // Removes the first row with that file id, scanning from the last row
 // upwards; false when there is none.
@@ -69,6 +72,9 @@ void removeRowsOf(QListWidget *list, const QVector<int> &sortedIds);
 // filled so; without one, `make` makes the row of the record at that place
 // (inserting it at that row). The rows beyond the window go, up to
 // `spareRows` of them kept as spares.
+// In a list with a RowWidgetWindow, a row without a widget is re-pointed
+// at its place's record and a missing row is made without one: the window
+// puts widgets on the rows that show once the rows are done.
 // Afterwards no row is current or selected and the list is at its top.
 void showWindow(QListWidget *list, const QList<LibraryItemPtr> &window,
                 const std::function<void(DownloadedOperateWd *, const LibraryItemPtr &, int)> &keep,
@@ -123,11 +129,12 @@ LibraryItemPtr nextWindowRecord(const QListWidget *list, const QList<LibraryItem
 bool fillWindow(const QListWidget *list, const QList<LibraryItemPtr> &records, int window, int rows,
                 const std::function<void(const LibraryItemPtr &)> &insert);
 
-// A new row for `fileId` at the top or the bottom of the list; when the
+// A new row for `record` at the top or the bottom of the list; when the
 // list holds `window` rows already, the row at the other end goes first.
 // `owner` (the list when null) is the view whose area the row's own tips
 // cover. The caller fills the row, then places it with place().
-DownloadedOperateWd *insert(QListWidget *list, int fileId, bool atTop, int window, QWidget *owner = nullptr);
+DownloadedOperateWd *insert(QListWidget *list, const LibraryItemPtr &record, bool atTop, int window,
+                            QWidget *owner = nullptr);
 void place(QListWidget *list, DownloadedOperateWd *row);
 
 // The not-found line: `prefix` (already translated) and the searched text
@@ -148,9 +155,11 @@ QString topBarButtonStyle(const QString &name);
 // music, empty for any other kind.
 QString qualityText(const LibraryItem &record);
 
-// Clears the new mark of every row with that file id.
+// Clears the new mark of every row with that file id (kept on the row for
+// a row without its widget).
 void clearNewMark(const QListWidget *list, int fileId);
-// Every row with that file id reads its record's new mark again.
+// Every row with that file id reads its record's new mark again (as the
+// model has it).
 void refreshNewMark(const QListWidget *list, int fileId);
 // Makes the lowest row with that file id current; false when no row shows
 // it (the list does not scroll).

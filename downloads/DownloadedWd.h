@@ -22,7 +22,8 @@ class DownloadedWd;
 // first, as downloaded rows over a record list of its own. Rows are made
 // lazily (20 at load and per search, then one per end signal of a list
 // widget); the main list widget grows as the user scrolls, rows leave only
-// with their records. A search shows its first matches in the search rows
+// with their records, and only the rows that show (a window of 20 at least)
+// carry row widgets. A search shows its first matches in the search rows
 // there, re-pointed at them; it makes rows only where the search list has
 // none, taking the row widgets of search rows that went before (kept
 // hidden, a window of them at most). Follows the download model: finished downloads join,

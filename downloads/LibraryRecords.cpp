@@ -448,6 +448,9 @@ bool LibraryRecords::search(const QString &text, QListWidget *list, int window, 
     // none yet. A match's position is written to its record only where a
     // row shows it.
     int LibraryItem::*const searchPosition = m_searchPosition;
+    // Rows that get their widgets later read it from their records.
+    for (int place = 0; place < shown.size(); ++place)
+        (*shown.at(place)).*searchPosition = place;
     DownloadedRows::showWindow(
         list, shown,
         [searchPosition](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {

@@ -7,6 +7,8 @@
 #include "downloads/DownloadedOperateWd.h"
 #include "downloads/DownloadedRows.h"
 #include "downloads/NoFilesYet.h"
+#include "downloads/RecordListItem.h"
+#include "downloads/RowWidgetWindow.h"
 #include "engine/DataManage.h"
 #include "engine/Playlist.h"
 
@@ -18,8 +20,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 
-#include <limits>
-
 LibraryTabWd::LibraryTabWd(FILE_TYPE fileType, int LibraryItem::*position, int LibraryItem::*searchPosition,
                            bool withAddPlaylist, int window, QWidget *parent)
     : QWidget(parent)
@@ -30,6 +30,8 @@ LibraryTabWd::LibraryTabWd(FILE_TYPE fileType, int LibraryItem::*position, int L
     , m_nShowCount(window)
 {
 }
+
+LibraryTabWd::~LibraryTabWd() = default;
 
 void LibraryTabWd::reportCountAs(int countType)
 {
@@ -76,6 +78,21 @@ void LibraryTabWd::setForm(const Form &form, const QString &spareTimerName)
     m_spareTimer.setObjectName(spareTimerName);
     DownloadedRows::keepSpareRows(
         m_form.searchList, &m_spareTimer, this, [this] { return m_nShowCount; }, m_withAddPlaylist);
+    if (m_listsGrow) {
+        for (const bool search : {false, true}) {
+            auto rows = std::make_unique<RowWidgetWindow>(
+                listOf(search), m_nShowCount,
+                [this](RecordListItem *row) {
+                    auto *widget = new DownloadedOperateWd(row->fileId(), row, this);
+                    DownloadedRows::connectRow(widget, this, m_withAddPlaylist);
+                    return widget;
+                },
+                [this, search](DownloadedOperateWd *widget, const LibraryItemPtr &record) {
+                    fillRow(widget, record, search);
+                });
+            (search ? m_searchRows : m_listRows) = std::move(rows);
+        }
+    }
     for (DownloadBaseListWidget *each : {m_form.list, m_form.searchList}) {
         connect(each, &DownloadBaseListWidget::sScrollBarMax, this, &LibraryTabWd::onScrollBarMax);
         connect(each, &DownloadBaseListWidget::sScrollBarMin, this, &LibraryTabWd::onScrollBarMin);
@@ -163,13 +180,28 @@ void LibraryTabWd::insertLibraryItem(const LibraryItemPtr &item, bool search, bo
 {
     if (!item)
         return;
-    const int rowLimit = m_listsGrow ? std::numeric_limits<int>::max() : m_nShowCount;
-    showRecord(DownloadedRows::insert(listOf(search), item->fileId, atTop, rowLimit, this), item, search, scrollTo);
+    if (m_listsGrow) {
+        // The row's widget comes with the window of the rows that show; a
+        // growing list's rows change no count.
+        DownloadBaseListWidget *list = listOf(search);
+        QListWidgetItem *row = DownloadedRows::insertListItem(list, atTop, item);
+        m_notFindLabel->hide();
+        if (scrollTo)
+            list->scrollToItem(row, QAbstractItemView::EnsureVisible);
+        return;
+    }
+    showRecord(DownloadedRows::insert(listOf(search), item, atTop, m_nShowCount, this), item, search, scrollTo);
 }
 
 void LibraryTabWd::insertRowAt(const LibraryItemPtr &item, bool search, int place)
 {
-    showRecord(new DownloadedOperateWd(item->fileId, DownloadedRows::insertListItemAt(listOf(search), place), this),
+    if (m_listsGrow) {
+        DownloadedRows::insertListItemAt(listOf(search), place, item);
+        m_notFindLabel->hide();
+        return;
+    }
+    showRecord(new DownloadedOperateWd(item->fileId, DownloadedRows::insertListItemAt(listOf(search), place, item),
+                                       this),
                item, search, false);
 }
 
@@ -181,9 +213,7 @@ void LibraryTabWd::showRecord(DownloadedOperateWd *row, const LibraryItemPtr &it
     DownloadedRows::connectRow(row, this, m_withAddPlaylist);
 
     m_notFindLabel->hide();
-    // A growing list's rows change no count.
-    if (!m_listsGrow)
-        reportCount();
+    reportCount();
     if (scrollTo)
         list->scrollToItem(row->listItem(), QAbstractItemView::EnsureVisible);
 }

@@ -10,6 +10,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class DownloadedOperateWd;
 class DownloadBaseListWidget;
 class NoFilesYet;
@@ -17,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class RowWidgetWindow;
 
 // What the four tabs of the downloaded library share: the records a tab
 // lists, newest first. The main list shows a window of them (the tab says
@@ -24,7 +27,9 @@ class QStackedWidget;
 // search by title fills a second list, windowed the same way, from the
 // matches (re-pointing the rows it has at them, and the row widgets of its
 // rows that went, before it makes any). The All tab lets both lists grow
-// instead (letListsGrow). The tab keeps itself current through the model's
+// instead (letListsGrow): a row for every record the user scrolled to, a
+// row widget only on the rows that show (RowWidgetWindow). The tab keeps
+// itself current through the model's
 // archive and removal signals, shows the empty-state panel while it holds
 // nothing, and reports its count after every change. A tab builds its form,
 // then hands its widgets over with setForm; it fills its rows and says which
@@ -131,6 +136,7 @@ protected:
     // shows at most `window` rows.
     LibraryTabWd(FILE_TYPE fileType, int LibraryItem::*position, int LibraryItem::*searchPosition,
                  bool withAddPlaylist, int window, QWidget *parent);
+    ~LibraryTabWd() override;
 
     // Takes the tab's form widgets, styles the shared ones and connects
     // them and the model's signals. `spareTimerName` names the timer that
@@ -139,8 +145,10 @@ protected:
     // Before setForm, for the All tab: its count goes out as `countType`
     // (its folder is still the constructor's file type).
     void reportCountAs(int countType);
-    // Before any row, for the All tab: the lists grow as the user scrolls,
-    // rows leave only with their records, and a new row reports no count.
+    // Before setForm, for the All tab: the lists grow as the user scrolls,
+    // rows leave only with their records, and a new row reports no count;
+    // row widgets stay on the rows that show and a margin around them, a
+    // window of the tab's size at least, and move along with them.
     void letListsGrow();
     // Connects the model's state changes, the player's current song and the
     // play queue's already-queued report to the slots above.
@@ -227,8 +235,11 @@ private:
     const FILE_TYPE m_fileType;
     int m_countType;
     const bool m_withAddPlaylist;
-    // The lists keep every row they make (letListsGrow).
+    // The lists keep every row they make (letListsGrow), with row widgets
+    // on those that show; gone before the lists.
     bool m_listsGrow = false;
+    std::unique_ptr<RowWidgetWindow> m_listRows;
+    std::unique_ptr<RowWidgetWindow> m_searchRows;
     Form m_form;
     bool m_bSearching = false;
     QString m_searchText;

@@ -72,7 +72,9 @@ public:
     int idAt(int i) const { return m_found.at(i).first; }
 
     // Empty when the rows of `list` show a run of the found records, in
-    // order, each with the number it was found with; else what differs.
+    // order, each row that carries its widget (a list that keeps widgets
+    // only on the rows that show has rows without) with the number it was
+    // found with; else what differs.
     QString differenceFrom(const QListWidget *list) const
     {
         const QList<int> ids = rowIds(list);
@@ -84,7 +86,7 @@ public:
                 return QStringLiteral("row %1 shows record %2").arg(row).arg(ids.at(row));
             const int number = m_found.at(first + row).second;
             const QString expected = number < 10 ? QStringLiteral("0%1").arg(number) : QString::number(number);
-            if (numberOf(list, row) != expected)
+            if (list->itemWidget(list->item(row)) && numberOf(list, row) != expected)
                 return QStringLiteral("row %1 numbered %2, not %3").arg(row).arg(numberOf(list, row), expected);
         }
         return QString();

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 namespace {
 
@@ -68,6 +69,59 @@ QList<QStringList> shownRows(const QListWidget *list)
     return rows;
 }
 
+// The rows of `list` that show (those the view's rectangle meets).
+QList<int> rowsShown(const QListWidget *list)
+{
+    QList<int> rows;
+    const QRect area = list->viewport()->rect();
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->visualItemRect(list->item(row)).intersects(area))
+            rows << row;
+    }
+    return rows;
+}
+
+// Empty when the rows of `list` are those of `records` from the first on,
+// each row that shows carries its row widget, shown, for its record and
+// with the record's number, and no more than a window of row widgets
+// (`window`) lives on the list, spares included; else what is wrong.
+QString windowFault(QListWidget *list, const QList<LibraryItemPtr> &records, int window = 20)
+{
+    settleDeletions();
+    const QList<int> ids = rowIds(list);
+    if (ids != idsOf(records.mid(0, ids.size())))
+        return QStringLiteral("the rows are not the first %1 records").arg(ids.size());
+    const int alive = list->viewport()->findChildren<DownloadedOperateWd *>().size();
+    if (alive > window)
+        return QStringLiteral("%1 row widgets alive for %2 rows").arg(alive).arg(list->count());
+    const QList<int> shown = rowsShown(list);
+    if (shown.isEmpty() != (list->count() == 0))
+        return QStringLiteral("%1 rows show of %2").arg(shown.size()).arg(list->count());
+    for (const int row : shown) {
+        auto *widget = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(row)));
+        if (!widget || !widget->isVisible())
+            return QStringLiteral("row %1 shows without its row widget").arg(row);
+        if (widget->fileId() != ids.at(row) || widget->libraryItem() != records.at(row))
+            return QStringLiteral("row %1 shows record %2, not %3").arg(row).arg(widget->fileId()).arg(ids.at(row));
+        const QString number = row < 9 ? QStringLiteral("0%1").arg(row + 1) : QString::number(row + 1);
+        if (numberOf(list, row) != number)
+            return QStringLiteral("row %1 numbered %2, not %3").arg(row).arg(numberOf(list, row), number);
+        if (!list->visualItemRect(list->item(row)).contains(widget->geometry().center()))
+            return QStringLiteral("row %1's widget stands elsewhere").arg(row);
+    }
+    return QString();
+}
+
+// One notch of the wheel over `list`, downwards (or upwards).
+void turnWheel(QListWidget *list, bool down = true)
+{
+    QWidget *viewport = list->viewport();
+    const QPoint at(viewport->width() / 2, viewport->height() / 2);
+    QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, down ? -120 : 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
 } // namespace
 
 class TestDownloadedWd : public QObject
@@ -101,6 +155,16 @@ private:
     void load()
     {
         view()->loadDbLibraryItemVec(DownloadedLibraryFixture::library());
+    }
+
+    // The view shown at a usual size over `count` songs, loaded.
+    void showLoaded(int count)
+    {
+        f.addMany(count, FILE_MUSIC, QStringLiteral("Song"));
+        load();
+        view()->resize(900, 600);
+        view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view()));
     }
 
 private slots:
@@ -537,15 +601,26 @@ private slots:
             QVERIFY2(rowIds(searchList()) == expected.mid(0, 20), qPrintable(where));
             QCOMPARE(counts.last().at(1).toInt(), expected.size());
             // The rows there show the matches (also rows made before a load,
-            // for records the view no longer has): a row is made only where
-            // the list had none.
-            for (int row = 0; row < qMin(searchList()->count(), before.size()); ++row)
-                QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.at(row), qPrintable(where));
-            // Beyond those, the spare row widgets come first.
+            // for records the view no longer has) with the row widgets they
+            // had: a row widget is made only where the list had none, not
+            // on its rows (a row keeps its widget only while it shows) nor
+            // spare.
+            QSet<QWidget *> reusable = spares;
+            for (int row = 0; row < before.size(); ++row) {
+                if (before.at(row))
+                    reusable.insert(before.at(row));
+                if (before.at(row) && row < searchList()->count())
+                    QVERIFY2(searchList()->itemWidget(searchList()->item(row)) == before.at(row), qPrintable(where));
+            }
             int made = 0;
-            for (int row = before.size(); row < searchList()->count(); ++row)
-                made += spares.contains(searchList()->itemWidget(searchList()->item(row))) ? 0 : 1;
-            QCOMPARE(made, qMax(0, searchList()->count() - before.size() - spares.size()));
+            int withWidgets = 0;
+            for (int row = 0; row < searchList()->count(); ++row) {
+                QWidget *widget = searchList()->itemWidget(searchList()->item(row));
+                withWidgets += widget ? 1 : 0;
+                made += widget && !reusable.contains(widget) ? 1 : 0;
+            }
+            QCOMPARE(withWidgets, searchList()->count());
+            QCOMPARE(made, qMax(0, withWidgets - reusable.size()));
             // The rows that went wait hidden, at most a window of them,
             // showing nothing; no other row widget is left.
             settleDeletions();
@@ -846,6 +921,254 @@ private slots:
             emit baseList(false)->sScrollBarMax();
         // Past the doubled record, to the oldest.
         QCOMPARE(DownloadedRows::fileIdOfRow(mainList(), mainList()->count() - 1), records.last()->fileId);
+    }
+
+    // A list that grows as the user reaches its end keeps a row for every
+    // record reached, so that its scroll range covers them all, but row
+    // widgets only on the rows that show and a margin, a window of 20 rows:
+    // however far it grew, and wherever it is moved afterwards, the rows
+    // that show carry the widgets of their own records, numbered.
+    void growingListKeepsAWindowOfRowWidgets_data()
+    {
+        QTest::addColumn<bool>("inSearch");
+        QTest::addColumn<QString>("growth");
+        QTest::newRow("library, end signals") << false << "signal";
+        QTest::newRow("library, wheel at the bottom") << false << "wheel";
+        QTest::newRow("library, slider held at the bottom") << false << "slider";
+        QTest::newRow("search, end signals") << true << "signal";
+        QTest::newRow("search, wheel at the bottom") << true << "wheel";
+    }
+
+    void growingListKeepsAWindowOfRowWidgets()
+    {
+        QFETCH(bool, inSearch);
+        QFETCH(QString, growth);
+        showLoaded(300);
+        if (inSearch)
+            searchEdit()->setText(QStringLiteral("song"));
+        DownloadBaseListWidget *list = baseList(inSearch);
+        const QList<LibraryItemPtr> records = inSearch ? view()->searchItems() : view()->getDownloadedItems();
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        for (int step = 0; step < 150; ++step) {
+            if (growth == QLatin1String("wheel")) {
+                turnWheel(list);
+            } else if (growth == QLatin1String("slider")) {
+                // As the drag timer ticks with the slider at the bottom: the
+                // slider stays where it was while the row comes.
+                bar->setValue(bar->maximum());
+                list->onScrollSliderMoving();
+            } else {
+                emit list->sScrollBarMax();
+            }
+            QCOMPARE(list->count(), 21 + step);
+            if (growth != QLatin1String("slider"))
+                QCOMPARE(bar->value(), bar->maximum());
+        }
+        QCOMPARE(list->count(), 170);
+        QString fault = windowFault(list, records);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        // Back and forth: the slider, the keys, the wheel.
+        const QList<QPair<QString, std::function<void()>>> moves{
+            {QStringLiteral("top"), [bar] { bar->setValue(0); }},
+            {QStringLiteral("middle"), [bar] { bar->setValue(bar->maximum() / 2); }},
+            {QStringLiteral("bottom"), [bar] { bar->setValue(bar->maximum()); }},
+            {QStringLiteral("Home"), [list] { QTest::keyClick(list, Qt::Key_Home); }},
+            {QStringLiteral("Page Down"), [list] { QTest::keyClick(list, Qt::Key_PageDown); }},
+            {QStringLiteral("Down"), [list] { QTest::keyClick(list, Qt::Key_Down); }},
+            {QStringLiteral("End"), [list] { QTest::keyClick(list, Qt::Key_End); }},
+            {QStringLiteral("Page Up"), [list] { QTest::keyClick(list, Qt::Key_PageUp); }},
+            {QStringLiteral("wheel up"),
+             [list] {
+                 for (int notch = 0; notch < 7; ++notch)
+                     turnWheel(list, false);
+             }},
+            {QStringLiteral("wheel down"),
+             [list] {
+                 for (int notch = 0; notch < 3; ++notch)
+                     turnWheel(list);
+             }},
+            {QStringLiteral("a third, then a row"),
+             [bar] {
+                 bar->setValue(bar->maximum() / 3);
+                 bar->setValue(bar->value() + bar->singleStep());
+             }},
+        };
+        for (const auto &move : moves) {
+            move.second();
+            fault = windowFault(list, records);
+            QVERIFY2(fault.isEmpty(), qPrintable(move.first + QLatin1String(": ") + fault));
+        }
+        // The scroll range covers every row grown.
+        bar->setValue(0);
+        QVERIFY(rowsShown(list).contains(0));
+        bar->setValue(bar->maximum());
+        QVERIFY(rowsShown(list).contains(list->count() - 1));
+    }
+
+    // What a row shows beyond its record, its new mark cleared or the
+    // current (played) row, stays with the row while its widget serves
+    // other rows and comes back with it; a mark cleared while the row had
+    // no widget shows once it has one again.
+    void rowStateOutlastsItsWidget_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("whileShown");
+        QTest::newRow("seen in another tab, shown") << "another tab" << true;
+        QTest::newRow("seen in another tab, scrolled away") << "another tab" << false;
+        QTest::newRow("state changed by the model, shown") << "state" << true;
+        QTest::newRow("state changed by the model, scrolled away") << "state" << false;
+    }
+
+    void rowStateOutlastsItsWidget()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, whileShown);
+        showLoaded(200);
+        QListWidget *list = mainList();
+        QScrollBar *bar = list->verticalScrollBar();
+        for (int step = 0; step < 80; ++step)
+            emit baseList(false)->sScrollBarMax();
+        QCOMPARE(list->count(), 100);
+        bar->setValue(0);
+        const int seen = DownloadedRows::fileIdOfRow(list, 2);
+        const int played = DownloadedRows::fileIdOfRow(list, 3);
+        // The number shows the new mark in its own colour.
+        const auto isNewRow = [list](int row) {
+            QWidget *widget = list->itemWidget(list->item(row));
+            auto *number = widget ? widget->findChild<QLabel *>(QStringLiteral("downloadedIndex")) : nullptr;
+            return number && number->styleSheet().contains(QStringLiteral("rgba(28, 141, 252, 1)"));
+        };
+        QVERIFY(isNewRow(2));
+        if (!whileShown)
+            bar->setValue(bar->maximum());
+        QVERIFY(rowsShown(list).contains(2) == whileShown);
+        if (how == QLatin1String("another tab")) {
+            const LibraryItemPtr record = f.model->getLibraryItemPtr(seen, false);
+            record->setNotNewFile();
+            view()->onNotNewFile(record.data());
+        } else {
+            f.model->changeFileState(seen, FILE_STATE_SEEN);
+        }
+        view()->onPlayMusic(played);
+        QCOMPARE(list->currentRow(), 3);
+
+        // Away and back, twice, the row widgets serving other rows between.
+        for (int round = 0; round < 2; ++round) {
+            bar->setValue(bar->maximum());
+            QVERIFY(!list->itemWidget(list->item(2)));
+            bar->setValue(0);
+            const QString fault = windowFault(list, view()->getDownloadedItems());
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            QVERIFY(!isNewRow(2));
+            QVERIFY(isNewRow(1));
+            QVERIFY(isNewRow(4));
+            QCOMPARE(list->currentRow(), 3);
+            QVERIFY(list->item(3)->isSelected());
+        }
+    }
+
+    // Rows that come and go while the list shows its middle: the rows that
+    // show follow (shifted, renumbered, refilled), the widgets stay a
+    // window; Delete All takes every row and every row widget.
+    void rowsComeAndGoWhileScrolled_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("removed where it shows") << "shown";
+        QTest::newRow("removed above the rows that show") << "above";
+        QTest::newRow("removed below the rows that show") << "below";
+        QTest::newRow("many removed at once") << "many";
+        QTest::newRow("finished at the top, then reached") << "finished";
+        QTest::newRow("vanished file") << "vanished";
+        QTest::newRow("Delete All") << "delete all";
+    }
+
+    void rowsComeAndGoWhileScrolled()
+    {
+        QFETCH(QString, change);
+        showLoaded(200);
+        QListWidget *list = mainList();
+        QScrollBar *bar = list->verticalScrollBar();
+        for (int step = 0; step < 80; ++step)
+            emit baseList(false)->sScrollBarMax();
+        bar->setValue(50 * DownloadedRows::kRowHeight);
+        const QList<int> shown = rowsShown(list);
+        QVERIFY(shown.contains(52));
+        const QList<LibraryItemPtr> records = view()->getDownloadedItems();
+        if (change == QLatin1String("shown")) {
+            f.model->removeLibrary(records.at(52));
+        } else if (change == QLatin1String("above")) {
+            f.model->removeLibrary(records.at(2));
+        } else if (change == QLatin1String("below")) {
+            f.model->removeLibrary(records.at(90));
+        } else if (change == QLatin1String("many")) {
+            QVector<int> ids;
+            for (int row = 40; row < 60; ++row)
+                ids << records.at(row)->fileId;
+            ids << records.at(150)->fileId;
+            f.model->removeLibraryItems(ids, false);
+        } else if (change == QLatin1String("finished")) {
+            const int id = f.add(QStringLiteral("Arrived"), FILE_MUSIC);
+            emit f.model->sArchivesLibraryItem(f.model->getLibraryItemPtr(id, false));
+            bar->setValue(0);
+            emit baseList(false)->sScrollBarMin();
+            QCOMPARE(DownloadedRows::fileIdOfRow(list, 0), id);
+        } else if (change == QLatin1String("vanished")) {
+            QVERIFY(QFile::remove(records.at(51)->filePath));
+            view()->CheckInvalidFiles();
+            QTRY_VERIFY_WITH_TIMEOUT(!view()->isCheckingInvalidFiles(), 20000);
+            QCOMPARE(view()->getDownloadedItems().size(), records.size() - 1);
+        } else {
+            TestSupport::ModalAnswerer answer([](QWidget *box) {
+                box->findChild<QPushButton *>(QStringLiteral("deleteMsgBox_deleteBtn"))->click();
+            });
+            view()->onEmptyallClicked();
+            QCOMPARE(answer.seen, QStringList{QStringLiteral("DeleteMessageBox")});
+            QVERIFY(view()->getDownloadedItems().isEmpty());
+        }
+        const QString fault = windowFault(list, view()->getDownloadedItems());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (change == QLatin1String("delete all")) {
+            QCOMPARE(list->count(), 0);
+            QVERIFY(list->viewport()->findChildren<DownloadedOperateWd *>().isEmpty());
+        } else {
+            QVERIFY(list->count() >= 80);
+            for (int step = 0; step < 3; ++step) {
+                bar->setValue(step * bar->maximum() / 2);
+                const QString moved = windowFault(list, view()->getDownloadedItems());
+                QVERIFY2(moved.isEmpty(), qPrintable(moved));
+            }
+        }
+    }
+
+    // A row whose menu is open keeps its widget, and the menu its record,
+    // while the row leaves the rows that show.
+    void openMenuKeepsItsRow()
+    {
+        showLoaded(200);
+        QListWidget *list = mainList();
+        for (int step = 0; step < 80; ++step)
+            emit baseList(false)->sScrollBarMax();
+        list->verticalScrollBar()->setValue(0);
+        const LibraryItemPtr record = view()->getDownloadedItems().at(2);
+        QPointer<DownloadedOperateWd> row = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(2)));
+        QVERIFY(row);
+        QVERIFY(QMetaObject::invokeMethod(row, "onMenu", Q_ARG(QPoint, QPoint(100, 100))));
+        auto *menu = row->findChild<DownloadedMenu *>();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QVERIFY(!rowsShown(list).contains(2));
+        QCOMPARE(list->itemWidget(list->item(2)), row.data());
+        QCOMPARE(row->fileId(), record->fileId);
+        menu->findChild<QPushButton *>(QStringLiteral("downloadedMenuDeleteBtn"))->click();
+        QVERIFY(!f.present(record->fileId));
+        QVERIFY(!rowIds(list).contains(record->fileId));
+        QCOMPARE(view()->getDownloadedItems().size(), 199);
+        const QString fault = windowFault(list, view()->getDownloadedItems());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 
