@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     changes.date = QStringLiteral("1999-01-02");
     changes.trackMin = QStringLiteral("3");
     changes.lyricPath = QStringLiteral("/music/song.lrc");
+    changes.cover = QByteArray("\x89PNG\r\n\x1a\ncover", 13);
     if (!writeTagChanges(file.fileName(), QStringLiteral("mp3"), changes))
         return 0;
 
