@@ -2,7 +2,8 @@
 // reads outside what is there, and a head read is read alike from the file
 // and from memory, and rendered again (padding at the end) holds the same
 // blocks and comment fields, which TagLib reads alike, also with a zero byte
-// and more behind each comment value.
+// and more behind each comment value; a picture comment field is read
+// alike by its first bytes and whole.
 #include "tags/FlacMetadataBytes.h"
 
 #include <QBuffer>
@@ -61,6 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             && (!FlacMetadataBytes::parseComment(block.body, &comment, &error)
                 || FlacMetadataBytes::renderComment(comment) != block.body))
             __builtin_trap();
+        // A picture comment field read whole has the type its first bytes
+        // tell, and a picture within it.
+        for (const QByteArray &field : comment.fields) {
+            quint32 type = 0;
+            quint32 wholeType = 0;
+            QByteArray picture;
+            const bool typed = FlacMetadataBytes::commentPictureType(field, &type);
+            if (FlacMetadataBytes::parseCommentPicture(field, &wholeType, &picture)
+                && (!typed || type != wholeType || picture.size() > field.size()))
+                __builtin_trap();
+        }
     }
     // Every reader reads a comment value up to its first zero byte: the
     // head with a zero byte and more behind every value reads alike.

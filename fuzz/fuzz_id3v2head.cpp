@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     changes.date = QStringLiteral("1999-01-02");
     changes.trackMin = QStringLiteral("3");
     changes.lyricPath = QStringLiteral("/music/song.lrc");
+    changes.cover = QByteArray("\x89PNG\r\n\x1a\ncover", 13);
     if (!writeTagChanges(file.fileName(), QStringLiteral("mp3"), changes))
         return 0;
 
@@ -72,8 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray after = file.readAll();
     const qint64 oldHead = headSize(before);
     const qint64 newHead = headSize(after);
+    // What stands between the tags: the audio, as far as a tag that says it
+    // is longer than it is leaves of it. The ID3v1 tag behind it changes.
+    const int between = int(qMax<qint64>(0, before.size() - id3v1.size() - oldHead));
     if (oldHead < 0 || newHead <= 0 || after.size() - newHead != before.size() - oldHead
-        || after.mid(int(newHead), audio().size()) != before.mid(int(oldHead), audio().size()))
+        || after.mid(int(newHead), between) != before.mid(int(oldHead), between)
+        || (!id3v1.isEmpty() && !after.right(128).startsWith("TAG")))
         __builtin_trap();
     return 0;
 }

@@ -21,6 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 QMutex hookMutex;
@@ -47,15 +50,12 @@ void runHook(const std::function<void(const ID3Task &)> &seam, const ID3Task &ta
         hook(task);
 }
 
-// The cover as the file gets it: JPEG and PNG pictures as they are, any
-// other picture as a JPEG (quality 100). Empty when it is no picture, or
-// one OutsidePicture refuses.
-QByteArray coverForFile(const QString &coverPath)
+// A cover as a song gets it: JPEG and PNG pictures as they are, any other
+// picture as a JPEG (quality 100). Empty when it is no picture, or one
+// OutsidePicture refuses. The writer asks for it only when the song does
+// not hold the cover file's own bytes already.
+QByteArray coverForFile(const QByteArray &bytes)
 {
-    QFile file(coverPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray bytes = file.readAll();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -177,11 +177,22 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     }
     TagChanges changes;
     if (!cover.isEmpty()) {
-        changes.cover = coverForFile(cover);
+        // The cover file's own bytes: a song that holds them keeps its
+        // pictures as they are, whatever their format; only a new cover is
+        // encoded, once, however often the writer asks.
+        QFile file(cover);
+        if (file.open(QIODevice::ReadOnly))
+            changes.cover = file.readAll();
         if (changes.cover.isEmpty()) {
-            qDebug() << "[id3] the cover is no picture:" << cover;
+            qDebug() << "[id3] the cover cannot be read:" << cover;
             return -1;
         }
+        auto encoded = std::make_shared<std::pair<bool, QByteArray>>(false, QByteArray());
+        changes.encodeCover = [encoded](const QByteArray &bytes) {
+            if (!encoded->first)
+                *encoded = {true, coverForFile(bytes)};
+            return encoded->second;
+        };
     }
     const QString wantedLyricPath = lyricFilePath(path, lyricFormat());
     if (wantedLyricPath.isEmpty()) {

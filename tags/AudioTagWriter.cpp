@@ -7,6 +7,7 @@
 #include "tags/FlacTagLibReading.h"
 #include "tags/Id3v2TagBytes.h"
 #include "tags/Id3v2TagReading.h"
+#include "tags/ImportReading.h"
 #include "tags/LyricsFrames.h"
 #include "tags/Mp4TagBytes.h"
 #include "platform/FileSystemPath.h"
@@ -105,6 +106,27 @@ QString &failureReason()
 {
     thread_local QString reason;
     return reason;
+}
+
+// The picture the write makes the file's front cover, given whether the file
+// holds a picture of some bytes (`holds`): empty when no picture changes,
+// as when the file holds the cover file's own bytes, or the picture they
+// are encoded into. Only a cover the file does not hold is encoded. False,
+// with `error`, when it cannot be.
+bool newCover(const TagChanges &changes, const std::function<bool(const QByteArray &)> &holds, QByteArray *picture,
+              QString *error)
+{
+    picture->clear();
+    if (changes.cover.isEmpty() || holds(changes.cover))
+        return true;
+    const QByteArray encoded = changes.encodeCover ? changes.encodeCover(changes.cover) : changes.cover;
+    if (encoded.isEmpty()) {
+        *error = QStringLiteral("the cover is no picture a song can hold");
+        return false;
+    }
+    if (encoded == changes.cover || !holds(encoded))
+        *picture = encoded;
+    return true;
 }
 
 // Closes the stream a write went through: false, with a log line, when any
@@ -386,52 +408,140 @@ bool coverFrame(const RawFrames &frames, const QByteArray &cover, int version, R
     return true;
 }
 
-// Whether the stored text frames of `field` all read as `value` the way the
-// import reads them: a frame holding several values (a zero byte between
-// them, as taggers store several artists) reads as its first; a user text
-// frame as the first value behind its description. Such frames keep their
-// bytes, and every value they hold.
-bool mp3FieldReadsAs(const RawFrames &frames, Mp3Field field, const QString &value)
+// The first text of a stored text frame read from its bytes, as the import
+// reads it (TagLib's reading would turn a genre number into the number
+// alone, and an ID3v2.3 date frame into its ID3v2.4 form); false for a frame
+// whose bytes are compressed, encrypted or unsynchronised.
+bool storedFirstText(const RawFrame &frame, QString *text)
 {
-    bool any = false;
+    // The low byte holds the flags that change how the body is stored.
+    return (frame.flags() & 0xff) == 0 && ImportReading::id3FirstText(frame.body(), text);
+}
+
+// Whether the stored text frames of `field` read as a value the way the
+// import reads them (`readsAs` tells for a text whether it is the value):
+// the first frame of the field, as the import reads no other; a frame
+// holding several values (a zero byte between them, as taggers store several
+// artists) as its first; a user text frame as the first value behind its
+// description; a genre frame's number as the name of its genre. Such frames
+// keep their bytes, and every value they hold.
+bool mp3FieldReadsAs(const RawFrames &frames, Mp3Field field, const std::function<bool(const QString &)> &readsAs)
+{
     for (const RawFrame &frame : frames) {
         Mp3Field of;
         if (!mp3FieldOf(frame, &of) || of != field)
             continue;
-        const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
-        const auto *text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(parsed.get());
-        if (!text)
-            return false;
-        const TagLib::StringList values = text->fieldList();
-        const unsigned first = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(text) ? 1 : 0;
-        if (values.size() <= first || qtString(values[first]) != value)
-            return false;
-        any = true;
+        QString read;
+        if (field == Mp3Field::Genre) {
+            if (!storedFirstText(frame, &read))
+                return false;
+            read = ImportReading::id3Genre(read);
+            if (read.isNull())
+                return false;
+        } else {
+            const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+            const auto *text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(parsed.get());
+            if (!text)
+                return false;
+            const TagLib::StringList values = text->fieldList();
+            const unsigned first = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(text) ? 1 : 0;
+            if (values.size() <= first)
+                return false;
+            read = qtString(values[first]);
+        }
+        return readsAs(read);
     }
-    return any;
+    return false;
 }
 
-// The frames each field the write sets gets (none: the field is removed).
-// A field whose stored frames read as the value it sets keeps them.
-QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChanges &changes, int version)
+// Whether the stored date frames read as `value`, as the import reads them:
+// the first frame of each kind, an ID3v2.3 year, day and time joined into
+// one date, else the recording time. They keep their bytes then, every one
+// of them.
+bool mp3DateReadsAs(const RawFrames &frames, const QString &value)
+{
+    QMap<QByteArray, QString> first;
+    for (const RawFrame &frame : frames) {
+        if (!isDateFrame(frame.id) || first.contains(frame.id))
+            continue;
+        QString text;
+        if (!storedFirstText(frame, &text))
+            return false;
+        first.insert(frame.id, text);
+    }
+    const QString date = ImportReading::id3Date(first.value("TYER"), first.value("TDAT"), first.value("TIME"),
+                                                first.value("TDRC"));
+    return !date.isNull() && date == value;
+}
+
+// Whether the stored lyrics frames are one unsynchronised lyrics frame
+// holding `lyrics` (of any language and description): it keeps its bytes.
+bool mp3LyricsAre(const RawFrames &frames, const QString &lyrics)
+{
+    const TagLib::ID3v2::UnsynchronizedLyricsFrame *only = nullptr;
+    std::unique_ptr<TagLib::ID3v2::Frame> parsed;
+    for (const RawFrame &frame : frames) {
+        Mp3Field of;
+        if (!mp3FieldOf(frame, &of) || of != Mp3Field::Lyrics)
+            continue;
+        if (only)
+            return false;
+        parsed = parsedFrame(frame);
+        only = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(parsed.get());
+        if (!only)
+            return false;
+    }
+    return only && qtString(only->text()) == lyrics;
+}
+
+// Whether a picture frame of `frames` holds `picture`.
+bool mp3HoldsPicture(const RawFrames &frames, const QByteArray &picture)
+{
+    for (const RawFrame &frame : frames) {
+        if (frame.id != "APIC")
+            continue;
+        const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+        const auto *stored = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(parsed.get());
+        if (stored && sameBytes(stored->picture(), picture))
+            return true;
+    }
+    return false;
+}
+
+// The frames each field the write sets gets (none: the field is removed);
+// `cover`, when not empty, is the new front cover. A field whose stored
+// frames read as the value it sets keeps them.
+QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChanges &changes, const QByteArray &cover,
+                                          int version)
 {
     QMap<Mp3Field, RawFrames> replacements;
-    const auto text = [&](Mp3Field field, const char *id, const QString &value) {
+    const auto text = [&](Mp3Field field, const char *id, const QString &value,
+                          const std::function<bool()> &unchanged) {
         const Edit edit = editFor(value, changes.clear);
-        if (edit == Edit::Keep || (edit == Edit::Set && mp3FieldReadsAs(frames, field, value)))
+        if (edit == Edit::Keep || (edit == Edit::Set && unchanged()))
             return;
         TagLib::ID3v2::Tag tag;
         setTextFrame(&tag, id, value, changes.clear);
         replacements.insert(field, renderedFrames(tag, version));
     };
-    text(Mp3Field::Title, "TIT2", changes.title);
-    text(Mp3Field::Artist, "TPE1", changes.artist);
-    text(Mp3Field::Album, "TALB", changes.album);
-    text(Mp3Field::Genre, "TCON", changes.genre);
-    text(Mp3Field::Date, "TDRC", changes.date);
-    text(Mp3Field::Track, "TRCK", changes.trackMin.isEmpty() ? QString() : trackValue(changes));
+    const auto readAs = [&frames](Mp3Field field, const QString &value) {
+        return [&frames, field, value]() {
+            return mp3FieldReadsAs(frames, field, [&value](const QString &read) { return read == value; });
+        };
+    };
+    text(Mp3Field::Title, "TIT2", changes.title, readAs(Mp3Field::Title, changes.title));
+    text(Mp3Field::Artist, "TPE1", changes.artist, readAs(Mp3Field::Artist, changes.artist));
+    text(Mp3Field::Album, "TALB", changes.album, readAs(Mp3Field::Album, changes.album));
+    text(Mp3Field::Genre, "TCON", changes.genre, readAs(Mp3Field::Genre, changes.genre));
+    text(Mp3Field::Date, "TDRC", changes.date, [&]() { return mp3DateReadsAs(frames, changes.date); });
+    text(Mp3Field::Track, "TRCK", changes.trackMin.isEmpty() ? QString() : trackValue(changes), [&]() {
+        return mp3FieldReadsAs(frames, Mp3Field::Track, [&changes](const QString &read) {
+            return ImportReading::trackReadsAs(read, changes.trackMin, changes.trackMax);
+        });
+    });
 
-    if (!mp3FieldReadsAs(frames, Mp3Field::Path, changes.lyricPath)) {
+    if (!mp3FieldReadsAs(frames, Mp3Field::Path,
+                         [&changes](const QString &read) { return read == changes.lyricPath; })) {
         TagLib::ID3v2::Tag path;
         auto *pathFrame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
         pathFrame->setDescription(kPathKey);
@@ -440,15 +550,16 @@ QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChan
         replacements.insert(Mp3Field::Path, renderedFrames(path, version));
     }
 
-    if (!changes.lyrics.isEmpty() || changes.clear) {
+    if ((!changes.lyrics.isEmpty() && !mp3LyricsAre(frames, changes.lyrics))
+        || (changes.lyrics.isEmpty() && changes.clear)) {
         TagLib::ID3v2::Tag lyrics;
         if (!changes.lyrics.isEmpty())
             addUnsyncedLyricsFrame(&lyrics, changes.lyrics);
         replacements.insert(Mp3Field::Lyrics, renderedFrames(lyrics, version));
     }
-    RawFrames cover;
-    if (!changes.cover.isEmpty() && coverFrame(frames, changes.cover, version, &cover))
-        replacements.insert(Mp3Field::Cover, cover);
+    RawFrames coverFrames;
+    if (!cover.isEmpty() && coverFrame(frames, cover, version, &coverFrames))
+        replacements.insert(Mp3Field::Cover, coverFrames);
     return replacements;
 }
 
@@ -467,9 +578,13 @@ QByteArray changedId3v2Head(QIODevice &file, const TagChanges &changes, qint64 *
     if (!mergedFrames(tags, version, &frames, error))
         return QByteArray();
 
+    QByteArray cover;
+    if (!newCover(changes, [&frames](const QByteArray &picture) { return mp3HoldsPicture(frames, picture); }, &cover,
+                  error))
+        return QByteArray();
     // A field's new frames take the place of its first old one; fields the
     // tag did not have go at its end.
-    const QMap<Mp3Field, RawFrames> replacements = mp3Replacements(frames, changes, version);
+    const QMap<Mp3Field, RawFrames> replacements = mp3Replacements(frames, changes, cover, version);
     RawFrames written;
     QSet<int> placed;
     for (const RawFrame &frame : frames) {
@@ -587,7 +702,7 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
     const QByteArray head = changedId3v2Head(file, changes, &headSize, &error);
     file.close();
     if (head.isEmpty()) {
-        qWarning().noquote() << "[id3] the tag of" << path << "cannot be written without a loss:" << error;
+        qWarning().noquote() << "[id3] the tag of" << path << "cannot be written:" << error;
         failureReason() = error;
         return false;
     }
@@ -644,24 +759,66 @@ QString m4aField(const QString &key)
 
 // Whether the file stores one item of the field `key`, and it reads as
 // `value` the way the import reads it: an item holding several texts (several
-// data atoms, as taggers store several artists) as its first. Such an item
-// keeps its bytes, and every text of it.
+// data atoms, as taggers store several artists) as its first, a text stored
+// as the older kind of text as well. Such an item keeps its bytes, and every
+// text of it.
 bool m4aItemReadsAs(const TagLib::MP4::Tag &tag, const QList<Mp4TagBytes::Item> &stored, const QString &key,
                     const QString &value)
 {
     int count = 0;
-    QString storedKey;
+    const Mp4TagBytes::Item *found = nullptr;
     for (const Mp4TagBytes::Item &item : stored) {
         if (m4aField(m4aKey(item)) == key) {
             ++count;
-            storedKey = m4aKey(item);
+            found = &item;
         }
     }
     if (count != 1)
         return false;
-    const TagLib::MP4::Item item = tag.item(taglibString(storedKey));
+    if (found->type != "----") {
+        const QString read = ImportReading::mp4Text(found->bytes);
+        return !read.isNull() && read == value;
+    }
+    const TagLib::MP4::Item item = tag.item(taglibString(m4aKey(*found)));
     const TagLib::StringList texts = item.toStringList();
     return item.isValid() && !texts.isEmpty() && qtString(texts.front()) == value;
+}
+
+// Whether the file stores a genre, and each of its genre items reads as
+// `value` the way the import reads it: the numbered one ("gnre") as the
+// name of its ID3v1 genre, the named one ("\251gen") as its first text.
+// They keep their bytes then, every one of them.
+bool m4aGenreReadsAs(const QList<Mp4TagBytes::Item> &stored, const QString &value)
+{
+    bool any = false;
+    for (const Mp4TagBytes::Item &item : stored) {
+        QString read;
+        if (item.type == "gnre")
+            read = ImportReading::mp4Genre(item.bytes);
+        else if (item.type == "\251gen")
+            read = ImportReading::mp4Text(item.bytes);
+        else
+            continue;
+        if (read.isNull() || read != value)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether the file stores one track item, and it reads as `changes` set it
+// the way the import reads it: its numbers as "3", or "3/12" with a total.
+bool m4aTrackReadsAs(const QList<Mp4TagBytes::Item> &stored, const TagChanges &changes)
+{
+    QString read;
+    int count = 0;
+    for (const Mp4TagBytes::Item &item : stored) {
+        if (item.type == "trkn") {
+            ++count;
+            read = ImportReading::mp4Track(item.bytes);
+        }
+    }
+    return count == 1 && !read.isNull() && ImportReading::trackReadsAs(read, changes.trackMin, changes.trackMax);
 }
 
 void setM4aItem(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, const char *key,
@@ -679,29 +836,29 @@ void setM4aItem(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, c
 }
 
 // Makes `changes` in `tag` (`stored`: the items as the file stores them);
-// `set` gets the key of every item they set or remove.
-void changeM4aItems(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, const TagChanges &changes,
-                    QSet<QString> *set)
+// `set` gets the key of every item they set or remove. False, with `error`,
+// when the cover cannot be made.
+bool changeM4aItems(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, const TagChanges &changes,
+                    QSet<QString> *set, QString *error)
 {
     setM4aItem(tag, stored, "\251nam", changes.title, changes.clear, set);
     setM4aItem(tag, stored, "\251ART", changes.artist, changes.clear, set);
     setM4aItem(tag, stored, "\251alb", changes.album, changes.clear, set);
     const Edit genre = editFor(changes.genre, changes.clear);
-    if (genre != Edit::Keep
-        && !(genre == Edit::Set && !tag->contains("gnre")
-             && m4aItemReadsAs(*tag, stored, QStringLiteral("\251gen"), changes.genre))) {
+    if (genre != Edit::Keep && !(genre == Edit::Set && m4aGenreReadsAs(stored, changes.genre))) {
         tag->removeItem("gnre"); // the numbered genre says the same
         set->insert(QStringLiteral("gnre"));
         setM4aItem(tag, {}, "\251gen", changes.genre, changes.clear, set);
     }
     setM4aItem(tag, stored, "\251day", changes.date, changes.clear, set);
     const Edit track = editFor(changes.trackMin, changes.clear);
-    if (track == Edit::Set)
+    if (track == Edit::Set && !m4aTrackReadsAs(stored, changes)) {
         tag->setItem("trkn", TagLib::MP4::Item(changes.trackMin.toInt(), changes.trackMax.toInt()));
-    else if (track == Edit::Remove)
-        tag->removeItem("trkn");
-    if (track != Edit::Keep)
         set->insert(QStringLiteral("trkn"));
+    } else if (track == Edit::Remove) {
+        tag->removeItem("trkn");
+        set->insert(QStringLiteral("trkn"));
+    }
 
     if (!m4aItemReadsAs(*tag, stored, kM4aPathKey, changes.lyricPath)) {
         TagLib::StringList stale;
@@ -717,23 +874,25 @@ void changeM4aItems(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &store
         set->insert(kM4aPathKey);
     }
 
-    if (!changes.cover.isEmpty()) {
-        TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
-        bool present = false;
-        for (const TagLib::MP4::CoverArt &cover : covers)
-            present = present || sameBytes(cover.data(), changes.cover);
-        if (!present) {
-            const TagLib::MP4::CoverArt cover(isPng(changes.cover) ? TagLib::MP4::CoverArt::PNG
-                                                                   : TagLib::MP4::CoverArt::JPEG,
-                                              byteVector(changes.cover));
-            if (covers.isEmpty())
-                covers.append(cover);
-            else
-                covers[0] = cover;
-            tag->setItem("covr", TagLib::MP4::Item(covers));
-            set->insert(QStringLiteral("covr"));
-        }
+    TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
+    const auto holds = [&covers](const QByteArray &picture) {
+        return std::any_of(covers.begin(), covers.end(),
+                           [&picture](const TagLib::MP4::CoverArt &cover) { return sameBytes(cover.data(), picture); });
+    };
+    QByteArray picture;
+    if (!newCover(changes, holds, &picture, error))
+        return false;
+    if (!picture.isEmpty()) {
+        const TagLib::MP4::CoverArt cover(isPng(picture) ? TagLib::MP4::CoverArt::PNG : TagLib::MP4::CoverArt::JPEG,
+                                          byteVector(picture));
+        if (covers.isEmpty())
+            covers.append(cover);
+        else
+            covers[0] = cover;
+        tag->setItem("covr", TagLib::MP4::Item(covers));
+        set->insert(QStringLiteral("covr"));
     }
+    return true;
 }
 
 // The item list to write: `stored` with the items of the fields in `set`
@@ -922,7 +1081,8 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
             return false;
         }
         before = file.tag()->itemMap();
-        changeM4aItems(file.tag(), stored.items, changes, &set);
+        if (!changeM4aItems(file.tag(), stored.items, changes, &set, &error))
+            return refused(stream, path, QString(), error);
         edited = file.tag()->itemMap();
         if (!file.save() || stream.failed()) {
             qWarning() << "Failed to save M4A tags to file:" << path;
@@ -1011,21 +1171,28 @@ struct XiphEdit
     QByteArray key;
     Edit edit;
     QString value;
+    // Whether what the import reads from the stored fields is the value;
+    // unset: the same text.
+    std::function<bool(const QString &)> readsAs;
 };
 
 // The fields the write sets, in the order new ones go at the end.
 QList<XiphEdit> xiphEdits(const TagChanges &changes)
 {
     const auto edit = [](const char *key, const QString &value, bool clear) {
-        return XiphEdit{QByteArray(key), editFor(value, clear), value};
+        return XiphEdit{QByteArray(key), editFor(value, clear), value, {}};
     };
     const bool clear = changes.clear;
+    XiphEdit track = edit("TRACKNUMBER", changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear);
+    track.readsAs = [trackMin = changes.trackMin, trackMax = changes.trackMax](const QString &read) {
+        return ImportReading::trackReadsAs(read, trackMin, trackMax);
+    };
     return {edit("TITLE", changes.title, clear),
             edit("ARTIST", changes.artist, clear),
             edit("ALBUM", changes.album, clear),
             edit("GENRE", changes.genre, clear),
             edit("DATE", changes.date, clear),
-            edit("TRACKNUMBER", changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear),
+            track,
             edit(kPathKey, changes.lyricPath, true),
             edit("LYRICS", changes.lyrics, clear)};
 }
@@ -1034,8 +1201,8 @@ QList<XiphEdit> xiphEdits(const TagChanges &changes)
 // "PATH"): the first field of its key takes the new value, the others go; a
 // new field goes at the end. Stored fields that read as the value, as the
 // import reads them (as UTF-8, several joined by ';'), stay as they are: a
-// Latin-1 "Bj\xf6rk" the import read as "Bj\uFFFDrk" keeps its letter. True
-// when the fields changed.
+// Latin-1 "Bj\xf6rk" the import read as "Bj\uFFFDrk" keeps its letter, "3/"
+// stays where the track 3 is written. True when the fields changed.
 bool setXiphField(QList<QByteArray> *fields, const XiphEdit &edit)
 {
     QList<int> at;
@@ -1046,7 +1213,8 @@ bool setXiphField(QList<QByteArray> *fields, const XiphEdit &edit)
             read.append(QString::fromUtf8(FlacMetadataBytes::fieldValue(fields->at(i))));
         }
     }
-    if (edit.edit == Edit::Set && !at.isEmpty() && read.join(QLatin1Char(';')) == edit.value)
+    const QString stored = read.join(QLatin1Char(';'));
+    if (edit.edit == Edit::Set && !at.isEmpty() && (edit.readsAs ? edit.readsAs(stored) : stored == edit.value))
         return false;
     const int place = at.isEmpty() ? fields->size() : at.first();
     for (int i = at.size() - 1; i >= 0; --i)
@@ -1056,46 +1224,92 @@ bool setXiphField(QList<QByteArray> *fields, const XiphEdit &edit)
     return true;
 }
 
-// Makes `cover` the front cover of `blocks`, unless a picture block holds it
-// already: the front cover blocks give way to one block holding it, in the
-// place of the first (at the end without one). `changed` tells whether it
-// did. False when the picture is too large for a block.
-bool setFlacCover(QList<FlacBlock> *blocks, const QByteArray &cover, bool *changed)
+// Whether a picture comment field may hold `picture`: its base64 text is
+// long enough for a picture block's body around it. Spares decoding the
+// others.
+bool commentPictureMayHold(const QByteArray &field, const QByteArray &picture)
 {
-    *changed = false;
-    QList<int> fronts;
-    for (int i = 0; i < blocks->size(); ++i) {
-        quint32 type = 0;
-        QByteArray data;
-        if (blocks->at(i).type != FlacMetadataBytes::Picture
-            || !FlacMetadataBytes::parsePicture(blocks->at(i).body, &type, &data))
-            continue;
-        if (data == cover)
-            return true;
-        if (type == TagLib::FLAC::Picture::FrontCover)
-            fronts.append(i);
-    }
+    const qint64 textSize = qint64(field.size()) - qint64(sizeof("METADATA_BLOCK_PICTURE=")) + 1;
+    return textSize / 4 * 3 >= qint64(picture.size()) + 32;
+}
+
+// Makes the cover of `changes` the front cover of the FLAC stream whose
+// blocks are `blocks` and whose Vorbis comment fields are `fields`, unless a
+// picture of the stream is it already: a picture block, or a picture comment
+// field ("METADATA_BLOCK_PICTURE", as Ogg streams and some taggers keep
+// them), holding the cover file's bytes or the picture they are encoded
+// into. Then nothing changes. Otherwise the front covers give way to one
+// picture block holding the new one, in the place of the first front cover
+// block (at the end without one): the front cover blocks, and the picture
+// comment fields whose type (read from the start of their text) says front
+// cover, whether the rest of them can be read or not. A picture comment
+// field whose type cannot be read stays: no reader can show it, and what it
+// is cannot be told. `written` gets the new picture, empty when none. False,
+// with `error`, when the cover cannot be encoded or is too large for a
+// block.
+bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const TagChanges &changes,
+                  QByteArray *written, QString *error)
+{
+    written->clear();
+    const auto holds = [blocks, fields](const QByteArray &picture) {
+        for (const FlacBlock &block : *blocks) {
+            quint32 type = 0;
+            QByteArray data;
+            if (block.type == FlacMetadataBytes::Picture && FlacMetadataBytes::parsePicture(block.body, &type, &data)
+                && data == picture)
+                return true;
+        }
+        for (const QByteArray &field : *fields) {
+            quint32 type = 0;
+            QByteArray data;
+            if (FlacMetadataBytes::fieldKey(field) == "METADATA_BLOCK_PICTURE" && commentPictureMayHold(field, picture)
+                && FlacMetadataBytes::parseCommentPicture(field, &type, &data) && data == picture)
+                return true;
+        }
+        return false;
+    };
+    QByteArray cover;
+    if (!newCover(changes, holds, &cover, error))
+        return false;
+    if (cover.isEmpty())
+        return true;
     TagLib::FLAC::Picture picture;
     picture.setType(TagLib::FLAC::Picture::FrontCover);
     picture.setMimeType(mimeType(cover));
     picture.setData(byteVector(cover));
     const TagLib::ByteVector body = picture.render();
-    if (body.size() > FlacMetadataBytes::kLargestBlock)
+    if (body.size() > FlacMetadataBytes::kLargestBlock) {
+        *error = QStringLiteral("the cover is too large for a FLAC picture block");
         return false;
+    }
+    QList<int> fronts;
+    for (int i = 0; i < blocks->size(); ++i) {
+        quint32 type = 0;
+        QByteArray data;
+        if (blocks->at(i).type == FlacMetadataBytes::Picture
+            && FlacMetadataBytes::parsePicture(blocks->at(i).body, &type, &data)
+            && type == TagLib::FLAC::Picture::FrontCover)
+            fronts.append(i);
+    }
     const int place = fronts.isEmpty() ? blocks->size() : fronts.first();
     for (int i = fronts.size() - 1; i >= 0; --i)
         blocks->removeAt(fronts[i]);
     blocks->insert(place, FlacBlock{FlacMetadataBytes::Picture, QByteArray(body.data(), int(body.size()))});
-    *changed = true;
+    for (int i = fields->size() - 1; i >= 0; --i) {
+        quint32 type = 0;
+        if (FlacMetadataBytes::commentPictureType(fields->at(i), &type) && type == TagLib::FLAC::Picture::FrontCover)
+            fields->removeAt(i);
+    }
+    *written = cover;
     return true;
 }
 
 // Whether the new head `after` reads alike byte by byte and in TagLib, and
 // TagLib reads from it what it read from `before` but for the fields `set`
 // (those `written` as written: removed, or with their new value; the others
-// kept as stored) and, with a `newCover`, the front covers it replaced. The
-// fields of later comment blocks, which TagLib did not read before, come
-// behind those of the first.
+// kept as stored) and, with a `newCover`, the front covers it replaced, in
+// picture blocks and in picture comment fields. The fields of later comment
+// blocks, which TagLib did not read before, come behind those of the first.
 bool readsAsChanged(const QByteArray &before, const QByteArray &after, const QSet<QByteArray> &set,
                     const QList<XiphEdit> &written, const QByteArray &newCover, QString *error)
 {
@@ -1116,7 +1330,12 @@ bool readsAsChanged(const QByteArray &before, const QByteArray &after, const QSe
         const QString key = QString::fromLatin1(edit.key);
         same = same && (edit.edit == Edit::Set ? fields.value(key) == QStringList(edit.value) : !fields.contains(key));
     }
-    same = same && now.commentPictures().mid(0, old.commentPictures().size()) == old.commentPictures();
+    FlacTagLibReading::Pictures commentPictures;
+    for (const auto &picture : old.commentPictures()) {
+        if (newCover.isEmpty() || picture.first != TagLib::FLAC::Picture::FrontCover)
+            commentPictures.append(picture);
+    }
+    same = same && now.commentPictures().mid(0, commentPictures.size()) == commentPictures;
     FlacTagLibReading::Pictures expected;
     for (const auto &picture : old.pictures()) {
         if (newCover.isEmpty() || picture.first != TagLib::FLAC::Picture::FrontCover)
@@ -1139,7 +1358,7 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
 {
     QList<FlacBlock> blocks;
     FlacMetadataBytes::Comment comment;
-    int commentAt = -1;
+    bool commented = false;
     for (const FlacBlock &block : stored) {
         if (block.type == FlacMetadataBytes::Padding)
             continue;
@@ -1150,8 +1369,8 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
         FlacMetadataBytes::Comment read;
         if (!FlacMetadataBytes::parseComment(block.body, &read, error))
             return QByteArray();
-        if (commentAt < 0) {
-            commentAt = blocks.size();
+        if (!commented) {
+            commented = true;
             comment = read;
             blocks.append(block);
         } else if (!read.tail.isEmpty()) {
@@ -1161,10 +1380,8 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
             comment.fields += read.fields;
         }
     }
-    if (commentAt < 0) {
-        commentAt = blocks.size();
+    if (!commented)
         blocks.append(FlacBlock{FlacMetadataBytes::VorbisComment, QByteArray()});
-    }
     QSet<QByteArray> set;
     QList<XiphEdit> written;
     for (const XiphEdit &edit : xiphEdits(changes)) {
@@ -1174,18 +1391,20 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
         if (setXiphField(&comment.fields, edit))
             written.append(edit);
     }
-    blocks[commentAt].body = FlacMetadataBytes::renderComment(comment);
-    bool coverChanged = false;
-    if (!changes.cover.isEmpty() && !setFlacCover(&blocks, changes.cover, &coverChanged)) {
-        *error = QStringLiteral("the cover is too large for a FLAC picture block");
+    QByteArray cover;
+    if (!setFlacCover(&blocks, &comment.fields, changes, &cover, error))
         return QByteArray();
+    // The one comment block left holds the fields of them all.
+    for (FlacBlock &block : blocks) {
+        if (block.type == FlacMetadataBytes::VorbisComment)
+            block.body = FlacMetadataBytes::renderComment(comment);
     }
     const QByteArray changed = FlacMetadataBytes::render(blocks, head.size(), kFlacPaddingForGrowth);
     if (changed.isEmpty()) {
         *error = QStringLiteral("the Vorbis comments are too large for a FLAC metadata block");
         return QByteArray();
     }
-    if (!readsAsChanged(head, changed, set, written, coverChanged ? changes.cover : QByteArray(), error))
+    if (!readsAsChanged(head, changed, set, written, cover, error))
         return QByteArray();
     return changed;
 }
@@ -1209,7 +1428,8 @@ bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const 
     }
     const QByteArray changed = changedFlacHead(head, blocks, changes, &error);
     if (changed.isEmpty()) {
-        qWarning().noquote() << "[id3] the tags of" << path << "cannot be written without a loss:" << error;
+        qWarning().noquote() << "[id3] the tags of" << path << "cannot be written:" << error;
+        failureReason() = error;
         return false;
     }
     if (changed == head)
@@ -1233,9 +1453,10 @@ bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const 
 // attributes that readers take for the same field: other names ffmpeg writes
 // ("title", "album", ...) among `aliases`, compared without regard to letter
 // case. Other spellings of `name` itself are removed. A field the file holds
-// in one attribute that the import reads as `value` stays as it is.
+// in attributes that the import reads as `value` (`readsAs`; unset: the same
+// text), texts or numbers, stays as it is.
 void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList &aliases, const QString &value,
-                      bool clear, bool always)
+                      bool clear, bool always, const std::function<bool(const QString &)> &readsAs = {})
 {
     const Edit edit = editFor(value, clear);
     if (edit == Edit::Keep)
@@ -1252,13 +1473,20 @@ void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList
     const QString canonical = name ? QLatin1String(name) : QString();
     // An attribute holding several values (as taggers store several genres)
     // that the import read as `value`, its last value as the file holds
-    // them, keeps every value; the attribute `name` joins it where `always`
-    // asks for it.
-    if (edit == Edit::Set && name && present.size() == 1) {
-        const TagLib::ASF::AttributeList values = tag->attribute(present.front());
-        if (!values.isEmpty() && values.back().type() == TagLib::ASF::Attribute::UnicodeType
-            && qtString(values.back().toString()) == value) {
-            if (always && qtString(present.front()).compare(canonical, Qt::CaseInsensitive) != 0)
+    // them, keeps every value, and its kind (a track number stored as a
+    // number stays one); the attribute `name` joins it where `always` asks
+    // for it.
+    if (edit == Edit::Set && !present.isEmpty()) {
+        bool readAsValue = true;
+        bool hadName = false;
+        for (const TagLib::String &key : present) {
+            const TagLib::ASF::AttributeList values = tag->attribute(key);
+            const QString read = values.isEmpty() ? QString() : ImportReading::asfValue(values.back());
+            readAsValue = readAsValue && !read.isNull() && (readsAs ? readsAs(read) : read == value);
+            hadName = hadName || (name && qtString(key).compare(canonical, Qt::CaseInsensitive) == 0);
+        }
+        if (readAsValue) {
+            if (name && always && !hadName)
                 tag->setAttribute(name, TagLib::ASF::Attribute(taglibString(value)));
             return;
         }
@@ -1357,14 +1585,28 @@ void putBackUncounted(const AsfHeaderBytes::Header &stored, AsfHeaderBytes::Head
     }
 }
 
+// Whether the content description's field `stored` (as TagLib reads it)
+// is to be written for `value`: where the write sets it to another value.
+bool contentFieldSet(const TagLib::String &stored, const QString &value, bool clear)
+{
+    const Edit edit = editFor(value, clear);
+    return edit == Edit::Remove || (edit == Edit::Set && qtString(stored) != value);
+}
+
 // Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst.
-void changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool libraryFirst)
+// `setFields` gets a flag for each field of the content description (title,
+// author, copyright, description, rating): whether the write sets it. False,
+// with `error`, when the cover cannot be made.
+bool changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool libraryFirst, QList<bool> *setFields,
+                  QString *error)
 {
     const bool clear = changes.clear;
-    if (editFor(changes.title, clear) != Edit::Keep)
+    *setFields = {contentFieldSet(tag->title(), changes.title, clear),
+                  contentFieldSet(tag->artist(), changes.artist, clear), false, false, false};
+    if (setFields->at(0))
         tag->setTitle(taglibString(changes.title));
     setAsfAttributes(tag, nullptr, {QStringLiteral("Title")}, changes.title, clear, false);
-    if (editFor(changes.artist, clear) != Edit::Keep)
+    if (setFields->at(1))
         tag->setArtist(taglibString(changes.artist));
     setAsfAttributes(tag, nullptr, {QStringLiteral("Author"), QStringLiteral("artist")}, changes.artist, clear,
                      false);
@@ -1375,33 +1617,40 @@ void changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool library
     setAsfAttributes(tag, "WM/Year", {QStringLiteral("WM/Year"), QStringLiteral("date")}, changes.date, clear,
                      true);
     setAsfAttributes(tag, "WM/TrackNumber", {QStringLiteral("WM/TrackNumber"), QStringLiteral("track")},
-                     changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear, true);
+                     changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear, true,
+                     [&changes](const QString &read) {
+                         return ImportReading::trackReadsAs(read, changes.trackMin, changes.trackMax);
+                     });
     setAsfAttributes(tag, kPathKey, {QLatin1String(kPathKey)}, changes.lyricPath, false, true);
 
-    if (!changes.cover.isEmpty()) {
-        const TagLib::ASF::AttributeList pictures = tag->attribute("WM/Picture");
-        bool present = false;
-        for (const TagLib::ASF::Attribute &attribute : pictures)
-            present = present || sameBytes(attribute.toPicture().picture(), changes.cover);
-        if (!present) {
-            TagLib::ASF::AttributeList kept;
-            for (const TagLib::ASF::Attribute &attribute : pictures) {
-                if (attribute.toPicture().type() != TagLib::ASF::Picture::FrontCover)
-                    kept.append(attribute);
-            }
-            TagLib::ASF::Picture picture;
-            picture.setType(TagLib::ASF::Picture::FrontCover);
-            picture.setMimeType(mimeType(changes.cover));
-            picture.setPicture(byteVector(changes.cover));
-            kept.prepend(TagLib::ASF::Attribute(picture));
-            tag->setAttribute("WM/Picture", kept);
+    const TagLib::ASF::AttributeList pictures = tag->attribute("WM/Picture");
+    const auto holds = [&pictures](const QByteArray &picture) {
+        return std::any_of(pictures.begin(), pictures.end(), [&picture](const TagLib::ASF::Attribute &attribute) {
+            return sameBytes(attribute.toPicture().picture(), picture);
+        });
+    };
+    QByteArray cover;
+    if (!newCover(changes, holds, &cover, error))
+        return false;
+    if (!cover.isEmpty()) {
+        TagLib::ASF::AttributeList kept;
+        for (const TagLib::ASF::Attribute &attribute : pictures) {
+            if (attribute.toPicture().type() != TagLib::ASF::Picture::FrontCover)
+                kept.append(attribute);
         }
+        TagLib::ASF::Picture picture;
+        picture.setType(TagLib::ASF::Picture::FrontCover);
+        picture.setMimeType(mimeType(cover));
+        picture.setPicture(byteVector(cover));
+        kept.prepend(TagLib::ASF::Attribute(picture));
+        tag->setAttribute("WM/Picture", kept);
     }
     const TagLib::ASF::AttributeListMap attributes = tag->attributeListMap();
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
         if (it->second.size() > 1)
             tag->setAttribute(it->first, savedOrder(it->second, libraryFirst));
     }
+    return true;
 }
 
 // The content description's fields as TagLib holds them: title, author,
@@ -1428,8 +1677,7 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
         return refused(stream, path, QStringLiteral("cannot be read object by object:"), error);
     const bool libraryFirst = libraryReadFirst(stored);
     // Title, author, copyright, description, rating: the fields the write sets.
-    const QList<bool> setFields{editFor(changes.title, changes.clear) != Edit::Keep,
-                                editFor(changes.artist, changes.clear) != Edit::Keep, false, false, false};
+    QList<bool> setFields;
 
     QStringList described;
     {
@@ -1439,7 +1687,8 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
             qWarning() << "Invalid audio file for TagLib processing:" << path;
             return false;
         }
-        changeWmaTag(file.tag(), changes, libraryFirst);
+        if (!changeWmaTag(file.tag(), changes, libraryFirst, &setFields, &error))
+            return refused(stream, path, QString(), error);
         described = contentDescription(*file.tag());
         if (!file.save() || stream.failed()) {
             qWarning() << "Failed to save WMA tags to file:" << path;

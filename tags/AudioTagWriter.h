@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The tag writer's changes to one audio file, made with TagLib. Everything
 // the file holds besides the fields named here stays as it was: other tags
 // and frames (ratings, identifiers of music databases, loudness values,
@@ -27,11 +29,17 @@ struct TagChanges
     // `clear`).
     QString lyrics;
 
-    // An encoded JPEG or PNG picture: the file's front cover (in M4A, which
-    // knows no picture types, its first cover) becomes this picture, unless
-    // the file holds it already; then no picture changes. Empty: no picture
+    // The cover file's own bytes, a picture of any format. When a picture of
+    // the file holds these bytes, no picture changes (its bytes, type, MIME
+    // type and description stay). Otherwise the file's front covers give way
+    // to the picture encodeCover makes of them (an encoded JPEG or PNG;
+    // without encodeCover, these bytes as they are), unless the file holds
+    // that picture already; in M4A, which knows no picture types, it takes
+    // the place of the first cover. Only a cover the file does not hold is
+    // encoded, and an empty encoding fails the write. Empty: no picture
     // changes.
     QByteArray cover;
+    std::function<QByteArray(const QByteArray &)> encodeCover;
 };
 
 // Applies `changes` to the audio file at `path` and saves it in place: so
@@ -43,7 +51,10 @@ struct TagChanges
 // write does not set, byte for byte; ID3v2 tags directly behind the first are
 // merged into it. An M4A file keeps every item the write does not set, byte
 // for byte and in its place; a WMA file's content description keeps the
-// fields the write does not set as stored, and gets no empty one. False,
+// fields the write does not set as stored, and gets no empty one. In every
+// format a field the write sets to the value the import reads from it (a
+// genre stored as its ID3v1 number, a track number stored as a number)
+// keeps its bytes and its form. False,
 // with a log line and the reason in *error when given (the disk's, when it
 // refused a write), when the file could not be read or saved, when a frame
 // or item of it could not be kept, or when an offset of an M4A file would no

@@ -357,3 +357,48 @@ bool FlacMetadataBytes::parsePicture(const QByteArray &body, quint32 *type, QByt
     *data = body.mid(int(position), int(size));
     return true;
 }
+
+namespace {
+
+const QByteArray kPictureFieldKey("METADATA_BLOCK_PICTURE");
+
+// The base64 text of a picture comment field; empty for other fields.
+QByteArray pictureFieldText(const QByteArray &field)
+{
+    if (FlacMetadataBytes::fieldKey(field) != kPictureFieldKey)
+        return QByteArray();
+    return FlacMetadataBytes::fieldValue(field);
+}
+
+// `text` decoded as standard, padded base64; false when it is not that.
+bool fromBase64(const QByteArray &text, QByteArray *bytes)
+{
+    if (text.isEmpty() || text.size() % 4 != 0)
+        return false;
+    const QByteArray::FromBase64Result result =
+        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+        return false;
+    *bytes = result.decoded;
+    return true;
+}
+
+} // namespace
+
+bool FlacMetadataBytes::commentPictureType(const QByteArray &field, quint32 *type)
+{
+    // Eight characters are six bytes, the type's four among them: however
+    // long the field, only they are decoded.
+    const QByteArray text = pictureFieldText(field);
+    QByteArray head;
+    if (text.size() < 8 || !fromBase64(text.left(8), &head) || head.size() < 4)
+        return false;
+    *type = bigEndianAt(head, 0, 4);
+    return true;
+}
+
+bool FlacMetadataBytes::parseCommentPicture(const QByteArray &field, quint32 *type, QByteArray *data)
+{
+    QByteArray body;
+    return fromBase64(pictureFieldText(field), &body) && parsePicture(body, type, data);
+}

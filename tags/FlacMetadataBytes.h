@@ -70,6 +70,18 @@ public:
     // lengths do not fit the body.
     static bool parsePicture(const QByteArray &body, quint32 *type, QByteArray *data);
 
+    // A picture comment field ("METADATA_BLOCK_PICTURE=", then a picture
+    // block's body in base64, as Ogg streams carry their pictures): the
+    // picture type, read from the first eight characters of its base64 text
+    // alone, so that a field whose rest is broken is still known by its
+    // type. False for other fields, and when those characters are no
+    // base64.
+    static bool commentPictureType(const QByteArray &field, quint32 *type);
+    // The picture type and data of such a field: false when its text is not
+    // base64 throughout (padded, without blanks or line breaks) or what it
+    // decodes to is no picture block's body (parsePicture).
+    static bool parseCommentPicture(const QByteArray &field, quint32 *type, QByteArray *data);
+
     // The largest body a block's 24-bit length can give.
     static constexpr qint64 kLargestBlock = 0xFFFFFF;
 };

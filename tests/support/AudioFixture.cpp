@@ -57,6 +57,34 @@ bool isPng(const QByteArray &bytes)
     return bytes.startsWith("\x89PNG");
 }
 
+// The MIME type of a picture added with TagLib, told by its bytes: PNG, GIF,
+// BMP, TIFF, else JPEG.
+const char *pictureMimeType(const QByteArray &bytes)
+{
+    if (isPng(bytes))
+        return "image/png";
+    if (bytes.startsWith("GIF8"))
+        return "image/gif";
+    if (bytes.startsWith("BM"))
+        return "image/bmp";
+    if (bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4)))
+        return "image/tiff";
+    return "image/jpeg";
+}
+
+// The kind of an M4A cover ("covr" knows JPEG, PNG, GIF and BMP).
+TagLib::MP4::CoverArt::Format coverFormat(const QByteArray &bytes)
+{
+    const QByteArray type = pictureMimeType(bytes);
+    if (type == "image/png")
+        return TagLib::MP4::CoverArt::PNG;
+    if (type == "image/gif")
+        return TagLib::MP4::CoverArt::GIF;
+    if (type == "image/bmp")
+        return TagLib::MP4::CoverArt::BMP;
+    return TagLib::MP4::CoverArt::JPEG;
+}
+
 // ffmpeg learns an input picture's size and pixel format by decoding it,
 // seconds of CPU time for a PNG of thousands of pixels a side (the covers
 // that state a huge size). For such a PNG they are given from its header
@@ -239,7 +267,7 @@ bool AudioFixture::writeOggWithPicture(const QString &path, const QByteArray &pi
         return false;
     auto *added = new TagLib::FLAC::Picture;
     added->setType(TagLib::FLAC::Picture::FrontCover);
-    added->setMimeType(isPng(picture) ? "image/png" : "image/jpeg");
+    added->setMimeType(pictureMimeType(picture));
     added->setData(bytes(picture));
     file.tag()->addPicture(added);
     return file.save();
@@ -518,9 +546,7 @@ bool AudioFixture::addWithTagLib(const QString &path) const
         if (!m_pictures.isEmpty()) {
             TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
             for (const auto &picture : m_pictures)
-                covers.append(TagLib::MP4::CoverArt(isPng(picture.first) ? TagLib::MP4::CoverArt::PNG
-                                                                         : TagLib::MP4::CoverArt::JPEG,
-                                                    bytes(picture.first)));
+                covers.append(TagLib::MP4::CoverArt(coverFormat(picture.first), bytes(picture.first)));
             file.tag()->setItem("covr", TagLib::MP4::Item(covers));
         }
         return !any || file.save();
@@ -534,7 +560,7 @@ bool AudioFixture::addWithTagLib(const QString &path) const
             pictures.prepend(qMakePair(m_cover, int(TagLib::ASF::Picture::FrontCover)));
         for (const auto &entry : pictures) {
             TagLib::ASF::Picture picture;
-            picture.setMimeType(isPng(entry.first) ? "image/png" : "image/jpeg");
+            picture.setMimeType(pictureMimeType(entry.first));
             picture.setType(TagLib::ASF::Picture::Type(entry.second));
             picture.setPicture(bytes(entry.first));
             file.tag()->addAttribute("WM/Picture", TagLib::ASF::Attribute(picture));
@@ -547,7 +573,7 @@ bool AudioFixture::addWithTagLib(const QString &path) const
             return false;
         for (const auto &entry : m_pictures) {
             auto *picture = new TagLib::FLAC::Picture;
-            picture->setMimeType(isPng(entry.first) ? "image/png" : "image/jpeg");
+            picture->setMimeType(pictureMimeType(entry.first));
             picture->setType(TagLib::FLAC::Picture::Type(entry.second));
             picture->setData(bytes(entry.first));
             file.addPicture(picture);
@@ -561,7 +587,7 @@ bool AudioFixture::addWithTagLib(const QString &path) const
         TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
         for (const auto &entry : m_pictures) {
             auto *picture = new TagLib::ID3v2::AttachedPictureFrame;
-            picture->setMimeType(isPng(entry.first) ? "image/png" : "image/jpeg");
+            picture->setMimeType(pictureMimeType(entry.first));
             picture->setType(TagLib::ID3v2::AttachedPictureFrame::Type(entry.second));
             picture->setPicture(bytes(entry.first));
             tag->addFrame(picture);

@@ -47,7 +47,8 @@
 //   name), for frames ffmpeg has no key for.
 // - addPicture: another picture after the cover, with its type in the ID3
 //   numbering (3 front cover, 4 back cover, ...); MP3 (APIC), FLAC and WMA
-//   keep the type, M4A ("covr") has none.
+//   keep the type, M4A ("covr") has none. Its MIME type (its kind in M4A)
+//   is told by its bytes: JPEG, PNG, GIF, BMP or TIFF (M4A takes no TIFF).
 // - rating (MP3 only): a rating frame (POPM) for a mail address, with a play
 //   count.
 class AudioFixture

@@ -459,6 +459,60 @@ private slots:
             }
         }
     }
+
+    void pictureCommentFields_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<bool>("typed");   // its type read from its first bytes
+        QTest::addColumn<bool>("whole");   // its picture read whole
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("data");
+        // A picture block's body: type, MIME type, description, width,
+        // height, depth, colours, data.
+        const auto body = [](quint32 type, const QByteArray &data) {
+            return bigEndianBytes(type) + bigEndianBytes(9) + "image/png" + bigEndianBytes(0) + QByteArray(16, '\0')
+                + bigEndianBytes(quint32(data.size())) + data;
+        };
+        const QByteArray front = "METADATA_BLOCK_PICTURE=" + body(3, "picture").toBase64();
+        QTest::newRow("a front cover") << front << true << true << 3 << QByteArray("picture");
+        QTest::newRow("a back cover, the key in small letters")
+            << "metadata_block_picture=" + body(4, "back").toBase64() << true << true << 4 << QByteArray("back");
+        QTest::newRow("a broken rest") << front.left(23 + 12) + "!!!!" << true << false << 3 << QByteArray();
+        QTest::newRow("a data length past the end")
+            << "METADATA_BLOCK_PICTURE=" + body(3, "picture").left(40).toBase64() << true << false << 3 << QByteArray();
+        QTest::newRow("unpadded") << front.left(front.size() - 1) << true << false << 3 << QByteArray();
+        QTest::newRow("a line break in the text")
+            << front.left(40) + '\n' + front.mid(40) << true << false << 3 << QByteArray();
+        QTest::newRow("no base64 at the start") << QByteArray("METADATA_BLOCK_PICTURE=this is no picture") << false
+                                                << false << 0 << QByteArray();
+        QTest::newRow("too short to tell") << QByteArray("METADATA_BLOCK_PICTURE=AAAA") << false << false << 0
+                                           << QByteArray();
+        QTest::newRow("another field") << "COVERART=" + QByteArray("picture").toBase64() << false << false << 0
+                                       << QByteArray();
+    }
+
+    // A picture comment field is known by its type from its first bytes,
+    // and read whole only where all of it is base64 holding a picture
+    // block's body.
+    void pictureCommentFields()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(bool, typed);
+        QFETCH(bool, whole);
+        QFETCH(int, type);
+        QFETCH(QByteArray, data);
+        quint32 readType = 0;
+        QCOMPARE(FlacMetadataBytes::commentPictureType(field, &readType), typed);
+        if (typed)
+            QCOMPARE(int(readType), type);
+        quint32 wholeType = 0;
+        QByteArray picture;
+        QCOMPARE(FlacMetadataBytes::parseCommentPicture(field, &wholeType, &picture), whole);
+        if (whole) {
+            QCOMPARE(int(wholeType), type);
+            QCOMPARE(picture, data);
+        }
+    }
 };
 
 SONGVANE_TEST_MAIN(TestFlacMetadataBytes)
