@@ -1008,11 +1008,22 @@ bool m4aTablesFitTagLib(const Mp4TagBytes::Tag &tag, QString *error)
 
 // Whether every track of the movie `tag` holds a table of chunk offsets,
 // which the write moves with the audio (a fragmented movie's tracks hold
-// empty ones, their fragments' offsets are places() too). A track whose
+// empty ones, their fragments' offsets are places() too), and FFmpeg could
+// read chunk offsets from no other place: `stray` is the first such place
+// Mp4TagBytes::strayChunkOffsets() found, -1 for none. A track whose
 // offsets lie anywhere else, out of the walk's and TagLib's reach, would
-// point where its audio no longer is once the audio moves. False, with
-// `error`, where one holds none, or the movie no track at all.
-bool m4aTracksHoldOffsets(const Mp4TagBytes::Tag &tag, QString *error)
+// point where its audio no longer is once the audio moves; so would a
+// second table FFmpeg meets first (one in front of the sample table, say).
+// False, with `error`, where one holds none, the movie no track at all, or
+// there is such a place.
+//
+// That place is found by its letters alone, so a song may be refused that
+// FFmpeg reads no such table from: one whose tags (a text, a cover's bytes)
+// hold "stco" or "co64" behind four bytes that read as a size, about once
+// in two billion bytes of a picture. Such a song keeps its tags as they
+// are, with the reason; a write that moved audio under a table it does not
+// move would change the song's sound.
+bool m4aTracksHoldOffsets(const Mp4TagBytes::Tag &tag, qint64 stray, QString *error)
 {
     if (tag.tracks.isEmpty()) {
         *error = QStringLiteral("the movie holds no track whose chunk offsets could be moved");
@@ -1027,6 +1038,10 @@ bool m4aTracksHoldOffsets(const Mp4TagBytes::Tag &tag, QString *error)
             *error = QStringLiteral("the track at %1 holds no table of chunk offsets").arg(track.offset);
             return false;
         }
+    }
+    if (stray >= 0) {
+        *error = QStringLiteral("FFmpeg could read a table of chunk offsets at %1, which no write moves").arg(stray);
+        return false;
     }
     return true;
 }
@@ -1068,6 +1083,9 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     if (!Mp4TagBytes::places(stream, stored, &places, &error) || !m4aTablesFitTagLib(stored, &error))
         return refused(stream, path, QStringLiteral("cannot be written with the file's offsets:"), error);
     const QVector<quint64> pointed = Mp4TagBytes::placeBytes(stream, places);
+    // Any other place FFmpeg could read chunk offsets from, looked for in
+    // the song as it is: the write moves only the tables above.
+    const qint64 stray = Mp4TagBytes::strayChunkOffsets(stream, stored);
     const qint64 length = stream.length();
 
     QSet<QString> set;
@@ -1119,7 +1137,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
         // The audio behind the movie moved: every track must have had its
         // offsets in a table that moved along.
         const Mp4TagBytes::Atom &movie = stored.path.first();
-        if (movie.offset + movie.size < length && !m4aTracksHoldOffsets(stored, &error))
+        if (movie.offset + movie.size < length && !m4aTracksHoldOffsets(stored, stray, &error))
             return refused(stream, path, QStringLiteral("would move audio whose offsets the file holds out of reach:"),
                            error);
         QVector<Mp4TagBytes::Place> after;

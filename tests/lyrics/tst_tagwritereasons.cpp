@@ -83,6 +83,62 @@ QByteArray chunkOffsetsInDataInformation(const QByteArray &m4a)
         + samples + m4a.mid(stbl.first + stbl.second);
 }
 
+// Adds `delta` to every entry of the table of 32-bit chunk offsets (stco)
+// at `at` in `file`.
+void moveChunkOffsets(QByteArray &file, int at, quint32 delta)
+{
+    const quint32 count = qFromBigEndian<quint32>(file.constData() + at + 12);
+    for (quint32 i = 0; i < count; ++i) {
+        char *entry = file.data() + at + 16 + 4 * int(i);
+        qToBigEndian(quint32(qFromBigEndian<quint32>(entry) + delta), entry);
+    }
+}
+
+// `m4a`, its movie in front of the audio, with a copy of its first track's
+// chunk offsets at the end of the data information box, in front of the
+// sample table: FFmpeg reads the first table it meets in a track (no tag
+// writer moves this one). The audio moves behind the grown movie, both
+// tables along with it. Empty when the file is not laid out so.
+QByteArray decoyChunkOffsets(const QByteArray &m4a)
+{
+    const auto movie = child(m4a, 0, m4a.size(), "moov");
+    const auto track = childOf(m4a, movie, "trak");
+    const auto media = childOf(m4a, track, "mdia");
+    const auto information = childOf(m4a, media, "minf");
+    const auto dinf = childOf(m4a, information, "dinf");
+    const auto stco = childOf(m4a, childOf(m4a, information, "stbl"), "stco");
+    if (dinf.first < 0 || stco.first < dinf.first)
+        return QByteArray();
+    const int growth = stco.second;
+    const int decoy = dinf.first + dinf.second;
+    QByteArray out = m4a;
+    out.insert(decoy, m4a.mid(stco.first, stco.second));
+    for (const auto &parent : {movie, track, media, information, dinf})
+        qToBigEndian(quint32(parent.second + growth), out.data() + parent.first);
+    moveChunkOffsets(out, decoy, quint32(growth));
+    moveChunkOffsets(out, stco.first + growth, quint32(growth));
+    return out;
+}
+
+// `m4a`, its movie in front of the audio, with a copy of its first track at
+// the top level behind the movie, which FFmpeg reads as a second track of
+// the song. Empty when the file is not laid out so.
+QByteArray trackBehindTheMovie(const QByteArray &m4a)
+{
+    const auto movie = child(m4a, 0, m4a.size(), "moov");
+    const auto track = childOf(m4a, movie, "trak");
+    const auto stco =
+        childOf(m4a, childOf(m4a, childOf(m4a, childOf(m4a, track, "mdia"), "minf"), "stbl"), "stco");
+    if (stco.first < 0)
+        return QByteArray();
+    const int copy = movie.first + movie.second;
+    QByteArray out = m4a;
+    out.insert(copy, m4a.mid(track.first, track.second));
+    moveChunkOffsets(out, stco.first, quint32(track.second));
+    moveChunkOffsets(out, copy + stco.first - track.first, quint32(track.second));
+    return out;
+}
+
 } // namespace
 
 class TestTagWriteReasons : public QObject
@@ -162,7 +218,9 @@ private slots:
     // the audio by. Where the movie is compressed (FFmpeg's tracks come from
     // the box it inflates), or a track's chunk offsets lie outside its
     // sample table, the write is refused with its reason and the song stays
-    // byte for byte; an ordinary movie is written, its packets the same.
+    // byte for byte; so it is where FFmpeg reads a track's offsets from a
+    // table the write does not move (a second one it meets first, a track
+    // outside the movie). An ordinary movie is written, its packets the same.
     void offsetsOutOfReachAreNamed_data()
     {
         QTest::addColumn<QString>("shape");
@@ -171,6 +229,9 @@ private slots:
         QTest::newRow("compressed movie") << "compressed" << "the movie is compressed (a cmov box";
         QTest::newRow("chunk offsets outside the sample table")
             << "offsets outside" << "holds no table of chunk offsets";
+        QTest::newRow("a second table in front of the sample table's")
+            << "decoy" << "FFmpeg could read a table of chunk offsets at";
+        QTest::newRow("a track behind the movie") << "track behind" << "FFmpeg could read a table of chunk offsets at";
     }
 
     void offsetsOutOfReachAreNamed()
@@ -190,6 +251,10 @@ private slots:
             bytes = CompressedMovie::fromMp4(bytes);
         else if (shape == QLatin1String("offsets outside"))
             bytes = chunkOffsetsInDataInformation(bytes);
+        else if (shape == QLatin1String("decoy"))
+            bytes = decoyChunkOffsets(bytes);
+        else if (shape == QLatin1String("track behind"))
+            bytes = trackBehindTheMovie(bytes);
         QVERIFY(!bytes.isEmpty());
         QVERIFY(writeWholeFile(song, bytes));
         const QByteArray packets = AudioFixture::audioStreamHash(song);
