@@ -5,6 +5,7 @@
 #include "data/LibraryInfoStruct.h"
 #include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
+#include "data/WrittenLyricFile.h"
 
 #include <QHash>
 #include <QMutex>
@@ -278,6 +279,16 @@ public:
     // and the removal of their records.
     QVector<QString> getDownloadedSubtitles(const QVector<int> &fileIds);
     void removeDownloadedSubtitles(const QVector<int> &fileIds);
+
+    // Lyric files the tag writer wrote beside songs (`written_lyric_files`),
+    // one record per song and file, with what the last write put there:
+    // which lyric files are the application's own to write again, across
+    // runs. Songs are named by their path as the workspace imported them.
+    // Records the file as written for the song, in place of an earlier
+    // record of the two; false (logged) when it could not be stored.
+    bool recordWrittenLyricFile(const QString &songPath, const WrittenLyricFile &file);
+    // The song's records, the one written last first; at most 64.
+    QVector<WrittenLyricFile> writtenLyricFiles(const QString &songPath);
 
 private:
     struct ConnectionPool;
