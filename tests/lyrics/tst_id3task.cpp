@@ -604,13 +604,15 @@ private slots:
             ID3Info &written = isOther ? otherSong : song;
             // The store's record as the workspace hands it to the writer:
             // with the lyric file the last write recorded.
-            if (const ID3Info *storedRecord = store()->getID3Item(written.id))
+            const ID3Info *storedRecord = store()->getID3Item(written.id);
+            const bool inTheStore = storedRecord != nullptr;
+            if (inTheStore)
                 written = *storedRecord;
             written.syncedLyrics = lyricsOf(step);
             written.plainLyrics.clear();
             written.srtLyrics.clear();
             setSetting("settings_download_format", words.last());
-            QCOMPARE(write(written), 0);
+            QCOMPARE(write(written, !inTheStore), 0);
         }
 
         for (const QString &expected : holding) {
