@@ -24,7 +24,6 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/Playlist.h"
 #include "engine/Quarrioutil.h"
-#include "engine/SubtitleDownloader.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -169,7 +168,9 @@ void removeAsBefore(const QVector<int> &fileIds)
     }
     for (int fileId : fileIds) {
         Playlist::Instance()->removeMusic(fileId);
-        SubtitleDownloader::Instance()->removeSubtitleOrLrc(fileId);
+        for (const QString &path : database->getDownloadedSubtitles(fileId))
+            QFile::remove(path);
+        database->removeDownloadedSubtitles(fileId);
     }
     database->libraryRemoveFiles(fileIds);
 }

@@ -138,6 +138,17 @@ const char *const kIndexSubtitleRecords =
 // without an index each group of a Delete All would read the whole table.
 // Made like the ones above.
 const char *const kIndexRelativePaths = "CREATE INDEX IF NOT EXISTS library_relativepath ON library(relativepath);";
+// The same look-up for the subtitle and lyric files of the records.
+const char *const kIndexSubtitlePaths =
+    "CREATE INDEX IF NOT EXISTS downloaded_subtitles_path ON downloaded_subtitles(path);";
+// The lyric files the tag writer wrote beside songs, by song: which of them
+// a later write of the song may replace. Made at the first open that finds
+// it missing, as the indexes above are: it needs no rung of the version
+// ladder, files of earlier versions get it at their next start, and earlier
+// versions never look at it.
+const char *const kCreateWrittenLyricFiles =
+    "CREATE TABLE IF NOT EXISTS written_lyric_files (song_path TEXT NOT NULL, lyric_path TEXT NOT NULL, "
+    "size INTEGER NOT NULL, sha256 BLOB NOT NULL, PRIMARY KEY (song_path, lyric_path));";
 const char *const kRepairInsertTimes = "UPDATE library SET insert_time=fileId WHERE insert_time=0;";
 
 const char *const kInsertQueuedRow =
@@ -491,6 +502,8 @@ void Database::init(QString path)
     exec(QLatin1String(kIndexQueuedRecords));
     exec(QLatin1String(kIndexSubtitleRecords));
     exec(QLatin1String(kIndexRelativePaths));
+    exec(QLatin1String(kIndexSubtitlePaths));
+    exec(QLatin1String(kCreateWrittenLyricFiles));
 
     seedRowIds();
     m_thread.setCallback(this);

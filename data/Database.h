@@ -5,6 +5,7 @@
 #include "data/LibraryInfoStruct.h"
 #include "data/LibraryItem.h"
 #include "data/PlaylistItem.h"
+#include "data/WrittenLyricFile.h"
 
 #include <QHash>
 #include <QMutex>
@@ -275,9 +276,25 @@ public:
     void removeDownloadedSubtitles(int fileId);
     // The same for several rows, one statement each: the paths of all of
     // them (row by row in the order given, each row's in the order stored)
-    // and the removal of their records.
-    QVector<QString> getDownloadedSubtitles(const QVector<int> &fileIds);
+    // and the removal of their records. `locationIds`, when given, gets the
+    // save folder id of each path's row (0 for a row the library lacks).
+    QVector<QString> getDownloadedSubtitles(const QVector<int> &fileIds, QVector<int> *locationIds = nullptr);
     void removeDownloadedSubtitles(const QVector<int> &fileIds);
+    // Which of `paths` a record of a row outside `fileIds` names too, one
+    // statement per 500 paths: a download that took the name a vanished
+    // file had freed. Records of removed rows do not count; those of rows
+    // the insert worker has yet to write do.
+    QSet<QString> downloadedSubtitlesNamedElsewhere(const QVector<QString> &paths, const QVector<int> &fileIds);
+
+    // Lyric files the tag writer wrote beside songs (`written_lyric_files`),
+    // one record per song and file, with what the last write put there:
+    // which lyric files are the application's own to write again, across
+    // runs. Songs are named by their path as the workspace imported them.
+    // Records the file as written for the song, in place of an earlier
+    // record of the two; false (logged) when it could not be stored.
+    bool recordWrittenLyricFile(const QString &songPath, const WrittenLyricFile &file);
+    // The song's records, the one written last first; at most 64.
+    QVector<WrittenLyricFile> writtenLyricFiles(const QString &songPath);
 
 private:
     struct ConnectionPool;

@@ -2,18 +2,15 @@
 #include "engine/DataManage.h"
 
 #include "core/FileHelpers.h"
-#include "core/PathInsideCheck.h"
-#include "core/StoragePath.h"
 #include "data/Database.h"
 #include "data/ScopedTransaction.h"
+#include "engine/LibraryFilePlaces.h"
 #include "engine/Playlist.h"
 #include "engine/SubtitleDownloader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QThread>
 
@@ -30,41 +27,13 @@ QString saveFolderOf(const LibraryItem &item)
     return item.filePath.left(item.filePath.size() - item.relativepath.size());
 }
 
-// What removing many files looks up once: the downloading folder, the save
-// folders by location id and the places of the folders on the way.
-struct FilePlaces
-{
-    QString downloading = StoragePath::defaultDownloadingPath();
-    QHash<int, QString> saveFolders;
-    PathInsideCheck inside;
-};
-
-// Removes a file of an item only where the item's files lie: below its save
-// folder (of `locationId`) or the downloading folder. A row that leads
-// anywhere else (written by hand or by an older version) loses no file of
-// the user's; it is logged.
-void removeFile(const QString &path, int locationId, FilePlaces &places)
-{
-    // An empty path would name nothing of ours; QFile never removes folders.
-    if (path.isEmpty())
-        return;
-    if (!places.inside.isInside(path, places.downloading)) {
-        auto saveFolder = places.saveFolders.constFind(locationId);
-        if (saveFolder == places.saveFolders.constEnd())
-            saveFolder = places.saveFolders.insert(locationId, StoragePath::Instance()->getLocation(locationId));
-        if (!places.inside.isInside(path, saveFolder.value())) {
-            qWarning().noquote() << "[DataManage remove] not removed, outside the save and downloading folders:"
-                                 << path;
-            return;
-        }
-    }
-    QFile::remove(path);
-}
-
+// Removes a file of an item only where the item's files lie (see
+// LibraryFilePlaces): a row that leads anywhere else loses no file of the
+// user's.
 void removeFile(const LibraryItem &item, const QString &path)
 {
-    FilePlaces places;
-    removeFile(path, item.locationId, places);
+    LibraryFilePlaces places;
+    places.remove(path, item.locationId);
 }
 
 // The files of `rows` (clean paths) that a row not in `removed` names too: a
@@ -123,10 +92,11 @@ void DataManage::removeDownloadingLibrarys(const QVector<int> &fileIds)
         if (!item)
             continue;
         cancelDownload(item);
-        removeTaskFiles(item);
         // A new task's row may still wait for the insert worker, which would
-        // write it afterwards as a present row.
+        // write it afterwards as a present row; and its subtitle files are
+        // removed from below the save folder its row names.
         waitForRow(fileId);
+        removeTaskFiles(item);
     }
     Database::Instance()->libraryRemoveFiles(fileIds);
 }
@@ -192,10 +162,10 @@ void DataManage::setItemRemovalSteps(int groupSize, int stepMs)
     m_itemRemovalStepMs = qMax(0, stepMs);
 }
 
-// The places removeFile() looks up, kept over the groups of one step.
+// The places a removal looks up, kept over the groups of one step.
 struct DataManage::RemovalPlaces
 {
-    FilePlaces files;
+    LibraryFilePlaces files;
 };
 
 void DataManage::removeWaitingLibraryItems()
@@ -233,11 +203,11 @@ void DataManage::removeNextItemsGroup(RemovalPlaces &places, bool announce)
     const QSet<QString> named = namedByOtherRows(rows, QSet<int>(group.begin(), group.end()));
     for (const LibraryItemPtr &row : rows) {
         if (!named.contains(QDir::cleanPath(row->filePath)))
-            removeFile(row->filePath, row->locationId, places.files);
+            places.files.remove(row->filePath, row->locationId);
     }
     {
         ScopedTransaction transaction(database->getConnection());
-        SubtitleDownloader::Instance()->removeSubtitlesOrLrcs(group);
+        SubtitleDownloader::Instance()->removeSubtitlesOrLrcs(group, &places.files);
         database->libraryRemoveFiles(group);
         if (!announce)
             database->playlistRemoveByFileIds(group);

@@ -2,12 +2,14 @@
 
 #include "core/FileHelpers.h"
 #include "data/Database.h"
+#include "engine/LibraryFilePlaces.h"
 #include "engine/Quarrioutil.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -133,16 +135,24 @@ void SubtitleDownloader::renameSubtitles(int rowId, const QString &newPath)
 
 void SubtitleDownloader::removeSubtitleOrLrc(int rowId)
 {
-    const QVector<QString> paths = Database::Instance()->getDownloadedSubtitles(rowId);
-    for (const QString &path : paths)
-        QFile::remove(path);
-    Database::Instance()->removeDownloadedSubtitles(rowId);
+    removeSubtitlesOrLrcs({rowId});
 }
 
-void SubtitleDownloader::removeSubtitlesOrLrcs(const QVector<int> &rowIds)
+void SubtitleDownloader::removeSubtitlesOrLrcs(const QVector<int> &rowIds, LibraryFilePlaces *places)
 {
-    const QVector<QString> paths = Database::Instance()->getDownloadedSubtitles(rowIds);
-    for (const QString &path : paths)
-        QFile::remove(path);
-    Database::Instance()->removeDownloadedSubtitles(rowIds);
+    Database *database = Database::Instance();
+    QVector<int> locationIds;
+    const QVector<QString> paths = database->getDownloadedSubtitles(rowIds, &locationIds);
+    if (!paths.isEmpty()) {
+        // A file another row's record names stays: a download that took the
+        // name a vanished file had freed.
+        const QSet<QString> named = database->downloadedSubtitlesNamedElsewhere(paths, rowIds);
+        LibraryFilePlaces ownPlaces;
+        LibraryFilePlaces &where = places ? *places : ownPlaces;
+        for (int i = 0; i < paths.size(); ++i) {
+            if (!named.contains(paths.at(i)))
+                where.remove(paths.at(i), locationIds.at(i));
+        }
+    }
+    database->removeDownloadedSubtitles(rowIds);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+class LibraryFilePlaces;
+
 // Subtitles of a downloaded video or song. The download library fetches them
 // into a temporary file beside the requested target; the file gets its final
 // name ("<target base>_temp.<suffix>", numbered when taken) only once it is
@@ -31,11 +33,14 @@ public:
     // Moves the row's subtitle and lyric files beside `newPath`, named after
     // it with their own suffixes, and records each new path.
     void renameSubtitles(int rowId, const QString &newPath);
-    // Deletes the row's subtitle and lyric files and their records.
+    // Deletes the row's subtitle and lyric files and their records. A file
+    // another row's record names too is kept, and so is one outside the
+    // row's save folder and the downloading folder (LibraryFilePlaces).
     void removeSubtitleOrLrc(int rowId);
-    // The same for several rows, with one statement to find their files and
-    // one to drop their records.
-    void removeSubtitlesOrLrcs(const QVector<int> &rowIds);
+    // The same for several rows, with one statement to find their files, one
+    // to find which of them other rows name and one to drop their records;
+    // `places`, when given, is the removal's look-up of folders.
+    void removeSubtitlesOrLrcs(const QVector<int> &rowIds, LibraryFilePlaces *places = nullptr);
 
     // Test seam: the wait between a WebVTT download's end and its rename
     // (1000 ms).

@@ -8,6 +8,7 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
+#include "lyrics/OwnLyricFiles.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -202,10 +203,11 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     // The lyric file the application recorded for this song now, not when
     // this write's copy of the record was made: an earlier write of the song
     // (a match's, with a save queued behind it) may have made it since. That
-    // file is written again; a file there that no write recorded (the
-    // user's own) never is.
-    const QString lyricPath =
-        lyricFileForWrite(wantedLyricPath, ID3DataManage::instance()->recordedLyricsPath(m_info.id, m_info.lyricsPath));
+    // file, and every other the application wrote for the song and which
+    // still holds what it wrote (one of another format's name), is written
+    // again; a file there that no write made (the user's own) never is.
+    const QString lyricPath = OwnLyricFiles::fileForWrite(
+        path, wantedLyricPath, ID3DataManage::instance()->recordedLyricsPath(m_info.id, m_info.lyricsPath));
 
     changes.title = title;
     changes.artist = artist;
@@ -224,7 +226,8 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     // never names a lyric file that is not there.
     const EarlierLyricFile earlier = earlierLyricFile(lyricPath);
     bool lyricFileIsNew = false;
-    if (!saveLrc(lyricPath, &lyricFileIsNew)) {
+    QByteArray lyricFileContent;
+    if (!saveLrc(lyricPath, &lyricFileIsNew, &lyricFileContent)) {
         restoreLyricFile(lyricPath, earlier);
         return -1;
     }
@@ -254,12 +257,16 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
         return -1;
     }
     ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath);
+    if (!lyricFileContent.isNull())
+        OwnLyricFiles::remember(path, lyricPath, lyricFileContent);
     return 0;
 }
 
-bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew)
+bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew, QByteArray *written)
 {
     *isNew = false;
+    if (written)
+        *written = QByteArray();
     switch (ID3DataManage::instance()->lyricsPathUpdate(m_info.id)) {
     case ID3DataManage::LyricsPathRecordGone:
         // The list was cleared (or the row removed) before the file was
@@ -287,6 +294,8 @@ bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew)
         return false;
     }
     *isNew = !existed;
+    if (written)
+        *written = content;
     return true;
 }
 

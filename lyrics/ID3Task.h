@@ -13,9 +13,11 @@
 
 // One tag write of the lyrics workspace, run on a writer-pool thread. First
 // the lyric file is written beside the audio file when the settings ask for
-// it: the file the record names when that is an earlier write's lyric file
-// of this song, otherwise a name no file has yet (lyricFileForWrite), so that
-// a lyric file or notes of the user's beside the song are never replaced.
+// it: a lyric file of the wanted name (or numbered after it) that an earlier
+// write made for this song and that still holds what it wrote, or the one
+// the record names, otherwise a name no file has yet (OwnLyricFiles), so
+// that a lyric file or notes of the user's beside the song are never
+// replaced.
 // Then the audio file's title, artist, album, genre, date, track, cover,
 // lyrics and the "PATH" tag (naming that lyric file) are changed with TagLib
 // in a working copy beside the file, which then takes the place of the
@@ -76,8 +78,9 @@ public:
     // to be saved beside the audio file and no match waits for this write
     // (as the store record says, or the task's own record when that is gone
     // from the store). False when the file could not be written; *isNew
-    // tells whether this write made it (nothing was at the path before).
-    bool saveLrc(const QString &lyricPath, bool *isNew);
+    // tells whether this write made it (nothing was at the path before),
+    // and *written, when given, gets the bytes written (null when none were).
+    bool saveLrc(const QString &lyricPath, bool *isNew, QByteArray *written = nullptr);
 
     // The lyric file of an audio file: its final suffix (if any) replaced by
     // the extension of the lyric format ("Lrc", "Txt", "Srt"; anything else

@@ -97,13 +97,27 @@ QString getNextAvailableFileName(const QString &path)
     return numberedFileName(path, nextAvailableFileNumber(path));
 }
 
-QString lyricFileForWrite(const QString &wanted, const QString &recorded)
+bool isLyricFileNameOf(const QString &path, const QString &wanted)
 {
-    if (!recorded.isEmpty()) {
-        const NumberedName name = splitName(wanted);
-        const QFileInfo own(recorded);
-        if (own.absolutePath() == name.folder && name.pattern().match(own.fileName()).hasMatch())
-            return name.folder + QLatin1Char('/') + own.fileName();
+    const NumberedName name = splitName(wanted);
+    const QFileInfo file(path);
+    return file.absolutePath() == name.folder && name.pattern().match(file.fileName()).hasMatch();
+}
+
+QString lyricFileForWrite(const QString &wanted, const QString &recorded, const QStringList &own)
+{
+    const NumberedName name = splitName(wanted);
+    const QString wantedName = QFileInfo(wanted).fileName();
+    for (const QString &file : own) {
+        const QFileInfo info(file);
+        if (info.absolutePath() == name.folder && info.fileName() == wantedName)
+            return name.folder + QLatin1Char('/') + wantedName;
+    }
+    if (!recorded.isEmpty() && isLyricFileNameOf(recorded, wanted))
+        return name.folder + QLatin1Char('/') + QFileInfo(recorded).fileName();
+    for (const QString &file : own) {
+        if (isLyricFileNameOf(file, wanted))
+            return name.folder + QLatin1Char('/') + QFileInfo(file).fileName();
     }
     return getNextAvailableFileName(wanted);
 }

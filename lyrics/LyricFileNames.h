@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // How lyric files are named, for every part that writes one: the tag writer
 // beside an audio file and the lyrics downloads of the search and the editor.
@@ -24,10 +25,17 @@ QString getNextAvailableFileName(const QString &path);
 int nextAvailableFileNumber(const QString &path);
 QString numberedFileName(const QString &path, int number);
 
+// Whether `path` is `wanted` or one of its numbered names beside it
+// ("folder/base(n).suffix", letter case exact).
+bool isLyricFileNameOf(const QString &path, const QString &wanted);
+
 // The lyric file a tag write uses, where `wanted` is the name the audio file
-// gives it (ID3Task::lyricFilePath) and `recorded` the lyric file the record
-// names (from the audio file's "PATH" tag or an earlier write; may be empty).
-// A file of the user's is never replaced: `recorded` is written again only
-// when it is `wanted` or one of its numbered names beside it (an earlier
-// write's), and otherwise the lyrics take getNextAvailableFileName(wanted).
-QString lyricFileForWrite(const QString &wanted, const QString &recorded);
+// gives it (ID3Task::lyricFilePath), `recorded` the lyric file the record
+// names (from the audio file's "PATH" tag or an earlier write; may be empty)
+// and `own` the lyric files the application wrote for this song that still
+// hold what it wrote, or are gone (OwnLyricFiles; the one written last
+// first). A file of the user's is never replaced: the lyrics go to `wanted`
+// when it is one of `own`; else to `recorded` or, after it, the first of
+// `own` that is `wanted` or one of its numbered names beside it (an earlier
+// write's); otherwise to getNextAvailableFileName(wanted).
+QString lyricFileForWrite(const QString &wanted, const QString &recorded, const QStringList &own = {});

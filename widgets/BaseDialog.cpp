@@ -1,5 +1,7 @@
 #include "widgets/BaseDialog.h"
 
+#include "widgets/DialogPlacement.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFrame>
@@ -120,8 +122,7 @@ void BaseDialog::centerWindow(bool onScreen)
         move((desk.width() - width()) / 2, (desk.height() - height()) / 2);
         return;
     }
-    const QPoint topLeft = parent->mapToGlobal(QPoint(0, 0));
-    move(topLeft + QPoint((parent->width() - width()) / 2, (parent->height() - height()) / 2));
+    move(placeOverParent(parent, size()));
 }
 
 QRect BaseDialog::frameGeometry() const

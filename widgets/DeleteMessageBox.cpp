@@ -3,6 +3,7 @@
 
 #include "mainwindow/MainWindow.h"
 #include "widgets/CustomShadowEffect.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/ModalAnswer.h"
 
 #include <QGuiApplication>
@@ -13,14 +14,11 @@ namespace {
 // Centres `box` on `parent`, or on the primary screen without one.
 void centreOn(QWidget *box, const QWidget *parent)
 {
-    QRect area;
     if (parent) {
-        area = QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+        box->move(placeOverParent(parent, box->size()));
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        area = screen->availableGeometry();
+        box->move(placeOverArea(screen->availableGeometry(), box->size(), screen));
     }
-    if (area.isValid())
-        box->move(area.x() + (area.width() - box->width()) / 2, area.y() + (area.height() - box->height()) / 2);
 }
 } // namespace
 
@@ -68,6 +66,8 @@ bool DeleteMessageBox::show(const QString &text, QWidget *parent)
 {
     QPointer<DeleteMessageBox> box = new DeleteMessageBox(text, parent);
     if (g_mainWindow) {
+        // The box covers the main window, whose size it has: it goes where
+        // the window is.
         const QRect main = g_mainWindow->geometry();
         const QRect own = box->geometry();
         box->move(main.x() + (main.width() - own.width()) / 2, main.y() + (main.height() - own.height()) / 2);

@@ -2,6 +2,7 @@
 #include "ui_MessageDialog.h"
 
 #include "core/FileHelpers.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/ModalAnswer.h"
 
 #include <QDesktopServices>
@@ -119,11 +120,8 @@ bool MessageDialog::information(const QString &text, const QString &tryText, QWi
     box->ui->tryBtn->setText(tryText);
     box->ui->cancelBtn->setText(cancelText);
     box->show();
-    if (parent) {
-        const QPoint topLeft = parent->mapToGlobal(QPoint(0, 0));
-        box->move(topLeft.x() + parent->width() / 2 - box->width() / 2,
-                  topLeft.y() + parent->height() / 2 - box->height() / 2);
-    }
+    if (parent)
+        box->move(placeOverParent(parent, box->size()));
     // exec() frees the box on its way out (delete-on-close).
     return ModalAnswer::exec(box) == QDialog::Accepted;
 }

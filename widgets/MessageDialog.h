@@ -39,7 +39,8 @@ public:
     static void information(const QString &text, QWidget *parent);
     // An OK box whose button reads `okText`; true when OK was pressed.
     static bool information(const QString &text, const QString &okText, QWidget *parent);
-    // A box of `page`, centred over `parent` when one is given; the confirm
+    // A box of `page`, centred over `parent` when one is given (on its
+    // screen, placeOverParent); the confirm
     // button reads `tryText`, Cancel `cancelText`. True only for the confirm
     // button. The box frees itself when it closes.
     static bool information(const QString &text, const QString &tryText, QWidget *parent, int page,

@@ -83,7 +83,7 @@ const QStringList kAllTables = {
     QStringLiteral("config"),   QStringLiteral("downloaded_subtitles"),
     QStringLiteral("library"),  QStringLiteral("location"),
     QStringLiteral("login_emails"), QStringLiteral("playlist"),
-    QStringLiteral("playlistcategory"),
+    QStringLiteral("playlistcategory"), QStringLiteral("written_lyric_files"),
 };
 
 QStringList allLibraryColumns()
@@ -592,6 +592,38 @@ private slots:
         QVERIFY(committed);
         QCOMPARE(seenBeforeCommit, QVariantList());
         QCOMPARE(configOf(path, QStringLiteral("in_transaction")), QStringLiteral("1"));
+    }
+
+    // The lyric files the tag writer wrote stay known from run to run: a
+    // file of an earlier version gets their table at its next start, and
+    // after the file is opened again each song has its records, the one
+    // written last first, a file written again with what it got last.
+    void writtenLyricFilesOutliveTheRun()
+    {
+        const QString path = fixture(14);
+        const QString song = QStringLiteral("/music/l'été \"live\".flac");
+        const QByteArray first = QByteArray::fromHex("00ff10");
+        const QByteArray again = QByteArray::fromHex("ff0000ab");
+        {
+            auto db = start(path);
+            QVERIFY(db->recordWrittenLyricFile(song, {QStringLiteral("/music/l'été \"live\".lrc"), 10, first}));
+            QVERIFY(db->recordWrittenLyricFile(song, {QStringLiteral("/music/l'été \"live\".srt"), 20, first}));
+            QVERIFY(db->recordWrittenLyricFile(QStringLiteral("/music/other.flac"),
+                                               {QStringLiteral("/music/l'été \"live\".lrc"), 30, first}));
+            QVERIFY(db->recordWrittenLyricFile(song, {QStringLiteral("/music/l'été \"live\".lrc"), 11, again}));
+        }
+        auto db = start(path);
+        const QVector<WrittenLyricFile> files = db->writtenLyricFiles(song);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.at(0).path, QStringLiteral("/music/l'été \"live\".lrc"));
+        QCOMPARE(files.at(0).size, qint64(11));
+        QCOMPARE(files.at(0).sha256, again);
+        QCOMPARE(files.at(1).path, QStringLiteral("/music/l'été \"live\".srt"));
+        QCOMPARE(files.at(1).size, qint64(20));
+        QCOMPARE(files.at(1).sha256, first);
+        QCOMPARE(db->writtenLyricFiles(QStringLiteral("/music/other.flac")).size(), 1);
+        QVERIFY(db->writtenLyricFiles(QStringLiteral("/music/L'été \"live\".flac")).isEmpty());
+        QCOMPARE(tableNames(path), kAllTables);
     }
 
     void badFilesKeepTheApplicationRunning_data()

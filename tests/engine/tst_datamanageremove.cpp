@@ -4,6 +4,7 @@
 // files and SQLite, the scriptable fake download library.
 #include "core/StoragePath.h"
 #include "engine/Playlist.h"
+#include "tests/core/TestFiles.h"
 #include "tests/engine/FakeLibraryModel.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -618,6 +619,98 @@ private slots:
         QCOMPARE(QFile::exists(m_save + QStringLiteral("video/shared.mp4")), !both);
         QVERIFY(!present(named));
         QCOMPARE(present(namer), !both);
+    }
+
+    // The subtitle and lyric files a record names go with it only when no
+    // record outside the removal names them too, and only from below the
+    // save and downloading folders, as its media file. The user removed a
+    // download's song.m4a and song.lrc outside the application and
+    // downloaded the song again: the new download took the freed names, and
+    // removing the older record keeps both files of the new one.
+    void subtitleFilesAnotherRecordNames_data()
+    {
+        QTest::addColumn<QString>("how");   // one: a row's Delete; all: Delete All; each: one by one; task
+        QTest::addColumn<QString>("other"); // the newer record: outside the removal, in the same group, in a
+                                            // later group, removed before, none
+        QTest::addColumn<bool>("outsideTheFolders");
+        QTest::addColumn<bool>("stays");
+
+        QTest::newRow("Delete, a newer record outside") << "one" << "outside" << false << true;
+        QTest::newRow("Delete All, a newer record outside") << "all" << "outside" << false << true;
+        QTest::newRow("one by one, a newer record outside") << "each" << "outside" << false << true;
+        QTest::newRow("a task, a newer record outside") << "task" << "outside" << false << true;
+        QTest::newRow("Delete All, both records in one group") << "all" << "same" << false << false;
+        QTest::newRow("Delete All, the newer record in a later group") << "all" << "later" << false << false;
+        QTest::newRow("one by one, both records") << "each" << "same" << false << false;
+        QTest::newRow("Delete All, the newer record removed before") << "all" << "removed" << false << false;
+        QTest::newRow("Delete, no other record") << "one" << "none" << false << false;
+        QTest::newRow("Delete, outside the folders") << "one" << "none" << true << true;
+        QTest::newRow("Delete All, outside the folders") << "all" << "none" << true << true;
+        QTest::newRow("one by one, outside the folders") << "each" << "none" << true << true;
+        QTest::newRow("a task, outside the folders") << "task" << "none" << true << true;
+    }
+
+    void subtitleFilesAnotherRecordNames()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, other);
+        QFETCH(bool, outsideTheFolders);
+        QFETCH(bool, stays);
+        m_model->setItemRemovalSteps(2, 0);
+
+        const QString lyrics = outsideTheFolders ? m_dir->filePath(QStringLiteral("elsewhere/song.lrc"))
+                                                 : m_save + QStringLiteral("music/song.lrc");
+        const QString subtitles = m_save + QStringLiteral("music/song.vtt");
+        QVERIFY(writeFile(lyrics, "the newer download's lyrics"));
+        QVERIFY(writeFile(subtitles, "the newer download's subtitles"));
+        int older = -1;
+        if (how == QLatin1String("task")) {
+            const LibraryItemPtr task = runningTask(QStringLiteral("older"));
+            QVERIFY(task);
+            older = task->fileId;
+        } else {
+            older = finished(QStringLiteral("music/song.m4a"));
+        }
+        QVERIFY(older > 0);
+        Database::Instance()->insertDownloadedSubtitles(older, lyrics);
+        if (!outsideTheFolders)
+            Database::Instance()->insertDownloadedSubtitles(older, subtitles);
+        const int filler = finished(QStringLiteral("music/filler.mp3"));
+        int newer = -1;
+        if (other != QLatin1String("none")) {
+            newer = finished(QStringLiteral("music/song.m4a"), FILE_MUSIC, false);
+            Database::Instance()->insertDownloadedSubtitles(newer, lyrics);
+            Database::Instance()->insertDownloadedSubtitles(newer, subtitles);
+        }
+        if (other == QLatin1String("removed"))
+            Database::Instance()->libraryRemoveFile(newer);
+
+        QVector<int> ids{older, filler};
+        if (other == QLatin1String("same"))
+            ids = {older, newer};
+        else if (other == QLatin1String("later"))
+            ids << newer;
+        if (how == QLatin1String("one")) {
+            m_model->removeLibrary(older);
+        } else if (how == QLatin1String("task")) {
+            m_model->removeDownloadingLibrarys({older});
+        } else {
+            m_model->removeLibraryItems(ids, how == QLatin1String("each"));
+            QTRY_COMPARE(m_model->libraryItemsWaiting(), 0);
+        }
+
+        QCOMPARE(QFile::exists(lyrics), stays);
+        if (stays)
+            QCOMPARE(readWholeFile(lyrics), QByteArray("the newer download's lyrics"));
+        QCOMPARE(QFile::exists(subtitles), other == QLatin1String("outside") || outsideTheFolders);
+        QVERIFY(Database::Instance()->getDownloadedSubtitles(older).isEmpty());
+        if (other == QLatin1String("outside")) {
+            QVERIFY(present(newer));
+            QCOMPARE(Database::Instance()->getDownloadedSubtitles(newer), (QVector<QString>{lyrics, subtitles}));
+        }
+        if (how == QLatin1String("task")) {
+            QVERIFY(!QFile::exists(subtitleOf(older)));
+        }
     }
 
     // --- the start-up check ----------------------------------------------------

@@ -2,6 +2,7 @@
 // temporary name, the final name after the delay or after the conversion
 // report, the records of the database, and moves and removals of a row's
 // subtitle files.
+#include "core/StoragePath.h"
 #include "data/Database.h"
 #include "engine/Quarrioutil.h"
 #include "engine/SubtitleDownloader.h"
@@ -150,8 +151,13 @@ private slots:
 
     void followTheMainFile()
     {
-        QTemporaryDir from;
-        QTemporaryDir to;
+        // Below the downloading folder: a removal deletes files from there
+        // and from the row's save folder only.
+        const QString downloading = StoragePath::defaultDownloadingPath();
+        QVERIFY(QDir().mkpath(downloading));
+        QTemporaryDir from(downloading + QStringLiteral("/from-XXXXXX"));
+        QTemporaryDir to(downloading + QStringLiteral("/to-XXXXXX"));
+        QVERIFY(from.isValid() && to.isValid());
         const int row = 44;
         const QString vtt = from.filePath("a.vtt");
         const QString lrc = from.filePath("a.lrc");

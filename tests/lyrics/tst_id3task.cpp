@@ -507,6 +507,144 @@ private slots:
         QCOMPARE(text(pathTag.front()), lyricPath);
     }
 
+    // Writes of one song one after the other, as Auto Match and the
+    // editor's Save make them, in the lyric formats named: every lyric file
+    // an earlier write made for the song, in whichever format, is written
+    // again as long as it holds what was written, also after the store was
+    // cleared and the song imported again (a new run); a file the
+    // application did not write, or one changed since, is never replaced.
+    //
+    // Steps: a lyric format ("Lrc", "Srt") writes lyrics of its own; "edit
+    // NAME" changes that file by hand, "link NAME" puts a link to a file
+    // elsewhere in its place; "other FORMAT" writes song.mp3 beside it,
+    // whose lyric file takes the same name; "import" clears the store and
+    // imports the song again.
+    void lyricFilesOfEarlierWrites_data()
+    {
+        QTest::addColumn<QStringList>("present"); // the user's files before the first step
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("holding"); // "NAME=N": the file holds step N's lyrics; "NAME=user"
+        QTest::addColumn<QString>("named");       // the file the song's "PATH" tag names in the end
+
+        const QStringList roundTrips{"Lrc", "Srt", "Lrc", "Srt", "Lrc"};
+        QTest::newRow("two round trips") << QStringList() << roundTrips
+                                         << QStringList{"song.lrc=4", "song.srt=3"} << "song.lrc";
+        QTest::newRow("the user's song.lrc beside the song")
+            << QStringList{"song.lrc"} << roundTrips << QStringList{"song.lrc=user", "song(1).lrc=4", "song.srt=3"}
+            << "song(1).lrc";
+        QTest::newRow("the user's song.srt beside the song")
+            << QStringList{"song.srt"} << roundTrips << QStringList{"song.lrc=4", "song.srt=user", "song(1).srt=3"}
+            << "song.lrc";
+        QTest::newRow("imported again in between")
+            << QStringList() << QStringList{"Lrc", "Srt", "import", "Lrc", "import", "Srt"}
+            << QStringList{"song.lrc=3", "song.srt=5"} << "song.srt";
+        QTest::newRow("the earlier file edited by hand since")
+            << QStringList() << QStringList{"Lrc", "edit song.lrc", "Srt", "Lrc"}
+            << QStringList{"song.lrc=user", "song.srt=2", "song(1).lrc=3"} << "song(1).lrc";
+        QTest::newRow("the named file edited by hand since")
+            << QStringList() << QStringList{"Lrc", "edit song.lrc", "Lrc"}
+            << QStringList{"song.lrc=user", "song(1).lrc=2"} << "song(1).lrc";
+        QTest::newRow("a link in the earlier file's place")
+            << QStringList() << QStringList{"Lrc", "Srt", "link song.lrc", "Lrc"}
+            << QStringList{"song.lrc=link", "song.srt=1", "song(1).lrc=3"} << "song(1).lrc";
+        // Its lyric file is the other song's own, not this one's.
+        QTest::newRow("another song of the same name")
+            << QStringList() << QStringList{"Lrc", "other Lrc", "Srt", "Lrc", "other Lrc"}
+            << QStringList{"song.lrc=3", "song.srt=2", "song(1).lrc=4"} << "song.lrc";
+    }
+
+    void lyricFilesOfEarlierWrites()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, holding);
+        QFETCH(QString, named);
+
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        const QString other = path(QStringLiteral("song.mp3"));
+        for (const QString &name : present)
+            QVERIFY(writeWholeFile(path(name), "the user's own " + name.toUtf8()));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+        QVERIFY(writeWholeFile(path(QStringLiteral("elsewhere/notes.lrc")), "the user's notes"));
+        const auto lyricsOf = [](int step) { return QStringLiteral("[00:01.00]lyrics of step %1").arg(step); };
+
+        ID3Info song = record(audio);
+        ID3Info otherSong;
+        QStringList expectedFiles{QStringLiteral("song.flac")};
+        for (int step = 0; step < steps.size(); ++step) {
+            const QStringList words = steps.at(step).split(QLatin1Char(' '));
+            if (words.first() == QLatin1String("edit")) {
+                QVERIFY(writeWholeFile(path(words.last()), "the user's edit"));
+                continue;
+            }
+            if (words.first() == QLatin1String("link")) {
+                QVERIFY(QFile::remove(path(words.last())));
+                QVERIFY(QFile::link(path(QStringLiteral("elsewhere/notes.lrc")), path(words.last())));
+                continue;
+            }
+            if (words.first() == QLatin1String("import")) {
+                store()->clearAll();
+                AudioFileParseWork importer;
+                QSignalSpy imported(&importer, &AudioFileParseWork::sFileAdded);
+                importer.getID3Metadata(audio, 1);
+                QCOMPARE(imported.size(), 1);
+                std::unique_ptr<ID3Info> fresh(imported.first().at(0).value<ID3Info *>());
+                QVERIFY(!fresh->lyricsPath.isEmpty());
+                song = *fresh;
+                song.id = m_nextId++;
+                continue;
+            }
+            const bool isOther = words.first() == QLatin1String("other");
+            if (isOther && otherSong.id < 0) {
+                QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(other));
+                otherSong = record(other);
+                expectedFiles << QStringLiteral("song.mp3");
+            }
+            ID3Info &written = isOther ? otherSong : song;
+            // The store's record as the workspace hands it to the writer:
+            // with the lyric file the last write recorded.
+            const ID3Info *storedRecord = store()->getID3Item(written.id);
+            const bool inTheStore = storedRecord != nullptr;
+            if (inTheStore)
+                written = *storedRecord;
+            written.syncedLyrics = lyricsOf(step);
+            written.plainLyrics.clear();
+            written.srtLyrics.clear();
+            setSetting("settings_download_format", words.last());
+            QCOMPARE(write(written, !inTheStore), 0);
+        }
+
+        for (const QString &expected : holding) {
+            const QString name = expected.section(QLatin1Char('='), 0, 0);
+            const QString what = expected.section(QLatin1Char('='), 1);
+            expectedFiles << name;
+            const QString file = path(name);
+            if (what == QLatin1String("link")) {
+                QVERIFY2(QFileInfo(file).isSymLink(), qPrintable(name));
+                continue;
+            }
+            QVERIFY2(!QFileInfo(file).isSymLink(), qPrintable(name));
+            if (what == QLatin1String("user")) {
+                QVERIFY2(readWholeFile(file).startsWith("the user's"), qPrintable(name));
+                if (present.contains(name))
+                    QCOMPARE(readWholeFile(file), "the user's own " + name.toUtf8());
+                continue;
+            }
+            const QString lyrics = lyricsOf(what.toInt());
+            const QString text = name.endsWith(QLatin1String(".srt")) ? convertSyncedLrcToSrt(lyrics) : lyrics;
+            QVERIFY2(readWholeFile(file) == kBom + text.toUtf8(),
+                     qPrintable(name + QStringLiteral(": ") + QString::fromUtf8(readWholeFile(file))));
+        }
+        QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::System);
+        files.sort();
+        expectedFiles.sort();
+        QCOMPARE(files, expectedFiles);
+        QCOMPARE(readWholeFile(path(QStringLiteral("elsewhere/notes.lrc"))), QByteArray("the user's notes"));
+        QCOMPARE(pathTagOf(audio), path(named));
+        QCOMPARE(stored(song.id).lyricsPath, path(named));
+    }
+
     void settings_data()
     {
         QTest::addColumn<QString>("saveLocal");

@@ -25,11 +25,13 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -37,6 +39,8 @@
 #include <QTextBrowser>
 #include <QTextList>
 #include <QTimer>
+
+#include <memory>
 
 #include <functional>
 
@@ -557,6 +561,66 @@ private slots:
         QCOMPARE(m_kills, quits ? 1 : 0);
         // The dialog goes only with the application.
         QVERIFY(forced.isVisible());
+    }
+
+    // The exit question of the required update, asked by the offer or by
+    // the required installer window, opens on the screen over the window
+    // that asks: centred over it where the screen's available area allows,
+    // else pushed in from the edge that window lies near or beyond.
+    void requiredExitQuestionOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("installer"); // the installer window asks, not the offer
+        QTest::addColumn<QString>("place");  // where the asking window lies
+        for (const bool installer : {false, true}) {
+            const char *asker = installer ? "installer window" : "offer";
+            for (const char *place : {"middle", "left edge", "off the left edge", "off the bottom right"})
+                QTest::addRow("%s, %s", asker, place) << installer << QString::fromLatin1(place);
+        }
+    }
+
+    void requiredExitQuestionOnTheScreen()
+    {
+        QFETCH(bool, installer);
+        QFETCH(QString, place);
+        std::unique_ptr<QDialog> asker;
+        if (installer)
+            asker.reset(new UpgradeProgressForce10Dlg);
+        else
+            asker.reset(new UpgradeForce10Dlg);
+        asker->show();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size = asker->size();
+        QPoint at = available.topLeft() + QPoint((available.width() - size.width()) / 2, 30);
+        if (place == QLatin1String("left edge"))
+            at.setX(available.left());
+        else if (place == QLatin1String("off the left edge"))
+            at.setX(available.left() - size.width() / 2 - 40);
+        else if (place == QLatin1String("off the bottom right"))
+            at = available.bottomRight() - QPoint(size.width() / 3, size.height() / 3);
+        asker->move(at);
+        QRect question;
+        ModalAnswer::setAnswerer([&](QDialog *box) {
+            question = box->geometry();
+            QVERIFY(ModalAnswer::pressButton(box, QStringLiteral("deleteMsgBox_deleteBtn")));
+        });
+        click(child<QPushButton>(asker.get(), "closeBtn"));
+
+        QVERIFY(question.isValid());
+        QVERIFY2(available.contains(question), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                              .arg(question.x()).arg(question.y())
+                                                              .arg(question.width()).arg(question.height())));
+        const QPoint centre = asker->geometry().center();
+        if (place == QLatin1String("middle")) {
+            QVERIFY(qAbs(question.center().x() - centre.x()) <= 1);
+            QVERIFY(qAbs(question.center().y() - centre.y()) <= 1);
+        } else if (place == QLatin1String("off the bottom right")) {
+            QCOMPARE(question.right(), available.right());
+            QCOMPARE(question.bottom(), available.bottom());
+        } else {
+            QCOMPARE(question.left(), available.left());
+            QVERIFY(qAbs(question.center().y() - centre.y()) <= 1);
+        }
+        QCOMPARE(m_kills, 0);
     }
 
     // "Update" runs the required installer window over the hidden offer;

@@ -1,9 +1,15 @@
 // The frameless base dialog: sizing around its content frame, centring,
 // dragging by the caption band with its screen limits, edge resizing with
-// its cursors and minimum, the mask layer, the key filter and maximising.
+// its cursors and minimum, the mask layer, the key filter and maximising;
+// and where the questions built on it and beside it open over a parent.
 #include "core/InitSkin.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/BaseDialog.h"
+#include "widgets/CloseTipDialog.h"
+#include "widgets/DeleteMessageBox.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/ModalAnswer.h"
+#include "widgets/StdMessageBox.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -113,6 +119,83 @@ private slots:
 
         d.setWindowSize(100, 50);
         QCOMPARE(d.size(), QSize(140, 90));
+    }
+
+    // The questions open over the widget that asks, on its screen: centred
+    // over it where the screen's available area allows, else pushed in
+    // against the edge the widget lies near or beyond (a box that fits
+    // itself to its message afterwards keeps its centre, within a pixel or
+    // two of that edge).
+    void questionsStayOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("place"); // where the asking window lies
+        for (const char *question : {"StdMessageBox", "MessageDialog", "CloseTipDialog", "DeleteMessageBox"}) {
+            for (const char *place : {"middle", "left edge", "off the left edge", "off the top", "off the bottom right"})
+                QTest::addRow("%s, %s", question, place) << QString::fromLatin1(question) << QString::fromLatin1(place);
+        }
+    }
+
+    void questionsStayOnTheScreen()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, place);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        // Narrower than the questions, as the update windows are.
+        const QSize size(300, 420);
+        QPoint at = available.topLeft() + QPoint((available.width() - size.width()) / 2, 40);
+        if (place == QLatin1String("left edge"))
+            at.setX(available.left());
+        else if (place == QLatin1String("off the left edge"))
+            at.setX(available.left() - size.width() / 2 - 40);
+        else if (place == QLatin1String("off the top"))
+            at.setY(available.top() - size.height() / 2 - 40);
+        else if (place == QLatin1String("off the bottom right"))
+            at = available.bottomRight() - QPoint(size.width() / 3, size.height() / 3);
+        QWidget asker;
+        asker.setGeometry(QRect(at, size));
+        asker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&asker));
+
+        QRect shown;
+        ModalAnswer::setAnswerer([&](QDialog *box) {
+            shown = box->geometry();
+            box->reject();
+        });
+        if (question == QLatin1String("StdMessageBox")) {
+            StdMessageBox::show(QStringLiteral("Exit?"), QStringLiteral("NO"), QStringLiteral("YES"), &asker);
+        } else if (question == QLatin1String("MessageDialog")) {
+            MessageDialog::information(QStringLiteral("Stop matching?"), QStringLiteral("Yes"), &asker, 0, QString(),
+                                       QStringLiteral("Cancel"), false);
+        } else if (question == QLatin1String("CloseTipDialog")) {
+            CloseTipDialog reminder(&asker);
+            ModalAnswer::exec(&reminder);
+        } else {
+            DeleteMessageBox::show(QStringLiteral("Delete?"), &asker);
+        }
+        ModalAnswer::setAnswerer({});
+
+        QVERIFY(shown.isValid());
+        QVERIFY2(shown.width() > size.width(), "the question is wider than the window that asks");
+        QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(shown.x()).arg(shown.y())
+                                                           .arg(shown.width()).arg(shown.height())));
+        const QPoint centre = asker.geometry().center();
+        if (place == QLatin1String("off the bottom right")) {
+            QVERIFY(shown.right() >= available.right() - 2);
+            QVERIFY(shown.bottom() >= available.bottom() - 2);
+            return;
+        }
+        if (place == QLatin1String("off the top")) {
+            QVERIFY(shown.top() <= available.top() + 2);
+            QVERIFY(qAbs(shown.center().x() - centre.x()) <= 1);
+            return;
+        }
+        if (place == QLatin1String("middle"))
+            QVERIFY(qAbs(shown.center().x() - centre.x()) <= 1);
+        else
+            QVERIFY(shown.left() <= available.left() + 2);
+        QVERIFY(qAbs(shown.center().y() - centre.y()) <= 1);
     }
 
     // Caption hidden with height 500: the drag band is the top 520 pixels.

@@ -22,6 +22,7 @@
 #include "account/User.h"
 #include "browser/LinkWebBoard.h"
 #include "browser/WebBridge.h"
+#include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/LinkHelpers.h"
@@ -907,6 +908,47 @@ QWidget *updateOffer(QWidget *parent, DevServerOptions::UpdateManifest kind)
     return shown;
 }
 
+// The required update's exit question, asked as its cross asks it, over
+// the offer where a user may have moved it: against the screen's left
+// edge. The picture is the screen's available area with the two windows
+// where they stand, so that the question's place shows.
+QWidget *updateForcedExitQuestion(MainWindow &)
+{
+    DevServerOptions options;
+    options.updateManifest = DevServerOptions::UpdateManifest::Required;
+    const QJsonObject manifest = QJsonDocument::fromJson(devServerUpdateManifest(options)).object();
+    auto *offer = new UpgradeForce10Dlg(nullptr);
+    offer->setVersion(manifest.value(QStringLiteral("version")).toString());
+    offer->setRemark(manifest.value(QStringLiteral("remark")).toString());
+    offer->show();
+    const QScreen *screen = offer->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    offer->move(area.left(), area.top() + (area.height() - offer->height()) / 2);
+    auto *question = new StdMessageBox(offer);
+    question->setMsgText(QCoreApplication::translate(
+                             "UpgradeForce10Dlg", "Exit will close %1 and stop update. \nAre you sure you want to exit?")
+                             .arg(AppInfo::Instance()->appName()));
+    question->setDeleteBtnText(QCoreApplication::translate("UpgradeForce10Dlg", "NO"));
+    question->setCancelBtnText(QCoreApplication::translate("UpgradeForce10Dlg", "YES"));
+    question->centerWindow(false);
+    question->show();
+    QTest::qWait(100);
+    QPixmap picture(area.size());
+    picture.fill(QColor(96, 104, 112));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(offer->pos() - area.topLeft(), offer->grab());
+        painter.drawPixmap(question->pos() - area.topLeft(), question->grab());
+    }
+    delete offer; // and the question with it
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(picture.size());
+    shown->show();
+    return shown;
+}
+
 // The checking dialog four seconds into its check. It is taken off the
 // checker's results, so that the check it started shows nothing over the
 // next screens.
@@ -1485,6 +1527,7 @@ const QVector<Screen> &screenTable()
          [](MainWindow &) {
              return updateOffer<UpgradeForce10Dlg>(nullptr, DevServerOptions::UpdateManifest::Required);
          }},
+        {"update_forced_exit_question", updateForcedExitQuestion},
         {"update_checking", updateChecking},
         {"update_failed", [](MainWindow &w) { return dialog<UpgradeFailed10Dlg>(&w); }},
         {"update_up_to_date", [](MainWindow &w) { return dialog<UpgradeLatestVersion>(&w); }},

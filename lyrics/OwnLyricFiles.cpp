@@ -1,0 +1,66 @@
+#include "lyrics/OwnLyricFiles.h"
+
+#include "data/Database.h"
+#include "lyrics/LyricFileNames.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+QString OwnLyricFiles::fileForWrite(const QString &songPath, const QString &wanted, const QString &recorded)
+{
+    QStringList own;
+    QString stillRecorded = recorded;
+    const QVector<WrittenLyricFile> written = Database::Instance()->writtenLyricFiles(songPath);
+    for (const WrittenLyricFile &file : written) {
+        // Only a file of the wanted name, or numbered after it, may be
+        // chosen: the others are not read.
+        if (!isLyricFileNameOf(file.path, wanted))
+            continue;
+        if (stillAsWritten(file))
+            own << file.path;
+        else if (file.path == recorded)
+            stillRecorded.clear();
+    }
+    return lyricFileForWrite(wanted, stillRecorded, own);
+}
+
+bool OwnLyricFiles::remember(const QString &songPath, const QString &lyricPath, const QByteArray &content)
+{
+    const WrittenLyricFile file{lyricPath, content.size(),
+                                QCryptographicHash::hash(content, QCryptographicHash::Sha256)};
+    if (Database::Instance()->recordWrittenLyricFile(songPath, file))
+        return true;
+    qDebug() << "[id3] cannot record the lyric file written:" << lyricPath;
+    return false;
+}
+
+bool OwnLyricFiles::stillAsWritten(const WrittenLyricFile &file)
+{
+    const QFileInfo info(file.path);
+    // A link in its place is never ours: a write replaces links.
+    if (info.isSymLink())
+        return false;
+    if (!info.exists())
+        return true;
+    if (!info.isFile() || info.size() != file.size)
+        return false;
+    QFile content(file.path);
+    if (!content.open(QIODevice::ReadOnly))
+        return false;
+    // Read up to one byte past the recorded size: a file that grew since it
+    // was looked at is not the one written.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 read = 0;
+    QByteArray chunk;
+    while (read <= file.size) {
+        chunk = content.read(qMin<qint64>(64 * 1024, file.size + 1 - read));
+        if (chunk.isEmpty())
+            break;
+        read += chunk.size();
+        hash.addData(chunk);
+    }
+    return content.error() == QFileDevice::NoError && read == file.size && hash.result() == file.sha256;
+}
