@@ -467,9 +467,17 @@ private slots:
     {
         if (!PeakMemory::canMeasure())
             QSKIP("this system does not let a process reset its peak memory");
-        const QString small = QDir::home().filePath(QStringLiteral("small compressed movie.m4a"));
-        QVERIFY(HostileSongs::writeCompressedMovieBomb(small, 0));
-        if (media_formats::LocalMediaInput(QFile::encodeName(small).toStdString()).context())
+        // The copy reads songs through the import's door: where that door
+        // still lets FFmpeg inflate a movie box whole (64 MB here), there is
+        // nothing of the player's own to try.
+        const QString smaller = QDir::home().filePath(QStringLiteral("smaller compressed movie.m4a"));
+        QVERIFY(HostileSongs::writeCompressedMovieBomb(smaller, 64LL * 1024 * 1024));
+        PeakMemory door;
+        door.start();
+        {
+            const media_formats::LocalMediaInput input(QFile::encodeName(smaller).toStdString());
+        }
+        if (door.growthBytes() > 48 * 1024 * 1024)
             QSKIP("the door to songs still hands a compressed movie box to FFmpeg, which inflates it whole");
         const QString song = QDir::home().filePath(QStringLiteral("compressed movie.m4a"));
         QVERIFY(HostileSongs::writeCompressedMovieBomb(song, 512LL * 1024 * 1024));

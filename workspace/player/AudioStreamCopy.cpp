@@ -479,6 +479,7 @@ AudioStreamCopy::Result AudioStreamCopy::copy(const QString &song, const QString
     qint64 work = 0;
     qint64 packets = 0;
     int64_t lastDts = AV_NOPTS_VALUE;
+    const bool strictlyIncreasing = !(out->oformat->flags & AVFMT_TS_NONSTRICT);
     for (;;) {
         if (stop)
             return failed(Failure::Stopped, QString());
@@ -492,21 +493,25 @@ AudioStreamCopy::Result AudioStreamCopy::copy(const QString &song, const QString
         work += qMax(packet->size, 0) + kPacketOverhead;
         if (work > bound)
             return failed(Failure::Refused, QStringLiteral("more packets than the song's size holds"));
-        // A packet that would take the stream back in time, or has nothing
-        // to decode, is left out rather than handed to the muxer.
-        const bool backwards = packet->dts != AV_NOPTS_VALUE && lastDts != AV_NOPTS_VALUE && packet->dts < lastDts;
-        const bool inverted = packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->pts < packet->dts;
-        if (packet->size <= 0 || backwards || inverted) {
+        packet->stream_index = 0;
+        packet->pos = -1;
+        if (packet->dts == AV_NOPTS_VALUE)
+            packet->dts = packet->pts;
+        av_packet_rescale_ts(packet.get(), audio->time_base, written->time_base);
+        // A packet with nothing to decode, no time, or a time that would
+        // take the stream back (MP4 takes no two at the same time) is left
+        // out rather than handed to the muxer, which would refuse it.
+        const bool timeless = packet->dts == AV_NOPTS_VALUE;
+        const bool backwards = !timeless && lastDts != AV_NOPTS_VALUE
+            && (packet->dts < lastDts || (packet->dts == lastDts && strictlyIncreasing));
+        const bool inverted = !timeless && packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts;
+        if (packet->size <= 0 || timeless || backwards || inverted) {
             av_packet_unref(packet.get());
             continue;
         }
-        if (packet->dts != AV_NOPTS_VALUE)
-            lastDts = packet->dts;
+        lastDts = packet->dts;
         if (!keepOnlySkipSamples(packet.get()))
             return failed(Failure::CannotWrite, QStringLiteral("no memory"));
-        packet->stream_index = 0;
-        packet->pos = -1;
-        av_packet_rescale_ts(packet.get(), audio->time_base, written->time_base);
         status = av_interleaved_write_frame(out.get(), packet.get());
         av_packet_unref(packet.get());
         if (status < 0) {
