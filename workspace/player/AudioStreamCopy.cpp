@@ -461,13 +461,25 @@ AudioStreamCopy::Result AudioStreamCopy::copy(const QString &song, const QString
     if (!io.context || avformat_alloc_output_context2(&made, nullptr, container, nullptr) < 0 || !made)
         return failed(Failure::CannotWrite, QStringLiteral("no %1 muxer").arg(QLatin1String(container)));
     const OutputPtr out(made);
+    const bool matroska = qstrcmp(container, "matroska") == 0;
     out->pb = io.context;
     out->flags |= AVFMT_FLAG_BITEXACT | AVFMT_FLAG_CUSTOM_IO;
+    // Written in large pieces rather than a packet at a time: Matroska hands
+    // over whole clusters (written straight through), MP4 its packets,
+    // gathered in the buffer.
+    out->flush_packets = 0;
+    io.context->direct = matroska ? 1 : 0;
     AVStream *written = avformat_new_stream(out.get(), nullptr);
     if (!written || !copyParameters(parameters, config, written->codecpar))
         return failed(Failure::Refused, QStringLiteral("codec %1 with settings not vouched for").arg(codecName));
     written->time_base = audio->time_base;
-    int status = avformat_write_header(out.get(), nullptr);
+    // No checksums of our own in the stream: the file lives beside its
+    // reader, and they cost as much as reading the song.
+    AVDictionary *options = nullptr;
+    if (matroska)
+        av_dict_set(&options, "write_crc32", "0", 0);
+    int status = avformat_write_header(out.get(), &options);
+    av_dict_free(&options);
     if (status < 0) {
         return failed(output.pastBound ? Failure::Refused : Failure::CannotWrite,
                       QStringLiteral("the %1 header: %2").arg(QLatin1String(container), errorText(status)));
