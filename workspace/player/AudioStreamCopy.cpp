@@ -89,7 +89,11 @@ const char *containerFor(AVCodecID codec)
 
 QString suffixFor(const char *container)
 {
-    return qstrcmp(container, "mov") == 0 ? QStringLiteral(".mov") : QStringLiteral(".mka");
+    if (qstrcmp(container, "mov") == 0)
+        return QStringLiteral(".mov");
+    if (qstrcmp(container, "adts") == 0)
+        return QStringLiteral(".aac");
+    return QStringLiteral(".mka");
 }
 
 // The three Vorbis header packets of FFmpeg's extradata: Xiph lacing (a 2,
@@ -365,6 +369,176 @@ bool keepOnlySkipSamples(AVPacket *packet)
     return true;
 }
 
+// The length of the MPEG audio frame whose header starts `data`; 0 when it
+// does not start with one, or one of free format (whose length no header
+// states).
+int mpegAudioFrameLength(const uint8_t *data, int size)
+{
+    if (size < 4)
+        return 0;
+    const quint32 header = quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3];
+    if ((header & 0xFFE00000u) != 0xFFE00000u)
+        return 0;
+    const int version = int(header >> 19) & 3; // 0: 2.5, 2: 2, 3: 1
+    const int layer = 4 - (int(header >> 17) & 3); // 1, 2, 3; 4: reserved
+    const int bitrateIndex = int(header >> 12) & 15;
+    const int rateIndex = int(header >> 10) & 3;
+    const int padding = int(header >> 9) & 1;
+    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return 0;
+    static const int kBitrates[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG-1 layer I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG-1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG-1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG-2 and 2.5 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // MPEG-2 and 2.5 layers II, III
+    };
+    static const int kRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int bitrate = 1000 * kBitrates[mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4)][bitrateIndex];
+    const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : (version == 2 ? 1 : 2));
+    if (layer == 1)
+        return (12 * bitrate / rate + padding) * 4;
+    return (layer == 3 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
+}
+
+// Headers a reader hands over as packets: those of the next stream of a
+// chained Ogg file, which a decoder of these reads in band. The comments
+// among them are left out; where the next stream's configuration is not the
+// one written, the song ends there.
+class InBandHeaders
+{
+public:
+    InBandHeaders(AVCodecID codec, const QByteArray &written)
+        : m_codec(codec)
+    {
+        if (codec == AV_CODEC_ID_VORBIS)
+            splitVorbisHeaders(written, m_vorbis);
+        m_written = written;
+    }
+
+    enum Kind { Audio, Header, OtherConfiguration };
+
+    Kind kind(const uint8_t *data, int size)
+    {
+        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qMax(size, 0));
+        switch (m_codec) {
+        case AV_CODEC_ID_VORBIS:
+            if (size <= 0 || !(data[0] & 1))
+                return Audio;
+            // Identification, comment, setup: judged once the setup is in.
+            if (data[0] == 1)
+                m_identification = QByteArray(bytes.constData(), bytes.size());
+            if (data[0] != 5)
+                return Header;
+            return m_identification == m_vorbis[0] && bytes == m_vorbis[2] ? Header : OtherConfiguration;
+        case AV_CODEC_ID_OPUS:
+            if (bytes.startsWith("OpusTags"))
+                return Header;
+            if (bytes.startsWith("OpusHead"))
+                return bytes == m_written ? Header : OtherConfiguration;
+            return Audio;
+        case AV_CODEC_ID_FLAC:
+            // The head of an Ogg FLAC stream: its STREAMINFO behind 17 bytes.
+            if (bytes.startsWith("\x7F" "FLAC"))
+                return bytes.mid(17, m_written.size()) == m_written ? Header : OtherConfiguration;
+            return Audio;
+        default:
+            return Audio;
+        }
+    }
+
+private:
+    const AVCodecID m_codec;
+    QByteArray m_written;
+    QByteArray m_vorbis[3];
+    QByteArray m_identification;
+};
+
+// How much of a packet of `codec` is the codec's own audio: a decoder of
+// these reads headers and tags in band too (a Vorbis, Opus or FLAC header
+// packet, an ID3v2 tag a reader left in front of an MPEG audio or ADTS
+// frame), so a packet is the one frame its head states or nothing. 0
+// leaves the packet out.
+int audioBytes(AVCodecID codec, bool adts, const uint8_t *data, int size)
+{
+    if (size <= 0)
+        return 0;
+    switch (codec) {
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: {
+        const int length = mpegAudioFrameLength(data, size);
+        return length > 0 && length <= size ? length : 0;
+    }
+    case AV_CODEC_ID_AAC: {
+        if (!adts)
+            return size;
+        if (size < 7 || data[0] != 0xFF || (data[1] & 0xF6) != 0xF0)
+            return 0;
+        const int length = (data[3] & 0x03) << 11 | data[4] << 3 | data[5] >> 5;
+        return length >= 7 && length <= size ? length : 0;
+    }
+    case AV_CODEC_ID_VORBIS:
+        return (data[0] & 1) ? 0 : size;
+    case AV_CODEC_ID_OPUS:
+        return size >= 8 && (std::memcmp(data, "OpusHead", 8) == 0 || std::memcmp(data, "OpusTags", 8) == 0) ? 0 : size;
+    case AV_CODEC_ID_FLAC:
+        return size >= 2 && data[0] == 0xFF && (data[1] & 0xFE) == 0xF8 ? size : 0;
+    default:
+        return size;
+    }
+}
+
+// The times of the packets written: each after the one before (MP4 takes
+// no two at the same time). Where the song's times start again (the next
+// stream of a chained Ogg file), the packets go on from the end of the
+// last one, as they play.
+class PacketTimes
+{
+public:
+    explicit PacketTimes(bool strictlyIncreasing)
+        : m_strict(strictlyIncreasing)
+    {
+    }
+
+    // Moves `packet` (in the written stream's time base) to its place; false
+    // when it has none.
+    bool place(AVPacket *packet)
+    {
+        if (packet->dts == AV_NOPTS_VALUE)
+            packet->dts = packet->pts;
+        if (packet->dts == AV_NOPTS_VALUE || (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts))
+            return false;
+        int64_t shift = m_shift;
+        int64_t dts = 0;
+        if (__builtin_add_overflow(packet->dts, shift, &dts))
+            return false;
+        if (m_lastDts != AV_NOPTS_VALUE && (dts < m_lastDts || (dts == m_lastDts && m_strict))) {
+            int64_t end = 0;
+            if (__builtin_add_overflow(m_lastDts, qMax<int64_t>(m_lastDuration, m_strict ? 1 : 0), &end)
+                || __builtin_sub_overflow(end, packet->dts, &shift))
+                return false;
+            dts = end;
+        }
+        int64_t pts = AV_NOPTS_VALUE;
+        if (packet->pts != AV_NOPTS_VALUE && __builtin_add_overflow(packet->pts, shift, &pts))
+            return false;
+        m_shift = shift;
+        packet->dts = dts;
+        packet->pts = pts;
+        m_lastDts = dts;
+        m_lastDuration = qMax<int64_t>(packet->duration, 0);
+        return true;
+    }
+
+private:
+    const bool m_strict;
+    int64_t m_shift = 0;
+    int64_t m_lastDts = AV_NOPTS_VALUE;
+    int64_t m_lastDuration = 0;
+};
+
 } // namespace
 
 qint64 AudioStreamCopy::workBound(qint64 songBytes)
@@ -388,8 +562,11 @@ bool AudioStreamCopy::vouchedCodecConfig(int codecId, const QByteArray &extradat
     case AV_CODEC_ID_ALAC:
         return alacConfig(extradata, vouched);
     case AV_CODEC_ID_AAC:
-        // The decoder's configuration; without it the packets may be ADTS
-        // frames, which the containers here do not take.
+        // Without a configuration the packets are ADTS frames, each with
+        // its own in its head: they are written as they are.
+        if (extradata.isEmpty())
+            return true;
+        Q_FALLTHROUGH();
     case AV_CODEC_ID_WMAV1:
     case AV_CODEC_ID_WMAV2:
     case AV_CODEC_ID_WMAPRO:
@@ -443,6 +620,10 @@ AudioStreamCopy::Result AudioStreamCopy::copy(const QString &song, const QString
     const QByteArray extradata = parameters->extradata_size > 0
         ? QByteArray(reinterpret_cast<const char *>(parameters->extradata), parameters->extradata_size)
         : QByteArray();
+    // AAC of a raw stream (ADTS frames) stays one: no tags written.
+    const bool adts = parameters->codec_id == AV_CODEC_ID_AAC && extradata.isEmpty();
+    if (adts)
+        container = "adts";
     if (!plausibleAudio(parameters) || !vouchedCodecConfig(parameters->codec_id, extradata, &config))
         return failed(Failure::Refused, QStringLiteral("codec %1 with settings not vouched for").arg(codecName));
     // Only the chosen stream is read further.
@@ -490,8 +671,12 @@ AudioStreamCopy::Result AudioStreamCopy::copy(const QString &song, const QString
         return failed(Failure::CannotWrite, QStringLiteral("no packet"));
     qint64 work = 0;
     qint64 packets = 0;
-    int64_t lastDts = AV_NOPTS_VALUE;
-    const bool strictlyIncreasing = !(out->oformat->flags & AVFMT_TS_NONSTRICT);
+    PacketTimes times(!(out->oformat->flags & AVFMT_TS_NONSTRICT));
+    InBandHeaders headers(parameters->codec_id, config);
+    // The song's configuration as written; a reader may change it in place
+    // (the next stream of a chained Ogg file).
+    const uint8_t *readConfig = parameters->extradata;
+    int readConfigSize = parameters->extradata_size;
     for (;;) {
         if (stop)
             return failed(Failure::Stopped, QString());
@@ -505,23 +690,45 @@ AudioStreamCopy::Result AudioStreamCopy::copy(const QString &song, const QString
         work += qMax(packet->size, 0) + kPacketOverhead;
         if (work > bound)
             return failed(Failure::Refused, QStringLiteral("more packets than the song's size holds"));
-        packet->stream_index = 0;
-        packet->pos = -1;
-        if (packet->dts == AV_NOPTS_VALUE)
-            packet->dts = packet->pts;
-        av_packet_rescale_ts(packet.get(), audio->time_base, written->time_base);
-        // A packet with nothing to decode, no time, or a time that would
-        // take the stream back (MP4 takes no two at the same time) is left
-        // out rather than handed to the muxer, which would refuse it.
-        const bool timeless = packet->dts == AV_NOPTS_VALUE;
-        const bool backwards = !timeless && lastDts != AV_NOPTS_VALUE
-            && (packet->dts < lastDts || (packet->dts == lastDts && strictlyIncreasing));
-        const bool inverted = !timeless && packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts;
-        if (packet->size <= 0 || timeless || backwards || inverted) {
+        // Audio in another configuration than the one written cannot follow
+        // in this stream: the song ends there.
+        const InBandHeaders::Kind kind = headers.kind(packet->data, packet->size);
+        if (kind == InBandHeaders::OtherConfiguration) {
+            av_packet_unref(packet.get());
+            break;
+        }
+        if (kind == InBandHeaders::Header) {
             av_packet_unref(packet.get());
             continue;
         }
-        lastDts = packet->dts;
+        if (parameters->extradata != readConfig || parameters->extradata_size != readConfigSize) {
+            readConfig = parameters->extradata;
+            readConfigSize = parameters->extradata_size;
+            const QByteArray changed = readConfigSize > 0
+                ? QByteArray(reinterpret_cast<const char *>(readConfig), readConfigSize)
+                : QByteArray();
+            QByteArray vouched;
+            if (!vouchedCodecConfig(parameters->codec_id, changed, &vouched) || vouched != config) {
+                av_packet_unref(packet.get());
+                break;
+            }
+        }
+        if (parameters->sample_rate != written->codecpar->sample_rate
+            || parameters->ch_layout.nb_channels != written->codecpar->ch_layout.nb_channels) {
+            av_packet_unref(packet.get());
+            break;
+        }
+        packet->stream_index = 0;
+        packet->pos = -1;
+        av_packet_rescale_ts(packet.get(), audio->time_base, written->time_base);
+        // A packet with no audio of the codec or no time, or a time the
+        // muxer would refuse, is left out.
+        const int audioSize = audioBytes(parameters->codec_id, adts, packet->data, packet->size);
+        if (audioSize <= 0 || !times.place(packet.get())) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        packet->size = audioSize;
         if (!keepOnlySkipSamples(packet.get()))
             return failed(Failure::CannotWrite, QStringLiteral("no memory"));
         status = av_interleaved_write_frame(out.get(), packet.get());

@@ -17,7 +17,8 @@ class WorkingFile;
 // bytes are checked (a Vorbis comment header is written anew, empty); a
 // packet keeps its timestamps and no side data but the samples to skip.
 // MP4 (QuickTime flavour, no user data) takes AAC and ALAC, which keep their
-// edit lists there; Matroska takes the rest.
+// edit lists there, and AAC of ADTS frames stays a raw ADTS stream (no tags);
+// Matroska takes the rest.
 //
 // The work is bounded by the song's size: the packets read and the bytes
 // written may not pass twice the song's size and a megabyte; `stop` is
