@@ -12,6 +12,9 @@
 
 #include <functional>
 
+#include <apetag.h>
+#include <mpegfile.h>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -181,6 +184,59 @@ QByteArray mp4Shape(HostileSongs::Shape shape, const QByteArray &picture, qint64
             return QByteArray();
         }
     });
+}
+
+// The box `container` (at its place in `bytes`) made anew with each child
+// given to `rebuild`, which returns its new bytes (empty to leave it out).
+QByteArray rebuildBox(const QByteArray &bytes, const Box &container,
+                      const std::function<QByteArray(const Box &)> &rebuild)
+{
+    QByteArray payload;
+    for (const Box &child : boxes(bytes, container.at + 8, container.at + container.size))
+        payload += rebuild(child);
+    return box(container.type.constData(), payload);
+}
+
+QByteArray repeatedSamples(int samples, int sampleBytes)
+{
+    const QByteArray m4a = m4aBase();
+    const QVector<Box> top = boxes(m4a, 0, m4a.size());
+    if (top.isEmpty() || top.last().type != "moov")
+        return QByteArray();
+    quint32 firstChunk = 0;
+    const auto sampleTable = [&](const Box &table) {
+        return rebuildBox(m4a, table, [&](const Box &child) -> QByteArray {
+            if (child.type == "stco") {
+                firstChunk = bigEndianAt(m4a, child.at + 16, 4);
+                QByteArray offsets;
+                for (int i = 0; i < samples; ++i)
+                    offsets += bigEndianBytes(firstChunk);
+                return fullBox("stco", bigEndianBytes(quint32(samples)) + offsets);
+            }
+            if (child.type == "stts")
+                return fullBox("stts", bigEndianBytes(1) + bigEndianBytes(quint32(samples)) + bigEndianBytes(1024));
+            if (child.type == "stsc")
+                return fullBox("stsc", bigEndianBytes(1) + bigEndianBytes(1) + bigEndianBytes(1) + bigEndianBytes(1));
+            if (child.type == "stsz")
+                return fullBox("stsz", bigEndianBytes(quint32(sampleBytes)) + bigEndianBytes(quint32(samples)));
+            if (child.type == "stsd")
+                return boxBytes(m4a, child);
+            return QByteArray();
+        });
+    };
+    std::function<QByteArray(const Box &)> walk = [&](const Box &child) -> QByteArray {
+        if (child.type == "edts" || child.type == "udta")
+            return QByteArray();
+        if (child.type == "stbl")
+            return sampleTable(child);
+        if (child.type == "trak" || child.type == "mdia" || child.type == "minf")
+            return rebuildBox(m4a, child, walk);
+        return boxBytes(m4a, child);
+    };
+    const QByteArray movie = rebuildBox(m4a, top.last(), walk);
+    if (firstChunk == 0 || qint64(firstChunk) + sampleBytes > top.last().at)
+        return QByteArray();
+    return m4a.left(top.last().at) + movie;
 }
 
 // --- Ogg pages -------------------------------------------------------------
@@ -431,12 +487,50 @@ QByteArray matroskaWithLateAttachments(const QByteArray &picture)
     return mkv.left(segment.at) + QByteArray::fromHex("18538067") + kUnknownSize + content;
 }
 
+// --- MP3 ---------------------------------------------------------------------
+
+// Two songs back to back, the second with the picture in its ID3v2 tag: the
+// tag lies between the first song's last frame and the second's first.
+QByteArray mp3TagMidStream(const QByteArray &picture)
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath(QStringLiteral("first.mp3"));
+    const QString second = folder.filePath(QStringLiteral("second.mp3"));
+    if (!folder.isValid() || !AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(first)
+        || !AudioFixture(AudioFixture::Mp3).seconds(1.0).attachedCover(picture).writeTo(second))
+        return QByteArray();
+    return readFile(first) + readFile(second);
+}
+
+QByteArray mp3ApeCover(const QByteArray &picture)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("song.mp3"));
+    if (!folder.isValid() || !AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(path))
+        return QByteArray();
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+        if (!file.isValid())
+            return QByteArray();
+        const QByteArray item = (isPng(picture) ? QByteArray("cover.png") : QByteArray("cover.jpg")) + '\0' + picture;
+        file.APETag(true)->setData("Cover Art (Front)", TagLib::ByteVector(item.constData(), unsigned(item.size())));
+        if (!file.save(TagLib::MPEG::File::APE, TagLib::File::StripNone))
+            return QByteArray();
+    }
+    return readFile(path);
+}
+
 } // namespace
 
 QList<HostileSongs::Shape> HostileSongs::shapes()
 {
-    return {Mp4UserDataCover, Mp4TrackCover, Mp4Id3Tag, Mp4CompressedMovie,
-            ChainedOgg,       OggFlacPicture, MatroskaLateAttachments};
+    return {Mp4UserDataCover,        Mp4TrackCover,   Mp4Id3Tag,  Mp4CompressedMovie, ChainedOgg, OggFlacPicture,
+            MatroskaLateAttachments, Mp3TagMidStream, Mp3ApeCover};
+}
+
+int HostileSongs::seconds(Shape shape)
+{
+    return shape == ChainedOgg || shape == Mp3TagMidStream ? 2 : 1;
 }
 
 const char *HostileSongs::name(Shape shape)
@@ -456,6 +550,10 @@ const char *HostileSongs::name(Shape shape)
         return "Ogg FLAC, PICTURE header packet";
     case MatroskaLateAttachments:
         return "Matroska, attachments behind a cluster of unknown size";
+    case Mp3TagMidStream:
+        return "MP3, an ID3v2 tag between two songs";
+    case Mp3ApeCover:
+        return "MP3, APEv2 cover at the end";
     }
     return "";
 }
@@ -468,6 +566,9 @@ QString HostileSongs::suffix(Shape shape)
         return QStringLiteral("ogg");
     case MatroskaLateAttachments:
         return QStringLiteral("mka");
+    case Mp3TagMidStream:
+    case Mp3ApeCover:
+        return QStringLiteral("mp3");
     default:
         return QStringLiteral("m4a");
     }
@@ -486,12 +587,27 @@ bool HostileSongs::write(Shape shape, const QString &path, const QByteArray &pic
     case MatroskaLateAttachments:
         bytes = matroskaWithLateAttachments(picture);
         break;
+    case Mp3TagMidStream:
+        bytes = mp3TagMidStream(picture);
+        break;
+    case Mp3ApeCover:
+        bytes = mp3ApeCover(picture);
+        break;
     default:
         bytes = mp4Shape(shape, picture);
         break;
     }
     if (!writeFile(path, bytes)) {
         qWarning() << "[HostileSongs] cannot make" << name(shape) << "at" << path;
+        return false;
+    }
+    return true;
+}
+
+bool HostileSongs::writeRepeatedSamples(const QString &path, int samples, int sampleBytes)
+{
+    if (!writeFile(path, repeatedSamples(samples, sampleBytes))) {
+        qWarning() << "[HostileSongs] cannot make an M4A of repeated samples at" << path;
         return false;
     }
     return true;

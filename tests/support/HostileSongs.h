@@ -20,12 +20,16 @@ public:
         ChainedOgg,          // Ogg Vorbis of two linked streams, the second's comments holding the cover
         OggFlacPicture,      // Ogg FLAC with a PICTURE block among its header packets
         MatroskaLateAttachments, // Matroska: the attachments behind a cluster of unknown size
+        Mp3TagMidStream,     // MP3 of two songs back to back, the second's ID3v2 tag in the middle
+        Mp3ApeCover,         // MP3 with an APEv2 tag at its end holding the cover
     };
 
     static QList<Shape> shapes();
     static const char *name(Shape shape);
-    // "m4a", "ogg" or "mka".
+    // "m4a", "ogg", "mka" or "mp3".
     static QString suffix(Shape shape);
+    // How long the song plays, in seconds.
+    static int seconds(Shape shape);
 
     // Writes a song of `shape` to `path` carrying `picture` (PNG or JPEG
     // bytes); false, with a warning, when it cannot be made.
@@ -35,4 +39,9 @@ public:
     // `inflatedBytes`: the movie and a free box of zeros behind it, a few
     // hundred kilobytes on disk for half a gigabyte inflated.
     static bool writeCompressedMovieBomb(const QString &path, qint64 inflatedBytes);
+
+    // An M4A (AAC) whose track states `samples` samples of `sampleBytes`
+    // bytes each, one a chunk, every chunk at the same place of the file:
+    // a reader that follows its tables reads those bytes `samples` times.
+    static bool writeRepeatedSamples(const QString &path, int samples, int sampleBytes);
 };

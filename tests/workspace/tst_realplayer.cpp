@@ -10,7 +10,6 @@
 #include "core/AppInfo.h"
 #include "core/InitSkin.h"
 #include "core/LocalMediaInput.h"
-#include "core/WorkingFile.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HostileSongs.h"
@@ -452,7 +451,10 @@ private slots:
         const qint64 growth = peak.growthBytes();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
-        QVERIFY2(qAbs(duration - 1000) < 150, qPrintable(QString::number(duration)));
+        // A second of sound in each song, give or take its encoder's delay
+        // and padding.
+        const int seconds = hostile >= 0 ? HostileSongs::seconds(HostileSongs::Shape(hostile)) : 1;
+        QVERIFY2(qAbs(duration - 1000 * seconds) < 150 * seconds, qPrintable(QString::number(duration)));
         QMediaPlayer *player = backend.player();
         const QStringList keys = player->availableMetaData();
         QVERIFY2(!keys.contains(QMediaMetaData::CoverArtImage) && !keys.contains(QMediaMetaData::ThumbnailImage),
