@@ -12,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtGlobal>
 
+#include <algorithm>
+
 // One copy of a song's audio under way.
 struct QtPlayerBackend::Copy
 {
