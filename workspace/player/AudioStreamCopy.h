@@ -14,8 +14,13 @@ class WorkingFile;
 // that holds no tags, chapters, pictures or attachments and no other stream.
 // The codec's settings are copied only where the decoder needs them, and
 // only for the codecs listed in vouchedCodecConfig(), whose configuration
-// bytes are checked (a Vorbis comment header is written anew, empty); a
-// packet keeps its timestamps and no side data but the samples to skip.
+// bytes are checked (a Vorbis comment header is written anew, empty). A
+// packet is written only as the one frame of audio its codec states (an
+// MPEG audio or ADTS frame cut to its stated length; a Vorbis, Opus or FLAC
+// header handed over as a packet left out, and where the next stream of a
+// chained Ogg file is in another configuration the song ends there), with
+// its times (going on across such streams) and no side data but the
+// samples to skip.
 // MP4 (QuickTime flavour, no user data) takes AAC and ALAC, which keep their
 // edit lists there, and AAC of ADTS frames stays a raw ADTS stream (no tags);
 // Matroska takes the rest.
