@@ -5,7 +5,8 @@
 //   through the player bar's backend (the copy, then the media player) and
 //   with the song's file handed to a media player directly;
 // - the GUI thread's longest stall meanwhile (the longest gap between the
-//   ticks of a 1 ms timer, less the millisecond);
+//   ticks of a 1 ms timer, less the millisecond), and the longest it worked
+//   without a break (the click itself, or one event handled);
 // - the copy alone (AudioStreamCopy on this thread) against a plain copy of
 //   the song's bytes into the same folder (read and written 1 MB at a time,
 //   not flushed to the disk), both from the page cache: target at most 1.5x;
@@ -26,6 +27,7 @@
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,6 +51,30 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// The application, timing every event it hands to a receiver on the GUI
+// thread: the longest the GUI thread worked without a break, apart from
+// the gaps the machine's scheduler makes.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = QApplication::notify(receiver, event);
+        s_longestEventNs = qMax(s_longestEventNs, clock.nsecsElapsed());
+        return handled;
+    }
+
+    static qint64 s_longestEventNs;
+};
+
+qint64 TimedApplication::s_longestEventNs = 0;
 
 // The longest gap between the ticks of a 1 ms timer on the GUI thread while
 // it runs, less the millisecond.
@@ -81,6 +107,8 @@ struct Start
 {
     double clickToPlayingMs = -1;
     double longestStallMs = 0;
+    double longestEventMs = 0;
+    double clickMs = 0;
 };
 
 // From setMedia() and play() to the first position past 0 that `positions`
@@ -97,14 +125,17 @@ Start timeToPlaying(Player *player, const std::function<void()> &click)
     const auto onError = QObject::connect(player, QOverload<QMediaPlayer::Error>::of(&Player::error), player,
                                           [&](QMediaPlayer::Error) { failed = true; });
     StallWatch stalls;
+    TimedApplication::s_longestEventNs = 0;
     QElapsedTimer clock;
     clock.start();
     click();
+    start.clickMs = clock.nsecsElapsed() / 1e6;
     while (!playing && !failed && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
     if (playing)
         start.clickToPlayingMs = clock.nsecsElapsed() / 1e6;
-    start.longestStallMs = stalls.longestMs();
+    start.longestStallMs = qMax(stalls.longestMs(), start.clickMs);
+    start.longestEventMs = qMax(TimedApplication::s_longestEventNs / 1e6, start.clickMs);
     QObject::disconnect(onPosition);
     QObject::disconnect(onError);
     return start;
@@ -160,7 +191,7 @@ void run(const char *name, const QString &song)
     const QString folder = QtPlayerBackend::streamFolder();
     // Both copies read from the page cache.
     byteCopyMs(song, folder);
-    std::vector<double> bytes, copies, byFfmpeg, viaStream, direct, streamStall, directStall;
+    std::vector<double> bytes, copies, byFfmpeg, viaStream, direct, streamStall, directStall, streamWork, directWork;
     QString detail;
     for (int round = 0; round < 3; ++round) {
         bytes.push_back(byteCopyMs(song, folder));
@@ -175,6 +206,7 @@ void run(const char *name, const QString &song)
         });
         viaStream.push_back(stream.clickToPlayingMs);
         streamStall.push_back(stream.longestStallMs);
+        streamWork.push_back(stream.longestEventMs);
 
         QMediaPlayer player;
         player.setNotifyInterval(10);
@@ -184,14 +216,16 @@ void run(const char *name, const QString &song)
         });
         direct.push_back(plain.clickToPlayingMs);
         directStall.push_back(plain.longestStallMs);
+        directWork.push_back(plain.longestEventMs);
     }
     const double byteCopy = median(bytes);
     const double streamCopy = median(copies);
     std::printf("%s (%.1f MB, %s)\n", name, QFileInfo(song).size() / 1e6, qPrintable(detail));
     std::printf("  play click to playing: %.0f ms through the stream, %.0f ms with the file handed to the player\n",
                 median(viaStream), median(direct));
-    std::printf("  GUI thread's longest stall meanwhile: %.1f ms through the stream, %.1f ms directly (target < 50 ms)\n",
-                median(streamStall), median(directStall));
+    std::printf("  GUI thread's longest stall meanwhile: %.1f ms through the stream, %.1f ms directly (target < 50 ms); "
+                "its longest work without a break (the click, one event): %.1f ms and %.1f ms\n",
+                median(streamStall), median(directStall), median(streamWork), median(directWork));
     std::printf("  the copy alone %.0f ms, the song's bytes copied %.0f ms: %.2fx (target at most 1.5x); "
                 "the same copy by the ffmpeg executable %.0f ms\n",
                 streamCopy, byteCopy, byteCopy > 0 ? streamCopy / byteCopy : 0.0, median(byFfmpeg));
@@ -202,7 +236,7 @@ void run(const char *name, const QString &song)
 int main(int argc, char *argv[])
 {
     TestEnvironment environment;
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
     std::printf("bench_playerstream (load average %s)\n", loadAverage().constData());
