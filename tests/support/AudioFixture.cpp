@@ -221,6 +221,11 @@ AudioFixture &AudioFixture::rating(const QString &email, int rating, int playCou
     return *this;
 }
 
+QString AudioFixture::ffmpegPath()
+{
+    return realFfmpeg();
+}
+
 QString AudioFixture::suffix(Format format)
 {
     switch (format) {

@@ -85,6 +85,10 @@ public:
     // "mp3", "m4a", "flac" or "wma".
     static QString suffix(Format format);
 
+    // The real ffmpeg executable, whatever fake a test has put in place of
+    // the application's tool path.
+    static QString ffmpegPath();
+
     // A picture of one colour, encoded in `format` ("JPEG", "PNG"), to attach.
     static QByteArray picture(const char *format = "JPEG", QSize size = QSize(16, 16),
                               QColor colour = Qt::red);

@@ -74,6 +74,7 @@ public:
     void setVolume(int volume) override { m_volume = volume; }
     int volume() const override { return m_volume; }
     QMediaPlayer::State state() const override { return m_state; }
+    LoadFailure loadFailure() const override { return m_failure; }
 
     // The test's reports.
     void moveTo(QMediaPlayer::State state)
@@ -86,7 +87,11 @@ public:
     void report(QMediaPlayer::MediaStatus status) { emit mediaStatusChanged(status); }
     void reportPosition(qint64 position) { emit positionChanged(position); }
     void reportDuration(qint64 duration) { emit durationChanged(duration); }
-    void fail(QMediaPlayer::Error error = QMediaPlayer::FormatError) { emit this->error(error); }
+    void fail(QMediaPlayer::Error error = QMediaPlayer::FormatError, LoadFailure why = LoadFailure::Unknown)
+    {
+        m_failure = why;
+        emit this->error(error);
+    }
 
     QString mediaPath() const { return m_media.request().url().toLocalFile(); }
     QMediaContent m_media;
@@ -97,6 +102,7 @@ public:
     // A player that goes from one song straight into the next: new media
     // while it plays reports no change of state.
     bool m_playsOnAcrossMedia = false;
+    LoadFailure m_failure = LoadFailure::Unknown;
 
 private:
     static inline FakePlayerBackend *s_last = nullptr;

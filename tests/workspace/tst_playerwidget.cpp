@@ -638,25 +638,38 @@ private slots:
 
     // A song that cannot be loaded says so, once however the player reports
     // it, and the bar stays on it: no other song (here one of the same
-    // title) is handed to the player in its place.
+    // title) is handed to the player in its place. The note says why where
+    // the player knows: the M4A text only for an M4A whose audio it does not
+    // play, never for one whose file is gone or cannot be read.
     void failingSongs_data()
     {
+        using Failure = PlayerBackend::LoadFailure;
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("reports"); // e: error, i: invalid-media status, in that order
+        QTest::addColumn<Failure>("failure");
         QTest::addColumn<QString>("note");
         const QString cannot = QStringLiteral("This song cannot be played.");
-        QTest::newRow("m4a") << QStringLiteral("Song.M4A") << "e"
-                             << QStringLiteral("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName());
-        QTest::newRow("wma without its demuxer") << QStringLiteral("song.wma") << "e" << cannot;
-        QTest::newRow("mp3") << QStringLiteral("song.mp3") << "e" << cannot;
-        QTest::newRow("invalid media only") << QStringLiteral("song.wma") << "i" << cannot;
-        QTest::newRow("error and invalid media") << QStringLiteral("song.wma") << "ei" << cannot;
+        const QString m4a = QStringLiteral("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName());
+        const QString missing = QStringLiteral("The song's file is missing.");
+        const QString unreadable = QStringLiteral("The song's file cannot be read.");
+        QTest::newRow("m4a audio not supported") << QStringLiteral("Song.M4A") << "e" << Failure::AudioNotSupported << m4a;
+        QTest::newRow("m4a missing") << QStringLiteral("Song.M4A") << "ei" << Failure::FileMissing << missing;
+        QTest::newRow("m4a unreadable") << QStringLiteral("song.m4a") << "e" << Failure::FileUnreadable << unreadable;
+        QTest::newRow("m4a, no reason") << QStringLiteral("song.m4a") << "e" << Failure::Unknown << cannot;
+        QTest::newRow("mp3 audio not supported") << QStringLiteral("song.mp3") << "e" << Failure::AudioNotSupported
+                                                 << cannot;
+        QTest::newRow("mp3 missing") << QStringLiteral("song.mp3") << "e" << Failure::FileMissing << missing;
+        QTest::newRow("wma without its demuxer") << QStringLiteral("song.wma") << "e" << Failure::Unknown << cannot;
+        QTest::newRow("mp3") << QStringLiteral("song.mp3") << "e" << Failure::Unknown << cannot;
+        QTest::newRow("invalid media only") << QStringLiteral("song.wma") << "i" << Failure::Unknown << cannot;
+        QTest::newRow("error and invalid media") << QStringLiteral("song.wma") << "ei" << Failure::Unknown << cannot;
     }
 
     void failingSongs()
     {
         QFETCH(QString, fileName);
         QFETCH(QString, reports);
+        QFETCH(PlayerBackend::LoadFailure, failure);
         QFETCH(QString, note);
         PlayerFixtures::queueSong(m_folder, 201, QStringLiteral("Same Title"), fileName);
         PlayerFixtures::queueSong(m_folder, 202, QStringLiteral("Same Title"), QStringLiteral("next.mp3"));
@@ -671,9 +684,10 @@ private slots:
         NoteReader reader(&bar);
         const QStringList &notes = reader.notes;
         QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
+        backend->m_failure = failure;
         for (const QChar report : reports) {
             if (report == QLatin1Char('e'))
-                backend->fail();
+                backend->fail(QMediaPlayer::ResourceError, failure);
             else
                 backend->report(QMediaPlayer::InvalidMedia);
         }

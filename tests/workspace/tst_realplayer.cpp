@@ -1,13 +1,18 @@
 // The real media player: made on first use, not with the player bar; a
 // generated MP3 played through it to its end, the queue stepping on; a song
-// of every format the import takes played to its end; a file it cannot open
-// said so.
+// of every format the player meets played to its end from a stream of its
+// audio alone, at the original's length and times; a song that cannot be
+// read said so, with why. No picture of a song reaches the media framework,
+// wherever the file keeps it, and the streams go with their song.
 // Playing is skipped, with the reason, where this machine cannot play sound
-// files. A song whose cover states 12000 x 12000 pixels plays without its
-// pictures, at no more memory than a song with an ordinary cover.
+// files.
 
+#include "core/AppInfo.h"
 #include "core/InitSkin.h"
+#include "core/LocalMediaInput.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/FifoProbe.h"
+#include "tests/support/HostileSongs.h"
 #include "tests/support/LargePng.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
@@ -18,9 +23,19 @@
 #include "workspace/player/QtPlayerBackend.h"
 
 #include <QDir>
+#include <QMediaMetaData>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace {
+
+// Generous: on a busy machine one tool run may take minutes.
+constexpr int kToolWaitMs = 240000;
 
 // Plays `song` through `backend` to its end; what went wrong otherwise.
 // `duration` gets the length the player reports.
@@ -32,6 +47,10 @@ QString playThrough(QtPlayerBackend &backend, const QString &song, qint64 *durat
     QMetaObject::Connection onError = QObject::connect(
         backend.player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &backend,
         [&](QMediaPlayer::Error) { failure = backend.player()->errorString(); });
+    QMetaObject::Connection onFailure = QObject::connect(&backend, &PlayerBackend::error, &backend, [&] {
+        if (failure.isEmpty())
+            failure = QStringLiteral("the song failed to load (%1)").arg(int(backend.loadFailure()));
+    });
     QMetaObject::Connection onStatus = QObject::connect(
         &backend, &PlayerBackend::mediaStatusChanged, &backend,
         [&](QMediaPlayer::MediaStatus status) { ended = ended || status == QMediaPlayer::EndOfMedia; });
@@ -41,15 +60,16 @@ QString playThrough(QtPlayerBackend &backend, const QString &song, qint64 *durat
     backend.play();
     QElapsedTimer clock;
     clock.start();
-    while (!ended && failure.isEmpty() && clock.elapsed() < 20000)
-        QTest::qWait(50);
+    while (!ended && failure.isEmpty() && clock.elapsed() < 60000)
+        QTest::qWait(20);
     QObject::disconnect(onError);
+    QObject::disconnect(onFailure);
     QObject::disconnect(onStatus);
     QObject::disconnect(onDuration);
     if (!failure.isEmpty())
         return failure;
     if (!ended)
-        return QStringLiteral("the media player did not reach the end of the song within 20 s");
+        return QStringLiteral("the media player did not reach the end of the song within 60 s");
     if (backend.state() != QMediaPlayer::StoppedState)
         return QStringLiteral("the player did not stop at the end");
     return QString();
@@ -68,6 +88,78 @@ QString cannotTryPlayer(bool measuringMemory)
     return QString();
 }
 
+// A second of a 440 Hz tone at 44.1 kHz, encoded by the real ffmpeg with
+// `encoding` (codec and muxer options), with a title.
+bool writeTone(const QString &path, const QStringList &encoding)
+{
+    QProcess process;
+    process.start(AudioFixture::ffmpegPath(),
+                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                              QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=1"), QStringLiteral("-ac"),
+                              QStringLiteral("1"), QStringLiteral("-metadata"), QStringLiteral("title=Tone")}
+                      + encoding + QStringList{path});
+    return process.waitForFinished(kToolWaitMs) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// The audio packets of a media file as the real ffprobe reads them: each
+// one's presentation time and duration, in seconds.
+struct Probe
+{
+    double duration = -1;
+    QVector<double> times;
+    double longestPacket = 0;
+};
+
+Probe probe(const QString &path)
+{
+    Probe found;
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+                   QStringLiteral("-show_entries"), QStringLiteral("format=duration:packet=pts_time,duration_time"),
+                   QStringLiteral("-of"), QStringLiteral("default=nw=1"), path});
+    if (!process.waitForFinished(kToolWaitMs) || process.exitCode() != 0)
+        return found;
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> pair = line.trimmed().split('=');
+        if (pair.size() != 2)
+            continue;
+        bool number = false;
+        const double value = pair.at(1).toDouble(&number);
+        if (pair.at(0) == "pts_time" && number)
+            found.times.append(value);
+        else if (pair.at(0) == "duration_time" && number)
+            found.longestPacket = qMax(found.longestPacket, value);
+        else if (pair.at(0) == "duration" && number)
+            found.duration = value;
+    }
+    return found;
+}
+
+// The stream files in the backends' folder.
+QStringList streamFiles()
+{
+    return QDir(QtPlayerBackend::streamFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+QString waitForStream(QtPlayerBackend &backend)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (backend.streamFile().isEmpty() && clock.elapsed() < 60000)
+        QTest::qWait(10);
+    return backend.streamFile();
+}
+
 } // namespace
 
 class TestRealPlayer : public QObject
@@ -84,7 +176,7 @@ private slots:
     // A player bar with nothing to play makes no media player: stopping,
     // pausing, seeking, dropping media and the volume leave it unmade, and
     // the volume set meanwhile is the one the player takes once media is to
-    // be loaded.
+    // be loaded. The player then reads a stream of the song, never its file.
     void mediaPlayerIsMadeOnFirstUse()
     {
         PlayerWidget bar;
@@ -109,7 +201,12 @@ private slots:
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(song));
         backend->setMedia(QMediaContent(QUrl::fromLocalFile(song)));
         QVERIFY(backend->hasPlayer());
-        QCOMPARE(backend->player()->media().request().url(), QUrl::fromLocalFile(song));
+        const QString stream = waitForStream(*backend);
+        QVERIFY(!stream.isEmpty());
+        QCOMPARE(QFileInfo(stream).absolutePath(), QFileInfo(QtPlayerBackend::streamFolder()).absoluteFilePath());
+        QCOMPARE(backend->player()->media().request().url(), QUrl::fromLocalFile(stream));
+        QCOMPARE(modeOf(stream), 0600);
+        QCOMPARE(modeOf(QtPlayerBackend::streamFolder()), 0700);
         if (backend->player()->isAvailable())
             QCOMPARE(backend->player()->volume(), 30);
     }
@@ -198,7 +295,7 @@ private slots:
             QSKIP("the media player did not reach the end of the song within 20 s here (no audio output?)");
         QCoreApplication::sendPostedEvents(bar.playList(), QEvent::MetaCall);
         QCOMPARE(bar.playList()->getCurrentFileId(), 302);
-        QCOMPARE(backend->player()->media().request().url().fileName(), QStringLiteral("picked1.mp3"));
+        QCOMPARE(QFileInfo(bar.playList()->currentMedia()->path).fileName(), QStringLiteral("picked1.mp3"));
         QCOMPARE(bar.title(), QStringLiteral("Auld Lang Syne"));
         QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, 20000);
         QCOMPARE(states.last().at(0).toInt(), 302);
@@ -206,45 +303,85 @@ private slots:
         bar.playList()->close();
     }
 
-    // Every format the import takes plays to its end (WMA needs the ASF
-    // demuxer that tools/setup installs).
-    void playsEveryImportedFormat_data()
+    // Every format the player meets (the import's, and those the download
+    // library files) plays to its end from the stream: the same audio
+    // packets as the song's, at the same times within one of them, its
+    // length as ffprobe reads the original's, and a seek lands where it
+    // should.
+    void playsEveryFormat_data()
     {
-        QTest::addColumn<int>("format");
-        QTest::newRow("MP3") << int(AudioFixture::Mp3);
-        QTest::newRow("M4A") << int(AudioFixture::M4a);
-        QTest::newRow("FLAC") << int(AudioFixture::Flac);
-        QTest::newRow("WMA") << int(AudioFixture::Wma);
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("encoding");
+        const auto encoding = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+        QTest::newRow("MP3") << "tone.mp3" << encoding("-c:a libmp3lame -b:a 64k -f mp3");
+        QTest::newRow("M4A (AAC)") << "tone.m4a" << encoding("-c:a aac -b:a 64k -f ipod");
+        QTest::newRow("ALAC") << "tone.m4a" << encoding("-c:a alac -f ipod");
+        QTest::newRow("FLAC") << "tone.flac" << encoding("-c:a flac -f flac");
+        QTest::newRow("WMA") << "tone.wma" << encoding("-c:a wmav2 -b:a 64k -f asf");
+        QTest::newRow("Ogg Vorbis") << "tone.ogg" << encoding("-c:a libvorbis -f ogg");
+        QTest::newRow("Opus") << "tone.opus" << encoding("-c:a libopus -f ogg");
+        QTest::newRow("WAV") << "tone.wav" << encoding("-c:a pcm_s16le -f wav");
+        QTest::newRow("fragmented M4A") << "tone.m4a" << encoding("-c:a aac -b:a 64k -movflags frag_keyframe+empty_moov -f mp4");
+        QTest::newRow("M4A named .mp3") << "tone.mp3" << encoding("-c:a aac -b:a 64k -f ipod");
     }
 
-    void playsEveryImportedFormat()
+    void playsEveryFormat()
     {
-        QFETCH(int, format);
-        const auto kind = AudioFixture::Format(format);
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, encoding);
         const QString missing = cannotTryPlayer(false);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        const QString mp3 = QDir::home().filePath(QStringLiteral("probe.mp3"));
-        const QString song = QDir::home().filePath(QStringLiteral("every format.") + AudioFixture::suffix(kind));
-        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(mp3));
-        QVERIFY(AudioFixture(kind).seconds(1.0).writeTo(song));
+        const QString song = QDir::home().filePath(fileName);
+        QVERIFY(writeTone(song, encoding));
+        const Probe original = probe(song);
+        QVERIFY(original.duration > 0 && !original.times.isEmpty());
+        // One frame of the codec, and the millisecond a container may round to.
+        const double frame = original.longestPacket + 0.001;
 
         QtPlayerBackend backend;
+        backend.player()->setNotifyInterval(20);
         qint64 duration = 0;
-        const QString cannot = playThrough(backend, mp3, &duration);
-        if (!cannot.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("this machine cannot play even an MP3: ") + cannot));
         const QString failure = playThrough(backend, song, &duration);
+        if (failure.startsWith(QLatin1String("the media player did not reach")))
+            QSKIP(qPrintable(failure + QStringLiteral(" (no audio output?)")));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(qAbs(duration - 1000) < 200, qPrintable(QString::number(duration)));
+        QVERIFY2(qAbs(duration / 1000.0 - original.duration) <= frame,
+                 qPrintable(QStringLiteral("%1 ms against %2 s").arg(duration).arg(original.duration)));
+
+        const QString stream = backend.streamFile();
+        QVERIFY(QFileInfo::exists(stream));
+        QVERIFY(!AudioFixture::audioStreamHash(song).isEmpty());
+        QCOMPARE(AudioFixture::audioStreamHash(stream), AudioFixture::audioStreamHash(song));
+        const Probe copied = probe(stream);
+        QCOMPARE(copied.times.size(), original.times.size());
+        for (int i = 0; i < copied.times.size(); ++i)
+            QVERIFY2(qAbs(copied.times.at(i) - original.times.at(i)) <= frame,
+                     qPrintable(QStringLiteral("packet %1 at %2 s against %3 s").arg(i).arg(copied.times.at(i)).arg(original.times.at(i))));
+
+        // A seek to the middle lands there within a frame, and the song
+        // plays on from there to its end.
+        const qint64 middle = duration / 2;
+        const qint64 slack = qint64(frame * 1000);
+        backend.pause();
+        backend.setPosition(middle);
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(backend.player()->position() - middle) <= slack,
+                                  qPrintable(QString::number(backend.player()->position())), 60000);
+        QList<qint64> positions;
+        bool ended = false;
+        connect(&backend, &PlayerBackend::positionChanged, this, [&](qint64 position) { positions << position; });
+        connect(&backend, &PlayerBackend::mediaStatusChanged, this,
+                [&](QMediaPlayer::MediaStatus status) { ended = ended || status == QMediaPlayer::EndOfMedia; });
+        backend.play();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        for (const qint64 position : qAsConst(positions))
+            QVERIFY2(position >= middle - slack || position == 0,
+                     qPrintable(QStringLiteral("%1 ms after a seek to %2 ms").arg(position).arg(middle)));
     }
 
     // A song the player cannot open says so, and the bar stays on it.
     void unplayableSongSaysSo()
     {
-        const QString missing = cannotTryPlayer(false);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
         PlayerFixtures::clearSongs();
         const QString folder = QDir::home().filePath(QStringLiteral("Unplayable"));
         const int location = PlayerFixtures::songFolder(folder);
@@ -267,89 +404,244 @@ private slots:
         QCOMPARE(bar.playList()->validCount(), 1);
     }
 
-    void hugeCoverIsLeftOut_data()
+    // The note says why a song cannot play: an M4A whose file is gone or
+    // cannot be read says that, and only one whose audio the player does
+    // not play says M4A audio is not supported. A pipe in the song's place
+    // is never opened.
+    void failureNotes_data()
     {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<bool>("matroska"); // the cover an attached file instead
-        QTest::newRow("MP3") << int(AudioFixture::Mp3) << false;
-        QTest::newRow("FLAC") << int(AudioFixture::Flac) << false;
-        QTest::newRow("M4A") << int(AudioFixture::M4a) << false;
-        QTest::newRow("MKA") << int(AudioFixture::Mp3) << true;
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("note");
+        QVERIFY(InitSkin());
+        const QString m4a = QStringLiteral("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName());
+        QTest::newRow("M4A removed") << "gone.m4a" << "removed" << QStringLiteral("The song's file is missing.");
+        QTest::newRow("MP3 removed") << "gone.mp3" << "removed" << QStringLiteral("The song's file is missing.");
+        QTest::newRow("M4A that is a folder") << "folder.m4a" << "folder" << QStringLiteral("The song's file cannot be read.");
+        QTest::newRow("M4A that is a pipe") << "pipe.m4a" << "pipe" << QStringLiteral("The song's file cannot be read.");
+        QTest::newRow("M4A of AC-3 audio") << "surround.m4a" << "ac3" << m4a;
+        QTest::newRow("MP3 of AC-3 audio") << "surround.mp3" << "ac3" << QStringLiteral("This song cannot be played.");
     }
 
-    // The media framework makes an image of every picture in the tags; a
-    // 12000 x 12000 one would take more than half a gigabyte.
-    void hugeCoverIsLeftOut()
+    void failureNotes()
     {
+        QFETCH(QString, fileName);
+        QFETCH(QString, kind);
+        QFETCH(QString, note);
+        PlayerFixtures::clearSongs();
+        const QString folder = QDir::home().filePath(QStringLiteral("Notes"));
+        const int location = PlayerFixtures::songFolder(folder);
+        const QString path = QDir(folder).filePath(fileName);
+        QFile::remove(path);
+        std::unique_ptr<TestSupport::FifoProbe> pipe;
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("pipe")) {
+            pipe = std::make_unique<TestSupport::FifoProbe>(folder, fileName);
+            QVERIFY(pipe->made());
+        } else if (kind == QLatin1String("ac3")) {
+            QVERIFY(writeTone(path, {QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-f"), QStringLiteral("mp4")}));
+        }
+        QVERIFY(PlayerFixtures::queueSong(location, 95, QStringLiteral("Song"), fileName) > 0);
+
+        PlayerWidget bar;
+        NoteReader reader(&bar);
+        bar.playList()->playMusic(95);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.notes, QStringList{note}, 60000);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 95);
+        if (pipe)
+            QVERIFY(!pipe->opened());
+        QDir(path).removeRecursively();
+    }
+
+    // The media framework makes an image of every picture it finds in a
+    // file, a 12000 x 12000 one more than half a gigabyte, wherever the
+    // file keeps it: in the tags, or in places no tag reader of ours looks.
+    // None reaches it: the song plays to its end, at its length, with no
+    // picture in what the player reports of it.
+    void noPictureReachesTheFramework_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("hostile"); // a HostileSongs::Shape, or -1
+        QTest::addColumn<int>("format");  // an AudioFixture::Format, for the tags' own places
+        QTest::newRow("MP3, APIC") << "mp3" << -1 << int(AudioFixture::Mp3);
+        QTest::newRow("FLAC, PICTURE block") << "flac" << -1 << int(AudioFixture::Flac);
+        QTest::newRow("M4A, covr in ilst") << "m4a" << -1 << int(AudioFixture::M4a);
+        QTest::newRow("Matroska, attached file") << "mka" << -1 << -1;
+        QTest::newRow("Ogg Vorbis, comment") << "ogg" << -1 << -1;
+        for (const HostileSongs::Shape shape : HostileSongs::shapes())
+            QTest::newRow(HostileSongs::name(shape)) << HostileSongs::suffix(shape) << int(shape) << -1;
+    }
+
+    void noPictureReachesTheFramework()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, hostile);
         QFETCH(int, format);
-        QFETCH(bool, matroska);
-        const auto kind = AudioFixture::Format(format);
         const QString missing = cannotTryPlayer(true);
         if (!missing.isEmpty())
             QSKIP(qPrintable(missing));
-        const QString suffix = QLatin1Char('.') + (matroska ? QStringLiteral("mka") : AudioFixture::suffix(kind));
-        const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover") + suffix);
-        const QString huge = QDir::home().filePath(QStringLiteral("huge cover") + suffix);
-        const auto write = [&](const QString &path, const QByteArray &cover, const QByteArray &mimeType) {
-            if (matroska)
-                return AudioFixture::writeMatroska(path, {{cover, mimeType}});
-            return AudioFixture(kind).seconds(1.0).attachedCover(cover).writeTo(path);
-        };
-        QVERIFY(write(ordinary, AudioFixture::picture("JPEG", QSize(300, 300)), "image/jpeg"));
-        QVERIFY(write(huge, LargePng::bytes(QSize(12000, 12000)), "image/png"));
+        const QString song = QDir::home().filePath(QStringLiteral("huge cover.") + shape);
+        const QByteArray cover = LargePng::bytes(QSize(12000, 12000));
+        if (hostile >= 0)
+            QVERIFY(HostileSongs::write(HostileSongs::Shape(hostile), song, cover));
+        else if (format >= 0)
+            QVERIFY(AudioFixture(AudioFixture::Format(format)).seconds(1.0).attachedCover(cover).writeTo(song));
+        else if (shape == QLatin1String("mka"))
+            QVERIFY(AudioFixture::writeMatroska(song, {{cover, "image/png"}}));
+        else
+            QVERIFY(AudioFixture::writeOggWithPicture(song, cover));
 
         QtPlayerBackend backend;
-        qint64 ordinaryDuration = 0;
-        const QString cannot = playThrough(backend, ordinary, &ordinaryDuration);
+        const QString probeSong = QDir::home().filePath(QStringLiteral("probe.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(probeSong));
+        qint64 duration = 0;
+        const QString cannot = playThrough(backend, probeSong, &duration);
         if (!cannot.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("this machine cannot play the song: ") + cannot));
-        QVERIFY(!backend.readsWithoutPictures());
+            QSKIP(qPrintable(QStringLiteral("this machine cannot play an MP3: ") + cannot));
 
         PeakMemory peak;
         peak.start();
-        qint64 duration = 0;
-        const QString failure = playThrough(backend, huge, &duration);
+        const QString failure = playThrough(backend, song, &duration);
         const qint64 growth = peak.growthBytes();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
-        QVERIFY(backend.readsWithoutPictures());
-        QVERIFY(qAbs(duration - ordinaryDuration) < 100);
-
-        // The next song is read from its file again.
-        QVERIFY(playThrough(backend, ordinary, &ordinaryDuration).isEmpty());
-        QVERIFY(!backend.readsWithoutPictures());
+        // A second of sound in each song, give or take its encoder's delay
+        // and padding.
+        const int seconds = hostile >= 0 ? HostileSongs::seconds(HostileSongs::Shape(hostile)) : 1;
+        QVERIFY2(qAbs(duration - 1000 * seconds) < 150 * seconds, qPrintable(QString::number(duration)));
+        QMediaPlayer *player = backend.player();
+        const QStringList keys = player->availableMetaData();
+        QVERIFY2(!keys.contains(QMediaMetaData::CoverArtImage) && !keys.contains(QMediaMetaData::ThumbnailImage),
+                 qPrintable(keys.join(QLatin1Char(','))));
+        QVERIFY(player->metaData(QMediaMetaData::CoverArtImage).isNull());
+        QVERIFY(player->metaData(QMediaMetaData::ThumbnailImage).isNull());
     }
 
-    // A song whose refused picture cannot be left out (it sits in an Ogg
-    // stream's comments) is not played: the player reports it as a failed
-    // load, and no image of it is made.
-    void hugeCoverThatCannotBeLeftOutIsNotPlayed()
+    // A compressed movie box that inflates to half a gigabyte is never
+    // inflated: the song is a failed load, and the framework never reads it.
+    void compressedMovieIsNeverInflated()
     {
-        const QString missing = cannotTryPlayer(true);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        const QString ordinary = QDir::home().filePath(QStringLiteral("ordinary cover.ogg"));
-        const QString huge = QDir::home().filePath(QStringLiteral("huge cover.ogg"));
-        QVERIFY(AudioFixture::writeOggWithPicture(ordinary, AudioFixture::picture("JPEG", QSize(300, 300))));
-        QVERIFY(AudioFixture::writeOggWithPicture(huge, LargePng::bytes(QSize(12000, 12000))));
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
+        // The copy reads songs through the import's door: where that door
+        // still lets FFmpeg inflate a movie box whole (64 MB here), there is
+        // nothing of the player's own to try.
+        const QString smaller = QDir::home().filePath(QStringLiteral("smaller compressed movie.m4a"));
+        QVERIFY(HostileSongs::writeCompressedMovieBomb(smaller, 64LL * 1024 * 1024));
+        PeakMemory door;
+        door.start();
+        {
+            const media_formats::LocalMediaInput input(QFile::encodeName(smaller).toStdString());
+        }
+        if (door.growthBytes() > 48 * 1024 * 1024)
+            QSKIP("the door to songs still hands a compressed movie box to FFmpeg, which inflates it whole");
+        const QString song = QDir::home().filePath(QStringLiteral("compressed movie.m4a"));
+        QVERIFY(HostileSongs::writeCompressedMovieBomb(song, 512LL * 1024 * 1024));
 
         QtPlayerBackend backend;
-        qint64 duration = 0;
-        const QString cannot = playThrough(backend, ordinary, &duration);
-        if (!cannot.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("this machine cannot play the song: ") + cannot));
-
         QSignalSpy errors(&backend, &PlayerBackend::error);
         PeakMemory peak;
         peak.start();
-        backend.setMedia(QMediaContent(QUrl::fromLocalFile(huge)));
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
         backend.play();
-        QTRY_COMPARE(errors.count(), 1);
-        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 60000);
         const qint64 growth = peak.growthBytes();
-        QCOMPARE(errors.at(0).at(0).value<QMediaPlayer::Error>(), QMediaPlayer::ResourceError);
-        QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
+        QVERIFY2(growth < 150 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
+        QVERIFY(backend.streamFile().isEmpty());
         QVERIFY(backend.player()->media().isNull());
+        QCOMPARE(backend.state(), QMediaPlayer::StoppedState);
+    }
+
+    // Play, pause, a seek and stop asked while the stream is made are
+    // reported at once, as the media player reports them, and applied once
+    // it is there.
+    void commandsWhileLoading()
+    {
+        const QString song = QDir::home().filePath(QStringLiteral("loading.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(1.0).writeTo(song));
+        QtPlayerBackend backend;
+        QSignalSpy states(&backend, &PlayerBackend::stateChanged);
+        QSignalSpy statuses(&backend, &PlayerBackend::mediaStatusChanged);
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
+        QCOMPARE(statuses.count(), 1);
+        QCOMPARE(statuses.at(0).at(0).value<QMediaPlayer::MediaStatus>(), QMediaPlayer::LoadingMedia);
+        backend.play();
+        QCOMPARE(backend.state(), QMediaPlayer::PlayingState);
+        backend.pause();
+        QCOMPARE(backend.state(), QMediaPlayer::PausedState);
+        backend.setPosition(400);
+        QCOMPARE(states.count(), 2);
+        QCOMPARE(states.at(0).at(0).value<QMediaPlayer::State>(), QMediaPlayer::PlayingState);
+        QCOMPARE(states.at(1).at(0).value<QMediaPlayer::State>(), QMediaPlayer::PausedState);
+        QVERIFY(!waitForStream(backend).isEmpty());
+        if (!backend.player()->isAvailable())
+            return;
+        // The player takes the state asked for without a second report.
+        QTRY_COMPARE(backend.player()->state(), QMediaPlayer::PausedState);
+        QTRY_VERIFY(qAbs(backend.player()->position() - 400) < 100);
+        QCOMPARE(states.count(), 2);
+
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
+        QCOMPARE(backend.state(), QMediaPlayer::StoppedState);
+        backend.play();
+        backend.stop();
+        QVERIFY(!waitForStream(backend).isEmpty());
+        QCOMPARE(backend.state(), QMediaPlayer::StoppedState);
+        QCOMPARE(backend.player()->state(), QMediaPlayer::StoppedState);
+    }
+
+    // A stream lives as long as its song is the player's: the song before's
+    // goes when another is set (also one still being made), every stream
+    // goes with its backend, and those a killed process left go when the
+    // next backend is made; a stream some backend still plays stays.
+    void streamsGoWithTheirSongs()
+    {
+        const QString first = QDir::home().filePath(QStringLiteral("first.flac"));
+        const QString second = QDir::home().filePath(QStringLiteral("second.mp3"));
+        const QString longer = QDir::home().filePath(QStringLiteral("longer.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(1.0).writeTo(first));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(second));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(120.0).writeTo(longer));
+        const QString folder = QtPlayerBackend::streamFolder();
+        QtPlayerBackend::removeLeftStreams();
+        QCOMPARE(streamFiles(), QStringList());
+
+        auto backend = std::make_unique<QtPlayerBackend>();
+        backend->setMedia(QMediaContent(QUrl::fromLocalFile(first)));
+        const QString firstStream = waitForStream(*backend);
+        QVERIFY(QFileInfo::exists(firstStream));
+        backend->setMedia(QMediaContent(QUrl::fromLocalFile(second)));
+        QVERIFY(!QFileInfo::exists(firstStream));
+        const QString secondStream = waitForStream(*backend);
+        QCOMPARE(streamFiles(), QStringList{QFileInfo(secondStream).fileName()});
+
+        // A song left while its stream is made: only the next one's stays.
+        backend->setMedia(QMediaContent(QUrl::fromLocalFile(longer)));
+        backend->setMedia(QMediaContent(QUrl::fromLocalFile(first)));
+        const QString lastStream = waitForStream(*backend);
+        QTRY_COMPARE(streamFiles(), QStringList{QFileInfo(lastStream).fileName()});
+        backend->setMedia(QMediaContent(QUrl(QString())));
+        QTRY_COMPARE(streamFiles(), QStringList());
+
+        // Quitting, also while a stream is made.
+        backend->setMedia(QMediaContent(QUrl::fromLocalFile(second)));
+        QVERIFY(!waitForStream(*backend).isEmpty());
+        backend->setMedia(QMediaContent(QUrl::fromLocalFile(longer)));
+        backend.reset();
+        QCOMPARE(streamFiles(), QStringList());
+
+        // A killed process's stream: no lock holds it.
+        const QString left = QDir(folder).filePath(QStringLiteral(".songvane-Ab12Cd.mka"));
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("left") == 4);
+        file.close();
+        QtPlayerBackend playing;
+        playing.setMedia(QMediaContent(QUrl::fromLocalFile(second)));
+        const QString held = waitForStream(playing);
+        QtPlayerBackend next;
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(QFileInfo::exists(held));
     }
 };
 

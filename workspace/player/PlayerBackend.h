@@ -18,6 +18,15 @@ class PlayerBackend : public QObject
 public:
     using Factory = std::function<PlayerBackend *(QObject *parent)>;
 
+    // Why the media set last failed to load, as far as the backend knows.
+    enum class LoadFailure {
+        Unknown,
+        FileMissing,       // no file at the song's path
+        FileUnreadable,    // the song's file cannot be opened or read
+        AudioNotSupported, // its audio is in a codec the player does not play
+    };
+    Q_ENUM(LoadFailure)
+
     explicit PlayerBackend(QObject *parent = nullptr);
 
     // A new backend: the test's when one is set, else QMediaPlayer's.
@@ -33,6 +42,9 @@ public:
     virtual void setVolume(int volume) = 0;
     virtual int volume() const = 0;
     virtual QMediaPlayer::State state() const = 0;
+    // Once the player has reported a failed load (an error, or invalid
+    // media): why, where the backend knows.
+    virtual LoadFailure loadFailure() const { return LoadFailure::Unknown; }
 
 signals:
     void durationChanged(qint64 duration);

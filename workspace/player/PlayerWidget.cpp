@@ -587,11 +587,25 @@ void PlayerWidget::failCurrentSong()
     if (!item)
         return;
     item->valid = false;
-    const bool m4a = item->path.toLower().endsWith(QLatin1String(".m4a"));
-    const QString text = m4a ? tr("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName())
-                             : tr("This song cannot be played.");
     const QPoint topLeft = mapToGlobal(QPoint(0, 0)) - QPoint(0, 300);
-    AutoCloseFailedBox::show(text, QRect(topLeft, size()), this, true);
+    AutoCloseFailedBox::show(failureNote(m_player->loadFailure(), item->path), QRect(topLeft, size()), this, true);
+}
+
+QString PlayerWidget::failureNote(PlayerBackend::LoadFailure failure, const QString &path)
+{
+    switch (failure) {
+    case PlayerBackend::LoadFailure::FileMissing:
+        return tr("The song's file is missing.");
+    case PlayerBackend::LoadFailure::FileUnreadable:
+        return tr("The song's file cannot be read.");
+    case PlayerBackend::LoadFailure::AudioNotSupported:
+        if (path.endsWith(QLatin1String(".m4a"), Qt::CaseInsensitive))
+            return tr("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName());
+        break;
+    case PlayerBackend::LoadFailure::Unknown:
+        break;
+    }
+    return tr("This song cannot be played.");
 }
 
 void PlayerWidget::onPlayBtnClicked()

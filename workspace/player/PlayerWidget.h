@@ -2,6 +2,7 @@
 
 #include "core/LanguageNotify.h"
 #include "engine/Playlist.h"
+#include "workspace/player/PlayerBackend.h"
 #include "workspace/player/LPlayerList.h"
 
 #include <QMediaContent>
@@ -13,7 +14,6 @@
 
 class FocusButton;
 class LSlider;
-class PlayerBackend;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -72,6 +72,9 @@ public:
     static QString timeText(qint64 position, qint64 total);
     // The middle square of the picture, scaled to 48 x 48.
     static QPixmap thumbnailOf(const QPixmap &pixmap);
+    // The note for a song at `path` that failed to load for `failure`: the
+    // M4A text only for an M4A file whose audio the player does not play.
+    static QString failureNote(PlayerBackend::LoadFailure failure, const QString &path);
 
     void onLanguageChangedNotify() override;
 
