@@ -253,6 +253,12 @@ private slots:
             QVERIFY(HostileSongs::write(HostileSongs::Shape(shape), song, cover));
         }
         const AudioStreamCopy::Result result = AudioStreamCopy::copy(song, m_streams.path(), m_stop);
+        // The door to songs never hands FFmpeg a compressed movie: no media.
+        if (shape == int(HostileSongs::Mp4CompressedMovie)) {
+            QCOMPARE(int(result.failure), int(AudioStreamCopy::Failure::NotMedia));
+            QVERIFY(!result.stream);
+            return;
+        }
         QVERIFY2(result.failure == AudioStreamCopy::Failure::None, qPrintable(result.detail));
         const QByteArray stream = readAll(result.stream->fileName());
         QVERIFY(!stream.isEmpty());

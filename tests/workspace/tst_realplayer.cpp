@@ -504,8 +504,14 @@ private slots:
         peak.start();
         const QString failure = playThrough(backend, song, &duration);
         const qint64 growth = peak.growthBytes();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
+        // A compressed movie is never read at all: no media.
+        if (hostile == int(HostileSongs::Mp4CompressedMovie)) {
+            QVERIFY(!failure.isEmpty());
+            QVERIFY(backend.player()->metaData(QMediaMetaData::CoverArtImage).isNull());
+            return;
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // A second of sound in each song, give or take its encoder's delay
         // and padding.
         const int seconds = hostile >= 0 ? HostileSongs::seconds(HostileSongs::Shape(hostile)) : 1;
@@ -524,9 +530,8 @@ private slots:
     {
         if (!PeakMemory::canMeasure())
             QSKIP("this system does not let a process reset its peak memory");
-        // The copy reads songs through the import's door: where that door
-        // still lets FFmpeg inflate a movie box whole (64 MB here), there is
-        // nothing of the player's own to try.
+        // The copy reads songs through the import's door, which never lets
+        // FFmpeg inflate a movie box (64 MB here).
         const QString smaller = QDir::home().filePath(QStringLiteral("smaller compressed movie.m4a"));
         QVERIFY(HostileSongs::writeCompressedMovieBomb(smaller, 64LL * 1024 * 1024));
         PeakMemory door;
@@ -534,8 +539,7 @@ private slots:
         {
             const media_formats::LocalMediaInput input(QFile::encodeName(smaller).toStdString());
         }
-        if (door.growthBytes() > 48 * 1024 * 1024)
-            QSKIP("the door to songs still hands a compressed movie box to FFmpeg, which inflates it whole");
+        QVERIFY2(door.growthBytes() < 48 * 1024 * 1024, qPrintable(QString::number(door.growthBytes() >> 20)));
         const QString song = QDir::home().filePath(QStringLiteral("compressed movie.m4a"));
         QVERIFY(HostileSongs::writeCompressedMovieBomb(song, 512LL * 1024 * 1024));
 
