@@ -9,6 +9,7 @@
 #include "lyrics/ID3Task.h"
 #include "lyrics/LyricTextFormats.h"
 #include "tests/core/TestFiles.h"
+#include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/LargeGif.h"
 #include "tests/support/PeakMemory.h"
@@ -123,17 +124,11 @@ AudioFixture::Format formatOf(const QString &suffix)
 
 } // namespace
 
-class TestID3Task : public QObject
+class TestID3Task : public QObject, private ID3TaskFixture
 {
     Q_OBJECT
 
 private:
-    QScopedPointer<QTemporaryDir> m_dir;
-    int m_nextId = 1;
-
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    ID3DataManage *store() const { return ID3DataManage::instance(); }
-
     void setSetting(const char *key, const QString &value)
     {
         Config::Instance()->setConfigKeyValue(QLatin1String(key), value);
@@ -151,23 +146,6 @@ private:
         return info;
     }
 
-    // Stores a copy of the record, runs its write on this thread and returns
-    // the result the store reported.
-    int write(const ID3Info &info, bool storeIt = true)
-    {
-        if (storeIt)
-            store()->insertID3Item(new ID3Info(info));
-        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
-        ID3Task task;
-        task.setAutoDelete(false);
-        task.setID3Info(info);
-        QSignalSpy finished(&task, &ID3Task::sFinish);
-        task.run();
-        if (reports.size() != 1 || finished.size() != 1 || reports[0][0].toInt() != info.id)
-            return 99;
-        return reports[0][1].toInt();
-    }
-
     ID3Info stored(int id)
     {
         const ID3Info *info = store()->getID3Item(id);
@@ -182,11 +160,7 @@ private slots:
 
     void init()
     {
-        m_dir.reset(new QTemporaryDir);
-        QVERIFY(m_dir->isValid());
-        setSetting("settings_download_format", QString());
-        setSetting("save_lyrics_local", QString());
-        setSetting("save_lyrics_tag", QString());
+        freshFolderAndSettings();
         QDir().mkpath(cacheFolder());
     }
 

@@ -16,6 +16,7 @@
 #include "tags/AsfHeaderBytes.h"
 #include "tags/Mp4TagBytes.h"
 #include "tests/core/TestFiles.h"
+#include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/LargeGif.h"
 #include "tests/support/TestEnvironment.h"
@@ -270,51 +271,12 @@ bool putMp4Item(const QString &path, const QByteArray &item)
 
 } // namespace
 
-class TestID3TaskForms : public QObject
+class TestID3TaskForms : public QObject, private ID3TaskFixture
 {
     Q_OBJECT
 
-private:
-    QScopedPointer<QTemporaryDir> m_dir;
-    int m_nextId = 1;
-
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    ID3DataManage *store() const { return ID3DataManage::instance(); }
-
-    // The record the import makes of the file.
-    ID3Info imported(const QString &audio)
-    {
-        AudioFileParseWork importer;
-        QSignalSpy added(&importer, &AudioFileParseWork::sFileAdded);
-        importer.getID3Metadata(audio, 1);
-        if (added.size() != 1)
-            return ID3Info();
-        const std::unique_ptr<ID3Info> record(added.first().at(0).value<ID3Info *>());
-        ID3Info info = *record;
-        info.id = m_nextId++;
-        return info;
-    }
-
-    int write(const ID3Info &info)
-    {
-        store()->insertID3Item(new ID3Info(info));
-        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
-        ID3Task task;
-        task.setAutoDelete(false);
-        task.setID3Info(info);
-        task.run();
-        return reports.size() == 1 ? reports[0][1].toInt() : 99;
-    }
-
 private slots:
-    void init()
-    {
-        m_dir.reset(new QTemporaryDir);
-        QVERIFY(m_dir->isValid());
-        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), QString());
-        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QString());
-        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_tag"), QString());
-    }
+    void init() { freshFolderAndSettings(); }
 
     void cleanup() { store()->clearAll(); }
 

@@ -9,6 +9,7 @@
 #include "lyrics/ID3Info.h"
 #include "lyrics/ID3Task.h"
 #include "tests/core/TestFiles.h"
+#include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -394,40 +395,11 @@ QStringList wmaValues(const QString &path, const char *name)
 
 } // namespace
 
-class TestID3TaskUserData : public QObject
+class TestID3TaskUserData : public QObject, private ID3TaskFixture
 {
     Q_OBJECT
 
 private:
-    QScopedPointer<QTemporaryDir> m_dir;
-    int m_nextId = 1;
-
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    ID3DataManage *store() const { return ID3DataManage::instance(); }
-
-    // The record the import makes of the file.
-    ID3Info imported(const QString &audio)
-    {
-        AudioFileParseWork importer;
-        QSignalSpy added(&importer, &AudioFileParseWork::sFileAdded);
-        importer.getID3Metadata(audio, 1);
-        if (added.size() != 1)
-            return ID3Info();
-        std::unique_ptr<ID3Info> record(added.first().at(0).value<ID3Info *>());
-        return *record;
-    }
-
-    int write(const ID3Info &info)
-    {
-        store()->insertID3Item(new ID3Info(info));
-        QSignalSpy reports(store(), &ID3DataManage::sWriteID3Finish);
-        ID3Task task;
-        task.setAutoDelete(false);
-        task.setID3Info(info);
-        task.run();
-        return reports.size() == 1 ? reports[0][1].toInt() : 99;
-    }
-
     // A write of a record that names the file and a new title, nothing else.
     int writeTitle(const QString &audio, const QString &title)
     {
@@ -474,14 +446,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_dir.reset(new QTemporaryDir);
-        QVERIFY(m_dir->isValid());
-        Config::Instance()->setConfigKeyValue(QStringLiteral("settings_download_format"), QString());
-        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QString());
-        Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_tag"), QString());
-    }
+    void init() { freshFolderAndSettings(); }
 
     void cleanup() { store()->clearAll(); }
 
@@ -519,7 +484,6 @@ private slots:
         QCOMPARE(info.path, audio);
         // The cover the workspace shows is the front cover.
         QCOMPARE(readWholeFile(info.localCover), kFront);
-        info.id = m_nextId++;
         info.title = QStringLiteral("New title");
         info.artist = QStringLiteral("New artist");
         info.album = QStringLiteral("New album");
@@ -635,7 +599,6 @@ private slots:
         const QByteArray audioBefore = AudioFixture::audioStreamHash(audio);
         ID3Info info = imported(audio);
         QVERIFY(!info.localCover.isEmpty());
-        info.id = m_nextId++;
         info.title = QStringLiteral("New");
 
         QCOMPARE(write(info), 0);
@@ -693,7 +656,6 @@ private slots:
         QVERIFY(fixture.writeTo(audio));
         const UserData before = readUserData(AudioFixture::Mp3, audio);
         ID3Info info = imported(audio);
-        info.id = m_nextId++;
         info.title = QStringLiteral("New title");
         info.plainLyrics = QStringLiteral("words");
 
@@ -738,7 +700,6 @@ private slots:
         QVERIFY(AudioFixture(format).tag(key, QStringLiteral("/elsewhere/old.lrc")).writeTo(audio));
         ID3Info info = imported(audio);
         QCOMPARE(info.lyricsPath, QString()); // no such file
-        info.id = m_nextId++;
         info.plainLyrics = QStringLiteral("words");
 
         QCOMPARE(write(info), 0);
