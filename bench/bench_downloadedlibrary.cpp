@@ -699,6 +699,17 @@ struct ShownLibrary
         return tabs->allPage()->getDownloadedItems().size() == count;
     }
 
+    // make(), or else a line that says so (`what` before the count) and the
+    // fixture left ready for the next library.
+    bool makeOrSay(DownloadedLibraryFixture &fixture, int count, const char *what = "")
+    {
+        if (make(fixture, count))
+            return true;
+        std::printf("  %s%d records: no library\n", what, count);
+        drop(fixture);
+        return false;
+    }
+
     void drop(DownloadedLibraryFixture &fixture)
     {
         for (const QMetaObject::Connection &connection : {before, after, beforeOne, afterOne})
@@ -722,11 +733,8 @@ void printDeletes(const std::vector<int> &sizes)
     std::printf("bench_downloadedlibrary: deletes (load %s)\n", loadAverage().constData());
     for (int count : {100, kRecords}) {
         ShownLibrary shown;
-        if (!shown.make(fixture, count)) {
-            std::printf("  %d records: no library\n", count);
-            shown.drop(fixture);
+        if (!shown.makeOrSay(fixture, count))
             continue;
-        }
         DownloadedWd *all = shown.tabs->allPage();
         // A text every title holds: each delete refills the search rows at
         // either size.
@@ -763,11 +771,8 @@ void printDeletes(const std::vector<int> &sizes)
         if (count <= 0)
             continue;
         ShownLibrary shown;
-        if (!shown.make(fixture, count)) {
-            std::printf("  Delete All, %d records: no library\n", count);
-            shown.drop(fixture);
+        if (!shown.makeOrSay(fixture, count, "Delete All, "))
             continue;
-        }
         DownloadedWd *all = shown.tabs->allPage();
         Heartbeat heartbeat;
         const QElapsedTimer &clock = heartbeat.clock;
@@ -850,17 +855,23 @@ void printDeletes(const std::vector<int> &sizes)
     fixture.stop();
 }
 
+// One wheel notch down in the middle of `list`.
+void turnWheel(QListWidget *list)
+{
+    QWidget *viewport = list->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent notch(at, QPointF(viewport->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &notch);
+}
+
 // One wheel notch down over `list`, timed until the event loop has laid out
 // and painted what it changed.
 double wheelStep(QListWidget *list)
 {
-    QWidget *viewport = list->viewport();
-    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
-    QWheelEvent wheel(at, QPointF(viewport->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
     QElapsedTimer timer;
     timer.start();
-    QApplication::sendEvent(viewport, &wheel);
+    turnWheel(list);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     return timer.nsecsElapsed() / 1e6;
@@ -892,11 +903,8 @@ void printWheelSteps(int steps, const std::vector<int> &sizes)
         if (count <= 0)
             continue;
         ShownLibrary shown;
-        if (!shown.make(fixture, count)) {
-            std::printf("  %d records: no library\n", count);
-            shown.drop(fixture);
+        if (!shown.makeOrSay(fixture, count))
             continue;
-        }
         DownloadedWd *all = shown.tabs->allPage();
         auto *list = all->findChild<QListWidget *>(QStringLiteral("downloaded_tab"));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -942,11 +950,7 @@ void printWheelSteps(int steps, const std::vector<int> &sizes)
         wheel.setInterval(8);
         int turned = 0;
         QObject::connect(&wheel, &QTimer::timeout, [list, &turned] {
-            QWidget *viewport = list->viewport();
-            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
-            QWheelEvent notch(at, QPointF(viewport->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(viewport, &notch);
+            turnWheel(list);
             ++turned;
         });
         heartbeat.start();
@@ -972,35 +976,26 @@ void printWheelSteps(int steps, const std::vector<int> &sizes)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "deletes-run") == 0) {
+    const bool deletesRun = argc > 1 && qstrcmp(argv[1], "deletes-run") == 0;
+    const bool wheelRun = argc > 1 && qstrcmp(argv[1], "wheel-run") == 0;
+    if (deletesRun || wheelRun) {
         TestEnvironment environment;
         QApplication app(argc, argv);
         testEnvironmentApplicationReady();
         silenceDebugOutput();
         if (!InitSkin())
             return 1;
-        std::vector<int> sizes;
-        for (int i = 2; i < argc; ++i)
-            sizes.push_back(std::atoi(argv[i]));
-        if (sizes.empty())
-            sizes = {2000, 30000, kRecords};
-        printDeletes(sizes);
-        return 0;
-    }
-    if (argc > 1 && qstrcmp(argv[1], "wheel-run") == 0) {
-        TestEnvironment environment;
-        QApplication app(argc, argv);
-        testEnvironmentApplicationReady();
-        silenceDebugOutput();
-        if (!InitSkin())
-            return 1;
-        const int steps = argc > 2 ? qMax(20, std::atoi(argv[2])) : 3000;
-        std::vector<int> sizes;
-        for (int i = 3; i < argc; ++i)
-            sizes.push_back(std::atoi(argv[i]));
-        if (sizes.empty())
-            sizes = {30000, kRecords};
-        printWheelSteps(steps, sizes);
+        // The library sizes named from argument `first` on, else `otherwise`.
+        const auto sizesFrom = [argc, argv](int first, std::vector<int> otherwise) {
+            std::vector<int> sizes;
+            for (int i = first; i < argc; ++i)
+                sizes.push_back(std::atoi(argv[i]));
+            return sizes.empty() ? otherwise : sizes;
+        };
+        if (deletesRun)
+            printDeletes(sizesFrom(2, {2000, 30000, kRecords}));
+        else
+            printWheelSteps(argc > 2 ? qMax(20, std::atoi(argv[2])) : 3000, sizesFrom(3, {30000, kRecords}));
         return 0;
     }
     if (argc > 2 && qstrcmp(argv[1], kKeysWindow) == 0)
