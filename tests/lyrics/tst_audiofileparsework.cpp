@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -153,6 +154,31 @@ bool runImportOrUnblock(Import &out, const QStringList &paths, const QString &na
 QString capitalised(const QString &text)
 {
     return text.left(1).toUpper() + text.mid(1);
+}
+
+// The warnings logged, on any thread, while `work` runs.
+QStringList warningsDuring(const std::function<void()> &work)
+{
+    static QMutex mutex;
+    static QStringList *kept = nullptr;
+    QStringList warnings;
+    {
+        QMutexLocker locker(&mutex);
+        kept = &warnings;
+    }
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            QMutexLocker locker(&mutex);
+            if (type == QtWarningMsg && kept)
+                kept->append(message);
+        });
+    work();
+    qInstallMessageHandler(previous);
+    {
+        QMutexLocker locker(&mutex);
+        kept = nullptr;
+    }
+    return warnings;
 }
 
 bool writeText(const QString &path, const QByteArray &bytes)
@@ -596,18 +622,10 @@ private slots:
         }
         QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "T").tag("PATH", named), "s.mp3"));
 
-        QStringList warnings;
-        static QStringList *captured = nullptr;
-        captured = &warnings;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
-                                                                    const QString &message) {
-            if (type == QtWarningMsg && captured)
-                captured->append(message);
-        });
         Import import;
-        const bool ended = runImportOrUnblock(import, {path("s.mp3")}, named);
-        qInstallMessageHandler(previous);
-        captured = nullptr;
+        bool ended = false;
+        const QStringList warnings =
+            warningsDuring([&] { ended = runImportOrUnblock(import, {path("s.mp3")}, named); });
 
         QVERIFY(ended);
         QCOMPARE(import.finished, 1);
@@ -897,21 +915,15 @@ private slots:
         QVERIFY(!packed.isEmpty());
         QVERIFY(writeText(path("F/packed.m4a"), packed));
 
-        QStringList warnings;
-        static QStringList *captured = nullptr;
-        captured = &warnings;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
-                                                                    const QString &message) {
-            if (type == QtWarningMsg && captured)
-                captured->append(message);
-        });
         PeakMemory peak;
-        peak.start();
         Import import;
-        const bool ended = runImport(import, {path("F")}, false);
-        const qint64 growth = peak.growthBytes();
-        qInstallMessageHandler(previous);
-        captured = nullptr;
+        bool ended = false;
+        qint64 growth = 0;
+        const QStringList warnings = warningsDuring([&] {
+            peak.start();
+            ended = runImport(import, {path("F")}, false);
+            growth = peak.growthBytes();
+        });
 
         QVERIFY(ended);
         if (PeakMemory::canMeasure())
