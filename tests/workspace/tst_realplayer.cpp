@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -87,6 +88,37 @@ QString cannotTryPlayer(bool measuringMemory)
         return QStringLiteral("no media service on this machine (QMediaPlayer is not available)");
     return QString();
 }
+
+// A player bar with its real media player, keeping the error the player
+// last reported.
+struct PlayingBar
+{
+    QString failure; // outlives the bar, whose player may still report
+    PlayerWidget bar;
+    QtPlayerBackend *const backend = qobject_cast<QtPlayerBackend *>(bar.backend());
+
+    PlayingBar()
+    {
+        if (backend)
+            QObject::connect(backend->player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), backend,
+                             [this](QMediaPlayer::Error) { failure = backend->player()->errorString(); });
+    }
+
+    // Waits up to 20 s for `reached` while the player reports no error: why
+    // the test cannot go on here, empty once `reached` holds.
+    QString waitFor(const std::function<bool()> &reached)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!reached() && failure.isEmpty() && clock.elapsed() < 20000)
+            QTest::qWait(50);
+        if (!failure.isEmpty())
+            return QStringLiteral("this machine cannot play the MP3: ") + failure;
+        if (!reached())
+            return QStringLiteral("the media player did not reach the end of the song within 20 s here (no audio output?)");
+        return QString();
+    }
+};
 
 // A second of a 440 Hz tone at 44.1 kHz, encoded by the real ffmpeg with
 // `encoding` (codec and muxer options), with a title.
@@ -223,24 +255,17 @@ private slots:
         QVERIFY(PlayerFixtures::queueSong(location, 81, QStringLiteral("Première"), QStringLiteral("première.mp3")) > 0);
         QVERIFY(PlayerFixtures::queueSong(location, 82, QStringLiteral("Second"), QStringLiteral("second.mp3")) > 0);
 
-        PlayerWidget bar;
-        auto *backend = qobject_cast<QtPlayerBackend *>(bar.backend());
+        PlayingBar playing;
+        PlayerWidget &bar = playing.bar;
+        QtPlayerBackend *backend = playing.backend;
         QVERIFY(backend);
-        QString failure;
-        connect(backend->player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-                [&](QMediaPlayer::Error) { failure = backend->player()->errorString(); });
         QSignalSpy statuses(backend, &PlayerBackend::mediaStatusChanged);
         QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
         bar.playList()->playMusic(81);
 
-        QElapsedTimer clock;
-        clock.start();
-        while (started.count() < 2 && failure.isEmpty() && clock.elapsed() < 20000)
-            QTest::qWait(50);
-        if (!failure.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("this machine cannot play the MP3: ") + failure));
-        if (started.count() < 2)
-            QSKIP("the media player did not reach the end of the song within 20 s here (no audio output?)");
+        const QString cannot = playing.waitFor([&started] { return started.count() >= 2; });
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
         QCOMPARE(started.count(), 2);
         QCOMPARE(bar.playList()->getCurrentFileId(), 82);
         bool ended = false;
@@ -267,12 +292,10 @@ private slots:
             QVERIFY(PlayerFixtures::queueSong(location, 301 + i, titles.at(i), file) > 0);
         }
 
-        PlayerWidget bar;
-        auto *backend = qobject_cast<QtPlayerBackend *>(bar.backend());
+        PlayingBar playing;
+        PlayerWidget &bar = playing.bar;
+        QtPlayerBackend *backend = playing.backend;
         QVERIFY(backend);
-        QString failure;
-        connect(backend->player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-                [&](QMediaPlayer::Error) { failure = backend->player()->errorString(); });
         QSignalSpy handedBack(bar.playList()->worker(), &PlaylistThread::playlistOperate);
         QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
         // The user's double click on the second song's row, at once.
@@ -285,14 +308,9 @@ private slots:
         });
         bar.playList()->playMusic(301);
 
-        QElapsedTimer clock;
-        clock.start();
-        while (handedBack.isEmpty() && failure.isEmpty() && clock.elapsed() < 20000)
-            QTest::qWait(50);
-        if (!failure.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("this machine cannot play the MP3: ") + failure));
-        if (handedBack.isEmpty())
-            QSKIP("the media player did not reach the end of the song within 20 s here (no audio output?)");
+        const QString cannot = playing.waitFor([&handedBack] { return !handedBack.isEmpty(); });
+        if (!cannot.isEmpty())
+            QSKIP(qPrintable(cannot));
         QCoreApplication::sendPostedEvents(bar.playList(), QEvent::MetaCall);
         QCOMPARE(bar.playList()->getCurrentFileId(), 302);
         QCOMPARE(QFileInfo(bar.playList()->currentMedia()->path).fileName(), QStringLiteral("picked1.mp3"));
