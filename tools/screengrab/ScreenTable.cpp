@@ -135,6 +135,17 @@
 
 namespace {
 
+// `picture` shown at `size` as a window of its own, gone when closed.
+QWidget *shownPicture(const QPixmap &picture, const QSize &size)
+{
+    auto *shown = new QLabel;
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->resize(size);
+    shown->show();
+    return shown;
+}
+
 // The widget of that object name (and class) below the main window.
 template <typename Widget = QWidget>
 Widget *named(MainWindow &window, const char *objectName)
@@ -391,12 +402,7 @@ QWidget *loginListOpen(MainWindow &window)
     }
     combo->hidePopup();
     login->close();
-    auto *shown = new QLabel;
-    shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->setPixmap(picture);
-    shown->resize(picture.size());
-    shown->show();
-    return shown;
+    return shownPicture(picture, picture.size());
 }
 
 // The log-in dialog after a submit with an empty e-mail field, and a
@@ -827,12 +833,7 @@ QWidget *reportSending(MainWindow &window)
     const QPixmap picture = report->grab();
     const QSize size = report->size();
     delete report;
-    auto *shown = new QLabel;
-    shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->setPixmap(picture);
-    shown->resize(size);
-    shown->show();
-    return shown;
+    return shownPicture(picture, size);
 }
 
 // The live-stream stop question as "End Download" asks it, over the main
@@ -900,12 +901,7 @@ QWidget *updateOffer(QWidget *parent, DevServerOptions::UpdateManifest kind)
     const QPixmap picture = offer->grab();
     const QSize size = offer->size();
     delete offer;
-    auto *shown = new QLabel;
-    shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->setPixmap(picture);
-    shown->resize(size);
-    shown->show();
-    return shown;
+    return shownPicture(picture, size);
 }
 
 // The required update's exit question, asked as its cross asks it, over
@@ -941,12 +937,7 @@ QWidget *updateForcedExitQuestion(MainWindow &)
         painter.drawPixmap(question->pos() - area.topLeft(), question->grab());
     }
     delete offer; // and the question with it
-    auto *shown = new QLabel;
-    shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->setPixmap(picture);
-    shown->resize(picture.size());
-    shown->show();
-    return shown;
+    return shownPicture(picture, picture.size());
 }
 
 // The checking dialog four seconds into its check. It is taken off the
@@ -1039,12 +1030,7 @@ QWidget *installerWindow(InstallerFace face)
     const QPixmap picture = window->grab();
     const QSize size = window->size();
     delete window;
-    auto *shown = new QLabel;
-    shown->setAttribute(Qt::WA_DeleteOnClose);
-    shown->setPixmap(picture);
-    shown->resize(size);
-    shown->show();
-    return shown;
+    return shownPicture(picture, size);
 }
 
 // The downloads question of the close sequence.
