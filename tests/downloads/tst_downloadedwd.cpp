@@ -167,6 +167,15 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(view()));
     }
 
+    // showLoaded(count), then the main list scrolled to its end `times`
+    // times, each time growing by a row.
+    void showLoadedAndScrolledToEnd(int count, int times)
+    {
+        showLoaded(count);
+        for (int step = 0; step < times; ++step)
+            emit baseList(false)->sScrollBarMax();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1025,11 +1034,9 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, whileShown);
-        showLoaded(200);
+        showLoadedAndScrolledToEnd(200, 80);
         QListWidget *list = mainList();
         QScrollBar *bar = list->verticalScrollBar();
-        for (int step = 0; step < 80; ++step)
-            emit baseList(false)->sScrollBarMax();
         QCOMPARE(list->count(), 100);
         bar->setValue(0);
         const int seen = DownloadedRows::fileIdOfRow(list, 2);
@@ -1087,11 +1094,9 @@ private slots:
     void rowsComeAndGoWhileScrolled()
     {
         QFETCH(QString, change);
-        showLoaded(200);
+        showLoadedAndScrolledToEnd(200, 80);
         QListWidget *list = mainList();
         QScrollBar *bar = list->verticalScrollBar();
-        for (int step = 0; step < 80; ++step)
-            emit baseList(false)->sScrollBarMax();
         bar->setValue(50 * DownloadedRows::kRowHeight);
         const QList<int> shown = rowsShown(list);
         QVERIFY(shown.contains(52));
@@ -1146,10 +1151,8 @@ private slots:
     // while the row leaves the rows that show.
     void openMenuKeepsItsRow()
     {
-        showLoaded(200);
+        showLoadedAndScrolledToEnd(200, 80);
         QListWidget *list = mainList();
-        for (int step = 0; step < 80; ++step)
-            emit baseList(false)->sScrollBarMax();
         list->verticalScrollBar()->setValue(0);
         const LibraryItemPtr record = view()->getDownloadedItems().at(2);
         QPointer<DownloadedOperateWd> row = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(2)));
