@@ -7,6 +7,7 @@
 
 #include "core/LocalMediaInput.h"
 #include "core/WorkingFile.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HostileSongs.h"
@@ -132,12 +133,6 @@ QList<qint64> packetTimes(const QString &path)
     return times;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestAudioStreamCopy : public QObject
@@ -260,7 +255,7 @@ private slots:
             return;
         }
         QVERIFY2(result.failure == AudioStreamCopy::Failure::None, qPrintable(result.detail));
-        const QByteArray stream = readAll(result.stream->fileName());
+        const QByteArray stream = readWholeFile(result.stream->fileName());
         QVERIFY(!stream.isEmpty());
         QVERIFY(stream.size() < 64 * 1024);
         for (const char *trace : {"\x89PNG", "IHDR", "covr", "APIC", "METADATA_BLOCK_PICTURE", "image/png", "ID32",
@@ -364,9 +359,9 @@ private slots:
         QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), second, QStringLiteral("-ac"),
                         QString::number(channels), QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
                         QStringLiteral("-f"), QStringLiteral("ogg"), next}));
-        QFile chained(song);
-        QVERIFY(chained.open(QIODevice::WriteOnly) && chained.write(readAll(first) + readAll(next)) > 0);
-        chained.close();
+        const QByteArray both = readWholeFile(first) + readWholeFile(next);
+        QVERIFY(!both.isEmpty());
+        QVERIFY(writeWholeFile(song, both));
 
         const AudioStreamCopy::Result result = AudioStreamCopy::copy(song, m_streams.path(), m_stop);
         QVERIFY2(result.failure == AudioStreamCopy::Failure::None, qPrintable(result.detail));
