@@ -209,20 +209,6 @@ QStringList probedPictureTypes(const QString &path)
     return types;
 }
 
-// An ID3v2 frame of `version` (3 or 4) without flags.
-QByteArray id3Frame(int version, const char *id, const QByteArray &body)
-{
-    QByteArray size(4, '\0');
-    for (int i = 3, value = body.size(); i >= 0; --i, value >>= (version == 4 ? 7 : 8))
-        size[i] = char(value & (version == 4 ? 0x7f : 0xff));
-    return QByteArray(id, 4) + size + QByteArray(2, '\0') + body;
-}
-
-QByteArray latin1(const QByteArray &value)
-{
-    return QByteArray(1, '\0') + value;
-}
-
 // The frames of the ID3v2 tag at the start of `file` with one of `ids`, as
 // stored (header and body).
 QList<QByteArray> storedFrames(const QByteArray &file, const QList<QByteArray> &ids)
@@ -448,26 +434,26 @@ private slots:
         std::function<QByteArray()> stored;
         if (format == AudioFixture::Mp3) {
             const QByteArray mpeg = readWholeFile(audio).mid(id3v2Size(readWholeFile(audio)));
-            QList<QByteArray> frames{id3Frame(3, "TIT2", latin1("Old title"))};
+            QList<QByteArray> frames{id3v2Frame(3, "TIT2", latin1Text("Old title"))};
             QList<QByteArray> ids;
             int version = 3;
             if (form == QLatin1String("TCON (17)")) {
-                frames << id3Frame(3, "TCON", latin1("(17)"));
+                frames << id3v2Frame(3, "TCON", latin1Text("(17)"));
                 ids << "TCON";
             } else if (form == QLatin1String("TCON 17")) {
                 version = 4;
-                frames = {id3Frame(4, "TIT2", latin1("Old title")), id3Frame(4, "TCON", latin1("17"))};
+                frames = {id3v2Frame(4, "TIT2", latin1Text("Old title")), id3v2Frame(4, "TCON", latin1Text("17"))};
                 ids << "TCON";
             } else if (form == QLatin1String("TYER TDAT TIME")) {
-                frames << id3Frame(3, "TYER", latin1("1999")) << id3Frame(3, "TDAT", latin1("3112"))
-                       << id3Frame(3, "TIME", latin1("2359"));
+                frames << id3v2Frame(3, "TYER", latin1Text("1999")) << id3v2Frame(3, "TDAT", latin1Text("3112"))
+                       << id3v2Frame(3, "TIME", latin1Text("2359"));
                 ids << "TYER" << "TDAT" << "TIME";
             } else if (form == QLatin1String("TRCK 3/")) {
-                frames << id3Frame(3, "TRCK", latin1("3/"));
+                frames << id3v2Frame(3, "TRCK", latin1Text("3/"));
                 ids << "TRCK";
             } else if (form == QLatin1String("TIT2 TIT2")) {
                 // The import reads the first.
-                frames << id3Frame(3, "TIT2", latin1("Other title"));
+                frames << id3v2Frame(3, "TIT2", latin1Text("Other title"));
                 ids << "TIT2";
             } else if (form == QLatin1String("USLT deu")) {
                 // UTF-16, no description, the lyrics.
@@ -476,7 +462,7 @@ private slots:
                     body += char(c.unicode() & 0xff);
                     body += char(c.unicode() >> 8);
                 }
-                frames << id3Frame(3, "USLT", body);
+                frames << id3v2Frame(3, "USLT", body);
                 ids << "USLT";
             }
             QByteArray body;

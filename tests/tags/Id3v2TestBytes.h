@@ -82,6 +82,22 @@ inline QByteArray compressedFrame(int version, const char *id, quint32 inflatedS
         + (version == 4 ? QByteArray::fromHex("0009") : QByteArray::fromHex("0080")) + body;
 }
 
+// A frame of `version` (3 or 4) without flags, its size synchsafe in
+// ID3v2.4 and a plain number in ID3v2.3.
+inline QByteArray id3v2Frame(int version, const char *id, const QByteArray &body)
+{
+    QByteArray size(4, '\0');
+    for (int i = 3, value = body.size(); i >= 0; --i, value >>= (version == 4 ? 7 : 8))
+        size[i] = char(value & (version == 4 ? 0x7f : 0xff));
+    return QByteArray(id, 4) + size + QByteArray(2, '\0') + body;
+}
+
+// A text frame's body in Latin-1.
+inline QByteArray latin1Text(const QByteArray &text)
+{
+    return QByteArray(1, '\0') + text;
+}
+
 // A tag of `version` whose body (extended header, frames, padding) is `body`.
 inline QByteArray id3v2Tag(int version, int flags, const QByteArray &body)
 {

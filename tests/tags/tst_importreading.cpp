@@ -22,24 +22,6 @@
 
 #include <memory>
 
-namespace {
-
-// An ID3v2 frame of `version` (3 or 4) without flags.
-QByteArray frame(int version, const char *id, const QByteArray &body)
-{
-    QByteArray size(4, '\0');
-    for (int i = 3, value = body.size(); i >= 0; --i, value >>= (version == 4 ? 7 : 8))
-        size[i] = char(value & (version == 4 ? 0x7f : 0xff));
-    return QByteArray(id, 4) + size + QByteArray(2, '\0') + body;
-}
-
-QByteArray latin1(const QByteArray &text)
-{
-    return QByteArray(1, '\0') + text;
-}
-
-} // namespace
-
 class TestImportReading : public QObject
 {
     Q_OBJECT
@@ -115,7 +97,8 @@ private slots:
         QStringList disagreements;
         int unknown = 0;
         for (int number = 0; number <= 191; ++number) {
-            const ID3Info record = importedMp3(3, {frame(3, "TCON", latin1("(" + QByteArray::number(number) + ")"))});
+            const ID3Info record =
+                importedMp3(3, {id3v2Frame(3, "TCON", latin1Text("(" + QByteArray::number(number) + ")"))});
             const QString name = ImportReading::genreName(number);
             if (name.isNull())
                 ++unknown;
@@ -157,7 +140,7 @@ private slots:
         const QString reading = ImportReading::id3Genre(QString::fromLatin1(text));
         QCOMPARE(!reading.isNull(), known);
         if (known)
-            QCOMPARE(importedMp3(3, {frame(3, "TCON", latin1(text))}).genre, reading);
+            QCOMPARE(importedMp3(3, {id3v2Frame(3, "TCON", latin1Text(text))}).genre, reading);
     }
 
     void dates_data()
@@ -195,13 +178,13 @@ private slots:
         QFETCH(QByteArray, recordingTime);
         QList<QByteArray> frames;
         if (!recordingTime.isNull())
-            frames << frame(version, "TDRC", latin1(recordingTime));
+            frames << id3v2Frame(version, "TDRC", latin1Text(recordingTime));
         if (!year.isNull())
-            frames << frame(version, "TYER", latin1(year));
+            frames << id3v2Frame(version, "TYER", latin1Text(year));
         if (!dayMonth.isNull())
-            frames << frame(version, "TDAT", latin1(dayMonth));
+            frames << id3v2Frame(version, "TDAT", latin1Text(dayMonth));
         if (!time.isNull())
-            frames << frame(version, "TIME", latin1(time));
+            frames << id3v2Frame(version, "TIME", latin1Text(time));
         const auto text = [](const QByteArray &bytes) {
             return bytes.isNull() ? QString() : QString::fromLatin1(bytes);
         };
@@ -233,7 +216,7 @@ private slots:
         QString text;
         QCOMPARE(ImportReading::id3FirstText(body, &text), readable);
         if (readable)
-            QCOMPARE(importedMp3(4, {frame(4, "TIT2", body)}).title, text);
+            QCOMPARE(importedMp3(4, {id3v2Frame(4, "TIT2", body)}).title, text);
     }
 
     void trackTexts_data()
@@ -259,7 +242,7 @@ private slots:
         QFETCH(QString, trackMax);
         QFETCH(bool, readsAs);
         QCOMPARE(ImportReading::trackReadsAs(stored, trackMin, trackMax), readsAs);
-        const ID3Info record = importedMp3(3, {frame(3, "TRCK", latin1(stored.toLatin1()))});
+        const ID3Info record = importedMp3(3, {id3v2Frame(3, "TRCK", latin1Text(stored.toLatin1()))});
         QCOMPARE(record.trackMin == trackMin && record.trackMax == trackMax, readsAs);
     }
 
