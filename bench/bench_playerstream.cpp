@@ -10,9 +10,13 @@
 // - the copy alone (AudioStreamCopy on this thread) against a plain copy of
 //   the song's bytes into the same folder (read and written 1 MB at a time,
 //   not flushed to the disk), both from the page cache: target at most 1.5x;
-//   and beside them the same copy made by the ffmpeg executable.
+//   and beside them the same copy made by the ffmpeg executable, and
+//   libavformat reading the song's packets alone (what bounds the copy from
+//   below: its readers cut packets out of the bytes, which a byte copy
+//   never does).
 // Each the median of three rounds.
 #include "bench/BenchLoad.h"
+#include "core/LocalMediaInput.h"
 #include "core/WorkingFile.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -34,6 +38,11 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
 
 namespace {
 
@@ -175,6 +184,26 @@ double ffmpegCopyMs(const QString &song, const QString &folder)
     return made ? ms : -1;
 }
 
+// The song's packets read through the copy's door as the copy reads them
+// (raw readers in 32 KB pieces), nothing written.
+double packetReadMs(const QString &song)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const media_formats::LocalMediaInput input(QFile::encodeName(song).toStdString());
+    AVFormatContext *in = input.context();
+    if (!in)
+        return -1;
+    if (in->iformat->priv_class)
+        av_opt_set_int(in->priv_data, "raw_packet_size", 32 * 1024, 0);
+    media_formats::findStreamInfo(in);
+    AVPacket *packet = av_packet_alloc();
+    while (packet && av_read_frame(in, packet) >= 0)
+        av_packet_unref(packet);
+    av_packet_free(&packet);
+    return clock.nsecsElapsed() / 1e6;
+}
+
 double streamCopyMs(const QString &song, const QString &folder, QString *detail)
 {
     const std::atomic_bool stop{false};
@@ -191,11 +220,12 @@ void run(const char *name, const QString &song)
     const QString folder = QtPlayerBackend::streamFolder();
     // Both copies read from the page cache.
     byteCopyMs(song, folder);
-    std::vector<double> bytes, copies, byFfmpeg, viaStream, direct, streamStall, directStall, streamWork, directWork;
+    std::vector<double> bytes, copies, reads, byFfmpeg, viaStream, direct, streamStall, directStall, streamWork, directWork;
     QString detail;
     for (int round = 0; round < 3; ++round) {
         bytes.push_back(byteCopyMs(song, folder));
         copies.push_back(streamCopyMs(song, folder, &detail));
+        reads.push_back(packetReadMs(song));
         byFfmpeg.push_back(ffmpegCopyMs(song, folder));
 
         QtPlayerBackend backend;
@@ -229,6 +259,8 @@ void run(const char *name, const QString &song)
     std::printf("  the copy alone %.0f ms, the song's bytes copied %.0f ms: %.2fx (target at most 1.5x); "
                 "the same copy by the ffmpeg executable %.0f ms\n",
                 streamCopy, byteCopy, byteCopy > 0 ? streamCopy / byteCopy : 0.0, median(byFfmpeg));
+    std::printf("  libavformat reading the song's packets alone, nothing written: %.0f ms (%.2fx the bytes copied)\n",
+                median(reads), byteCopy > 0 ? median(reads) / byteCopy : 0.0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 }
 
 #include <cerrno>
@@ -35,6 +36,7 @@ constexpr int kVorbisIdentification = 30;
 // bytes around it), so that empty packets count too.
 constexpr qint64 kPacketOverhead = 16;
 constexpr int kOutputBufferBytes = 64 * 1024;
+constexpr int kRawReadSize = 32 * 1024;
 constexpr int kMaxChannels = 8;
 constexpr int kMaxSampleRate = 768000;
 
@@ -605,6 +607,13 @@ AudioStreamCopy::Result AudioStreamCopy::copy(const QString &song, const QString
         return failed(Failure::Stopped, QString());
     if (!in)
         return failed(Failure::NotMedia, QStringLiteral("no single-file format takes it"));
+    // A raw stream's reader (FLAC's among them) hands its parser 1 KB at a
+    // time by default; the whole song is read here, in larger pieces (the
+    // packets the parser cuts are the same). Only a reader with options of
+    // its own has them in front of its private data; the others have no
+    // such option and keep their way.
+    if (in->iformat->priv_class)
+        av_opt_set_int(in->priv_data, "raw_packet_size", kRawReadSize, 0);
     if (media_formats::findStreamInfo(in) < 0 && stop)
         return failed(Failure::Stopped, QString());
     const int index = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
