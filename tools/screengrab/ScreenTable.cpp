@@ -1296,6 +1296,8 @@ const QVector<Screen> &screenTable()
         {"main_window", [](MainWindow &w) -> QWidget * { return &w; }},
         // The lyrics workspace, one step after the other.
         {"lyrics_match_imported", workspaceImported},
+        {"lyrics_match_writing", workspaceWriting},
+        {"lyrics_close_while_writing", workspaceCloseWhileWriting},
         {"lyrics_match_matched", workspaceMatched},
         {"lyrics_editor_view", workspaceEditorView},
         {"lyrics_editor_edit", workspaceEditorEdit},
@@ -1305,6 +1307,7 @@ const QVector<Screen> &screenTable()
         {"lyrics_search_nothing_found", workspaceSearchNothingFound},
         {"lyrics_player_queue", workspacePlayQueue},
         {"lyrics_player_volume", workspaceVolume},
+        {"lyrics_player_missing_song", workspaceMissingSong},
         {"lyrics_close_reminder", workspaceCloseReminder},
         {"lyrics_options_menu", workspaceOptionsMenu},
         {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},

@@ -2,11 +2,14 @@
 
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
+#include "lyrics/ID3Task.h"
 #include "mainwindow/MainTitleWd.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/LargePng.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/ArrowWidget.h"
+#include "widgets/AutoCloseFailedBox.h"
+#include "widgets/CloseTipDialog.h"
 #include "widgets/FolderChooser.h"
 #include "widgets/ModalAnswer.h"
 #include "workspace/CoverThumbnails.h"
@@ -38,8 +41,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -204,6 +211,46 @@ void hideQueue(MainWindow &window)
     workspace(window)->onPlaylistHide();
 }
 
+// Holds the writes that carry lyrics at their start, on their writer
+// threads, until released: lyrics found while their files still wait.
+struct HeldWrites
+{
+    std::atomic_bool open{false};
+    std::atomic_int held{0};
+};
+std::shared_ptr<HeldWrites> s_heldWrites;
+
+void holdWrites()
+{
+    auto gate = std::make_shared<HeldWrites>();
+    s_heldWrites = gate;
+    ID3Task::setWriteHook([gate](const ID3Task &task) {
+        const ID3Info &info = task.id3Info();
+        if (info.plainLyrics.isEmpty() && info.syncedLyrics.isEmpty() && info.srtLyrics.isEmpty())
+            return;
+        ++gate->held;
+        while (!gate->open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --gate->held;
+    });
+}
+
+void releaseWrites()
+{
+    if (s_heldWrites)
+        s_heldWrites->open = true;
+    s_heldWrites.reset();
+    ID3Task::setWriteHook(nullptr);
+}
+
+int recordsIn(ID3_MATCHSA_STATE state)
+{
+    int count = 0;
+    for (ID3Info *record : ID3DataManage::instance()->getID3Map())
+        count += record->state == state ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 QWidget *workspaceImported(MainWindow &window)
@@ -232,22 +279,67 @@ QWidget *workspaceImported(MainWindow &window)
     return &window;
 }
 
-QWidget *workspaceMatched(MainWindow &window)
+QWidget *workspaceWriting(MainWindow &window)
 {
     auto *autoMatch = part<QAbstractButton>(workspace(window), "autoMatchBtn");
     if (!reached(autoMatch && autoMatch->isEnabled(), "Auto Match cannot be clicked"))
         return nullptr;
+    // The four songs the catalogue knows are found, their writes held; the
+    // fifth fails.
+    holdWrites();
     autoMatch->click();
-    // Four songs the catalogue knows are matched and written, the fifth fails.
-    const auto done = [] {
-        int written = 0;
-        int failed = 0;
-        for (ID3Info *record : ID3DataManage::instance()->getID3Map()) {
-            written += record->state == StateWritten ? 1 : 0;
-            failed += record->state == StateFailed ? 1 : 0;
+    const std::shared_ptr<HeldWrites> gate = s_heldWrites;
+    if (!reached(waitUntil([gate] { return gate->held == 4 && recordsIn(StateFailed) == 1; }, kMatchWaitMs),
+                 "Auto Match did not find four songs and fail one")) {
+        releaseWrites();
+        return nullptr;
+    }
+    QTest::qWait(500);
+    auto *counters = part<QLabel>(workspace(window), "allSongLab");
+    if (!reached(counters && counters->text().contains(QLatin1String(" 0 Finished")),
+                 "the band counts songs finished whose lyrics wait to be written"))
+        return nullptr;
+    QWidget *doneButton = part(workspace(window), "saveBtn");
+    if (!reached(!doneButton || !doneButton->isVisible(), "\"Done\" while the writes wait"))
+        return nullptr;
+    return &window;
+}
+
+QWidget *workspaceCloseWhileWriting(MainWindow &window)
+{
+    // The reminder is answered "Close application"; the question that
+    // follows, while the lyrics found wait to be written, is pictured and
+    // answered Cancel, so nothing quits.
+    QPointer<QWidget> shown;
+    ModalAnswer::setAnswerer([&window, &shown](QDialog *dialog) {
+        if (qobject_cast<CloseTipDialog *>(dialog)) {
+            ModalAnswer::pressButton(dialog, QStringLiteral("okBtn"));
+            return;
         }
-        return written == 4 && failed == 1;
-    };
+        QTest::qWait(200);
+        if (dialog->objectName() == QLatin1String(LRCMainWindow::kMatchingQuestionName))
+            shown = overWindow(window, dialog);
+        ModalAnswer::pressButton(dialog, QStringLiteral("cancelBtn"));
+    });
+    window.close();
+    ModalAnswer::setAnswerer({});
+    if (!reached(window.isVisible(), "the window closed while lyrics waited to be written"))
+        return nullptr;
+    return reached(!shown.isNull(), "no question while lyrics waited to be written") ? shown.data() : nullptr;
+}
+
+QWidget *workspaceMatched(MainWindow &window)
+{
+    // The held writes go on; without the step before, the match starts here.
+    releaseWrites();
+    if (recordsIn(StateFailed) == 0) {
+        auto *autoMatch = part<QAbstractButton>(workspace(window), "autoMatchBtn");
+        if (!reached(autoMatch && autoMatch->isEnabled(), "Auto Match cannot be clicked"))
+            return nullptr;
+        autoMatch->click();
+    }
+    // Four songs the catalogue knows are matched and written, the fifth fails.
+    const auto done = [] { return recordsIn(StateWritten) == 4 && recordsIn(StateFailed) == 1; };
     if (!reached(waitUntil(done, kMatchWaitMs), "Auto Match did not write four songs and fail one")) {
         for (ID3Info *record : ID3DataManage::instance()->getID3Map())
             std::fprintf(stderr, "  %s: state %d\n", qPrintable(record->title), int(record->state));
@@ -403,6 +495,33 @@ QWidget *workspaceVolume(MainWindow &window)
     QWidget *shown = overWindow(window, volume);
     volume->hide();
     return shown;
+}
+
+QWidget *workspaceMissingSong(MainWindow &window)
+{
+    // A song whose file went away after the import is played from its row;
+    // the file comes back after the picture.
+    ID3Info *song = recordTitled(QStringLiteral("Oh! Susanna"));
+    if (!reached(song != nullptr, "the sample song to remove is gone"))
+        return nullptr;
+    const QString path = song->path;
+    const QString away = path + QStringLiteral(".away");
+    if (!reached(QFile::rename(path, away), "the sample song's file could not be moved away"))
+        return nullptr;
+    // The note runs modally until it closes itself: it is pictured over the
+    // window once up, then closed.
+    QPointer<QWidget> shown;
+    ModalAnswer::setAnswerer([&window, &shown](QDialog *dialog) {
+        QTest::qWait(200);
+        if (qobject_cast<AutoCloseFailedBox *>(dialog))
+            shown = overWindow(window, dialog);
+        dialog->reject();
+    });
+    workspace(window)->onDoubleClickedTableItem(song);
+    waitUntil([&shown] { return !shown.isNull(); }, kSearchWaitMs);
+    ModalAnswer::setAnswerer({});
+    QFile::rename(away, path);
+    return reached(!shown.isNull(), "the player said nothing of the missing song") ? shown.data() : nullptr;
 }
 
 QWidget *workspaceCloseReminder(MainWindow &window)

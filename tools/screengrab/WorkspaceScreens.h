@@ -12,6 +12,12 @@ class QWidget;
 
 // The "Lyrics Match" tab after the import: every row missing its lyrics.
 QWidget *workspaceImported(MainWindow &window);
+// During "Auto Match", the lyrics of four songs found and their writes
+// held: no row finished, no "Done" yet, the fifth song failed.
+QWidget *workspaceWriting(MainWindow &window);
+// The question a close asks while those lyrics wait to be written, over the
+// workspace; it is answered Cancel, so nothing quits.
+QWidget *workspaceCloseWhileWriting(MainWindow &window);
 // After "Auto Match": rows matched and written, one failed with its retry;
 // the band counts it beside "Done", with no tip that all were saved.
 QWidget *workspaceMatched(MainWindow &window);
@@ -31,6 +37,9 @@ QWidget *workspaceSearchNothingFound(MainWindow &window);
 QWidget *workspacePlayQueue(MainWindow &window);
 // The player bar playing, with the volume pop-up open.
 QWidget *workspaceVolume(MainWindow &window);
+// The note the player bar shows when the song played from its row has lost
+// its file since the import.
+QWidget *workspaceMissingSong(MainWindow &window);
 // The reminder a click on the window's close button shows, over the
 // workspace; it is answered with its close button, so nothing quits.
 QWidget *workspaceCloseReminder(MainWindow &window);
