@@ -15,6 +15,7 @@
 #include "mainwindow/MainWindow.h"
 #include "widgets/ArrowWidget.h"
 #include "widgets/CustomShadowEffect.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/FolderChooser.h"
@@ -624,10 +625,8 @@ void LRCMainWindow::onVoiceCtrlClicked()
 void LRCMainWindow::onShowHowToUse()
 {
     QWidget *owner = g_mainWindow ? g_mainWindow : window();
+    // Placed over its owner, on the owner's screen, as it is made.
     ID3HowToUse guide(owner);
-    const QPoint topLeft = owner->mapToGlobal(QPoint(0, 0));
-    guide.move(topLeft.x() + owner->width() / 2 - guide.width() / 2,
-               topLeft.y() + owner->height() / 2 - guide.height() / 2);
     guide.exec();
 }
 
@@ -739,7 +738,8 @@ void LRCMainWindow::doAddFileAsync(const QStringList &paths, bool recursive)
 
     auto *dialog = new AddFileDialog(this);
     m_addFileDialog = dialog;
-    dialog->move(mapToGlobal(QPoint(width() / 2 - dialog->width() / 2, height() / 2 - dialog->height() / 2 - 24)));
+    // Over the workspace, 24 pixels above its middle, on its screen.
+    dialog->move(placeOverArea(QRect(mapToGlobal(QPoint(0, -24)), size()), dialog->size(), window()->screen()));
 
     auto *work = new AudioFileParseWork;
     auto *thread = new QThread;

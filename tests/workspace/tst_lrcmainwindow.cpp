@@ -26,6 +26,7 @@
 #include "widgets/ModalAnswer.h"
 #include "workspace/AddFileDialog.h"
 #include "workspace/FileTableMetrics.h"
+#include "workspace/ID3HowToUse.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/MakeLrcWd.h"
 #include "workspace/StartWd.h"
@@ -38,12 +39,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -1573,6 +1576,49 @@ private slots:
                                       .arg(window.height());
             QVERIFY2(whollyShown(part, &window), qPrintable(where));
         }
+    }
+
+    void dialogsStayOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("how to use") << QStringLiteral("how to use");
+        QTest::newRow("import") << QStringLiteral("import");
+    }
+
+    // The guide and the import dialog open over the workspace on its
+    // screen: with the workspace half off the left edge of the screen, their
+    // top-left corner (the caption, the close button) stays within the
+    // screen's available area.
+    void dialogsStayOnTheScreen()
+    {
+        QFETCH(QString, dialog);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        LRCMainWindow view;
+        view.resize(700, 500);
+        view.move(available.left() - 450, available.top() + 40);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QRect shown;
+        if (dialog == QLatin1String("how to use")) {
+            QTimer::singleShot(0, &view, [&] {
+                auto *guide = qobject_cast<ID3HowToUse *>(QApplication::activeModalWidget());
+                QVERIFY(guide);
+                shown = guide->geometry();
+                guide->reject();
+            });
+            view.onShowHowToUse();
+        } else {
+            QTemporaryDir dir;
+            QVERIFY(!song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace")).isEmpty());
+            drop(view, {dir.path()});
+            auto *import = view.findChild<AddFileDialog *>();
+            QVERIFY(import);
+            shown = import->geometry();
+        }
+        QVERIFY(shown.isValid());
+        const QString where = QStringLiteral("%1,%2").arg(shown.left()).arg(shown.top());
+        QVERIFY2(available.contains(shown.topLeft()), qPrintable(where));
     }
 
     // Add Folder asks through the folder chooser and imports recursively.
