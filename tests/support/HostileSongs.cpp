@@ -1,6 +1,7 @@
 #include "tests/support/HostileSongs.h"
 
 #include "core/ByteOrder.h"
+#include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/tags/Id3v2TestBytes.h"
 
@@ -17,17 +18,10 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
+// No bytes are a song that could not be made.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
+    return !bytes.isEmpty() && writeWholeFile(path, bytes);
 }
 
 // A second of a sine tone in `codec`, written by ffmpeg in `format`.
@@ -151,7 +145,8 @@ QByteArray m4aBase()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("base.m4a"));
-    return folder.isValid() && AudioFixture(AudioFixture::M4a).seconds(1.0).writeTo(path) ? readFile(path) : QByteArray();
+    return folder.isValid() && AudioFixture(AudioFixture::M4a).seconds(1.0).writeTo(path) ? readWholeFile(path)
+                                                                                          : QByteArray();
 }
 
 QByteArray mp4Shape(HostileSongs::Shape shape, const QByteArray &picture, qint64 zerosBehind = 0)
@@ -336,7 +331,7 @@ QByteArray oggFlacWithPicture(const QByteArray &picture)
     const QString path = folder.filePath(QStringLiteral("base.oga"));
     if (!folder.isValid() || !tone(path, QStringLiteral("flac"), QStringLiteral("ogg")))
         return QByteArray();
-    QVector<Page> stream = pages(readFile(path));
+    QVector<Page> stream = pages(readWholeFile(path));
     // The first page holds the mapping's head, the second the comment block
     // alone.
     if (stream.size() < 3 || !stream[0].data().startsWith("\x7F" "FLAC") || stream[1].packetsEnding() != 1
@@ -381,8 +376,8 @@ QByteArray chainedOgg(const QByteArray &picture)
     if (!folder.isValid() || !tone(first, QStringLiteral("libvorbis"), QStringLiteral("ogg"))
         || !AudioFixture::writeOggWithPicture(second, picture))
         return QByteArray();
-    const QByteArray a = readFile(first);
-    const QByteArray b = readFile(second);
+    const QByteArray a = readWholeFile(first);
+    const QByteArray b = readWholeFile(second);
     // Linked streams have serial numbers of their own.
     if (a.size() < 27 || b.size() < 27 || a.mid(14, 4) == b.mid(14, 4))
         return QByteArray();
@@ -456,7 +451,7 @@ QByteArray matroskaWithLateAttachments(const QByteArray &picture)
     const QString path = folder.filePath(QStringLiteral("base.mka"));
     if (!folder.isValid() || !AudioFixture::writeMatroska(path, {}))
         return QByteArray();
-    const QByteArray mkv = readFile(path);
+    const QByteArray mkv = readWholeFile(path);
     const Element header = elementAt(mkv, 0);
     if (header.id != 0x1A45DFA3 || header.size < 0)
         return QByteArray();
@@ -499,7 +494,7 @@ QByteArray mp3TagMidStream(const QByteArray &picture)
     if (!folder.isValid() || !AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(first)
         || !AudioFixture(AudioFixture::Mp3).seconds(1.0).attachedCover(picture).writeTo(second))
         return QByteArray();
-    return readFile(first) + readFile(second);
+    return readWholeFile(first) + readWholeFile(second);
 }
 
 QByteArray mp3ApeCover(const QByteArray &picture)
@@ -517,7 +512,7 @@ QByteArray mp3ApeCover(const QByteArray &picture)
         if (!file.save(TagLib::MPEG::File::APE, TagLib::File::StripNone))
             return QByteArray();
     }
-    return readFile(path);
+    return readWholeFile(path);
 }
 
 } // namespace

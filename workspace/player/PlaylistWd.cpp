@@ -364,8 +364,6 @@ void PlaylistWd::onRowStateChanged(int row)
 {
     if (!isVisible())
         return;
-    for (PlaylistItemWd *widget : qAsConst(m_pool)) {
-        if (!widget->isHidden() && widget->rowNumber() == row + 1)
-            widget->onCurrentItemStateChanged(m_rows->currentFileId(), m_rows->isPlaying());
-    }
+    if (PlaylistItemWd *widget = rowWidget(row))
+        widget->onCurrentItemStateChanged(m_rows->currentFileId(), m_rows->isPlaying());
 }

@@ -23,6 +23,12 @@ struct QtPlayerBackend::Copy
 
 namespace {
 
+// Where the streams go, whether or not the folder exists.
+QString streamFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/player");
+}
+
 PlayerBackend::LoadFailure loadFailureOf(AudioStreamCopy::Failure failure)
 {
     switch (failure) {
@@ -59,7 +65,7 @@ QtPlayerBackend::~QtPlayerBackend()
 
 QString QtPlayerBackend::streamFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/player");
+    const QString folder = streamFolderPath();
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -68,7 +74,7 @@ QString QtPlayerBackend::streamFolder()
 
 int QtPlayerBackend::removeLeftStreams()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/player");
+    const QString folder = streamFolderPath();
     return QFileInfo(folder).isDir() ? remove_stale_working_files(folder) : 0;
 }
 
