@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // The bytes that open a compressed movie box (an MP4 "moov/cmov", the movie's
 // atoms deflated): its "dcom" atom naming "zlib", then the header of its
@@ -50,6 +52,30 @@ public:
             ++at;
         }
         return size;
+    }
+
+    // Where the first whole signature lies in a file of `length` bytes, read
+    // from start to end a block at a time (each with the kReach bytes in
+    // front of it) by `readAt(offset, buffer, size)`, which answers how many
+    // bytes it read: fewer than asked end the walk after them, where the
+    // file ends or cannot be read further. -1 where there is none.
+    template <typename ReadAt>
+    static std::int64_t firstInFile(std::int64_t length, ReadAt &&readAt)
+    {
+        constexpr std::int64_t kBlock = 1 << 20;
+        std::vector<std::uint8_t> bytes;
+        for (std::int64_t at = 0; at < length; at += kBlock) {
+            const std::int64_t from = std::max<std::int64_t>(0, at - std::int64_t(kReach));
+            const std::int64_t size = std::min(length, at + kBlock) - from;
+            bytes.resize(std::size_t(size));
+            const std::int64_t got = std::clamp<std::int64_t>(readAt(from, bytes.data(), size), 0, size);
+            const std::size_t found = first(bytes.data(), std::size_t(got));
+            if (found < std::size_t(got))
+                return from + std::int64_t(found);
+            if (got != size)
+                break;
+        }
+        return -1;
     }
 
     // Whether `size` bytes at `data`, which follow the `beforeSize` bytes at

@@ -581,23 +581,12 @@ bool Mp4TagBytes::places(TagLib::IOStream &file, const Tag &tag, QVector<Place> 
 
 qint64 Mp4TagBytes::compressedMovie(TagLib::IOStream &file)
 {
-    using media_formats::CompressedMovieSignature;
-    const qint64 length = file.length();
-    const qint64 block = 1 << 20;
-    // Each block is read with the bytes in front of it that a signature
-    // ending in it may begin in.
-    for (qint64 at = 0; at < length; at += block) {
-        const qint64 from = std::max<qint64>(0, at - qint64(CompressedMovieSignature::kReach));
-        const qint64 size = std::min(length, at + block) - from;
-        const QByteArray bytes = readAt(file, from, size);
-        const std::size_t found = CompressedMovieSignature::first(
-            reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
-        if (found < std::size_t(bytes.size()))
-            return from + qint64(found);
-        if (bytes.size() != size)
-            break;
-    }
-    return -1;
+    return media_formats::CompressedMovieSignature::firstInFile(
+        file.length(), [&file](qint64 from, std::uint8_t *buffer, qint64 size) {
+            const QByteArray bytes = readAt(file, from, size);
+            std::memcpy(buffer, bytes.constData(), std::size_t(bytes.size()));
+            return qint64(bytes.size());
+        });
 }
 
 qint64 Mp4TagBytes::strayChunkOffsets(TagLib::IOStream &file, const Tag &tag)
