@@ -1,15 +1,58 @@
 #include "engine/quarrio/FfmpegRunner.h"
 
+#include "core/CompressedMovieSignature.h"
 #include "core/MediaFormats.h"
 #include "engine/quarrio/Files.h"
 #include "engine/quarrio/Subprocess.h"
 
+#include <cerrno>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarrio {
+
+namespace {
+
+// Whether the local file at `path` holds a compressed movie box's signature
+// anywhere, read once from start to end; a file that cannot be opened holds
+// none (ffmpeg fails on it by itself). `stopped` is set, and the walk ends,
+// once shouldAbort answers true.
+bool holdsCompressedMovie(const std::string &path, const std::function<bool()> &shouldAbort, bool *stopped)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool found = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        found = media_formats::CompressedMovieSignature::firstInFile(
+                    info.st_size,
+                    [fd, &shouldAbort, stopped](std::int64_t from, std::uint8_t *buffer, std::int64_t size) {
+                        if (shouldAbort && shouldAbort()) {
+                            *stopped = true;
+                            return std::int64_t(0);
+                        }
+                        std::int64_t done = 0;
+                        while (done < size) {
+                            const ssize_t got = ::pread(fd, buffer + done, size_t(size - done), off_t(from + done));
+                            if (got < 0 && errno == EINTR)
+                                continue;
+                            if (got <= 0)
+                                break;
+                            done += got;
+                        }
+                        return done;
+                    })
+                >= 0;
+    }
+    ::close(fd);
+    return found;
+}
+
+} // namespace
 
 std::string FfmpegRunner::executable()
 {
@@ -60,6 +103,18 @@ bool FfmpegRunner::run(const std::vector<std::string> &args, double durationSeco
     struct stat output {};
     if (!args.empty() && ::lstat(args.back().c_str(), &output) == 0 && S_ISLNK(output.st_mode))
         ::unlink(args.back().c_str());
+
+    // ffmpeg reads the whole of each input, and its MP4 reader inflates a
+    // compressed movie box wherever it meets one, at the size the box
+    // states: an input holding one anywhere is not handed to it.
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        const std::string &input = args[i + 1];
+        if (args[i] != "-i" || input.rfind("file:", 0) != 0)
+            continue;
+        bool stopped = false;
+        if (holdsCompressedMovie(input.substr(5), shouldAbort, &stopped) || stopped)
+            return false;
+    }
 
     Subprocess::Options options;
     options.program = program;

@@ -6,6 +6,7 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -292,6 +293,45 @@ private slots:
         const int silent = m_run->lib.f.convertVideoToMp3(128, m_media.filePath("silent.mp4").toLocal8Bit().constData(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(rec().has(silent, QuarrioEvent::Mp3), kWait);
         QCOMPARE(rec().first(silent, QuarrioEvent::Mp3).text, QByteArray());
+    }
+
+    // ffmpeg reads the whole of a file it converts or tags, and inflates a
+    // compressed movie box wherever it meets one: a file holding one's
+    // signature anywhere, however far behind what the probe reads (here in
+    // a "free" atom behind the movie, across a megabyte boundary), is never
+    // handed to it. The same file without it converts.
+    void compressedMovieAnywhereIsNeverHandedToFfmpeg_data()
+    {
+        QTest::addColumn<bool>("signature");
+        QTest::newRow("signature deep in the file") << true;
+        QTest::newRow("one byte of it different") << false;
+    }
+
+    void compressedMovieAnywhereIsNeverHandedToFfmpeg()
+    {
+        QFETCH(bool, signature);
+        QByteArray bytes = readFile(m_media.filePath("clip.mp4"));
+        const int at = (1 << 20) - 6;
+        QVERIFY(!bytes.isEmpty() && bytes.size() + 8 < at);
+        QByteArray free(at + 64 - bytes.size(), '\0');
+        qToBigEndian<quint32>(quint32(free.size()), free.data());
+        free.replace(4, 4, "free");
+        const QByteArray mark = QByteArray("dcomzlib") + QByteArray::fromHex("10000000") + (signature ? "cmvd" : "cmve");
+        free.replace(at - bytes.size(), mark.size(), mark);
+        bytes += free;
+        const QString clip = path("packed.mp4");
+        QVERIFY(writeFile(clip, bytes));
+
+        const int id = m_run->lib.f.convertVideoToMp3(128, clip.toLocal8Bit().constData(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(rec().has(id, QuarrioEvent::Mp3), kWait);
+        QCOMPARE(rec().first(id, QuarrioEvent::Mp3).text.isEmpty(), signature);
+        QCOMPARE(QFile::exists(path("packed.mp3")), !signature);
+        const int tagged = m_run->lib.f.setMediaMetadatas(clip.toUtf8().constData(), R"({"title":"Packed"})");
+        QCOMPARE(tagged, signature ? 0 : 1);
+        if (signature)
+            QCOMPARE(readFile(clip), bytes);
+        const QStringList expected = signature ? QStringList{"packed.mp4"} : QStringList{"packed.mp3", "packed.mp4"};
+        QCOMPARE(QDir(m_run->dir.path()).entryList(QDir::Files), expected);
     }
 
     void tagsAreWritten()
