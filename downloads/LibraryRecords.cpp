@@ -445,28 +445,17 @@ bool LibraryRecords::search(const QString &text, QListWidget *list, int window, 
     // The rows of the first matches, as if made afresh: the rows there
     // show them (a row that shows its place's record already takes only
     // its new place and new mark); rows are made only where the list has
-    // none yet. A match's position is written to its record only where a
-    // row shows it.
-    int LibraryItem::*const searchPosition = m_searchPosition;
-    // Rows that get their widgets later read it from their records.
+    // none yet. Each match shown has its position written to its record
+    // first: rows that get their widgets later read it from there.
     for (int place = 0; place < shown.size(); ++place)
-        (*shown.at(place)).*searchPosition = place;
+        (*shown.at(place)).*m_searchPosition = place;
     DownloadedRows::showWindow(
         list, shown,
-        [searchPosition](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
-            (*record).*searchPosition = place;
+        [](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
             row->setIndex(place);
             row->setIsNew(record->isNewFile());
         },
-        [searchPosition, &fill](DownloadedOperateWd *row, const LibraryItemPtr &record, int place) {
-            (*record).*searchPosition = place;
-            fill(row, record, place);
-        },
-        [searchPosition, &make](const LibraryItemPtr &record, int place) {
-            (*record).*searchPosition = place;
-            make(record, place);
-        },
-        window);
+        fill, make, window);
     return !shown.isEmpty();
 }
 

@@ -27,15 +27,6 @@ QString saveFolderOf(const LibraryItem &item)
     return item.filePath.left(item.filePath.size() - item.relativepath.size());
 }
 
-// Removes a file of an item only where the item's files lie (see
-// LibraryFilePlaces): a row that leads anywhere else loses no file of the
-// user's.
-void removeFile(const LibraryItem &item, const QString &path)
-{
-    LibraryFilePlaces places;
-    places.remove(path, item.locationId);
-}
-
 // The files of `rows` (clean paths) that a row not in `removed` names too: a
 // download filed under the name a vanished file had freed, whose row is
 // still there.
@@ -78,11 +69,14 @@ void DataManage::removeEmptyListFolder(const QString &filePath, const QString &s
 
 void DataManage::removeTaskFiles(const LibraryItemPtr &item)
 {
-    removeFile(*item, item->filePath);
-    SubtitleDownloader::Instance()->removeSubtitleOrLrc(item->fileId);
+    // A file goes only from where the item's files lie: a row that leads
+    // anywhere else loses no file of the user's.
+    LibraryFilePlaces places;
+    places.remove(item->filePath, item->locationId);
+    SubtitleDownloader::Instance()->removeSubtitlesOrLrcs({item->fileId}, &places);
     // The audio converted beside the temporary file.
     if ((item->medialocation & FILE_DOWNLOADING) && !item->filePath.isEmpty())
-        removeFile(*item, item->filePath + QStringLiteral(".mp3"));
+        places.remove(item->filePath + QStringLiteral(".mp3"), item->locationId);
 }
 
 void DataManage::removeDownloadingLibrarys(const QVector<int> &fileIds)
@@ -109,13 +103,15 @@ void DataManage::removeLibrary(LibraryItemPtr item)
     if (item->medialocation & FILE_DOWNLOADING)
         waitForRow(item->fileId);
     Database::Instance()->libraryRemoveFile(item->fileId);
+    // A file goes only from where the item's files lie (see removeTaskFiles).
+    LibraryFilePlaces places;
     if ((item->medialocation & FILE_DOWNLOADING) && !item->filePath.isEmpty())
-        removeFile(*item, item->filePath + QStringLiteral(".mp3"));
+        places.remove(item->filePath + QStringLiteral(".mp3"), item->locationId);
     emit sRemoveLibraryItem(item);
     Playlist::Instance()->removeMusic(item->fileId);
     if (!namedByOtherRows({item}, {item->fileId}).contains(QDir::cleanPath(item->filePath)))
-        removeFile(*item, item->filePath);
-    SubtitleDownloader::Instance()->removeSubtitleOrLrc(item->fileId);
+        places.remove(item->filePath, item->locationId);
+    SubtitleDownloader::Instance()->removeSubtitlesOrLrcs({item->fileId}, &places);
     removeEmptyListFolder(item->filePath, saveFolderOf(*item));
 }
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <optional>
+
 namespace {
 
 SubtitleDownloader *s_instance = nullptr;
@@ -147,11 +149,12 @@ void SubtitleDownloader::removeSubtitlesOrLrcs(const QVector<int> &rowIds, Libra
         // A file another row's record names stays: a download that took the
         // name a vanished file had freed.
         const QSet<QString> named = database->downloadedSubtitlesNamedElsewhere(paths, rowIds);
-        LibraryFilePlaces ownPlaces;
-        LibraryFilePlaces &where = places ? *places : ownPlaces;
+        std::optional<LibraryFilePlaces> ownPlaces;
+        if (!places)
+            places = &ownPlaces.emplace();
         for (int i = 0; i < paths.size(); ++i) {
             if (!named.contains(paths.at(i)))
-                where.remove(paths.at(i), locationIds.at(i));
+                places->remove(paths.at(i), locationIds.at(i));
         }
     }
     database->removeDownloadedSubtitles(rowIds);

@@ -375,25 +375,21 @@ bool mp3FieldOf(const RawFrame &frame, Mp3Field *field)
     return false;
 }
 
-// The new front cover frame, unless a picture of `frames` is the cover
-// already. It takes the description of the front cover it replaces.
-bool coverFrame(const RawFrames &frames, const QByteArray &cover, int version, RawFrames *result)
+// The new front cover frame, holding `cover` (a picture no frame of
+// `frames` holds: newCover). It takes the description of the front cover it
+// replaces.
+RawFrames coverFrame(const RawFrames &frames, const QByteArray &cover, int version)
 {
     using TagLib::ID3v2::AttachedPictureFrame;
     TagLib::String description("Album cover");
-    bool described = false;
     for (const RawFrame &frame : frames) {
         if (frame.id != "APIC")
             continue;
         const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
         const auto *picture = dynamic_cast<const AttachedPictureFrame *>(parsed.get());
-        if (!picture)
-            continue;
-        if (sameBytes(picture->picture(), cover))
-            return false;
-        if (!described && picture->type() == AttachedPictureFrame::FrontCover) {
+        if (picture && picture->type() == AttachedPictureFrame::FrontCover) {
             description = picture->description();
-            described = true;
+            break;
         }
     }
     auto *front = new AttachedPictureFrame;
@@ -404,8 +400,7 @@ bool coverFrame(const RawFrames &frames, const QByteArray &cover, int version, R
     front->setPicture(byteVector(cover));
     TagLib::ID3v2::Tag tag;
     tag.addFrame(front);
-    *result = renderedFrames(tag, version);
-    return true;
+    return renderedFrames(tag, version);
 }
 
 // The first text of a stored text frame read from its bytes, as the import
@@ -557,9 +552,8 @@ QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChan
             addUnsyncedLyricsFrame(&lyrics, changes.lyrics);
         replacements.insert(Mp3Field::Lyrics, renderedFrames(lyrics, version));
     }
-    RawFrames coverFrames;
-    if (!cover.isEmpty() && coverFrame(frames, cover, version, &coverFrames))
-        replacements.insert(Mp3Field::Cover, coverFrames);
+    if (!cover.isEmpty())
+        replacements.insert(Mp3Field::Cover, coverFrame(frames, cover, version));
     return replacements;
 }
 
