@@ -3,6 +3,7 @@
 // seek, but never the whole signature of a compressed movie box, wherever
 // the reads cut it; songs read through it packet for packet as through
 // libavformat's own file access, and a compressed movie is refused whole.
+#include "core/CompressedMovieSignature.h"
 #include "core/LocalMediaInput.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
@@ -19,6 +20,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(AudioFixture::Format)
@@ -280,6 +282,36 @@ private slots:
     // However the reads cut the file, the piece holding the signature's
     // last byte is refused (the ones before it are handed on), and nothing
     // is handed on after it, from anywhere in the file.
+    // A whole file walked for the signature a block (a megabyte) at a time:
+    // found wherever it lies, across a block's edge too, and nowhere when
+    // one byte of it differs; a read that ends early ends the walk there.
+    void signatureAnywhereInAFile()
+    {
+        const qint64 block = 1 << 20;
+        const QByteArray mark = QByteArray("dcomzlib") + QByteArray(4, '\xFF') + "cmvd";
+        const auto walk = [](const QByteArray &file, qint64 readable) {
+            return media_formats::CompressedMovieSignature::firstInFile(
+                file.size(), [&file, readable](std::int64_t from, std::uint8_t *buffer, std::int64_t size) {
+                    const std::int64_t got = std::max<std::int64_t>(0, std::min<std::int64_t>(size, readable - from));
+                    std::memcpy(buffer, file.constData() + from, std::size_t(got));
+                    return got;
+                });
+        };
+        for (const qint64 at : {qint64(0), block - 16, block - 15, block - 8, block - 1, block, 2 * block - 7,
+                                2 * block + 100 - 16}) {
+            QByteArray file(int(2 * block + 100), 'd');
+            file.replace(int(at), mark.size(), mark);
+            QCOMPARE(walk(file, file.size()), at);
+            // Cut off in front of its last byte, the file holds none.
+            QCOMPARE(walk(file, at + mark.size() - 1), qint64(-1));
+            QByteArray near = file;
+            near[int(at + 13)] = 'M';
+            QCOMPARE(walk(near, near.size()), qint64(-1));
+        }
+        QCOMPARE(walk(QByteArray(), 0), qint64(-1));
+        QCOMPARE(walk(mark.left(15), 15), qint64(-1));
+    }
+
     void neverTheWholeSignature_data()
     {
         QTest::addColumn<int>("at");
