@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -45,15 +44,6 @@ extern "C" {
 }
 
 namespace {
-
-bool makeSong(const QString &path, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(AudioFixture::ffmpegPath(),
-                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments
-                      + QStringList{path});
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 double median(std::vector<double> values)
 {
@@ -176,9 +166,9 @@ double ffmpegCopyMs(const QString &song, const QString &folder)
     QElapsedTimer clock;
     clock.start();
     const QString out = folder + QStringLiteral("/ffmpeg.mka");
-    const bool made = makeSong(out, {QStringLiteral("-i"), song, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+    const bool made = AudioFixture::runFfmpeg({QStringLiteral("-i"), song, QStringLiteral("-map"), QStringLiteral("0:a:0"),
                                      QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-map_metadata"),
-                                     QStringLiteral("-1"), QStringLiteral("-f"), QStringLiteral("matroska")});
+                                     QStringLiteral("-1"), QStringLiteral("-f"), QStringLiteral("matroska"), out});
     const double ms = clock.nsecsElapsed() / 1e6;
     QFile::remove(out);
     return made ? ms : -1;
@@ -278,15 +268,15 @@ int main(int argc, char *argv[])
     const QString flac = folder.filePath(QStringLiteral("two hundred megabytes.flac"));
     // Noise, which neither encoder makes smaller than its rate: 130 s of MP3
     // at 320 kbit/s, 19 minutes of stereo FLAC.
-    if (!makeSong(mp3, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    if (!AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                         QStringLiteral("anoisesrc=d=130:c=pink:r=44100:a=0.3"), QStringLiteral("-ac"), QStringLiteral("2"),
-                        QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k")})
-        || !makeSong(flac, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"), mp3})
+        || !AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("anoisesrc=d=1140:c=white:r=44100:a=0.5:seed=1"), QStringLiteral("-f"),
                             QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("anoisesrc=d=1140:c=white:r=44100:a=0.5:seed=2"), QStringLiteral("-filter_complex"),
                             QStringLiteral("amerge=inputs=2"), QStringLiteral("-sample_fmt"), QStringLiteral("s16"),
-                            QStringLiteral("-c:a"), QStringLiteral("flac")})) {
+                            QStringLiteral("-c:a"), QStringLiteral("flac"), flac})) {
         std::fprintf(stderr, "bench_playerstream: ffmpeg could not make the songs\n");
         return 1;
     }

@@ -252,6 +252,14 @@ QByteArray AudioFixture::picture(const char *format, QSize size, QColor colour)
     return bytes;
 }
 
+bool AudioFixture::runFfmpeg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(realFfmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+    return process.waitForFinished(kToolWaitMs) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
 bool AudioFixture::writeEmptyFile(const QString &path)
 {
     QFile file(path);

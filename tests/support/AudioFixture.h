@@ -89,6 +89,10 @@ public:
     // the application's tool path.
     static QString ffmpegPath();
 
+    // Runs the real ffmpeg quietly ("-v error -y" in front of `arguments`),
+    // waiting as long as a busy machine may need: true when it exited with 0.
+    static bool runFfmpeg(const QStringList &arguments);
+
     // A picture of one colour, encoded in `format` ("JPEG", "PNG"), to attach.
     static QByteArray picture(const char *format = "JPEG", QSize size = QSize(16, 16),
                               QColor colour = Qt::red);

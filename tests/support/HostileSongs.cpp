@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -27,15 +26,9 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // A second of a sine tone in `codec`, written by ffmpeg in `format`.
 bool tone(const QString &path, const QString &codec, const QString &format)
 {
-    QProcess process;
-    process.start(AudioFixture::ffmpegPath(),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                   QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1"), QStringLiteral("-c:a"), codec,
-                   QStringLiteral("-f"), format, path});
-    // Generous: on a busy machine one run may take minutes.
-    return process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    return AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1"),
+                                    QStringLiteral("-c:a"), codec, QStringLiteral("-f"), format, path});
 }
 
 bool isPng(const QByteArray &picture)

@@ -101,14 +101,6 @@ QByteArray opusHead(int channels, int family, int extra = 0)
 }
 
 // Runs the real ffmpeg; false when it fails.
-bool ffmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(AudioFixture::ffmpegPath(), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
-                                                  + arguments);
-    return process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -309,11 +301,11 @@ private slots:
             QFile file(song);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(8192, 'j')) == 8192);
         } else if (kind == QLatin1String("video")) {
-            QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("testsrc=size=32x24:rate=4:duration=1"), QStringLiteral("-c:v"),
                             QStringLiteral("ffv1"), QStringLiteral("-f"), QStringLiteral("matroska"), song}));
         } else if (kind == QLatin1String("ac3")) {
-            QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"), QStringLiteral("ac3"),
                             QStringLiteral("-f"), QStringLiteral("mp4"), song}));
         } else if (kind == QLatin1String("repeated")) {
@@ -353,10 +345,10 @@ private slots:
         const QString first = QDir(m_songs.path()).filePath(QStringLiteral("first.ogg"));
         const QString next = QDir(m_songs.path()).filePath(QStringLiteral("next.ogg"));
         const QString song = QDir(m_songs.path()).filePath(QStringLiteral("chained.ogg"));
-        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                         QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1"), QStringLiteral("-c:a"),
                         QStringLiteral("libvorbis"), QStringLiteral("-f"), QStringLiteral("ogg"), first}));
-        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), second, QStringLiteral("-ac"),
+        QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), second, QStringLiteral("-ac"),
                         QString::number(channels), QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
                         QStringLiteral("-f"), QStringLiteral("ogg"), next}));
         const QByteArray both = readWholeFile(first) + readWholeFile(next);

@@ -124,15 +124,11 @@ struct PlayingBar
 // `encoding` (codec and muxer options), with a title.
 bool writeTone(const QString &path, const QStringList &encoding)
 {
-    QProcess process;
-    process.start(AudioFixture::ffmpegPath(),
-                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                              QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=1"), QStringLiteral("-ac"),
-                              QStringLiteral("1"), QStringLiteral("-metadata"), QStringLiteral("title=Tone")}
-                      + encoding + QStringList{path});
-    return process.waitForFinished(kToolWaitMs) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    return AudioFixture::runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("sine=frequency=440:sample_rate=44100:duration=1"),
+                                               QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-metadata"),
+                                               QStringLiteral("title=Tone")}
+                                   + encoding + QStringList{path});
 }
 
 // The audio packets of a media file as the real ffprobe reads them: each
