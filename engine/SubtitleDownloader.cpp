@@ -120,9 +120,12 @@ void SubtitleDownloader::renameSubtitles(int rowId, const QString &newPath)
     const QFileInfo target(newPath);
     const QString base = target.absolutePath() + QLatin1Char('/') + target.completeBaseName();
     const QVector<QString> paths = Database::Instance()->getDownloadedSubtitles(rowId);
+    // A file another row's record names stays where that record finds it;
+    // this row's record goes on naming it too.
+    const QSet<QString> named = Database::Instance()->downloadedSubtitlesNamedElsewhere(paths, {rowId});
     for (const QString &oldPath : paths) {
         const QString movedPath = base + QLatin1Char('.') + QFileInfo(oldPath).suffix();
-        if (movedPath == oldPath)
+        if (movedPath == oldPath || named.contains(oldPath))
             continue;
         QString error;
         // A file already there is not overwritten; the record then keeps

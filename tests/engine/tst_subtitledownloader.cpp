@@ -162,28 +162,41 @@ private slots:
         const QString vtt = from.filePath("a.vtt");
         const QString lrc = from.filePath("a.lrc");
         const QString blocked = from.filePath("a.srt");
-        QVERIFY(writeWholeFile(vtt, "v") && writeWholeFile(lrc, "l") && writeWholeFile(blocked, "s"));
+        // A file another row's record names too (a later download that
+        // took the name).
+        const QString shared = from.filePath("a.ass");
+        const int other = 46;
+        QVERIFY(writeWholeFile(vtt, "v") && writeWholeFile(lrc, "l") && writeWholeFile(blocked, "s")
+                && writeWholeFile(shared, "a"));
         QVERIFY(writeWholeFile(to.filePath("b.srt"), "already there"));
         Database::Instance()->insertDownloadedSubtitles(row, vtt);
         Database::Instance()->insertDownloadedSubtitles(row, lrc);
         Database::Instance()->insertDownloadedSubtitles(row, blocked);
+        Database::Instance()->insertDownloadedSubtitles(row, shared);
+        Database::Instance()->insertDownloadedSubtitles(other, shared);
 
         m_subtitles->renameSubtitles(row, to.filePath("b.mp4"));
 
-        // Each file keeps a record of its own; one that could not move keeps
-        // its old one.
+        // Each file keeps a record of its own; one that could not move, or
+        // that the other row names, keeps its old one and stays.
         QCOMPARE(Database::Instance()->getDownloadedSubtitles(row),
-                 (QVector<QString>{to.filePath("b.vtt"), to.filePath("b.lrc"), blocked}));
+                 (QVector<QString>{to.filePath("b.vtt"), to.filePath("b.lrc"), blocked, shared}));
+        QCOMPARE(Database::Instance()->getDownloadedSubtitles(other), QVector<QString>{shared});
         QCOMPARE(readWholeFile(to.filePath("b.vtt")), QByteArray("v"));
         QCOMPARE(readWholeFile(to.filePath("b.lrc")), QByteArray("l"));
         QCOMPARE(readWholeFile(to.filePath("b.srt")), QByteArray("already there"));
         QCOMPARE(readWholeFile(blocked), QByteArray("s"));
+        QCOMPARE(readWholeFile(shared), QByteArray("a"));
+        QVERIFY(!QFile::exists(to.filePath("b.ass")));
         QVERIFY(!QFile::exists(vtt) && !QFile::exists(lrc));
 
         m_subtitles->removeSubtitleOrLrc(row);
         QVERIFY(Database::Instance()->getDownloadedSubtitles(row).isEmpty());
         QVERIFY(!QFile::exists(to.filePath("b.vtt")) && !QFile::exists(to.filePath("b.lrc")));
         QVERIFY(!QFile::exists(blocked));
+        QCOMPARE(readWholeFile(shared), QByteArray("a"));
+        m_subtitles->removeSubtitleOrLrc(other);
+        QVERIFY(!QFile::exists(shared));
     }
 };
 
