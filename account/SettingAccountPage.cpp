@@ -6,6 +6,7 @@
 #include "account/User.h"
 #include "core/InitSkin.h"
 #include "core/StoragePath.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/FolderChooser.h"
 #include "widgets/ModalAnswer.h"
 
@@ -78,8 +79,7 @@ void SettingAccountPage::onLanguageChangedNotify()
 
 void SettingAccountPage::runCentred(QDialog *dialog)
 {
-    const QPoint topLeft((width() - dialog->width()) / 2, (height() - dialog->height()) / 2);
-    dialog->move(mapToGlobal(topLeft));
+    dialog->move(placeOverParent(this, dialog->size()));
     ModalAnswer::exec(dialog);
 }
 

@@ -36,7 +36,8 @@ public slots:
     void onLabelLoginClicked();
 
 private:
-    // Runs `dialog` modally, centred over the page's whole rectangle.
+    // Runs `dialog` modally, centred over the page's whole rectangle within
+    // the available area of its screen.
     void runCentred(QDialog *dialog);
 
     Ui::SettingAccountPage *ui;

@@ -15,6 +15,7 @@
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/OutsideText.h"
 #include "widgets/StdLabel.h"
@@ -694,8 +695,10 @@ void DownloadingOperateWd::onDownloadingStatusClicked()
     report->setFormat(record->format);
     report->setQuality(record->quality);
     if (g_mainWindow) {
+        // Across the main window, its middle 280 pixels below the window's top.
         const QRect main = g_mainWindow->geometry();
-        report->move(main.left() + main.width() / 2 - report->width() / 2, main.top() - report->height() / 2 + 280);
+        const QRect area(main.topLeft(), QSize(main.width(), 560));
+        report->move(placeOverArea(area, report->size(), g_mainWindow->screen()));
     }
     ModalAnswer::exec(report);
     delete report;

@@ -37,6 +37,7 @@
 #include "settings/Upgrade.h"
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/BallWd.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/DownloadCompleteTips.h"
 #include "widgets/FolderChooser.h"
 #include "widgets/MenuButton.h"
@@ -1095,10 +1096,9 @@ void MainMidWidget::onUpdateSoftVersionToJs()
 void MainMidWidget::onSettingPageShow()
 {
     SettingDialog dialog(this);
-    const QSize windowSize = window()->size();
-    const QPoint local(windowSize.width() / 2 - dialog.width() / 2,
-                       windowSize.height() / 2 - dialog.height() / 2 - 50);
-    dialog.move(mapToGlobal(local));
+    // The window's size laid from this area's corner, 50 pixels higher.
+    const QRect area(mapToGlobal(QPoint(0, -50)), window()->size());
+    dialog.move(placeOverArea(area, dialog.size(), window()->screen()));
     dialog.toOneClickDownloadPage();
     ModalAnswer::exec(&dialog);
 }

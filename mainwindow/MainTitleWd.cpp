@@ -23,6 +23,7 @@
 #include "settings/UpgradeChecking.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "widgets/BaseDialog.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/TranslateHelpDialog.h"
 
@@ -609,7 +610,9 @@ void MainTitleWd::placePasteDialog(QWidget *dialog) const
 {
     dialog->adjustSize();
     const QWidget *host = m_host ? m_host : this;
-    dialog->move(host->mapToGlobal(QPoint(host->width() / 2 - dialog->width() / 2, 315 - dialog->height() / 2)));
+    // Across the host, its middle 315 pixels below the host's top.
+    const QRect area(host->mapToGlobal(QPoint(0, 0)), QSize(host->width(), 630));
+    dialog->move(placeOverArea(area, dialog->size(), host->window()->screen()));
 }
 
 void MainTitleWd::onSearchPlaylistUrl(QString url)

@@ -153,7 +153,8 @@ private:
     // Reads the clipboard; splits the text only when it changed.
     const WatchedClipboard &readClipboard();
     // Both openers place the paste-link dialog over the window's content,
-    // not centred on the title bar (which would put its top off the screen).
+    // not centred on the title bar (which would put its top off the screen),
+    // within the available area of the screen.
     void placePasteDialog(QWidget *dialog) const;
 
     Ui::TitleWd *ui;

@@ -260,7 +260,8 @@ private:
     bool readPyVersion();
     // The 30000 ms shot: the automatic check, then the version event.
     void runAutomaticUpdateCheck();
-    // Moves a dialog so that it is centred over the window.
+    // Moves a dialog so that it is centred over the window, within the
+    // available area of its screen.
     void centreOver(QWidget *dialog) const;
     // Runs the dialog centred over the window unless `open` says one runs.
     template <typename Dialog>

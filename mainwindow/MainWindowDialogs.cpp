@@ -23,6 +23,7 @@
 #include "settings/UpgradeForce10Dlg.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "widgets/AboutDialog.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/DiskFullDialog.h"
 #include "widgets/FullFrameWebview.h"
 #include "widgets/ModalAnswer.h"
@@ -43,8 +44,7 @@ void MainWindow::setFreeSpaceCheck(std::function<bool(const QString &path)> chec
 
 void MainWindow::centreOver(QWidget *dialog) const
 {
-    const QPoint topLeft((width() - dialog->width()) / 2, (height() - dialog->height()) / 2);
-    dialog->move(mapToGlobal(topLeft));
+    dialog->move(placeOverParent(this, dialog->size()));
 }
 
 template <typename Dialog>

@@ -2,6 +2,7 @@
 #include "ui_CheckUpdateDlg.h"
 
 #include "widgets/CustomShadowEffect.h"
+#include "widgets/DialogPlacement.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -65,8 +66,7 @@ void CheckUpdateDlg::centerWindow()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QSize desktop = screen->virtualGeometry().size();
-    move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+    move(placeOverArea(screen->availableGeometry(), size(), screen));
 }
 
 void CheckUpdateDlg::onLanguageChangedNotify()

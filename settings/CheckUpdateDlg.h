@@ -26,7 +26,7 @@ public:
     explicit CheckUpdateDlg(QWidget *parent = nullptr);
     ~CheckUpdateDlg() override;
 
-    // Centres the dialog on the whole virtual desktop.
+    // Centres the dialog in the available area of the primary screen.
     void centerWindow();
     void onLanguageChangedNotify() override;
 

@@ -117,9 +117,8 @@ void BaseDialog::centerWindow(bool onScreen)
 {
     QWidget *parent = parentWidget();
     if (!parent || onScreen) {
-        QScreen *screen = firstScreen();
-        const QSize desk = screen ? screen->geometry().size() : QSize();
-        move((desk.width() - width()) / 2, (desk.height() - height()) / 2);
+        if (const QScreen *screen = firstScreen())
+            move(placeOverArea(screen->availableGeometry(), size(), screen));
         return;
     }
     move(placeOverParent(parent, size()));

@@ -37,8 +37,8 @@ public:
     // centred on the parent.
     void setWindowSize(int width, int height);
     // Centres on the parent, within the available area of its screen
-    // (placeOverParent), or on the first screen when there is no parent or
-    // `onScreen` is set.
+    // (placeOverParent), or in the available area of the first screen when
+    // there is no parent or `onScreen` is set.
     void centerWindow(bool onScreen);
     // The content frame's rectangle at the dialog's position, inside the
     // shadow margin; the caption is not counted. Hides QWidget's.

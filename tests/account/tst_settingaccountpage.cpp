@@ -13,8 +13,10 @@
 #include "widgets/ModalAnswer.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 
 class TestSettingAccountPage : public QObject
@@ -83,20 +85,30 @@ private slots:
     }
 
     // Each edit button opens its dialog centred over the page's whole
-    // rectangle, not over the part its scroll area shows; the page is as it
-    // was afterwards.
+    // rectangle, not over the part its scroll area shows, within the
+    // screen's available area (against the edge the page's middle lies
+    // beyond); the page is as it was afterwards.
     void changeDialogsCentred_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("dialogClass");
-        QTest::newRow("e-mail") << QStringLiteral("changeEmailBtn") << QStringLiteral("ChangeEmailWindow");
-        QTest::newRow("password") << QStringLiteral("changePwdBtn") << QStringLiteral("ChangePasswordWindow");
+        QTest::addColumn<QString>("place"); // where the page lies
+        QTest::newRow("e-mail, on the screen")
+            << QStringLiteral("changeEmailBtn") << QStringLiteral("ChangeEmailWindow") << "on the screen";
+        QTest::newRow("password, scrolled above the screen")
+            << QStringLiteral("changePwdBtn") << QStringLiteral("ChangePasswordWindow") << "scrolled";
+        QTest::newRow("e-mail, off the left edge")
+            << QStringLiteral("changeEmailBtn") << QStringLiteral("ChangeEmailWindow") << "off the left edge";
+        QTest::newRow("password, off the bottom right")
+            << QStringLiteral("changePwdBtn") << QStringLiteral("ChangePasswordWindow") << "off the bottom right";
     }
 
     void changeDialogsCentred()
     {
         QFETCH(QString, button);
         QFETCH(QString, dialogClass);
+        QFETCH(QString, place);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         signInWithRecord(QStringLiteral("Ann"), QString(), QStringLiteral("ann@example.org"));
         QScrollArea area;
         area.setWidgetResizable(true);
@@ -104,11 +116,18 @@ private slots:
         page->setMinimumSize(597, 654);
         area.setWidget(page);
         area.resize(320, 240);
-        area.move(40, 30);
+        // The visible part and the whole page differ.
+        if (place == QLatin1String("off the left edge"))
+            area.move(available.left() - 500, available.top() + 30);
+        else if (place == QLatin1String("off the bottom right"))
+            area.move(available.bottomRight() - QPoint(120, 80));
+        else
+            area.move(available.topLeft() + QPoint(40, 0));
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
-        // Scrolled, so the visible part and the whole page differ.
-        area.ensureVisible(0, 600);
+        // Scrolled, the page's middle lies above the screen.
+        if (place == QLatin1String("scrolled"))
+            area.ensureVisible(0, 600);
 
         QString seenClass;
         QRect seenGeometry;
@@ -122,10 +141,24 @@ private slots:
         page->findChild<QPushButton *>(button)->click();
         QCOMPARE(seenClass, dialogClass);
         QCOMPARE(seenParent, page);
-        const QPoint expected =
-            page->mapToGlobal(QPoint((page->width() - seenGeometry.width()) / 2,
-                                     (page->height() - seenGeometry.height()) / 2));
-        QCOMPARE(seenGeometry.topLeft(), expected);
+        const QString where = QStringLiteral("%1,%2 %3x%4")
+                                  .arg(seenGeometry.x()).arg(seenGeometry.y())
+                                  .arg(seenGeometry.width()).arg(seenGeometry.height());
+        QVERIFY2(available.contains(seenGeometry), qPrintable(where));
+        const QPoint centre = page->mapToGlobal(page->rect().center());
+        if (place == QLatin1String("on the screen")) {
+            QVERIFY2(qAbs(seenGeometry.center().x() - centre.x()) <= 1, qPrintable(where));
+            QVERIFY2(qAbs(seenGeometry.center().y() - centre.y()) <= 1, qPrintable(where));
+        } else if (place == QLatin1String("scrolled")) {
+            QVERIFY2(centre.y() < available.top(), "the page's middle lies above the screen");
+            QVERIFY2(qAbs(seenGeometry.center().x() - centre.x()) <= 1, qPrintable(where));
+            QCOMPARE(seenGeometry.top(), available.top());
+        } else if (place == QLatin1String("off the left edge")) {
+            QCOMPARE(seenGeometry.left(), available.left());
+        } else {
+            QCOMPARE(seenGeometry.right(), available.right());
+            QCOMPARE(seenGeometry.bottom(), available.bottom());
+        }
         QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("emailEdit"))->text(), QStringLiteral("ann@example.org"));
         QVERIFY(page->findChildren<QDialog *>().isEmpty());
     }

@@ -12,6 +12,7 @@
 #include "downloads/ReportAnIssue.h"
 #include "engine/DataManage.h"
 #include "engine/Quarrioutil.h"
+#include "mainwindow/MainWindow.h"
 #include "tests/downloads/SuccessToastWatch.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
@@ -20,6 +21,7 @@
 #include "widgets/ModalAnswer.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 
 Q_DECLARE_METATYPE(PROGRESS_STATE)
@@ -263,6 +266,61 @@ private slots:
             QCOMPARE(reports, QStringList(QStringLiteral("404|%1|m4a|128").arg(r.record->sourceUrl)));
         else
             QVERIFY(reports.isEmpty());
+    }
+
+    void reportStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("place"); // where the main window lies
+        QTest::newRow("on the screen") << "on the screen";
+        QTest::newRow("off the left edge") << "off the left edge";
+        QTest::newRow("off the bottom right") << "off the bottom right";
+    }
+
+    // The report opens across the main window, its middle 280 pixels below
+    // the window's top; with the window partly off the screen, it lies
+    // wholly within the screen's available area. The report is a decorated
+    // window: its position is its frame's corner, and the frame the window
+    // system draws around it is not counted.
+    void reportStaysOnTheScreen()
+    {
+        QFETCH(QString, place);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.resize(700, 560);
+        if (place == QLatin1String("on the screen"))
+            window.move(available.topLeft() + QPoint(50, 20));
+        else if (place == QLatin1String("off the left edge"))
+            window.move(available.left() - 450, available.top() + 20);
+        else
+            window.move(available.bottomRight() - QPoint(200, 150));
+        g_mainWindow = &window;
+        Row r(0x40, 23);
+        r.row->setErrorCode(404);
+        r.row->setStatusText(QStringLiteral("Error Code(404): Not Found"), true);
+        QRect shown;
+        ModalAnswer::setAnswerer([&](QDialog *open) {
+            if (qobject_cast<ReportAnIssue *>(open))
+                shown = QRect(open->pos(), open->size());
+            open->reject();
+        });
+        QTest::mouseClick(child(r.row, "downloadingStatus"), Qt::LeftButton);
+        ModalAnswer::setAnswerer({});
+        g_mainWindow = nullptr;
+
+        QVERIFY(shown.isValid());
+        const QString where = QStringLiteral("%1,%2 %3x%4")
+                                  .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        QVERIFY2(available.contains(shown), qPrintable(where));
+        const QRect main = window.geometry();
+        if (place == QLatin1String("on the screen")) {
+            QVERIFY2(qAbs(shown.center().x() - main.center().x()) <= 1, qPrintable(where));
+            QVERIFY2(qAbs(shown.center().y() - (main.top() + 280)) <= 1, qPrintable(where));
+        } else if (place == QLatin1String("off the left edge")) {
+            QCOMPARE(shown.left(), available.left());
+        } else {
+            QCOMPARE(shown.right(), available.right());
+            QCOMPARE(shown.bottom(), available.bottom());
+        }
     }
 
     // The report a failed row opens is sent from there to the feedback

@@ -22,8 +22,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 
 namespace {
@@ -147,6 +149,51 @@ private slots:
         QCOMPARE(script.seen, QStringList({"ActivateAccountWindow"}));
         window.onUserResetPwd();
         QCOMPARE(script.seen.size(), 2);
+    }
+
+    void accountDialogsStayOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("place"); // where the main window lies
+        QTest::newRow("log-in, off the left edge") << "LoginWindow" << "off the left edge";
+        QTest::newRow("sign-up, off the bottom right") << "SignupWindow" << "off the bottom right";
+        QTest::newRow("set a password, off the left edge") << "ActivateAccountWindow" << "off the left edge";
+    }
+
+    // The account dialogs open over the main window on its screen: with the
+    // window half off the screen, the dialog lies wholly within the
+    // screen's available area, against the edge the window lies beyond.
+    void accountDialogsStayOnTheScreen()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, place);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        MainWindow window;
+        if (place == QLatin1String("off the left edge"))
+            window.move(available.left() - window.width() / 2 - 40, available.top() + 20);
+        else
+            window.move(available.bottomRight() - QPoint(window.width() / 3, window.height() / 3));
+        Script script;
+        QRect shown;
+        script.actions.insert(dialog, [&](QDialog *open) { shown = open->geometry(); });
+        if (dialog == QLatin1String("LoginWindow"))
+            window.onLoginBtnClicked();
+        else if (dialog == QLatin1String("SignupWindow"))
+            window.onOpenSignupDialog();
+        else
+            window.onUserResetPwd();
+        QCOMPARE(script.seen, QStringList(dialog));
+
+        QVERIFY(shown.isValid());
+        QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(shown.x()).arg(shown.y())
+                                                           .arg(shown.width()).arg(shown.height())));
+        if (place == QLatin1String("off the left edge")) {
+            QCOMPARE(shown.left(), available.left());
+        } else {
+            QCOMPARE(shown.right(), available.right());
+            QCOMPARE(shown.bottom(), available.bottom());
+        }
     }
 
     // "Check for Updates" in the about box: a running installer download

@@ -39,9 +39,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -954,24 +956,54 @@ private slots:
         QCOMPARE(inside, fullScreen ? QRect(0, 0, 900, midHeight) : QRect(0, -30, 900, midHeight + 60));
     }
 
+    void settingsWhereTheMiddleAreaPlacesThem_data()
+    {
+        QTest::addColumn<QString>("place"); // where the window lies
+        QTest::newRow("on the screen") << "on the screen";
+        QTest::newRow("off the left edge") << "off the left edge";
+        QTest::newRow("off the bottom right") << "off the bottom right";
+    }
+
+    // The settings open over the window's size laid from the middle area's
+    // corner, 50 pixels higher; with the window partly off the screen, they
+    // lie wholly within the screen's available area.
     void settingsWhereTheMiddleAreaPlacesThem()
     {
+        QFETCH(QString, place);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QWidget window;
-        window.resize(1000, 700);
+        window.resize(700, 500);
         m_mid->setParent(&window);
-        m_mid->setGeometry(200, 48, 800, 652);
+        m_mid->setGeometry(100, 48, 600, 452);
+        if (place == QLatin1String("on the screen"))
+            window.move(available.left() - 100, available.top() + 20);
+        else if (place == QLatin1String("off the left edge"))
+            window.move(available.left() - 450, available.top() + 20);
+        else
+            window.move(available.bottomRight() - QPoint(200, 150));
         window.show();
-        QPoint at;
-        QSize size;
+        QRect shown;
         ModalAnswer::setAnswerer([&](QDialog *dialog) {
-            at = dialog->pos();
-            size = dialog->size();
+            shown = dialog->geometry();
             dialog->reject();
         });
         m_mid->onSettingPageShow();
-        QVERIFY(size.isValid());
-        QCOMPARE(at, m_mid->mapToGlobal(QPoint(1000 / 2 - size.width() / 2, 700 / 2 - size.height() / 2 - 50)));
+        const QPoint centred =
+            m_mid->mapToGlobal(QPoint(700 / 2 - shown.width() / 2, 500 / 2 - shown.height() / 2 - 50));
         m_mid->setParent(nullptr);
+        QVERIFY(shown.isValid());
+        QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(shown.x()).arg(shown.y())
+                                                           .arg(shown.width()).arg(shown.height())));
+        if (place == QLatin1String("on the screen")) {
+            QVERIFY(qAbs(shown.left() - centred.x()) <= 1);
+            QVERIFY(qAbs(shown.top() - centred.y()) <= 1);
+        } else if (place == QLatin1String("off the left edge")) {
+            QCOMPARE(shown.left(), available.left());
+        } else {
+            QCOMPARE(shown.right(), available.right());
+            QCOMPARE(shown.bottom(), available.bottom());
+        }
     }
 
     void pageHooks()

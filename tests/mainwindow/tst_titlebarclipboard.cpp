@@ -11,11 +11,14 @@
 #include "widgets/ModalAnswer.h"
 
 #include <QClipboard>
+#include <QDebug>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,6 +72,24 @@ private:
         m_host = new QWidget(m_window.get());
         m_host->resize(1260, 724);
         m_bar = new MainTitleWd(m_host);
+        // The host's middle over the screen's, so that the paste dialog
+        // fits across the screen.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        m_window->move(available.center().x() - 1260 / 2, available.top());
+    }
+
+    // Where the paste button places its dialog: centred across the host,
+    // 315 pixels below the host's top, within the screen's available area.
+    // Taller than the test screen, the dialog's top lies at that area's top.
+    bool placedOverTheHost(const QRect &geometry) const
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const int centre = m_host->mapToGlobal(QPoint(m_host->width() / 2, 0)).x();
+        const bool placed = geometry.height() > available.height() && qAbs(geometry.center().x() - centre) <= 1
+            && geometry.top() == available.top();
+        if (!placed)
+            qWarning() << "paste dialog at" << geometry << "host's middle at" << centre;
+        return placed;
     }
 
 private slots:
@@ -133,9 +154,7 @@ private slots:
         QCOMPARE(m_dialogs.first().urls, text);
         // Placed where the paste button places it, not centred on the
         // title bar's box (its top then lies above the screen).
-        const QRect geometry = m_dialogs.first().geometry;
-        QCOMPARE(geometry.topLeft(), m_host->mapToGlobal(QPoint(m_host->width() / 2 - geometry.width() / 2,
-                                                                315 - geometry.height() / 2)));
+        QVERIFY(placedOverTheHost(m_dialogs.first().geometry));
         QCOMPARE(eventCount(QStringLiteral("paste_url_popup_1")), popups + 1);
         QVERIFY(!PasteUrlDialog::_bOpen);
 
@@ -265,10 +284,39 @@ private slots:
         QCOMPARE(settings.count(), 1);
         QWidget *button = m_bar->findChild<QWidget *>(QStringLiteral("title_pasteBtn"));
         QCOMPARE(m_dialogs.first().animationStart, button->mapToGlobal(QPoint(50, 15)));
-        const QRect geometry = m_dialogs.first().geometry;
-        const QPoint expected = m_host->mapToGlobal(
-            QPoint(m_host->width() / 2 - geometry.width() / 2, 315 - geometry.height() / 2));
-        QCOMPARE(geometry.topLeft(), expected);
+        QVERIFY(placedOverTheHost(m_dialogs.first().geometry));
+    }
+
+    void pasteDialogStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("place"); // where the host lies
+        QTest::newRow("off the left edge") << "off the left edge";
+        QTest::newRow("off the bottom right") << "off the bottom right";
+    }
+
+    // With the host partly off the screen, the paste dialog lies across the
+    // screen's available area against the edge the host lies beyond, its
+    // top-left corner (and its close button) on the screen.
+    void pasteDialogStaysOnTheScreen()
+    {
+        QFETCH(QString, place);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        if (place == QLatin1String("off the left edge"))
+            m_window->move(available.left() - m_host->width() / 2 - 100, available.top() + 20);
+        else
+            m_window->move(available.bottomRight() - QPoint(300, 200));
+        Config::Instance()->setPasteUrlNoAutoClipboard(true);
+        m_bar->onPasteAndQuery();
+        QCOMPARE(m_dialogs.size(), 1);
+        const QRect shown = m_dialogs.first().geometry;
+        const QString where = QStringLiteral("%1,%2 %3x%4")
+                                  .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        QVERIFY2(available.contains(shown.topLeft()), qPrintable(where));
+        QVERIFY2(shown.left() >= available.left() && shown.right() <= available.right(), qPrintable(where));
+        if (place == QLatin1String("off the left edge"))
+            QCOMPARE(shown.left(), available.left());
+        else
+            QCOMPARE(shown.right(), available.right());
     }
 
     void searchBoxReturn()

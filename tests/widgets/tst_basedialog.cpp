@@ -112,10 +112,11 @@ private slots:
         const QPoint parentTopLeft = parent.mapToGlobal(QPoint(0, 0));
         QCOMPARE(d.pos(), parentTopLeft + QPoint((1000 - 340) / 2, (800 - 240) / 2));
 
-        // On the first screen instead of the parent.
+        // In the first screen's available area instead of over the parent.
         d.centerWindow(true);
-        const QSize screen = QGuiApplication::screens().first()->geometry().size();
-        QCOMPARE(d.pos(), QPoint((screen.width() - 340) / 2, (screen.height() - 240) / 2));
+        const QRect available = QGuiApplication::screens().first()->availableGeometry();
+        QVERIFY(qAbs(d.geometry().center().x() - available.center().x()) <= 1);
+        QVERIFY(qAbs(d.geometry().center().y() - available.center().y()) <= 1);
 
         d.setWindowSize(100, 50);
         QCOMPARE(d.size(), QSize(140, 90));
