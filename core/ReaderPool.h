@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/ReaderMessage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The application's readers: processes of our own ("songvane-reader", beside
+// the application) that do every libavformat read of a song, so that what a
+// song's bytes make a library spend (memory, time, a crash) is spent in a
+// process that can be ended, never in the application. A request and its
+// answer are messages (core/ReaderMessage.h) over the reader's standard input
+// and output. Plain C++ (POSIX), so that the download library shares it.
+namespace reader {
+
+// What a reader may spend; set in the reader before it reads anything.
+struct Limits
+{
+    // Address space (RLIMIT_AS); 0: not set (a sanitizer's build, whose
+    // shadow memory needs terabytes of it).
+    std::uint64_t addressSpaceBytes = std::uint64_t(1) << 30;
+    // Resident memory, watched from outside while a request runs: the bound
+    // that holds in every build.
+    std::uint64_t residentBytes = std::uint64_t(768) << 20;
+    // CPU time of one request: base + perMegabyte for each MB of the song.
+    double cpuSecondsBase = 2.0;
+    double cpuSecondsPerMegabyte = 1.0;
+    // Wall time of one request, for a reader that waits instead of working:
+    // a multiple of its CPU deadline.
+    double wallPerCpuSecond = 4.0;
+    // Bytes the reader may write to files (RLIMIT_FSIZE): it writes none.
+    std::uint64_t fileBytes = 0;
+};
+
+// How a request ended.
+enum class Outcome {
+    Answered,     // the reader answered: see Answer::message
+    Failed,       // the reader crashed, passed a limit, missed its deadline or
+                  // answered nonsense; it was ended (see Answer::why)
+    Stopped,      // the caller's stop() said so; the reader was ended
+    Unavailable,  // no reader could be started
+};
+
+struct Answer
+{
+    Outcome outcome = Outcome::Unavailable;
+    Message message;   // with Answered
+    std::string why;   // with the others: for the log
+};
+
+class ReaderProcess;
+
+class ReaderPool
+{
+public:
+    // The pool of this process: the reader beside the executable (or the
+    // shared library) that holds this code.
+    static ReaderPool &shared();
+
+    explicit ReaderPool(std::string executable = {});
+    ~ReaderPool();
+    ReaderPool(const ReaderPool &) = delete;
+    ReaderPool &operator=(const ReaderPool &) = delete;
+
+    void setExecutable(const std::string &path);
+    std::string executable() const;
+    void setLimits(const Limits &limits);
+    Limits limits() const;
+
+    // One request, on the calling thread (any thread; as many at once as
+    // callers ask): an idle reader takes it, or a new one is started. The
+    // song's size in bytes sets the CPU deadline. `stop` is asked every few
+    // milliseconds; true ends the request at once, and the reader with it.
+    // `onMessage` answers what the reader asks on the way (the bytes of a
+    // remote answer it reads: kind "read"); it returns false to end the
+    // request as failed. A reader that failed is ended; the next request
+    // starts a new one.
+    Answer ask(const Message &request, std::uint64_t songBytes,
+               const std::function<bool()> &stop = {},
+               const std::function<bool(const Message &question, Message *reply)> &onMessage = {});
+
+    // Ends every idle reader (quit; a running request ends on its own).
+    void shutdown();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace reader
