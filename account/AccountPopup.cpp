@@ -3,6 +3,7 @@
 #include "account/User.h"
 #include "core/Formatting.h"
 #include "widgets/OutsideText.h"
+#include "widgets/WindowShadow.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -41,7 +42,7 @@ void AccountPopup::setUpForm(QFrame *header, QLabel *avatar, QLabel *nameLabel, 
     useFrameSize();
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
 

@@ -567,7 +567,7 @@ void WebParseWd::onSearchItemQualityDownloadBtnClicked()
     const QString spaceFolder = location.trimmed().isEmpty() ? StoragePath::Instance()->path(false) : location;
     {
         QPointer<WebParseWd> self(this);
-        const bool changeFolder = ask_change_folder_when_disk_full(spaceFolder);
+        const bool changeFolder = ask_change_folder_when_disk_full(spaceFolder, this);
         if (!self)
             return;
         if (changeFolder) {

@@ -601,7 +601,8 @@ void PasteUrlDialog::parseUrls(QString text, QStringList &singles, QStringList &
     if (clips.isEmpty())
         return;
 
-    PlaylistBox question(nullptr);
+    // Over the window this dialog was opened over: this one goes now.
+    PlaylistBox question(parentWidget() ? parentWidget()->window() : nullptr);
     clips.removeDuplicates();
     question.setUrl(clips.size() == 1 ? clips.first() : QString());
     // This dialog's part is over; the question decides for all the clips.
@@ -632,7 +633,7 @@ void PasteUrlDialog::onDownloadClicked()
     if (text.isEmpty())
         return;
 
-    if (ask_change_folder_when_disk_full(folder)) {
+    if (ask_change_folder_when_disk_full(folder, this)) {
         emit sShowSettingPage();
         reject();
         return;

@@ -6,6 +6,7 @@
 #include "widgets/CustomShadowEffect.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/StdWidget.h"
+#include "widgets/WindowShadow.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ StopDownloadMessageBox::StopDownloadMessageBox(QWidget *parent)
         setFixedSize(g_mainWindow->width(), g_mainWindow->height() + 22);
     }
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
 
     m_dontRemind = Config::Instance()->getStopDownloadM3u8DontRemindMeAgain() == 1;
     showTick();

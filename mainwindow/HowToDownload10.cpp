@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "core/InitSkin.h"
 #include "mainwindow/MainWindow.h"
+#include "widgets/WindowShadow.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -37,7 +38,7 @@ HowToDownload10::HowToDownload10(QWidget *parent)
     }
     ui->closeBtn->move(20, 20);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
 
     ui->howtodownload_gotitBtn->setStyleSheet(
         QStringLiteral("QPushButton#howtodownload_gotitBtn{ background: %1; border-radius:8px; font-size:16px; "

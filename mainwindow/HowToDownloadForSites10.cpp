@@ -6,6 +6,7 @@
 #include "core/InitSkin.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/Upgrade.h"
+#include "widgets/WindowShadow.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -25,7 +26,7 @@ HowToDownloadForSites10::HowToDownloadForSites10(QWidget *parent)
     Upgrade::Instance()->setIsDisableUpdate(true);
     ui->closeBtn->move(20, 20);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
 
     // This brand's resources hold no step pictures, so these labels stay
     // empty; other brands carry theirs under their own key.

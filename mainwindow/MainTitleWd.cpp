@@ -253,7 +253,7 @@ void MainTitleWd::onHelpClicked()
 
 void MainTitleWd::onHelpTranslateDialog()
 {
-    TranslateHelpDialog dialog(nullptr);
+    TranslateHelpDialog dialog(window());
     ModalAnswer::exec(&dialog);
 }
 

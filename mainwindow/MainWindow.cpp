@@ -480,7 +480,7 @@ void MainWindow::onSearchKeyword(QString keyword)
 
     QString link = text;
     if (is_playlist_video_url(link) && !link.contains(QLatin1String("CorvantisList=1"))) {
-        PlaylistBox box(nullptr);
+        PlaylistBox box(this);
         box.setUrl(link);
         if (ModalAnswer::exec(&box) == QDialog::Accepted)
             link += whole_list_marker();

@@ -140,7 +140,8 @@ void MainWindow::onShowUpgradeChecking()
         if (!progress)
             return;
         progress->goToFront();
-        UpgradeChecking closing(1, nullptr);
+        // Over the installer window it brought to the front.
+        UpgradeChecking closing(1, progress);
         ModalAnswer::exec(&closing);
         return;
     }
@@ -172,7 +173,8 @@ void MainWindow::showUpgradeOffer()
 {
     Upgrade *upgrade = Upgrade::Instance();
     if (upgrade->isNeedUpdateByOs() && upgrade->m_bForceUpdate) {
-        UpgradeForce10Dlg force(nullptr);
+        // Over the window it belongs to, as the optional offer.
+        UpgradeForce10Dlg force(this);
         force.setVersion(upgrade->getUpdateVersion());
         force.setRemark(upgrade->getUpdateRemark());
         ModalAnswer::exec(&force);
@@ -246,6 +248,6 @@ QPushButton *MainWindow::newCloseButton()
 
 void MainWindow::showNoFreeDiskTips()
 {
-    if (ask_change_folder_when_disk_full(StoragePath::Instance()->path(false)) && m_midWidget)
+    if (ask_change_folder_when_disk_full(StoragePath::Instance()->path(false), this) && m_midWidget)
         m_midWidget->onSettingPageShow();
 }

@@ -3,6 +3,7 @@
 
 #include "widgets/CustomShadowEffect.h"
 #include "widgets/DialogPlacement.h"
+#include "widgets/WindowShadow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -33,7 +34,7 @@ CheckUpdateDlg::CheckUpdateDlg(QWidget *parent)
 {
     ui->setupUi(this);
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     CustomShadowEffect::showShadow(ui->label);
     connect(ui->progress_btn, &QPushButton::clicked, this, &CheckUpdateDlg::cancelCheckUpdate);
     connect(ui->tip_closebtn, &QPushButton::clicked, this, &CheckUpdateDlg::cancelCheckUpdate);

@@ -4,6 +4,7 @@
 #include "settings/UpgradeAccent.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "widgets/OfflineTextDocument.h"
+#include "widgets/WindowShadow.h"
 
 #include <QMouseEvent>
 #include <QTextDocument>
@@ -26,7 +27,7 @@ Upgrade10Dlg::Upgrade10Dlg(QWidget *parent)
         view->document()->setDocumentMargin(0);
     ui->closeBtn->move(kCloseButtonPosition);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     ui->updateBtnLabel->setStyleSheet(upgradeBlueButtonStyle(QStringLiteral("updateBtnLabel")));
 
     connect(ui->closeBtn, &QPushButton::clicked, this, &Upgrade10Dlg::onCloseClicked);

@@ -8,6 +8,7 @@
 #include "settings/UpgradeLatestVersion.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/WindowShadow.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -41,7 +42,7 @@ UpgradeChecking::UpgradeChecking(int mode, QWidget *parent)
     ui->setupUi(this);
     ui->closeBtn->move(37, 30);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
 
     // The bar's own sheet: a rule added to the card's sheet before the
     // first polish would not reach it.

@@ -4,6 +4,7 @@
 #include "settings/Upgrade.h"
 #include "settings/UpgradeAccent.h"
 #include "settings/UpgradeDownloadPage.h"
+#include "widgets/WindowShadow.h"
 
 #include <QMouseEvent>
 
@@ -21,7 +22,7 @@ UpgradeFailed10Dlg::UpgradeFailed10Dlg(QWidget *parent)
     ui->setupUi(this);
     ui->closeBtn->move(kCloseButtonPosition);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     ui->okBtnLabel->show();
     // The link's own sheet, over the card's: a rule added to the card's
     // sheet before the first polish would not reach it.

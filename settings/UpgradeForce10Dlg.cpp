@@ -9,6 +9,7 @@
 #include "widgets/ModalAnswer.h"
 #include "widgets/OfflineTextDocument.h"
 #include "widgets/StdMessageBox.h"
+#include "widgets/WindowShadow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -33,7 +34,7 @@ UpgradeForce10Dlg::UpgradeForce10Dlg(QWidget *parent)
         view->document()->setDocumentMargin(0);
     ui->closeBtn->move(kCloseButtonPosition);
     setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     ui->updateBtnLabel->setStyleSheet(upgradeBlueButtonStyle(QStringLiteral("updateBtnLabel")));
 
     connect(ui->updateBtnLabel, &StdLabel::sClicked, this, &UpgradeForce10Dlg::onUpdateClicked);

@@ -3,6 +3,7 @@
 
 #include "core/AppInfo.h"
 #include "settings/UpgradeAccent.h"
+#include "widgets/WindowShadow.h"
 
 #include <QMouseEvent>
 
@@ -16,7 +17,7 @@ UpgradeLatestVersion::UpgradeLatestVersion(QWidget *parent)
     // The top strip's layout places it again.
     ui->closeBtn->move(37, 30);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     ui->okBtn->setStyleSheet(QStringLiteral("QPushButton#okBtn {background: %1;border-radius: 4px; font-size: 14px; "
                                             "font-weight: 500;color:white;}                    "
                                             "QPushButton:hover#okBtn {background: %2;}")

@@ -5,6 +5,7 @@
 #include "settings/InstallerDownload.h"
 #include "settings/UpgradeDownloadPage.h"
 #include "widgets/StdLabel.h"
+#include "widgets/WindowShadow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +36,7 @@ void UpgradeProgressCommon::setUpForm(const Form &form, const QString &actionBut
     m_form.textBrowser->document()->setDocumentMargin(0);
     m_window->resize(kWidth, kHeight);
     m_window->setMaximumSize(kWidth, kHeight);
-    m_window->setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(m_window);
 
     const QString button = AppColor::Instance()->appButton();
     QString style = m_window->styleSheet();

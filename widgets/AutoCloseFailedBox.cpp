@@ -5,6 +5,7 @@
 #include "widgets/ModalAnswer.h"
 #include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/WindowShadow.h"
 
 #include <QApplication>
 
@@ -29,7 +30,7 @@ AutoCloseFailedBox::AutoCloseFailedBox(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     setProperty("m_bNoUseMaskLayer", QStringLiteral("true"));
     isOpen = true;
     startOwnedSingleShot(this, QStringLiteral("closeTimer"), kCloseDelay, [this]() {

@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindow.h"
 #include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/WindowShadow.h"
 
 namespace {
 const int kCloseDelay = 3000;
@@ -28,7 +29,7 @@ AutoCloseFloatTip::AutoCloseFloatTip(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     startOwnedSingleShot(this, QStringLiteral("closeTimer"), kCloseDelay, [this]() { close(); });
 }
 

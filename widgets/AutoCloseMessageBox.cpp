@@ -5,6 +5,7 @@
 #include "widgets/ModalAnswer.h"
 #include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/WindowShadow.h"
 
 #include <QApplication>
 
@@ -21,7 +22,7 @@ AutoCloseMessageBox::AutoCloseMessageBox(QWidget *parent, int msec)
     ui->setupUi(this);
     setProperty("m_bNoUseMaskLayer", QStringLiteral("true"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     startOwnedSingleShot(this, QStringLiteral("closeTimer"), msec == 0 ? kDefaultDelay : msec, [this]() { close(); });
 }
 

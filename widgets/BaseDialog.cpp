@@ -1,6 +1,7 @@
 #include "widgets/BaseDialog.h"
 
 #include "widgets/DialogPlacement.h"
+#include "widgets/WindowShadow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -35,7 +36,10 @@ BaseDialog::BaseDialog(QWidget *parent, bool shadow)
     , m_shadow(shadow)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (shadow)
+        WindowShadow::prepare(this);
+    else
+        setAttribute(Qt::WA_TranslucentBackground);
 
     auto *dialogLayout = new QVBoxLayout(this);
     dialogLayout->setSpacing(0);

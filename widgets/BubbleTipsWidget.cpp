@@ -1,5 +1,7 @@
 #include "widgets/BubbleTipsWidget.h"
 
+#include "widgets/WindowShadow.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -70,7 +72,7 @@ BubbleTipsWidget::BubbleTipsWidget(bool okButton, QWidget *parent, int, bool ver
 void BubbleTipsWidget::initWindow()
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_content = new QLabel(this);
     m_content->setStyleSheet(

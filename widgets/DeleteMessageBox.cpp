@@ -5,6 +5,7 @@
 #include "widgets/CustomShadowEffect.h"
 #include "widgets/DialogPlacement.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/WindowShadow.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -37,7 +38,7 @@ DeleteMessageBox::DeleteMessageBox(const QString &text, QWidget *parent)
         centreOn(this, parent);
     }
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     ui->title->setText(text);
     CustomShadowEffect::showShadow(ui->frame);
     ui->frame->setStyleSheet(ui->frame->styleSheet()

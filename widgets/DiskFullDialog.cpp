@@ -7,6 +7,8 @@
 #include "widgets/ModalAnswer.h"
 #include "widgets/StyleSheetHelpers.h"
 
+#include <QApplication>
+
 bool DiskFullDialog::m_bOpened = false;
 
 DiskFullDialog::DiskFullDialog(QWidget *parent)
@@ -67,13 +69,13 @@ void DiskFullDialog::onCloseClicked()
     m_bOpened = false;
 }
 
-bool ask_change_folder_when_disk_full(const QString &folder)
+bool ask_change_folder_when_disk_full(const QString &folder, QWidget *parent)
 {
     // The volume is examined first, also when no warning may show, so that
     // the log names every folder a download start looked at.
     const bool enough = check_disk_has_free_space(folder);
     if (enough || DiskFullDialog::m_bOpened || Config::Instance()->getDiskFullNeverShow())
         return false;
-    DiskFullDialog warning(nullptr);
+    DiskFullDialog warning(parent ? parent->window() : QApplication::activeWindow());
     return ModalAnswer::exec(&warning) == QDialog::Accepted;
 }

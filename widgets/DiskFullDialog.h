@@ -38,4 +38,6 @@ private:
 // ModalAnswer. True only when the user answered OK: the caller then drops
 // the request and opens the settings. False lets the download go on. GUI
 // thread.
-bool ask_change_folder_when_disk_full(const QString &folder);
+// The warning opens over `parent`, or over the application's active window
+// when none is given.
+bool ask_change_folder_when_disk_full(const QString &folder, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/OwnedSingleShot.h"
+#include "widgets/WindowShadow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,7 +24,7 @@ DownloadCompleteTips::DownloadCompleteTips(QWidget *parent)
         const QRect available = screen->availableGeometry();
         move(available.right() - width(), available.top());
     }
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
 
     ui->downloadcompletetips_checkBtn->setStyleSheet(
         QStringLiteral("border: 0; color: %1; font-size:12px; font-weight:400;")

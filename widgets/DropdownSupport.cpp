@@ -1,5 +1,7 @@
 #include "widgets/DropdownSupport.h"
 
+#include "widgets/WindowShadow.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -34,7 +36,7 @@ void prepareBox(QComboBox *box)
     box->setAttribute(Qt::WA_TranslucentBackground);
     QWidget *popup = box->view()->window();
     popup->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(popup);
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
     box->setMaxVisibleItems(6);
 }

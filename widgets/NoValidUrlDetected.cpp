@@ -1,13 +1,15 @@
 #include "widgets/NoValidUrlDetected.h"
 #include "ui_NoValidUrlDetected.h"
 
+#include "widgets/WindowShadow.h"
+
 NoValidUrlDetected::NoValidUrlDetected(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::NoValidUrlDetected)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     setFocus();
 }
 

@@ -1,6 +1,8 @@
 #include "widgets/PasteTips.h"
 #include "ui_PasteTips.h"
 
+#include "widgets/WindowShadow.h"
+
 #include <QEvent>
 
 PasteTips::PasteTips(QWidget *parent)
@@ -11,7 +13,7 @@ PasteTips::PasteTips(QWidget *parent)
     ui->setupUi(baseMainFrame);
     useFrameSize();
     setBorderRadius(5);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     setFocus();
     connect(ui->closeBtn, &QPushButton::clicked, this, &PasteTips::onCloseClicked);
     connect(ui->pastetips_gotitBtn, &QPushButton::clicked, this, &PasteTips::onGotItClicked);

@@ -3,6 +3,7 @@
 
 #include "core/AppColor.h"
 #include "widgets/CustomShadowEffect.h"
+#include "widgets/WindowShadow.h"
 
 QuestionDialog::QuestionDialog(QWidget *parent)
     : QDialog(parent)
@@ -12,7 +13,7 @@ QuestionDialog::QuestionDialog(QWidget *parent)
     ui->frame->setFrameShape(QFrame::NoFrame);
     setModal(true);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     CustomShadowEffect::showShadow(ui->frame);
     setIcon(QStringLiteral(":/image/question.png"));
 

@@ -422,10 +422,6 @@ void LRCMainWindow::initConnect()
 
 void LRCMainWindow::setBtnSate(LRCMainWindow::STATE state)
 {
-    // The exit question about a running match has no subject any more,
-    // unless writes are still on their way.
-    if (m_state == BtnMatching && state != BtnMatching && ID3DataManage::instance()->pendingWrites() == 0)
-        closeMatchingQuestion();
     // A match starting anew settles the pair by its own reports.
     if (state == BtnMatching)
         m_settleAfterWrites = SettleNone;
@@ -949,15 +945,6 @@ void LRCMainWindow::afterWriteReport()
         if (counts.missing == 0)
             settleButtons(counts, tip);
     }
-    // The exit question asked about writes alone has no subject any more.
-    if (m_state != BtnMatching)
-        closeMatchingQuestion();
-}
-
-void LRCMainWindow::closeMatchingQuestion()
-{
-    if (auto *question = findChild<QDialog *>(QString::fromLatin1(kMatchingQuestionName)))
-        question->reject();
 }
 
 void LRCMainWindow::onID3WriteResult(int id, int ret)
@@ -1121,11 +1108,11 @@ int LRCMainWindow::closeByMatching()
     // stopThreads): lyrics found, or saved, that are not in their files yet.
     if (!isWorking())
         return 0;
+    // The question stays up until the user answers it, also when the match
+    // and the writes end meanwhile, and the answer given is the one acted
+    // on: "Yes" quits (with whatever has landed on disk by then), "Cancel"
+    // keeps the window without asking anything more.
     const bool yes = ask(tr("Your file is being matched. Exit now?"), tr("Yes"), QStringLiteral("Cancel"),
                          QString::fromLatin1(kMatchingQuestionName));
-    // The match and the writes ended while the question was up: nothing is
-    // left to stop.
-    if (!isWorking())
-        return 0;
     return yes ? 1 : 2;
 }

@@ -61,9 +61,9 @@ public:
     // window, 0 ask the next question.
     int closeByUnsave();
     // Asked second, while a match runs or writes are pending (quitting would
-    // cancel the writes not yet begun): 1 close, 2 keep the window, 0 go on.
-    // The question closes by itself when the match and the writes end
-    // meanwhile, and closing goes on.
+    // cancel the writes not yet begun): 1 close, 2 keep the window, 0 go on
+    // (nothing to ask about). The question stays until it is answered, also
+    // when the match and the writes end meanwhile.
     int closeByMatching();
     // The object name of that question.
     static constexpr const char *kMatchingQuestionName = "matchingExitQuestion";
@@ -128,9 +128,8 @@ private:
     // report of the last write.
     void settleButtons(const SongCounts &counts, bool tip);
     // After every write report: settles what is owed once no write is
-    // pending, and closes an exit question that has no subject any more.
+    // pending.
     void afterWriteReport();
-    void closeMatchingQuestion();
 
     void buildForm();
     void initConnect();

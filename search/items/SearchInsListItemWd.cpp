@@ -663,7 +663,7 @@ void SearchInsListItemWd::savePhoto()
     const QString gateFolder = photoFolder.trimmed().isEmpty() ? storage->path(false) : photoFolder;
     {
         QPointer<SearchInsListItemWd> self(this);
-        const bool changeFolder = ask_change_folder_when_disk_full(gateFolder);
+        const bool changeFolder = ask_change_folder_when_disk_full(gateFolder, this);
         if (!self)
             return;
         if (changeFolder) {

@@ -405,7 +405,7 @@ void BatchTitleWd::onBatchTitleDownloadBtnClicked()
     const QString checked = folder.trimmed().isEmpty() ? StoragePath::Instance()->path(false) : folder;
 
     // 5. OK in the low-space warning goes to the settings instead.
-    if (ask_change_folder_when_disk_full(checked)) {
+    if (ask_change_folder_when_disk_full(checked, this)) {
         Pages::Instance()->openSettingDialog();
         return;
     }

@@ -228,8 +228,9 @@ private slots:
         LRCUrlConfig::Instance()->resetForTest();
     }
 
-    // A forced update gets the forced prompt; any other the optional one.
-    // (This build's system reports no version, so it meets any minimum.)
+    // A forced update gets the forced prompt; any other the optional one;
+    // either opens over the main window. (This build's system reports no
+    // version, so it meets any minimum.)
     void updatePrompt_data()
     {
         QTest::addColumn<bool>("forced");
@@ -244,10 +245,13 @@ private slots:
         QFETCH(QString, dialog);
         MainWindow window;
         Script script;
+        QWidget *offerParent = nullptr;
+        script.actions.insert(dialog, [&](QDialog *offer) { offerParent = offer->parentWidget(); });
         Upgrade::Instance()->m_bForceUpdate = forced;
         emit Upgrade::Instance()->sNeedUpgrade();
         Upgrade::Instance()->m_bForceUpdate = false;
         QCOMPARE(script.seen, QStringList({dialog}));
+        QCOMPARE(offerParent, &window);
     }
 
     // An offer that arrives while a question is open waits for its answer:

@@ -566,14 +566,16 @@ private slots:
     // The exit question of the required update, asked by the offer or by
     // the required installer window, opens on the screen over the window
     // that asks: centred over it where the screen's available area allows,
-    // else pushed in from the edge that window lies near or beyond.
+    // else pushed in from the edge that window lies near or beyond; while
+    // that window is wholly on the screen, the question's centre lies
+    // within it.
     void requiredExitQuestionOnTheScreen_data()
     {
         QTest::addColumn<bool>("installer"); // the installer window asks, not the offer
         QTest::addColumn<QString>("place");  // where the asking window lies
         for (const bool installer : {false, true}) {
             const char *asker = installer ? "installer window" : "offer";
-            for (const char *place : {"middle", "left edge", "off the left edge", "off the bottom right"})
+            for (const char *place : {"middle", "left edge", "right edge", "off the left edge", "off the bottom right"})
                 QTest::addRow("%s, %s", asker, place) << installer << QString::fromLatin1(place);
         }
     }
@@ -593,6 +595,8 @@ private slots:
         QPoint at = available.topLeft() + QPoint((available.width() - size.width()) / 2, 30);
         if (place == QLatin1String("left edge"))
             at.setX(available.left());
+        else if (place == QLatin1String("right edge"))
+            at.setX(available.right() + 1 - size.width());
         else if (place == QLatin1String("off the left edge"))
             at.setX(available.left() - size.width() / 2 - 40);
         else if (place == QLatin1String("off the bottom right"))
@@ -616,10 +620,15 @@ private slots:
         } else if (place == QLatin1String("off the bottom right")) {
             QCOMPARE(question.right(), available.right());
             QCOMPARE(question.bottom(), available.bottom());
+        } else if (place == QLatin1String("right edge")) {
+            QCOMPARE(question.right(), available.right());
+            QVERIFY(qAbs(question.center().y() - centre.y()) <= 1);
         } else {
             QCOMPARE(question.left(), available.left());
             QVERIFY(qAbs(question.center().y() - centre.y()) <= 1);
         }
+        if (!place.startsWith(QLatin1String("off")))
+            QVERIFY(asker->frameGeometry().contains(question.center()));
         QCOMPARE(m_kills, 0);
     }
 

@@ -10,6 +10,7 @@
 #include "widgets/MessageDialog.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/StdMessageBox.h"
+#include "widgets/WindowShadow.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -97,6 +98,46 @@ private slots:
         QCOMPARE(d.frameGeometry(), QRect(30, 30, 300, 200));
         d.setBorderRadius(8);
         QVERIFY(qobject_cast<QGraphicsDropShadowEffect *>(d.graphicsEffect()));
+    }
+
+    // Where translucency does not show, the shadowed dialog keeps its size
+    // and is cut to its content frame; where it shows, it keeps its whole
+    // rectangle. A dialog without shadow is never cut.
+    void shadowFollowsTheScreen_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::addColumn<bool>("shadow");
+        QTest::newRow("no compositing manager") << false << true;
+        QTest::newRow("compositing manager") << true << true;
+        QTest::newRow("no shadow, no compositing manager") << false << false;
+    }
+
+    void shadowFollowsTheScreen()
+    {
+        QFETCH(bool, compositing);
+        QFETCH(bool, shadow);
+        WindowShadow::setCompositing(compositing ? WindowShadow::Compositing::Running
+                                                 : WindowShadow::Compositing::NotRunning);
+        ProbeDialog d(nullptr, shadow);
+        d.showCaption(false);
+        d.frame()->resize(300, 200);
+        d.setBorderRadius(0);
+        d.useFrameSize();
+        d.show();
+        const QSize size = d.size();
+        const QRect content(d.frameGeometry().topLeft() - d.pos(), d.frame()->size());
+        QTest::qWait(20);
+        if (compositing || !shadow) {
+            QVERIFY(d.mask().isEmpty());
+        } else {
+            QCOMPARE(d.mask(), QRegion(content));
+            // Grown while shown: the cut follows the new frame.
+            d.frame()->setMinimumSize(400, 260);
+            d.resize(440, 300);
+            QTRY_COMPARE(d.mask(), QRegion(QRect(content.topLeft(), QSize(400, 260))));
+        }
+        QCOMPARE(size, shadow ? QSize(340, 240) : QSize(300, 200));
+        WindowShadow::setCompositing(WindowShadow::Compositing::AskTheScreen);
     }
 
     void useFrameSizeCentresOnParent()

@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -92,13 +93,15 @@ QPushButton *tabButton(LRCMainWindow &view, const char *name)
 }
 
 // Answers every question with the button of that object name, noting the
-// texts asked.
+// texts asked and counting every modal dialog run.
 struct Answers
 {
     QStringList asked;
+    int runs = 0;
     explicit Answers(QString button = QStringLiteral("tryBtn"), std::function<void()> whileOpen = {})
     {
         ModalAnswer::setAnswerer([this, button, whileOpen](QDialog *dialog) {
+            ++runs;
             if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("msgLabel")))
                 asked << label->text();
             if (whileOpen)
@@ -807,6 +810,64 @@ private slots:
         QCOMPARE(child<TableWidget>(&view, "tableWidget")->tableCount(), 1);
     }
 
+    // The new-import question stays up when the last write of the running
+    // match lands under it; the answer is then acted on as things stand:
+    // "Yes" imports the new files (the lyrics of the first already in their
+    // song), "Cancel" keeps the list, and nothing more is asked either way.
+    void importQuestionWhileTheLastWriteLands_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void importQuestionWhileTheLastWriteLands()
+    {
+        QFETCH(bool, yes);
+        QTemporaryDir first, second;
+        const QString matched = song(first, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"));
+        QVERIFY(!matched.isEmpty());
+        QVERIFY(!song(second, "x.flac", AudioFixture::Flac, QStringLiteral("Oh! Susanna")).isEmpty());
+
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {first.path()});
+        ID3DataManage *store = ID3DataManage::instance();
+        QCOMPARE(store->size(), 1);
+        HeldWrites writes;
+        QSignalSpy reports(store, &ID3DataManage::sWriteID3Finish);
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(writes.held(), 1, 20000);
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnMatching);
+
+        bool questionStayed = false;
+        QPointer<QDialog> question;
+        Answers answers(yes ? QStringLiteral("tryBtn") : QStringLiteral("cancelBtn"), [&] {
+            if (question)
+                return; // the import's own dialog, after the question
+            question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            writes.release();
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(view.btnState() != LRCMainWindow::BtnMatching, 20000);
+            QTest::qWait(50);
+            questionStayed = question && question->isVisible();
+        });
+        drop(view, {second.path()});
+        QCOMPARE(answers.asked, QStringList{QStringLiteral("Your file is still matching. Upload new filesanyway?")});
+        QVERIFY(questionStayed);
+        QCOMPARE(songsWritten({matched}), 1);
+        if (yes) {
+            QCOMPARE(store->size(), 1);
+            QCOMPARE(store->getID3Map().first()->title, QStringLiteral("Oh! Susanna"));
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+        } else {
+            QCOMPARE(store->size(), 1);
+            QCOMPARE(store->getID3Map().first()->path, matched);
+            QCOMPARE(view.btnState(), LRCMainWindow::BtnAllDone);
+        }
+        QTest::qWait(100);
+        QCOMPARE(answers.asked.size(), 1);
+    }
+
     // Lyrics found for a song that cannot be written are not shown as
     // matched: the row offers its retry.
     void foundButNotWritten()
@@ -1203,8 +1264,10 @@ private slots:
         QTest::newRow("unsaved, Exit Program") << "exit" << true;
         QTest::newRow("matching, Yes") << "matching yes" << true;
         QTest::newRow("matching, Cancel") << "matching cancel" << false;
-        // The question closes by itself once nothing is being matched.
-        QTest::newRow("matching, ends while asked") << "matching ends" << true;
+        // The question stays up when the match ends meanwhile, and the
+        // answer given is the one acted on.
+        QTest::newRow("matching, ends while asked, Yes") << "matching ends yes" << true;
+        QTest::newRow("matching, ends while asked, Cancel") << "matching ends cancel" << false;
     }
 
     void closing()
@@ -1235,23 +1298,28 @@ private slots:
         }
 
         std::function<void()> whileOpen;
-        bool questionClosedItself = false;
-        if (situation == QLatin1String("matching ends")) {
-            // Closing goes on to the close reminder, which quits.
-            button = QStringLiteral("okBtn");
+        bool questionStayed = false;
+        if (situation.startsWith(QLatin1String("matching ends"))) {
             whileOpen = [&] {
                 auto *question = view->findChild<QDialog *>(QString::fromLatin1(LRCMainWindow::kMatchingQuestionName));
                 if (!question || !question->isVisible())
                     return;
                 waitForMatching(*view);
-                questionClosedItself = !question->isVisible();
+                QTest::qWait(50); // whatever the end of the match queued
+                questionStayed = question->isVisible();
             };
         }
+        int quits = 0;
+        ShutdownSequence::Steps steps;
+        steps.killApp = [&quits] { ++quits; };
+        window.shutdownSequence()->setSteps(steps);
         Answers answers(button, whileOpen);
         window.close();
-        if (situation == QLatin1String("matching ends"))
-            QVERIFY(questionClosedItself);
+        if (situation.startsWith(QLatin1String("matching ends")))
+            QVERIFY(questionStayed);
+        // One question, answered once: no close reminder follows it.
         QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(answers.runs, 1);
         if (situation.startsWith(QLatin1String("matching"))) {
             QCOMPARE(answers.asked.first(), QStringLiteral("Your file is being matched. Exit now?"));
         } else {
@@ -1272,39 +1340,49 @@ private slots:
             }
         } else {
             QCOMPARE(!window.isVisible(), closes);
+            QTRY_COMPARE(quits, closes ? 1 : 0);
+            QCOMPARE(window.shutdownSequence()->isStarted(), closes);
         }
         if (view->btnState() == LRCMainWindow::BtnMatching)
             waitForMatching(*view);
+        QTest::qWait(50);
+        QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(answers.runs, 1);
     }
 
     // Closing the main window while lyrics found, or saved, wait to be
     // written asks the match's exit question; whatever the answer, no song
     // counted finished is without its lyrics, and after "Cancel" the writes
-    // end and count.
+    // end and count. When the last write lands while the question is up,
+    // the question stays until answered: "Yes" quits once, with the lyrics
+    // on disk; "Cancel" keeps the window, and nothing more is asked.
     void closingWithWritesPending_data()
     {
         QTest::addColumn<QString>("pending"); // "matches" (Auto Match) or "save" (the editor's)
-        QTest::addColumn<QString>("answer");  // "yes", "cancel", or "writes end" while asked
-        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("answer");  // "yes" or "cancel"
+        QTest::addColumn<bool>("writtenWhileAsked");
         // Edits left unsaved in the editor, answered "Exit Program" first.
         QTest::addColumn<bool>("unsaved");
 
-        QTest::newRow("Auto Match, Yes") << "matches" << "yes" << true << false;
+        QTest::newRow("Auto Match, Yes") << "matches" << "yes" << false << false;
         QTest::newRow("Auto Match, Cancel") << "matches" << "cancel" << false << false;
-        QTest::newRow("Auto Match, written while asked") << "matches" << "writes end" << false << false;
-        QTest::newRow("Auto Match, unsaved edits left, Yes") << "matches" << "yes" << true << true;
+        QTest::newRow("Auto Match, written while asked, Yes") << "matches" << "yes" << true << false;
+        QTest::newRow("Auto Match, written while asked, Cancel") << "matches" << "cancel" << true << false;
+        QTest::newRow("Auto Match, unsaved edits left, Yes") << "matches" << "yes" << false << true;
         QTest::newRow("Auto Match, unsaved edits left, Cancel") << "matches" << "cancel" << false << true;
-        QTest::newRow("editor save, Yes") << "save" << "yes" << true << false;
+        QTest::newRow("editor save, Yes") << "save" << "yes" << false << false;
         QTest::newRow("editor save, Cancel") << "save" << "cancel" << false << false;
-        QTest::newRow("editor save, written while asked") << "save" << "writes end" << false << false;
+        QTest::newRow("editor save, written while asked, Yes") << "save" << "yes" << true << false;
+        QTest::newRow("editor save, written while asked, Cancel") << "save" << "cancel" << true << false;
     }
 
     void closingWithWritesPending()
     {
         QFETCH(QString, pending);
         QFETCH(QString, answer);
-        QFETCH(bool, closes);
+        QFETCH(bool, writtenWhileAsked);
         QFETCH(bool, unsaved);
+        const bool closes = answer == QLatin1String("yes");
         const bool matches = pending == QLatin1String("matches");
         QTemporaryDir dir;
         QStringList songs{song(dir, "a.flac", AudioFixture::Flac, QStringLiteral("Amazing Grace"))};
@@ -1356,17 +1434,26 @@ private slots:
             editLyrics(*view, QStringLiteral("[00:01.00]never saved"));
 
         std::function<void()> whileOpen;
-        bool questionClosedItself = false;
-        if (answer == QLatin1String("writes end")) {
+        bool questionStayed = false;
+        if (writtenWhileAsked) {
             whileOpen = [&] {
                 auto *question = view->findChild<QDialog *>(QString::fromLatin1(LRCMainWindow::kMatchingQuestionName));
                 if (!question)
                     return;
                 writes->release();
-                QTRY_VERIFY_WITH_TIMEOUT(!question->isVisible(), 20000);
-                questionClosedItself = true;
+                // The last write lands, and the workspace settles, under the
+                // question.
+                QTRY_COMPARE_WITH_TIMEOUT(reports.size(), matches ? 2 : 1, 20000);
+                QTRY_COMPARE_WITH_TIMEOUT(finishedShown(*view), matches ? 2 : 1, 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(view->btnState() != LRCMainWindow::BtnMatching, 20000);
+                QTest::qWait(50);
+                questionStayed = question->isVisible();
             };
         }
+        int quits = 0;
+        ShutdownSequence::Steps steps;
+        steps.killApp = [&quits] { ++quits; };
+        window.shutdownSequence()->setSteps(steps);
         ExitAnswers answers(answer == QLatin1String("yes") ? QStringLiteral("tryBtn") : QStringLiteral("cancelBtn"),
                             whileOpen);
         window.close();
@@ -1375,12 +1462,15 @@ private slots:
             QCOMPARE(answers.asked.takeFirst(),
                      QStringLiteral("You have unsaved changes. Do you want\nto save before exiting?"));
         }
-        QVERIFY(!answers.asked.isEmpty());
-        QCOMPARE(answers.asked.first(), QStringLiteral("Your file is being matched. Exit now?"));
+        // The exit question alone, answered once: no close reminder or other
+        // question follows it.
+        QCOMPARE(answers.asked, QStringList{QStringLiteral("Your file is being matched. Exit now?")});
         QCOMPARE(!window.isVisible(), closes);
-        if (answer == QLatin1String("writes end")) {
-            // Closing went on to its next question, which the answerer declined.
-            QVERIFY(questionClosedItself);
+        QTRY_COMPARE(quits, closes ? 1 : 0);
+        if (writtenWhileAsked) {
+            QVERIFY(questionStayed);
+            // Quitting or not, the lyrics were on disk before the answer.
+            QCOMPARE(songsWritten(songs), matches ? 2 : 1);
         }
         // Whatever a quit would cancel was never counted finished.
         QVERIFY(finishedShown(*view) <= songsWritten(songs));

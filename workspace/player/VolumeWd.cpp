@@ -1,5 +1,7 @@
 #include "workspace/player/VolumeWd.h"
 
+#include "widgets/WindowShadow.h"
+
 #include <QCursor>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -20,7 +22,7 @@ VolumeWd::VolumeWd(QWidget *parent)
     , m_label(new QLabel(this))
 {
     setMouseTracking(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowShadow::prepare(this);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);
     shadow->setColor(QColor(0, 0, 0, 38));

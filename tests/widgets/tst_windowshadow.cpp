@@ -1,0 +1,159 @@
+// Shadowed windows on a real X server (SONGVANE_TEST_NEEDS_DISPLAY: Xvfb,
+// where no compositing manager runs): the screen's own answer, and what the
+// screen shows of each kind of shadowed window over a coloured backdrop.
+// Without a compositing manager the margin shows the backdrop, never black,
+// and the card is drawn as before; with one (forced through the seam, as
+// Xvfb has none) the window keeps its whole translucent rectangle.
+#include "core/InitSkin.h"
+#include "settings/UpgradeForce10Dlg.h"
+#include "tests/support/TestEnvironment.h"
+#include "widgets/DeleteMessageBox.h"
+#include "widgets/QuestionDialog.h"
+#include "widgets/StdMessageBox.h"
+#include "widgets/WindowShadow.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+const QColor kBackdrop(200, 120, 40);
+
+using Factory = std::function<QWidget *()>;
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
+}
+
+// The screen as the X server shows it, the window's rectangle of it.
+QImage screenOf(const QRect &area)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// Pixels in the outer band of `width` pixels of the picture that are black.
+int blackInBand(const QImage &picture, int width)
+{
+    int black = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool inBand = x < width || y < width || x >= picture.width() - width
+                                || y >= picture.height() - width;
+            if (inBand && isBlack(picture.pixel(x, y)))
+                ++black;
+        }
+    }
+    return black;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Factory)
+
+class TestWindowShadow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> m_backdrop;
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server (runs under xvfb-run)");
+        QVERIFY(InitSkin());
+        // Whatever lies beneath the windows: not black, so that black on
+        // the screen is black drawn by a window.
+        m_backdrop = std::make_unique<QWidget>();
+        m_backdrop->setWindowFlags(Qt::FramelessWindowHint);
+        m_backdrop->setAutoFillBackground(true);
+        QPalette palette = m_backdrop->palette();
+        palette.setColor(QPalette::Window, kBackdrop);
+        m_backdrop->setPalette(palette);
+        m_backdrop->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        m_backdrop->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+    }
+
+    void cleanup() { WindowShadow::setCompositing(WindowShadow::Compositing::AskTheScreen); }
+
+    void cleanupTestCase() { m_backdrop.reset(); }
+
+    // Xvfb runs no compositing manager, and the screen says so.
+    void theScreenAnswers()
+    {
+        QVERIFY(!WindowShadow::isShown());
+        WindowShadow::setCompositing(WindowShadow::Compositing::Running);
+        QVERIFY(WindowShadow::isShown());
+    }
+
+    void marginOnThePlainScreen_data()
+    {
+        QTest::addColumn<Factory>("make");
+        QTest::addColumn<bool>("compositing");
+        const QList<QPair<const char *, Factory>> windows{
+            {"question (base dialog, border-image shadow)",
+             [] {
+                 auto *box = new StdMessageBox(nullptr);
+                 box->setMsgText(QStringLiteral("Your file is being matched. Exit now?"));
+                 box->setDeleteBtnText(QStringLiteral("Yes"));
+                 box->setCancelBtnText(QStringLiteral("Cancel"));
+                 return box;
+             }},
+            {"delete question (drop-shadow effect)",
+             [] { return new DeleteMessageBox(QStringLiteral("Delete this file?"), nullptr); }},
+            {"yes/no question (drop-shadow effect)", [] { return new QuestionDialog(nullptr); }},
+            {"required update offer (painted shadow)", [] { return new UpgradeForce10Dlg(nullptr); }},
+        };
+        for (const auto &window : windows) {
+            QTest::addRow("%s, no compositing manager", window.first) << window.second << false;
+            QTest::addRow("%s, compositing manager", window.first) << window.second << true;
+        }
+    }
+
+    void marginOnThePlainScreen()
+    {
+        QFETCH(Factory, make);
+        QFETCH(bool, compositing);
+        if (compositing)
+            WindowShadow::setCompositing(WindowShadow::Compositing::Running);
+        std::unique_ptr<QWidget> window(make());
+        window->move(QGuiApplication::primaryScreen()->availableGeometry().center()
+                     - QPoint(window->width() / 2, window->height() / 2));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QRect area = window->geometry();
+
+        if (compositing) {
+            // The shadow stays: the whole translucent rectangle is the window.
+            QVERIFY(window->mask().isEmpty());
+            QVERIFY(window->testAttribute(Qt::WA_TranslucentBackground));
+            return;
+        }
+        QVERIFY(!window->mask().isEmpty());
+        // The outer band of the margin: every shadowed window's margin is
+        // wider than this.
+        const int band = 6;
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = screenOf(area), blackInBand(shown, band) == 0), 20000);
+        QCOMPARE(shown.pixelColor(2, 2), kBackdrop);
+        QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), kBackdrop);
+        // The same window: its card is drawn, wholly within the margin.
+        const QRect card = window->mask().boundingRect();
+        QVERIFY(card.left() >= band && card.top() >= band);
+        QVERIFY(card.right() < area.width() - band && card.bottom() < area.height() - band);
+        QVERIFY(shown.pixelColor(card.center()) != kBackdrop);
+        QVERIFY(!isBlack(shown.pixel(card.center())));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestWindowShadow)
+#include "tst_windowshadow.moc"
