@@ -228,6 +228,13 @@ public:
     // False, with nothing stored, no id changed and the failure logged,
     // when any row fails.
     bool playlistInsertItems(const QVector<QSharedPointer<PlaylistItem>> &items);
+    // Replaces the category with every finished song of the library (present
+    // rows of kind music alone), newest row first, in one transaction of set
+    // statements: no row passes through this process. Returns the first song
+    // queued (file id, title and full path; its entry id set), or null when
+    // the library has no such song or the write failed; the category is left
+    // as it was then.
+    QSharedPointer<PlaylistItem> playlistQueueLibraryMusic(int categoryId);
     // Empties category 1.
     void playlistCleanAll();
     // Ids of the entries of a library row, ascending.
