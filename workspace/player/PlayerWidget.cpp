@@ -32,6 +32,7 @@
 
 const char *const PlayerWidget::kHistoryVolumeTimerName = "historyVolumeTimer";
 const char *const PlayerWidget::kStateTimerName = "stateTimer";
+const char *const PlayerWidget::kPlayButtonPausesProperty = "pauses";
 
 namespace {
 const char *const kBrand = "songvane";
@@ -164,6 +165,7 @@ void PlayerWidget::setupForm()
     auto *controls = new QWidget(m_container);
     controls->setObjectName(QStringLiteral("widget_2"));
     controls->setMaximumHeight(285);
+    controls->setStyleSheet(playButtonSheet());
     auto *controlsLayout = new QHBoxLayout(controls);
     controlsLayout->setSpacing(0);
     controlsLayout->setContentsMargins(39, 0, 0, 0);
@@ -312,15 +314,34 @@ void PlayerWidget::takeOverModelSignals()
     connect(Search::Instance(), &Search::sUpdateImage, this, &PlayerWidget::onUpdateImage);
 }
 
+QString PlayerWidget::playButtonSheet()
+{
+    // Later rules win among rules as specific as they.
+    return QStringLiteral("QPushButton#playwd_playbtn{background: transparent; image: url(:/image/%1);}"
+                          "QPushButton#playwd_playbtn:hover{image: url(:/image/%2);}"
+                          "QPushButton#playwd_playbtn:disabled{image: url(:/image/player_play-disable.png);}"
+                          "QPushButton#playwd_playbtn[%5=\"true\"]{image: url(:/image/%3);}"
+                          "QPushButton#playwd_playbtn[%5=\"true\"]:hover{image: url(:/image/%4);}"
+                          "QPushButton#playwd_playbtn[%5=\"true\"]:disabled"
+                          "{image: url(:/image/player_play-disable.png);}")
+        .arg(brandImage("player_play_%1.png"), brandImage("player_hoverplay_%1.png"),
+             brandImage("player_pause_%1.png"), brandImage("player_hoverpause_%1.png"),
+             QLatin1String(kPlayButtonPausesProperty));
+}
+
 void PlayerWidget::setPlayButtonImages(bool toPause)
 {
-    const QString normal = brandImage(toPause ? "player_pause_%1.png" : "player_play_%1.png");
-    const QString hover = brandImage(toPause ? "player_hoverpause_%1.png" : "player_hoverplay_%1.png");
-    m_playBtn->setStyleSheet(
-        QStringLiteral("QPushButton#playwd_playbtn\n{\nbackground: transparent; \nimage: url(:/image/%1); \n}\n"
-                       "QPushButton#playwd_playbtn:hover\n{\nimage: url(:/image/%2); \n}\n"
-                       "QPushButton#playwd_playbtn:disabled\n{\nimage: url(:/image/player_play-disable.png); \n}")
-            .arg(normal, hover));
+    // The sheet that names both pictures is set once, on the button's
+    // parent: a style sheet set anew makes new icons, and each new icon
+    // scaled to the button left 6 kB in the pixmap cache at every change
+    // between playing and paused. A change of the property re-polishes the
+    // button alone, whose icons the parent's parsed sheet keeps.
+    if (m_playBtn->property(kPlayButtonPausesProperty) == QVariant(toPause))
+        return;
+    m_playBtn->setProperty(kPlayButtonPausesProperty, toPause);
+    m_playBtn->style()->unpolish(m_playBtn);
+    m_playBtn->style()->polish(m_playBtn);
+    m_playBtn->update();
 }
 
 void PlayerWidget::onPlaybackModeChanged(LPlayerList::PlaybackMode mode)

@@ -42,6 +42,9 @@ public:
     // and, while a song plays, on the ticks of this child timer (200 ms); a
     // stopped or paused player leaves it idle.
     static const char *const kStateTimerName;
+    // The play button's property: true while it shows the pause picture
+    // (the player plays), false while it shows the play picture.
+    static const char *const kPlayButtonPausesProperty;
 
     explicit PlayerWidget(QWidget *parent = nullptr);
     ~PlayerWidget() override;
@@ -127,6 +130,9 @@ private:
     void retranslateForm();
     void takeOverModelSignals();
     void setPlayButtonImages(bool toPause);
+    // The play button's pictures for both states, the state told by its
+    // property kPlayButtonPausesProperty.
+    static QString playButtonSheet();
     void refreshPreNextBtnState();
     void refreshDuraiontext(qint64 pos);
     void resetTitle();
