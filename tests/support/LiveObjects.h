@@ -7,6 +7,7 @@
 // start() once, from the thread that made the application, before the work.
 
 #include <QObject>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <mutex>
@@ -78,6 +79,26 @@ inline int count()
     detail::State &s = detail::state();
     std::lock_guard<std::mutex> guard(s.lock);
     return int(s.alive.size());
+}
+
+// The objects made since start() and alive now.
+inline std::unordered_set<QObject *> alive()
+{
+    detail::State &s = detail::state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.alive;
+}
+
+// The classes of the objects alive now that `before` (an alive() taken
+// earlier) does not hold, for a test's failure message. GUI thread.
+inline QStringList classesMadeSince(const std::unordered_set<QObject *> &before)
+{
+    QStringList classes;
+    for (QObject *object : alive()) {
+        if (!before.count(object))
+            classes << QString::fromLatin1(object->metaObject()->className());
+    }
+    return classes;
 }
 
 } // namespace LiveObjects

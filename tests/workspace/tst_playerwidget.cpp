@@ -148,8 +148,14 @@ private slots:
         QCOMPARE(player->state(), QMediaPlayer::PausedState);
         const QImage playPicture = play->grab().toImage();
         QVERIFY(pausePicture != playPicture);
-        QCoreApplication::processEvents();
+        // What the first song's start leaves to the event loop and the
+        // picture reader ends meanwhile.
+        for (int i = 0; i < 50; ++i) {
+            play->click();
+            QCoreApplication::processEvents();
+        }
         const int objects = LiveObjects::count();
+        const auto before = LiveObjects::alive();
 
         for (int i = 0; i < 300; ++i) {
             play->click();
@@ -157,7 +163,8 @@ private slots:
         }
 
         QCOMPARE(player->state(), QMediaPlayer::PausedState);
-        QTRY_COMPARE(LiveObjects::count(), objects);
+        QTRY_VERIFY2(LiveObjects::count() <= objects,
+                     qPrintable(LiveObjects::classesMadeSince(before).join(QLatin1Char(' '))));
         QCOMPARE(play->grab().toImage(), playPicture);
         play->click();
         QCOMPARE(play->grab().toImage(), pausePicture);
