@@ -27,12 +27,25 @@ const char *const kInsertEntriesHead =
     "INSERT INTO playlist(id, fileId, categoryId, path, title, duration) VALUES ";
 const int kInsertEntriesColumns = 6;
 
-// The entry with title, duration and the file's place from its library row;
-// the inner joins leave out entries whose row or save folder is gone.
+// The entry with title, duration and the file's full path from its library
+// row: the save folder as format_dir_path() gives it (backslashes made
+// slashes, a slash added where it has none, nothing for no folder), then the
+// path below it. The source link only where playablePath() may take it (a
+// song still downloading, kind bits 0x11). The inner joins leave out entries whose row or
+// save folder is gone.
 const char *const kSelectEntries =
-    "SELECT pl.id, lib.insert_time, lib.title, lib.duration, ld.path AS location, "
-    "lib.relativepath, lib.medialocation, lib.sourceUrl FROM library lib INNER JOIN location ld ON lib.locationId = ld.id "
+    "SELECT pl.id, lib.insert_time, lib.title, lib.duration, "
+    "(CASE WHEN IFNULL(ld.path, '') = '' THEN '' "
+    "WHEN substr(replace(ld.path, '\\', '/'), -1) = '/' THEN replace(ld.path, '\\', '/') "
+    "ELSE replace(ld.path, '\\', '/') || '/' END) || IFNULL(lib.relativepath, ''), "
+    "lib.medialocation, "
+    "CASE WHEN lib.medialocation & 17 = 17 THEN lib.sourceUrl END "
+    "FROM library lib INNER JOIN location ld ON lib.locationId = ld.id "
     "INNER JOIN playlist pl ON pl.fileId = lib.insert_time ";
+
+// The columns of kSelectEntries, by position.
+enum EntryColumn { EntryId, EntryFileId, EntryTitle, EntryDuration, EntryPath, EntryMediaLocation,
+                   EntrySourceUrl };
 
 // The finished songs of the library, as the library's item reader finds
 // them (present rows of kind music alone, with their save folder), and the
@@ -44,10 +57,6 @@ const char *const kLibrarySongs =
 const char *const kLibrarySongPath =
     "(CASE WHEN lt.path = '' OR substr(lt.path, -1) = '/' THEN IFNULL(lt.path, '') "
     "ELSE lt.path || '/' END) || IFNULL(lib.relativepath, '')";
-
-// The columns of kSelectEntries, by position.
-enum EntryColumn { EntryId, EntryFileId, EntryTitle, EntryDuration, EntryLocation, EntryRelativePath,
-                   EntryMediaLocation, EntrySourceUrl };
 
 // The first column of the first row as a number; `fallback` when there is
 // no row, the value is NULL or the statement failed.
@@ -78,25 +87,14 @@ QVector<PlaylistItemPtr> entries(Database &db, const QString &where, const QVari
         qWarning() << "[Database::playlistGetByCategoryId]" << query.lastError().text();
         return items;
     }
-    // Most entries share a save folder: its path is made once.
-    QString folder;
-    QString folderPath;
     while ((limit < 0 || items.size() < limit) && query.next()) {
         PlaylistItemPtr item = PlaylistItemPtr::create();
         item->id = query.value(EntryId).toInt();
         item->fileId = query.value(EntryFileId).toInt();
         item->title = query.value(EntryTitle).toString();
         item->duration = query.value(EntryDuration).toString();
-        const QString location = query.value(EntryLocation).toString();
-        if (location != folder || folderPath.isNull()) {
-            folder = location;
-            folderPath = format_dir_path(location);
-            if (folderPath.isNull())
-                folderPath = QStringLiteral("");
-        }
-        // The player opens the path as a local file, so it is the full path:
-        // the save folder joined with the path below it.
-        item->path = LibraryItem::playablePath(folderPath + query.value(EntryRelativePath).toString(),
+        // The player opens the path as a local file, so it is the full path.
+        item->path = LibraryItem::playablePath(query.value(EntryPath).toString(),
                                                query.value(EntryMediaLocation).toInt(),
                                                query.value(EntrySourceUrl).toString());
         items.append(item);
