@@ -5,7 +5,9 @@
 //   idle again (a 2 ms heartbeat's largest gap), beside the time of the call
 //   itself with the bars' answer. Target: under 100 ms at 30,000.
 // - its parts: the play-queue model's write alone (no bar listening) and
-//   the bars' reading of the queue back.
+//   the bars' answer to a refresh of the queue (the bar reads the first
+//   part of the queue at once, the rest a part per turn of the event loop);
+//   and the time from the click until the bar holds the whole queue.
 // Each run starts from a queue of the other songs' order (the library
 // reversed), so that every run rewrites the whole queue. The queue and the
 // current song are checked after every run.
@@ -164,7 +166,7 @@ bool measure(int songs)
     }
 
     Windows windows;
-    std::vector<double> callMs, stallMs, readMs;
+    std::vector<double> callMs, stallMs, readMs, wholeMs;
     Heartbeat heartbeat;
     for (int run = 0; run < kRuns; ++run) {
         queueReversed();
@@ -177,9 +179,15 @@ bool measure(int songs)
         while (wait.elapsed() < 20)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         double call = -1;
+        QElapsedTimer clicked;
+        clicked.start();
         QTimer::singleShot(0, [model, &call] { call = msOf([model] { model->playAllLibraryMusic(1); }); });
         while (call < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const LPlayerList *list = windows.bars.back()->playList();
+        while (list->mediaCount() < songs && clicked.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        wholeMs.push_back(clicked.nsecsElapsed() / 1e6);
         // What the call left to the event loop, and beats after it.
         wait.restart();
         while (wait.elapsed() < 100)
@@ -193,9 +201,11 @@ bool measure(int songs)
     }
     std::printf("bench_playall: Play All of %d songs with two bars and their hidden pop-ups: the GUI thread's "
                 "longest stall median %.1f ms, worst %.1f ms (target under 100 ms); the call with the bars' "
-                "answer median %.1f ms; the model's write alone median %.1f ms; the bars reading the queue "
-                "back median %.1f ms (%d runs)\n",
-                songs, median(stallMs), worst(stallMs), median(callMs), median(writeMs), median(readMs), kRuns);
+                "answer median %.1f ms; the model's write alone median %.1f ms; the bars' answer to a refresh "
+                "(the queue's first part) median %.1f ms; the whole queue in the bar %.1f ms after the click "
+                "(%d runs)\n",
+                songs, median(stallMs), worst(stallMs), median(callMs), median(writeMs), median(readMs),
+                median(wholeMs), kRuns);
     std::fflush(stdout);
     return true;
 }

@@ -255,6 +255,9 @@ public:
     // path taken from their library row; entries whose row is removed
     // (state 2), gone, or in a save folder that has no row are left out.
     QVector<QSharedPointer<PlaylistItem>> playlistGetByCategoryId(int categoryId);
+    // The same from the entry after entry id `afterId` on, at most `limit`
+    // entries (all with a negative limit): a long queue read in parts.
+    QVector<QSharedPointer<PlaylistItem>> playlistGetByCategoryId(int categoryId, int afterId, int limit);
     // One entry, also when its library row is removed; null when there is
     // none (or its row or save folder is gone).
     QSharedPointer<PlaylistItem> getPlaylistItem(int id);

@@ -332,9 +332,14 @@ void Database::playlistRemoveById(int id)
 
 QVector<PlaylistItemPtr> Database::playlistGetByCategoryId(int categoryId)
 {
+    return playlistGetByCategoryId(categoryId, 0, -1);
+}
+
+QVector<PlaylistItemPtr> Database::playlistGetByCategoryId(int categoryId, int afterId, int limit)
+{
     return entries(*this,
-                   QStringLiteral("WHERE lib.state != 2 AND pl.categoryId = ? ORDER BY pl.id ASC"),
-                   {categoryId}, -1);
+                   QStringLiteral("WHERE lib.state != 2 AND pl.categoryId = ? AND pl.id > ? ORDER BY pl.id ASC"),
+                   {categoryId, afterId}, limit);
 }
 
 PlaylistItemPtr Database::getPlaylistItem(int id)

@@ -29,6 +29,11 @@ QVector<PlaylistItemPtr> Playlist::getCategoryItems(int categoryId)
     return m_db->playlistGetByCategoryId(categoryId);
 }
 
+QVector<PlaylistItemPtr> Playlist::getCategoryItems(int categoryId, int afterId, int limit)
+{
+    return m_db->playlistGetByCategoryId(categoryId, afterId, limit);
+}
+
 QVector<LibraryItemPtr> Playlist::getAllLibraryMusic()
 {
     // Finished songs only: seen or new rows whose kind is exactly music.

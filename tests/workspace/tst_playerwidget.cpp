@@ -174,6 +174,70 @@ private slots:
         QVERIFY(disabledPicture != playPicture);
     }
 
+    // Play All of a long library: the bar reads the queue in parts, the
+    // first at once (Play All's first song in it), the rest a part per turn
+    // of the event loop. Whatever acts on the queue meanwhile finds the rest
+    // read first, so the bar ends with the queue as stored, in its order.
+    void queueReadInParts_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a song added") << "added";
+        QTest::newRow("a song not read yet removed") << "removed";
+        QTest::newRow("the queue cleared") << "cleared";
+        QTest::newRow("next song") << "next";
+        QTest::newRow("a song not read yet played") << "played";
+    }
+
+    void queueReadInParts()
+    {
+        QFETCH(QString, meanwhile);
+        const int songs = PlayerWidget::kFirstQueuePart + 2 * PlayerWidget::kQueuePart + 5;
+        const int first = 5000;
+        QVERIFY(PlayerFixtures::queueManySongs(m_folder, songs, first));
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        QList<int> expected;
+        for (int id = first + songs; id > first; --id)
+            expected << id;
+
+        Playlist::Instance()->playAllLibraryMusic(1);
+
+        const LPlayerList *list = bar.playList();
+        QCOMPARE(list->mediaCount(), PlayerWidget::kFirstQueuePart);
+        QCOMPARE(list->getCurrentFileId(), first + songs);
+        QCOMPARE(player->state(), QMediaPlayer::PlayingState);
+        int current = first + songs;
+        if (meanwhile == QLatin1String("added")) {
+            QVERIFY(PlayerFixtures::librarySong(m_folder, 90001, QStringLiteral("Extra"), QStringLiteral("extra.mp3")));
+            QVERIFY(Playlist::Instance()->addMusic(90001, 1));
+            expected << 90001;
+        } else if (meanwhile == QLatin1String("removed")) {
+            Playlist::Instance()->removeMusic(first + 1);
+            expected.removeAll(first + 1);
+        } else if (meanwhile == QLatin1String("cleared")) {
+            Playlist::Instance()->clearAllMusics(1);
+            expected.clear();
+            current = -1;
+        } else if (meanwhile == QLatin1String("next")) {
+            bar.onPlayNext();
+            current = first + songs - 1;
+        } else if (meanwhile == QLatin1String("played")) {
+            Playlist::Instance()->playMusic(first + 2, 1);
+            current = first + 2;
+        }
+
+        auto *timer = bar.findChild<QTimer *>(QString::fromLatin1(PlayerWidget::kQueueReadTimerName));
+        QVERIFY(timer);
+        QTRY_VERIFY(!timer->isActive());
+        QList<int> held;
+        for (const PlaylistItemPtr &item : list->items())
+            held << item->fileId;
+        QCOMPARE(held, expected);
+        QCOMPARE(list->getCurrentFileId(), current);
+    }
+
     void playPauseAndTheModel()
     {
         queue(3);

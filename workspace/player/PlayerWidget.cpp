@@ -33,6 +33,7 @@
 const char *const PlayerWidget::kHistoryVolumeTimerName = "historyVolumeTimer";
 const char *const PlayerWidget::kStateTimerName = "stateTimer";
 const char *const PlayerWidget::kPlayButtonPausesProperty = "pauses";
+const char *const PlayerWidget::kQueueReadTimerName = "queueReadTimer";
 
 namespace {
 const char *const kBrand = "songvane";
@@ -117,6 +118,11 @@ PlayerWidget::PlayerWidget(QWidget *parent)
     m_timer->setObjectName(QString::fromLatin1(kStateTimerName));
     m_timer->setInterval(kStateTimerMs);
     connect(m_timer, &QTimer::timeout, this, &PlayerWidget::onTimeout);
+    m_queueReadTimer = new QTimer(this);
+    m_queueReadTimer->setObjectName(QString::fromLatin1(kQueueReadTimerName));
+    m_queueReadTimer->setSingleShot(true);
+    m_queueReadTimer->setInterval(0);
+    connect(m_queueReadTimer, &QTimer::timeout, this, [this] { readQueuePart(kQueuePart); });
 
     m_slider->setEnabled(false);
     m_playList->setPlaybackMode(LPlayerList::Loop);
@@ -647,12 +653,14 @@ void PlayerWidget::onPlayBtnClicked()
 
 void PlayerWidget::onPlayPre()
 {
+    finishQueueRead();
     if (m_playList->mediaCount() > 1)
         m_playList->preMedia(true);
 }
 
 void PlayerWidget::onPlayNext()
 {
+    finishQueueRead();
     if (m_playList->mediaCount() > 1)
         m_playList->nextMedia(true);
 }
@@ -724,6 +732,9 @@ void PlayerWidget::resetTitle()
 
 void PlayerWidget::onModelCurrentMediaChanged(int fileId, const QString &title, const QString &filePath)
 {
+    // Play All's first song is in the first part read.
+    if (!m_playList->holds(fileId))
+        finishQueueRead();
     m_playList->addMedia(fileId, title, filePath);
     m_playList->playMusic(fileId);
     DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
@@ -732,6 +743,8 @@ void PlayerWidget::onModelCurrentMediaChanged(int fileId, const QString &title, 
 void PlayerWidget::onModelCurrentMediaStateChanged(int fileId, Playlist::PlaylistState state)
 {
     DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    if (!m_playList->holds(fileId))
+        finishQueueRead();
     if (state == Playlist::PlayingState) {
         m_playList->playMusic(fileId);
     } else if (m_playList->pauseMusic(fileId)) {
@@ -742,6 +755,7 @@ void PlayerWidget::onModelCurrentMediaStateChanged(int fileId, Playlist::Playlis
 
 void PlayerWidget::onModelRemoveMusic(int fileId)
 {
+    finishQueueRead();
     m_playList->removeMusic(fileId);
     if (m_playList->mediaCount() == 0)
         stopWithoutSong();
@@ -750,6 +764,7 @@ void PlayerWidget::onModelRemoveMusic(int fileId)
 
 void PlayerWidget::onModelRemoveMusics(const QVector<int> &fileIds)
 {
+    finishQueueRead();
     // The songs go together: the player stops on one of them instead of
     // loading (and marking seen) each next one as the one before leaves.
     if (m_playList->removeMusics(fileIds) || m_playList->mediaCount() == 0)
@@ -769,6 +784,7 @@ void PlayerWidget::stopWithoutSong()
 
 void PlayerWidget::onModelClearMusics(int)
 {
+    stopQueueRead();
     m_title.clear();
     m_playList->clear();
     unloadMedia();
@@ -781,15 +797,50 @@ void PlayerWidget::onModelClearMusics(int)
 
 void PlayerWidget::onModelRefreshMusics(int categoryId)
 {
+    stopQueueRead();
     m_playList->clear();
-    m_playList->setItems(Playlist::Instance()->getCategoryItems(categoryId));
+    m_readingCategory = categoryId;
+    m_readUpTo = 0;
+    readQueuePart(kFirstQueuePart);
     refreshPreNextBtnState();
+}
+
+void PlayerWidget::readQueuePart(int limit)
+{
+    if (m_readingCategory < 0)
+        return;
+    const QVector<PlaylistItemPtr> part = Playlist::Instance()->getCategoryItems(m_readingCategory, m_readUpTo, limit);
+    if (!part.isEmpty()) {
+        m_readUpTo = part.last()->id;
+        m_playList->appendItems(part);
+    }
+    if (limit < 0 || part.size() < limit)
+        stopQueueRead();
+    else
+        m_queueReadTimer->start();
+}
+
+void PlayerWidget::finishQueueRead()
+{
+    readQueuePart(-1);
+}
+
+void PlayerWidget::stopQueueRead()
+{
+    m_readingCategory = -1;
+    m_queueReadTimer->stop();
 }
 
 void PlayerWidget::onModelAddMusic(int, int playlistId)
 {
-    if (const PlaylistItemPtr item = Playlist::Instance()->getPlaylistItem(playlistId))
-        m_playList->addMedia(item);
+    // The new entry is stored already: a read under way takes it with the
+    // rest of the queue.
+    const int reading = m_readingCategory;
+    finishQueueRead();
+    if (const PlaylistItemPtr item = Playlist::Instance()->getPlaylistItem(playlistId)) {
+        if (reading < 0 || !m_playList->holds(item->fileId))
+            m_playList->addMedia(item);
+    }
 }
 
 QPoint PlayerWidget::getVoiceGlobalPos() const
@@ -800,6 +851,7 @@ QPoint PlayerWidget::getVoiceGlobalPos() const
 void PlayerWidget::deleteLaters()
 {
     m_closed = true;
+    stopQueueRead();
     m_playList->close();
     m_timer->stop();
 }
