@@ -220,13 +220,16 @@ private slots:
         QTRY_VERIFY(parent.findChildren<QDialog *>().isEmpty());
         const int widgets = QApplication::allWidgets().size();
         const int objects = LiveObjects::count();
+        const auto before = LiveObjects::alive();
 
         for (int i = 0; i < 300; ++i)
             showOne();
 
         QTRY_VERIFY(parent.findChildren<QDialog *>().isEmpty());
-        QTRY_COMPARE(QApplication::allWidgets().size(), widgets);
-        QTRY_COMPARE(LiveObjects::count(), objects);
+        QTRY_VERIFY(QApplication::allWidgets().size() <= widgets);
+        // Objects of the work before may go meanwhile; none may stay.
+        QTRY_VERIFY2(LiveObjects::count() <= objects,
+                     qPrintable(LiveObjects::classesMadeSince(before).join(QLatin1Char(' '))));
         QVERIFY(!AutoCloseFailedBox::isOpen);
     }
 

@@ -834,13 +834,15 @@ private slots:
         QTRY_COMPARE(reader.notes.size(), 1);
         QTRY_VERIFY(bar.findChildren<AutoCloseFailedBox *>().isEmpty());
         const int objects = LiveObjects::count();
+        const auto before = LiveObjects::alive();
 
         for (int i = 1; i <= 300; ++i)
             failOne(i);
 
         QCOMPARE(reader.notes.size(), 301);
         QTRY_VERIFY(bar.findChildren<AutoCloseFailedBox *>().isEmpty());
-        QTRY_COMPARE(LiveObjects::count(), objects);
+        QTRY_VERIFY2(LiveObjects::count() <= objects,
+                     qPrintable(LiveObjects::classesMadeSince(before).join(QLatin1Char(' '))));
     }
 
     // With no song loaded (the queue emptied), what the player reports of
