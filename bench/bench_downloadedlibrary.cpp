@@ -38,6 +38,15 @@
 // to the question until the click hands the event loop back) and the GUI
 // thread's longest stall.
 //
+// `bench_downloadedlibrary rowdelete-run [LENGTHS...]` runs only one-row
+// deletes from the All tab's list, the library page shown with 30,000
+// records: the list grown by wheel steps at its end to each of LENGTHS rows
+// (20, the rows a load makes, and 1,520 when none are given), then rows
+// deleted one at a time through their row's delete request, each from the
+// rows that show: a delete's time until the event loop is idle again and
+// the GUI thread's longest stall, the median at each length against the
+// first length's (target: within 1.3x).
+//
 // `bench_downloadedlibrary wheel-run [STEPS [SIZES...]]` runs only the wheel
 // steps at the end of the All tab's list, the library page shown with each of
 // SIZES records (30,000 and 100,000 when none are given): STEPS wheel notches
@@ -972,13 +981,91 @@ void printWheelSteps(int steps, const std::vector<int> &sizes)
     fixture.stop();
 }
 
+// One-row deletes from the All tab's list grown by wheel steps to each of
+// `lengths` rows, the library page shown with 30,000 records: each delete
+// of a row that shows, through its row's request, timed until the event
+// loop is idle again, with the GUI thread's longest stall meanwhile.
+void printRowDeletes(const std::vector<int> &lengths)
+{
+    const int records = 30000;
+    const int deletes = 15;
+    DownloadedLibraryFixture fixture;
+    fixture.start();
+    std::printf("bench_downloadedlibrary: one-row deletes from the All tab's list, %d records (load %s)\n",
+                records, loadAverage().constData());
+    double baseline = 0;
+    for (int length : lengths) {
+        ShownLibrary shown;
+        if (!shown.makeOrSay(fixture, records))
+            continue;
+        DownloadedWd *all = shown.tabs->allPage();
+        auto *list = all->findChild<QListWidget *>(QStringLiteral("downloaded_tab"));
+        QTest::qWait(500);
+        for (int step = 0; list->count() < length && step < 4 * length; ++step) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            wheelStep(list);
+        }
+        const int grown = list->count();
+        QTest::qWait(200);
+        std::vector<double> deleteMs;
+        std::vector<double> stallMs;
+        Heartbeat heartbeat;
+        for (int i = 0; i < deletes; ++i) {
+            // The lowest row that shows with its widget.
+            DownloadedOperateWd *row = nullptr;
+            for (int at = list->count() - 1; at >= 0 && !row; --at) {
+                auto *widget = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(at)));
+                if (widget && widget->isVisible())
+                    row = widget;
+            }
+            if (!row)
+                break;
+            const int fileId = row->fileId();
+            heartbeat.start();
+            QTest::qWait(10);
+            QElapsedTimer timer;
+            timer.start();
+            QMetaObject::invokeMethod(row, "sRemoveItem", Q_ARG(int, fileId));
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            deleteMs.push_back(timer.nsecsElapsed() / 1e6);
+            QTest::qWait(10);
+            heartbeat.beat.stop();
+            stallMs.push_back(heartbeat.longest / 1e6);
+        }
+        if (deleteMs.empty()) {
+            std::printf("  %5d rows: no row to delete\n", grown);
+            shown.drop(fixture);
+            continue;
+        }
+        const double typical = median(deleteMs);
+        if (baseline <= 0)
+            baseline = typical;
+        std::printf("  list grown to %5d rows (asked %d): a delete median %.1f ms, the first %.1f ms, worst %.1f "
+                    "ms (median %.2fx the first length's; target within 1.3x); the GUI thread's longest stall "
+                    "median %.1f ms, worst %.1f ms; %zu deletes, %d rows after, %d row widgets alive\n",
+                    grown, length, typical, deleteMs.front(), maximum(deleteMs), typical / baseline, median(stallMs),
+                    maximum(stallMs), deleteMs.size(), list->count(),
+                    all->findChildren<DownloadedOperateWd *>().size());
+        std::printf("    each delete (ms):");
+        for (double ms : deleteMs)
+            std::printf(" %.1f", ms);
+        std::printf("\n");
+        std::fflush(stdout);
+        shown.drop(fixture);
+    }
+    fixture.stop();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const bool deletesRun = argc > 1 && qstrcmp(argv[1], "deletes-run") == 0;
     const bool wheelRun = argc > 1 && qstrcmp(argv[1], "wheel-run") == 0;
-    if (deletesRun || wheelRun) {
+    const bool rowDeleteRun = argc > 1 && qstrcmp(argv[1], "rowdelete-run") == 0;
+    if (deletesRun || wheelRun || rowDeleteRun) {
         TestEnvironment environment;
         QApplication app(argc, argv);
         testEnvironmentApplicationReady();
@@ -994,6 +1081,8 @@ int main(int argc, char **argv)
         };
         if (deletesRun)
             printDeletes(sizesFrom(2, {2000, 30000, kRecords}));
+        else if (rowDeleteRun)
+            printRowDeletes(sizesFrom(2, {20, 1520}));
         else
             printWheelSteps(argc > 2 ? qMax(20, std::atoi(argv[2])) : 3000, sizesFrom(3, {30000, kRecords}));
         return 0;

@@ -228,6 +228,13 @@ public:
     // False, with nothing stored, no id changed and the failure logged,
     // when any row fails.
     bool playlistInsertItems(const QVector<QSharedPointer<PlaylistItem>> &items);
+    // Replaces the category with every finished song of the library (present
+    // rows of kind music alone), newest row first, in one transaction of set
+    // statements: no row passes through this process. Returns the first song
+    // queued (file id, title and full path; its entry id set), or null when
+    // the library has no such song or the write failed; the category is left
+    // as it was then.
+    QSharedPointer<PlaylistItem> playlistQueueLibraryMusic(int categoryId);
     // Empties category 1.
     void playlistCleanAll();
     // Ids of the entries of a library row, ascending.
@@ -248,6 +255,9 @@ public:
     // path taken from their library row; entries whose row is removed
     // (state 2), gone, or in a save folder that has no row are left out.
     QVector<QSharedPointer<PlaylistItem>> playlistGetByCategoryId(int categoryId);
+    // The same from the entry after entry id `afterId` on, at most `limit`
+    // entries (all with a negative limit): a long queue read in parts.
+    QVector<QSharedPointer<PlaylistItem>> playlistGetByCategoryId(int categoryId, int afterId, int limit);
     // One entry, also when its library row is removed; null when there is
     // none (or its row or save folder is gone).
     QSharedPointer<PlaylistItem> getPlaylistItem(int id);

@@ -5,6 +5,8 @@
 #include "data/ScopedTransaction.h"
 
 #include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -25,28 +27,36 @@ const char *const kInsertEntriesHead =
     "INSERT INTO playlist(id, fileId, categoryId, path, title, duration) VALUES ";
 const int kInsertEntriesColumns = 6;
 
-// The entry with title, duration and the file's place from its library row;
-// the inner joins leave out entries whose row or save folder is gone.
+// The entry with title, duration and the file's full path from its library
+// row: the save folder as format_dir_path() gives it (backslashes made
+// slashes, a slash added where it has none, nothing for no folder), then the
+// path below it. The source link only where playablePath() may take it (a
+// song still downloading, kind bits 0x11). The inner joins leave out entries whose row or
+// save folder is gone.
 const char *const kSelectEntries =
-    "SELECT pl.id, lib.insert_time, lib.title, lib.duration, ld.path AS location, "
-    "lib.relativepath, lib.medialocation, lib.sourceUrl FROM library lib INNER JOIN location ld ON lib.locationId = ld.id "
+    "SELECT pl.id, lib.insert_time, lib.title, lib.duration, "
+    "(CASE WHEN IFNULL(ld.path, '') = '' THEN '' "
+    "WHEN substr(replace(ld.path, '\\', '/'), -1) = '/' THEN replace(ld.path, '\\', '/') "
+    "ELSE replace(ld.path, '\\', '/') || '/' END) || IFNULL(lib.relativepath, ''), "
+    "lib.medialocation, "
+    "CASE WHEN lib.medialocation & 17 = 17 THEN lib.sourceUrl END "
+    "FROM library lib INNER JOIN location ld ON lib.locationId = ld.id "
     "INNER JOIN playlist pl ON pl.fileId = lib.insert_time ";
 
-PlaylistItemPtr entryFromRow(const QSqlRecord &row)
-{
-    PlaylistItemPtr item(new PlaylistItem);
-    item->id = row.value(QStringLiteral("id")).toInt();
-    item->fileId = row.value(QStringLiteral("insert_time")).toInt();
-    item->title = row.value(QStringLiteral("title")).toString();
-    item->duration = row.value(QStringLiteral("duration")).toString();
-    // The player opens the path as a local file, so it is the full path:
-    // the save folder joined with the path below it.
-    item->path = LibraryItem::playablePath(format_dir_path(row.value(QStringLiteral("location")).toString())
-                                               + row.value(QStringLiteral("relativepath")).toString(),
-                                           row.value(QStringLiteral("medialocation")).toInt(),
-                                           row.value(QStringLiteral("sourceUrl")).toString());
-    return item;
-}
+// The columns of kSelectEntries, by position.
+enum EntryColumn { EntryId, EntryFileId, EntryTitle, EntryDuration, EntryPath, EntryMediaLocation,
+                   EntrySourceUrl };
+
+// The finished songs of the library, as the library's item reader finds
+// them (present rows of kind music alone, with their save folder), and the
+// full path that reader gives each: the save folder, a '/' added where it
+// has none, then the path below it.
+const char *const kLibrarySongs =
+    "FROM library lib INNER JOIN location lt ON lib.locationId = lt.id "
+    "WHERE (lib.state = 1 OR lib.state = 3) AND lib.medialocation = 1 ";
+const char *const kLibrarySongPath =
+    "(CASE WHEN lt.path = '' OR substr(lt.path, -1) = '/' THEN IFNULL(lt.path, '') "
+    "ELSE lt.path || '/' END) || IFNULL(lib.relativepath, '')";
 
 // The first column of the first row as a number; `fallback` when there is
 // no row, the value is NULL or the statement failed.
@@ -58,15 +68,39 @@ int firstInt(Database &db, const QString &sql, const QVariantList &values, int f
     return rows.first().value(0).toInt();
 }
 
+// The entries of kSelectEntries + `where`, read in place from the query
+// (a queue may hold tens of thousands).
 QVector<PlaylistItemPtr> entries(Database &db, const QString &where, const QVariantList &values,
                                  int limit)
 {
     QVector<PlaylistItemPtr> items;
-    const QVector<QSqlRecord> rows = Database::selectRows(
-        db.getConnection(), QLatin1String(kSelectEntries) + where, values, limit);
-    items.reserve(rows.size());
-    for (const QSqlRecord &row : rows)
-        items << entryFromRow(row);
+    const QString sql = QLatin1String(kSelectEntries) + where;
+    QSqlQuery query(db.getConnection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        qWarning() << "[Database::playlistGetByCategoryId]" << query.lastError().text();
+        return items;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning() << "[Database::playlistGetByCategoryId]" << query.lastError().text();
+        return items;
+    }
+    while ((limit < 0 || items.size() < limit) && query.next()) {
+        PlaylistItemPtr item = PlaylistItemPtr::create();
+        item->id = query.value(EntryId).toInt();
+        item->fileId = query.value(EntryFileId).toInt();
+        item->title = query.value(EntryTitle).toString();
+        item->duration = query.value(EntryDuration).toString();
+        // The player opens the path as a local file, so it is the full path.
+        item->path = LibraryItem::playablePath(query.value(EntryPath).toString(),
+                                               query.value(EntryMediaLocation).toInt(),
+                                               query.value(EntrySourceUrl).toString());
+        items.append(item);
+    }
+    // Ends the read at once, so writers on other connections need not wait.
+    query.finish();
     return items;
 }
 
@@ -183,6 +217,50 @@ bool Database::playlistInsertItems(const QVector<PlaylistItemPtr> &items)
     return true;
 }
 
+PlaylistItemPtr Database::playlistQueueLibraryMusic(int categoryId)
+{
+    ScopedTransaction transaction(getConnection());
+    if (!transaction.isActive()) {
+        qWarning() << "[Database::playlistQueueLibraryMusic] no transaction; the queue stays";
+        return PlaylistItemPtr();
+    }
+    // Newest row first; texts are stored as a bound text would be (never
+    // NULL).
+    const QString order = QStringLiteral("ORDER BY lib.fileId DESC");
+    const QVector<QSqlRecord> first = selectRows(
+        getConnection(),
+        QStringLiteral("SELECT lib.insert_time, IFNULL(lib.title, ''), %1 ")
+                .arg(QLatin1String(kLibrarySongPath))
+            + QLatin1String(kLibrarySongs) + order,
+        {}, 1);
+    if (first.isEmpty())
+        return PlaylistItemPtr();
+    const bool stored =
+        exec(QStringLiteral("DELETE FROM playlist WHERE categoryId = ?"), {categoryId})
+        && exec(QStringLiteral("INSERT INTO playlist(fileId, categoryId, path, title, duration) "
+                               "SELECT lib.insert_time, ?, %1, IFNULL(lib.title, ''), "
+                               "IFNULL(lib.duration, '') ")
+                        .arg(QLatin1String(kLibrarySongPath))
+                    + QLatin1String(kLibrarySongs) + order,
+                {categoryId});
+    const int firstEntry =
+        stored ? firstInt(*this, QStringLiteral("SELECT MIN(id) FROM playlist WHERE categoryId = ?"),
+                          {categoryId}, -1)
+               : -1;
+    if (firstEntry < 0 || !transaction.commit()) {
+        qWarning() << "[Database::playlistQueueLibraryMusic] replacing category" << categoryId
+                   << "failed; the queue stays";
+        return PlaylistItemPtr();
+    }
+    PlaylistItemPtr item(new PlaylistItem);
+    item->id = firstEntry;
+    item->fileId = first.first().value(0).toInt();
+    item->categoryId = categoryId;
+    item->title = first.first().value(1).toString();
+    item->path = first.first().value(2).toString();
+    return item;
+}
+
 void Database::playlistCleanAll()
 {
     playlistRemoveByCategoryId(1);
@@ -254,9 +332,14 @@ void Database::playlistRemoveById(int id)
 
 QVector<PlaylistItemPtr> Database::playlistGetByCategoryId(int categoryId)
 {
+    return playlistGetByCategoryId(categoryId, 0, -1);
+}
+
+QVector<PlaylistItemPtr> Database::playlistGetByCategoryId(int categoryId, int afterId, int limit)
+{
     return entries(*this,
-                   QStringLiteral("WHERE lib.state != 2 AND pl.categoryId = ? ORDER BY pl.id ASC"),
-                   {categoryId}, -1);
+                   QStringLiteral("WHERE lib.state != 2 AND pl.categoryId = ? AND pl.id > ? ORDER BY pl.id ASC"),
+                   {categoryId, afterId}, limit);
 }
 
 PlaylistItemPtr Database::getPlaylistItem(int id)

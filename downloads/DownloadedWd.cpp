@@ -83,21 +83,6 @@ QList<LibraryItemPtr> DownloadedWd::getDownloadedItems()
     return m_records.copy();
 }
 
-LibraryItemPtr DownloadedWd::getFreeLibraryItem(bool atTop, bool inSearch)
-{
-    const bool empty = (inSearch ? ui->downloaded_search_tab : ui->downloaded_tab)->count() == 0;
-    int endId = -1;
-    const LibraryItemPtr next = neighbourOf(atTop, inSearch, &endId);
-    if (!empty) {
-        qDebug() << "---------------";
-        qDebug() << "cur id:" << endId;
-    }
-    if (next) {
-        qDebug() << "next id:" << next->fileId;
-        qDebug() << "---------------";
-    }
-    return next;
-}
 
 void DownloadedWd::fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch)
 {

@@ -88,8 +88,6 @@ protected:
     void fillRow(DownloadedOperateWd *row, const LibraryItemPtr &record, bool inSearch) override;
     // Refills go to the list of the page shown, whichever list lost the row.
     void addFreeItem(bool inSearch) override;
-    // The neighbour, logged with the list's end row.
-    LibraryItemPtr getFreeLibraryItem(bool atTop, bool inSearch) override;
     // Logs the list's size before the rows go.
     void removeListItemFunc(DownloadBaseListWidget *list, const QVector<int> &sortedIds, bool inSearch) override;
     // The model's downloaded cache follows the tab's records.

@@ -40,7 +40,17 @@ MusicOperateWd::MusicOperateWd(int fileId, QListWidgetItem *item, QWidget *paren
 
 void MusicOperateWd::setLabelColor(QWidget *label, const QString &colour)
 {
-    label->setStyleSheet(QStringLiteral("QLabel { color:%1; }").arg(colour));
+    setSheet(label, QStringLiteral("QLabel { color:%1; }").arg(colour));
+}
+
+void MusicOperateWd::setSheet(QWidget *widget, const QString &sheet)
+{
+    // Every row hears every change of the player's state. A sheet set anew,
+    // even the same one, is parsed into new icons, and each icon painted
+    // leaves a copy of its picture in the pixmap cache: only a row whose
+    // look changes takes a new sheet.
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 void MusicOperateWd::colourColumn(QLabel *label, bool title)
@@ -70,9 +80,9 @@ void MusicOperateWd::setIsPlaying(bool isCurrent, bool isPlaying)
 
 void MusicOperateWd::refreshOperateBtn(bool playing)
 {
-    m_playBtn->setStyleSheet(buttonStyle(QStringLiteral("music_play_btn"),
-                                        playing ? QStringLiteral("mid_operate_pause.png")
-                                                : QStringLiteral("mid_operate_music.png")));
+    setSheet(m_playBtn, buttonStyle(QStringLiteral("music_play_btn"),
+                                    playing ? QStringLiteral("mid_operate_pause.png")
+                                            : QStringLiteral("mid_operate_music.png")));
     m_playBtn->setToolTip(format_tooltip_text(playing ? tr("Pause") : tr("Play")));
     m_moreBtn->setToolTip(format_tooltip_text(tr("More operations")));
 }

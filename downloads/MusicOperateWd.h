@@ -15,6 +15,8 @@ public:
     bool isPlaying() const { return m_playing; }
 
     static void setLabelColor(QWidget *label, const QString &colour);
+    // Sets the widget's style sheet unless it has that one already.
+    static void setSheet(QWidget *widget, const QString &sheet);
     void setIsPlaying(bool isCurrent, bool isPlaying);
     void refreshOperateBtn(bool playing);
 

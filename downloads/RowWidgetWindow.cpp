@@ -114,8 +114,18 @@ void RowWidgetWindow::place()
     const int x = viewport->width() / 2;
     const QModelIndex topIndex = m_list->indexAt(QPoint(x, 0));
     const QModelIndex bottomIndex = m_list->indexAt(QPoint(x, qMax(0, viewport->height() - 1)));
-    const int top = topIndex.isValid() ? topIndex.row() : 0;
-    const int bottom = qMax(top, bottomIndex.isValid() ? bottomIndex.row() : count - 1);
+    // While rows come or go the list has cleared its layout until its next
+    // turn of the event loop, and finds no row at a point: the rows that
+    // show are reckoned from the scroll position then, every row being as
+    // high as the next. Never more rows than the view can show: a window
+    // over the whole list would put a widget on every row.
+    const int pitch = rowPitch();
+    const int shown = viewport->height() / pitch + 1;
+    const int scrolled = m_list->verticalScrollBar()->value();
+    const int reckonedTop = m_list->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? scrolled
+                                                                                             : scrolled / pitch;
+    const int top = qBound(0, topIndex.isValid() ? topIndex.row() : reckonedTop, count - 1);
+    const int bottom = qBound(top, bottomIndex.isValid() ? bottomIndex.row() : top + shown, qMin(count - 1, top + shown));
     // They and a row on either side, at least the window; moved no further
     // than that asks.
     const int size = qMax(m_window, bottom - top + 3);
@@ -164,6 +174,13 @@ void RowWidgetWindow::place()
         SpareRowDelegate::markSpare(extra, false);
         extra->deleteLater();
     }
+}
+
+int RowWidgetWindow::rowPitch() const
+{
+    const QListWidgetItem *first = m_list->item(0);
+    const int height = first ? first->sizeHint().height() : -1;
+    return qMax(1, (height > 0 ? height : DownloadedRows::kRowHeight) + m_list->spacing());
 }
 
 void RowWidgetWindow::takeOff(QListWidgetItem *row, DownloadedOperateWd *widget)

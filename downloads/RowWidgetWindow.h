@@ -71,6 +71,8 @@ protected:
 private:
     void changed();
     void place();
+    // The height of a row with the space between two.
+    int rowPitch() const;
     // The row leaves the window: its widget becomes a spare.
     void takeOff(QListWidgetItem *row, DownloadedOperateWd *widget);
     // The row comes into the window with a spare from `spares`, or a new one.

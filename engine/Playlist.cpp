@@ -29,6 +29,11 @@ QVector<PlaylistItemPtr> Playlist::getCategoryItems(int categoryId)
     return m_db->playlistGetByCategoryId(categoryId);
 }
 
+QVector<PlaylistItemPtr> Playlist::getCategoryItems(int categoryId, int afterId, int limit)
+{
+    return m_db->playlistGetByCategoryId(categoryId, afterId, limit);
+}
+
 QVector<LibraryItemPtr> Playlist::getAllLibraryMusic()
 {
     // Finished songs only: seen or new rows whose kind is exactly music.
@@ -38,15 +43,14 @@ QVector<LibraryItemPtr> Playlist::getAllLibraryMusic()
 
 void Playlist::playAllLibraryMusic(int categoryId)
 {
-    const QVector<LibraryItemPtr> songs = getAllLibraryMusic();
-    if (songs.isEmpty())
+    // The database copies the songs into the queue itself: a library of tens
+    // of thousands of songs never passes through this thread row by row.
+    const PlaylistItemPtr first = m_db->playlistQueueLibraryMusic(categoryId);
+    if (!first)
         return;
-    m_db->playlistRemoveByCategoryId(categoryId);
-    m_db->playlistInsertItems(songs, categoryId);
     emit sShowPlayer(true);
     emit sRefreshMusics(categoryId);
-    const LibraryItemPtr &first = songs.first();
-    emit sCurrentMediaChanged(first->fileId, first->title, first->filePath);
+    emit sCurrentMediaChanged(first->fileId, first->title, first->path);
 }
 
 void Playlist::playMusic(int fileId, int categoryId)

@@ -47,6 +47,9 @@ public:
     // The category's entries whose library row is not removed, in entry-id
     // order.
     QVector<PlaylistItemPtr> getCategoryItems(int categoryId);
+    // The same from the entry after entry id `afterId` on, at most `limit`
+    // of them.
+    QVector<PlaylistItemPtr> getCategoryItems(int categoryId, int afterId, int limit);
 
     // Replaces the category with every finished song of the library, newest
     // first, and makes the first one current. Without any song the queue

@@ -51,6 +51,9 @@ AutoCloseFailedBox::~AutoCloseFailedBox()
 void AutoCloseFailedBox::show(const QString &text, QRect area, QWidget *parent, bool modal)
 {
     auto *toast = new AutoCloseFailedBox(parent);
+    // Freed once it closed: a modal one when its loop returns, another from
+    // the event loop.
+    toast->setAttribute(Qt::WA_DeleteOnClose);
     const int width = toast->setMsgText(text);
     toast->move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - toast->height()) / 2);
     if (modal)

@@ -20,7 +20,8 @@ public:
     using QDialog::show;
     // Shows `text` centred over `area` (normally global coordinates). With
     // `modal` the call returns once the toast closed itself (it runs through
-    // ModalAnswer, so a test may close it at once).
+    // ModalAnswer, so a test may close it at once). The toast is freed once
+    // it closed (and with its parent before that).
     static void show(const QString &text, QRect area, QWidget *parent, bool modal = false);
 
     // Sets the text; returns the text's width + 68.

@@ -55,6 +55,7 @@ int AutoCloseFloatTip::textWidth(const QString &text) const
 void AutoCloseFloatTip::showToolTip(QPoint pos, const QString &text)
 {
     auto *tip = new AutoCloseFloatTip(g_mainWindow);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->setMsgText(text);
     tip->move(pos);
     tip->show();
@@ -107,6 +108,7 @@ void AutoCloseFloatTip::showNamedTip(QPointer<AutoCloseFloatTip> &slot, bool rep
     if (replaceOpen)
         closeTip(slot);
     auto *tip = new AutoCloseFloatTip(g_mainWindow);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
     slot = tip;
     OutsideText::setLabel(tip->ui->msgText, text);
     tip->adjustSize();

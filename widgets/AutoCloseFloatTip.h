@@ -14,7 +14,8 @@ class AutoCloseFloatTip;
 // it, closing itself 3000 ms after it was made. The static operations show
 // the named download hints (some only once or twice per installation,
 // counted in the configuration) and free hints at a global point; tips are
-// children of the main window and are freed with it. GUI thread.
+// children of the main window, freed once they closed (or with the window
+// before that). GUI thread.
 class AutoCloseFloatTip : public QDialog
 {
     Q_OBJECT

@@ -35,6 +35,9 @@ void AutoCloseMessageBox::show(const QString &text, QRect area, QWidget *parent,
                                bool leftAlign, bool modal)
 {
     auto *toast = new AutoCloseMessageBox(parent, msec);
+    // Freed once it closed: a modal one when its loop returns, another from
+    // the event loop.
+    toast->setAttribute(Qt::WA_DeleteOnClose);
     QString shown = text;
     if (elideWidth != 0)
         shown = format_middle_elide_text(text, textFont(), elideWidth);

@@ -10,7 +10,8 @@ class AutoCloseMessageBox;
 
 // The green success toast: an icon and one line of text in a frameless,
 // translucent dialog placed over the area of the widget that acted. It closes
-// itself after its delay (2500 ms by default) and is freed with its parent.
+// itself after its delay (2500 ms by default); one shown by show() is freed
+// once it closed, or with its parent before that.
 // It carries the property m_bNoUseMaskLayer, so it never dims the main
 // window. GUI thread.
 class AutoCloseMessageBox : public QDialog

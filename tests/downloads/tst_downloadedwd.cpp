@@ -1016,6 +1016,62 @@ private slots:
         QVERIFY(rowsShown(list).contains(list->count() - 1));
     }
 
+    // A row deleted at the end of a list grown by the wheel: while the list
+    // lays its rows out again, its window still covers only the rows that
+    // show, so the delete makes no widget for the other rows (it once made
+    // one for every row grown, and let them all go again).
+    void rowDeletedAtTheEndOfAGrownList_data()
+    {
+        QTest::addColumn<bool>("inSearch");
+        QTest::addColumn<bool>("lowest");
+        QTest::newRow("library, the lowest row") << false << true;
+        QTest::newRow("library, the highest row that shows") << false << false;
+        QTest::newRow("search, the lowest row") << true << true;
+    }
+
+    void rowDeletedAtTheEndOfAGrownList()
+    {
+        QFETCH(bool, inSearch);
+        QFETCH(bool, lowest);
+        showLoaded(300);
+        if (inSearch)
+            searchEdit()->setText(QStringLiteral("song"));
+        DownloadBaseListWidget *list = baseList(inSearch);
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        for (int step = 0; step < 150; ++step)
+            turnWheel(list);
+        QCOMPARE(list->count(), 170);
+        QCOMPARE(bar->value(), bar->maximum());
+        settleDeletions();
+        const int widgetsBefore = view()->findChildren<DownloadedOperateWd *>().size();
+        const QList<int> shown = rowsShown(list);
+        QVERIFY(shown.size() > 2);
+        const int row = lowest ? shown.last() : shown.first();
+        QCOMPARE(row == list->count() - 1, lowest);
+        auto *widget = qobject_cast<DownloadedOperateWd *>(list->itemWidget(list->item(row)));
+        QVERIFY(widget);
+        const int fileId = widget->fileId();
+
+        QVERIFY(QMetaObject::invokeMethod(widget, "sRemoveItem", Q_ARG(int, fileId)));
+
+        // Counted before the event loop frees what the delete let go.
+        const int widgetsAfter = view()->findChildren<DownloadedOperateWd *>().size();
+        QVERIFY2(widgetsAfter <= widgetsBefore + 2,
+                 qPrintable(QStringLiteral("%1 row widgets before, %2 after").arg(widgetsBefore).arg(widgetsAfter)));
+        QVERIFY(!rowIds(list).contains(fileId));
+        QVERIFY(!f.present(fileId));
+        if (!inSearch) {
+            const QString fault = windowFault(list, view()->getDownloadedItems());
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        // (Search rows keep the numbers they were found with.)
+        settleDeletions();
+        QVERIFY(!rowsShown(list).isEmpty());
+        for (int shownRow : rowsShown(list))
+            QVERIFY(list->itemWidget(list->item(shownRow)));
+    }
+
     // What a row shows beyond its record, its new mark cleared or the
     // current (played) row, stays with the row while its widget serves
     // other rows and comes back with it; a mark cleared while the row had

@@ -7,6 +7,7 @@
 #include "engine/Playlist.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -136,6 +137,119 @@ private slots:
         QCOMPARE(first->path, path("C"));
         QCOMPARE(first->duration, QStringLiteral("00:03"));
         QCOMPARE(m_model->getPlaylistItem(first->id)->fileId, c);
+    }
+
+    // Play All writes the queue in the database itself. What it leaves is
+    // what the queue got when every song was read as a library item and
+    // written back (kept here in category 9 as the reference): the same
+    // entries in the same order, with the same stored path, title and
+    // duration; the first of them current; other categories untouched.
+    // A song is "id|title|kind|state|folder|relative path|duration"; the
+    // folder is "slash" (its path ends in '/'), "plain" (it does not) or
+    // "gone" (no such save folder); "<null>" stores NULL.
+    void playAllQueuesWhatTheLibraryItemsWould_data()
+    {
+        QTest::addColumn<QStringList>("songs");
+        QTest::addColumn<QList<int>>("queuedBefore");
+        QTest::addColumn<QList<int>>("expected");
+
+        QTest::newRow("newest row first, not by id")
+            << QStringList{"905|Old|1|1|slash|music/old.mp3|00:01", "901|Middle|1|3|slash|music/mid.mp3|00:02",
+                           "903|New|1|1|slash|music/new.mp3|00:03"}
+            << QList<int>{903, 901} << QList<int>{903, 901, 905};
+        QTest::newRow("only finished, present songs")
+            << QStringList{"911|Song|1|1|slash|music/a.mp3|00:01", "912|Clip|2|1|slash|video/c.mp4|00:02",
+                           "913|Loading|17|1|slash|music/l.mp3|00:03", "914|Removed|1|2|slash|music/r.mp3|00:04",
+                           "915|Picture|8|3|slash|pic/p.jpg|", "916|Homeless|1|1|gone|music/h.mp3|00:05",
+                           "917|Seen|1|3|slash|music/s.mp3|00:06"}
+            << QList<int>{} << QList<int>{917, 911};
+        QTest::newRow("duplicates")
+            << QStringList{"921|Twice|1|1|slash|music/twice.mp3|00:01", "922|Twice|1|1|slash|music/twice.mp3|00:01",
+                           "923|Other|1|1|slash|music/other.mp3|00:02"}
+            << QList<int>{921, 921, 923, 922, 923} << QList<int>{923, 922, 921};
+        QTest::newRow("folders with and without their slash")
+            << QStringList{"931|A|1|1|plain|a.mp3|00:01", "932|B|1|1|slash|sub/b.mp3|00:02",
+                           "933|C|1|1|plain|<null>|00:03"}
+            << QList<int>{} << QList<int>{933, 932, 931};
+        QTest::newRow("texts as stored")
+            << QStringList{"941|<null>|1|1|slash|music/untitled.mp3|<null>",
+                           "942|It's 100% \"quoted\" ? ; -- é|1|1|slash|music/it's ?.mp3|1:02:03"}
+            << QList<int>{941} << QList<int>{942, 941};
+    }
+
+    void playAllQueuesWhatTheLibraryItemsWould()
+    {
+        QFETCH(QStringList, songs);
+        QFETCH(QList<int>, queuedBefore);
+        QFETCH(QList<int>, expected);
+        QVERIFY(m_db->exec(QStringLiteral("DELETE FROM library")));
+        const QString slashFolder = m_save.path() + QLatin1Char('/');
+        const int plain = m_db->sqlInsertAndGetLastId(QStringLiteral("INSERT INTO location(path) VALUES(?)"),
+                                                      {m_save.filePath(QStringLiteral("plain"))});
+        QVERIFY(plain > 0);
+        const auto text = [](const QString &value) {
+            return value == QLatin1String("<null>") ? QVariant() : QVariant(value);
+        };
+        for (const QString &song : songs) {
+            const QStringList f = song.split(QLatin1Char('|'));
+            QCOMPARE(f.size(), 7);
+            const int location = f[4] == QLatin1String("slash") ? m_location
+                                 : f[4] == QLatin1String("plain") ? plain
+                                                                  : plain + 1000;
+            QVERIFY(m_db->exec(QStringLiteral("INSERT INTO library(insert_time, title, filesize, format, "
+                                              "medialocation, locationId, relativepath, duration, state, meta, "
+                                              "playlist_head) VALUES(?, ?, 100, 'mp3', ?, ?, ?, ?, ?, '', '')"),
+                               {f[0].toInt(), text(f[1]), f[2].toInt(), location, text(f[5]), text(f[6]),
+                                f[3].toInt()}));
+        }
+        for (int fileId : queuedBefore)
+            QVERIFY(m_db->playlistInsert(fileId, 1, QStringLiteral("before"), QStringLiteral("before"),
+                                         QString()) > 0);
+        QVERIFY(m_db->playlistInsert(expected.value(0, 911), 2, QStringLiteral("kept"), QStringLiteral("kept"),
+                                     QStringLiteral("00:09")) > 0);
+
+        // The reference: the library items written as they were read.
+        const QVector<LibraryItemPtr> items = m_model->getAllLibraryMusic();
+        m_db->playlistRemoveByCategoryId(9);
+        QVERIFY(m_db->playlistInsertItems(items, 9));
+        const QString stored = QStringLiteral("SELECT fileId, path, title, duration, path IS NULL, title IS NULL, "
+                                              "duration IS NULL FROM playlist WHERE categoryId = ? ORDER BY id");
+        const auto rows = [&](int category) {
+            QStringList lines;
+            for (const QSqlRecord &row : Database::selectRows(m_db->getConnection(), stored, {category})) {
+                QStringList values;
+                for (int i = 0; i < row.count(); ++i)
+                    values << row.value(i).toString();
+                lines << values.join(QLatin1Char('|'));
+            }
+            return lines;
+        };
+        PlaylistLog log(m_model);
+
+        m_model->playAllLibraryMusic(1);
+
+        QCOMPARE(queued(1), expected);
+        QCOMPARE(rows(1), rows(9));
+        QCOMPARE(rows(2).size(), 1);
+        QVERIFY(rows(2).first().startsWith(QStringLiteral("%1|kept|kept|00:09").arg(expected.value(0, 911))));
+        QCOMPARE(items.size(), expected.size());
+        const LibraryItemPtr first = items.first();
+        QCOMPARE(log.lines, (QStringList{QStringLiteral("show"), QStringLiteral("refresh 1"),
+                                         QStringLiteral("current %1 %2 %3")
+                                             .arg(first->fileId)
+                                             .arg(first->title, first->filePath)}));
+        // Read back, entry by entry, as the reference reads.
+        const QVector<PlaylistItemPtr> entries = m_model->getCategoryItems(1);
+        const QVector<PlaylistItemPtr> reference = m_model->getCategoryItems(9);
+        QCOMPARE(entries.size(), reference.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            QCOMPARE(entries.at(i)->fileId, reference.at(i)->fileId);
+            QCOMPARE(entries.at(i)->path, reference.at(i)->path);
+            QCOMPARE(entries.at(i)->title, reference.at(i)->title);
+            QCOMPARE(entries.at(i)->duration, reference.at(i)->duration);
+        }
+        QCOMPARE(entries.first()->path, first->filePath);
+        QCOMPARE(m_model->getPlaylistItem(entries.first()->id)->fileId, first->fileId);
     }
 
     void playMusic()

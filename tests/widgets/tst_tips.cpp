@@ -112,8 +112,9 @@ private slots:
 
         AutoCloseFloatTip::closeParseDownloadToolTip();
         QVERIFY(!AutoCloseFloatTip::msgBoxParseDownloadTooltip);
-        QVERIFY(first);
-        QVERIFY(!first->isVisible());
+        QVERIFY(!first || !first->isVisible());
+        // Closed, it is freed.
+        QTRY_VERIFY(!first);
     }
 
     void howToTipTwice()
@@ -148,7 +149,8 @@ private slots:
         QVERIFY(!second->isVisible());
         QVERIFY(first->isVisible());
         first->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
-        QTRY_VERIFY(!first->isVisible());
+        QTRY_VERIFY(!first);
+        QTRY_VERIFY(!second);
     }
 
     void selectTipReplacesTheOpenOne()
@@ -171,11 +173,21 @@ private slots:
 
     void freeTip()
     {
+        QTRY_COMPARE(tipCount(), 0);
         AutoCloseFloatTip::showToolTip(QPoint(30, 40), QStringLiteral("Copied"));
-        AutoCloseFloatTip *tip = g_mainWindow->findChildren<AutoCloseFloatTip *>().last();
+        QPointer<AutoCloseFloatTip> tip = g_mainWindow->findChildren<AutoCloseFloatTip *>().last();
         QVERIFY(tip->isVisible());
         QCOMPARE(tip->pos(), QPoint(30, 40));
         QCOMPARE(label(tip, "triWidgetMid")->pos(), QPoint(tip->width() / 2 - 7, 30));
+        // A tip that closed is freed: tips shown again and again over the
+        // main window leave none behind.
+        tip->findChild<QTimer *>(QStringLiteral("closeTimer"))->start(0);
+        QTRY_VERIFY(!tip);
+        for (int i = 0; i < 300; ++i) {
+            AutoCloseFloatTip::showToolTip(QPoint(30, 40), QStringLiteral("Copied"));
+            g_mainWindow->findChildren<AutoCloseFloatTip *>().last()->close();
+        }
+        QTRY_COMPARE(tipCount(), 0);
     }
 
     void arrowStaysClosedAfterAClick()

@@ -4,10 +4,12 @@
 #include "core/Formatting.h"
 #include "core/InitSkin.h"
 #include "mainwindow/MainWindow.h"
+#include "tests/support/LiveObjects.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/AutoCloseMessageBox.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -32,7 +34,11 @@ class TestToasts : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(InitSkin()); }
+    void initTestCase()
+    {
+        LiveObjects::start();
+        QVERIFY(InitSkin());
+    }
 
     void closeDelay_data()
     {
@@ -60,9 +66,8 @@ private slots:
         QCOMPARE(timer->interval(), expected);
 
         timer->start(0);
-        QTRY_VERIFY(!toast->isVisible());
-        // Closing hides it; it goes with its parent.
-        QVERIFY(toast);
+        // Closed, it is freed: a toast does not wait for its parent to go.
+        QTRY_VERIFY(!toast);
     }
 
     // The short delay once on the clock, so the seam above is known to be
@@ -73,8 +78,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         AutoCloseMessageBox::show(QStringLiteral("Saved."), QRect(0, 0, 400, 100), &parent, 0, 300);
-        auto *toast = parent.findChild<AutoCloseMessageBox *>();
-        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 5000);
+        QPointer<AutoCloseMessageBox> toast = parent.findChild<AutoCloseMessageBox *>();
+        QVERIFY(toast);
+        QTRY_VERIFY_WITH_TIMEOUT(!toast, 5000);
         QVERIFY(clock.elapsed() >= 280);
     }
 
@@ -115,14 +121,14 @@ private slots:
         QWidget parent;
         const QString text = QStringLiteral("Saving failed.");
         AutoCloseFailedBox::show(text, QRect(10, 20, 500, 100), &parent);
-        auto *toast = parent.findChild<AutoCloseFailedBox *>();
+        QPointer<AutoCloseFailedBox> toast = parent.findChild<AutoCloseFailedBox *>();
         QVERIFY(toast->isVisible());
         QCOMPARE(toastText(toast), text);
         QCOMPARE(closeTimer(toast)->interval(), 2500);
         QCOMPARE(toast->y(), 20 + (100 - 42) / 2);
         QVERIFY(AutoCloseFailedBox::isOpen);
         closeTimer(toast)->start(0);
-        QTRY_VERIFY(!toast->isVisible());
+        QTRY_VERIFY(!toast);
         QVERIFY(!AutoCloseFailedBox::isOpen);
     }
 
@@ -169,6 +175,62 @@ private slots:
         } else {
             QVERIFY(blocked >= 560);
         }
+    }
+
+    // Toasts come and go over a parent that stays (the player bar says "This
+    // song cannot be played." for each song that fails): a toast that
+    // closed is freed, and 300 of them leave no widget or object behind.
+    void closedToastsLeaveNothing_data()
+    {
+        QTest::addColumn<bool>("failure");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("failure") << true << false;
+        QTest::newRow("failure, modal") << true << true;
+        QTest::newRow("success") << false << false;
+        QTest::newRow("success, modal") << false << true;
+    }
+
+    void closedToastsLeaveNothing()
+    {
+        QFETCH(bool, failure);
+        QFETCH(bool, modal);
+        QWidget parent;
+        parent.resize(600, 200);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QString text = QStringLiteral("This song cannot be played.");
+        const auto showOne = [&] {
+            // Each closes itself at once through its own timer.
+            QTimer::singleShot(0, &parent, [&parent] {
+                for (QDialog *toast : parent.findChildren<QDialog *>()) {
+                    if (QTimer *timer = closeTimer(toast))
+                        timer->start(0);
+                }
+            });
+            if (failure)
+                AutoCloseFailedBox::show(text, parent.geometry(), &parent, modal);
+            else
+                AutoCloseMessageBox::show(text, parent.geometry(), &parent, 0, 0, false, modal);
+            if (modal)
+                QVERIFY(parent.findChildren<QDialog *>().isEmpty());
+        };
+        // Whatever Qt makes once, for the first toast, is made here.
+        for (int i = 0; i < 3; ++i)
+            showOne();
+        QTRY_VERIFY(parent.findChildren<QDialog *>().isEmpty());
+        const int widgets = QApplication::allWidgets().size();
+        const int objects = LiveObjects::count();
+        const auto before = LiveObjects::alive();
+
+        for (int i = 0; i < 300; ++i)
+            showOne();
+
+        QTRY_VERIFY(parent.findChildren<QDialog *>().isEmpty());
+        QTRY_VERIFY(QApplication::allWidgets().size() <= widgets);
+        // Objects of the work before may go meanwhile; none may stay.
+        QTRY_VERIFY2(LiveObjects::count() <= objects,
+                     qPrintable(LiveObjects::classesMadeSince(before).join(QLatin1Char(' '))));
+        QVERIFY(!AutoCloseFailedBox::isOpen);
     }
 
     void freedWithParentBeforeItsTimer()

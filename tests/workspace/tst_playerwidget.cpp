@@ -7,6 +7,7 @@
 #include "engine/Search.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/LargePng.h"
+#include "tests/support/LiveObjects.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
@@ -74,6 +75,7 @@ class TestPlayerWidget : public QObject
 private slots:
     void initTestCase()
     {
+        LiveObjects::start();
         QVERIFY(InitSkin());
         FakePlayerBackend::install();
         m_library = PlayerFixtures::libraryWithDurations([] { return g_durationSeconds.load(); });
@@ -127,6 +129,115 @@ private slots:
         QCOMPARE(FakePlayerBackend::last()->volume(), 50);
     }
 
+    // Changes between playing and paused keep nothing: the play button
+    // shows the picture of each state, the same each time, and 300 changes
+    // leave no object behind. (Each one once set the button's style sheet
+    // anew, whose new icons left a scaled picture in the pixmap cache.)
+    void playPauseKeepsNothing()
+    {
+        queue(3);
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        // Clicked without the mouse, which would bring up its tool tip.
+        QPushButton *play = button(&bar, "playwd_playbtn");
+        play->click();
+        QCOMPARE(player->state(), QMediaPlayer::PlayingState);
+        const QImage pausePicture = play->grab().toImage();
+        play->click();
+        QCOMPARE(player->state(), QMediaPlayer::PausedState);
+        const QImage playPicture = play->grab().toImage();
+        QVERIFY(pausePicture != playPicture);
+        // What the first song's start leaves to the event loop and the
+        // picture reader ends meanwhile.
+        for (int i = 0; i < 50; ++i) {
+            play->click();
+            QCoreApplication::processEvents();
+        }
+        const int objects = LiveObjects::count();
+        const auto before = LiveObjects::alive();
+
+        for (int i = 0; i < 300; ++i) {
+            play->click();
+            QCoreApplication::processEvents();
+        }
+
+        QCOMPARE(player->state(), QMediaPlayer::PausedState);
+        QTRY_VERIFY2(LiveObjects::count() <= objects,
+                     qPrintable(LiveObjects::classesMadeSince(before).join(QLatin1Char(' '))));
+        QCOMPARE(play->grab().toImage(), playPicture);
+        play->click();
+        QCOMPARE(play->grab().toImage(), pausePicture);
+        play->setEnabled(false);
+        const QImage disabledPicture = play->grab().toImage();
+        QVERIFY(disabledPicture != pausePicture);
+        QVERIFY(disabledPicture != playPicture);
+    }
+
+    // Play All of a long library: the bar reads the queue in parts, the
+    // first at once (Play All's first song in it), the rest a part per turn
+    // of the event loop. Whatever acts on the queue meanwhile finds the rest
+    // read first, so the bar ends with the queue as stored, in its order.
+    void queueReadInParts_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a song added") << "added";
+        QTest::newRow("a song not read yet removed") << "removed";
+        QTest::newRow("the queue cleared") << "cleared";
+        QTest::newRow("next song") << "next";
+        QTest::newRow("a song not read yet played") << "played";
+    }
+
+    void queueReadInParts()
+    {
+        QFETCH(QString, meanwhile);
+        const int songs = PlayerWidget::kFirstQueuePart + 2 * PlayerWidget::kQueuePart + 5;
+        const int first = 5000;
+        QVERIFY(PlayerFixtures::queueManySongs(m_folder, songs, first));
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *player = FakePlayerBackend::last();
+        QList<int> expected;
+        for (int id = first + songs; id > first; --id)
+            expected << id;
+
+        Playlist::Instance()->playAllLibraryMusic(1);
+
+        const LPlayerList *list = bar.playList();
+        QCOMPARE(list->mediaCount(), PlayerWidget::kFirstQueuePart);
+        QCOMPARE(list->getCurrentFileId(), first + songs);
+        QCOMPARE(player->state(), QMediaPlayer::PlayingState);
+        int current = first + songs;
+        if (meanwhile == QLatin1String("added")) {
+            QVERIFY(PlayerFixtures::librarySong(m_folder, 90001, QStringLiteral("Extra"), QStringLiteral("extra.mp3")));
+            QVERIFY(Playlist::Instance()->addMusic(90001, 1));
+            expected << 90001;
+        } else if (meanwhile == QLatin1String("removed")) {
+            Playlist::Instance()->removeMusic(first + 1);
+            expected.removeAll(first + 1);
+        } else if (meanwhile == QLatin1String("cleared")) {
+            Playlist::Instance()->clearAllMusics(1);
+            expected.clear();
+            current = -1;
+        } else if (meanwhile == QLatin1String("next")) {
+            bar.onPlayNext();
+            current = first + songs - 1;
+        } else if (meanwhile == QLatin1String("played")) {
+            Playlist::Instance()->playMusic(first + 2, 1);
+            current = first + 2;
+        }
+
+        auto *timer = bar.findChild<QTimer *>(QString::fromLatin1(PlayerWidget::kQueueReadTimerName));
+        QVERIFY(timer);
+        QTRY_VERIFY(!timer->isActive());
+        QList<int> held;
+        for (const PlaylistItemPtr &item : list->items())
+            held << item->fileId;
+        QCOMPARE(held, expected);
+        QCOMPARE(list->getCurrentFileId(), current);
+    }
+
     void playPauseAndTheModel()
     {
         queue(3);
@@ -143,7 +254,7 @@ private slots:
         QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("Song 1"));
         QCOMPARE(states.last().at(0).toInt(), 101);
         QCOMPARE(states.last().at(1).value<Playlist::PlaylistState>(), Playlist::PlayingState);
-        QVERIFY(button(&bar, "playwd_playbtn")->styleSheet().contains(QLatin1String("player_pause_songvane.png")));
+        QCOMPARE(button(&bar, "playwd_playbtn")->property(PlayerWidget::kPlayButtonPausesProperty), QVariant(true));
         QVERIFY(button(&bar, "playwd_playbtn")->toolTip().contains(QLatin1String("Pause")));
         bar.onTimeout();
         QVERIFY(slider(&bar)->isEnabled());
@@ -151,7 +262,7 @@ private slots:
         QTest::mouseClick(button(&bar, "playwd_playbtn"), Qt::LeftButton);
         QCOMPARE(player->state(), QMediaPlayer::PausedState);
         QCOMPARE(states.last().at(1).value<Playlist::PlaylistState>(), Playlist::PausedState);
-        QVERIFY(button(&bar, "playwd_playbtn")->styleSheet().contains(QLatin1String("player_play_songvane.png")));
+        QCOMPARE(button(&bar, "playwd_playbtn")->property(PlayerWidget::kPlayButtonPausesProperty), QVariant(false));
 
         // A row's play command starts its song from the beginning, also the
         // paused current one; a pause command pauses only the current song.
@@ -704,6 +815,34 @@ private slots:
         QCOMPARE(backend->mediaPath(), failing);
         QCOMPARE(label(&bar, "playwd_musictitle")->text(), QStringLiteral("Same Title"));
         QCOMPARE(notes.size(), 1);
+    }
+
+    // Every song that fails says so in a note of its own; a note that
+    // closed is freed: 300 of them leave neither a note nor an object.
+    void closedNotesLeaveNothing()
+    {
+        queue(2);
+        PlayerWidget bar;
+        show(bar);
+        FakePlayerBackend *backend = FakePlayerBackend::last();
+        NoteReader reader(&bar);
+        const auto failOne = [&](int i) {
+            bar.playList()->playMusic(101 + i % 2);
+            backend->fail(QMediaPlayer::FormatError);
+        };
+        failOne(0);
+        QTRY_COMPARE(reader.notes.size(), 1);
+        QTRY_VERIFY(bar.findChildren<AutoCloseFailedBox *>().isEmpty());
+        const int objects = LiveObjects::count();
+        const auto before = LiveObjects::alive();
+
+        for (int i = 1; i <= 300; ++i)
+            failOne(i);
+
+        QCOMPARE(reader.notes.size(), 301);
+        QTRY_VERIFY(bar.findChildren<AutoCloseFailedBox *>().isEmpty());
+        QTRY_VERIFY2(LiveObjects::count() <= objects,
+                     qPrintable(LiveObjects::classesMadeSince(before).join(QLatin1Char(' '))));
     }
 
     // With no song loaded (the queue emptied), what the player reports of

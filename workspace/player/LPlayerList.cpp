@@ -57,6 +57,11 @@ void LPlayerList::setItems(const QVector<QSharedPointer<PlaylistItem>> &items)
     m_items = items;
 }
 
+void LPlayerList::appendItems(const QVector<QSharedPointer<PlaylistItem>> &items)
+{
+    m_items += items;
+}
+
 void LPlayerList::addMedia(const QSharedPointer<PlaylistItem> &item)
 {
     m_items.append(item);

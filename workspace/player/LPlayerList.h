@@ -40,6 +40,10 @@ public:
     ~LPlayerList() override;
 
     void setItems(const QVector<QSharedPointer<PlaylistItem>> &items);
+    // Appends the items, as they are (a queue read in parts).
+    void appendItems(const QVector<QSharedPointer<PlaylistItem>> &items);
+    // True when an item has that file id.
+    bool holds(int fileId) const { return indexOfFileId(fileId) >= 0; }
     // Appends without looking for duplicates.
     void addMedia(const QSharedPointer<PlaylistItem> &item);
     // Appends a new item unless one with that file id is queued.
@@ -64,6 +68,8 @@ public:
     void setCurrentIndex(int index);
     int currentIndex() const { return m_currentIndex; }
     int mediaCount() const { return m_items.size(); }
+    // The items in queue order.
+    const QVector<QSharedPointer<PlaylistItem>> &items() const { return m_items; }
     int getCurrentFileId() const;
     QSharedPointer<PlaylistItem> currentMedia() const;
     // Items whose playable flag is set.

@@ -32,6 +32,8 @@
 
 const char *const PlayerWidget::kHistoryVolumeTimerName = "historyVolumeTimer";
 const char *const PlayerWidget::kStateTimerName = "stateTimer";
+const char *const PlayerWidget::kPlayButtonPausesProperty = "pauses";
+const char *const PlayerWidget::kQueueReadTimerName = "queueReadTimer";
 
 namespace {
 const char *const kBrand = "songvane";
@@ -116,6 +118,11 @@ PlayerWidget::PlayerWidget(QWidget *parent)
     m_timer->setObjectName(QString::fromLatin1(kStateTimerName));
     m_timer->setInterval(kStateTimerMs);
     connect(m_timer, &QTimer::timeout, this, &PlayerWidget::onTimeout);
+    m_queueReadTimer = new QTimer(this);
+    m_queueReadTimer->setObjectName(QString::fromLatin1(kQueueReadTimerName));
+    m_queueReadTimer->setSingleShot(true);
+    m_queueReadTimer->setInterval(0);
+    connect(m_queueReadTimer, &QTimer::timeout, this, [this] { readQueuePart(kQueuePart); });
 
     m_slider->setEnabled(false);
     m_playList->setPlaybackMode(LPlayerList::Loop);
@@ -164,6 +171,7 @@ void PlayerWidget::setupForm()
     auto *controls = new QWidget(m_container);
     controls->setObjectName(QStringLiteral("widget_2"));
     controls->setMaximumHeight(285);
+    controls->setStyleSheet(playButtonSheet());
     auto *controlsLayout = new QHBoxLayout(controls);
     controlsLayout->setSpacing(0);
     controlsLayout->setContentsMargins(39, 0, 0, 0);
@@ -312,15 +320,34 @@ void PlayerWidget::takeOverModelSignals()
     connect(Search::Instance(), &Search::sUpdateImage, this, &PlayerWidget::onUpdateImage);
 }
 
+QString PlayerWidget::playButtonSheet()
+{
+    // Later rules win among rules as specific as they.
+    return QStringLiteral("QPushButton#playwd_playbtn{background: transparent; image: url(:/image/%1);}"
+                          "QPushButton#playwd_playbtn:hover{image: url(:/image/%2);}"
+                          "QPushButton#playwd_playbtn:disabled{image: url(:/image/player_play-disable.png);}"
+                          "QPushButton#playwd_playbtn[%5=\"true\"]{image: url(:/image/%3);}"
+                          "QPushButton#playwd_playbtn[%5=\"true\"]:hover{image: url(:/image/%4);}"
+                          "QPushButton#playwd_playbtn[%5=\"true\"]:disabled"
+                          "{image: url(:/image/player_play-disable.png);}")
+        .arg(brandImage("player_play_%1.png"), brandImage("player_hoverplay_%1.png"),
+             brandImage("player_pause_%1.png"), brandImage("player_hoverpause_%1.png"),
+             QLatin1String(kPlayButtonPausesProperty));
+}
+
 void PlayerWidget::setPlayButtonImages(bool toPause)
 {
-    const QString normal = brandImage(toPause ? "player_pause_%1.png" : "player_play_%1.png");
-    const QString hover = brandImage(toPause ? "player_hoverpause_%1.png" : "player_hoverplay_%1.png");
-    m_playBtn->setStyleSheet(
-        QStringLiteral("QPushButton#playwd_playbtn\n{\nbackground: transparent; \nimage: url(:/image/%1); \n}\n"
-                       "QPushButton#playwd_playbtn:hover\n{\nimage: url(:/image/%2); \n}\n"
-                       "QPushButton#playwd_playbtn:disabled\n{\nimage: url(:/image/player_play-disable.png); \n}")
-            .arg(normal, hover));
+    // The sheet that names both pictures is set once, on the button's
+    // parent: a style sheet set anew makes new icons, and each new icon
+    // scaled to the button left 6 kB in the pixmap cache at every change
+    // between playing and paused. A change of the property re-polishes the
+    // button alone, whose icons the parent's parsed sheet keeps.
+    if (m_playBtn->property(kPlayButtonPausesProperty) == QVariant(toPause))
+        return;
+    m_playBtn->setProperty(kPlayButtonPausesProperty, toPause);
+    m_playBtn->style()->unpolish(m_playBtn);
+    m_playBtn->style()->polish(m_playBtn);
+    m_playBtn->update();
 }
 
 void PlayerWidget::onPlaybackModeChanged(LPlayerList::PlaybackMode mode)
@@ -626,12 +653,14 @@ void PlayerWidget::onPlayBtnClicked()
 
 void PlayerWidget::onPlayPre()
 {
+    finishQueueRead();
     if (m_playList->mediaCount() > 1)
         m_playList->preMedia(true);
 }
 
 void PlayerWidget::onPlayNext()
 {
+    finishQueueRead();
     if (m_playList->mediaCount() > 1)
         m_playList->nextMedia(true);
 }
@@ -703,6 +732,9 @@ void PlayerWidget::resetTitle()
 
 void PlayerWidget::onModelCurrentMediaChanged(int fileId, const QString &title, const QString &filePath)
 {
+    // Play All's first song is in the first part read.
+    if (!m_playList->holds(fileId))
+        finishQueueRead();
     m_playList->addMedia(fileId, title, filePath);
     m_playList->playMusic(fileId);
     DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
@@ -711,6 +743,8 @@ void PlayerWidget::onModelCurrentMediaChanged(int fileId, const QString &title, 
 void PlayerWidget::onModelCurrentMediaStateChanged(int fileId, Playlist::PlaylistState state)
 {
     DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
+    if (!m_playList->holds(fileId))
+        finishQueueRead();
     if (state == Playlist::PlayingState) {
         m_playList->playMusic(fileId);
     } else if (m_playList->pauseMusic(fileId)) {
@@ -721,6 +755,7 @@ void PlayerWidget::onModelCurrentMediaStateChanged(int fileId, Playlist::Playlis
 
 void PlayerWidget::onModelRemoveMusic(int fileId)
 {
+    finishQueueRead();
     m_playList->removeMusic(fileId);
     if (m_playList->mediaCount() == 0)
         stopWithoutSong();
@@ -729,6 +764,7 @@ void PlayerWidget::onModelRemoveMusic(int fileId)
 
 void PlayerWidget::onModelRemoveMusics(const QVector<int> &fileIds)
 {
+    finishQueueRead();
     // The songs go together: the player stops on one of them instead of
     // loading (and marking seen) each next one as the one before leaves.
     if (m_playList->removeMusics(fileIds) || m_playList->mediaCount() == 0)
@@ -748,6 +784,7 @@ void PlayerWidget::stopWithoutSong()
 
 void PlayerWidget::onModelClearMusics(int)
 {
+    stopQueueRead();
     m_title.clear();
     m_playList->clear();
     unloadMedia();
@@ -760,15 +797,50 @@ void PlayerWidget::onModelClearMusics(int)
 
 void PlayerWidget::onModelRefreshMusics(int categoryId)
 {
+    stopQueueRead();
     m_playList->clear();
-    m_playList->setItems(Playlist::Instance()->getCategoryItems(categoryId));
+    m_readingCategory = categoryId;
+    m_readUpTo = 0;
+    readQueuePart(kFirstQueuePart);
     refreshPreNextBtnState();
+}
+
+void PlayerWidget::readQueuePart(int limit)
+{
+    if (m_readingCategory < 0)
+        return;
+    const QVector<PlaylistItemPtr> part = Playlist::Instance()->getCategoryItems(m_readingCategory, m_readUpTo, limit);
+    if (!part.isEmpty()) {
+        m_readUpTo = part.last()->id;
+        m_playList->appendItems(part);
+    }
+    if (limit < 0 || part.size() < limit)
+        stopQueueRead();
+    else
+        m_queueReadTimer->start();
+}
+
+void PlayerWidget::finishQueueRead()
+{
+    readQueuePart(-1);
+}
+
+void PlayerWidget::stopQueueRead()
+{
+    m_readingCategory = -1;
+    m_queueReadTimer->stop();
 }
 
 void PlayerWidget::onModelAddMusic(int, int playlistId)
 {
-    if (const PlaylistItemPtr item = Playlist::Instance()->getPlaylistItem(playlistId))
-        m_playList->addMedia(item);
+    // The new entry is stored already: a read under way takes it with the
+    // rest of the queue.
+    const int reading = m_readingCategory;
+    finishQueueRead();
+    if (const PlaylistItemPtr item = Playlist::Instance()->getPlaylistItem(playlistId)) {
+        if (reading < 0 || !m_playList->holds(item->fileId))
+            m_playList->addMedia(item);
+    }
 }
 
 QPoint PlayerWidget::getVoiceGlobalPos() const
@@ -779,6 +851,7 @@ QPoint PlayerWidget::getVoiceGlobalPos() const
 void PlayerWidget::deleteLaters()
 {
     m_closed = true;
+    stopQueueRead();
     m_playList->close();
     m_timer->stop();
 }

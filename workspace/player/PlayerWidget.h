@@ -42,6 +42,16 @@ public:
     // and, while a song plays, on the ticks of this child timer (200 ms); a
     // stopped or paused player leaves it idle.
     static const char *const kStateTimerName;
+    // The play button's property: true while it shows the pause picture
+    // (the player plays), false while it shows the play picture.
+    static const char *const kPlayButtonPausesProperty;
+    // A queue read again (the model's refresh, Play All) comes in parts: the
+    // first at once, each next one a turn of the event loop later on the
+    // child timer of this name, so that a long queue never holds the window.
+    // Whatever acts on the queue meanwhile reads the rest first.
+    static constexpr int kFirstQueuePart = 2000;
+    static constexpr int kQueuePart = 4000;
+    static const char *const kQueueReadTimerName;
 
     explicit PlayerWidget(QWidget *parent = nullptr);
     ~PlayerWidget() override;
@@ -127,6 +137,16 @@ private:
     void retranslateForm();
     void takeOverModelSignals();
     void setPlayButtonImages(bool toPause);
+    // The queue read in parts: the next part of at most `limit` entries (all
+    // that are left with a negative limit); the read ends with a part
+    // shorter than asked for.
+    void readQueuePart(int limit);
+    // Reads what is left of the queue now; nothing when no read is under way.
+    void finishQueueRead();
+    void stopQueueRead();
+    // The play button's pictures for both states, the state told by its
+    // property kPlayButtonPausesProperty.
+    static QString playButtonSheet();
     void refreshPreNextBtnState();
     void refreshDuraiontext(qint64 pos);
     void resetTitle();
@@ -171,4 +191,9 @@ private:
     // Counts the snapshots shown: a decoded file shows only when no other
     // was shown since it was asked for.
     int m_snapshotTicket = 0;
+    // The queue read in parts: its category (-1 when none is under way), the
+    // last entry id read and the timer of the next part.
+    int m_readingCategory = -1;
+    int m_readUpTo = 0;
+    QTimer *m_queueReadTimer = nullptr;
 };
