@@ -13,6 +13,9 @@
 #include "engine/SubtitleDownloader.h"
 
 #include <QDebug>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +68,24 @@ QString archiveRelativeBase(const LibraryItem &item, int kind)
     }
 }
 
+// The file's length in whole seconds as the download library reads it (0
+// when unknown), learned on a pool thread: the library reads the file in a
+// reader process, and the window goes on meanwhile.
+int mediaSecondsOffThread(const QString &path)
+{
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    if (!wrapper)
+        return 0;
+    QFutureWatcher<int> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<int>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([wrapper, path] { return wrapper->GetMediaDuration(path); }));
+    if (!watcher.isFinished())
+        loop.exec();
+    watcher.waitForFinished();
+    return watcher.result();
+}
+
 bool isArchivableKind(int kind)
 {
     return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES
@@ -95,8 +116,7 @@ LibraryItemPtr DataManage::archivesLibrary(int fileId)
     const QString relativeBase = archiveRelativeBase(*item, kind);
     qDebug().noquote() << "archivesLibrary" << relativeBase;
 
-    Quarrioutil *wrapper = Quarrioutil::Instance();
-    const int seconds = wrapper ? wrapper->GetMediaDuration(item->filePath) : 0;
+    const int seconds = mediaSecondsOffThread(item->filePath);
     if (seconds > 0)
         item->duration = format_duration_string(seconds);
     const qint64 size = QFileInfo(item->filePath).size();

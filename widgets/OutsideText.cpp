@@ -7,6 +7,14 @@
 
 namespace OutsideText {
 
+namespace {
+
+// The most of one text a label or a tool tip is given: a text from outside
+// may be megabytes long, and a label lays out all it is given.
+constexpr int kMaxLabelCharacters = 4 * kMaxShownTextCharacters;
+
+} // namespace
+
 QString escaped(const QString &text)
 {
     // Apostrophes too: our templates may quote attributes with them.
@@ -21,11 +29,12 @@ void keepPlain(QLabel *label)
 void setLabel(QLabel *label, const QString &text)
 {
     keepPlain(label);
-    label->setText(text);
+    label->setText(shown_text_capped(text, kMaxLabelCharacters));
 }
 
-QString toolTip(const QString &text)
+QString toolTip(const QString &fullText)
 {
+    const QString text = shown_text_capped(fullText, kMaxLabelCharacters);
     // A text that cannot pass for markup shows as it is; any other is
     // escaped (line breaks stay line breaks).
     if (!Qt::mightBeRichText(text))
@@ -37,7 +46,7 @@ QString styledToolTip(const QString &text)
 {
     if (text.isEmpty())
         return QString();
-    return format_tooltip_text(escaped(text));
+    return format_tooltip_text(escaped(shown_text_capped(text, kMaxLabelCharacters)));
 }
 
 void setToolTip(QWidget *widget, const QString &text)

@@ -2,10 +2,12 @@
 // four containers, the lyric file named by "PATH", the cover, stopping, and
 // files that are broken or odd. Real files made by ffmpeg, read by the real
 // FFmpeg libraries.
+#include "core/FileHelpers.h"
 #include "core/WorkingFile.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
+#include "lyrics/SongFileReading.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/CompressedMovie.h"
 #include "tests/support/ThreadCpuTime.h"
@@ -203,6 +205,20 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 // A red picture in the given pixel format, converted by the scaler from RGB
 // (YUV formats in the range their names say).
+// The reading's frame as a JPEG file at `path`, as the import keeps it.
+bool saveFrameAsJpeg(AVFrame *frame, const QString &path)
+{
+    const QByteArray jpeg = SongFileReading::frameAsJpeg(frame);
+    return !jpeg.isEmpty() && save_cache_file_atomically(path, jpeg);
+}
+
+// The cover the reading cuts from the song's video stream, as a file.
+bool getCoverByStreamTrack(const QString &song, const QString &cover)
+{
+    QByteArray jpeg;
+    return SongFileReading::coverFromVideoStream(song, &jpeg) && save_cache_file_atomically(cover, jpeg);
+}
+
 FramePtr redFrame(AVPixelFormat format, int width, int height)
 {
     FramePtr rgb(av_frame_alloc());
@@ -804,7 +820,7 @@ private slots:
         const FramePtr frame = redFrame(AVPixelFormat(pixelFormat), size.width(), size.height());
         QVERIFY(frame);
         const QString jpeg = path("frame.jpg");
-        QVERIFY(AudioFileParseWork::saveFrameAsJpeg(frame.get(), jpeg));
+        QVERIFY(saveFrameAsJpeg(frame.get(), jpeg));
         const QImage image(jpeg, "JPEG");
         QCOMPARE(image.size(), size);
         if (colour) {
@@ -818,20 +834,20 @@ private slots:
     void saveFrameAsJpegFails()
     {
         const QString jpeg = path("frame.jpg");
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(nullptr, jpeg));
+        QVERIFY(!saveFrameAsJpeg(nullptr, jpeg));
 
         FramePtr empty(av_frame_alloc());
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(empty.get(), jpeg));
+        QVERIFY(!saveFrameAsJpeg(empty.get(), jpeg));
 
         FramePtr hardware(av_frame_alloc());
         hardware->format = AV_PIX_FMT_VAAPI;
         hardware->width = 16;
         hardware->height = 16;
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(hardware.get(), jpeg));
+        QVERIFY(!saveFrameAsJpeg(hardware.get(), jpeg));
         QVERIFY(!QFileInfo::exists(jpeg));
 
         const FramePtr frame = redFrame(AV_PIX_FMT_YUV420P, 16, 16);
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
+        QVERIFY(!saveFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
         QVERIFY(!QFileInfo::exists(path("no folder")));
     }
 
@@ -846,7 +862,7 @@ private slots:
         QString cover = path("large frame.jpg");
         PeakMemory peak;
         peak.start();
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("large frame.m4a"), cover));
+        QVERIFY(!getCoverByStreamTrack(path("large frame.m4a"), cover));
         QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
         QVERIFY(!QFileInfo::exists(cover));
     }
@@ -876,7 +892,7 @@ private slots:
         Import import;
         QVERIFY(runImport(import, {path(name)}, false));
         QString cover = path("large cover.jpg");
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path(name), cover));
+        QVERIFY(!getCoverByStreamTrack(path(name), cover));
         QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
 
         QCOMPARE(int(import.records.size()), 1);
@@ -979,7 +995,7 @@ private slots:
                 QString cover = path(isHostile ? "hostile cover.jpg" : "ordinary cover.jpg");
                 const QString song = path(isHostile ? "hostile.mp4" : "ordinary.mp4");
                 const double start = threadCpuMs();
-                QCOMPARE(AudioFileParseWork::getCoverByStreamTrack(song, cover), !isHostile || taken);
+                QCOMPARE(getCoverByStreamTrack(song, cover), !isHostile || taken);
                 double &best = isHostile ? hostileMs : ordinaryMs;
                 best = qMin(best, threadCpuMs() - start);
             }
@@ -1008,8 +1024,8 @@ private slots:
     {
         QVERIFY(make(AudioFixture(AudioFixture::Mp3), "a.mp3"));
         QString cover = path("c.jpg");
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("a.mp3"), cover));
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("missing.mp3"), cover));
+        QVERIFY(!getCoverByStreamTrack(path("a.mp3"), cover));
+        QVERIFY(!getCoverByStreamTrack(path("missing.mp3"), cover));
         QVERIFY(!QFileInfo::exists(cover));
     }
 
