@@ -331,8 +331,10 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
                              << path;
         return;
     }
-    if (reading.kind != SongFileReading::Kind::Song)
+    if (reading.kind != SongFileReading::Kind::Song) {
+        qWarning().noquote() << "[id3] no song, left out:" << path;
         return;
+    }
 
     std::unique_ptr<ID3Info> record(new ID3Info);
     record->order = order;

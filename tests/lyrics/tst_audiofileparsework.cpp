@@ -14,6 +14,7 @@
 #include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
+#include "tests/support/HostileSongs.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/LargePng.h"
 #include "tests/support/TestEnvironment.h"
@@ -948,6 +949,50 @@ private slots:
         const QStringList refusals = warnings.filter(QStringLiteral("compressed"));
         QVERIFY2(refusals.size() == 1 && refusals.first().contains(path("F/packed.m4a")),
                  qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // Songs whose headers make libavformat spend memory and time on what
+    // they state, not on what they hold: read in a reader process, which
+    // ends at its limits. The application's own memory stays where it was,
+    // the song is refused with a log line naming it, and the next song of
+    // the folder is imported.
+    void statedWorkEndsInTheReader_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("fragment runs stating 16,777,216 samples") << "runs";
+        QTest::newRow("sample tables stating 60,000,000 samples") << "tables";
+        QTest::newRow("16 compressed text frames of 128 MiB") << "frames";
+    }
+
+    void statedWorkEndsInTheReader()
+    {
+        QFETCH(QString, shape);
+        const QString song = path(QStringLiteral("F/a stated.") + (shape == "frames" ? "mp3" : "m4a"));
+        QDir().mkpath(path("F"));
+        if (shape == "runs")
+            QVERIFY(HostileSongs::writeStatedFragmentRuns(song, 16777216));
+        else if (shape == "tables")
+            QVERIFY(HostileSongs::writeStatedSamples(song, 60000000));
+        else
+            QVERIFY(HostileSongs::writeCompressedTextFrames(song, 16, 128u << 20));
+        QVERIFY(QFileInfo(song).size() < 4 << 20);
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Next"), "F/next.mp3"));
+
+        PeakMemory peak;
+        Import import;
+        bool ended = false;
+        qint64 growth = 0;
+        const QStringList warnings = warningsDuring([&] {
+            peak.start();
+            ended = runImport(import, {path("F")}, false);
+            growth = peak.growthBytes();
+        });
+        QVERIFY(ended);
+        if (PeakMemory::canMeasure())
+            QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString::number(growth >> 20)));
+        QCOMPARE(import.paths(), QStringList{path("F/next.mp3")});
+        QCOMPARE(import.records.front()->title, QStringLiteral("Next"));
+        QVERIFY2(!warnings.filter(song).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // A video stream of one frame made to cost its decoder far more than its
