@@ -207,14 +207,14 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 // A red picture in the given pixel format, converted by the scaler from RGB
 // (YUV formats in the range their names say).
 // The reading's frame as a JPEG file at `path`, as the import keeps it.
-bool saveFrameAsJpeg(AVFrame *frame, const QString &path)
+bool writeFrameAsJpeg(AVFrame *frame, const QString &path)
 {
     const QByteArray jpeg = SongFileReading::frameAsJpeg(frame);
     return !jpeg.isEmpty() && save_cache_file_atomically(path, jpeg);
 }
 
 // The cover the reading cuts from the song's video stream, as a file.
-bool getCoverByStreamTrack(const QString &song, const QString &cover)
+bool writeStreamCover(const QString &song, const QString &cover)
 {
     QByteArray jpeg;
     return SongFileReading::coverFromVideoStream(song, &jpeg) && save_cache_file_atomically(cover, jpeg);
@@ -821,7 +821,7 @@ private slots:
         const FramePtr frame = redFrame(AVPixelFormat(pixelFormat), size.width(), size.height());
         QVERIFY(frame);
         const QString jpeg = path("frame.jpg");
-        QVERIFY(saveFrameAsJpeg(frame.get(), jpeg));
+        QVERIFY(writeFrameAsJpeg(frame.get(), jpeg));
         const QImage image(jpeg, "JPEG");
         QCOMPARE(image.size(), size);
         if (colour) {
@@ -835,20 +835,20 @@ private slots:
     void saveFrameAsJpegFails()
     {
         const QString jpeg = path("frame.jpg");
-        QVERIFY(!saveFrameAsJpeg(nullptr, jpeg));
+        QVERIFY(!writeFrameAsJpeg(nullptr, jpeg));
 
         FramePtr empty(av_frame_alloc());
-        QVERIFY(!saveFrameAsJpeg(empty.get(), jpeg));
+        QVERIFY(!writeFrameAsJpeg(empty.get(), jpeg));
 
         FramePtr hardware(av_frame_alloc());
         hardware->format = AV_PIX_FMT_VAAPI;
         hardware->width = 16;
         hardware->height = 16;
-        QVERIFY(!saveFrameAsJpeg(hardware.get(), jpeg));
+        QVERIFY(!writeFrameAsJpeg(hardware.get(), jpeg));
         QVERIFY(!QFileInfo::exists(jpeg));
 
         const FramePtr frame = redFrame(AV_PIX_FMT_YUV420P, 16, 16);
-        QVERIFY(!saveFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
+        QVERIFY(!writeFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
         QVERIFY(!QFileInfo::exists(path("no folder")));
     }
 
@@ -863,7 +863,7 @@ private slots:
         QString cover = path("large frame.jpg");
         PeakMemory peak;
         peak.start();
-        QVERIFY(!getCoverByStreamTrack(path("large frame.m4a"), cover));
+        QVERIFY(!writeStreamCover(path("large frame.m4a"), cover));
         QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
         QVERIFY(!QFileInfo::exists(cover));
     }
@@ -893,7 +893,7 @@ private slots:
         Import import;
         QVERIFY(runImport(import, {path(name)}, false));
         QString cover = path("large cover.jpg");
-        QVERIFY(!getCoverByStreamTrack(path(name), cover));
+        QVERIFY(!writeStreamCover(path(name), cover));
         QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
 
         QCOMPARE(int(import.records.size()), 1);
@@ -1040,7 +1040,7 @@ private slots:
                 QString cover = path(isHostile ? "hostile cover.jpg" : "ordinary cover.jpg");
                 const QString song = path(isHostile ? "hostile.mp4" : "ordinary.mp4");
                 const double start = threadCpuMs();
-                QCOMPARE(getCoverByStreamTrack(song, cover), !isHostile || taken);
+                QCOMPARE(writeStreamCover(song, cover), !isHostile || taken);
                 double &best = isHostile ? hostileMs : ordinaryMs;
                 best = qMin(best, threadCpuMs() - start);
             }
@@ -1069,8 +1069,8 @@ private slots:
     {
         QVERIFY(make(AudioFixture(AudioFixture::Mp3), "a.mp3"));
         QString cover = path("c.jpg");
-        QVERIFY(!getCoverByStreamTrack(path("a.mp3"), cover));
-        QVERIFY(!getCoverByStreamTrack(path("missing.mp3"), cover));
+        QVERIFY(!writeStreamCover(path("a.mp3"), cover));
+        QVERIFY(!writeStreamCover(path("missing.mp3"), cover));
         QVERIFY(!QFileInfo::exists(cover));
     }
 
