@@ -20,6 +20,8 @@
 //                 and answers what it got (kind "asked", field "data")
 //   "gather"      ("dir", "count") leaves a file named after its pid in dir
 //                 and answers once dir holds count files
+//   "probe"       crashes, as on a song that crashes libavformat
+//   "probe-stream" hangs
 #include "reader/ReaderChannel.h"
 
 #include <cstdlib>
@@ -100,6 +102,8 @@ std::map<std::string, reader::Handler> handlers()
         std::_Exit(1);
     };
     table["hang"] = [](const Message &, Channel &) -> Message { waitForEver(); };
+    table["probe"] = table["crash"];
+    table["probe-stream"] = table["hang"];
     table["spin"] = [](const Message &, Channel &) -> Message {
         volatile unsigned long counter = 0;
         for (;;)
