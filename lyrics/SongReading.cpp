@@ -122,7 +122,10 @@ Outcome read(const QString &path, const std::function<bool()> &stop)
     const reader::Answer answer = reader::ReaderPool::shared().ask(request(path, false), size, stop);
     switch (answer.outcome) {
     case reader::Outcome::Answered:
-        if (fromAnswer(answer.message, &outcome.reading)) {
+        if (answer.message.kind() == "error") {
+            outcome.status = Status::Failed;
+            outcome.why = QString::fromStdString(answer.message.get("why")).left(200);
+        } else if (fromAnswer(answer.message, &outcome.reading)) {
             outcome.status = Status::Read;
         } else {
             outcome.status = Status::Failed;

@@ -1,5 +1,7 @@
 #include "reader/ReaderHandlers.h"
 
+#include "reader/ImportHandler.h"
+
 #include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/MediaReading.h"
 
@@ -69,8 +71,7 @@ std::map<std::string, Handler> handlers()
     return {
         {"probe", &probe},
         {"probe-stream", &probeStream},
-        // "import": the import's reading of a song (reader/ImportHandler.h,
-        // readForImport) goes here.
+        {"import", &readForImport},
     };
 }
 

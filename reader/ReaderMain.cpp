@@ -1,7 +1,11 @@
 #include "reader/ReaderChannel.h"
+#include "reader/AllocationWatch.h"
 #include "reader/ReaderHandlers.h"
 
 #include <malloc.h>
+
+#include <map>
+#include <string>
 
 // songvane-reader: answers the application's requests on standard input
 // with answers on standard output (core/ReaderPool.h), until its input
@@ -15,6 +19,22 @@ int main()
     // them all.
     mallopt(M_ARENA_MAX, 2);
 #endif
+    // A request during which an allocation failed (the song stated more
+    // than the reader's address space holds) is answered as one the reader
+    // could not serve.
+    std::map<std::string, reader::Handler> handlers = reader::handlers();
+    for (auto &entry : handlers) {
+        const reader::Handler handler = entry.second;
+        entry.second = [handler](const reader::Message &request, reader::Channel &channel) {
+            reader::clearAllocationFailure();
+            reader::Message answer = handler(request, channel);
+            if (!reader::allocationFailed())
+                return answer;
+            reader::Message refused("error");
+            refused.set("why", "the song needs more memory than a reader may take");
+            return refused;
+        };
+    }
     reader::Channel channel(0, 1);
-    return reader::serve(channel, reader::handlers());
+    return reader::serve(channel, handlers);
 }

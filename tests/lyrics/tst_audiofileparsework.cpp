@@ -992,7 +992,9 @@ private slots:
             QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString::number(growth >> 20)));
         QCOMPARE(import.paths(), QStringList{path("F/next.mp3")});
         QCOMPARE(import.records.front()->title, QStringLiteral("Next"));
-        QVERIFY2(!warnings.filter(song).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        const QStringList refusals = warnings.filter(song);
+        QVERIFY2(refusals.size() == 1 && refusals.first().contains(QLatin1String("cannot be read")),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // A video stream of one frame made to cost its decoder far more than its
