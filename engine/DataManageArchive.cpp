@@ -13,7 +13,6 @@
 #include "engine/SubtitleDownloader.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QtConcurrent>
 #include <QFileInfo>
@@ -68,24 +67,6 @@ QString archiveRelativeBase(const LibraryItem &item, int kind)
     }
 }
 
-// The file's length in whole seconds as the download library reads it (0
-// when unknown), learned on a pool thread: the library reads the file in a
-// reader process, and the window goes on meanwhile.
-int mediaSecondsOffThread(const QString &path)
-{
-    Quarrioutil *wrapper = Quarrioutil::Instance();
-    if (!wrapper)
-        return 0;
-    QFutureWatcher<int> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<int>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([wrapper, path] { return wrapper->GetMediaDuration(path); }));
-    if (!watcher.isFinished())
-        loop.exec();
-    watcher.waitForFinished();
-    return watcher.result();
-}
-
 bool isArchivableKind(int kind)
 {
     return kind == FILE_MUSIC || kind == FILE_VIDEO || kind == FILE_SUBTITLES
@@ -116,9 +97,6 @@ LibraryItemPtr DataManage::archivesLibrary(int fileId)
     const QString relativeBase = archiveRelativeBase(*item, kind);
     qDebug().noquote() << "archivesLibrary" << relativeBase;
 
-    const int seconds = mediaSecondsOffThread(item->filePath);
-    if (seconds > 0)
-        item->duration = format_duration_string(seconds);
     const qint64 size = QFileInfo(item->filePath).size();
     if (size > 0) {
         item->filesize = size;
@@ -155,8 +133,37 @@ LibraryItemPtr DataManage::archivesLibrary(int fileId)
 
     emit sArchivesLibraryItem(item);
     emit sDownloadComplete(item);
+    learnDurationLater(item);
     GAnalytics::instance()->sendEvent(QStringLiteral("dl_downloads_success"));
     return item;
+}
+
+void DataManage::learnDurationLater(const LibraryItemPtr &item)
+{
+    // The download library reads the filed file's length in a reader
+    // process: on a pool thread, so that the window goes on meanwhile. The
+    // row takes it when it comes, if the item is still in the library.
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    if (!wrapper || !item)
+        return;
+    const QString path = item->filePath;
+    const int fileId = item->fileId;
+    auto *watcher = new QFutureWatcher<int>(this);
+    connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, fileId, filed = item] {
+        watcher->deleteLater();
+        const int seconds = watcher->result();
+        if (seconds <= 0 || !getLibraryItemPtr(fileId, false))
+            return;
+        const QString duration = format_duration_string(seconds);
+        if (duration == filed->duration)
+            return;
+        filed->duration = duration;
+        Database::Instance()->libraryUpdateFileSizeTypeAndRelativePath(
+            fileId, filed->filesize, filed->medialocation, filed->relativepath, filed->duration);
+        emit sUpdateLibraryItem(filed);
+    });
+    // The pool is waited for when the model goes, before the wrapper does.
+    watcher->setFuture(QtConcurrent::run(&m_durationPool, [wrapper, path] { return wrapper->GetMediaDuration(path); }));
 }
 
 void DataManage::onConvertFinish(int fileId, const QString &resultfile)

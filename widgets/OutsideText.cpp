@@ -9,8 +9,8 @@ namespace OutsideText {
 
 namespace {
 
-// The most of one text a label or a tool tip is given: a text from outside
-// may be megabytes long, and a label lays out all it is given.
+// The most of one text a label is given: a text from outside may be
+// megabytes long, and a label lays out all it is given.
 constexpr int kMaxLabelCharacters = 4 * kMaxShownTextCharacters;
 
 } // namespace
@@ -32,9 +32,8 @@ void setLabel(QLabel *label, const QString &text)
     label->setText(shown_text_capped(text, kMaxLabelCharacters));
 }
 
-QString toolTip(const QString &fullText)
+QString toolTip(const QString &text)
 {
-    const QString text = shown_text_capped(fullText, kMaxLabelCharacters);
     // A text that cannot pass for markup shows as it is; any other is
     // escaped (line breaks stay line breaks).
     if (!Qt::mightBeRichText(text))
@@ -46,7 +45,7 @@ QString styledToolTip(const QString &text)
 {
     if (text.isEmpty())
         return QString();
-    return format_tooltip_text(escaped(shown_text_capped(text, kMaxLabelCharacters)));
+    return format_tooltip_text(escaped(text));
 }
 
 void setToolTip(QWidget *widget, const QString &text)

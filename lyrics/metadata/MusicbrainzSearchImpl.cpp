@@ -78,8 +78,10 @@ void MusicbrainzSearchImpl::fingerprintSong(const QString &filePath)
 void MusicbrainzSearchImpl::runFpcalcAndParse(const QString &filePath)
 {
     // fpcalc reads the song as a reader would, under the same limits; it
-    // writes no file, and what it prints is read with a cap.
+    // writes no file (a megabyte at most), and what it prints is read with a
+    // cap.
     LimitedProcess::Limits limits;
+    limits.fileBytes = 1 << 20;
     limits.cpuSeconds = LimitedProcess::cpuSecondsForSong(quint64(qMax<qint64>(0, QFileInfo(filePath).size())));
     LimitedProcess process(limits);
     process.start(tool_path(QStringLiteral("fpcalc")), {QStringLiteral("-json"), filePath}, QIODevice::ReadWrite);

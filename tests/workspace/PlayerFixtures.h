@@ -53,7 +53,7 @@ public:
     {
         m_media = media;
         m_calls << QStringLiteral("setMedia");
-        if (s_songDuration >= 0)
+        if (s_songDuration >= 0 && !media.request().url().isEmpty())
             emit durationChanged(s_songDuration);
         if (!m_playsOnAcrossMedia)
             moveTo(QMediaPlayer::StoppedState);
