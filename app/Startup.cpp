@@ -3,6 +3,7 @@
 #include "account/User.h"
 #include "browser/WebBridge.h"
 #include "browser/WebFunctions.h"
+#include "core/ReaderPool.h"
 #include "core/Ad.h"
 #include "core/AppInfo.h"
 #include "core/Config.h"
@@ -86,7 +87,8 @@
 // the middle area and the download model, which stops its threads, and the
 // thumbnail loader), the download library's tasks (ended whichever way the
 // loop ended: a library thread may hold the wrapper), the lyrics store's
-// dispatcher and writer pool, the wrapper of the download library, the drain
+// dispatcher and writer pool, the wrapper of the download library, the idle
+// reader processes, the drain
 // of library rows still queued for the database and the checkpoint of its
 // write-ahead log, the data folder's lock, the application object.
 // The other singletons are not freed; the process ends with them. No thread
@@ -411,6 +413,8 @@ int runStartup(const StartupOptions &options)
     }
     endBackgroundWork(*quarrio);
     quarrio.reset();
+    // The readers the application kept idle end with it.
+    reader::ReaderPool::shared().shutdown();
     // Library rows still queued are written before the process ends, and
     // the write-ahead log goes into the file.
     Database::Instance()->flush(kDatabaseDrainMs);

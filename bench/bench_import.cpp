@@ -4,7 +4,7 @@
 // process() to the last record received. For scale, over the same files: a
 // bare libavformat loop doing the same work per file (open, probe, read the
 // metadata dictionary, copy the attached picture, close), and a bare TagLib
-// tag-read loop.
+// tag-read loop. Then 2,000 small MP3 files, against the same loop.
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/ID3Info.h"
 #include "tests/support/AudioFixture.h"
@@ -35,6 +35,7 @@ extern "C" {
 namespace {
 
 const int kFiles = 3000;
+const int kMp3Files = 2000;
 const int kRounds = 3;
 
 // Seconds for one import of `folder`, from process() to the last record.
@@ -200,5 +201,35 @@ int main(int argc, char *argv[])
     std::printf("  bare TagLib      %7.0f files/s  (%.3f s)  %.2f x the libavformat loop's time\n",
                 kFiles / taglibBest, taglibBest, taglibBest / bareBest);
     std::printf("  targets: import at least 2000 files/s and at most 1.5 x the libavformat loop\n");
+
+    // 2,000 small MP3 files in one folder: every song read by a reader
+    // process, against the same loop in this process.
+    const QString mp3Root = dir.filePath(QStringLiteral("mp3"));
+    QDir().mkpath(mp3Root);
+    QStringList mp3Files;
+    for (int i = 0; i < kMp3Files; ++i) {
+        const QString target = QStringLiteral("%1/%2 track.mp3").arg(mp3Root).arg(i);
+        if (!QFile::copy(plain.first(), target)) {
+            std::fprintf(stderr, "bench_import: could not copy %s\n", qPrintable(target));
+            return 1;
+        }
+        mp3Files << target;
+    }
+    std::vector<double> mp3Import;
+    std::vector<double> mp3Bare;
+    for (int round = 0; round < kRounds; ++round) {
+        const double seconds = timeImport(mp3Root, kMp3Files);
+        if (seconds <= 0) {
+            std::fprintf(stderr, "bench_import: the import did not deliver %d records\n", kMp3Files);
+            return 1;
+        }
+        mp3Import.push_back(seconds);
+        mp3Bare.push_back(timeBareLibavformat(mp3Files, bareCovers));
+    }
+    std::printf("bench_import: %d small MP3 files, best of %d rounds\n", kMp3Files, kRounds);
+    std::printf("  import worker   %8.0f files/s  (%.3f s)  %.2f x the libavformat loop's time\n",
+                kMp3Files / best(mp3Import), best(mp3Import), best(mp3Import) / best(mp3Bare));
+    std::printf("  bare libavformat %7.0f files/s  (%.3f s)\n", kMp3Files / best(mp3Bare), best(mp3Bare));
+    std::printf("  target: at most 1.5 x the libavformat loop\n");
     return 0;
 }

@@ -1,7 +1,7 @@
 // The pictures in songs and videos that FFmpeg's libraries meet when a file
 // is read as media: the stream info that the import and the download
 // library's probe read (media_formats::findStreamInfo), and the cover the
-// import cuts from a video stream (AudioFileParseWork::getCoverByStreamTrack).
+// import cuts from a video stream (SongFileReading::coverFromVideoStream).
 // Each hostile picture beside the ordinary picture of its stated size, as
 // CPU time of the reading thread (the best of three runs) and the growth of
 // the process's peak memory:
@@ -12,7 +12,8 @@
 // - a 16 x 16 PNG, ordinary and with ten zTXt chunks of 36 MB of text each.
 #include "bench/BenchLoad.h"
 #include "core/LocalMediaInput.h"
-#include "lyrics/AudioFileParseWork.h"
+#include "core/FileHelpers.h"
+#include "lyrics/SongFileReading.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/LargeGif.h"
@@ -123,7 +124,9 @@ int main(int argc, char *argv[])
         if (inVideo) {
             frame = measure([&] {
                 cover = base + QStringLiteral(" cover.jpg");
-                AudioFileParseWork::getCoverByStreamTrack(video, cover);
+                QByteArray jpeg;
+                if (SongFileReading::coverFromVideoStream(video, &jpeg))
+                    save_cache_file_atomically(cover, jpeg);
             });
         }
         std::printf("%-34s %9d | %10.1f ms CPU %6lld MiB peak | ", picture.name, int(picture.bytes.size()),

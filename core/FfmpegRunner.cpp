@@ -1,5 +1,7 @@
 #include "core/FfmpegRunner.h"
 
+#include "core/LimitedProcess.h"
+
 #include "core/FileHelpers.h"
 #include "core/OutsidePicture.h"
 #include "core/ToolPath.h"
@@ -37,7 +39,13 @@ void set_ffmpeg_time_limit(int ms)
 
 FfmpegRun run_ffmpeg(const QStringList &arguments)
 {
-    QProcess process;
+    // ffmpeg reads the user's songs: it gets the limits of a reader, and
+    // may write what a copy of its inputs with a cover takes.
+    const quint64 inputs = LimitedProcess::inputBytes(arguments);
+    LimitedProcess::Limits limits;
+    limits.cpuSeconds = LimitedProcess::cpuSecondsForSong(inputs);
+    limits.fileBytes = 2 * inputs + (quint64(64) << 20);
+    LimitedProcess process(limits);
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);

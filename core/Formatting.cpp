@@ -100,19 +100,69 @@ QString format_sqlite_text(const QString &text)
     return result;
 }
 
+QString shown_text_capped(const QString &text, int most)
+{
+    if (text.size() <= most)
+        return text;
+    int end = qMax(0, most);
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end);
+}
+
+namespace {
+
+// The most characters laid out to measure or elide one text: far more than
+// any row or label shows, so a text of megabytes costs no more than this.
+constexpr int kMaxMeasuredCharacters = 2 * kMaxShownTextCharacters;
+
+// `text` cut at a character's start to at most `count` characters from its
+// start (fromEnd false) or its end.
+QString measuredPart(const QString &text, int count, bool fromEnd)
+{
+    if (text.size() <= count)
+        return text;
+    if (!fromEnd)
+        return shown_text_capped(text, count);
+    int start = text.size() - count;
+    if (text.at(start).isLowSurrogate())
+        ++start;
+    return text.mid(start);
+}
+
+// Elides a text of any length, laying out only what can be shown: a text cut
+// for measuring still reads as elided where all of its measured part fits.
+QString elided(const QString &text, const QFont &font, int width, Qt::TextElideMode mode)
+{
+    const QFontMetrics metrics(font);
+    if (text.size() <= kMaxMeasuredCharacters)
+        return metrics.elidedText(text, mode, width);
+    const QChar ellipsis(0x2026);
+    QString part;
+    if (mode == Qt::ElideMiddle) {
+        const int half = kMaxMeasuredCharacters / 2;
+        part = measuredPart(text, half, false) + ellipsis + measuredPart(text, half, true);
+    } else {
+        part = measuredPart(text, kMaxMeasuredCharacters, false) + ellipsis;
+    }
+    return metrics.elidedText(part, mode, width);
+}
+
+} // namespace
+
 QString format_elide_text(const QString &text, const QFont &font, int width)
 {
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    return elided(text, font, width, Qt::ElideRight);
 }
 
 QString format_middle_elide_text(const QString &text, const QFont &font, int width)
 {
-    return QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width);
+    return elided(text, font, width, Qt::ElideMiddle);
 }
 
 int format_text_width(const QString &text, const QFont &font)
 {
-    return QFontMetrics(font).horizontalAdvance(text);
+    return QFontMetrics(font).horizontalAdvance(measuredPart(text, kMaxMeasuredCharacters, false));
 }
 
 void reset_widget_width(const QString &text, int minimum, QWidget *widget, int padding)

@@ -32,6 +32,12 @@ QString format_duration_string_use_hms(int seconds);
 // Doubles every apostrophe, for text spliced between single quotes in SQL.
 QString format_sqlite_text(const QString &text);
 
+// The longest text a row or a label shows of a title, an artist, an album
+// or any one-line text from outside; a longer one is kept cut to this.
+constexpr int kMaxShownTextCharacters = 1024;
+// `text` cut to `most` characters (never inside a surrogate pair).
+QString shown_text_capped(const QString &text, int most = kMaxShownTextCharacters);
+
 QString format_elide_text(const QString &text, const QFont &font, int width);
 QString format_middle_elide_text(const QString &text, const QFont &font, int width);
 int format_text_width(const QString &text, const QFont &font);

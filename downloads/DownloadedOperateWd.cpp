@@ -569,8 +569,7 @@ void DownloadedOperateWd::setFavicon(const QString &source)
 void DownloadedOperateWd::setTitle(const QString &title)
 {
     m_title = title;
-    const QFontMetrics metrics(m_titleLabel->font());
-    m_titleWidth = metrics.horizontalAdvance(title);
+    m_titleWidth = format_text_width(title, m_titleLabel->font());
     // A new row fits its title to the view it is made for, and again to
     // its list when it is first shown there (its pending resize). A row
     // shown again for another record does the same: on screen it fits to
@@ -590,7 +589,7 @@ void DownloadedOperateWd::setTitle(const QString &title)
         free -= m_subtitleLabel->width() + 11;
     if (free < m_titleWidth) {
         m_titleShownWidth = free;
-        OutsideText::setLabel(m_titleLabel, metrics.elidedText(title, Qt::ElideRight, free - 20));
+        OutsideText::setLabel(m_titleLabel, format_elide_text(title, m_titleLabel->font(), free - 20));
     } else {
         m_titleShownWidth = m_titleWidth;
         OutsideText::setLabel(m_titleLabel, title);

@@ -311,7 +311,7 @@ void DownloadingOperateWd::buildForm()
 void DownloadingOperateWd::setTitle(const QString &title)
 {
     m_title = title;
-    m_titleWidth = QFontMetrics(m_titleLabel->font()).horizontalAdvance(title);
+    m_titleWidth = format_text_width(title, m_titleLabel->font());
     int space = width() - 330;
     for (const QLabel *label : {m_qualityLabel, m_liveLabel, m_subtitleLabel})
         space -= badgeSpace(label);
@@ -328,7 +328,7 @@ void DownloadingOperateWd::showTitle(int space)
 {
     if (space < m_titleWidth)
         OutsideText::setLabel(m_titleLabel,
-                              QFontMetrics(m_titleLabel->font()).elidedText(m_title, Qt::ElideRight, space - 20));
+                              format_elide_text(m_title, m_titleLabel->font(), space - 20));
     else
         OutsideText::setLabel(m_titleLabel, m_title);
 }

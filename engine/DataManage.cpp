@@ -89,6 +89,7 @@ DataManage::DataManage(QObject *parent)
 
     m_importOldStoreData = true;
     m_importPool.setMaxThreadCount(1);
+    m_durationPool.setMaxThreadCount(2);
 
     // Started when a batch request is queued.
     m_batchThread.setCallback(this);
@@ -135,6 +136,8 @@ DataManage::~DataManage()
 {
     // A running import reaches the model through Instance(): it ends first.
     m_importPool.waitForDone();
+    // A length being read ends within its reader's deadline.
+    m_durationPool.waitForDone();
     // A check of the library's files in progress ends at its next look.
     m_libraryDataThread.requestInterruption();
     m_libraryDataThread.quit();

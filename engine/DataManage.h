@@ -515,6 +515,8 @@ private:
     QMap<int, LibraryItemPtr> m_downloadedCache;
 
     QThreadPool m_importPool;
+    // Filed downloads' lengths are read here (learnDurationLater).
+    QThreadPool m_durationPool;
     QThread m_libraryDataThread;
     CappedNetworkAccessManager m_statisticsNetwork;
     int m_statisticsTimeoutMs = 10000;
@@ -541,6 +543,8 @@ private:
     // Rows being archived: tagging a song waits in a local event loop, where
     // a second report for the same task must not archive it again.
     QSet<int> m_archiving;
+    // Reads a filed download's length off the GUI thread, into its row.
+    void learnDurationLater(const LibraryItemPtr &item);
 
     // Declared last, so it is stopped before the containers its callback
     // uses are freed.

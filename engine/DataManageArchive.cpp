@@ -13,6 +13,8 @@
 #include "engine/SubtitleDownloader.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,10 +97,6 @@ LibraryItemPtr DataManage::archivesLibrary(int fileId)
     const QString relativeBase = archiveRelativeBase(*item, kind);
     qDebug().noquote() << "archivesLibrary" << relativeBase;
 
-    Quarrioutil *wrapper = Quarrioutil::Instance();
-    const int seconds = wrapper ? wrapper->GetMediaDuration(item->filePath) : 0;
-    if (seconds > 0)
-        item->duration = format_duration_string(seconds);
     const qint64 size = QFileInfo(item->filePath).size();
     if (size > 0) {
         item->filesize = size;
@@ -135,8 +133,37 @@ LibraryItemPtr DataManage::archivesLibrary(int fileId)
 
     emit sArchivesLibraryItem(item);
     emit sDownloadComplete(item);
+    learnDurationLater(item);
     GAnalytics::instance()->sendEvent(QStringLiteral("dl_downloads_success"));
     return item;
+}
+
+void DataManage::learnDurationLater(const LibraryItemPtr &item)
+{
+    // The download library reads the filed file's length in a reader
+    // process: on a pool thread, so that the window goes on meanwhile. The
+    // row takes it when it comes, if the item is still in the library.
+    Quarrioutil *wrapper = Quarrioutil::Instance();
+    if (!wrapper || !item)
+        return;
+    const QString path = item->filePath;
+    const int fileId = item->fileId;
+    auto *watcher = new QFutureWatcher<int>(this);
+    connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, fileId, filed = item] {
+        watcher->deleteLater();
+        const int seconds = watcher->result();
+        if (seconds <= 0 || !getLibraryItemPtr(fileId, false))
+            return;
+        const QString duration = format_duration_string(seconds);
+        if (duration == filed->duration)
+            return;
+        filed->duration = duration;
+        Database::Instance()->libraryUpdateFileSizeTypeAndRelativePath(
+            fileId, filed->filesize, filed->medialocation, filed->relativepath, filed->duration);
+        emit sUpdateLibraryItem(filed);
+    });
+    // The pool is waited for when the model goes, before the wrapper does.
+    watcher->setFuture(QtConcurrent::run(&m_durationPool, [wrapper, path] { return wrapper->GetMediaDuration(path); }));
 }
 
 void DataManage::onConvertFinish(int fileId, const QString &resultfile)

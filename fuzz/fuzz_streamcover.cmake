@@ -1,11 +1,6 @@
 songvane_fuzzer(fuzz_streamcover
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_streamcover.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/AudioFileParseWork.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/AudioFileParseWork.h
-  ${CMAKE_SOURCE_DIR}/lyrics/AudioFileUtils.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/ID3Info.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/ID3Info.h
-  ${CMAKE_SOURCE_DIR}/core/cjson.cpp
+  ${CMAKE_SOURCE_DIR}/lyrics/SongFileReading.cpp
   ${CMAKE_SOURCE_DIR}/core/WorkingFile.cpp
   ${CMAKE_SOURCE_DIR}/core/FileHelpers.cpp
   ${CMAKE_SOURCE_DIR}/core/OutsidePicture.cpp

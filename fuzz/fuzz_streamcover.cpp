@@ -3,7 +3,8 @@
 // stating more pixels than a picture from outside may have is refused before
 // it is decoded, and a cover that is written is a JPEG.
 #include "core/StoragePath.h"
-#include "lyrics/AudioFileParseWork.h"
+#include "core/FileHelpers.h"
+#include "lyrics/SongFileReading.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
         return 0;
     file.close();
-    QString target = cover;
-    const bool saved = AudioFileParseWork::getCoverByStreamTrack(song, target);
+    QByteArray jpeg;
+    const bool saved =
+        SongFileReading::coverFromVideoStream(song, &jpeg) && save_cache_file_atomically(cover, jpeg);
     QFile written(cover);
     if (saved != written.exists())
         __builtin_trap();

@@ -7,13 +7,13 @@
 
 #include <atomic>
 
-struct AVFrame;
 class ID3Info;
 
 // Turns the files and folders a user added to the lyrics workspace into one
 // `ID3Info` per audio file: folders are expanded into the audio files inside
-// them, then every file's tags, duration and cover are read with the FFmpeg
-// libraries, together with the lyric file its "PATH" tag names (only a
+// them, then every file's tags, duration and cover are read by a reader
+// process (lyrics/SongReading.h: libavformat never reads a user's file in the
+// application), together with the lyric file its "PATH" tag names (only a
 // regular file named as a lyric file, of at most 1 MiB; the tag comes with
 // the file and may name anything, a pipe or a device included). One worker
 // serves one import and lives on a thread of its own: setDir() first, then
@@ -40,7 +40,9 @@ public:
     QStringList findAudioFiles(const QString &dir, bool recursive);
 
     // Reads one file and emits its record; emits nothing for a file that is
-    // no song (see isSongFile()).
+    // no song (see isSongFile()), nor for one the reader could not read (it
+    // crashed or passed a limit on it), which is logged. Texts a row shows
+    // are kept at most kMaxShownTextCharacters long (core/Formatting.h).
     void getID3Metadata(QString path, int order);
 
     // Whether the file is a song to the import: read by one of the
@@ -49,22 +51,10 @@ public:
     // concat script under a song's name is no song. Any thread.
     static bool isSongFile(const QString &path);
 
-    // Decodes the first frame of the file's first video stream into a JPEG at
-    // `coverPath`; true when the JPEG was written. A stream of still pictures
-    // is not decoded by FFmpeg: a Motion JPEG frame is a JPEG already and is
-    // written as it is when OutsidePicture takes it (decoded, when shown,
-    // where the work of a picture from outside is bounded); a PNG frame is
-    // decoded by OutsidePicture.
-    static bool getCoverByStreamTrack(QString path, QString &coverPath);
-
-    // Encodes one decoded frame, whatever its pixel format, as a JPEG file.
-    // False, and no file at `path`, when anything failed.
-    static bool saveFrameAsJpeg(AVFrame *frame, QString path);
-
 public slots:
     // The whole import, on the worker's thread.
     void process();
-    // Any thread. Takes effect after the input entry or the file at hand.
+    // Any thread. Takes effect at once: a file being read is given up.
     void stop();
 
 signals:

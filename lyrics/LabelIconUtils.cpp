@@ -44,10 +44,9 @@ void updateLabelTextWithElide(QLabel *label, const QString &text)
         qWarning() << "updateLabelTextWithElide: label font invalid";
         return;
     }
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(text) > label->width()) {
+    if (format_text_width(text, font) > label->width()) {
         label->setToolTip(OutsideText::styledToolTip(text));
-        OutsideText::setLabel(label, metrics.elidedText(text, Qt::ElideRight, label->width()));
+        OutsideText::setLabel(label, format_elide_text(text, font, label->width()));
     } else {
         label->setToolTip(QString());
         OutsideText::setLabel(label, text);

@@ -7,6 +7,14 @@
 
 namespace OutsideText {
 
+namespace {
+
+// The most of one text a label is given: a text from outside may be
+// megabytes long, and a label lays out all it is given.
+constexpr int kMaxLabelCharacters = 4 * kMaxShownTextCharacters;
+
+} // namespace
+
 QString escaped(const QString &text)
 {
     // Apostrophes too: our templates may quote attributes with them.
@@ -21,7 +29,7 @@ void keepPlain(QLabel *label)
 void setLabel(QLabel *label, const QString &text)
 {
     keepPlain(label);
-    label->setText(text);
+    label->setText(shown_text_capped(text, kMaxLabelCharacters));
 }
 
 QString toolTip(const QString &text)

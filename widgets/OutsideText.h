@@ -10,7 +10,9 @@ class QWidget;
 // in it would make the text engine read the named file whole on the GUI
 // thread (a FIFO blocks the window for good, "/dev/zero" fills the memory),
 // and links and styles in it would dress up as our own. Every label, tool tip
-// and message box that shows such a text goes through here. GUI thread.
+// and message box that shows such a text goes through here, which also gives
+// a label no more of a text than a few thousand characters (a label lays out
+// all it is given). GUI thread.
 namespace OutsideText {
 
 // `text` escaped for our own rich text around it (in an element or in a

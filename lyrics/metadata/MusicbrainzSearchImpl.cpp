@@ -1,11 +1,13 @@
 #include "lyrics/metadata/MusicbrainzSearchImpl.h"
 
 #include "core/Endpoints.h"
+#include "core/LimitedProcess.h"
 #include "core/ToolPath.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/metadata/Similarity.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,13 +77,20 @@ void MusicbrainzSearchImpl::fingerprintSong(const QString &filePath)
 
 void MusicbrainzSearchImpl::runFpcalcAndParse(const QString &filePath)
 {
-    QProcess process;
+    // fpcalc reads the song as a reader would, under the same limits; it
+    // writes no file (a megabyte at most), and what it prints is read with a
+    // cap.
+    LimitedProcess::Limits limits;
+    limits.fileBytes = 1 << 20;
+    limits.cpuSeconds = LimitedProcess::cpuSecondsForSong(quint64(qMax<qint64>(0, QFileInfo(filePath).size())));
+    LimitedProcess process(limits);
     process.start(tool_path(QStringLiteral("fpcalc")), {QStringLiteral("-json"), filePath}, QIODevice::ReadWrite);
     if (!process.waitForFinished(s_fpcalcTimeoutMs.loadRelaxed())) {
         qWarning() << "fpcalc did not finish in time.";
         return;
     }
-    const QByteArray output = process.readAllStandardOutput();
+    constexpr qint64 kMaxFpcalcOutput = 1 << 20;
+    const QByteArray output = process.read(kMaxFpcalcOutput);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(output, &error);
     if (error.error != QJsonParseError::NoError) {

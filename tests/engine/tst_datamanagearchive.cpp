@@ -191,14 +191,15 @@ private slots:
         const LibraryItemPtr second = finishedTask("T", "mp4", FILE_DOWNLOADING_VIDEO);
         QVERIFY(first && second);
         QCOMPARE(m_model->archivesLibrary(first->fileId), first);
+        // The library's length replaces the text, once it is read.
+        QTRY_COMPARE(first->duration, QStringLiteral("02:05"));
         m_seconds = 0;
         QVERIFY(writeWholeFile(second->filePath, QByteArray()));
         QCOMPARE(m_model->archivesLibrary(second->fileId), second);
 
         QCOMPARE(first->relativepath, QStringLiteral("video/T.mp4"));
         QCOMPARE(second->relativepath, QStringLiteral("video/T(1).mp4"));
-        // The library's length replaces the text; no length keeps it.
-        QCOMPARE(first->duration, QStringLiteral("02:05"));
+        // No length keeps the text.
         QCOMPARE(second->duration, QStringLiteral("03:00"));
         // An empty file keeps the size known before.
         QCOMPARE(first->filesize, qint64(11));

@@ -2,16 +2,19 @@
 // four containers, the lyric file named by "PATH", the cover, stopping, and
 // files that are broken or odd. Real files made by ffmpeg, read by the real
 // FFmpeg libraries.
+#include "core/FileHelpers.h"
 #include "core/WorkingFile.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
+#include "lyrics/SongFileReading.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/CompressedMovie.h"
 #include "tests/support/ThreadCpuTime.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HlsPlaylist.h"
+#include "tests/support/HostileSongs.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/LargePng.h"
 #include "tests/support/TestEnvironment.h"
@@ -203,6 +206,20 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 // A red picture in the given pixel format, converted by the scaler from RGB
 // (YUV formats in the range their names say).
+// The reading's frame as a JPEG file at `path`, as the import keeps it.
+bool writeFrameAsJpeg(AVFrame *frame, const QString &path)
+{
+    const QByteArray jpeg = SongFileReading::frameAsJpeg(frame);
+    return !jpeg.isEmpty() && save_cache_file_atomically(path, jpeg);
+}
+
+// The cover the reading cuts from the song's video stream, as a file.
+bool writeStreamCover(const QString &song, const QString &cover)
+{
+    QByteArray jpeg;
+    return SongFileReading::coverFromVideoStream(song, &jpeg) && save_cache_file_atomically(cover, jpeg);
+}
+
 FramePtr redFrame(AVPixelFormat format, int width, int height)
 {
     FramePtr rgb(av_frame_alloc());
@@ -804,7 +821,7 @@ private slots:
         const FramePtr frame = redFrame(AVPixelFormat(pixelFormat), size.width(), size.height());
         QVERIFY(frame);
         const QString jpeg = path("frame.jpg");
-        QVERIFY(AudioFileParseWork::saveFrameAsJpeg(frame.get(), jpeg));
+        QVERIFY(writeFrameAsJpeg(frame.get(), jpeg));
         const QImage image(jpeg, "JPEG");
         QCOMPARE(image.size(), size);
         if (colour) {
@@ -818,20 +835,20 @@ private slots:
     void saveFrameAsJpegFails()
     {
         const QString jpeg = path("frame.jpg");
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(nullptr, jpeg));
+        QVERIFY(!writeFrameAsJpeg(nullptr, jpeg));
 
         FramePtr empty(av_frame_alloc());
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(empty.get(), jpeg));
+        QVERIFY(!writeFrameAsJpeg(empty.get(), jpeg));
 
         FramePtr hardware(av_frame_alloc());
         hardware->format = AV_PIX_FMT_VAAPI;
         hardware->width = 16;
         hardware->height = 16;
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(hardware.get(), jpeg));
+        QVERIFY(!writeFrameAsJpeg(hardware.get(), jpeg));
         QVERIFY(!QFileInfo::exists(jpeg));
 
         const FramePtr frame = redFrame(AV_PIX_FMT_YUV420P, 16, 16);
-        QVERIFY(!AudioFileParseWork::saveFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
+        QVERIFY(!writeFrameAsJpeg(frame.get(), path("no folder/frame.jpg")));
         QVERIFY(!QFileInfo::exists(path("no folder")));
     }
 
@@ -846,7 +863,7 @@ private slots:
         QString cover = path("large frame.jpg");
         PeakMemory peak;
         peak.start();
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("large frame.m4a"), cover));
+        QVERIFY(!writeStreamCover(path("large frame.m4a"), cover));
         QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
         QVERIFY(!QFileInfo::exists(cover));
     }
@@ -876,7 +893,7 @@ private slots:
         Import import;
         QVERIFY(runImport(import, {path(name)}, false));
         QString cover = path("large cover.jpg");
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path(name), cover));
+        QVERIFY(!writeStreamCover(path(name), cover));
         QVERIFY2(peak.growthBytes() < 64 * 1024 * 1024, qPrintable(QString::number(peak.growthBytes() >> 20)));
 
         QCOMPARE(int(import.records.size()), 1);
@@ -934,6 +951,52 @@ private slots:
                  qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
+    // Songs whose headers make libavformat spend memory and time on what
+    // they state, not on what they hold: read in a reader process, which
+    // ends at its limits. The application's own memory stays where it was,
+    // the song is refused with a log line naming it, and the next song of
+    // the folder is imported.
+    void statedWorkEndsInTheReader_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("fragment runs stating 16,777,216 samples") << "runs";
+        QTest::newRow("sample tables stating 60,000,000 samples") << "tables";
+        QTest::newRow("16 compressed text frames of 128 MiB") << "frames";
+    }
+
+    void statedWorkEndsInTheReader()
+    {
+        QFETCH(QString, shape);
+        const QString song = path(QStringLiteral("F/a stated.") + (shape == "frames" ? "mp3" : "m4a"));
+        QDir().mkpath(path("F"));
+        if (shape == "runs")
+            QVERIFY(HostileSongs::writeStatedFragmentRuns(song, 16777216));
+        else if (shape == "tables")
+            QVERIFY(HostileSongs::writeStatedSamples(song, 60000000));
+        else
+            QVERIFY(HostileSongs::writeCompressedTextFrames(song, 16, 128u << 20));
+        QVERIFY(QFileInfo(song).size() < 4 << 20);
+        QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Next"), "F/next.mp3"));
+
+        PeakMemory peak;
+        Import import;
+        bool ended = false;
+        qint64 growth = 0;
+        const QStringList warnings = warningsDuring([&] {
+            peak.start();
+            ended = runImport(import, {path("F")}, false);
+            growth = peak.growthBytes();
+        });
+        QVERIFY(ended);
+        if (PeakMemory::canMeasure())
+            QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString::number(growth >> 20)));
+        QCOMPARE(import.paths(), QStringList{path("F/next.mp3")});
+        QCOMPARE(import.records.front()->title, QStringLiteral("Next"));
+        const QStringList refusals = warnings.filter(song);
+        QVERIFY2(refusals.size() == 1 && refusals.first().contains(QLatin1String("cannot be read")),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
     // A video stream of one frame made to cost its decoder far more than its
     // bytes: a Motion JPEG frame with 10,000 extra scans of a few dozen bytes
     // (each one more pass over every block), refused before anything decodes
@@ -979,7 +1042,7 @@ private slots:
                 QString cover = path(isHostile ? "hostile cover.jpg" : "ordinary cover.jpg");
                 const QString song = path(isHostile ? "hostile.mp4" : "ordinary.mp4");
                 const double start = threadCpuMs();
-                QCOMPARE(AudioFileParseWork::getCoverByStreamTrack(song, cover), !isHostile || taken);
+                QCOMPARE(writeStreamCover(song, cover), !isHostile || taken);
                 double &best = isHostile ? hostileMs : ordinaryMs;
                 best = qMin(best, threadCpuMs() - start);
             }
@@ -1008,8 +1071,8 @@ private slots:
     {
         QVERIFY(make(AudioFixture(AudioFixture::Mp3), "a.mp3"));
         QString cover = path("c.jpg");
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("a.mp3"), cover));
-        QVERIFY(!AudioFileParseWork::getCoverByStreamTrack(path("missing.mp3"), cover));
+        QVERIFY(!writeStreamCover(path("a.mp3"), cover));
+        QVERIFY(!writeStreamCover(path("missing.mp3"), cover));
         QVERIFY(!QFileInfo::exists(cover));
     }
 

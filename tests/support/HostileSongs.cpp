@@ -227,6 +227,119 @@ QByteArray repeatedSamples(int samples, int sampleBytes)
     return m4a.left(top.last().at) + movie;
 }
 
+QByteArray statedSamples(quint32 samples)
+{
+    const QByteArray m4a = m4aBase();
+    const QVector<Box> top = boxes(m4a, 0, m4a.size());
+    if (top.isEmpty() || top.last().type != "moov")
+        return QByteArray();
+    quint32 firstChunk = 0;
+    const auto sampleTable = [&](const Box &table) {
+        return rebuildBox(m4a, table, [&](const Box &child) -> QByteArray {
+            if (child.type == "stco") {
+                firstChunk = bigEndianAt(m4a, child.at + 16, 4);
+                return fullBox("stco", bigEndianBytes(1) + bigEndianBytes(firstChunk));
+            }
+            if (child.type == "stts")
+                return fullBox("stts", bigEndianBytes(1) + bigEndianBytes(samples) + bigEndianBytes(1024));
+            if (child.type == "stsc")
+                return fullBox("stsc", bigEndianBytes(1) + bigEndianBytes(1) + bigEndianBytes(samples) + bigEndianBytes(1));
+            if (child.type == "stsz")
+                return fullBox("stsz", bigEndianBytes(8) + bigEndianBytes(samples));
+            if (child.type == "stsd")
+                return boxBytes(m4a, child);
+            return QByteArray();
+        });
+    };
+    std::function<QByteArray(const Box &)> walk = [&](const Box &child) -> QByteArray {
+        if (child.type == "edts" || child.type == "udta")
+            return QByteArray();
+        if (child.type == "stbl")
+            return sampleTable(child);
+        if (child.type == "trak" || child.type == "mdia" || child.type == "minf")
+            return rebuildBox(m4a, child, walk);
+        return boxBytes(m4a, child);
+    };
+    const QByteArray movie = rebuildBox(m4a, top.last(), walk);
+    return firstChunk == 0 ? QByteArray() : m4a.left(top.last().at) + movie;
+}
+
+QByteArray statedFragmentRuns(quint32 samples)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("fragmented.m4a"));
+    if (!folder.isValid()
+        || !AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=frequency=440:sample_rate=22050:duration=2"),
+                                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"),
+                                     QStringLiteral("frag_keyframe+empty_moov"), QStringLiteral("-frag_duration"),
+                                     QStringLiteral("500000"), QStringLiteral("-f"), QStringLiteral("mp4"), path}))
+        return QByteArray();
+    const QByteArray m4a = readWholeFile(path);
+    const QVector<Box> top = boxes(m4a, 0, m4a.size());
+    QByteArray out;
+    int runs = 0;
+    // Each run keeps its data offset and states `samples` samples without
+    // storing any: their sizes and durations are the defaults.
+    std::function<QByteArray(const Box &)> walk = [&](const Box &child) -> QByteArray {
+        if (child.type == "traf")
+            return rebuildBox(m4a, child, walk);
+        if (child.type == "trun") {
+            ++runs;
+            const quint32 flags = bigEndianAt(m4a, child.at + 8, 4) & 0xFFFFFF;
+            const QByteArray offset = (flags & 1) ? m4a.mid(child.at + 16, 4) : QByteArray();
+            return box("trun", bigEndianBytes(flags & 1) + bigEndianBytes(samples) + offset);
+        }
+        return boxBytes(m4a, child);
+    };
+    for (const Box &child : top)
+        out += child.type == "moof" ? rebuildBox(m4a, child, walk) : boxBytes(m4a, child);
+    return runs > 0 ? out : QByteArray();
+}
+
+// A zlib stream of `count` bytes of `prefix` and then the letter "a".
+QByteArray deflatedText(const QByteArray &prefix, qint64 count)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    QByteArray buffer(1 << 20, '\0');
+    const QByteArray piece(1 << 20, 'a');
+    const auto feed = [&](const QByteArray &in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(prefix, Z_NO_FLUSH);
+    for (qint64 left = count - prefix.size(); left > 0; left -= piece.size())
+        feed(piece.left(int(qMin<qint64>(left, piece.size()))), Z_NO_FLUSH);
+    feed(QByteArray(), Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray compressedTextFrames(int frames, quint32 inflatedBytes)
+{
+    static const char *const ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TCOM", "TEXT", "TPE2", "TPE3",
+                                      "TIT1", "TIT3", "TOPE", "TOLY", "TPUB", "TENC", "TSSE", "TCOP"};
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("base.mp3"));
+    if (!folder.isValid() || frames < 1 || frames > 16 || !AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(path))
+        return QByteArray();
+    // UTF-8 text: the encoding byte, then the letters.
+    const QByteArray stream = deflatedText(QByteArray(1, '\x03'), inflatedBytes);
+    QByteArray body;
+    for (int i = 0; i < frames; ++i)
+        body += compressedFrame(4, ids[i], inflatedBytes, stream);
+    return id3v2Tag(4, 0, body) + readWholeFile(path);
+}
+
 // --- Ogg pages -------------------------------------------------------------
 
 quint32 oggCrc(const QByteArray &page)
@@ -596,6 +709,33 @@ bool HostileSongs::writeRepeatedSamples(const QString &path, int samples, int sa
 {
     if (!writeFile(path, repeatedSamples(samples, sampleBytes))) {
         qWarning() << "[HostileSongs] cannot make an M4A of repeated samples at" << path;
+        return false;
+    }
+    return true;
+}
+
+bool HostileSongs::writeStatedSamples(const QString &path, quint32 samples)
+{
+    if (!writeFile(path, statedSamples(samples))) {
+        qWarning() << "[HostileSongs] cannot make an M4A of stated samples at" << path;
+        return false;
+    }
+    return true;
+}
+
+bool HostileSongs::writeStatedFragmentRuns(const QString &path, quint32 samples)
+{
+    if (!writeFile(path, statedFragmentRuns(samples))) {
+        qWarning() << "[HostileSongs] cannot make a fragmented M4A at" << path;
+        return false;
+    }
+    return true;
+}
+
+bool HostileSongs::writeCompressedTextFrames(const QString &path, int frames, quint32 inflatedBytes)
+{
+    if (!writeFile(path, compressedTextFrames(frames, inflatedBytes))) {
+        qWarning() << "[HostileSongs] cannot make an MP3 of compressed frames at" << path;
         return false;
     }
     return true;

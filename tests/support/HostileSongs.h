@@ -44,4 +44,16 @@ public:
     // bytes each, one a chunk, every chunk at the same place of the file:
     // a reader that follows its tables reads those bytes `samples` times.
     static bool writeRepeatedSamples(const QString &path, int samples, int sampleBytes);
+
+    // Songs that make a media reader spend on what their headers state, not
+    // on what they hold (a reader process ends at its limits on them):
+    // an M4A (AAC) whose sample tables state `samples` samples of one size,
+    // all in one chunk: a few hundred bytes of tables.
+    static bool writeStatedSamples(const QString &path, quint32 samples);
+    // A fragmented M4A (AAC) whose every track run states `samples` samples,
+    // none of them stored.
+    static bool writeStatedFragmentRuns(const QString &path, quint32 samples);
+    // An MP3 whose ID3v2.4 tag holds `frames` (at most 16) compressed text
+    // frames, each inflating to `inflatedBytes` bytes of text.
+    static bool writeCompressedTextFrames(const QString &path, int frames, quint32 inflatedBytes);
 };

@@ -45,10 +45,16 @@ public:
         PlayerBackend::setFactory([](QObject *parent) { return new FakePlayerBackend(parent); });
     }
 
+    // The length the player reports for every song it is given, as a real
+    // player does once it has read the song; none below 0.
+    static void setSongDuration(qint64 ms) { s_songDuration = ms; }
+
     void setMedia(const QMediaContent &media) override
     {
         m_media = media;
         m_calls << QStringLiteral("setMedia");
+        if (s_songDuration >= 0 && !media.request().url().isEmpty())
+            emit durationChanged(s_songDuration);
         if (!m_playsOnAcrossMedia)
             moveTo(QMediaPlayer::StoppedState);
     }
@@ -106,6 +112,7 @@ public:
 
 private:
     static inline FakePlayerBackend *s_last = nullptr;
+    static inline qint64 s_songDuration = -1;
 };
 
 // Reads and closes the bar's failure notes as they show (they are modal).

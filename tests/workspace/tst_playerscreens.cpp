@@ -31,6 +31,7 @@ private slots:
         QVERIFY(InitSkin());
         FakePlayerBackend::install();
         m_library = PlayerFixtures::libraryWithDurations([] { return 191; });
+        FakePlayerBackend::setSongDuration(191000);
     }
 
     void cleanupTestCase()

@@ -93,6 +93,7 @@ private slots:
     {
         PlaylistThread::setPaceIntervalMs(20);
         g_durationSeconds = 200;
+        FakePlayerBackend::setSongDuration(200000);
         PlayerFixtures::clearSongs();
         QFile::remove(StoragePath::defaultCurMusicInfoPath());
     }
@@ -510,6 +511,7 @@ private slots:
 
         // A song whose length is unknown never seeks.
         g_durationSeconds = 0;
+        FakePlayerBackend::setSongDuration(0);
         QTest::mouseClick(button(&bar, "playwd_nextbtn"), Qt::LeftButton);
         QCOMPARE(bar.total(), qint64(0));
         const int seeks = player->m_positions.size();

@@ -7,7 +7,6 @@
 #include "core/SnapshotCache.h"
 #include "data/LibraryItem.h"
 #include "engine/DataManage.h"
-#include "engine/Quarrioutil.h"
 #include "engine/Search.h"
 #include "widgets/AutoCloseFailedBox.h"
 #include "widgets/FocusButton.h"
@@ -94,9 +93,15 @@ PlayerWidget::PlayerWidget(QWidget *parent)
     connect(m_playList, &LPlayerList::currentMediaChanged, this, &PlayerWidget::onCurrentMediaChanged);
     connect(m_playList, &LPlayerList::currentMediaShow, this, &PlayerWidget::onCurrentMediaShow);
     connect(m_playList, &LPlayerList::sUpdatePlayerThumbnail, this, &PlayerWidget::onUpdatePlayerThumbnail);
-    // The duration may come after the position (a restored or paused song):
-    // the label shows where the player stands, as the slider does.
-    connect(m_player, &PlayerBackend::durationChanged, this, [this] { refreshDuraiontext(m_position); });
+    // The song's length is what the player reports once it has read the
+    // song: no song is read on this thread to learn it. It may come after
+    // the position (a restored or paused song): the label shows where the
+    // player stands, as the slider does.
+    connect(m_player, &PlayerBackend::durationChanged, this, [this](qint64 duration) {
+        if (duration > 0)
+            m_total = duration;
+        refreshDuraiontext(m_position);
+    });
     connect(m_player, &PlayerBackend::positionChanged, this, &PlayerWidget::onPositionChanged);
     connect(m_player, &PlayerBackend::stateChanged, this, &PlayerWidget::onStateChanged);
     connect(m_player, &PlayerBackend::mediaStatusChanged, this, &PlayerWidget::onMediaStatusChanged);
@@ -388,9 +393,8 @@ void PlayerWidget::onCurrentMediaChanged(int fileId, const QMediaContent &media,
     DataManage::Instance()->changeFileState(fileId, FILE_STATE_SEEN);
     if (media.isNull())
         return;
-    const QString path = media.request().url().toLocalFile();
-    Quarrioutil *library = Quarrioutil::Instance();
-    m_total = qint64(library ? library->GetMediaDuration(path) : 0) * 1000;
+    // Unknown until the player reports it.
+    m_total = 0;
     m_loadFailed = false;
     m_player->setMedia(media);
     m_player->play();
