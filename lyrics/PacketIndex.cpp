@@ -1,16 +1,10 @@
 #include "lyrics/PacketIndex.h"
 
-#include "core/LocalMediaInput.h"
 #include "core/ReaderPool.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace packet_index {
 
@@ -18,13 +12,8 @@ namespace {
 
 const char kKind[] = "packet-index";
 // stream (4 bytes), position (8), size (4), least significant first
+// (reader/PacketIndexHandler.cpp writes them)
 constexpr int kEntryBytes = 16;
-
-void putNumber(std::string *out, quint64 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out->push_back(char((value >> (8 * i)) & 0xff));
-}
 
 quint64 numberAt(const std::string &in, size_t at, int bytes)
 {
@@ -34,13 +23,6 @@ quint64 numberAt(const std::string &in, size_t at, int bytes)
     return value;
 }
 
-reader::Message failure(const std::string &why)
-{
-    reader::Message message(kKind);
-    message.set("error", why);
-    return message;
-}
-
 } // namespace
 
 reader::Message request(const QString &path)
@@ -48,42 +30,6 @@ reader::Message request(const QString &path)
     reader::Message message(kKind);
     const QByteArray name = QFile::encodeName(path);
     message.set("path", std::string(name.constData(), size_t(name.size())));
-    return message;
-}
-
-reader::Message answer(const reader::Message &request)
-{
-    // Opened as the import opens a song, without looking for its streams'
-    // details: that would decode packets, and the index is whole once the
-    // container's header is read.
-    const media_formats::LocalMediaInput input(request.get("path"));
-    AVFormatContext *context = input.context();
-    if (input.refusedCompressedMovie())
-        return failure("the song holds a compressed movie");
-    if (!context)
-        return failure("the song cannot be opened as media");
-    std::string entries;
-    int count = 0;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        AVStream *stream = context->streams[i];
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
-            continue;
-        const int stated = avformat_index_get_entries_count(stream);
-        if (stated < 0 || stated > kMaxEntries - count)
-            return failure("the song's index holds more packets than an answer carries");
-        for (int j = 0; j < stated; ++j) {
-            const AVIndexEntry *entry = avformat_index_get_entry(stream, j);
-            if (!entry)
-                return failure("an entry of the song's index cannot be read");
-            putNumber(&entries, i, 4);
-            putNumber(&entries, quint64(entry->pos), 8);
-            putNumber(&entries, quint64(quint32(entry->size)), 4);
-        }
-        count += stated;
-    }
-    reader::Message message(kKind);
-    message.setInt("count", count);
-    message.set("entries", std::move(entries));
     return message;
 }
 

@@ -41,9 +41,9 @@ struct Outcome
 // The index of `path`'s audio packets.
 Outcome read(const QString &path, const std::function<bool()> &stop = {});
 
-// The request ("packet-index") and the answer a reader gives to it.
+// The request ("packet-index"); a reader answers it in
+// reader/PacketIndexHandler.
 reader::Message request(const QString &path);
-reader::Message answer(const reader::Message &request);
 
 // An answer read back; false, with `why`, for one that is not a well-formed
 // index or says the song could not be indexed.

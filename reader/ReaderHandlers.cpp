@@ -1,5 +1,7 @@
 #include "reader/ReaderHandlers.h"
 
+#include "reader/PacketIndexHandler.h"
+
 #include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/MediaReading.h"
 
@@ -65,6 +67,8 @@ std::map<std::string, Handler> handlers()
     return {
         {"probe", &probe},
         {"probe-stream", &probeStream},
+        // Where the demuxer finds a song's audio packets, read from its index.
+        {"packet-index", &readPacketIndex},
         // "import": the import's reading of a song (reader/ImportHandler.h,
         // readForImport) goes here.
     };
