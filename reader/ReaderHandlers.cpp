@@ -1,6 +1,7 @@
 #include "reader/ReaderHandlers.h"
 
 #include "reader/ImportHandler.h"
+#include "reader/PacketIndexHandler.h"
 
 #include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/MediaReading.h"
@@ -72,6 +73,8 @@ std::map<std::string, Handler> handlers()
         {"probe", &probe},
         {"probe-stream", &probeStream},
         {"import", &readForImport},
+        // Where the demuxer finds a song's audio packets, read from its index.
+        {"packet-index", &readPacketIndex},
     };
 }
 
