@@ -184,6 +184,27 @@ QStringList warningsDuring(const std::function<void()> &work)
     return warnings;
 }
 
+// An import of `folder` with the warnings it logged and the growth of this
+// process's peak memory over it.
+struct WatchedImport
+{
+    bool ended = false;
+    qint64 growth = 0;
+    QStringList warnings;
+};
+
+WatchedImport importWatched(Import &import, const QString &folder)
+{
+    WatchedImport watched;
+    PeakMemory peak;
+    watched.warnings = warningsDuring([&] {
+        peak.start();
+        watched.ended = runImport(import, {folder}, false);
+        watched.growth = peak.growthBytes();
+    });
+    return watched;
+}
+
 bool writeText(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -932,19 +953,12 @@ private slots:
         QVERIFY(!packed.isEmpty());
         QVERIFY(writeText(path("F/packed.m4a"), packed));
 
-        PeakMemory peak;
         Import import;
-        bool ended = false;
-        qint64 growth = 0;
-        const QStringList warnings = warningsDuring([&] {
-            peak.start();
-            ended = runImport(import, {path("F")}, false);
-            growth = peak.growthBytes();
-        });
-
-        QVERIFY(ended);
+        const WatchedImport watched = importWatched(import, path("F"));
+        QVERIFY(watched.ended);
         if (PeakMemory::canMeasure())
-            QVERIFY2(growth < 150 * 1024 * 1024, qPrintable(QString::number(growth >> 20)));
+            QVERIFY2(watched.growth < 150 * 1024 * 1024, qPrintable(QString::number(watched.growth >> 20)));
+        const QStringList &warnings = watched.warnings;
         QCOMPARE(import.paths(), (QStringList{path("F/beside.mp3"), plain}));
         const QStringList refusals = warnings.filter(QStringLiteral("compressed"));
         QVERIFY2(refusals.size() == 1 && refusals.first().contains(path("F/packed.m4a")),
@@ -978,18 +992,12 @@ private slots:
         QVERIFY(QFileInfo(song).size() < 4 << 20);
         QVERIFY(make(AudioFixture(AudioFixture::Mp3).tag("title", "Next"), "F/next.mp3"));
 
-        PeakMemory peak;
         Import import;
-        bool ended = false;
-        qint64 growth = 0;
-        const QStringList warnings = warningsDuring([&] {
-            peak.start();
-            ended = runImport(import, {path("F")}, false);
-            growth = peak.growthBytes();
-        });
-        QVERIFY(ended);
+        const WatchedImport watched = importWatched(import, path("F"));
+        QVERIFY(watched.ended);
         if (PeakMemory::canMeasure())
-            QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QString::number(growth >> 20)));
+            QVERIFY2(watched.growth < 64 * 1024 * 1024, qPrintable(QString::number(watched.growth >> 20)));
+        const QStringList &warnings = watched.warnings;
         QCOMPARE(import.paths(), QStringList{path("F/next.mp3")});
         QCOMPARE(import.records.front()->title, QStringLiteral("Next"));
         const QStringList refusals = warnings.filter(song);

@@ -185,28 +185,34 @@ QByteArray rebuildBox(const QByteArray &bytes, const Box &container,
     return box(container.type.constData(), payload);
 }
 
-QByteArray repeatedSamples(int samples, int sampleBytes)
+// The base M4A with its one track's sample tables made anew from `samples`
+// samples of `sampleBytes` bytes in one chunk, or in one chunk a sample
+// (`chunkPerSample`), every chunk at the place of the first; the track's
+// sample description is kept.
+QByteArray withSampleTables(quint32 samples, quint32 sampleBytes, bool chunkPerSample)
 {
     const QByteArray m4a = m4aBase();
     const QVector<Box> top = boxes(m4a, 0, m4a.size());
     if (top.isEmpty() || top.last().type != "moov")
         return QByteArray();
     quint32 firstChunk = 0;
+    const quint32 chunks = chunkPerSample ? samples : 1;
     const auto sampleTable = [&](const Box &table) {
         return rebuildBox(m4a, table, [&](const Box &child) -> QByteArray {
             if (child.type == "stco") {
                 firstChunk = bigEndianAt(m4a, child.at + 16, 4);
                 QByteArray offsets;
-                for (int i = 0; i < samples; ++i)
+                for (quint32 i = 0; i < chunks; ++i)
                     offsets += bigEndianBytes(firstChunk);
-                return fullBox("stco", bigEndianBytes(quint32(samples)) + offsets);
+                return fullBox("stco", bigEndianBytes(chunks) + offsets);
             }
             if (child.type == "stts")
-                return fullBox("stts", bigEndianBytes(1) + bigEndianBytes(quint32(samples)) + bigEndianBytes(1024));
+                return fullBox("stts", bigEndianBytes(1) + bigEndianBytes(samples) + bigEndianBytes(1024));
             if (child.type == "stsc")
-                return fullBox("stsc", bigEndianBytes(1) + bigEndianBytes(1) + bigEndianBytes(1) + bigEndianBytes(1));
+                return fullBox("stsc", bigEndianBytes(1) + bigEndianBytes(1) + bigEndianBytes(samples / chunks)
+                                           + bigEndianBytes(1));
             if (child.type == "stsz")
-                return fullBox("stsz", bigEndianBytes(quint32(sampleBytes)) + bigEndianBytes(quint32(samples)));
+                return fullBox("stsz", bigEndianBytes(sampleBytes) + bigEndianBytes(samples));
             if (child.type == "stsd")
                 return boxBytes(m4a, child);
             return QByteArray();
@@ -225,43 +231,6 @@ QByteArray repeatedSamples(int samples, int sampleBytes)
     if (firstChunk == 0 || qint64(firstChunk) + sampleBytes > top.last().at)
         return QByteArray();
     return m4a.left(top.last().at) + movie;
-}
-
-QByteArray statedSamples(quint32 samples)
-{
-    const QByteArray m4a = m4aBase();
-    const QVector<Box> top = boxes(m4a, 0, m4a.size());
-    if (top.isEmpty() || top.last().type != "moov")
-        return QByteArray();
-    quint32 firstChunk = 0;
-    const auto sampleTable = [&](const Box &table) {
-        return rebuildBox(m4a, table, [&](const Box &child) -> QByteArray {
-            if (child.type == "stco") {
-                firstChunk = bigEndianAt(m4a, child.at + 16, 4);
-                return fullBox("stco", bigEndianBytes(1) + bigEndianBytes(firstChunk));
-            }
-            if (child.type == "stts")
-                return fullBox("stts", bigEndianBytes(1) + bigEndianBytes(samples) + bigEndianBytes(1024));
-            if (child.type == "stsc")
-                return fullBox("stsc", bigEndianBytes(1) + bigEndianBytes(1) + bigEndianBytes(samples) + bigEndianBytes(1));
-            if (child.type == "stsz")
-                return fullBox("stsz", bigEndianBytes(8) + bigEndianBytes(samples));
-            if (child.type == "stsd")
-                return boxBytes(m4a, child);
-            return QByteArray();
-        });
-    };
-    std::function<QByteArray(const Box &)> walk = [&](const Box &child) -> QByteArray {
-        if (child.type == "edts" || child.type == "udta")
-            return QByteArray();
-        if (child.type == "stbl")
-            return sampleTable(child);
-        if (child.type == "trak" || child.type == "mdia" || child.type == "minf")
-            return rebuildBox(m4a, child, walk);
-        return boxBytes(m4a, child);
-    };
-    const QByteArray movie = rebuildBox(m4a, top.last(), walk);
-    return firstChunk == 0 ? QByteArray() : m4a.left(top.last().at) + movie;
 }
 
 QByteArray statedFragmentRuns(quint32 samples)
@@ -297,33 +266,6 @@ QByteArray statedFragmentRuns(quint32 samples)
     return runs > 0 ? out : QByteArray();
 }
 
-// A zlib stream of `count` bytes of `prefix` and then the letter "a".
-QByteArray deflatedText(const QByteArray &prefix, qint64 count)
-{
-    z_stream stream{};
-    if (deflateInit(&stream, 9) != Z_OK)
-        return QByteArray();
-    QByteArray out;
-    QByteArray buffer(1 << 20, '\0');
-    const QByteArray piece(1 << 20, 'a');
-    const auto feed = [&](const QByteArray &in, int flush) {
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        stream.avail_in = uInt(in.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
-            stream.avail_out = uInt(buffer.size());
-            deflate(&stream, flush);
-            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    feed(prefix, Z_NO_FLUSH);
-    for (qint64 left = count - prefix.size(); left > 0; left -= piece.size())
-        feed(piece.left(int(qMin<qint64>(left, piece.size()))), Z_NO_FLUSH);
-    feed(QByteArray(), Z_FINISH);
-    deflateEnd(&stream);
-    return out;
-}
-
 QByteArray compressedTextFrames(int frames, quint32 inflatedBytes)
 {
     static const char *const ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TCOM", "TEXT", "TPE2", "TPE3",
@@ -333,7 +275,7 @@ QByteArray compressedTextFrames(int frames, quint32 inflatedBytes)
     if (!folder.isValid() || frames < 1 || frames > 16 || !AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(path))
         return QByteArray();
     // UTF-8 text: the encoding byte, then the letters.
-    const QByteArray stream = deflatedText(QByteArray(1, '\x03'), inflatedBytes);
+    const QByteArray stream = deflated(QByteArray(1, '\x03'), qint64(inflatedBytes) - 1, 'a');
     QByteArray body;
     for (int i = 0; i < frames; ++i)
         body += compressedFrame(4, ids[i], inflatedBytes, stream);
@@ -707,7 +649,8 @@ bool HostileSongs::write(Shape shape, const QString &path, const QByteArray &pic
 
 bool HostileSongs::writeRepeatedSamples(const QString &path, int samples, int sampleBytes)
 {
-    if (!writeFile(path, repeatedSamples(samples, sampleBytes))) {
+    if (samples <= 0 || sampleBytes <= 0
+        || !writeFile(path, withSampleTables(quint32(samples), quint32(sampleBytes), true))) {
         qWarning() << "[HostileSongs] cannot make an M4A of repeated samples at" << path;
         return false;
     }
@@ -716,7 +659,7 @@ bool HostileSongs::writeRepeatedSamples(const QString &path, int samples, int sa
 
 bool HostileSongs::writeStatedSamples(const QString &path, quint32 samples)
 {
-    if (!writeFile(path, statedSamples(samples))) {
+    if (samples == 0 || !writeFile(path, withSampleTables(samples, 8, false))) {
         qWarning() << "[HostileSongs] cannot make an M4A of stated samples at" << path;
         return false;
     }

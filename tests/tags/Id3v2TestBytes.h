@@ -35,16 +35,17 @@ inline QByteArray unsynchronised(const QByteArray &data)
     return out;
 }
 
-// A zlib stream of `prefix` and `zeros` zero bytes behind it, made a piece
-// at a time: a quarter of a gigabyte of zeros takes a quarter of a megabyte.
-inline QByteArray deflated(const QByteArray &prefix, qint64 zeros)
+// A zlib stream of `prefix` and `zeros` bytes of `fill` (zero bytes unless
+// given) behind it, made a piece at a time: a quarter of a gigabyte of zeros
+// takes a quarter of a megabyte.
+inline QByteArray deflated(const QByteArray &prefix, qint64 zeros, char fill = '\0')
 {
     z_stream stream{};
     if (deflateInit(&stream, 9) != Z_OK)
         return QByteArray();
     QByteArray out;
     QByteArray buffer(1 << 20, '\0');
-    const QByteArray piece(1 << 20, '\0');
+    const QByteArray piece(1 << 20, fill);
     const auto feed = [&](const QByteArray &in, int flush) {
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
         stream.avail_in = uInt(in.size());
