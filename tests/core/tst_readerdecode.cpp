@@ -18,6 +18,8 @@
 
 #include <thread>
 
+#include <signal.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,6 +110,13 @@ class TestReaderDecode : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // A handler still answering when its exchange shuts the pipe down
+        // writes into a closed socket, as a reader whose application went.
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+
     // Every codec the installed FFmpeg decodes, in the containers a song
     // comes in: the length is ffprobe's, the blocks are bounded, whole
     // frames, contiguous, and hold the song's length of sound.

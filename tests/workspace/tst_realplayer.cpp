@@ -319,7 +319,7 @@ private slots:
         // The last position told is near the end (a tick before it).
         QVERIFY2(positions.last() >= duration - 300 * kSpeed, qPrintable(QString::number(positions.last())));
         for (int i = 1; i < positions.size(); ++i)
-            QVERIFY(positions.at(i) >= positions.at(i - 1));
+            QVERIFY2(positions.at(i) >= positions.at(i - 1), qPrintable(QStringLiteral("%1 after %2 (%3 of %4)").arg(positions.at(i)).arg(positions.at(i - 1)).arg(i).arg(positions.size())));
 
         // A seek to the middle, paused: the position is there at once, and
         // the song plays on from there to its end.
@@ -394,7 +394,8 @@ private slots:
     // Songs that keep huge pictures where readers look for them, and a
     // compressed movie box that would inflate to half a gigabyte: the
     // application's own memory stays low (the reader decodes), the songs
-    // play at their length, and the compressed movie is refused.
+    // play to their end at the length ffprobe reads, and the compressed
+    // movie is refused.
     void hostileSongsCostTheApplicationNothing_data()
     {
         QTest::addColumn<QString>("shape");
@@ -444,8 +445,11 @@ private slots:
             return;
         }
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        const int seconds = hostile >= 0 ? HostileSongs::seconds(HostileSongs::Shape(hostile)) : 1;
-        QVERIFY2(qAbs(duration - 1000 * seconds) < 150 * seconds, qPrintable(QString::number(duration)));
+        // The length the container states, as ffprobe reads it (an MP3's
+        // estimated from its bit rate counts the picture's bytes too).
+        const double probed = probedSeconds(song);
+        QVERIFY2(qAbs(duration - probed * 1000) < 1.0,
+                 qPrintable(QStringLiteral("%1 ms against %2 s").arg(duration).arg(probed)));
     }
 
     // Play, pause, a seek and stop asked before the first samples come are
@@ -519,7 +523,7 @@ private slots:
         useNullOutput(1.0);
         const QString folder = QDir::home().filePath(QStringLiteral("Killed"));
         const int location = PlayerFixtures::songFolder(folder);
-        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(120.0).writeTo(QDir(folder).filePath(QStringLiteral("long.flac"))));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(30.0).writeTo(QDir(folder).filePath(QStringLiteral("long.flac"))));
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("next.mp3"))));
         QVERIFY(PlayerFixtures::queueSong(location, 401, QStringLiteral("Long"), QStringLiteral("long.flac")) > 0);
         QVERIFY(PlayerFixtures::queueSong(location, 402, QStringLiteral("Next"), QStringLiteral("next.mp3")) > 0);

@@ -101,6 +101,7 @@ void ReaderPlayerBackend::startSession(qint64 atMs)
     Q_ASSERT(QThread::currentThread() == thread());
     endSession();
     m_formatTold = false;
+    m_position = atMs;
     m_rate = PcmOutput::preferredRate();
     m_session = std::make_shared<DecodeSession>(m_path, m_rate, kChannels, atMs, [this] {
         // From the session's thread; this backend waits for that thread
@@ -219,8 +220,10 @@ void ReaderPlayerBackend::tick()
     const DecodeSession::Status status = m_session->status();
     const qint64 bytesPerSecond = qint64(m_rate) * kChannels * 2;
     const qint64 held = m_outputOpen ? m_output->heldBytes() : 0;
+    // The position only moves on between seeks, however the output's
+    // buffer fills and drains.
     if (m_state != QMediaPlayer::StoppedState)
-        tellPosition(status.readMs - held * 1000 / bytesPerSecond);
+        tellPosition(qMax(m_position, status.readMs - held * 1000 / bytesPerSecond));
     if (status.end == DecodeSession::End::Finished && m_state == QMediaPlayer::PlayingState
         && status.queuedBytes == 0 && held == 0) {
         endSession();
