@@ -106,8 +106,10 @@ bool encode(const Message &message, std::string *out)
     const std::uint64_t size = message.payloadSize();
     if (size > kMaxMessageBytes || message.fields().size() > kMaxFields || message.kind().size() > 0xFFFF)
         return false;
+    // decode() refuses a key given twice: such a message would not read back.
+    std::unordered_set<std::string> keys;
     for (const auto &field : message.fields()) {
-        if (field.first.size() > 0xFFFF)
+        if (field.first.size() > 0xFFFF || !keys.insert(field.first).second)
             return false;
     }
     std::string wire;
@@ -124,6 +126,11 @@ bool encode(const Message &message, std::string *out)
     }
     *out = std::move(wire);
     return true;
+}
+
+bool isQuestion(const std::string &kind)
+{
+    return kind == "read" || kind == "size";
 }
 
 bool payloadLength(const unsigned char header[4], std::uint32_t *length)

@@ -61,12 +61,24 @@ private:
 
 // The message as it goes on the wire, its length in front; false (and
 // nothing in *out) when it is larger than kMaxMessageBytes, has more than
-// kMaxFields fields, or a kind or key longer than 65535 bytes.
+// kMaxFields fields, a kind or key longer than 65535 bytes, or a key twice
+// (append() does not look).
 bool encode(const Message &message, std::string *out);
 
 // The payload's length from the 4 bytes in front of it; false when it is
 // larger than kMaxMessageBytes.
 bool payloadLength(const unsigned char header[4], std::uint32_t *length);
+
+// Whether a message of this kind from a reader is a question it asks on
+// the way to its answer, which the application answers with a message of
+// its own before the reader goes on:
+//   "read" (fields "at", "size"): bytes of the source the reader reads from
+//     the application (a remote answer); answered by "bytes" (field "data",
+//     at most "size" bytes, none at the end) or "error";
+//   "size": that source's size; answered by "size" (field "size", -1 when
+//     unknown) or "error".
+// Any other kind is the request's answer.
+bool isQuestion(const std::string &kind);
 
 // One payload (without its length) read back; false for anything that is
 // not exactly one well-formed message: a length past the end, bytes left

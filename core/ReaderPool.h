@@ -2,6 +2,7 @@
 
 #include "core/ReaderMessage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,12 +16,28 @@
 // and output. Plain C++ (POSIX), so that the download library shares it.
 namespace reader {
 
+// Whether this code is built with a sanitizer that maps terabytes of
+// shadow memory (AddressSanitizer, ThreadSanitizer, MemorySanitizer): its
+// readers are built so too and cannot run under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 // What a reader may spend; set in the reader before it reads anything.
 struct Limits
 {
     // Address space (RLIMIT_AS); 0: not set (a sanitizer's build, whose
-    // shadow memory needs terabytes of it).
-    std::uint64_t addressSpaceBytes = std::uint64_t(1) << 30;
+    // shadow memory needs terabytes of it: there the resident bound below
+    // stands in for it).
+    std::uint64_t addressSpaceBytes = kSanitizerBuild ? 0 : std::uint64_t(1) << 30;
     // Resident memory, watched from outside while a request runs: the bound
     // that holds in every build.
     std::uint64_t residentBytes = std::uint64_t(768) << 20;
@@ -59,6 +76,13 @@ public:
     // shared library) that holds this code.
     static ReaderPool &shared();
 
+    // The reader's file name, and its path beside the executable or the
+    // shared library that holds this code (the application's folder, or
+    // the download library's); empty when that cannot be told.
+    static constexpr const char *kExecutableName = "songvane-reader";
+    static std::string defaultExecutable();
+
+    // `executable` empty: defaultExecutable().
     explicit ReaderPool(std::string executable = {});
     ~ReaderPool();
     ReaderPool(const ReaderPool &) = delete;
@@ -83,6 +107,10 @@ public:
 
     // Ends every idle reader (quit; a running request ends on its own).
     void shutdown();
+
+    // Readers kept for the next requests (at most kMaxIdle).
+    std::size_t idleCount() const;
+    static constexpr std::size_t kMaxIdle = 4;
 
 private:
     struct Private;

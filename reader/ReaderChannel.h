@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageReader.h"
 #include "core/ReaderMessage.h"
 
 #include <functional>
@@ -20,10 +21,14 @@ public:
     // The next message; false at the end of input or for a malformed one.
     bool receive(Message *message);
     bool send(const Message &message);
+    // Asks the application a question (see isQuestion) and waits for its
+    // reply; false when the channel broke.
+    bool ask(const Message &question, Message *reply);
 
 private:
     int m_in;
     int m_out;
+    MessageReader m_incoming;
 };
 
 // Answers one request. A handler may ask the application questions of its
@@ -32,8 +37,9 @@ private:
 using Handler = std::function<Message(const Message &request, Channel &channel)>;
 
 // Serves requests until the input ends: each is answered by the handler of
-// its kind, a kind without one by an "error" message. Returns the process's
-// exit code.
+// its kind, a kind without one by an "error" message; a handler that throws
+// (out of memory under the reader's limit) ends the serving unanswered.
+// Returns the process's exit code.
 int serve(Channel &channel, const std::map<std::string, Handler> &handlers);
 
 } // namespace reader

@@ -1,5 +1,6 @@
 #include "engine/quarrio/Engine.h"
 
+#include "core/ReaderPool.h"
 #include "engine/quarrio/FfmpegRunner.h"
 #include "engine/quarrio/Files.h"
 #include "engine/quarrio/JsonValue.h"
@@ -112,6 +113,8 @@ void Engine::terminate()
     m_siteJobs.stop();
     m_suggestionJobs.stop();
     m_jobs.stop();
+    // No probe runs now: the library's idle readers end.
+    reader::ReaderPool::shared().shutdown();
 }
 
 int Engine::search(const std::string &url, const std::string &cookies)

@@ -1,6 +1,7 @@
 #include "engine/quarrio/Files.h"
 
-#include <dlfcn.h>
+#include "core/ModuleDirectory.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,14 +186,7 @@ bool Files::writeAtomically(const std::string &path, const std::string &content,
 
 std::string Files::libraryDir()
 {
-    Dl_info info {};
-    if (::dladdr(reinterpret_cast<void *>(&Files::libraryDir), &info) && info.dli_fname) {
-        char resolved[4096];
-        if (::realpath(info.dli_fname, resolved))
-            return dirName(resolved);
-        return dirName(info.dli_fname);
-    }
-    return std::string();
+    return moduleDirectory(reinterpret_cast<const void *>(&Files::libraryDir));
 }
 
 } // namespace quarrio

@@ -1,83 +1,51 @@
 #include "engine/quarrio/MediaProbe.h"
 
-#include "core/LocalMediaInput.h"
+#include "core/ReaderPool.h"
 #include "engine/quarrio/Files.h"
+#include "engine/quarrio/Log.h"
+#include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/RangeReader.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-}
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
+#include <vector>
 
 namespace quarrio {
 
 namespace {
 
-void quietLogs()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
+// The most a reader asks for at once (libavformat reads 32 KiB pieces).
+constexpr std::int64_t kMostBytesAsked = 1 << 20;
+// What a remote probe reads at most (RangeReader's budget), for its
+// deadline.
+constexpr std::uint64_t kRemoteProbeBytes = std::uint64_t(8) << 20;
 
-int interruptCallback(void *opaque)
+// The library's idle readers end with it, when it is unloaded or the
+// process exits (Engine::terminate ends them earlier).
+struct EndReadersWithLibrary
 {
-    const auto *abort = static_cast<const std::function<bool()> *>(opaque);
-    return *abort && (*abort)() ? 1 : 0;
-}
+    ~EndReadersWithLibrary() { reader::ReaderPool::shared().shutdown(); }
+} endReadersWithLibrary;
 
-// Formats that take almost any file for theirs (text shown as pictures,
-// single pictures, subtitles): not media for us.
-bool isStillOrTextFormat(const char *name)
-{
-    if (!name)
-        return true;
-    const std::string n = name;
-    // Text art ("tty", "bin", "xbin", "idf", "adf") reads any bytes as a picture.
-    return n == "tty" || n == "bin" || n == "xbin" || n == "idf" || n == "adf" || n == "image2"
-        || n.find("_pipe") != std::string::npos || n == "srt" || n == "webvtt" || n == "ass" || n == "lrc"
-        || n == "subviewer" || n == "microdvd" || n == "mpl2";
-}
-
-MediaInfo describe(AVFormatContext *fmt)
+MediaInfo fromAnswer(const reader::Answer &answer, const char *what)
 {
     MediaInfo info;
-    if (media_formats::findStreamInfo(fmt) < 0)
-        return info;
-    info.formatName = fmt->iformat && fmt->iformat->name ? fmt->iformat->name : "";
-    if (isStillOrTextFormat(fmt->iformat ? fmt->iformat->name : nullptr))
-        return info;
-
-    long long audioRate = 0;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const AVStream *s = fmt->streams[i];
-        const AVCodecParameters *p = s->codecpar;
-        if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->codec_id != AV_CODEC_ID_NONE) {
-            if (!info.hasAudio)
-                audioRate = p->bit_rate;
-            info.hasAudio = true;
-        } else if (p->codec_type == AVMEDIA_TYPE_VIDEO && p->codec_id != AV_CODEC_ID_NONE
-                   && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            info.hasVideo = true;
-            info.height = std::max(info.height, p->height);
+    switch (answer.outcome) {
+    case reader::Outcome::Answered:
+        if (!MediaInfoMessage::fromMessage(answer.message, &info)) {
+            logLine("probe", std::string(what) + " refused: the reader answered "
+                                 + (answer.message.kind() == "error" ? "that it failed" : "no media"));
+            return MediaInfo();
         }
+        return info;
+    case reader::Outcome::Stopped:
+        return info;
+    case reader::Outcome::Failed:
+    case reader::Outcome::Unavailable:
+        logLine("probe", std::string(what) + " refused: " + answer.why);
+        return info;
     }
-    info.ok = info.hasAudio || info.hasVideo;
-    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
-        info.duration = double(fmt->duration) / AV_TIME_BASE;
-    info.bitRate = audioRate > 0 && !info.hasVideo ? audioRate : fmt->bit_rate;
-    if (info.bitRate <= 0)
-        info.bitRate = audioRate;
-
-    const AVDictionaryEntry *tag = nullptr;
-    while ((tag = av_dict_get(fmt->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
-        info.tags[Files::toLower(tag->key)] = tag->value ? tag->value : "";
     return info;
 }
 
@@ -85,51 +53,47 @@ MediaInfo describe(AVFormatContext *fmt)
 
 MediaInfo MediaProbe::probeFile(const std::string &path, const std::function<bool()> &shouldAbort)
 {
-    quietLogs();
-    MediaInfo info;
-    if (Files::size(path) <= 0)
-        return info;
-    std::function<bool()> abort = shouldAbort;
-    const media_formats::LocalMediaInput input(path, {&interruptCallback, &abort});
-    if (input.context())
-        info = describe(input.context());
-    return info;
+    const long long size = Files::size(path);
+    if (size <= 0)
+        return MediaInfo();
+    reader::Message request("probe");
+    request.set("path", path);
+    return fromAnswer(reader::ReaderPool::shared().ask(request, std::uint64_t(size), shouldAbort), "a local file");
 }
 
 MediaInfo MediaProbe::probeReader(RangeReader &reader, const std::string &nameHint,
                                   const std::function<bool()> &shouldAbort)
 {
-    quietLogs();
-    MediaInfo info;
-    // Read through the same guard as a local file: a remote M4A inflates
-    // no compressed movie either.
-    media_formats::GuardedMediaIo io(
-        [&reader](std::int64_t position, std::uint8_t *buffer, int size) {
-            return reader.seek(position, SEEK_SET) < 0 ? -1 : reader.read(buffer, size);
-        },
-        [&reader]() -> std::int64_t { return reader.size(); });
-    if (!io.context())
-        return info;
-    AVFormatContext *fmt = avformat_alloc_context();
-    if (fmt && !media_formats::restrictFormats(fmt)) {
-        avformat_free_context(fmt);
-        fmt = nullptr;
-    }
-    if (fmt) {
-        std::function<bool()> abort = shouldAbort;
-        fmt->pb = io.context();
-        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-        fmt->probesize = 1 << 20;
-        fmt->max_analyze_duration = 5 * AV_TIME_BASE;
-        fmt->interrupt_callback.callback = &interruptCallback;
-        fmt->interrupt_callback.opaque = &abort;
-        // On failure avformat_open_input frees the context itself.
-        if (avformat_open_input(&fmt, nameHint.c_str(), nullptr, nullptr) == 0) {
-            info = describe(fmt);
-            avformat_close_input(&fmt);
+    reader::Message request("probe-stream");
+    request.set("name", nameHint);
+    // The reader reads the bytes this library fetched, through its
+    // questions: it never reaches the network itself.
+    std::vector<std::uint8_t> buffer;
+    const auto answer = [&reader, &buffer](const reader::Message &question, reader::Message *reply) {
+        if (question.kind() == "size") {
+            *reply = reader::Message("size");
+            reply->setInt("size", reader.size() > 0 ? reader.size() : -1);
+            return true;
         }
-    }
-    return info;
+        if (question.kind() != "read")
+            return false;
+        const std::int64_t at = question.getInt("at", -1);
+        const std::int64_t size = question.getInt("size", -1);
+        if (at < 0 || size <= 0 || size > kMostBytesAsked)
+            return false;
+        buffer.resize(std::size_t(size));
+        const int got = reader.seek(at, SEEK_SET) < 0 ? -1 : reader.read(buffer.data(), int(size));
+        if (got < 0) {
+            *reply = reader::Message("error");
+            return true;
+        }
+        *reply = reader::Message("bytes");
+        reply->set("data", std::string(reinterpret_cast<const char *>(buffer.data()), std::size_t(got)));
+        return true;
+    };
+    const std::uint64_t bytes =
+        reader.size() > 0 ? std::min(std::uint64_t(reader.size()), kRemoteProbeBytes) : kRemoteProbeBytes;
+    return fromAnswer(reader::ReaderPool::shared().ask(request, bytes, shouldAbort, answer), "a remote file");
 }
 
 } // namespace quarrio

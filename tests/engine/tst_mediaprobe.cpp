@@ -1,3 +1,4 @@
+#include "core/ReaderPool.h"
 #include "engine/quarrio/MediaProbe.h"
 #include "engine/quarrio/RangeReader.h"
 #include "tests/support/AudioFixture.h"
@@ -121,6 +122,43 @@ private slots:
         QVERIFY(read.ok);
         QVERIFY(read.hasAudio);
         QVERIFY(read.duration > 2.5 && read.duration < 3.5);
+    }
+
+    // The probe reads in a reader process: when the reader crashes on a
+    // file, or hangs on a link until the download stops, the file is no
+    // media (with a line in the log), and the next probe reads again.
+    void failedReaderTellsNoMedia()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("song.mp3");
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1).writeTo(path));
+        const std::string file = QFile::encodeName(path).toStdString();
+
+        reader::ReaderPool &pool = reader::ReaderPool::shared();
+        const std::string real = pool.executable();
+        pool.setExecutable(QFile::encodeName(QCoreApplication::applicationDirPath() + "/songvane-fakereader")
+                               .toStdString());
+        const quarrio::MediaInfo crashed = quarrio::MediaProbe::probeFile(file);
+
+        TestHttpServer server;
+        QVERIFY(server.listen(true));
+        HttpResponse response = HttpResponse::text(200, QByteArray(4096, 'x'), "audio/mpeg");
+        response.acceptRanges = true;
+        server.route("GET", "/song.mp3", response);
+        quarrio::RangeReader remote((server.url() + "/song.mp3").toStdString(), quarrio::HttpSettings(), 4096, {});
+        int asked = 0;
+        const quarrio::MediaInfo stopped =
+            quarrio::MediaProbe::probeReader(remote, "song.mp3", [&asked] { return ++asked > 20; });
+        pool.setExecutable(real);
+
+        QVERIFY(!crashed.ok);
+        QVERIFY(!crashed.hasAudio);
+        QVERIFY(!stopped.ok);
+        QVERIFY(asked > 20);
+        const quarrio::MediaInfo read = quarrio::MediaProbe::probeFile(file);
+        QVERIFY(read.ok);
+        QVERIFY(read.hasAudio);
     }
 };
 

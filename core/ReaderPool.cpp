@@ -1,0 +1,328 @@
+#include "core/ReaderPool.h"
+
+#include "core/ModuleDirectory.h"
+#include "core/ReaderProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace reader {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting request asks its caller's stop (with one) and
+// samples the reader's CPU time and resident memory.
+constexpr int kStopPollMilliseconds = 5;
+constexpr int kWatchMilliseconds = 25;
+// How long a reader whose output ended may take to end by itself before it
+// is killed, so that the log tells how it ended.
+constexpr int kEndGraceMilliseconds = 1000;
+constexpr std::size_t kReadChunk = 65536;
+
+std::string secondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+std::string megabytesText(std::uint64_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MB";
+}
+
+// A kind from a reader, for the log: printable ASCII, short.
+std::string printable(const std::string &kind)
+{
+    std::string text;
+    for (char c : kind.substr(0, 32))
+        text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    return '"' + text + '"';
+}
+
+struct Exchange
+{
+    Answer answer;
+    bool reusable = false;  // answered, and nothing else came
+};
+
+// One request on one reader, to its answer or its end.
+Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &limits, std::uint64_t songBytes,
+                  const std::function<bool()> &stop,
+                  const std::function<bool(const Message &, Message *)> &onMessage)
+{
+    Exchange result;
+    const auto fail = [&](std::string why) {
+        process.kill();
+        result.answer.outcome = Outcome::Failed;
+        result.answer.why = std::move(why);
+        return result;
+    };
+
+    const double cpuLimit =
+        limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
+    const double wallLimit = cpuLimit * limits.wallPerCpuSecond;
+    const double cpuStart = process.cpuSeconds();
+    // Should this process be gone, the kernel still ends a reader that goes
+    // on spinning alone.
+    process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
+
+    std::size_t sent = 0;
+    std::vector<char> buffer(kReadChunk);
+    // Wall time counts while the reader works or waits on nothing; the
+    // time its questions take here (a remote answer's bytes fetched) does
+    // not.
+    Clock::duration wall {0};
+    Clock::time_point last = Clock::now();
+    Clock::time_point nextWatch = last;
+    for (;;) {
+        if (stop && stop()) {
+            process.kill();
+            result.answer.outcome = Outcome::Stopped;
+            result.answer.why = "stopped";
+            return result;
+        }
+        const Clock::time_point now = Clock::now();
+        wall += now - last;
+        last = now;
+        if (now >= nextWatch) {
+            nextWatch = now + std::chrono::milliseconds(kWatchMilliseconds);
+            const double cpu = process.cpuSeconds();
+            if (cpuStart >= 0 && cpu >= 0 && cpu - cpuStart > cpuLimit)
+                return fail("the reader passed its CPU deadline of " + secondsText(cpuLimit));
+            const std::uint64_t resident = process.residentBytes();
+            if (limits.residentBytes > 0 && resident > limits.residentBytes)
+                return fail("the reader's resident memory (" + megabytesText(resident) + ") passed its limit of "
+                            + megabytesText(limits.residentBytes));
+        }
+        if (std::chrono::duration<double>(wall).count() > wallLimit)
+            return fail("the reader passed its wall deadline of " + secondsText(wallLimit));
+
+        pollfd fds[2] = {{process.output(), POLLIN, 0}, {process.input(), POLLOUT, 0}};
+        const nfds_t count = sent < outgoing.size() ? 2 : 1;
+        const int ready = ::poll(fds, count, stop ? kStopPollMilliseconds : kWatchMilliseconds);
+        if (ready < 0 && errno != EINTR)
+            return fail("the reader's pipes cannot be watched");
+        if (ready <= 0)
+            continue;
+
+        if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const long written = process.write(outgoing.data() + sent, outgoing.size() - sent);
+            if (written < 0) {
+                const std::string ended = process.reap(kEndGraceMilliseconds);
+                return fail("the reader stopped reading" + (ended.empty() ? std::string() : ": " + ended));
+            }
+            sent += std::size_t(written);
+            if (sent == outgoing.size()) {
+                outgoing.clear();
+                outgoing.shrink_to_fit();
+                sent = 0;
+            }
+        }
+
+        if (!(fds[0].revents & (POLLIN | POLLERR | POLLHUP)))
+            continue;
+        const ssize_t got = ::read(process.output(), buffer.data(), buffer.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (got <= 0) {
+            const std::string ended = process.reap(kEndGraceMilliseconds);
+            return fail("the reader ended before it answered" + (ended.empty() ? std::string() : ": " + ended));
+        }
+        MessageReader &incoming = process.incoming();
+        if (!incoming.feed(buffer.data(), std::size_t(got)))
+            return fail("the reader sent " + incoming.why());
+        Message message;
+        while (incoming.take(&message)) {
+            if (!isQuestion(message.kind())) {
+                result.answer.outcome = Outcome::Answered;
+                result.answer.message = std::move(message);
+                // A reader that sent more than its answer is not asked again.
+                result.reusable = !incoming.midMessage() && incoming.ready() == 0 && outgoing.empty();
+                return result;
+            }
+            if (!outgoing.empty())
+                return fail("the reader asked " + printable(message.kind()) + " before it had read what it was sent");
+            if (!onMessage)
+                return fail("the reader asked " + printable(message.kind()) + ", which this request does not answer");
+            Message reply;
+            const bool answered = onMessage(message, &reply);
+            last = Clock::now();
+            if (!answered)
+                return fail("the reader's question " + printable(message.kind()) + " found no answer");
+            if (!encode(reply, &outgoing))
+                return fail("the answer to the reader's question " + printable(message.kind())
+                            + " is larger than a message may be");
+            sent = 0;
+        }
+    }
+}
+
+} // namespace
+
+struct ReaderPool::Private
+{
+    struct Idle
+    {
+        std::unique_ptr<ReaderProcess> process;
+        std::uint64_t generation = 0;
+    };
+
+    mutable std::mutex mutex;
+    std::string executable;
+    Limits limits;
+    // Raised when the executable or the limits change and at shutdown():
+    // a reader of an older generation is not kept.
+    std::uint64_t generation = 0;
+    std::vector<Idle> idle;
+
+    // The idle readers, taken out under the lock, to be ended outside it.
+    std::vector<Idle> takeAllIdle()
+    {
+        std::vector<Idle> taken;
+        taken.swap(idle);
+        ++generation;
+        return taken;
+    }
+};
+
+std::string ReaderPool::defaultExecutable()
+{
+    const std::string folder = moduleDirectory(reinterpret_cast<const void *>(&ReaderPool::defaultExecutable));
+    return folder.empty() ? std::string() : folder + "/" + kExecutableName;
+}
+
+ReaderPool &ReaderPool::shared()
+{
+    // Never destroyed: threads of the download library may still ask while
+    // the process exits. Its idle readers end when their input closes with
+    // the process (shutdown() ends them earlier).
+    static ReaderPool &pool = *new ReaderPool;
+    return pool;
+}
+
+ReaderPool::ReaderPool(std::string executable)
+    : d(new Private)
+{
+    d->executable = executable.empty() ? defaultExecutable() : std::move(executable);
+}
+
+ReaderPool::~ReaderPool()
+{
+    shutdown();
+}
+
+void ReaderPool::setExecutable(const std::string &path)
+{
+    std::vector<Private::Idle> ended;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->executable = path;
+    ended = d->takeAllIdle();
+}
+
+std::string ReaderPool::executable() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->executable;
+}
+
+void ReaderPool::setLimits(const Limits &limits)
+{
+    std::vector<Private::Idle> ended;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    // The deadlines and the resident bound are watched from here for each
+    // request; the others were set in the readers when they started.
+    const bool startedOtherwise = limits.addressSpaceBytes != d->limits.addressSpaceBytes
+        || limits.fileBytes != d->limits.fileBytes;
+    d->limits = limits;
+    if (startedOtherwise)
+        ended = d->takeAllIdle();
+}
+
+Limits ReaderPool::limits() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->limits;
+}
+
+std::size_t ReaderPool::idleCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->idle.size();
+}
+
+void ReaderPool::shutdown()
+{
+    std::vector<Private::Idle> ended;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        ended = d->takeAllIdle();
+    }
+    // Killed and reaped here, outside the lock.
+}
+
+Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const std::function<bool()> &stop,
+                       const std::function<bool(const Message &question, Message *reply)> &onMessage)
+{
+    Answer answer;
+    std::string wire;
+    if (!encode(request, &wire)) {
+        answer.outcome = Outcome::Failed;
+        answer.why = "the request is larger than a message may be";
+        return answer;
+    }
+    if (stop && stop()) {
+        answer.outcome = Outcome::Stopped;
+        answer.why = "stopped";
+        return answer;
+    }
+
+    std::string executable;
+    Limits limits;
+    std::uint64_t generation = 0;
+    std::unique_ptr<ReaderProcess> process;
+    std::vector<Private::Idle> unsound;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        executable = d->executable;
+        limits = d->limits;
+        generation = d->generation;
+        while (!d->idle.empty() && !process) {
+            Private::Idle idle = std::move(d->idle.back());
+            d->idle.pop_back();
+            if (idle.process->idleAndSound())
+                process = std::move(idle.process);
+            else
+                unsound.push_back(std::move(idle));
+        }
+    }
+    unsound.clear();
+    if (!process) {
+        process = ReaderProcess::start(executable, limits, &answer.why);
+        if (!process) {
+            answer.outcome = Outcome::Unavailable;
+            return answer;
+        }
+    }
+
+    Exchange result = exchange(*process, std::move(wire), limits, songBytes, stop, onMessage);
+    if (result.reusable) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->generation == generation && d->idle.size() < kMaxIdle)
+            d->idle.push_back({std::move(process), generation});
+    }
+    // A reader not kept is killed and reaped here.
+    process.reset();
+    return std::move(result.answer);
+}
+
+} // namespace reader

@@ -1,0 +1,2 @@
+# Runs the real reader and the misbehaving one (tests/support/FakeReader.cpp).
+add_dependencies(${target} songvane-reader songvane-fakereader)

@@ -1,0 +1,466 @@
+#include "core/ReaderPool.h"
+#include "tests/support/AudioFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+
+Q_DECLARE_METATYPE(AudioFixture::Format)
+
+namespace {
+
+std::string fakeReader()
+{
+    return QFile::encodeName(QCoreApplication::applicationDirPath() + "/songvane-fakereader").toStdString();
+}
+
+// Whether `pid`, a reader this process started, has been reaped: it is no
+// child of ours any more (neither running nor a zombie).
+bool reaped(qint64 pid)
+{
+    int status = 0;
+    return ::waitpid(pid_t(pid), &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// Whether `pid`, a child of this process, has ended (and waits to be reaped).
+bool ended(qint64 pid)
+{
+    siginfo_t info {};
+    info.si_pid = 0;
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_t(pid);
+}
+
+// Limits under which no deadline comes in a test's time: the ones a row
+// looks at are set by the row.
+reader::Limits roomyLimits()
+{
+    reader::Limits limits;
+    limits.cpuSecondsBase = 300;
+    limits.cpuSecondsPerMegabyte = 0;
+    limits.wallPerCpuSecond = 1;
+    return limits;
+}
+
+qint64 askPid(reader::ReaderPool &pool)
+{
+    const reader::Answer answer = pool.ask(reader::Message("pid"), 0);
+    if (answer.outcome != reader::Outcome::Answered || answer.message.kind() != "pid")
+        return -1;
+    return answer.message.getInt("pid", -1);
+}
+
+} // namespace
+
+// The pool of reader processes: answers from the real reader, and every way
+// a reader can go wrong (crash, hang, spin, memory, nonsense, a stop) ending
+// that reader, reaped, with the next request served by a fresh one.
+class TestReaderPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(QString::fromStdString(fakeReader())).isExecutable());
+        QVERIFY(QFileInfo(QString::fromStdString(reader::ReaderPool::defaultExecutable())).isExecutable());
+        QVERIFY(AudioFixture::prepare({AudioFixture(AudioFixture::Mp3).seconds(2).tag("title", "Probe"),
+                                       AudioFixture(AudioFixture::Flac).seconds(2).tag("title", "Probe"),
+                                       AudioFixture(AudioFixture::M4a).seconds(2).tag("title", "Probe")}));
+    }
+
+    // The real reader, found beside this executable, tells a song's
+    // streams and tags, and is kept for the next request.
+    void realReaderProbesSong_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::newRow("MP3") << AudioFixture::Mp3;
+        QTest::newRow("FLAC") << AudioFixture::Flac;
+        QTest::newRow("M4A") << AudioFixture::M4a;
+    }
+
+    void realReaderProbesSong()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("song." + AudioFixture::suffix(format));
+        QVERIFY(AudioFixture(format).seconds(2).tag("title", "Probe").writeTo(path));
+
+        reader::ReaderPool pool;
+        reader::Message request("probe");
+        request.set("path", QFile::encodeName(path).toStdString());
+        for (int round = 0; round < 2; ++round) {
+            const reader::Answer answer = pool.ask(request, quint64(QFileInfo(path).size()));
+            QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+            QCOMPARE(answer.message.kind(), std::string("media"));
+            QCOMPARE(answer.message.get("ok"), std::string("1"));
+            QCOMPARE(answer.message.get("hasAudio"), std::string("1"));
+            QCOMPARE(answer.message.get("tag:title"), std::string("Probe"));
+            const double seconds = std::stod(answer.message.get("duration"));
+            QVERIFY2(seconds > 1.5 && seconds < 2.5, answer.message.get("duration").c_str());
+            QCOMPARE(pool.idleCount(), std::size_t(1));
+        }
+
+        // A file that is no song is answered as no media; a request the
+        // reader has no handler for, with an error.
+        request.set("path", QFile::encodeName(dir.filePath("missing.mp3")).toStdString());
+        reader::Answer answer = pool.ask(request, 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(answer.message.get("ok"), std::string("0"));
+        answer = pool.ask(reader::Message("no-such-request"), 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(answer.message.kind(), std::string("error"));
+    }
+
+    // A reader that goes wrong is ended with the reason, reaped, and the
+    // next request gets a fresh reader.
+    void failingReaderIsEndedAndReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("cpuSeconds");
+        QTest::addColumn<double>("wallPerCpuSecond");
+        QTest::addColumn<qint64>("residentBytes");
+        QTest::addColumn<QString>("why");
+
+        const qint64 roomy = qint64(768) << 20;
+        QTest::newRow("crash") << "crash" << 300.0 << 1.0 << roomy << "ended before it answered";
+        // Waits without using CPU time: its wall deadline ends it.
+        QTest::newRow("hang") << "hang" << 0.3 << 3.0 << roomy << "wall deadline";
+        // Works without end: its CPU deadline ends it (its wall deadline is
+        // far, however loaded the machine).
+        QTest::newRow("spin") << "spin" << 0.3 << 1000.0 << roomy << "CPU deadline";
+        QTest::newRow("resident memory") << "allocate-touch" << 300.0 << 1.0 << (qint64(64) << 20)
+                                         << "resident memory";
+        QTest::newRow("malformed answer") << "garbage" << 300.0 << 1.0 << roomy << "malformed message";
+        QTest::newRow("oversized length") << "oversized" << 300.0 << 1.0 << roomy << "over the limit";
+    }
+
+    void failingReaderIsEndedAndReplaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, cpuSeconds);
+        QFETCH(double, wallPerCpuSecond);
+        QFETCH(qint64, residentBytes);
+        QFETCH(QString, why);
+
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        const qint64 first = askPid(pool);
+        QVERIFY(first > 0);
+        QCOMPARE(pool.idleCount(), std::size_t(1));
+        // Deadlines and the resident bound hold from the next request on,
+        // for the reader already running.
+        reader::Limits limits = roomyLimits();
+        limits.cpuSecondsBase = cpuSeconds;
+        limits.wallPerCpuSecond = wallPerCpuSecond;
+        limits.residentBytes = quint64(residentBytes);
+        pool.setLimits(limits);
+        QCOMPARE(pool.idleCount(), std::size_t(1));
+
+        reader::Message request(kind.toStdString());
+        if (kind == "allocate-touch") {
+            request.setKind("allocate");
+            request.setInt("bytes", qint64(256) << 20);
+            request.set("touch", "1");
+            request.set("hold", "1");
+        }
+        const reader::Answer answer = pool.ask(request, 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Failed));
+        QVERIFY2(QString::fromStdString(answer.why).contains(why), answer.why.c_str());
+        QVERIFY(reaped(first));
+        QCOMPARE(pool.idleCount(), std::size_t(0));
+
+        const qint64 second = askPid(pool);
+        QVERIFY(second > 0);
+        QVERIFY(second != first);
+    }
+
+    // Answers that come in pieces, a reader that ended after answering, one
+    // that sent more than its answer: each answered; only a sound reader is
+    // asked again.
+    void answeredReaderIsKeptOnlyWhenSound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("answer byte by byte") << "slow" << "slow" << true;
+        QTest::newRow("exits after its answer") << "exit" << "bye" << false;
+        QTest::newRow("two answers") << "two-answers" << "first" << false;
+    }
+
+    void answeredReaderIsKeptOnlyWhenSound()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, answer);
+        QFETCH(bool, kept);
+
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        const qint64 first = askPid(pool);
+        QVERIFY(first > 0);
+        const reader::Answer got = pool.ask(reader::Message(kind.toStdString()), 0);
+        QCOMPARE(int(got.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(QString::fromStdString(got.message.kind()), answer);
+        if (kind == "slow")
+            QCOMPARE(got.message.get("data"), std::string(100, 'x'));
+
+        if (kind == "exit")
+            QTRY_VERIFY_WITH_TIMEOUT(ended(first), 60000);
+        const qint64 second = askPid(pool);
+        QVERIFY(second > 0);
+        QCOMPARE(second == first, kept);
+        if (!kept)
+            QVERIFY(reaped(first));
+    }
+
+    // Stop ends a request at once, whatever the reader is doing, and the
+    // reader with it.
+    void stopEndsRequest_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("hanging") << "hang";
+        QTest::newRow("spinning") << "spin";
+    }
+
+    void stopEndsRequest()
+    {
+        QFETCH(QString, kind);
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        const qint64 first = askPid(pool);
+        QVERIFY(first > 0);
+
+        // Stop once the request has been under way for a while.
+        int asked = 0;
+        const reader::Answer answer = pool.ask(reader::Message(kind.toStdString()), 0, [&asked] {
+            return ++asked > 20;
+        });
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Stopped));
+        QVERIFY(asked > 20);
+        QVERIFY(reaped(first));
+        QVERIFY(askPid(pool) > 0);
+    }
+
+    // What a reader asks on the way is answered by the caller; a question
+    // nobody answers fails the request.
+    void questionsAreAnsweredByTheCaller_data()
+    {
+        QTest::addColumn<int>("answering");  // 0: no callback, 1: it answers, 2: it refuses
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("answered") << 1 << int(reader::Outcome::Answered) << "";
+        QTest::newRow("nobody answers") << 0 << int(reader::Outcome::Failed) << "does not answer";
+        QTest::newRow("refused") << 2 << int(reader::Outcome::Failed) << "found no answer";
+    }
+
+    void questionsAreAnsweredByTheCaller()
+    {
+        QFETCH(int, answering);
+        QFETCH(int, outcome);
+        QFETCH(QString, why);
+
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        const std::string source = "abcdefghijkl";
+        std::function<bool(const reader::Message &, reader::Message *)> onMessage;
+        if (answering > 0) {
+            onMessage = [&](const reader::Message &question, reader::Message *reply) {
+                if (answering == 2 || question.kind() != "read")
+                    return false;
+                *reply = reader::Message("bytes");
+                reply->set("data", source.substr(std::size_t(question.getInt("at")), std::size_t(question.getInt("size"))));
+                return true;
+            };
+        }
+        reader::Message request("ask");
+        request.setInt("count", 3);
+        const reader::Answer answer = pool.ask(request, 0, {}, onMessage);
+        QCOMPARE(int(answer.outcome), outcome);
+        if (outcome == int(reader::Outcome::Answered))
+            QCOMPARE(answer.message.get("data"), source);
+        else
+            QVERIFY2(QString::fromStdString(answer.why).contains(why), answer.why.c_str());
+        QVERIFY(askPid(pool) > 0);
+    }
+
+    // The real reader reads a song whose bytes the caller feeds (as the
+    // download library feeds a remote answer's), never the file itself.
+    void realReaderProbesBytesFedByTheCaller()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("song.m4a");
+        QVERIFY(AudioFixture(AudioFixture::M4a).seconds(2).tag("title", "Probe").writeTo(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray song = file.readAll();
+        QVERIFY(QFile::remove(path));
+
+        reader::ReaderPool pool;
+        int reads = 0;
+        int sizes = 0;
+        reader::Message request("probe-stream");
+        request.set("name", "song.m4a");
+        const reader::Answer answer = pool.ask(request, quint64(song.size()), {},
+            [&](const reader::Message &question, reader::Message *reply) {
+                if (question.kind() == "size") {
+                    ++sizes;
+                    *reply = reader::Message("size");
+                    reply->setInt("size", song.size());
+                    return true;
+                }
+                const qint64 at = question.getInt("at", -1);
+                const qint64 size = question.getInt("size", -1);
+                if (question.kind() != "read" || at < 0 || size <= 0)
+                    return false;
+                ++reads;
+                *reply = reader::Message("bytes");
+                reply->set("data", song.mid(int(qMin<qint64>(at, song.size())), int(size)).toStdString());
+                return true;
+            });
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(answer.message.get("ok"), std::string("1"));
+        QCOMPARE(answer.message.get("tag:title"), std::string("Probe"));
+        QVERIFY(reads > 0);
+        QVERIFY(sizes <= 1);
+    }
+
+    // Requests from several threads at once each take a reader of their
+    // own: each reader waits until all of them have started, which one
+    // reader taking them in turn would never see. At most kMaxIdle are kept.
+    void severalThreadsAskAtOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        reader::ReaderPool pool(fakeReader());
+        reader::Limits limits = roomyLimits();
+        limits.cpuSecondsBase = 30;
+        limits.wallPerCpuSecond = 2;
+        pool.setLimits(limits);
+
+        const int count = 6;
+        std::vector<reader::Answer> answers(count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                reader::Message request("gather");
+                request.set("dir", QFile::encodeName(dir.path()).toStdString());
+                request.setInt("count", count);
+                answers[std::size_t(i)] = pool.ask(request, 0);
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const reader::Answer &answer : answers) {
+            QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+            QCOMPARE(answer.message.kind(), std::string("gathered"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), count);
+        QCOMPARE(pool.idleCount(), reader::ReaderPool::kMaxIdle);
+    }
+
+    // A reader that stops reading its input: the write that meets the
+    // closed pipe raises SIGPIPE, which must not end this process (its
+    // action here is the default one, which would).
+    void closedPipeEndsRequestNotApplication()
+    {
+        const auto previous = std::signal(SIGPIPE, SIG_DFL);
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        reader::Answer answer = pool.ask(reader::Message("close-input"), 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(pool.idleCount(), std::size_t(1));
+
+        reader::Message large("echo");
+        large.set("data", std::string(1 << 20, 'x'));
+        answer = pool.ask(large, 0);
+        std::signal(SIGPIPE, previous);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Failed));
+        QVERIFY2(QString::fromStdString(answer.why).contains("stopped reading"), answer.why.c_str());
+        answer = pool.ask(large, 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(answer.message.get("data").size(), std::size_t(1 << 20));
+    }
+
+    // Under its real address-space limit a reader cannot take 2 GiB, while
+    // an ordinary allocation passes. A sanitizer's build runs its readers
+    // without that limit (their shadow memory needs terabytes of address
+    // space); the resident bound stands in for it there (see
+    // failingReaderIsEndedAndReplaced).
+    void addressSpaceLimitRefusesHugeAllocation()
+    {
+        if (reader::kSanitizerBuild)
+            QSKIP("a sanitizer's build runs its readers without an address-space limit");
+        reader::ReaderPool pool(fakeReader());
+        QCOMPARE(pool.limits().addressSpaceBytes, quint64(1) << 30);
+        reader::Message request("allocate");
+        request.setInt("bytes", qint64(2) << 30);
+        reader::Answer answer = pool.ask(request, 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(answer.message.kind(), std::string("no-memory"));
+
+        request.setInt("bytes", qint64(64) << 20);
+        request.set("touch", "1");
+        answer = pool.ask(request, 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(answer.message.kind(), std::string("allocated"));
+    }
+
+    // No reader to start: the request is unavailable, with the reason.
+    void missingReaderIsUnavailable_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::newRow("no such file") << "/nonexistent/songvane-reader";
+        QTest::newRow("not executable") << "not-executable";
+        QTest::newRow("relative") << "songvane-reader";
+    }
+
+    void missingReaderIsUnavailable()
+    {
+        QFETCH(QString, executable);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (executable == "not-executable") {
+            executable = dir.filePath("songvane-reader");
+            QFile file(executable);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+        }
+        reader::ReaderPool pool(QFile::encodeName(executable).toStdString());
+        const reader::Answer answer = pool.ask(reader::Message("pid"), 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Unavailable));
+        QVERIFY(!answer.why.empty());
+    }
+
+    // shutdown() and the pool's end leave no reader behind.
+    void shutdownEndsIdleReaders()
+    {
+        qint64 pid = -1;
+        {
+            reader::ReaderPool pool(fakeReader());
+            pid = askPid(pool);
+            QVERIFY(pid > 0);
+            pool.shutdown();
+            QCOMPARE(pool.idleCount(), std::size_t(0));
+            QVERIFY(reaped(pid));
+            pid = askPid(pool);
+            QVERIFY(pid > 0);
+            QCOMPARE(pool.idleCount(), std::size_t(1));
+        }
+        QVERIFY(reaped(pid));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReaderPool)
+#include "tst_readerpool.moc"
