@@ -335,7 +335,7 @@ std::int64_t durationMs(const AVFormatContext *input, const AVStream *stream)
 
 } // namespace
 
-Message decode(const Message &request, Channel &channel)
+Message decodeSong(const Message &request, Channel &channel)
 {
     const std::string path = request.get("path");
     const std::int64_t rate = request.getInt("rate", 44100);
@@ -384,7 +384,7 @@ Message decode(const Message &request, Channel &channel)
     format.set("format", kSampleFormat);
     format.setInt("duration", durationMs(context, stream));
     Message reply;
-    if (!(channel.send(format) && channel.receive(&reply)))
+    if (!channel.ask(format, &reply))
         return Message(kStopped);
     for (;;) {
         if (reply.kind() == kStop)
@@ -406,7 +406,7 @@ Message decode(const Message &request, Channel &channel)
         Message pcm(kPcm);
         pcm.setInt("at", atMs);
         pcm.set("data", std::move(block));
-        if (!(channel.send(pcm) && channel.receive(&reply)))
+        if (!channel.ask(pcm, &reply))
             return Message(kStopped);
     }
 }

@@ -8,6 +8,6 @@ namespace reader {
 // resampled to the format asked for and sent as "pcm" questions, each
 // waiting for the application's reply, so the decoding keeps pace with the
 // playing; a seek reply moves the reading.
-Message decode(const Message &request, Channel &channel);
+Message decodeSong(const Message &request, Channel &channel);
 
 } // namespace reader

@@ -1,5 +1,7 @@
 #include "reader/ReaderHandlers.h"
 
+#include "reader/DecodeHandler.h"
+
 #include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/MediaReading.h"
 
@@ -65,6 +67,7 @@ std::map<std::string, Handler> handlers()
     return {
         {"probe", &probe},
         {"probe-stream", &probeStream},
+        {"decode", &decodeSong},
         // "import": the import's reading of a song (reader/ImportHandler.h,
         // readForImport) goes here.
     };

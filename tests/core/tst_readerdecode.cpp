@@ -63,7 +63,7 @@ public:
         request.setInt("at", atMs);
         m_thread = std::thread([this, request, in = toReader[1], out = fromReader[1]] {
             reader::Channel channel(in, out);
-            m_answer = reader::decode(request, channel);
+            m_answer = reader::decodeSong(request, channel);
             // The application's last receive ends with the answer.
             channel.send(m_answer);
         });

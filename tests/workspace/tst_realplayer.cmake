@@ -2,6 +2,4 @@
 # ffprobe, then played to its end by the real reader: on a machine loaded
 # several times over that is past the usual five minutes.
 set(SONGVANE_TEST_TIMEOUT 600)
-if(TARGET songvane-reader)
-  add_dependencies(${target} songvane-reader)
-endif()
+add_dependencies(${target} songvane-reader)
