@@ -2,4 +2,3 @@
 # ffprobe, then played to its end by the real reader: on a machine loaded
 # several times over that is past the usual five minutes.
 set(SONGVANE_TEST_TIMEOUT 600)
-add_dependencies(${target} songvane-reader)
