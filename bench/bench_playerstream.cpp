@@ -219,7 +219,7 @@ void print(const char *who, const std::vector<Round> &rounds)
                 who, median(sound), median(soundStall), median(soundWork), median(seek), median(seekStall));
 }
 
-void run(const char *name, const QString &song, bool bare)
+void run(const char *name, const QString &song, bool &bare)
 {
     std::printf("%s (%.1f MB)\n", name, QFileInfo(song).size() / 1e6);
     std::vector<Round> ours, plain;
@@ -229,6 +229,11 @@ void run(const char *name, const QString &song, bool bare)
         if (bare) {
             dropFromPageCache(song);
             plain.push_back(bareRound(song));
+            // A media service with no sink to play on never starts.
+            if (plain.back().sound.ms < 0) {
+                std::printf("  the bare QMediaPlayer did not play within a minute: left out\n");
+                bare = false;
+            }
         }
     }
     print("the bar's backend:", ours);
@@ -254,6 +259,7 @@ int main(int argc, char *argv[])
     TimedApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("bench_playerstream (load average %s)\n", loadAverage().constData());
 
     QTemporaryDir temporary;
@@ -261,12 +267,13 @@ int main(int argc, char *argv[])
     const QString mp3 = QDir(folder).filePath(QStringLiteral("five megabytes.mp3"));
     const QString flac = QDir(folder).filePath(QStringLiteral("fifty megabytes.flac"));
     const QString hires = QDir(folder).filePath(QStringLiteral("five hundred megabytes.flac"));
-    // Noise, which no encoder makes smaller than its rate.
+    // Noise, which no encoder makes smaller than its rate; its two channels
+    // are the same, which FLAC stores once, hence the lengths.
     if (!makeNoise(mp3, "130", {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-c:a"),
                                 QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k")})
-        || !makeNoise(flac, "190", {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-sample_fmt"),
+        || !makeNoise(flac, "380", {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-sample_fmt"),
                                    QStringLiteral("s32"), QStringLiteral("-c:a"), QStringLiteral("flac")})
-        || !makeNoise(hires, "440", {QStringLiteral("-sample_fmt"), QStringLiteral("s32"), QStringLiteral("-c:a"),
+        || !makeNoise(hires, "880", {QStringLiteral("-sample_fmt"), QStringLiteral("s32"), QStringLiteral("-c:a"),
                                      QStringLiteral("flac")})) {
         std::fprintf(stderr, "bench_playerstream: ffmpeg could not make the songs\n");
         return 1;
@@ -276,7 +283,7 @@ int main(int argc, char *argv[])
         std::printf("  no audio device: the backend plays into an output that plays nowhere\n");
         PcmOutput::setFactory([](QObject *parent) { return new NullPcmOutput(1.0, parent); });
     }
-    const bool bare = QMediaPlayer().isAvailable();
+    bool bare = QMediaPlayer().isAvailable();
     if (!bare)
         std::printf("  no media service: no bare QMediaPlayer to compare with\n");
     run("MP3", mp3, bare);

@@ -457,7 +457,7 @@ private slots:
     void commandsWhileLoading()
     {
         const QString song = QDir::home().filePath(QStringLiteral("loading.flac"));
-        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(2.0).writeTo(song));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(10.0).writeTo(song));
         ReaderPlayerBackend backend;
         QSignalSpy states(&backend, &PlayerBackend::stateChanged);
         QSignalSpy statuses(&backend, &PlayerBackend::mediaStatusChanged);
@@ -482,6 +482,13 @@ private slots:
         backend.play();
         QTRY_VERIFY_WITH_TIMEOUT(backend.position() > 400, kWaitMs);
         QCOMPARE(backend.mediaStatus(), QMediaPlayer::BufferedMedia);
+        // A seek while it sounds: buffering until the samples from there
+        // reach the output.
+        statuses.clear();
+        backend.setPosition(1500);
+        QCOMPARE(backend.mediaStatus(), QMediaPlayer::BufferingMedia);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::BufferedMedia, kWaitMs);
+        QVERIFY(backend.position() >= 1500);
 
         backend.stop();
         QCOMPARE(backend.state(), QMediaPlayer::StoppedState);

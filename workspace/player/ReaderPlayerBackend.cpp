@@ -311,7 +311,10 @@ void ReaderPlayerBackend::setPosition(qint64 position)
         return;
     m_startAt = position;
     if (m_session && m_session->status().end == DecodeSession::End::None) {
-        // What the output holds is of the old place.
+        // What the output holds is of the old place; it has sound again
+        // with the first samples from the new one.
+        if (m_outputOpen)
+            setStatus(QMediaPlayer::BufferingMedia);
         closeOutput();
         m_session->seek(position);
     } else if (m_state != QMediaPlayer::StoppedState) {

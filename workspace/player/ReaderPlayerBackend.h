@@ -23,7 +23,8 @@ class QTimer;
 // It reports as QMediaPlayer would: LoadingMedia when media is set,
 // LoadedMedia and the length once the reader has opened the song,
 // BufferedMedia when the sound starts, EndOfMedia (and the stopped state)
-// once the last sample has been heard. A song that cannot be decoded is a
+// once the last sample has been heard; a seek while sounding is
+// BufferingMedia until the samples from there reach the output. A song that cannot be decoded is a
 // failed load (InvalidMedia and a resource error) with its reason in
 // loadFailure(); a song whose reading fails after it has sounded ends with
 // a resource error and EndOfMedia, so the queue goes on. With no audio
