@@ -21,6 +21,7 @@
 // are made there, then dropped from the page cache where this process may
 // (POSIX_FADV_DONTNEED) before every round.
 #include "bench/BenchLoad.h"
+#include "core/ReaderPool.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "workspace/player/NullPcmOutput.h"
@@ -147,23 +148,29 @@ struct Round
     Timing seek;
 };
 
-Round backendRound(const QString &song)
+// One round on the bar's backend, which lives as long as the bar: the
+// song before is let go first, as a song change does.
+Round backendRound(ReaderPlayerBackend &backend, const QString &song)
 {
     Round round;
-    ReaderPlayerBackend backend;
+    backend.setMedia(QMediaContent());
     bool buffered = false;
     bool failed = false;
-    QObject::connect(&backend, &PlayerBackend::mediaStatusChanged, &backend,
+    const QMetaObject::Connection onStatus = QObject::connect(&backend, &PlayerBackend::mediaStatusChanged, &backend,
                      [&](QMediaPlayer::MediaStatus status) { buffered = buffered || status == QMediaPlayer::BufferedMedia; });
-    QObject::connect(&backend, &PlayerBackend::error, &backend, [&] { failed = true; });
+    const QMetaObject::Connection onError =
+        QObject::connect(&backend, &PlayerBackend::error, &backend, [&] { failed = true; });
     round.sound = timeUntil(
         [&] {
             backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
             backend.play();
         },
         [&] { return buffered; }, [&] { return failed; });
-    if (round.sound.ms < 0)
+    if (round.sound.ms < 0) {
+        QObject::disconnect(onStatus);
+        QObject::disconnect(onError);
         return round;
+    }
     if (backend.duration() <= 0) {
         QElapsedTimer wait;
         wait.start();
@@ -173,6 +180,8 @@ Round backendRound(const QString &song)
     buffered = false;
     round.seek = timeUntil([&] { backend.setPosition(backend.duration() * 9 / 10); }, [&] { return buffered; },
                            [&] { return failed; });
+    QObject::disconnect(onStatus);
+    QObject::disconnect(onError);
     return round;
 }
 
@@ -223,9 +232,16 @@ void run(const char *name, const QString &song, bool &bare)
 {
     std::printf("%s (%.1f MB)\n", name, QFileInfo(song).size() / 1e6);
     std::vector<Round> ours, plain;
+    ReaderPlayerBackend backend;
+    // As in the application some time after start: the reader the backend
+    // has started ahead is ready.
+    QElapsedTimer ready;
+    ready.start();
+    while (reader::ReaderPool::shared().idleCount() == 0 && ready.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     for (int round = 0; round < 3; ++round) {
         dropFromPageCache(song);
-        ours.push_back(backendRound(song));
+        ours.push_back(backendRound(backend, song));
         if (bare) {
             dropFromPageCache(song);
             plain.push_back(bareRound(song));

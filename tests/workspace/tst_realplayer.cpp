@@ -9,6 +9,7 @@
 
 #include "core/AppInfo.h"
 #include "core/InitSkin.h"
+#include "core/ReaderPool.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HostileSongs.h"
@@ -597,7 +598,9 @@ private slots:
         backend.setMedia(QMediaContent());
         QTRY_COMPARE_WITH_TIMEOUT(backend.sessionCount(), 0, kWaitMs);
         const int threads = countEntries("/proc/self/task");
-        const int descriptors = countEntries("/proc/self/fd");
+        // The pool's idle readers (each with two pipes here) come and go.
+        const auto ownDescriptors = [] { return countEntries("/proc/self/fd") - 2 * readers().size(); };
+        const int descriptors = ownDescriptors();
 
         for (int i = 0; i < 200; ++i) {
             backend.setMedia(QMediaContent(QUrl::fromLocalFile(i % 2 ? second : first)));
@@ -610,8 +613,8 @@ private slots:
         backend.setMedia(QMediaContent());
         QTRY_COMPARE_WITH_TIMEOUT(backend.sessionCount(), 0, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(countEntries("/proc/self/task") <= threads + 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(countEntries("/proc/self/fd") <= descriptors + 2, kWaitMs);
-        QVERIFY2(readers().size() <= 4, qPrintable(QString::number(readers().size())));
+        QTRY_VERIFY_WITH_TIMEOUT(ownDescriptors() <= descriptors, kWaitMs);
+        QVERIFY2(readers().size() <= int(reader::ReaderPool::kMaxIdle), qPrintable(QString::number(readers().size())));
     }
 };
 

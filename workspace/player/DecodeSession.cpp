@@ -6,8 +6,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 using namespace decode_messages;
@@ -24,8 +26,25 @@ DecodeSession::DecodeSession(const QString &path, int rate, int channels, qint64
     m_thread = std::thread([this, path, startMs] { run(path, startMs); });
 }
 
+void DecodeSession::keepReaderReady()
+{
+    static std::atomic_bool starting{false};
+    if (reader::ReaderPool::shared().idleCount() > 0 || starting.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] {
+        // A request that makes no sense is answered at once, and the reader
+        // that answered it stays idle in the pool.
+        reader::ReaderPool::shared().ask(reader::Message(kRequest), 0);
+        starting = false;
+    });
+}
+
 DecodeSession::~DecodeSession()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopNow = true;
+    }
     stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -56,6 +75,8 @@ void DecodeSession::stop()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_stopAsked)
+            m_stopAskedAt = std::chrono::steady_clock::now();
         m_stopAsked = true;
     }
     m_wake.notify_all();
@@ -111,8 +132,11 @@ void DecodeSession::run(const QString &path, qint64 startMs)
     bool formatSeen = false;
     const auto stop = [this] {
         std::lock_guard<std::mutex> lock(m_mutex);
-        // After the stop reply the reader answers at once: it is kept.
-        return m_stopAsked && !m_stopSent;
+        // After the stop reply the reader answers at once: it is kept. One
+        // decoding a block hears the stop once it is sent, unless it takes
+        // long.
+        return m_stopAsked && !m_stopSent
+            && (m_stopNow || std::chrono::steady_clock::now() - m_stopAskedAt > std::chrono::milliseconds(kStopGraceMs));
     };
     const auto onMessage = [&](const reader::Message &question, reader::Message *reply) {
         if (question.kind() != kPcm)

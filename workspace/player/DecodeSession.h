@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,10 @@ class DecodeSession
 public:
     // How far the decoding runs ahead of the output.
     static constexpr int kAheadMs = 500;
+    // How long a reader asked to stop while it decodes a block may take to
+    // finish it and hear the stop (and stay for the next song) before it is
+    // ended.
+    static constexpr int kStopGraceMs = 250;
 
     enum class End {
         None,      // still decoding
@@ -51,16 +56,24 @@ public:
         QString why;
     };
 
+    // Sees that the reader pool holds an idle reader for the next song,
+    // starting one on the global thread pool where it does not: a reader
+    // takes some hundreds of milliseconds to start (FFmpeg's libraries
+    // loaded), which a play click should not wait for. Any thread.
+    static void keepReaderReady();
+
     // Starts decoding `path` from `startMs` on a thread of its own.
     DecodeSession(const QString &path, int rate, int channels, qint64 startMs, std::function<void()> changed);
-    // Stops and waits for the thread (the request ends at once).
+    // Ends the request at once, the reader with it where it is decoding,
+    // and waits for the thread.
     ~DecodeSession();
     DecodeSession(const DecodeSession &) = delete;
     DecodeSession &operator=(const DecodeSession &) = delete;
 
     // Moves the decoding to `ms`: what is queued goes. Any thread.
     void seek(qint64 ms);
-    // Ends the request; does not wait. Any thread.
+    // Ends the request: the reader hears it with its next block, or is
+    // ended after kStopGraceMs; does not wait. Any thread.
     void stop();
     // Whether the thread is done (its request answered or ended).
     bool done() const;
@@ -95,6 +108,8 @@ private:
     qint64 m_seekMs = -1;
     bool m_stopAsked = false;
     bool m_stopSent = false;
+    bool m_stopNow = false;
+    std::chrono::steady_clock::time_point m_stopAskedAt;
     bool m_done = false;
     std::thread m_thread;
 };

@@ -41,6 +41,7 @@ ReaderPlayerBackend::ReaderPlayerBackend(QObject *parent)
     static const bool oldStreamsRemoved = (removeOldStreamFolder(), true);
     Q_UNUSED(oldStreamsRemoved)
     m_ticker->setInterval(kPositionIntervalMs);
+    DecodeSession::keepReaderReady();
     connect(m_ticker, &QTimer::timeout, this, &ReaderPlayerBackend::tick);
 }
 
@@ -173,6 +174,8 @@ void ReaderPlayerBackend::sessionChanged()
     const DecodeSession::Status status = m_session->status();
     if (status.formatKnown && !m_formatTold) {
         m_formatTold = true;
+        // This song has its reader: another waits for the next.
+        DecodeSession::keepReaderReady();
         if (status.durationMs > 0 && status.durationMs != m_duration) {
             m_duration = status.durationMs;
             emit durationChanged(m_duration);
