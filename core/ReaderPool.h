@@ -73,7 +73,10 @@ class ReaderPool
 {
 public:
     // The pool of this process: the reader beside the executable (or the
-    // shared library) that holds this code.
+    // shared library) that holds this code. Never destroyed, as threads may
+    // still ask while the process exits: shutdown() ends its idle readers,
+    // and those left end by themselves when the process's end closes their
+    // input.
     static ReaderPool &shared();
 
     // The reader's file name, and its path beside the executable or the

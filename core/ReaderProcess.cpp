@@ -138,10 +138,14 @@ void closeRange(int first, int last, int lastFd)
 [[noreturn]] void runChild(const ChildSetup &setup)
 {
     int step = StepStreams;
-    // Handlers go with the exec; what the application ignores (SIGPIPE,
-    // where Qt ignores it) or blocks would not.
-    for (int s : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2})
-        ::sigaction(s, setup.byDefault, nullptr);
+    // Every signal is blocked from before the fork, so no handler of the
+    // application runs here. Every signal gets its default action (a
+    // handler would go with the exec, but what the application ignores,
+    // such as SIGPIPE where Qt ignores it, would not); then none is blocked.
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP)
+            ::sigaction(s, setup.byDefault, nullptr);
+    }
     ::sigprocmask(SIG_SETMASK, setup.noSignals, nullptr);
     if (::dup2(setup.input, 0) >= 0 && ::dup2(setup.output, 1) >= 0 && ::dup2(setup.devNull, 2) >= 0) {
         // No other descriptor of the application goes with it.
@@ -213,10 +217,15 @@ std::unique_ptr<ReaderProcess> ReaderProcess::start(const std::string &executabl
                               devNull,    reportFd,    lastFd,     &byDefault,
                               &noSignals, limits.addressSpaceBytes > 0, &addressSpace, &noCore,
                               &fileSize};
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    sigset_t previousMask;
+    ::pthread_sigmask(SIG_SETMASK, &allSignals, &previousMask);
     const pid_t pid = ::fork();
     if (pid == 0)
         runChild(setup);
     const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     closeIfOpen(toChild[0]);
     closeIfOpen(fromChild[1]);
     closeIfOpen(execReport[1]);

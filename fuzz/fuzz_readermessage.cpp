@@ -1,9 +1,11 @@
 // Any bytes as what a reader process sends (or the application sends a
 // reader): read as one payload, a message re-encodes to exactly the same
-// bytes and reads back equal; read as a stream, the messages and the break
-// are the same whether the bytes come at once or in pieces of any size.
+// bytes and reads back equal, and a probe's answer read from it survives
+// the way back; read as a stream, the messages and the break are the same
+// whether the bytes come at once or in pieces of any size.
 #include "core/MessageReader.h"
 #include "core/ReaderMessage.h"
+#include "engine/quarrio/MediaInfoMessage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -50,6 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         roundTrip(message);
         for (const auto &field : message.fields())
             message.getInt(field.first);
+        // As the download library reads a probe's answer: what it takes
+        // survives the way back unchanged.
+        quarrio::MediaInfo info;
+        message.setKind(quarrio::MediaInfoMessage::kKind);
+        if (quarrio::MediaInfoMessage::fromMessage(message, &info)) {
+            quarrio::MediaInfo again;
+            check(quarrio::MediaInfoMessage::fromMessage(quarrio::MediaInfoMessage::toMessage(info), &again));
+            check(again.ok == info.ok && again.duration == info.duration && again.bitRate == info.bitRate
+                  && again.height == info.height && again.hasAudio == info.hasAudio
+                  && again.hasVideo == info.hasVideo && again.formatName == info.formatName
+                  && again.tags == info.tags);
+        }
     }
 
     reader::MessageReader whole;

@@ -18,7 +18,11 @@ constexpr int kMostBytesAsked = 1 << 20;
 
 Message probe(const Message &request, Channel &)
 {
-    return quarrio::MediaInfoMessage::toMessage(quarrio::MediaReading::readFile(request.get("path")));
+    const std::string path = request.get("path");
+    // A name cut short at a zero byte would be another file's.
+    if (path.find('\0') != std::string::npos)
+        return quarrio::MediaInfoMessage::toMessage(quarrio::MediaInfo());
+    return quarrio::MediaInfoMessage::toMessage(quarrio::MediaReading::readFile(path));
 }
 
 Message probeStream(const Message &request, Channel &channel)
