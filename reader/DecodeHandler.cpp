@@ -29,6 +29,10 @@ using namespace decode_messages;
 
 // Packets in a row the decoder may refuse as broken before the song is.
 constexpr int kMostBrokenPackets = 64;
+// The sound a song may hold: what decoders make of real audio.
+constexpr int kMinInputRate = 1000;
+constexpr int kMaxInputRate = 768000;
+constexpr int kMaxInputChannels = 64;
 
 Message failure(const char *cause, const std::string &why)
 {
@@ -105,7 +109,9 @@ public:
     void seek(std::int64_t ms)
     {
         const AVStream *stream = m_input->streams[m_index];
-        const std::int64_t target = av_rescale_q(ms, AVRational{1, 1000}, stream->time_base);
+        // Positions count from the stream's start, which need not be 0.
+        const std::int64_t target = av_rescale_q(ms, AVRational{1, 1000}, stream->time_base)
+            + (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0);
         if (av_seek_frame(m_input, m_index, target, AVSEEK_FLAG_BACKWARD) < 0)
             av_seek_frame(m_input, -1, ms * (AV_TIME_BASE / 1000), AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(m_codec);
@@ -223,6 +229,14 @@ private:
         const AVFrame *frame = m_frame.get();
         if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0)
             return true;
+        // A rate far from any sound's would make the resampler's output
+        // (and its buffers) grow by its ratio to ours.
+        if (frame->sample_rate < kMinInputRate || frame->sample_rate > kMaxInputRate
+            || frame->ch_layout.nb_channels > kMaxInputChannels) {
+            *why = "the audio states " + std::to_string(frame->sample_rate) + " samples a second in "
+                + std::to_string(frame->ch_layout.nb_channels) + " channels";
+            return false;
+        }
         // A chained stream may change its format on the way.
         if (m_resampler && (frame->sample_rate != m_inRate || frame->format != m_inFormat
                             || frame->ch_layout.nb_channels != m_inChannels))

@@ -234,6 +234,9 @@ private slots:
         QTest::newRow("not readable") << "unreadable" << kCauseUnreadable;
         QTest::newRow("no media") << "noise" << kCauseNotMedia;
         QTest::newRow("no audio") << "video" << kCauseNoAudio;
+        // A WAV stating one sample a second: its frames are refused, not
+        // resampled into gigabytes.
+        QTest::newRow("a rate far from sound's") << "rate" << kCauseBroken;
     }
 
     void failuresSayWhy()
@@ -253,13 +256,30 @@ private slots:
                     QSKIP("root reads every file");
                 QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
             }
+        } else if (kind == QLatin1String("rate")) {
+            QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                             QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"),
+                                             QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("wav"), path}));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const int format = bytes.indexOf("fmt ");
+            QVERIFY(format > 0);
+            // The sample rate, and the bytes a second with it.
+            bytes.replace(format + 12, 8, QByteArray::fromHex("0100000004000000"));
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+            file.close();
         } else if (kind == QLatin1String("video")) {
             QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                              QStringLiteral("color=size=16x16:duration=1"), QStringLiteral("-c:v"),
                                              QStringLiteral("ffv1"), QStringLiteral("-f"), QStringLiteral("matroska"), path}));
         }
         Exchange exchange(path);
-        const reader::Message answer = exchange.next();
+        reader::Message answer = exchange.next();
+        if (answer.kind() == kPcm && !answer.has("data")) {
+            exchange.reply(kMore);
+            answer = exchange.next();
+        }
         QCOMPARE(QString::fromStdString(answer.kind()), QString::fromLatin1(kError));
         QCOMPARE(QString::fromStdString(answer.get("cause")), cause);
         QVERIFY(!answer.get("why").empty());
