@@ -1,29 +1,34 @@
-// The player reads a stream of the song's audio alone, copied from the song
-// on a worker thread before it plays. For a 5 MB MP3 and a 200 MB FLAC (made
-// by ffmpeg at the start, a minute or so), in one run:
-// - from a play click to the player playing (its first position past 0),
-//   through the player bar's backend (the copy, then the media player) and
-//   with the song's file handed to a media player directly;
+// From a play click to sound, through the player bar's backend (a reader
+// process decodes the song, the PCM goes to the audio output) beside a bare
+// QMediaPlayer handed the same file, in one run, for a 5 MB MP3, a 50 MB
+// 24-bit FLAC and a 500 MB 24/192 FLAC (made by ffmpeg at the start, a few
+// minutes):
+// - click to sound: for the backend, until the output has the first
+//   samples (BufferedMedia); for the bare player, until its first position
+//   past 0 (and its own BufferedMedia, where it says so);
 // - the GUI thread's longest stall meanwhile (the longest gap between the
-//   ticks of a 1 ms timer, less the millisecond), and the longest it worked
-//   without a break (the click itself, or one event handled);
-// - the copy alone (AudioStreamCopy on this thread) against a plain copy of
-//   the song's bytes into the same folder (read and written 1 MB at a time,
-//   not flushed to the disk), both from the page cache: target at most 1.5x;
-//   and beside them the same copy made by the ffmpeg executable, and
-//   libavformat reading the song's packets alone (what bounds the copy from
-//   below: its readers cut packets out of the bytes, which a byte copy
-//   never does).
-// Each the median of three rounds.
+//   ticks of a 1 ms timer, less the millisecond) and its longest work
+//   without a break (the click itself, or one event handled): target under
+//   50 ms;
+// - a seek to 90 % while playing, until the output has samples from there
+//   again (the bare player: until it reports a position there): target
+//   under 50 ms.
+// Each the median of three rounds. Where the machine has no audio device,
+// the backend plays into an output that plays nowhere at real pace
+// (NullPcmOutput), and the bare player is left out when it has no media
+// service. To read the songs from a slow disk, put the folder given as the
+// first argument on one (a blkio-throttled cgroup, a USB disk); the songs
+// are made there, then dropped from the page cache where this process may
+// (POSIX_FADV_DONTNEED) before every round.
 #include "bench/BenchLoad.h"
-#include "core/LocalMediaInput.h"
-#include "core/WorkingFile.h"
+#include "core/ReaderPool.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
-#include "workspace/player/AudioStreamCopy.h"
-#include "workspace/player/QtPlayerBackend.h"
+#include "workspace/player/NullPcmOutput.h"
+#include "workspace/player/ReaderPlayerBackend.h"
 
 #include <QApplication>
+#include <QAudioDeviceInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,10 +43,8 @@
 #include <functional>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-}
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,155 +105,166 @@ private:
     qint64 m_longest = 0;
 };
 
-struct Start
+struct Timing
 {
-    double clickToPlayingMs = -1;
+    double ms = -1;
     double longestStallMs = 0;
     double longestEventMs = 0;
-    double clickMs = 0;
 };
 
-// From setMedia() and play() to the first position past 0 that `positions`
-// reports; -1 when none comes within a minute or the song fails.
-template<typename Player>
-Start timeToPlaying(Player *player, const std::function<void()> &click)
+// From `act` until `reached` holds; -1 when it does not within a minute or
+// `failed` holds first.
+Timing timeUntil(const std::function<void()> &act, const std::function<bool()> &reached,
+                 const std::function<bool()> &failed)
 {
-    Start start;
-    bool playing = false;
-    bool failed = false;
-    const auto onPosition = QObject::connect(player, &Player::positionChanged, player, [&](qint64 position) {
-        playing = playing || position > 0;
-    });
-    const auto onError = QObject::connect(player, QOverload<QMediaPlayer::Error>::of(&Player::error), player,
-                                          [&](QMediaPlayer::Error) { failed = true; });
+    Timing timing;
     StallWatch stalls;
     TimedApplication::s_longestEventNs = 0;
     QElapsedTimer clock;
     clock.start();
-    click();
-    start.clickMs = clock.nsecsElapsed() / 1e6;
-    while (!playing && !failed && clock.elapsed() < 60000)
+    act();
+    const double actMs = clock.nsecsElapsed() / 1e6;
+    while (!reached() && !failed() && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-    if (playing)
-        start.clickToPlayingMs = clock.nsecsElapsed() / 1e6;
-    start.longestStallMs = qMax(stalls.longestMs(), start.clickMs);
-    start.longestEventMs = qMax(TimedApplication::s_longestEventNs / 1e6, start.clickMs);
-    QObject::disconnect(onPosition);
-    QObject::disconnect(onError);
-    return start;
+    if (reached())
+        timing.ms = clock.nsecsElapsed() / 1e6;
+    timing.longestStallMs = qMax(stalls.longestMs(), actMs);
+    timing.longestEventMs = qMax(TimedApplication::s_longestEventNs / 1e6, actMs);
+    return timing;
 }
 
-// A plain copy of the song's bytes: read and written 1 MB at a time.
-double byteCopyMs(const QString &song, const QString &folder)
+void dropFromPageCache(const QString &path)
 {
-    QElapsedTimer clock;
-    clock.start();
-    WorkingFile copy(folder + QStringLiteral("/bytes.bin"));
-    QFile in(song);
-    QFile out;
-    if (!copy.create(0600, nullptr) || !in.open(QIODevice::ReadOnly)
-        || !out.open(copy.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return -1;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (qint64 read; (read = in.read(buffer.data(), buffer.size())) > 0;) {
-        if (out.write(buffer.constData(), read) != read)
-            return -1;
-    }
-    out.close();
-    return clock.nsecsElapsed() / 1e6;
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return;
+    ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(file);
 }
 
-// The same copy by the ffmpeg executable, its start-up included.
-double ffmpegCopyMs(const QString &song, const QString &folder)
+struct Round
 {
-    QElapsedTimer clock;
-    clock.start();
-    const QString out = folder + QStringLiteral("/ffmpeg.mka");
-    const bool made = AudioFixture::runFfmpeg({QStringLiteral("-i"), song, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                     QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-map_metadata"),
-                                     QStringLiteral("-1"), QStringLiteral("-f"), QStringLiteral("matroska"), out});
-    const double ms = clock.nsecsElapsed() / 1e6;
-    QFile::remove(out);
-    return made ? ms : -1;
-}
+    Timing sound;
+    Timing seek;
+};
 
-// The song's packets read through the copy's door as the copy reads them
-// (raw readers in 32 KB pieces), nothing written.
-double packetReadMs(const QString &song)
+// One round on the bar's backend, which lives as long as the bar: the
+// song before is let go first, as a song change does.
+Round backendRound(ReaderPlayerBackend &backend, const QString &song)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const media_formats::LocalMediaInput input(QFile::encodeName(song).toStdString());
-    AVFormatContext *in = input.context();
-    if (!in)
-        return -1;
-    if (in->iformat->priv_class)
-        av_opt_set_int(in->priv_data, "raw_packet_size", 32 * 1024, 0);
-    media_formats::findStreamInfo(in);
-    AVPacket *packet = av_packet_alloc();
-    while (packet && av_read_frame(in, packet) >= 0)
-        av_packet_unref(packet);
-    av_packet_free(&packet);
-    return clock.nsecsElapsed() / 1e6;
-}
-
-double streamCopyMs(const QString &song, const QString &folder, QString *detail)
-{
-    const std::atomic_bool stop{false};
-    QElapsedTimer clock;
-    clock.start();
-    const AudioStreamCopy::Result result = AudioStreamCopy::copy(song, folder, stop);
-    const double ms = clock.nsecsElapsed() / 1e6;
-    *detail = result.detail;
-    return result.failure == AudioStreamCopy::Failure::None ? ms : -1;
-}
-
-void run(const char *name, const QString &song)
-{
-    const QString folder = QtPlayerBackend::streamFolder();
-    // Both copies read from the page cache.
-    byteCopyMs(song, folder);
-    std::vector<double> bytes, copies, reads, byFfmpeg, viaStream, direct, streamStall, directStall, streamWork, directWork;
-    QString detail;
-    for (int round = 0; round < 3; ++round) {
-        bytes.push_back(byteCopyMs(song, folder));
-        copies.push_back(streamCopyMs(song, folder, &detail));
-        reads.push_back(packetReadMs(song));
-        byFfmpeg.push_back(ffmpegCopyMs(song, folder));
-
-        QtPlayerBackend backend;
-        backend.player()->setNotifyInterval(10);
-        const Start stream = timeToPlaying(&backend, [&] {
+    Round round;
+    backend.setMedia(QMediaContent());
+    bool buffered = false;
+    bool failed = false;
+    const QMetaObject::Connection onStatus = QObject::connect(&backend, &PlayerBackend::mediaStatusChanged, &backend,
+                     [&](QMediaPlayer::MediaStatus status) { buffered = buffered || status == QMediaPlayer::BufferedMedia; });
+    const QMetaObject::Connection onError =
+        QObject::connect(&backend, &PlayerBackend::error, &backend, [&] { failed = true; });
+    round.sound = timeUntil(
+        [&] {
             backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
             backend.play();
-        });
-        viaStream.push_back(stream.clickToPlayingMs);
-        streamStall.push_back(stream.longestStallMs);
-        streamWork.push_back(stream.longestEventMs);
+        },
+        [&] { return buffered; }, [&] { return failed; });
+    if (round.sound.ms < 0) {
+        QObject::disconnect(onStatus);
+        QObject::disconnect(onError);
+        return round;
+    }
+    if (backend.duration() <= 0) {
+        QElapsedTimer wait;
+        wait.start();
+        while (backend.duration() <= 0 && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    buffered = false;
+    round.seek = timeUntil([&] { backend.setPosition(backend.duration() * 9 / 10); }, [&] { return buffered; },
+                           [&] { return failed; });
+    QObject::disconnect(onStatus);
+    QObject::disconnect(onError);
+    return round;
+}
 
-        QMediaPlayer player;
-        player.setNotifyInterval(10);
-        const Start plain = timeToPlaying(&player, [&] {
+Round bareRound(const QString &song)
+{
+    Round round;
+    QMediaPlayer player;
+    player.setNotifyInterval(10);
+    bool playing = false;
+    bool failed = false;
+    qint64 position = 0;
+    QObject::connect(&player, &QMediaPlayer::positionChanged, &player, [&](qint64 at) {
+        position = at;
+        playing = playing || at > 0;
+    });
+    QObject::connect(&player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &player,
+                     [&](QMediaPlayer::Error) { failed = true; });
+    round.sound = timeUntil(
+        [&] {
             player.setMedia(QUrl::fromLocalFile(song));
             player.play();
-        });
-        direct.push_back(plain.clickToPlayingMs);
-        directStall.push_back(plain.longestStallMs);
-        directWork.push_back(plain.longestEventMs);
+        },
+        [&] { return playing; }, [&] { return failed; });
+    if (round.sound.ms < 0)
+        return round;
+    const qint64 target = player.duration() * 9 / 10;
+    round.seek = timeUntil([&] { player.setPosition(target); }, [&] { return position >= target; },
+                           [&] { return failed; });
+    return round;
+}
+
+void print(const char *who, const std::vector<Round> &rounds)
+{
+    std::vector<double> sound, soundStall, soundWork, seek, seekStall;
+    for (const Round &round : rounds) {
+        sound.push_back(round.sound.ms);
+        soundStall.push_back(round.sound.longestStallMs);
+        soundWork.push_back(round.sound.longestEventMs);
+        seek.push_back(round.seek.ms);
+        seekStall.push_back(round.seek.longestStallMs);
     }
-    const double byteCopy = median(bytes);
-    const double streamCopy = median(copies);
-    std::printf("%s (%.1f MB, %s)\n", name, QFileInfo(song).size() / 1e6, qPrintable(detail));
-    std::printf("  play click to playing: %.0f ms through the stream, %.0f ms with the file handed to the player\n",
-                median(viaStream), median(direct));
-    std::printf("  GUI thread's longest stall meanwhile: %.1f ms through the stream, %.1f ms directly (target < 50 ms); "
-                "its longest work without a break (the click, one event): %.1f ms and %.1f ms\n",
-                median(streamStall), median(directStall), median(streamWork), median(directWork));
-    std::printf("  the copy alone %.0f ms, the song's bytes copied %.0f ms: %.2fx (target at most 1.5x); "
-                "the same copy by the ffmpeg executable %.0f ms\n",
-                streamCopy, byteCopy, byteCopy > 0 ? streamCopy / byteCopy : 0.0, median(byFfmpeg));
-    std::printf("  libavformat reading the song's packets alone, nothing written: %.0f ms (%.2fx the bytes copied)\n",
-                median(reads), byteCopy > 0 ? median(reads) / byteCopy : 0.0);
+    std::printf("  %-22s click to sound %6.0f ms (GUI stall %5.1f ms, longest event %5.1f ms); "
+                "seek to 90 %% %5.0f ms (GUI stall %5.1f ms)\n",
+                who, median(sound), median(soundStall), median(soundWork), median(seek), median(seekStall));
+}
+
+void run(const char *name, const QString &song, bool &bare)
+{
+    std::printf("%s (%.1f MB)\n", name, QFileInfo(song).size() / 1e6);
+    std::vector<Round> ours, plain;
+    ReaderPlayerBackend backend;
+    // As in the application some time after start: the reader the backend
+    // has started ahead is ready.
+    QElapsedTimer ready;
+    ready.start();
+    while (reader::ReaderPool::shared().idleCount() == 0 && ready.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    for (int round = 0; round < 3; ++round) {
+        dropFromPageCache(song);
+        ours.push_back(backendRound(backend, song));
+        if (bare) {
+            dropFromPageCache(song);
+            plain.push_back(bareRound(song));
+            // A media service with no sink to play on never starts.
+            if (plain.back().sound.ms < 0) {
+                std::printf("  the bare QMediaPlayer did not play within a minute: left out\n");
+                bare = false;
+            }
+        }
+    }
+    print("the bar's backend:", ours);
+    if (bare)
+        print("a bare QMediaPlayer:", plain);
+}
+
+bool makeNoise(const QString &path, const char *seconds, const QStringList &encoding)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    return AudioFixture::runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("anoisesrc=d=%1:c=white:a=0.5:r=192000").arg(QLatin1String(seconds)),
+                                               QStringLiteral("-ac"), QStringLiteral("2")}
+                                   + encoding + QStringList{path});
 }
 
 } // namespace
@@ -261,31 +275,36 @@ int main(int argc, char *argv[])
     TimedApplication app(argc, argv);
     testEnvironmentApplicationReady();
     silenceDebugOutput();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("bench_playerstream (load average %s)\n", loadAverage().constData());
 
-    QTemporaryDir folder;
-    const QString mp3 = folder.filePath(QStringLiteral("five megabytes.mp3"));
-    const QString flac = folder.filePath(QStringLiteral("two hundred megabytes.flac"));
-    // Noise, which neither encoder makes smaller than its rate: 130 s of MP3
-    // at 320 kbit/s, 19 minutes of stereo FLAC.
-    if (!AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("anoisesrc=d=130:c=pink:r=44100:a=0.3"), QStringLiteral("-ac"), QStringLiteral("2"),
-                        QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"), mp3})
-        || !AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                            QStringLiteral("anoisesrc=d=1140:c=white:r=44100:a=0.5:seed=1"), QStringLiteral("-f"),
-                            QStringLiteral("lavfi"), QStringLiteral("-i"),
-                            QStringLiteral("anoisesrc=d=1140:c=white:r=44100:a=0.5:seed=2"), QStringLiteral("-filter_complex"),
-                            QStringLiteral("amerge=inputs=2"), QStringLiteral("-sample_fmt"), QStringLiteral("s16"),
-                            QStringLiteral("-c:a"), QStringLiteral("flac"), flac})) {
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    const QString mp3 = QDir(folder).filePath(QStringLiteral("five megabytes.mp3"));
+    const QString flac = QDir(folder).filePath(QStringLiteral("fifty megabytes.flac"));
+    const QString hires = QDir(folder).filePath(QStringLiteral("five hundred megabytes.flac"));
+    // Noise, which no encoder makes smaller than its rate; its two channels
+    // are the same, which FLAC stores once, hence the lengths.
+    if (!makeNoise(mp3, "130", {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-c:a"),
+                                QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k")})
+        || !makeNoise(flac, "380", {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-sample_fmt"),
+                                   QStringLiteral("s32"), QStringLiteral("-c:a"), QStringLiteral("flac")})
+        || !makeNoise(hires, "880", {QStringLiteral("-sample_fmt"), QStringLiteral("s32"), QStringLiteral("-c:a"),
+                                     QStringLiteral("flac")})) {
         std::fprintf(stderr, "bench_playerstream: ffmpeg could not make the songs\n");
         return 1;
     }
-    if (!QMediaPlayer().isAvailable()) {
-        std::fprintf(stderr, "bench_playerstream: no media service on this machine\n");
-        return 1;
+    const bool device = !QAudioDeviceInfo::defaultOutputDevice().isNull();
+    if (!device) {
+        std::printf("  no audio device: the backend plays into an output that plays nowhere\n");
+        PcmOutput::setFactory([](QObject *parent) { return new NullPcmOutput(1.0, parent); });
     }
-    run("MP3", mp3);
-    run("FLAC", flac);
+    bool bare = QMediaPlayer().isAvailable();
+    if (!bare)
+        std::printf("  no media service: no bare QMediaPlayer to compare with\n");
+    run("MP3", mp3, bare);
+    run("FLAC, 24-bit", flac, bare);
+    run("FLAC, 24-bit 192 kHz", hires, bare);
     std::printf("  load average after: %s\n", loadAverage().constData());
     return 0;
 }

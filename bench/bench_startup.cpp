@@ -58,7 +58,8 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "workspace/LRCMainWindow.h"
-#include "workspace/player/QtPlayerBackend.h"
+#include "workspace/player/PcmOutput.h"
+#include "workspace/player/ReaderPlayerBackend.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -137,9 +138,9 @@ const char *const kEagerPlayer = "+player";
 void makePlayersEagerly()
 {
     PlayerBackend::setFactory([](QObject *parent) {
-        auto *backend = new QtPlayerBackend(parent);
-        backend->player();
-        return backend;
+        // What the first play asks of the audio system, asked now.
+        PcmOutput::preferredRate();
+        return new ReaderPlayerBackend(parent);
     });
 }
 

@@ -130,7 +130,12 @@ bool encode(const Message &message, std::string *out)
 
 bool isQuestion(const std::string &kind)
 {
-    return kind == "read" || kind == "size";
+    return kind == "read" || kind == "size" || kind == "pcm";
+}
+
+bool isPacingQuestion(const std::string &kind)
+{
+    return kind == "pcm";
 }
 
 bool payloadLength(const unsigned char header[4], std::uint32_t *length)

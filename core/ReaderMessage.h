@@ -77,8 +77,17 @@ bool payloadLength(const unsigned char header[4], std::uint32_t *length);
 //     at most "size" bytes, none at the end) or "error";
 //   "size": that source's size; answered by "size" (field "size", -1 when
 //     unknown) or "error".
+//   "pcm": a block of a song decoded for the player
+//     (core/DecodeMessages.h); answered by "more", "seek" or "stop".
 // Any other kind is the request's answer.
 bool isQuestion(const std::string &kind);
+
+// Whether a question of this kind ends a bounded piece of work the
+// application asked for, so that the reader's CPU and wall deadlines start
+// anew once it is answered: "pcm", by which a reader decoding a song for
+// the player waits for the player to want more. A whole playback is one
+// request, and its deadlines bound each block, not the song.
+bool isPacingQuestion(const std::string &kind);
 
 // One payload (without its length) read back; false for anything that is
 // not exactly one well-formed message: a length past the end, bytes left

@@ -71,7 +71,7 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
     const double cpuLimit =
         limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
     const double wallLimit = cpuLimit * limits.wallPerCpuSecond;
-    const double cpuStart = process.cpuSeconds();
+    double cpuStart = process.cpuSeconds();
     // Should this process be gone, the kernel still ends a reader that goes
     // on spinning alone.
     process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
@@ -157,6 +157,13 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
             Message reply;
             const bool answered = onMessage(message, &reply);
             last = Clock::now();
+            if (isPacingQuestion(message.kind())) {
+                // The reader owes nothing until it has the reply: its next
+                // piece of work has deadlines of its own.
+                wall = Clock::duration {0};
+                cpuStart = process.cpuSeconds();
+                process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
+            }
             if (!answered)
                 return fail("the reader's question " + printable(message.kind()) + " found no answer");
             if (!encode(reply, &outgoing))

@@ -1,5 +1,6 @@
 #include "reader/ReaderHandlers.h"
 
+#include "reader/DecodeHandler.h"
 #include "reader/ImportHandler.h"
 #include "reader/PacketIndexHandler.h"
 
@@ -75,6 +76,8 @@ std::map<std::string, Handler> handlers()
         {"import", &readForImport},
         // Where the demuxer finds a song's audio packets, read from its index.
         {"packet-index", &readPacketIndex},
+        // The player's decoding of a song into PCM, paced by the player.
+        {"decode", &decodeSong},
     };
 }
 

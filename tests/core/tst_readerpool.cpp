@@ -186,6 +186,50 @@ private slots:
         QVERIFY(second != first);
     }
 
+    // A request paced by its questions ("pcm": the player's decoding, one
+    // long request for a whole song) has its CPU and wall deadlines per
+    // piece of work, from a reply to the next question: it spends in all
+    // far more than one deadline and is answered. The same work asked
+    // through questions that do not pace ("read") passes the deadline and
+    // is ended.
+    void pacedRequestHasDeadlinesPerPiece_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("pcm") << "pcm" << true;
+        QTest::newRow("read") << "read" << false;
+    }
+
+    void pacedRequestHasDeadlinesPerPiece()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, answered);
+        reader::ReaderPool pool(fakeReader());
+        reader::Limits limits = roomyLimits();
+        limits.cpuSecondsBase = 0.4;
+        limits.wallPerCpuSecond = 1000;
+        pool.setLimits(limits);
+        reader::Message request("work-and-ask");
+        request.set("question", question.toStdString());
+        request.setInt("count", 12);
+        request.setInt("ms", 100);
+        int asked = 0;
+        const reader::Answer answer = pool.ask(request, 0, {}, [&](const reader::Message &, reader::Message *reply) {
+            ++asked;
+            *reply = reader::Message("more");
+            return true;
+        });
+        if (answered) {
+            QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+            QCOMPARE(answer.message.kind(), std::string("worked"));
+            QCOMPARE(asked, 12);
+        } else {
+            QCOMPARE(int(answer.outcome), int(reader::Outcome::Failed));
+            QVERIFY2(QString::fromStdString(answer.why).contains("CPU deadline"), answer.why.c_str());
+            QVERIFY(asked < 12);
+        }
+    }
+
     // Answers that come in pieces, a reader that ended after answering, one
     // that sent more than its answer: each answered; only a sound reader is
     // asked again.

@@ -18,6 +18,10 @@
 //   "close-input" closes its standard input, answers and waits for ever
 //   "ask"         ("count") asks "read" that many times (4 bytes at 4 * i)
 //                 and answers what it got (kind "asked", field "data")
+//   "work-and-ask" ("question", "count", "ms") uses "ms" milliseconds of
+//                 CPU time before each of "count" questions of kind
+//                 "question" (each answered by anything), then answers
+//                 "worked"
 //   "gather"      ("dir", "count") leaves a file named after its pid in dir
 //                 and answers once dir holds count files
 //   "probe"       crashes, as on a song that crashes libavformat
@@ -25,6 +29,7 @@
 #include "reader/ReaderChannel.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <string>
@@ -165,6 +170,23 @@ std::map<std::string, reader::Handler> handlers()
         Message reply("asked");
         reply.set("data", data);
         return reply;
+    };
+    table["work-and-ask"] = [](const Message &request, Channel &channel) {
+        const std::string question = request.get("question");
+        const std::int64_t count = request.getInt("count");
+        const double seconds = double(request.getInt("ms")) / 1000.0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::clock_t start = std::clock();
+            volatile unsigned long counter = 0;
+            while (double(std::clock() - start) / CLOCKS_PER_SEC < seconds)
+                counter = counter + 1;
+            Message asked(question);
+            asked.setInt("at", i);
+            Message reply;
+            if (!channel.ask(asked, &reply))
+                return answer("broken");
+        }
+        return answer("worked");
     };
     table["gather"] = [](const Message &request, Channel &) {
         const std::string dir = request.get("dir");

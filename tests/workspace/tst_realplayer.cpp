@@ -1,15 +1,15 @@
-// The real media player: made on first use, not with the player bar; a
-// generated MP3 played through it to its end, the queue stepping on; a song
-// of every format the player meets played to its end from a stream of its
-// audio alone, at the original's length and times; a song that cannot be
-// read said so, with why. No picture of a song reaches the media framework,
-// wherever the file keeps it, and the streams go with their song.
-// Playing is skipped, with the reason, where this machine cannot play sound
-// files.
+// The player bar's real backend: a reader process decodes the song and the
+// PCM plays on an output that plays nowhere (NullPcmOutput, at a few times
+// real pace). A song of every format plays to its end at ffprobe's length
+// and seeks where it is asked to; a song that cannot be decoded says why;
+// nothing is written under the user's cache, which may be read-only; a
+// reader that ends mid-song ends that song with a note and the queue goes
+// on; a machine with no audio device is said so once; many song changes
+// leave no thread or descriptor behind. No media framework is involved.
 
 #include "core/AppInfo.h"
 #include "core/InitSkin.h"
-#include "core/LocalMediaInput.h"
+#include "core/ReaderPool.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/FifoProbe.h"
 #include "tests/support/HostileSongs.h"
@@ -18,12 +18,13 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "workspace/player/LPlayerList.h"
+#include "workspace/player/NullPcmOutput.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/PlaylistThread.h"
-#include "workspace/player/QtPlayerBackend.h"
+#include "workspace/player/ReaderPlayerBackend.h"
 
 #include <QDir>
-#include <QMediaMetaData>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -31,26 +32,50 @@
 #include <functional>
 #include <memory>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Generous: on a busy machine one tool run may take minutes.
 constexpr int kToolWaitMs = 240000;
+constexpr int kWaitMs = 60000;
+// How many times its real pace the null output plays.
+constexpr double kSpeed = 4.0;
+
+// An output that cannot open, as on a machine without an audio device.
+class NoDeviceOutput : public PcmOutput
+{
+public:
+    using PcmOutput::PcmOutput;
+    bool open(const QAudioFormat &, QIODevice *) override
+    {
+        ++opens;
+        return false;
+    }
+    void close() override {}
+    void suspend() override {}
+    void resume() override {}
+    void setVolume(qreal) override {}
+    qint64 heldBytes() const override { return 0; }
+    static inline int opens = 0;
+};
+
+void useNullOutput(double speed = kSpeed)
+{
+    PcmOutput::setFactory([speed](QObject *parent) { return new NullPcmOutput(speed, parent); });
+}
 
 // Plays `song` through `backend` to its end; what went wrong otherwise.
-// `duration` gets the length the player reports.
-QString playThrough(QtPlayerBackend &backend, const QString &song, qint64 *duration)
+// `duration` gets the length the backend reports.
+QString playThrough(ReaderPlayerBackend &backend, const QString &song, qint64 *duration)
 {
     QString failure;
     bool ended = false;
     *duration = 0;
-    QMetaObject::Connection onError = QObject::connect(
-        backend.player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &backend,
-        [&](QMediaPlayer::Error) { failure = backend.player()->errorString(); });
     QMetaObject::Connection onFailure = QObject::connect(&backend, &PlayerBackend::error, &backend, [&] {
-        if (failure.isEmpty())
-            failure = QStringLiteral("the song failed to load (%1)").arg(int(backend.loadFailure()));
+        failure = QStringLiteral("the song failed (%1)").arg(int(backend.loadFailure()));
     });
     QMetaObject::Connection onStatus = QObject::connect(
         &backend, &PlayerBackend::mediaStatusChanged, &backend,
@@ -61,131 +86,86 @@ QString playThrough(QtPlayerBackend &backend, const QString &song, qint64 *durat
     backend.play();
     QElapsedTimer clock;
     clock.start();
-    while (!ended && failure.isEmpty() && clock.elapsed() < 60000)
+    while (!ended && failure.isEmpty() && clock.elapsed() < kWaitMs)
         QTest::qWait(20);
-    QObject::disconnect(onError);
     QObject::disconnect(onFailure);
     QObject::disconnect(onStatus);
     QObject::disconnect(onDuration);
     if (!failure.isEmpty())
         return failure;
     if (!ended)
-        return QStringLiteral("the media player did not reach the end of the song within 60 s");
+        return QStringLiteral("the song did not reach its end within 60 s");
     if (backend.state() != QMediaPlayer::StoppedState)
         return QStringLiteral("the player did not stop at the end");
     return QString();
 }
 
-// Why the real media player cannot be tried here, empty when it can: no
-// media service, or (with `measuringMemory`) no reset of the process's peak
-// memory.
-QString cannotTryPlayer(bool measuringMemory)
+// Three seconds of a 440 Hz tone at 44.1 kHz, encoded by the real ffmpeg
+// with `encoding` (codec and muxer options), with a title.
+bool writeTone(const QString &path, const QStringList &encoding, double seconds = 3)
 {
-    if (measuringMemory && !PeakMemory::canMeasure())
-        return QStringLiteral("this system does not let a process reset its peak memory");
-    QMediaPlayer probe;
-    if (!probe.isAvailable())
-        return QStringLiteral("no media service on this machine (QMediaPlayer is not available)");
-    return QString();
+    QFile::remove(path);
+    return AudioFixture::runFfmpeg(
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                    QStringLiteral("-metadata"), QStringLiteral("title=Tone")}
+        + encoding + QStringList{path});
 }
 
-// A player bar with its real media player, keeping the error the player
-// last reported.
-struct PlayingBar
+// The song's length as ffprobe reads it, in seconds; negative when it cannot.
+double probedSeconds(const QString &path)
 {
-    QString failure; // outlives the bar, whose player may still report
-    PlayerWidget bar;
-    QtPlayerBackend *const backend = qobject_cast<QtPlayerBackend *>(bar.backend());
-
-    PlayingBar()
-    {
-        if (backend)
-            QObject::connect(backend->player(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), backend,
-                             [this](QMediaPlayer::Error) { failure = backend->player()->errorString(); });
-    }
-
-    // Waits up to 20 s for `reached` while the player reports no error: why
-    // the test cannot go on here, empty once `reached` holds.
-    QString waitFor(const std::function<bool()> &reached)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!reached() && failure.isEmpty() && clock.elapsed() < 20000)
-            QTest::qWait(50);
-        if (!failure.isEmpty())
-            return QStringLiteral("this machine cannot play the MP3: ") + failure;
-        if (!reached())
-            return QStringLiteral("the media player did not reach the end of the song within 20 s here (no audio output?)");
-        return QString();
-    }
-};
-
-// A second of a 440 Hz tone at 44.1 kHz, encoded by the real ffmpeg with
-// `encoding` (codec and muxer options), with a title.
-bool writeTone(const QString &path, const QStringList &encoding)
-{
-    return AudioFixture::runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                               QStringLiteral("sine=frequency=440:sample_rate=44100:duration=1"),
-                                               QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-metadata"),
-                                               QStringLiteral("title=Tone")}
-                                   + encoding + QStringList{path});
-}
-
-// The audio packets of a media file as the real ffprobe reads them: each
-// one's presentation time and duration, in seconds.
-struct Probe
-{
-    double duration = -1;
-    QVector<double> times;
-    double longestPacket = 0;
-};
-
-Probe probe(const QString &path)
-{
-    Probe found;
     QProcess process;
     process.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-                   QStringLiteral("-show_entries"), QStringLiteral("format=duration:packet=pts_time,duration_time"),
-                   QStringLiteral("-of"), QStringLiteral("default=nw=1"), path});
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path});
     if (!process.waitForFinished(kToolWaitMs) || process.exitCode() != 0)
-        return found;
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> pair = line.trimmed().split('=');
-        if (pair.size() != 2)
-            continue;
+        return -1;
+    bool number = false;
+    const double seconds = process.readAllStandardOutput().trimmed().toDouble(&number);
+    return number ? seconds : -1;
+}
+
+// Every file under `folder`, recursively.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+int countEntries(const char *folder)
+{
+    return QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
+
+// This process's readers: its children named songvane-reader.
+QList<pid_t> readers()
+{
+    QList<pid_t> found;
+    const QString self = QString::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
-        const double value = pair.at(1).toDouble(&number);
-        if (pair.at(0) == "pts_time" && number)
-            found.times.append(value);
-        else if (pair.at(0) == "duration_time" && number)
-            found.longestPacket = qMax(found.longestPacket, value);
-        else if (pair.at(0) == "duration" && number)
-            found.duration = value;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.read(4096);
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "songvane-reader" && rest.size() > 1
+            && rest.at(1) == self.toLatin1())
+            found << pid_t(pid);
     }
     return found;
-}
-
-// The stream files in the backends' folder.
-QStringList streamFiles()
-{
-    return QDir(QtPlayerBackend::streamFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
-}
-
-QString waitForStream(QtPlayerBackend &backend)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (backend.streamFile().isEmpty() && clock.elapsed() < 60000)
-        QTest::qWait(10);
-    return backend.streamFile();
 }
 
 } // namespace
@@ -199,51 +179,41 @@ private slots:
     {
         QVERIFY(InitSkin());
         PlayerBackend::setFactory({});
+        useNullOutput();
     }
 
-    // A player bar with nothing to play makes no media player: stopping,
-    // pausing, seeking, dropping media and the volume leave it unmade, and
-    // the volume set meanwhile is the one the player takes once media is to
-    // be loaded. The player then reads a stream of the song, never its file.
-    void mediaPlayerIsMadeOnFirstUse()
+    void cleanup()
+    {
+        PcmOutput::setFactory({});
+    }
+
+    // A bar's backend is the reader's; stopping, pausing, seeking and the
+    // volume without media do nothing, and the volume is the output's.
+    void backendWithoutMedia()
     {
         PlayerWidget bar;
-        auto *backend = qobject_cast<QtPlayerBackend *>(bar.backend());
+        auto *backend = qobject_cast<ReaderPlayerBackend *>(bar.backend());
         QVERIFY(backend);
-        QVERIFY(!backend->hasPlayer());
         QCOMPARE(backend->state(), QMediaPlayer::StoppedState);
-
         backend->setVolume(130);
         QCOMPARE(backend->volume(), 100);
         backend->setVolume(30);
         backend->stop();
         backend->pause();
+        backend->play();
         backend->setPosition(1000);
         backend->setMedia(QMediaContent());
         backend->setMedia(QMediaContent(QUrl(QString())));
         QCOMPARE(backend->volume(), 30);
         QCOMPARE(backend->state(), QMediaPlayer::StoppedState);
-        QVERIFY(!backend->hasPlayer());
-
-        const QString song = QDir::home().filePath(QStringLiteral("first use.mp3"));
-        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(song));
-        backend->setMedia(QMediaContent(QUrl::fromLocalFile(song)));
-        QVERIFY(backend->hasPlayer());
-        const QString stream = waitForStream(*backend);
-        QVERIFY(!stream.isEmpty());
-        QCOMPARE(QFileInfo(stream).absolutePath(), QFileInfo(QtPlayerBackend::streamFolder()).absoluteFilePath());
-        QCOMPARE(backend->player()->media().request().url(), QUrl::fromLocalFile(stream));
-        QCOMPARE(modeOf(stream), 0600);
-        QCOMPARE(modeOf(QtPlayerBackend::streamFolder()), 0700);
-        if (backend->player()->isAvailable())
-            QCOMPARE(backend->player()->volume(), 30);
+        QCOMPARE(backend->sessionCount(), 0);
+        auto *output = backend->findChild<NullPcmOutput *>();
+        QVERIFY(output);
+        QCOMPARE(output->volume(), 0.3);
     }
 
     void playsToTheEndAndStepsOn()
     {
-        const QString missing = cannotTryPlayer(false);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
         const QString folder = QDir::home().filePath(QStringLiteral("Música"));
         const int location = PlayerFixtures::songFolder(folder);
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("première.mp3"))));
@@ -251,23 +221,20 @@ private slots:
         QVERIFY(PlayerFixtures::queueSong(location, 81, QStringLiteral("Première"), QStringLiteral("première.mp3")) > 0);
         QVERIFY(PlayerFixtures::queueSong(location, 82, QStringLiteral("Second"), QStringLiteral("second.mp3")) > 0);
 
-        PlayingBar playing;
-        PlayerWidget &bar = playing.bar;
-        QtPlayerBackend *backend = playing.backend;
-        QVERIFY(backend);
-        QSignalSpy statuses(backend, &PlayerBackend::mediaStatusChanged);
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        QSignalSpy statuses(bar.backend(), &PlayerBackend::mediaStatusChanged);
         QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
         bar.playList()->playMusic(81);
-
-        const QString cannot = playing.waitFor([&started] { return started.count() >= 2; });
-        if (!cannot.isEmpty())
-            QSKIP(qPrintable(cannot));
-        QCOMPARE(started.count(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 2, kWaitMs);
         QCOMPARE(bar.playList()->getCurrentFileId(), 82);
-        bool ended = false;
+        QList<QMediaPlayer::MediaStatus> seen;
         for (const QList<QVariant> &status : statuses)
-            ended = ended || status.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
-        QVERIFY(ended);
+            seen << status.at(0).value<QMediaPlayer::MediaStatus>();
+        QVERIFY(seen.contains(QMediaPlayer::BufferedMedia));
+        QVERIFY(seen.contains(QMediaPlayer::EndOfMedia));
+        QVERIFY(seen.indexOf(QMediaPlayer::BufferedMedia) < seen.indexOf(QMediaPlayer::EndOfMedia));
+        QCOMPARE(notes.notes, QStringList());
     }
 
     // A song picked the moment the one before ends plays, not the one after
@@ -275,9 +242,6 @@ private slots:
     // the song that plays.
     void songPickedAtTheEndPlays()
     {
-        const QString missing = cannotTryPlayer(false);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
         PlayerFixtures::clearSongs();
         const QString folder = QDir::home().filePath(QStringLiteral("Picked"));
         const int location = PlayerFixtures::songFolder(folder);
@@ -288,13 +252,10 @@ private slots:
             QVERIFY(PlayerFixtures::queueSong(location, 301 + i, titles.at(i), file) > 0);
         }
 
-        PlayingBar playing;
-        PlayerWidget &bar = playing.bar;
-        QtPlayerBackend *backend = playing.backend;
-        QVERIFY(backend);
+        PlayerWidget bar;
+        PlayerBackend *backend = bar.backend();
         QSignalSpy handedBack(bar.playList()->worker(), &PlaylistThread::playlistOperate);
         QSignalSpy states(Playlist::Instance(), &Playlist::sMediaStateChanged);
-        // The user's double click on the second song's row, at once.
         bool picked = false;
         connect(backend, &PlayerBackend::mediaStatusChanged, this, [&](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia && !picked) {
@@ -303,138 +264,94 @@ private slots:
             }
         });
         bar.playList()->playMusic(301);
-
-        const QString cannot = playing.waitFor([&handedBack] { return !handedBack.isEmpty(); });
-        if (!cannot.isEmpty())
-            QSKIP(qPrintable(cannot));
+        QTRY_VERIFY_WITH_TIMEOUT(!handedBack.isEmpty(), kWaitMs);
         QCoreApplication::sendPostedEvents(bar.playList(), QEvent::MetaCall);
         QCOMPARE(bar.playList()->getCurrentFileId(), 302);
-        QCOMPARE(QFileInfo(bar.playList()->currentMedia()->path).fileName(), QStringLiteral("picked1.mp3"));
         QCOMPARE(bar.title(), QStringLiteral("Auld Lang Syne"));
-        QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
         QCOMPARE(states.last().at(0).toInt(), 302);
         QCOMPARE(states.last().at(1).value<Playlist::PlaylistState>(), Playlist::PlayingState);
         bar.playList()->close();
     }
 
-    // Every format the player meets (the import's, and those the download
-    // library files) plays to its end from the stream: the same audio
-    // packets as the song's, at the same times within one of them, its
-    // length as ffprobe reads the original's, and a seek lands where it
-    // should.
+    // Every format the player meets, and codecs no media framework was
+    // handed before (AC-3, DTS, ADPCM): played to the end, the length
+    // ffprobe's to the second, the position there at the end; a seek to the
+    // middle lands there and the song plays on from it.
     void playsEveryFormat_data()
     {
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QStringList>("encoding");
-        const auto encoding = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
-        QTest::newRow("MP3") << "tone.mp3" << encoding("-c:a libmp3lame -b:a 64k -f mp3");
-        QTest::newRow("M4A (AAC)") << "tone.m4a" << encoding("-c:a aac -b:a 64k -f ipod");
-        QTest::newRow("ALAC") << "tone.m4a" << encoding("-c:a alac -f ipod");
-        QTest::newRow("FLAC") << "tone.flac" << encoding("-c:a flac -f flac");
-        QTest::newRow("WMA") << "tone.wma" << encoding("-c:a wmav2 -b:a 64k -f asf");
-        QTest::newRow("Ogg Vorbis") << "tone.ogg" << encoding("-c:a libvorbis -f ogg");
-        QTest::newRow("Opus") << "tone.opus" << encoding("-c:a libopus -f ogg");
-        QTest::newRow("WAV") << "tone.wav" << encoding("-c:a pcm_s16le -f wav");
-        QTest::newRow("fragmented M4A") << "tone.m4a" << encoding("-c:a aac -b:a 64k -movflags frag_keyframe+empty_moov -f mp4");
-        QTest::newRow("M4A named .mp3") << "tone.mp3" << encoding("-c:a aac -b:a 64k -f ipod");
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("MP3") << "tone.mp3" << "-c:a libmp3lame -b:a 64k -f mp3";
+        QTest::newRow("M4A (AAC)") << "tone.m4a" << "-c:a aac -b:a 64k -f ipod";
+        QTest::newRow("ALAC") << "tone.m4a" << "-c:a alac -f ipod";
+        QTest::newRow("FLAC") << "tone.flac" << "-c:a flac -f flac";
+        QTest::newRow("FLAC 24/192") << "tone.flac" << "-c:a flac -sample_fmt s32 -ar 192000 -f flac";
+        QTest::newRow("WMA") << "tone.wma" << "-c:a wmav2 -b:a 64k -f asf";
+        QTest::newRow("Ogg Vorbis") << "tone.ogg" << "-c:a libvorbis -f ogg";
+        QTest::newRow("Opus") << "tone.opus" << "-c:a libopus -f ogg";
+        QTest::newRow("WAV") << "tone.wav" << "-c:a pcm_s16le -f wav";
+        QTest::newRow("fragmented M4A") << "tone.m4a" << "-c:a aac -b:a 64k -movflags frag_keyframe+empty_moov -f mp4";
+        QTest::newRow("M4A named .mp3") << "tone.mp3" << "-c:a aac -b:a 64k -f ipod";
+        QTest::newRow("AC-3 in M4A") << "surround.m4a" << "-c:a ac3 -ac 6 -f mp4";
+        QTest::newRow("DTS in Matroska") << "tone.mka" << "-strict -2 -c:a dca -ac 2 -ar 48000 -f matroska";
+        QTest::newRow("ADPCM in WAV") << "tone.wav" << "-c:a adpcm_ima_wav -f wav";
     }
 
     void playsEveryFormat()
     {
         QFETCH(QString, fileName);
-        QFETCH(QStringList, encoding);
-        const QString missing = cannotTryPlayer(false);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        QFETCH(QString, encoding);
         const QString song = QDir::home().filePath(fileName);
-        QVERIFY(writeTone(song, encoding));
-        const Probe original = probe(song);
-        QVERIFY(original.duration > 0 && !original.times.isEmpty());
-        // One frame of the codec, and the millisecond a container may round to.
-        const double frame = original.longestPacket + 0.001;
+        QVERIFY(writeTone(song, encoding.split(QLatin1Char(' '))));
+        const double probed = probedSeconds(song);
+        QVERIFY(probed > 0);
 
-        QtPlayerBackend backend;
-        backend.player()->setNotifyInterval(20);
+        ReaderPlayerBackend backend;
+        QList<qint64> positions;
+        connect(&backend, &PlayerBackend::positionChanged, this, [&](qint64 position) { positions << position; });
         qint64 duration = 0;
         const QString failure = playThrough(backend, song, &duration);
-        if (failure.startsWith(QLatin1String("the media player did not reach")))
-            QSKIP(qPrintable(failure + QStringLiteral(" (no audio output?)")));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(qAbs(duration / 1000.0 - original.duration) <= frame,
-                 qPrintable(QStringLiteral("%1 ms against %2 s").arg(duration).arg(original.duration)));
+        QCOMPARE(duration / 1000, qint64(probed));
+        QVERIFY2(qAbs(duration - probed * 1000) < 1.0,
+                 qPrintable(QStringLiteral("%1 ms against %2 s").arg(duration).arg(probed)));
+        QVERIFY(!positions.isEmpty());
+        // The last position told is near the end (a tick before it).
+        QVERIFY2(positions.last() >= duration - 300 * kSpeed, qPrintable(QString::number(positions.last())));
+        for (int i = 1; i < positions.size(); ++i)
+            QVERIFY2(positions.at(i) >= positions.at(i - 1), qPrintable(QStringLiteral("%1 after %2 (%3 of %4)").arg(positions.at(i)).arg(positions.at(i - 1)).arg(i).arg(positions.size())));
 
-        const QString stream = backend.streamFile();
-        QVERIFY(QFileInfo::exists(stream));
-        QVERIFY(!AudioFixture::audioStreamHash(song).isEmpty());
-        QCOMPARE(AudioFixture::audioStreamHash(stream), AudioFixture::audioStreamHash(song));
-        const Probe copied = probe(stream);
-        QCOMPARE(copied.times.size(), original.times.size());
-        for (int i = 0; i < copied.times.size(); ++i)
-            QVERIFY2(qAbs(copied.times.at(i) - original.times.at(i)) <= frame,
-                     qPrintable(QStringLiteral("packet %1 at %2 s against %3 s").arg(i).arg(copied.times.at(i)).arg(original.times.at(i))));
-
-        // A seek to the middle lands there within a frame, and the song
-        // plays on from there to its end.
+        // A seek to the middle, paused: the position is there at once, and
+        // the song plays on from there to its end.
         const qint64 middle = duration / 2;
-        const qint64 slack = qint64(frame * 1000);
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
         backend.pause();
         backend.setPosition(middle);
-        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(backend.player()->position() - middle) <= slack,
-                                  qPrintable(QString::number(backend.player()->position())), 60000);
-        QList<qint64> positions;
+        QCOMPARE(backend.position(), middle);
+        positions.clear();
         bool ended = false;
-        connect(&backend, &PlayerBackend::positionChanged, this, [&](qint64 position) { positions << position; });
         connect(&backend, &PlayerBackend::mediaStatusChanged, this,
                 [&](QMediaPlayer::MediaStatus status) { ended = ended || status == QMediaPlayer::EndOfMedia; });
         backend.play();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kWaitMs);
+        QVERIFY(!positions.isEmpty());
         for (const qint64 position : qAsConst(positions))
-            QVERIFY2(position >= middle - slack || position == 0,
-                     qPrintable(QStringLiteral("%1 ms after a seek to %2 ms").arg(position).arg(middle)));
+            QVERIFY2(position >= middle - 50, qPrintable(QStringLiteral("%1 ms after a seek to %2 ms").arg(position).arg(middle)));
     }
 
-    // A song the player cannot open says so, and the bar stays on it.
-    void unplayableSongSaysSo()
-    {
-        PlayerFixtures::clearSongs();
-        const QString folder = QDir::home().filePath(QStringLiteral("Unplayable"));
-        const int location = PlayerFixtures::songFolder(folder);
-        QFile broken(QDir(folder).filePath(QStringLiteral("broken.wma")));
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        QVERIFY(broken.write(QByteArray(4096, 'x')) == 4096);
-        broken.close();
-        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("fine.mp3"))));
-        QVERIFY(PlayerFixtures::queueSong(location, 91, QStringLiteral("Same Title"), QStringLiteral("broken.wma")) > 0);
-        QVERIFY(PlayerFixtures::queueSong(location, 92, QStringLiteral("Same Title"), QStringLiteral("fine.mp3")) > 0);
-
-        PlayerWidget bar;
-        NoteReader reader(&bar);
-        const QStringList &notes = reader.notes;
-        QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
-        bar.playList()->playMusic(91);
-        QTRY_COMPARE_WITH_TIMEOUT(notes, QStringList{QStringLiteral("This song cannot be played.")}, 20000);
-        QCOMPARE(started.count(), 1);
-        QCOMPARE(bar.playList()->getCurrentFileId(), 91);
-        QCOMPARE(bar.playList()->validCount(), 1);
-    }
-
-    // The note says why a song cannot play: an M4A whose file is gone or
-    // cannot be read says that, and only one whose audio the player does
-    // not play says M4A audio is not supported. A pipe in the song's place
-    // is never opened.
+    // The note says why a song cannot play; the bar stays on it. A pipe in
+    // the song's place is never opened.
     void failureNotes_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("note");
-        QVERIFY(InitSkin());
-        const QString m4a = QStringLiteral("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName());
         QTest::newRow("M4A removed") << "gone.m4a" << "removed" << QStringLiteral("The song's file is missing.");
         QTest::newRow("MP3 removed") << "gone.mp3" << "removed" << QStringLiteral("The song's file is missing.");
         QTest::newRow("M4A that is a folder") << "folder.m4a" << "folder" << QStringLiteral("The song's file cannot be read.");
         QTest::newRow("M4A that is a pipe") << "pipe.m4a" << "pipe" << QStringLiteral("The song's file cannot be read.");
-        QTest::newRow("M4A of AC-3 audio") << "surround.m4a" << "ac3" << m4a;
-        QTest::newRow("MP3 of AC-3 audio") << "surround.mp3" << "ac3" << QStringLiteral("This song cannot be played.");
+        QTest::newRow("WMA of noise") << "broken.wma" << "noise" << QStringLiteral("This song cannot be played.");
     }
 
     void failureNotes()
@@ -453,27 +370,34 @@ private slots:
         } else if (kind == QLatin1String("pipe")) {
             pipe = std::make_unique<TestSupport::FifoProbe>(folder, fileName);
             QVERIFY(pipe->made());
-        } else if (kind == QLatin1String("ac3")) {
-            QVERIFY(writeTone(path, {QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-f"), QStringLiteral("mp4")}));
+        } else if (kind == QLatin1String("noise")) {
+            QFile broken(path);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            QVERIFY(broken.write(QByteArray(4096, 'x')) == 4096);
         }
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("fine.mp3"))));
         QVERIFY(PlayerFixtures::queueSong(location, 95, QStringLiteral("Song"), fileName) > 0);
+        QVERIFY(PlayerFixtures::queueSong(location, 96, QStringLiteral("Fine"), QStringLiteral("fine.mp3")) > 0);
 
         PlayerWidget bar;
         NoteReader reader(&bar);
+        QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
         bar.playList()->playMusic(95);
-        QTRY_COMPARE_WITH_TIMEOUT(reader.notes, QStringList{note}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.notes, QStringList{note}, kWaitMs);
+        QCOMPARE(started.count(), 1);
         QCOMPARE(bar.playList()->getCurrentFileId(), 95);
+        QCOMPARE(bar.playList()->validCount(), 1);
         if (pipe)
             QVERIFY(!pipe->opened());
         QDir(path).removeRecursively();
     }
 
-    // The media framework makes an image of every picture it finds in a
-    // file, a 12000 x 12000 one more than half a gigabyte, wherever the
-    // file keeps it: in the tags, or in places no tag reader of ours looks.
-    // None reaches it: the song plays to its end, at its length, with no
-    // picture in what the player reports of it.
-    void noPictureReachesTheFramework_data()
+    // Songs that keep huge pictures where readers look for them, and a
+    // compressed movie box that would inflate to half a gigabyte: the
+    // application's own memory stays low (the reader decodes), the songs
+    // play to their end at the length ffprobe reads, and the compressed
+    // movie is refused.
+    void hostileSongsCostTheApplicationNothing_data()
     {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("hostile"); // a HostileSongs::Shape, or -1
@@ -485,19 +409,22 @@ private slots:
         QTest::newRow("Ogg Vorbis, comment") << "ogg" << -1 << -1;
         for (const HostileSongs::Shape shape : HostileSongs::shapes())
             QTest::newRow(HostileSongs::name(shape)) << HostileSongs::suffix(shape) << int(shape) << -1;
+        QTest::newRow("compressed movie bomb") << "m4a" << -2 << -1;
     }
 
-    void noPictureReachesTheFramework()
+    void hostileSongsCostTheApplicationNothing()
     {
         QFETCH(QString, shape);
         QFETCH(int, hostile);
         QFETCH(int, format);
-        const QString missing = cannotTryPlayer(true);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
+        if (!PeakMemory::canMeasure())
+            QSKIP("this system does not let a process reset its peak memory");
         const QString song = QDir::home().filePath(QStringLiteral("huge cover.") + shape);
+        QFile::remove(song);
         const QByteArray cover = LargePng::bytes(QSize(12000, 12000));
-        if (hostile >= 0)
+        if (hostile == -2)
+            QVERIFY(HostileSongs::writeCompressedMovieBomb(song, 512LL * 1024 * 1024));
+        else if (hostile >= 0)
             QVERIFY(HostileSongs::write(HostileSongs::Shape(hostile), song, cover));
         else if (format >= 0)
             QVERIFY(AudioFixture(AudioFixture::Format(format)).seconds(1.0).attachedCover(cover).writeTo(song));
@@ -506,81 +433,36 @@ private slots:
         else
             QVERIFY(AudioFixture::writeOggWithPicture(song, cover));
 
-        QtPlayerBackend backend;
-        const QString probeSong = QDir::home().filePath(QStringLiteral("probe.mp3"));
-        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(probeSong));
-        qint64 duration = 0;
-        const QString cannot = playThrough(backend, probeSong, &duration);
-        if (!cannot.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("this machine cannot play an MP3: ") + cannot));
-
+        ReaderPlayerBackend backend;
         PeakMemory peak;
         peak.start();
+        qint64 duration = 0;
         const QString failure = playThrough(backend, song, &duration);
         const qint64 growth = peak.growthBytes();
         QVERIFY2(growth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
-        // A compressed movie is never read at all: no media.
-        if (hostile == int(HostileSongs::Mp4CompressedMovie)) {
+        if (hostile == -2 || hostile == int(HostileSongs::Mp4CompressedMovie)) {
             QVERIFY(!failure.isEmpty());
-            QVERIFY(backend.player()->metaData(QMediaMetaData::CoverArtImage).isNull());
+            QCOMPARE(backend.state(), QMediaPlayer::StoppedState);
             return;
         }
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        // A second of sound in each song, give or take its encoder's delay
-        // and padding.
-        const int seconds = hostile >= 0 ? HostileSongs::seconds(HostileSongs::Shape(hostile)) : 1;
-        QVERIFY2(qAbs(duration - 1000 * seconds) < 150 * seconds, qPrintable(QString::number(duration)));
-        QMediaPlayer *player = backend.player();
-        const QStringList keys = player->availableMetaData();
-        QVERIFY2(!keys.contains(QMediaMetaData::CoverArtImage) && !keys.contains(QMediaMetaData::ThumbnailImage),
-                 qPrintable(keys.join(QLatin1Char(','))));
-        QVERIFY(player->metaData(QMediaMetaData::CoverArtImage).isNull());
-        QVERIFY(player->metaData(QMediaMetaData::ThumbnailImage).isNull());
+        // The length the container states, as ffprobe reads it (an MP3's
+        // estimated from its bit rate counts the picture's bytes too).
+        const double probed = probedSeconds(song);
+        QVERIFY2(qAbs(duration - probed * 1000) < 1.0,
+                 qPrintable(QStringLiteral("%1 ms against %2 s").arg(duration).arg(probed)));
     }
 
-    // A compressed movie box that inflates to half a gigabyte is never
-    // inflated: the song is a failed load, and the framework never reads it.
-    void compressedMovieIsNeverInflated()
-    {
-        if (!PeakMemory::canMeasure())
-            QSKIP("this system does not let a process reset its peak memory");
-        // The copy reads songs through the import's door, which never lets
-        // FFmpeg inflate a movie box (64 MB here).
-        const QString smaller = QDir::home().filePath(QStringLiteral("smaller compressed movie.m4a"));
-        QVERIFY(HostileSongs::writeCompressedMovieBomb(smaller, 64LL * 1024 * 1024));
-        PeakMemory door;
-        door.start();
-        {
-            const media_formats::LocalMediaInput input(QFile::encodeName(smaller).toStdString());
-        }
-        QVERIFY2(door.growthBytes() < 48 * 1024 * 1024, qPrintable(QString::number(door.growthBytes() >> 20)));
-        const QString song = QDir::home().filePath(QStringLiteral("compressed movie.m4a"));
-        QVERIFY(HostileSongs::writeCompressedMovieBomb(song, 512LL * 1024 * 1024));
-
-        QtPlayerBackend backend;
-        QSignalSpy errors(&backend, &PlayerBackend::error);
-        PeakMemory peak;
-        peak.start();
-        backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
-        backend.play();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 60000);
-        const qint64 growth = peak.growthBytes();
-        QVERIFY2(growth < 150 * 1024 * 1024, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
-        QVERIFY(backend.streamFile().isEmpty());
-        QVERIFY(backend.player()->media().isNull());
-        QCOMPARE(backend.state(), QMediaPlayer::StoppedState);
-    }
-
-    // Play, pause, a seek and stop asked while the stream is made are
-    // reported at once, as the media player reports them, and applied once
-    // it is there.
+    // Play, pause, a seek and stop asked before the first samples come are
+    // reported at once and applied when they come.
     void commandsWhileLoading()
     {
         const QString song = QDir::home().filePath(QStringLiteral("loading.flac"));
-        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(1.0).writeTo(song));
-        QtPlayerBackend backend;
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(10.0).writeTo(song));
+        ReaderPlayerBackend backend;
         QSignalSpy states(&backend, &PlayerBackend::stateChanged);
         QSignalSpy statuses(&backend, &PlayerBackend::mediaStatusChanged);
+        QSignalSpy durations(&backend, &PlayerBackend::durationChanged);
         backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(statuses.at(0).at(0).value<QMediaPlayer::MediaStatus>(), QMediaPlayer::LoadingMedia);
@@ -589,77 +471,150 @@ private slots:
         backend.pause();
         QCOMPARE(backend.state(), QMediaPlayer::PausedState);
         backend.setPosition(400);
+        QCOMPARE(backend.position(), qint64(400));
         QCOMPARE(states.count(), 2);
-        QCOMPARE(states.at(0).at(0).value<QMediaPlayer::State>(), QMediaPlayer::PlayingState);
-        QCOMPARE(states.at(1).at(0).value<QMediaPlayer::State>(), QMediaPlayer::PausedState);
-        QVERIFY(!waitForStream(backend).isEmpty());
-        if (!backend.player()->isAvailable())
-            return;
-        // The player takes the state asked for without a second report.
-        QTRY_COMPARE(backend.player()->state(), QMediaPlayer::PausedState);
-        QTRY_VERIFY(qAbs(backend.player()->position() - 400) < 100);
-        QCOMPARE(states.count(), 2);
-
-        backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
-        QCOMPARE(backend.state(), QMediaPlayer::StoppedState);
+        QTRY_VERIFY_WITH_TIMEOUT(!durations.isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::LoadedMedia, kWaitMs);
+        // Paused: nothing is heard, the position stays.
+        auto *output = backend.findChild<NullPcmOutput *>();
+        QVERIFY(output);
+        QCOMPARE(output->bytesTaken(), qint64(0));
+        QCOMPARE(backend.position(), qint64(400));
         backend.play();
+        QTRY_VERIFY_WITH_TIMEOUT(backend.position() > 400, kWaitMs);
+        QCOMPARE(backend.mediaStatus(), QMediaPlayer::BufferedMedia);
+        // A seek while it sounds: buffering until the samples from there
+        // reach the output.
+        statuses.clear();
+        backend.setPosition(1500);
+        QCOMPARE(backend.mediaStatus(), QMediaPlayer::BufferingMedia);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::BufferedMedia, kWaitMs);
+        QVERIFY(backend.position() >= 1500);
+
         backend.stop();
-        QVERIFY(!waitForStream(backend).isEmpty());
         QCOMPARE(backend.state(), QMediaPlayer::StoppedState);
-        QCOMPARE(backend.player()->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(backend.position(), qint64(0));
+        QCOMPARE(states.count(), 4);
     }
 
-    // A stream lives as long as its song is the player's: the song before's
-    // goes when another is set (also one still being made), every stream
-    // goes with its backend, and those a killed process left go when the
-    // next backend is made; a stream some backend still plays stays.
-    void streamsGoWithTheirSongs()
+    // Nothing is written for a play: the user's cache may be read-only and
+    // no file appears under it; what earlier versions left in its "player"
+    // folder goes.
+    void nothingIsWrittenUnderTheCache()
     {
-        const QString first = QDir::home().filePath(QStringLiteral("first.flac"));
-        const QString second = QDir::home().filePath(QStringLiteral("second.mp3"));
-        const QString longer = QDir::home().filePath(QStringLiteral("longer.flac"));
-        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(1.0).writeTo(first));
-        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(second));
-        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(120.0).writeTo(longer));
-        const QString folder = QtPlayerBackend::streamFolder();
-        QtPlayerBackend::removeLeftStreams();
-        QCOMPARE(streamFiles(), QStringList());
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        const QString old = cache + QStringLiteral("/player");
+        QVERIFY(QDir().mkpath(old));
+        QFile left(old + QStringLiteral("/.songvane-Ab12Cd.mka"));
+        QVERIFY(left.open(QIODevice::WriteOnly) && left.write("left") == 4);
+        left.close();
+        ReaderPlayerBackend::removeOldStreamFolder();
+        QVERIFY(!QFileInfo::exists(old));
 
-        auto backend = std::make_unique<QtPlayerBackend>();
-        backend->setMedia(QMediaContent(QUrl::fromLocalFile(first)));
-        const QString firstStream = waitForStream(*backend);
-        QVERIFY(QFileInfo::exists(firstStream));
-        backend->setMedia(QMediaContent(QUrl::fromLocalFile(second)));
-        QVERIFY(!QFileInfo::exists(firstStream));
-        const QString secondStream = waitForStream(*backend);
-        QCOMPARE(streamFiles(), QStringList{QFileInfo(secondStream).fileName()});
+        const QString song = QDir::home().filePath(QStringLiteral("cache.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(1.0).writeTo(song));
+        const QStringList before = filesUnder(cache);
+        QVERIFY(QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        ReaderPlayerBackend backend;
+        qint64 duration = 0;
+        const QString failure = playThrough(backend, song, &duration);
+        QVERIFY(QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(filesUnder(cache), before);
+    }
 
-        // A song left while its stream is made: only the next one's stays.
-        backend->setMedia(QMediaContent(QUrl::fromLocalFile(longer)));
-        backend->setMedia(QMediaContent(QUrl::fromLocalFile(first)));
-        const QString lastStream = waitForStream(*backend);
-        QTRY_COMPARE(streamFiles(), QStringList{QFileInfo(lastStream).fileName()});
-        backend->setMedia(QMediaContent(QUrl(QString())));
-        QTRY_COMPARE(streamFiles(), QStringList());
+    // A reader that ends mid-song ends that song with a note; the queue
+    // goes on to the next song, which plays.
+    void readerEndedMidSong()
+    {
+        PlayerFixtures::clearSongs();
+        useNullOutput(1.0);
+        const QString folder = QDir::home().filePath(QStringLiteral("Killed"));
+        const int location = PlayerFixtures::songFolder(folder);
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(30.0).writeTo(QDir(folder).filePath(QStringLiteral("long.flac"))));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("next.mp3"))));
+        QVERIFY(PlayerFixtures::queueSong(location, 401, QStringLiteral("Long"), QStringLiteral("long.flac")) > 0);
+        QVERIFY(PlayerFixtures::queueSong(location, 402, QStringLiteral("Next"), QStringLiteral("next.mp3")) > 0);
 
-        // Quitting, also while a stream is made.
-        backend->setMedia(QMediaContent(QUrl::fromLocalFile(second)));
-        QVERIFY(!waitForStream(*backend).isEmpty());
-        backend->setMedia(QMediaContent(QUrl::fromLocalFile(longer)));
-        backend.reset();
-        QCOMPARE(streamFiles(), QStringList());
+        PlayerWidget bar;
+        NoteReader reader(&bar);
+        auto *backend = qobject_cast<ReaderPlayerBackend *>(bar.backend());
+        QVERIFY(backend);
+        bar.playList()->playMusic(401);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!readers().isEmpty(), kWaitMs);
+        for (const pid_t pid : readers())
+            ::kill(pid, SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.notes, QStringList{QStringLiteral("The song's file cannot be read.")}, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.playList()->getCurrentFileId(), 402, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->mediaStatus(), QMediaPlayer::BufferedMedia, kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        bar.playList()->close();
+    }
 
-        // A killed process's stream: no lock holds it.
-        const QString left = QDir(folder).filePath(QStringLiteral(".songvane-Ab12Cd.mka"));
-        QFile file(left);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("left") == 4);
-        file.close();
-        QtPlayerBackend playing;
-        playing.setMedia(QMediaContent(QUrl::fromLocalFile(second)));
-        const QString held = waitForStream(playing);
-        QtPlayerBackend next;
-        QVERIFY(!QFileInfo::exists(left));
-        QVERIFY(QFileInfo::exists(held));
+    // No audio device: the bar says so once, the songs stay playable, and
+    // the queue does not move on by itself.
+    void noAudioDeviceIsSaidOnce()
+    {
+        PlayerFixtures::clearSongs();
+        PcmOutput::setFactory([](QObject *parent) { return new NoDeviceOutput(parent); });
+        NoDeviceOutput::opens = 0;
+        const QString folder = QDir::home().filePath(QStringLiteral("Silent"));
+        const int location = PlayerFixtures::songFolder(folder);
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("one.mp3"))));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(QDir(folder).filePath(QStringLiteral("two.mp3"))));
+        QVERIFY(PlayerFixtures::queueSong(location, 501, QStringLiteral("One"), QStringLiteral("one.mp3")) > 0);
+        QVERIFY(PlayerFixtures::queueSong(location, 502, QStringLiteral("Two"), QStringLiteral("two.mp3")) > 0);
+
+        PlayerWidget bar;
+        NoteReader reader(&bar);
+        QSignalSpy started(bar.playList(), &LPlayerList::currentMediaChanged);
+        bar.playList()->playMusic(501);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.notes, QStringList{QStringLiteral("There is no audio device to play on.")}, kWaitMs);
+        QCOMPARE(bar.backend()->state(), QMediaPlayer::StoppedState);
+        bar.playList()->playMusic(502);
+        QTRY_COMPARE_WITH_TIMEOUT(NoDeviceOutput::opens, 2, kWaitMs);
+        QCOMPARE(bar.backend()->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(reader.notes.size(), 1);
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(bar.playList()->getCurrentFileId(), 502);
+        QCOMPARE(bar.playList()->validCount(), 2);
+        bar.playList()->close();
+    }
+
+    // Many song changes, each as soon as the song before sounds or sooner:
+    // every request ends, and the threads and descriptors are as before.
+    void songChangesLeaveNothingBehind()
+    {
+        const QString first = QDir::home().filePath(QStringLiteral("soak1.flac"));
+        const QString second = QDir::home().filePath(QStringLiteral("soak2.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).seconds(30.0).writeTo(first));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(30.0).writeTo(second));
+        ReaderPlayerBackend backend;
+        // A first play starts the readers the pool keeps.
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(first)));
+        backend.play();
+        QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::BufferedMedia, kWaitMs);
+        backend.setMedia(QMediaContent());
+        QTRY_COMPARE_WITH_TIMEOUT(backend.sessionCount(), 0, kWaitMs);
+        const int threads = countEntries("/proc/self/task");
+        // The pool's idle readers (each with two pipes here) come and go.
+        const auto ownDescriptors = [] { return countEntries("/proc/self/fd") - 2 * readers().size(); };
+        const int descriptors = ownDescriptors();
+
+        for (int i = 0; i < 200; ++i) {
+            backend.setMedia(QMediaContent(QUrl::fromLocalFile(i % 2 ? second : first)));
+            backend.play();
+            if (i % 4 == 0)
+                QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::BufferedMedia, kWaitMs);
+            if (i % 8 == 1)
+                backend.setPosition(20000);
+        }
+        backend.setMedia(QMediaContent());
+        QTRY_COMPARE_WITH_TIMEOUT(backend.sessionCount(), 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countEntries("/proc/self/task") <= threads + 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ownDescriptors() <= descriptors, kWaitMs);
+        QVERIFY2(readers().size() <= int(reader::ReaderPool::kMaxIdle), qPrintable(QString::number(readers().size())));
     }
 };
 

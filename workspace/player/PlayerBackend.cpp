@@ -1,6 +1,6 @@
 #include "workspace/player/PlayerBackend.h"
 
-#include "workspace/player/QtPlayerBackend.h"
+#include "workspace/player/ReaderPlayerBackend.h"
 
 namespace {
 PlayerBackend::Factory &factory()
@@ -19,7 +19,7 @@ PlayerBackend *PlayerBackend::create(QObject *parent)
 {
     if (factory())
         return factory()(parent);
-    return new QtPlayerBackend(parent);
+    return new ReaderPlayerBackend(parent);
 }
 
 void PlayerBackend::setFactory(Factory newFactory)

@@ -8,7 +8,7 @@
 
 // What the player bar needs of a media player: load, play, pause, stop,
 // seek, volume, and the player's notices. The application's backend plays
-// through QMediaPlayer (QtPlayerBackend); tests put their own in its place
+// what a reader process decodes (ReaderPlayerBackend); tests put their own in its place
 // with setFactory() to drive states, statuses, positions and errors.
 // GUI thread.
 class PlayerBackend : public QObject
@@ -24,12 +24,13 @@ public:
         FileMissing,       // no file at the song's path
         FileUnreadable,    // the song's file cannot be opened or read
         AudioNotSupported, // its audio is in a codec the player does not play
+        NoAudioOutput,     // there is no audio device to play on
     };
     Q_ENUM(LoadFailure)
 
     explicit PlayerBackend(QObject *parent = nullptr);
 
-    // A new backend: the test's when one is set, else QMediaPlayer's.
+    // A new backend: the test's when one is set, else ReaderPlayerBackend.
     static PlayerBackend *create(QObject *parent);
     // Test seam: an empty function restores the real player.
     static void setFactory(Factory factory);

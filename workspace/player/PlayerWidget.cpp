@@ -617,9 +617,19 @@ void PlayerWidget::failCurrentSong()
     const QSharedPointer<PlaylistItem> item = m_playList->currentMedia();
     if (!item)
         return;
-    item->valid = false;
+    const PlayerBackend::LoadFailure failure = m_player->loadFailure();
+    if (failure == PlayerBackend::LoadFailure::NoAudioOutput) {
+        // Not the song's fault: it stays playable, and the user hears of
+        // the missing device once.
+        m_loadFailed = false;
+        if (m_noOutputSaid)
+            return;
+        m_noOutputSaid = true;
+    } else {
+        item->valid = false;
+    }
     const QPoint topLeft = mapToGlobal(QPoint(0, 0)) - QPoint(0, 300);
-    AutoCloseFailedBox::show(failureNote(m_player->loadFailure(), item->path), QRect(topLeft, size()), this, true);
+    AutoCloseFailedBox::show(failureNote(failure, item->path), QRect(topLeft, size()), this, true);
 }
 
 QString PlayerWidget::failureNote(PlayerBackend::LoadFailure failure, const QString &path)
@@ -629,6 +639,8 @@ QString PlayerWidget::failureNote(PlayerBackend::LoadFailure failure, const QStr
         return tr("The song's file is missing.");
     case PlayerBackend::LoadFailure::FileUnreadable:
         return tr("The song's file cannot be read.");
+    case PlayerBackend::LoadFailure::NoAudioOutput:
+        return tr("There is no audio device to play on.");
     case PlayerBackend::LoadFailure::AudioNotSupported:
         if (path.endsWith(QLatin1String(".m4a"), Qt::CaseInsensitive))
             return tr("M4A audio is not supported on %1").arg(AppInfo::Instance()->appName());

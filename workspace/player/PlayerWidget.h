@@ -181,6 +181,7 @@ private:
     QTimer *m_timer = nullptr;
     bool m_closed = false;
     bool m_loadFailed = false; // the media set last has failed to load, or none is set
+    bool m_noOutputSaid = false; // the user has heard that there is no audio device
     QString m_title;
     PlayerBackend *m_player = nullptr;
     LPlayerList *m_playList = nullptr;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QObject>
+
+#include <functional>
+
+class QIODevice;
+
+// Where the player's PCM goes: the audio device (AudioDevicePcmOutput), or
+// for tests and benchmarks on a machine without one a sink that plays
+// nowhere (NullPcmOutput), put in its place with setFactory(). The output
+// pulls the samples from the QIODevice it is opened on. GUI thread.
+class PcmOutput : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Factory = std::function<PcmOutput *(QObject *parent)>;
+
+    explicit PcmOutput(QObject *parent = nullptr) : QObject(parent) {}
+
+    // A new output: the test's when one is set, else the audio device's.
+    static PcmOutput *create(QObject *parent);
+    // Test seam: an empty function restores the audio device.
+    static void setFactory(Factory factory);
+    // The samples a second the output takes best (44100 or 48000).
+    static int preferredRate();
+
+    // Starts pulling `source` in `format`; false when there is no device to
+    // play on or it refuses the format.
+    virtual bool open(const QAudioFormat &format, QIODevice *source) = 0;
+    // Stops and drops what it holds.
+    virtual void close() = 0;
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+    // 0.0 to 1.0, linear.
+    virtual void setVolume(qreal volume) = 0;
+    // Bytes taken from the source that have not been heard yet.
+    virtual qint64 heldBytes() const = 0;
+};

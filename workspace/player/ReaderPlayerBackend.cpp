@@ -1,0 +1,334 @@
+#include "workspace/player/ReaderPlayerBackend.h"
+
+#include "core/DecodeMessages.h"
+#include "workspace/player/DecodeSession.h"
+#include "workspace/player/DecodedPcmDevice.h"
+#include "workspace/player/PcmOutput.h"
+
+#include <QAudioFormat>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+PlayerBackend::LoadFailure failureOf(const QString &cause)
+{
+    using namespace decode_messages;
+    if (cause == QLatin1String(kCauseMissing))
+        return PlayerBackend::LoadFailure::FileMissing;
+    // A reader that ended or passed a limit on the song could not read it.
+    if (cause == QLatin1String(kCauseUnreadable) || cause == QLatin1String(kCauseBroken) || cause.isEmpty())
+        return PlayerBackend::LoadFailure::FileUnreadable;
+    if (cause == QLatin1String(kCauseUnsupported))
+        return PlayerBackend::LoadFailure::AudioNotSupported;
+    return PlayerBackend::LoadFailure::Unknown;
+}
+
+} // namespace
+
+ReaderPlayerBackend::ReaderPlayerBackend(QObject *parent)
+    : PlayerBackend(parent)
+    , m_output(PcmOutput::create(this))
+    , m_ticker(new QTimer(this))
+{
+    static const bool oldStreamsRemoved = (removeOldStreamFolder(), true);
+    Q_UNUSED(oldStreamsRemoved)
+    m_ticker->setInterval(kPositionIntervalMs);
+    DecodeSession::keepReaderReady();
+    connect(m_ticker, &QTimer::timeout, this, &ReaderPlayerBackend::tick);
+}
+
+ReaderPlayerBackend::~ReaderPlayerBackend()
+{
+    closeOutput();
+    endSession();
+    // Each session's destructor waits for its thread; their requests were
+    // ended above, so none waits long.
+    m_ending.clear();
+}
+
+void ReaderPlayerBackend::removeOldStreamFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/player");
+    if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively())
+        qWarning() << "[player] the old stream folder cannot be removed:" << folder;
+}
+
+int ReaderPlayerBackend::sessionCount() const
+{
+    int count = m_session ? 1 : 0;
+    for (const std::shared_ptr<DecodeSession> &session : m_ending)
+        count += session->done() ? 0 : 1;
+    return count;
+}
+
+void ReaderPlayerBackend::setState(QMediaPlayer::State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void ReaderPlayerBackend::setStatus(QMediaPlayer::MediaStatus status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit mediaStatusChanged(status);
+}
+
+void ReaderPlayerBackend::tellPosition(qint64 position)
+{
+    position = qMax<qint64>(0, position);
+    if (m_duration > 0)
+        position = qMin(position, m_duration);
+    if (position == m_position)
+        return;
+    m_position = position;
+    emit positionChanged(position);
+}
+
+void ReaderPlayerBackend::startSession(qint64 atMs)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    endSession();
+    m_formatTold = false;
+    m_position = atMs;
+    m_rate = PcmOutput::preferredRate();
+    m_session = std::make_shared<DecodeSession>(m_path, m_rate, kChannels, atMs, [this] {
+        // From the session's thread; this backend waits for that thread
+        // before it goes.
+        QMetaObject::invokeMethod(this, &ReaderPlayerBackend::sessionChanged, Qt::QueuedConnection);
+    });
+    m_device = new DecodedPcmDevice(m_session, this);
+    m_ticker->start();
+}
+
+void ReaderPlayerBackend::endSession()
+{
+    closeOutput();
+    delete m_device;
+    m_device = nullptr;
+    if (m_session) {
+        m_session->stop();
+        m_ending.push_back(std::move(m_session));
+        m_session.reset();
+    }
+    reapSessions();
+}
+
+void ReaderPlayerBackend::reapSessions()
+{
+    m_ending.erase(std::remove_if(m_ending.begin(), m_ending.end(),
+                                  [](const std::shared_ptr<DecodeSession> &session) { return session->done(); }),
+                   m_ending.end());
+}
+
+void ReaderPlayerBackend::openOutput()
+{
+    if (m_outputOpen || !m_device)
+        return;
+    QAudioFormat format;
+    format.setSampleRate(m_rate);
+    format.setChannelCount(kChannels);
+    format.setSampleSize(16);
+    format.setSampleType(QAudioFormat::SignedInt);
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    m_output->setVolume(m_volume / 100.0);
+    if (!m_output->open(format, m_device)) {
+        // Nothing to play on: the song waits, stopped, until the user
+        // plays again, and nothing moves the queue on.
+        m_failure = LoadFailure::NoAudioOutput;
+        endSession();
+        m_startAt = m_position;
+        setState(QMediaPlayer::StoppedState);
+        emit error(QMediaPlayer::ResourceError);
+        return;
+    }
+    m_outputOpen = true;
+    setStatus(QMediaPlayer::BufferedMedia);
+}
+
+void ReaderPlayerBackend::closeOutput()
+{
+    if (!m_outputOpen)
+        return;
+    m_output->close();
+    m_outputOpen = false;
+}
+
+void ReaderPlayerBackend::sessionChanged()
+{
+    if (!m_session)
+        return;
+    const DecodeSession::Status status = m_session->status();
+    if (status.formatKnown && !m_formatTold) {
+        m_formatTold = true;
+        // This song has its reader: another waits for the next.
+        DecodeSession::keepReaderReady();
+        if (status.durationMs > 0 && status.durationMs != m_duration) {
+            m_duration = status.durationMs;
+            emit durationChanged(m_duration);
+        }
+        if (m_status == QMediaPlayer::LoadingMedia)
+            setStatus(QMediaPlayer::LoadedMedia);
+    }
+    if (status.end == DecodeSession::End::Failed) {
+        failed(status.cause, status.why, status.played);
+        return;
+    }
+    if (status.hasData && m_state == QMediaPlayer::PlayingState)
+        openOutput();
+    tick();
+}
+
+void ReaderPlayerBackend::failed(const QString &cause, const QString &why, bool played)
+{
+    qWarning().noquote() << "[player] the song cannot be played:" << (cause.isEmpty() ? QStringLiteral("reader") : cause)
+                         << why;
+    m_failure = cause == QLatin1String("no-reader") ? LoadFailure::Unknown : failureOf(cause);
+    endSession();
+    m_startAt = 0;
+    m_ticker->stop();
+    setState(QMediaPlayer::StoppedState);
+    if (played) {
+        // It sounded, then its reading broke: the song ends with a note,
+        // and the queue goes on.
+        emit error(QMediaPlayer::ResourceError);
+        setStatus(QMediaPlayer::EndOfMedia);
+        return;
+    }
+    setStatus(QMediaPlayer::InvalidMedia);
+    emit error(QMediaPlayer::ResourceError);
+}
+
+void ReaderPlayerBackend::tick()
+{
+    reapSessions();
+    if (!m_session) {
+        if (m_ending.empty())
+            m_ticker->stop();
+        return;
+    }
+    const DecodeSession::Status status = m_session->status();
+    const qint64 bytesPerSecond = qint64(m_rate) * kChannels * 2;
+    const qint64 held = m_outputOpen ? m_output->heldBytes() : 0;
+    // The position only moves on between seeks, however the output's
+    // buffer fills and drains.
+    if (m_state != QMediaPlayer::StoppedState)
+        tellPosition(qMax(m_position, status.readMs - held * 1000 / bytesPerSecond));
+    if (status.end == DecodeSession::End::Finished && m_state == QMediaPlayer::PlayingState
+        && status.queuedBytes == 0 && held == 0) {
+        endSession();
+        m_startAt = 0;
+        setState(QMediaPlayer::StoppedState);
+        setStatus(QMediaPlayer::EndOfMedia);
+    }
+}
+
+void ReaderPlayerBackend::setMedia(const QMediaContent &media)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    endSession();
+    m_failure = LoadFailure::Unknown;
+    m_startAt = 0;
+    m_position = 0;
+    if (m_duration != 0) {
+        m_duration = 0;
+        emit durationChanged(0);
+    }
+    const QUrl url = media.request().url();
+    if (media.isNull() || url.isEmpty()) {
+        m_hasMedia = false;
+        m_path.clear();
+        setState(QMediaPlayer::StoppedState);
+        setStatus(QMediaPlayer::NoMedia);
+        return;
+    }
+    setState(QMediaPlayer::StoppedState);
+    if (!url.isLocalFile()) {
+        // Only the user's own files are played.
+        m_hasMedia = false;
+        m_path.clear();
+        setStatus(QMediaPlayer::InvalidMedia);
+        emit error(QMediaPlayer::FormatError);
+        return;
+    }
+    m_hasMedia = true;
+    m_path = url.toLocalFile();
+    setStatus(QMediaPlayer::LoadingMedia);
+    startSession(0);
+}
+
+void ReaderPlayerBackend::play()
+{
+    if (!m_hasMedia)
+        return;
+    if (!m_session || m_session->status().end != DecodeSession::End::None)
+        startSession(m_startAt);
+    setState(QMediaPlayer::PlayingState);
+    if (m_outputOpen)
+        m_output->resume();
+    else
+        sessionChanged();
+    m_ticker->start();
+}
+
+void ReaderPlayerBackend::pause()
+{
+    if (!m_hasMedia)
+        return;
+    if (!m_session || m_session->status().end != DecodeSession::End::None)
+        startSession(m_startAt);
+    if (m_outputOpen)
+        m_output->suspend();
+    setState(QMediaPlayer::PausedState);
+}
+
+void ReaderPlayerBackend::stop()
+{
+    if (m_state == QMediaPlayer::StoppedState)
+        return;
+    endSession();
+    m_startAt = 0;
+    setState(QMediaPlayer::StoppedState);
+    tellPosition(0);
+}
+
+void ReaderPlayerBackend::setPosition(qint64 position)
+{
+    position = qMax<qint64>(0, position);
+    if (m_duration > 0)
+        position = qMin(position, m_duration);
+    if (!m_hasMedia)
+        return;
+    m_startAt = position;
+    if (m_session && m_session->status().end == DecodeSession::End::None) {
+        // What the output holds is of the old place; it has sound again
+        // with the first samples from the new one.
+        if (m_outputOpen)
+            setStatus(QMediaPlayer::BufferingMedia);
+        closeOutput();
+        m_session->seek(position);
+    } else if (m_state != QMediaPlayer::StoppedState) {
+        startSession(position);
+    }
+    m_position = -1;
+    tellPosition(position);
+}
+
+void ReaderPlayerBackend::setVolume(int volume)
+{
+    m_volume = qBound(0, volume, 100);
+    m_output->setVolume(m_volume / 100.0);
+}

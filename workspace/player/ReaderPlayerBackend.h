@@ -1,0 +1,96 @@
+#pragma once
+
+#include "workspace/player/PlayerBackend.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class DecodeSession;
+class DecodedPcmDevice;
+class PcmOutput;
+class QTimer;
+
+// The player bar's backend in the application: a reader process decodes
+// the song (DecodeSession, core/DecodeMessages.h) and the PCM it streams is
+// played on the audio device (PcmOutput), which pulls it as it needs it.
+// No media framework reads any byte of the song's file, nothing is written
+// for a play, and the sound starts with the first packets decoded. The
+// reader decodes only kAheadMs ahead of the output; a seek moves the
+// reader; a song change ends its request at once.
+//
+// It reports as QMediaPlayer would: LoadingMedia when media is set,
+// LoadedMedia and the length once the reader has opened the song,
+// BufferedMedia when the sound starts, EndOfMedia (and the stopped state)
+// once the last sample has been heard; a seek while sounding is
+// BufferingMedia until the samples from there reach the output. A song that cannot be decoded is a
+// failed load (InvalidMedia and a resource error) with its reason in
+// loadFailure(); a song whose reading fails after it has sounded ends with
+// a resource error and EndOfMedia, so the queue goes on. With no audio
+// device to play on, play() stops with a resource error and
+// LoadFailure::NoAudioOutput. Only local files play. GUI thread.
+class ReaderPlayerBackend : public PlayerBackend
+{
+    Q_OBJECT
+
+public:
+    // How often the position is told while playing.
+    static constexpr int kPositionIntervalMs = 100;
+    static constexpr int kChannels = 2;
+
+    explicit ReaderPlayerBackend(QObject *parent = nullptr);
+    ~ReaderPlayerBackend() override;
+
+    void setMedia(const QMediaContent &media) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void setPosition(qint64 position) override;
+    void setVolume(int volume) override;
+    int volume() const override { return m_volume; }
+    QMediaPlayer::State state() const override { return m_state; }
+    LoadFailure loadFailure() const override { return m_failure; }
+
+    QMediaPlayer::MediaStatus mediaStatus() const { return m_status; }
+    qint64 position() const { return m_position; }
+    qint64 duration() const { return m_duration; }
+    // Requests still running, the current song's among them.
+    int sessionCount() const;
+
+    // Removes the folder "player" of the user's cache that versions which
+    // copied each song's audio there before playing it left behind.
+    static void removeOldStreamFolder();
+
+private:
+    void startSession(qint64 atMs);
+    void endSession();
+    void reapSessions();
+    void sessionChanged();
+    void openOutput();
+    void closeOutput();
+    void tick();
+    void failed(const QString &cause, const QString &why, bool played);
+    void setState(QMediaPlayer::State state);
+    void setStatus(QMediaPlayer::MediaStatus status);
+    void tellPosition(qint64 position);
+
+    PcmOutput *m_output;
+    QTimer *m_ticker;
+    QString m_path;
+    bool m_hasMedia = false;
+    std::shared_ptr<DecodeSession> m_session;
+    DecodedPcmDevice *m_device = nullptr;
+    // Ended sessions whose thread may still be on its way out.
+    std::vector<std::shared_ptr<DecodeSession>> m_ending;
+    bool m_outputOpen = false;
+    bool m_formatTold = false;
+    int m_rate = 44100;
+    qint64 m_startAt = 0;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    QMediaPlayer::State m_state = QMediaPlayer::StoppedState;
+    QMediaPlayer::MediaStatus m_status = QMediaPlayer::NoMedia;
+    LoadFailure m_failure = LoadFailure::Unknown;
+    int m_volume = 100; // a new player's
+};
