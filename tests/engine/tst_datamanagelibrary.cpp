@@ -98,6 +98,8 @@ private slots:
         QCOMPARE(QString::fromStdString(file.ID3v2Tag()->title().to8Bit(true)), QStringLiteral("t"));
         QCOMPARE(QString::fromStdString(file.ID3v2Tag()->artist().to8Bit(true)), QStringLiteral("a"));
 
+        // Its length is read off the GUI thread and reaches the row after.
+        QTRY_COMPARE_WITH_TIMEOUT(item->duration, QStringLiteral("00:02"), 30000);
         QVERIFY(Database::Instance()->flush(30000));
         const LibraryItemPtr row = Database::Instance()->libraryGetByFileId(item->fileId);
         QVERIFY(row);
