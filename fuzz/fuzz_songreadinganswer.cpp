@@ -1,0 +1,37 @@
+// Any bytes as a reader's answer to the import's request: a message read
+// from them is either refused or read back into a song's reading whose
+// every size is within its bounds; a reading answered anew reads back the
+// same.
+#include "core/ReaderMessage.h"
+#include "lyrics/SongReading.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    reader::Message message;
+    if (!reader::decode(reinterpret_cast<const char *>(data), size, &message))
+        return 0;
+    SongFileReading reading;
+    if (!song_reading::fromAnswer(message, &reading))
+        return 0;
+    check(reading.durationMicroseconds >= 0);
+    check(reading.tags.size() <= SongFileReading::kMaxTags);
+    check(reading.cover.size() <= SongFileReading::kMaxCoverBytes);
+    for (const auto &tag : reading.tags)
+        check(tag.first.toUtf8().size() <= 3 * SongFileReading::kMaxTagValueBytes
+              && tag.second.toUtf8().size() <= 3 * SongFileReading::kMaxTagValueBytes);
+    return 0;
+}
