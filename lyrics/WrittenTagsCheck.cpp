@@ -1,0 +1,132 @@
+#include "lyrics/WrittenTagsCheck.h"
+
+#include "core/Formatting.h"
+#include "lyrics/SongReading.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString shownDifference(const char *field, const QString &expected, const QString &read)
+{
+    constexpr int kShown = 80;
+    return QStringLiteral("the import reads the %1 \"%2\", not \"%3\"")
+        .arg(QLatin1String(field), read.left(kShown), expected.left(kShown));
+}
+
+// The other tags in an order that does not depend on the order a writer
+// stored them in, without those the write may change.
+QStringList comparable(const QVector<QPair<QString, QString>> &tags, bool lyricsWritten, bool dateWritten)
+{
+    QStringList list;
+    for (const auto &tag : tags) {
+        const QString key = tag.first.toLower();
+        if (lyricsWritten && key.startsWith(QLatin1String("lyrics")))
+            continue;
+        if (dateWritten && key == QLatin1String("wm/year"))
+            continue;
+        list.append(tag.first + QLatin1Char('=') + tag.second);
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+ImportedValues WrittenTagsCheck::expected(const ImportedValues &before, const TagChanges &changes)
+{
+    ImportedValues expected = before;
+    const auto field = [&changes](QString *value, const QString &set) {
+        if (!set.isEmpty())
+            *value = shown_text_capped(set);
+        else if (changes.clear)
+            value->clear();
+    };
+    field(&expected.title, changes.title);
+    field(&expected.artist, changes.artist);
+    field(&expected.album, changes.album);
+    field(&expected.genre, changes.genre);
+    field(&expected.date, changes.date);
+    if (!changes.trackMin.isEmpty() || changes.clear) {
+        expected.trackMin = shown_text_capped(changes.trackMin);
+        expected.trackMax = shown_text_capped(changes.trackMax);
+    }
+    expected.lyricPath =
+        changes.lyricPath.size() <= ImportedValues::kMaxLyricPathCharacters ? changes.lyricPath : QString();
+    // The chosen cover stays as it is where the import shows it already;
+    // else the picture made of it becomes the one shown.
+    if (!changes.cover.isEmpty() && changes.cover != before.cover)
+        expected.cover = changes.encodeCover ? changes.encodeCover(changes.cover) : changes.cover;
+    return expected;
+}
+
+bool WrittenTagsCheck::agrees(const ImportedValues &expected, const ImportedValues &after, bool lyricsWritten,
+                              bool dateWritten, QString *why)
+{
+    const struct
+    {
+        const char *name;
+        const QString &expected;
+        const QString &read;
+    } fields[] = {{"title", expected.title, after.title},
+                  {"artist", expected.artist, after.artist},
+                  {"album", expected.album, after.album},
+                  {"genre", expected.genre, after.genre},
+                  {"date", expected.date, after.date},
+                  {"track number", expected.trackMin, after.trackMin},
+                  {"track total", expected.trackMax, after.trackMax},
+                  {"lyric file path", expected.lyricPath, after.lyricPath}};
+    for (const auto &field : fields) {
+        if (field.expected != field.read) {
+            *why = shownDifference(field.name, field.expected, field.read);
+            return false;
+        }
+    }
+    if (expected.cover != after.cover) {
+        *why = QStringLiteral("the import shows another cover (%1 bytes, not %2)")
+                   .arg(after.cover.size())
+                   .arg(expected.cover.size());
+        return false;
+    }
+    const QStringList before = comparable(expected.others, lyricsWritten, dateWritten);
+    const QStringList now = comparable(after.others, lyricsWritten, dateWritten);
+    if (before != now) {
+        QStringList gone = before;
+        for (const QString &tag : now)
+            gone.removeOne(tag);
+        QStringList added = now;
+        for (const QString &tag : before)
+            added.removeOne(tag);
+        *why = QStringLiteral("the import reads other tags than the song held (gone: %1; new: %2)")
+                   .arg(gone.join(QLatin1String(", ")).left(200), added.join(QLatin1String(", ")).left(200));
+        return false;
+    }
+    return true;
+}
+
+WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes)
+{
+    return [changes](const QString &workingCopy, QString *why) {
+        if (!changes.imported) {
+            *why = QStringLiteral("the song was not read before the write");
+            return false;
+        }
+        const song_reading::Outcome read = song_reading::read(workingCopy);
+        if (read.status != song_reading::Status::Read) {
+            *why = QStringLiteral("the import cannot read the written song: ") + read.why;
+            return false;
+        }
+        if (read.reading.kind != SongFileReading::Kind::Song) {
+            *why = QStringLiteral("the import no longer reads the written song as a song");
+            return false;
+        }
+        ImportedValues after = ImportedValues::fromTags(read.reading.tags);
+        after.cover = read.reading.cover;
+        const ImportedValues wanted = expected(*changes.imported, changes);
+        const bool lyrics = !changes.lyrics.isEmpty() || changes.clear;
+        const bool date = !changes.date.isEmpty() || changes.clear;
+        return agrees(wanted, after, lyrics, date, why);
+    };
+}
