@@ -1804,12 +1804,13 @@ bool contentFieldSet(const TagLib::String &stored, const QString &value, bool cl
     return edit == Edit::Remove || (edit == Edit::Set && qtString(stored) != value);
 }
 
-// Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst.
+// Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst. `year`:
+// the date the write means for WM/Year (see writeWma).
 // `setFields` gets a flag for each field of the content description (title,
 // author, copyright, description, rating): whether the write sets it. False,
 // with `error`, when the cover cannot be made.
-bool changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool libraryFirst, QList<bool> *setFields,
-                  QString *error)
+bool changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, const QString &year, bool libraryFirst,
+                  QList<bool> *setFields, QString *error)
 {
     const bool clear = changes.clear;
     *setFields = {contentFieldSet(tag->title(), changes.title, clear),
@@ -1831,9 +1832,15 @@ bool changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool library
     // so that the import reads it back and no player reads another. (The
     // import is not taught WM/Year instead: that would change what it reads
     // from every song that holds both.) Where the stored forms are
-    // compared, a WM/Year alone never counts as the date read.
+    // compared, a WM/Year alone never counts as the date read. WM/Year is
+    // compared with the date meant itself: a date the import reads already
+    // still reaches a WM/Year that lacks it or holds another, and one that
+    // holds it stays byte for byte.
     setAsfAttributes(tag, "date", {QStringLiteral("date")}, changes.date, clear, true, model);
-    setAsfAttributes(tag, "WM/Year", {QStringLiteral("WM/Year")}, changes.date, clear, true, model);
+    const TagLib::ASF::AttributeList years = tag->attribute("WM/Year");
+    const bool yearHeld = years.size() == 1 && ImportReading::asfValue(years.front()) == year;
+    if (!yearHeld)
+        setAsfAttributes(tag, "WM/Year", {QStringLiteral("WM/Year")}, year, clear, true, model);
     setAsfAttributes(tag, "WM/TrackNumber", {QStringLiteral("WM/TrackNumber"), QStringLiteral("track")},
                      changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear, true, model,
                      [&changes](const QString &read) {
@@ -1887,7 +1894,10 @@ QStringList contentDescription(const TagLib::ASF::Tag &tag)
             qtString(tag.rating())};
 }
 
-bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes)
+// `year`: the date the write means, as the caller asked for it (`changes`
+// leaves out a date the import reads already; WM/Year, which the import
+// never reads, is compared with it on its own).
+bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes, const QString &year)
 {
     CheckedFileStream stream(name);
     if (!stream.isOpen())
@@ -1913,7 +1923,7 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
             qWarning() << "Invalid audio file for TagLib processing:" << path;
             return false;
         }
-        if (!changeWmaTag(file.tag(), changes, libraryFirst, &setFields, &error))
+        if (!changeWmaTag(file.tag(), changes, year, libraryFirst, &setFields, &error))
             return refused(stream, path, QString(), error);
         described = contentDescription(*file.tag());
         if (!file.save() || stream.failed()) {
@@ -1964,7 +1974,8 @@ AudioContainer containerOfSuffix(const QString &suffix)
     return AudioContainer::Unknown;
 }
 
-bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes)
+// `year`: see writeWma.
+bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes, const QString &year)
 {
     const QByteArray name = file_system_name(path);
     QFile file(path);
@@ -1992,7 +2003,7 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
     case AudioContainer::Flac:
         return writeFlac(name, streamStart, path, changes);
     case AudioContainer::Asf:
-        return writeWma(name, path, changes);
+        return writeWma(name, path, changes, year);
     case AudioContainer::Unknown:
         break;
     }
@@ -2005,7 +2016,7 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes, QString *error)
 {
     failureReason().clear();
-    const bool written = writeTagChangesOf(path, suffix, effectiveChanges(changes));
+    const bool written = writeTagChangesOf(path, suffix, effectiveChanges(changes), changes.date);
     if (!written && error)
         *error = failureReason();
     return written;
