@@ -149,11 +149,13 @@ QString &failureReason()
 // holds the cover file's own bytes, or the picture they are encoded into.
 // Another picture holding them (a back cover) changes nothing of that. Only
 // a cover the shown picture does not hold is encoded. False, with `error`,
-// when it cannot be.
+// when it cannot be. Where the file holds no picture (`storedShown` empty),
+// the cover the import shows is none of the tags' (a frame of a video
+// stream): the cover is written whatever the import shows.
 bool newCover(const TagChanges &changes, const QByteArray &storedShown, QByteArray *picture, QString *error)
 {
     picture->clear();
-    const QByteArray shown = changes.imported ? changes.imported->cover : storedShown;
+    const QByteArray shown = changes.imported && !storedShown.isEmpty() ? changes.imported->cover : storedShown;
     const auto holds = [&shown](const QByteArray &bytes) { return !shown.isEmpty() && shown == bytes; };
     if (changes.cover.isEmpty() || holds(changes.cover))
         return true;
@@ -1480,7 +1482,7 @@ bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const Tag
     written->clear();
     QByteArray cover;
     if (!changes.cover.isEmpty()
-        && !newCover(changes, changes.imported ? QByteArray() : flacShownPicture(*blocks, *fields), &cover, error))
+        && !newCover(changes, flacShownPicture(*blocks, *fields), &cover, error))
         return false;
     if (cover.isEmpty())
         return true;
