@@ -3,6 +3,7 @@
 #include "core/Formatting.h"
 #include "lyrics/SongReading.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -16,6 +17,27 @@ QString shownDifference(const char *field, const QString &expected, const QStrin
         .arg(QLatin1String(field), read.left(kShown), expected.left(kShown));
 }
 
+// A write that merges an ID3v2 tag of one version into one of another
+// converts its frames: the original release year is TORY in ID3v2.3 and
+// TDOR in ID3v2.4, the people involved IPLS and TIPL. The import names such
+// a frame by its id: a converted frame is the same tag under the name of
+// either version. The year, date and time frames of ID3v2.3 (and its
+// recording dates) become ID3v2.4's recording time and back; they give the
+// date, which is compared as the date.
+QString comparableKey(const QString &key)
+{
+    static const QHash<QString, QString> converted{{QStringLiteral("tory"), QStringLiteral("TDOR")},
+                                                   {QStringLiteral("ipls"), QStringLiteral("TIPL")}};
+    return converted.value(key.toLower(), key);
+}
+
+bool isDateFrame(const QString &key)
+{
+    static const QStringList frames{QStringLiteral("tyer"), QStringLiteral("tdat"), QStringLiteral("time"),
+                                    QStringLiteral("trda"), QStringLiteral("tdrc")};
+    return frames.contains(key.toLower());
+}
+
 // The other tags in an order that does not depend on the order a writer
 // stored them in, without those the write may change.
 QStringList comparable(const QVector<QPair<QString, QString>> &tags, bool lyricsWritten, bool dateWritten)
@@ -27,7 +49,9 @@ QStringList comparable(const QVector<QPair<QString, QString>> &tags, bool lyrics
             continue;
         if (dateWritten && key == QLatin1String("wm/year"))
             continue;
-        list.append(tag.first + QLatin1Char('=') + tag.second);
+        if (isDateFrame(key))
+            continue;
+        list.append(comparableKey(tag.first) + QLatin1Char('=') + tag.second);
     }
     std::sort(list.begin(), list.end());
     return list;
