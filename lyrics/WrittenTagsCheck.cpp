@@ -2,7 +2,9 @@
 
 #include "core/Formatting.h"
 #include "lyrics/SongReading.h"
+#include "tags/AudioContainer.h"
 
+#include <QFile>
 #include <QHash>
 #include <QStringList>
 
@@ -130,9 +132,19 @@ bool WrittenTagsCheck::agrees(const ImportedValues &expected, const ImportedValu
     return true;
 }
 
-WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes)
+bool WrittenTagsCheck::gainsId3v2Tag(const QString &song)
 {
-    return [changes](const QString &workingCopy, QString *why) {
+    QFile file(song);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (sniffAudioContainer(file) != AudioContainer::Mp3)
+        return false;
+    return file.seek(0) && file.peek(3) != "ID3";
+}
+
+WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes, bool gainsId3v2)
+{
+    return [changes, gainsId3v2](const QString &workingCopy, QString *why) {
         if (!changes.imported) {
             *why = QStringLiteral("the song was not read before the write");
             return false;
@@ -148,7 +160,19 @@ WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes)
         }
         ImportedValues after = ImportedValues::fromTags(read.reading.tags);
         after.cover = read.reading.cover;
-        const ImportedValues wanted = expected(*changes.imported, changes);
+        ImportedValues wanted = expected(*changes.imported, changes);
+        // The import reads an MP3's ID3v1 tag only where it has no ID3v2
+        // tag: once the write adds one, the ID3v1 comment (which stays in
+        // that tag) is no longer read. The values the write sets go into
+        // the new tag and are compared as the fields above.
+        if (gainsId3v2) {
+            wanted.others.erase(std::remove_if(wanted.others.begin(), wanted.others.end(),
+                                               [](const QPair<QString, QString> &tag) {
+                                                   return tag.first.compare(QLatin1String("comment"),
+                                                                            Qt::CaseInsensitive) == 0;
+                                               }),
+                                wanted.others.end());
+        }
         const bool lyrics = !changes.lyrics.isEmpty() || changes.clear;
         const bool date = !changes.date.isEmpty() || changes.clear;
         return agrees(wanted, after, lyrics, date, why);

@@ -26,7 +26,12 @@ public:
     static bool agrees(const ImportedValues &expected, const ImportedValues &after, bool lyricsWritten,
                        bool dateWritten, QString *why);
 
+    // Whether the MP3 `song` has no ID3v2 tag in front, so that a write
+    // gives it one (and the import stops reading its ID3v1 tag).
+    static bool gainsId3v2Tag(const QString &song);
+
     // The check of a working copy made by writing `changes` (whose
-    // `imported` must be set) into a song.
-    static WorkingCopyCheck of(const TagChanges &changes);
+    // `imported` must be set) into a song; `gainsId3v2`: gainsId3v2Tag of
+    // the song.
+    static WorkingCopyCheck of(const TagChanges &changes, bool gainsId3v2);
 };

@@ -788,7 +788,12 @@ QByteArray changedId3v1(const QByteArray &stored, TagLib::ID3v1::Tag *tag, const
     return changed;
 }
 
-bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes)
+// `meant`: the changes as the caller asked for them, before the values the
+// import reads already were left out (`changes`). A file without an ID3v2
+// tag gains one, and the import then reads that tag alone, no longer the
+// ID3v1 tag it read the song's values from: the new tag holds every value
+// meant, so that those the import read stay what it reads.
+bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes, const TagChanges &meant)
 {
     // The ID3v1 tag at the end, when the file has one: its new bytes, empty
     // when they stay as they are. TagLib is given the file's last bytes
@@ -831,7 +836,8 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
     }
     qint64 headSize = 0;
     QString error;
-    const QByteArray head = changedId3v2Head(file, changes, &headSize, &error);
+    const bool hasId3v2 = file.peek(3) == "ID3";
+    const QByteArray head = changedId3v2Head(file, hasId3v2 ? changes : meant, &headSize, &error);
     file.close();
     if (head.isEmpty()) {
         qWarning().noquote() << "[id3] the tag of" << path << "cannot be written:" << error;
@@ -1976,8 +1982,9 @@ AudioContainer containerOfSuffix(const QString &suffix)
     return AudioContainer::Unknown;
 }
 
-// `year`: see writeWma.
-bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes, const QString &year)
+// `meant`: see writeMp3; `changes`: effectiveChanges(meant).
+bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes,
+                       const TagChanges &meant)
 {
     const QByteArray name = file_system_name(path);
     QFile file(path);
@@ -1999,13 +2006,13 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
                            << "tags";
     switch (container) {
     case AudioContainer::Mp3:
-        return writeMp3(name, path, changes);
+        return writeMp3(name, path, changes, meant);
     case AudioContainer::Mp4:
         return writeM4a(name, path, changes);
     case AudioContainer::Flac:
         return writeFlac(name, streamStart, path, changes);
     case AudioContainer::Asf:
-        return writeWma(name, path, changes, year);
+        return writeWma(name, path, changes, meant.date);
     case AudioContainer::Unknown:
         break;
     }
@@ -2018,7 +2025,7 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes, QString *error)
 {
     failureReason().clear();
-    const bool written = writeTagChangesOf(path, suffix, effectiveChanges(changes), changes.date);
+    const bool written = writeTagChangesOf(path, suffix, effectiveChanges(changes), changes);
     if (!written && error)
         *error = failureReason();
     return written;
