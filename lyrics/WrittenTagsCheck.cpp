@@ -3,6 +3,7 @@
 #include "core/Formatting.h"
 #include "lyrics/SongReading.h"
 #include "tags/AudioContainer.h"
+#include "tags/Id3v2TagBytes.h"
 
 #include <QFile>
 #include <QHash>
@@ -19,18 +20,27 @@ QString shownDifference(const char *field, const QString &expected, const QStrin
         .arg(QLatin1String(field), read.left(kShown), expected.left(kShown));
 }
 
-// A write that merges an ID3v2 tag of one version into one of another
-// converts its frames: the original release year is TORY in ID3v2.3 and
-// TDOR in ID3v2.4, the people involved IPLS and TIPL. The import names such
-// a frame by its id: a converted frame is the same tag under the name of
-// either version. The year, date and time frames of ID3v2.3 (and its
-// recording dates) become ID3v2.4's recording time and back; they give the
-// date, which is compared as the date.
+// A write that merges an ID3v2 tag of one version into one of another, or
+// writes an ID3v2.2 tag as ID3v2.3, converts its frames: the original
+// release year is TOR in ID3v2.2, TORY in ID3v2.3 and TDOR in ID3v2.4, the
+// people involved IPL, IPLS and TIPL. The import names such a frame by its
+// id: a converted frame is the same tag under the name of either version.
+// The year, date and time frames of ID3v2.2 and 2.3 (and their recording
+// dates) become ID3v2.4's recording time and back; they give the date,
+// which is compared as the date.
 QString comparableKey(const QString &key)
 {
+    QString id = key;
+    const bool id3v22 = key.size() == 3
+        && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isDigit() || (c >= 'A' && c <= 'Z'); });
+    if (id3v22) {
+        const QByteArray form = Id3v2TagBytes::id3v23FormOf(key.toLatin1());
+        if (!form.isEmpty())
+            id = QString::fromLatin1(form);
+    }
     static const QHash<QString, QString> converted{{QStringLiteral("tory"), QStringLiteral("TDOR")},
                                                    {QStringLiteral("ipls"), QStringLiteral("TIPL")}};
-    return converted.value(key.toLower(), key);
+    return converted.value(id.toLower(), id);
 }
 
 bool isDateFrame(const QString &key)
@@ -51,9 +61,10 @@ QStringList comparable(const QVector<QPair<QString, QString>> &tags, bool lyrics
             continue;
         if (dateWritten && key == QLatin1String("wm/year"))
             continue;
-        if (isDateFrame(key))
+        const QString converted = comparableKey(tag.first);
+        if (isDateFrame(converted))
             continue;
-        list.append(comparableKey(tag.first) + QLatin1Char('=') + tag.second);
+        list.append(converted + QLatin1Char('=') + tag.second);
     }
     std::sort(list.begin(), list.end());
     return list;
