@@ -850,7 +850,7 @@ bool move_file_checked(const QString &source, const QString &target, QString *er
 }
 
 bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
-                          QString *error, const FileSplicer &splicer)
+                          QString *error, const FileSplicer &splicer, const WorkingCopyCheck &check)
 {
     QString reason;
     const auto fail = [error, &reason](const QString &why = QString()) {
@@ -889,6 +889,9 @@ bool edit_file_atomically(const QString &target, const std::function<bool(const 
 
     if (!spliced && !edit(working.fileName()))
         return fail(QStringLiteral("the working copy of %1 could not be changed").arg(real));
+    QString refusal;
+    if (check && !check(working.fileName(), &refusal))
+        return fail(QStringLiteral("the working copy of %1 is refused: %2").arg(real, refusal));
     return commitWorkingCopy(working, real, &before, &reason) || fail();
 }
 

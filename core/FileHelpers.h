@@ -114,9 +114,13 @@ using FileSplicer = std::function<bool(const QString &original, QVector<FileSpli
 // any more are removed first. False, with the reason in *error when given,
 // when the copy, the edit or the rename failed or the file changed: `target`
 // is then left as it was (or as another program made it) and the working
-// copy is gone. Any thread.
+// copy is gone. `check`, when given, looks at the finished working copy
+// (edited or spliced) before it takes the place of `target`: false, with
+// its reason, refuses the change and leaves `target` as it was. Any thread.
+using WorkingCopyCheck = std::function<bool(const QString &workingCopy, QString *why)>;
 bool edit_file_atomically(const QString &target, const std::function<bool(const QString &workingCopy)> &edit,
-                          QString *error = nullptr, const FileSplicer &splicer = FileSplicer());
+                          QString *error = nullptr, const FileSplicer &splicer = FileSplicer(),
+                          const WorkingCopyCheck &check = WorkingCopyCheck());
 
 // Addresses from outside the program (the client configuration, a server's
 // answer, a web page, a result row) reach the desktop only through here:

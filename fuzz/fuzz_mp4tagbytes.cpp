@@ -1,7 +1,5 @@
 // Any bytes as an MP4 file: the first signature of a compressed movie box
-// is found where a plain search finds it, and so is the first place outside
-// the media data FFmpeg could read chunk offsets from that is none of the
-// tracks' own tables; reading its item list and the
+// is found where a plain search finds it; reading its item list and the
 // places its offset tables point at never reads outside what is there, and
 // a list put back in
 // its place (with a 32-bit size, so larger or smaller than the stored one)
@@ -34,24 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     if (!Mp4TagBytes::read(file, &tag, &error))
         return 0;
-    qint64 stray = -1;
-    for (size_t at = 0; stray < 0 && at + 8 <= size; ++at) {
-        if (std::memcmp(data + at + 4, "stco", 4) != 0 && std::memcmp(data + at + 4, "co64", 4) != 0)
-            continue;
-        const uint32_t stated = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16
-            | uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
-        const qint64 start = qint64(at);
-        const bool media = std::any_of(tag.media.cbegin(), tag.media.cend(), [start](const Mp4TagBytes::Atom &m) {
-            return start + 8 > m.offset + m.headerSize && start < m.offset + m.size;
-        });
-        const bool own = std::any_of(tag.offsets.cbegin(), tag.offsets.cend(), [start](const Mp4TagBytes::Atom &t) {
-            return t.type != "saio" && t.offset == start;
-        });
-        if ((stated < 2 || stated >= 8) && !media && !own)
-            stray = start;
-    }
-    if (Mp4TagBytes::strayChunkOffsets(file, tag) != stray)
-        __builtin_trap();
     QVector<Mp4TagBytes::Place> places;
     const bool pointed = Mp4TagBytes::places(file, tag, &places, &error);
     const QVector<quint64> before = pointed ? Mp4TagBytes::placeBytes(file, places) : QVector<quint64>();

@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/Formatting.h"
 #include "core/WorkingFile.h"
+#include "tags/ImportedValues.h"
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
@@ -37,10 +38,6 @@ bool isAudioFile(const QFileInfo &info)
     return suffixes.contains(info.suffix().toLower());
 }
 
-// The longest "PATH" taken for a lyric file's name (a path of the system's
-// longest, 4096 bytes).
-constexpr int kMaxLyricPathCharacters = 4096;
-
 // The container's whole seconds, truncated toward zero; an unknown duration
 // (a large negative number) and anything beyond an int are clamped.
 int wholeSeconds(int64_t microseconds)
@@ -51,32 +48,6 @@ int wholeSeconds(int64_t microseconds)
     if (seconds >= double(INT_MAX))
         return INT_MAX;
     return int(seconds);
-}
-
-// A tag as the import keeps it. The texts a row shows are capped at what a
-// row can show; a "PATH" longer than any path names no lyric file.
-void readTag(ID3Info &record, const QString &rawKey, const QString &rawValue)
-{
-    const QString key = rawKey.toLower();
-    const QString value = shown_text_capped(rawValue);
-    if (key == QLatin1String("title")) {
-        record.title = value;
-    } else if (key == QLatin1String("artist")) {
-        record.artist = value;
-    } else if (key == QLatin1String("album")) {
-        record.album = value;
-    } else if (key == QLatin1String("genre")) {
-        record.genre = value;
-    } else if (key == QLatin1String("date")) {
-        record.date = value;
-    } else if (key == QLatin1String("track")) {
-        const QStringList parts = value.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-        record.trackMin = parts.at(0);
-        if (parts.size() >= 2)
-            record.trackMax = parts.at(1);
-    } else if (key == QLatin1String("path")) {
-        record.lyricsPath = rawValue.size() <= kMaxLyricPathCharacters ? rawValue : QString();
-    }
 }
 
 QString importedTags(const ID3Info &record)
@@ -342,8 +313,15 @@ void AudioFileParseWork::getID3Metadata(QString path, int order)
     record->path = path;
     record->duration = id3::seconds_to_hms(wholeSeconds(reading.durationMicroseconds));
 
-    for (const auto &tag : reading.tags)
-        readTag(*record, tag.first, tag.second);
+    const ImportedValues values = ImportedValues::fromTags(reading.tags);
+    record->title = values.title;
+    record->artist = values.artist;
+    record->album = values.album;
+    record->genre = values.genre;
+    record->date = values.date;
+    record->trackMin = values.trackMin;
+    record->trackMax = values.trackMax;
+    record->lyricsPath = values.lyricPath;
     if (record->title.isEmpty()) {
         const QFileInfo info(path);
         QString title = info.fileName();

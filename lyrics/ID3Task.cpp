@@ -9,6 +9,8 @@
 #include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
 #include "lyrics/OwnLyricFiles.h"
+#include "lyrics/SongReading.h"
+#include "lyrics/WrittenTagsCheck.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -233,17 +235,33 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     }
     runHook(betweenStepsHook(), *this);
 
-    // The tags are changed in a working copy beside the file, which then
-    // takes its place in one rename.
-    const QString suffix = QFileInfo(path).suffix();
+    // What the import reads from the song as it is now: a value that reads
+    // the same is left alone, and the written copy must read as meant.
     QString error;
     QString reason; // why the working copy could not be changed
-    const bool written = edit_file_atomically(
-        path,
-        [&suffix, &changes, &reason](const QString &workingCopy) {
-            return writeTagChanges(workingCopy, suffix, changes, &reason);
-        },
-        &error, tagWriteSplicer(suffix, changes));
+    bool written = false;
+    const song_reading::Outcome before = song_reading::read(path);
+    if (before.status != song_reading::Status::Read) {
+        error = QStringLiteral("the song cannot be read: ") + before.why;
+    } else if (before.reading.kind == SongFileReading::Kind::CompressedMovie) {
+        error = QStringLiteral("the tags are not written: the movie is compressed (a cmov box), which is never"
+                               " inflated, and the offsets to its audio are out of any write's reach");
+    } else if (before.reading.kind != SongFileReading::Kind::Song) {
+        error = QStringLiteral("the song cannot be read: the import reads no song from it");
+    } else {
+        changes.imported = ImportedValues::fromTags(before.reading.tags);
+        changes.imported->cover = before.reading.cover;
+        // The tags are changed in a working copy beside the file, which then
+        // takes its place in one rename, once the import reads from it what
+        // the write meant.
+        const QString suffix = QFileInfo(path).suffix();
+        written = edit_file_atomically(
+            path,
+            [&suffix, &changes, &reason](const QString &workingCopy) {
+                return writeTagChanges(workingCopy, suffix, changes, &reason);
+            },
+            &error, tagWriteSplicer(suffix, changes), WrittenTagsCheck::of(changes, WrittenTagsCheck::gainsId3v2Tag(path)));
+    }
     if (!written) {
         if (!reason.isEmpty())
             error += QStringLiteral(": ") + reason;

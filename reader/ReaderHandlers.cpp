@@ -2,6 +2,7 @@
 
 #include "reader/DecodeHandler.h"
 #include "reader/ImportHandler.h"
+#include "reader/PacketIndexHandler.h"
 
 #include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/MediaReading.h"
@@ -73,6 +74,8 @@ std::map<std::string, Handler> handlers()
         {"probe", &probe},
         {"probe-stream", &probeStream},
         {"import", &readForImport},
+        // Where the demuxer finds a song's audio packets, read from its index.
+        {"packet-index", &readPacketIndex},
         // The player's decoding of a song into PCM, paced by the player.
         {"decode", &decodeSong},
     };

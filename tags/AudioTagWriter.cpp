@@ -10,6 +10,7 @@
 #include "tags/ImportReading.h"
 #include "tags/LyricsFrames.h"
 #include "tags/Mp4TagBytes.h"
+#include "lyrics/PacketIndex.h"
 #include "platform/FileSystemPath.h"
 
 #include <QDebug>
@@ -68,12 +69,6 @@ TagLib::ByteVector byteVector(const QByteArray &bytes)
     return TagLib::ByteVector(bytes.constData(), static_cast<unsigned int>(bytes.size()));
 }
 
-bool sameBytes(const TagLib::ByteVector &data, const QByteArray &bytes)
-{
-    return data.size() == static_cast<unsigned int>(bytes.size())
-        && std::equal(data.begin(), data.end(), bytes.constBegin());
-}
-
 bool isPng(const QByteArray &picture)
 {
     return picture.startsWith("\x89PNG");
@@ -101,6 +96,45 @@ Edit editFor(const QString &value, bool clear)
     return clear ? Edit::Remove : Edit::Keep;
 }
 
+// The write as it goes into the file. Where the import's reading of the
+// song is known, a field it reads as the value set already is left alone
+// (as an empty value is), and every other field is written: the stored
+// forms need not be compared again (modelled() is false).
+TagChanges effectiveChanges(const TagChanges &changes)
+{
+    if (!changes.imported || changes.clear)
+        return changes;
+    TagChanges effective = changes;
+    const ImportedValues &read = *changes.imported;
+    const auto keep = [](QString *value, const QString &now) {
+        if (*value == now)
+            value->clear();
+    };
+    keep(&effective.title, read.title);
+    keep(&effective.artist, read.artist);
+    keep(&effective.album, read.album);
+    keep(&effective.genre, read.genre);
+    keep(&effective.date, read.date);
+    if (effective.trackMin == read.trackMin && effective.trackMax == read.trackMax) {
+        effective.trackMin.clear();
+        effective.trackMax.clear();
+    }
+    return effective;
+}
+
+// Whether the stored forms are to be compared with the values set, as
+// ImportReading reads them: where the import's own reading is not known.
+bool modelled(const TagChanges &changes)
+{
+    return !changes.imported;
+}
+
+// Whether the import reads the "PATH" tag as the write sets it already.
+bool keepsPath(const TagChanges &changes)
+{
+    return changes.imported && changes.imported->lyricPath == changes.lyricPath;
+}
+
 // Why the last write of this thread failed, for writeTagChanges to hand on.
 QString &failureReason()
 {
@@ -108,15 +142,21 @@ QString &failureReason()
     return reason;
 }
 
-// The picture the write makes the file's front cover, given whether the file
-// holds a picture of some bytes (`holds`): empty when no picture changes,
-// as when the file holds the cover file's own bytes, or the picture they
-// are encoded into. Only a cover the file does not hold is encoded. False,
-// with `error`, when it cannot be.
-bool newCover(const TagChanges &changes, const std::function<bool(const QByteArray &)> &holds, QByteArray *picture,
-              QString *error)
+// The picture the write makes the file's front cover, given the picture the
+// import shows as the song's cover (its own reading where known, else
+// `storedShown`, the byte layer's finding of the front cover, else the
+// first picture): empty when no picture changes, as when the shown picture
+// holds the cover file's own bytes, or the picture they are encoded into.
+// Another picture holding them (a back cover) changes nothing of that. Only
+// a cover the shown picture does not hold is encoded. False, with `error`,
+// when it cannot be. Where the file holds no picture (`storedShown` empty),
+// the cover the import shows is none of the tags' (a frame of a video
+// stream): the cover is written whatever the import shows.
+bool newCover(const TagChanges &changes, const QByteArray &storedShown, QByteArray *picture, QString *error)
 {
     picture->clear();
+    const QByteArray shown = changes.imported && !storedShown.isEmpty() ? changes.imported->cover : storedShown;
+    const auto holds = [&shown](const QByteArray &bytes) { return !shown.isEmpty() && shown == bytes; };
     if (changes.cover.isEmpty() || holds(changes.cover))
         return true;
     const QByteArray encoded = changes.encodeCover ? changes.encodeCover(changes.cover) : changes.cover;
@@ -489,18 +529,109 @@ bool mp3LyricsAre(const RawFrames &frames, const QString &lyrics)
     return only && qtString(only->text()) == lyrics;
 }
 
-// Whether a picture frame of `frames` holds `picture`.
-bool mp3HoldsPicture(const RawFrames &frames, const QByteArray &picture)
+// The picture of `frames` the import shows: the first front cover, else the
+// first picture; empty for none.
+QByteArray mp3ShownPicture(const RawFrames &frames)
 {
+    QByteArray first;
+    bool any = false;
     for (const RawFrame &frame : frames) {
         if (frame.id != "APIC")
             continue;
         const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
         const auto *stored = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(parsed.get());
-        if (stored && sameBytes(stored->picture(), picture))
-            return true;
+        if (!stored)
+            continue;
+        const QByteArray bytes(stored->picture().data(), int(stored->picture().size()));
+        if (stored->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
+            return bytes;
+        if (!any)
+            first = bytes;
+        any = true;
     }
-    return false;
+    return first;
+}
+
+// The field of the write a frame holds besides the frames mp3FieldOf()
+// names, which the import reads as that field too: the release time (TDRL,
+// read as the date), a user text frame named as a field ("DATE", "TRACK",
+// "TITLE", ...). Such a frame keeps its kind and takes a changed value.
+bool mp3AliasOf(const RawFrame &frame, Mp3Field *field)
+{
+    if (frame.id == "TDRL") {
+        *field = Mp3Field::Date;
+        return true;
+    }
+    if (frame.id != "TXXX")
+        return false;
+    static const QMap<QString, Mp3Field> named{{QStringLiteral("TITLE"), Mp3Field::Title},
+                                               {QStringLiteral("ARTIST"), Mp3Field::Artist},
+                                               {QStringLiteral("ALBUM"), Mp3Field::Album},
+                                               {QStringLiteral("GENRE"), Mp3Field::Genre},
+                                               {QStringLiteral("DATE"), Mp3Field::Date},
+                                               {QStringLiteral("TRACK"), Mp3Field::Track}};
+    const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+    const auto *user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(parsed.get());
+    if (!user)
+        return false;
+    const QString description = qtString(user->description()).toUpper();
+    if (!named.contains(description))
+        return false;
+    *field = named.value(description);
+    return true;
+}
+
+// The value the write gives `field`; empty where it removes it.
+QString mp3FieldValue(const TagChanges &changes, Mp3Field field)
+{
+    switch (field) {
+    case Mp3Field::Title:
+        return changes.title;
+    case Mp3Field::Artist:
+        return changes.artist;
+    case Mp3Field::Album:
+        return changes.album;
+    case Mp3Field::Genre:
+        return changes.genre;
+    case Mp3Field::Date:
+        return changes.date;
+    case Mp3Field::Track:
+        return changes.trackMin.isEmpty() ? QString() : trackValue(changes);
+    default:
+        return QString();
+    }
+}
+
+// `frame` (an alias: mp3AliasOf) holding `value` instead, in a tag of
+// `version`; none where the value is empty. ID3v2.3 has no release time
+// frame, and TagLib drops one from such a tag: its bytes are made here, as
+// UTF-16 text, which the import reads in either version.
+RawFrames aliasFrame(const RawFrame &frame, const QString &value, int version)
+{
+    if (value.isEmpty())
+        return {};
+    TagLib::ID3v2::Tag tag;
+    if (frame.id == "TXXX") {
+        const std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
+        const auto *user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(parsed.get());
+        auto *alias = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+        alias->setDescription(user ? user->description() : TagLib::String());
+        alias->setText(taglibString(value));
+        tag.addFrame(alias);
+        return renderedFrames(tag, version);
+    }
+    if (version == 4) {
+        auto *release = new TagLib::ID3v2::TextIdentificationFrame(TagLib::ByteVector("TDRL"), TagLib::String::UTF8);
+        release->setText(taglibString(value));
+        tag.addFrame(release);
+        return renderedFrames(tag, version);
+    }
+    QByteArray body("\x01\xff\xfe", 3);
+    for (const QChar c : value) {
+        body.append(char(c.unicode() & 0xff));
+        body.append(char(c.unicode() >> 8));
+    }
+    return {Id3v2TagBytes::frame(version, frame.id, 0, body)};
 }
 
 // The frames each field the write sets gets (none: the field is removed);
@@ -513,7 +644,7 @@ QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChan
     const auto text = [&](Mp3Field field, const char *id, const QString &value,
                           const std::function<bool()> &unchanged) {
         const Edit edit = editFor(value, changes.clear);
-        if (edit == Edit::Keep || (edit == Edit::Set && unchanged()))
+        if (edit == Edit::Keep || (edit == Edit::Set && modelled(changes) && unchanged()))
             return;
         TagLib::ID3v2::Tag tag;
         setTextFrame(&tag, id, value, changes.clear);
@@ -535,8 +666,10 @@ QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChan
         });
     });
 
-    if (!mp3FieldReadsAs(frames, Mp3Field::Path,
-                         [&changes](const QString &read) { return read == changes.lyricPath; })) {
+    const bool pathKept = modelled(changes)
+        ? mp3FieldReadsAs(frames, Mp3Field::Path, [&changes](const QString &read) { return read == changes.lyricPath; })
+        : keepsPath(changes);
+    if (!pathKept) {
         TagLib::ID3v2::Tag path;
         auto *pathFrame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
         pathFrame->setDescription(kPathKey);
@@ -573,8 +706,7 @@ QByteArray changedId3v2Head(QIODevice &file, const TagChanges &changes, qint64 *
         return QByteArray();
 
     QByteArray cover;
-    if (!newCover(changes, [&frames](const QByteArray &picture) { return mp3HoldsPicture(frames, picture); }, &cover,
-                  error))
+    if (!newCover(changes, mp3ShownPicture(frames), &cover, error))
         return QByteArray();
     // A field's new frames take the place of its first old one; fields the
     // tag did not have go at its end.
@@ -583,6 +715,12 @@ QByteArray changedId3v2Head(QIODevice &file, const TagChanges &changes, qint64 *
     QSet<int> placed;
     for (const RawFrame &frame : frames) {
         Mp3Field field;
+        if (mp3AliasOf(frame, &field) && replacements.contains(field)) {
+            // Read by the import as the field too: the new value in its own
+            // kind of frame, in its place.
+            written += aliasFrame(frame, mp3FieldValue(changes, field), version);
+            continue;
+        }
         if (!mp3FieldOf(frame, &field) || !replacements.contains(field)) {
             written.append(frame);
         } else if (!placed.contains(int(field))) {
@@ -650,7 +788,12 @@ QByteArray changedId3v1(const QByteArray &stored, TagLib::ID3v1::Tag *tag, const
     return changed;
 }
 
-bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes)
+// `meant`: the changes as the caller asked for them, before the values the
+// import reads already were left out (`changes`). A file without an ID3v2
+// tag gains one, and the import then reads that tag alone, no longer the
+// ID3v1 tag it read the song's values from: the new tag holds every value
+// meant, so that those the import read stay what it reads.
+bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes, const TagChanges &meant)
 {
     // The ID3v1 tag at the end, when the file has one: its new bytes, empty
     // when they stay as they are. TagLib is given the file's last bytes
@@ -693,7 +836,8 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
     }
     qint64 headSize = 0;
     QString error;
-    const QByteArray head = changedId3v2Head(file, changes, &headSize, &error);
+    const bool hasId3v2 = file.peek(3) == "ID3";
+    const QByteArray head = changedId3v2Head(file, hasId3v2 ? changes : meant, &headSize, &error);
     file.close();
     if (head.isEmpty()) {
         qWarning().noquote() << "[id3] the tag of" << path << "cannot be written:" << error;
@@ -816,10 +960,10 @@ bool m4aTrackReadsAs(const QList<Mp4TagBytes::Item> &stored, const TagChanges &c
 }
 
 void setM4aItem(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, const char *key,
-                const QString &value, bool clear, QSet<QString> *set)
+                const QString &value, bool clear, bool modelled, QSet<QString> *set)
 {
     const Edit edit = editFor(value, clear);
-    if (edit == Edit::Set && m4aItemReadsAs(*tag, stored, QString::fromLatin1(key), value))
+    if (edit == Edit::Set && modelled && m4aItemReadsAs(*tag, stored, QString::fromLatin1(key), value))
         return;
     if (edit == Edit::Set)
         tag->setItem(key, TagLib::MP4::Item(TagLib::StringList(taglibString(value))));
@@ -835,18 +979,19 @@ void setM4aItem(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, c
 bool changeM4aItems(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &stored, const TagChanges &changes,
                     QSet<QString> *set, QString *error)
 {
-    setM4aItem(tag, stored, "\251nam", changes.title, changes.clear, set);
-    setM4aItem(tag, stored, "\251ART", changes.artist, changes.clear, set);
-    setM4aItem(tag, stored, "\251alb", changes.album, changes.clear, set);
+    const bool model = modelled(changes);
+    setM4aItem(tag, stored, "\251nam", changes.title, changes.clear, model, set);
+    setM4aItem(tag, stored, "\251ART", changes.artist, changes.clear, model, set);
+    setM4aItem(tag, stored, "\251alb", changes.album, changes.clear, model, set);
     const Edit genre = editFor(changes.genre, changes.clear);
-    if (genre != Edit::Keep && !(genre == Edit::Set && m4aGenreReadsAs(stored, changes.genre))) {
+    if (genre != Edit::Keep && !(genre == Edit::Set && model && m4aGenreReadsAs(stored, changes.genre))) {
         tag->removeItem("gnre"); // the numbered genre says the same
         set->insert(QStringLiteral("gnre"));
-        setM4aItem(tag, {}, "\251gen", changes.genre, changes.clear, set);
+        setM4aItem(tag, {}, "\251gen", changes.genre, changes.clear, model, set);
     }
-    setM4aItem(tag, stored, "\251day", changes.date, changes.clear, set);
+    setM4aItem(tag, stored, "\251day", changes.date, changes.clear, model, set);
     const Edit track = editFor(changes.trackMin, changes.clear);
-    if (track == Edit::Set && !m4aTrackReadsAs(stored, changes)) {
+    if (track == Edit::Set && !(model && m4aTrackReadsAs(stored, changes))) {
         tag->setItem("trkn", TagLib::MP4::Item(changes.trackMin.toInt(), changes.trackMax.toInt()));
         set->insert(QStringLiteral("trkn"));
     } else if (track == Edit::Remove) {
@@ -854,7 +999,8 @@ bool changeM4aItems(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &store
         set->insert(QStringLiteral("trkn"));
     }
 
-    if (!m4aItemReadsAs(*tag, stored, kM4aPathKey, changes.lyricPath)) {
+    const bool pathKept = model ? m4aItemReadsAs(*tag, stored, kM4aPathKey, changes.lyricPath) : keepsPath(changes);
+    if (!pathKept) {
         TagLib::StringList stale;
         const TagLib::MP4::ItemMap items = tag->itemMap();
         for (auto it = items.begin(); it != items.end(); ++it) {
@@ -868,13 +1014,12 @@ bool changeM4aItems(TagLib::MP4::Tag *tag, const QList<Mp4TagBytes::Item> &store
         set->insert(kM4aPathKey);
     }
 
+    // M4A knows no picture types: the import shows the first cover.
     TagLib::MP4::CoverArtList covers = tag->item("covr").toCoverArtList();
-    const auto holds = [&covers](const QByteArray &picture) {
-        return std::any_of(covers.begin(), covers.end(),
-                           [&picture](const TagLib::MP4::CoverArt &cover) { return sameBytes(cover.data(), picture); });
-    };
+    const QByteArray shown =
+        covers.isEmpty() ? QByteArray() : QByteArray(covers.front().data().data(), int(covers.front().data().size()));
     QByteArray picture;
-    if (!newCover(changes, holds, &picture, error))
+    if (!newCover(changes, shown, &picture, error))
         return false;
     if (!picture.isEmpty()) {
         const TagLib::MP4::CoverArt cover(isPng(picture) ? TagLib::MP4::CoverArt::PNG : TagLib::MP4::CoverArt::JPEG,
@@ -1002,22 +1147,9 @@ bool m4aTablesFitTagLib(const Mp4TagBytes::Tag &tag, QString *error)
 
 // Whether every track of the movie `tag` holds a table of chunk offsets,
 // which the write moves with the audio (a fragmented movie's tracks hold
-// empty ones, their fragments' offsets are places() too), and FFmpeg could
-// read chunk offsets from no other place: `stray` is the first such place
-// Mp4TagBytes::strayChunkOffsets() found, -1 for none. A track whose
-// offsets lie anywhere else, out of the walk's and TagLib's reach, would
-// point where its audio no longer is once the audio moves; so would a
-// second table FFmpeg meets first (one in front of the sample table, say).
-// False, with `error`, where one holds none, the movie no track at all, or
-// there is such a place.
-//
-// That place is found by its letters alone, so a song may be refused that
-// FFmpeg reads no such table from: one whose tags (a text, a cover's bytes)
-// hold "stco" or "co64" behind four bytes that read as a size, about once
-// in two billion bytes of a picture. Such a song keeps its tags as they
-// are, with the reason; a write that moved audio under a table it does not
-// move would change the song's sound.
-bool m4aTracksHoldOffsets(const Mp4TagBytes::Tag &tag, qint64 stray, QString *error)
+// empty ones, their fragments' offsets are places() too). False, with
+// `error`, where one holds none, or the movie no track at all.
+bool m4aTracksHoldOffsets(const Mp4TagBytes::Tag &tag, QString *error)
 {
     if (tag.tracks.isEmpty()) {
         *error = QStringLiteral("the movie holds no track whose chunk offsets could be moved");
@@ -1033,9 +1165,36 @@ bool m4aTracksHoldOffsets(const Mp4TagBytes::Tag &tag, qint64 stray, QString *er
             return false;
         }
     }
-    if (stray >= 0) {
-        *error = QStringLiteral("FFmpeg could read a table of chunk offsets at %1, which no write moves").arg(stray);
+    return true;
+}
+
+// Whether the demuxer finds every audio packet of the written file
+// (`after`) where it found it in the song (`before`), moved by `growth`
+// where it lay behind the movie ending at `movieEnd`, and of the same
+// size: the proof, in the import's own reading, that a write which moved
+// the audio moved every offset to it. False, with `error`, where not.
+bool packetsMovedAlong(const QVector<packet_index::Entry> &before, const QVector<packet_index::Entry> &after,
+                       qint64 movieEnd, qint64 growth, QString *error)
+{
+    if (before.size() != after.size()) {
+        *error = QStringLiteral("the demuxer finds %1 audio packets in the written file, %2 in the song")
+                     .arg(after.size())
+                     .arg(before.size());
         return false;
+    }
+    for (int i = 0; i < before.size(); ++i) {
+        packet_index::Entry moved = before.at(i);
+        if (moved.position >= movieEnd)
+            moved.position += growth;
+        if (!(after.at(i) == moved)) {
+            *error = QStringLiteral("the demuxer finds audio packet %1 at %2 (%3 bytes), not at %4 (%5 bytes)")
+                         .arg(i)
+                         .arg(after.at(i).position)
+                         .arg(after.at(i).size)
+                         .arg(moved.position)
+                         .arg(moved.size);
+            return false;
+        }
     }
     return true;
 }
@@ -1077,10 +1236,19 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     if (!Mp4TagBytes::places(stream, stored, &places, &error) || !m4aTablesFitTagLib(stored, &error))
         return refused(stream, path, QStringLiteral("cannot be written with the file's offsets:"), error);
     const QVector<quint64> pointed = Mp4TagBytes::placeBytes(stream, places);
-    // Any other place FFmpeg could read chunk offsets from, looked for in
-    // the song as it is: the write moves only the tables above.
-    const qint64 stray = Mp4TagBytes::strayChunkOffsets(stream, stored);
     const qint64 length = stream.length();
+    // Where the demuxer finds the audio packets of the song as it is, when
+    // a write could move them (they lie behind the movie): a move is proven
+    // against it.
+    const Mp4TagBytes::Atom &storedMovie = stored.path.first();
+    const qint64 movieEnd = storedMovie.offset + storedMovie.size;
+    packet_index::Outcome packets;
+    if (movieEnd < length) {
+        packets = packet_index::read(path);
+        if (!packets.read)
+            return refused(stream, path, QStringLiteral("cannot be written: where the audio lies cannot be read:"),
+                           packets.why);
+    }
 
     QSet<QString> set;
     TagLib::MP4::ItemMap before;
@@ -1130,8 +1298,7 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
     if (stream.length() != length) {
         // The audio behind the movie moved: every track must have had its
         // offsets in a table that moved along.
-        const Mp4TagBytes::Atom &movie = stored.path.first();
-        if (movie.offset + movie.size < length && !m4aTracksHoldOffsets(stored, stray, &error))
+        if (movieEnd < length && !m4aTracksHoldOffsets(stored, &error))
             return refused(stream, path, QStringLiteral("would move audio whose offsets the file holds out of reach:"),
                            error);
         QVector<Mp4TagBytes::Place> after;
@@ -1147,6 +1314,18 @@ bool writeM4a(const QByteArray &name, const QString &path, const TagChanges &cha
                                           : QStringLiteral("a track run points at other bytes than before"));
             }
         }
+    }
+    if (stream.length() != length && movieEnd < length) {
+        // The demuxer's own reading of the written file: every audio packet
+        // where it was, moved along with the audio. The stream writes
+        // straight to the file: the reader reads what it wrote.
+        if (stream.failed())
+            return closedWhole(stream, path);
+        const packet_index::Outcome moved = packet_index::read(path);
+        if (!moved.read)
+            return refused(stream, path, QStringLiteral("cannot prove where the moved audio lies:"), moved.why);
+        if (!packetsMovedAlong(packets.entries, moved.entries, movieEnd, stream.length() - length, &error))
+            return refused(stream, path, QStringLiteral("would move audio the demuxer no longer finds:"), error);
     }
     stream.seek(0); // TagLib reads from where the stream stands
     TagLib::MP4::File file(&stream, false);
@@ -1186,6 +1365,12 @@ struct XiphEdit
     // Whether what the import reads from the stored fields is the value;
     // unset: the same text.
     std::function<bool(const QString &)> readsAs;
+    // Written only where the comment holds the key (a field the import reads
+    // as the same value as another: TRACK beside TRACKNUMBER).
+    bool onlyWherePresent = false;
+    // The stored fields are not compared (the import's reading said the
+    // value changes).
+    bool force = false;
 };
 
 // The fields the write sets, in the order new ones go at the end.
@@ -1199,14 +1384,26 @@ QList<XiphEdit> xiphEdits(const TagChanges &changes)
     track.readsAs = [trackMin = changes.trackMin, trackMax = changes.trackMax](const QString &read) {
         return ImportReading::trackReadsAs(read, trackMin, trackMax);
     };
-    return {edit("TITLE", changes.title, clear),
-            edit("ARTIST", changes.artist, clear),
-            edit("ALBUM", changes.album, clear),
-            edit("GENRE", changes.genre, clear),
-            edit("DATE", changes.date, clear),
-            track,
-            edit(kPathKey, changes.lyricPath, true),
-            edit("LYRICS", changes.lyrics, clear)};
+    // The import reads a TRACK field as the track as well, the later one
+    // winning.
+    XiphEdit trackAlias = track;
+    trackAlias.key = "TRACK";
+    trackAlias.onlyWherePresent = true;
+    XiphEdit path = edit(kPathKey, changes.lyricPath, true);
+    if (keepsPath(changes))
+        path.edit = Edit::Keep;
+    QList<XiphEdit> edits{edit("TITLE", changes.title, clear),
+                          edit("ARTIST", changes.artist, clear),
+                          edit("ALBUM", changes.album, clear),
+                          edit("GENRE", changes.genre, clear),
+                          edit("DATE", changes.date, clear),
+                          track,
+                          trackAlias,
+                          path,
+                          edit("LYRICS", changes.lyrics, clear)};
+    for (XiphEdit &each : edits)
+        each.force = !modelled(changes) && each.key != "LYRICS";
+    return edits;
 }
 
 // Makes `edit` in `fields` (keys compare without letter case: "Path" is
@@ -1225,8 +1422,11 @@ bool setXiphField(QList<QByteArray> *fields, const XiphEdit &edit)
             read.append(QString::fromUtf8(FlacMetadataBytes::fieldValue(fields->at(i))));
         }
     }
+    if (edit.onlyWherePresent && at.isEmpty())
+        return false;
     const QString stored = read.join(QLatin1Char(';'));
-    if (edit.edit == Edit::Set && !at.isEmpty() && (edit.readsAs ? edit.readsAs(stored) : stored == edit.value))
+    if (edit.edit == Edit::Set && !at.isEmpty() && !edit.force
+        && (edit.readsAs ? edit.readsAs(stored) : stored == edit.value))
         return false;
     const int place = at.isEmpty() ? fields->size() : at.first();
     for (int i = at.size() - 1; i >= 0; --i)
@@ -1236,21 +1436,44 @@ bool setXiphField(QList<QByteArray> *fields, const XiphEdit &edit)
     return true;
 }
 
-// Whether a picture comment field may hold `picture`: its base64 text is
-// long enough for a picture block's body around it. Spares decoding the
-// others.
-bool commentPictureMayHold(const QByteArray &field, const QByteArray &picture)
+// The picture of the FLAC stream the import shows: the first front cover
+// among its pictures (picture blocks, and picture comment fields, as Ogg
+// streams and some taggers keep them, in the order of the blocks), else the
+// first picture; empty for none.
+QByteArray flacShownPicture(const QList<FlacBlock> &blocks, const QList<QByteArray> &fields)
 {
-    const qint64 textSize = qint64(field.size()) - qint64(sizeof("METADATA_BLOCK_PICTURE=")) + 1;
-    return textSize / 4 * 3 >= qint64(picture.size()) + 32;
+    QByteArray first;
+    bool any = false;
+    const auto consider = [&](quint32 type, const QByteArray &data) {
+        if (type == TagLib::FLAC::Picture::FrontCover)
+            return true;
+        if (!any)
+            first = data;
+        any = true;
+        return false;
+    };
+    for (const FlacBlock &block : blocks) {
+        quint32 type = 0;
+        QByteArray data;
+        if (block.type == FlacMetadataBytes::Picture && FlacMetadataBytes::parsePicture(block.body, &type, &data)
+            && consider(type, data))
+            return data;
+        if (block.type != FlacMetadataBytes::VorbisComment)
+            continue;
+        for (const QByteArray &field : fields) {
+            if (FlacMetadataBytes::fieldKey(field) == "METADATA_BLOCK_PICTURE"
+                && FlacMetadataBytes::parseCommentPicture(field, &type, &data) && consider(type, data))
+                return data;
+        }
+    }
+    return first;
 }
 
 // Makes the cover of `changes` the front cover of the FLAC stream whose
-// blocks are `blocks` and whose Vorbis comment fields are `fields`, unless a
-// picture of the stream is it already: a picture block, or a picture comment
-// field ("METADATA_BLOCK_PICTURE", as Ogg streams and some taggers keep
-// them), holding the cover file's bytes or the picture they are encoded
-// into. Then nothing changes. Otherwise the front covers give way to one
+// blocks are `blocks` and whose Vorbis comment fields are `fields`, unless
+// the picture the import shows (flacShownPicture) is it already: holding
+// the cover file's bytes or the picture they are encoded into. Then nothing
+// changes. Otherwise the front covers give way to one
 // picture block holding the new one, in the place of the first front cover
 // block (at the end without one): the front cover blocks, and the picture
 // comment fields whose type (read from the start of their text) says front
@@ -1263,25 +1486,9 @@ bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const Tag
                   QByteArray *written, QString *error)
 {
     written->clear();
-    const auto holds = [blocks, fields](const QByteArray &picture) {
-        for (const FlacBlock &block : *blocks) {
-            quint32 type = 0;
-            QByteArray data;
-            if (block.type == FlacMetadataBytes::Picture && FlacMetadataBytes::parsePicture(block.body, &type, &data)
-                && data == picture)
-                return true;
-        }
-        for (const QByteArray &field : *fields) {
-            quint32 type = 0;
-            QByteArray data;
-            if (FlacMetadataBytes::fieldKey(field) == "METADATA_BLOCK_PICTURE" && commentPictureMayHold(field, picture)
-                && FlacMetadataBytes::parseCommentPicture(field, &type, &data) && data == picture)
-                return true;
-        }
-        return false;
-    };
     QByteArray cover;
-    if (!newCover(changes, holds, &cover, error))
+    if (!changes.cover.isEmpty()
+        && !newCover(changes, flacShownPicture(*blocks, *fields), &cover, error))
         return false;
     if (cover.isEmpty())
         return true;
@@ -1468,7 +1675,7 @@ bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const 
 // in attributes that the import reads as `value` (`readsAs`; unset: the same
 // text), texts or numbers, stays as it is.
 void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList &aliases, const QString &value,
-                      bool clear, bool always, const std::function<bool(const QString &)> &readsAs = {})
+                      bool clear, bool always, bool modelled, const std::function<bool(const QString &)> &readsAs = {})
 {
     const Edit edit = editFor(value, clear);
     if (edit == Edit::Keep)
@@ -1488,7 +1695,7 @@ void setAsfAttributes(TagLib::ASF::Tag *tag, const char *name, const QStringList
     // them, keeps every value, and its kind (a track number stored as a
     // number stays one); the attribute `name` joins it where `always` asks
     // for it.
-    if (edit == Edit::Set && !present.isEmpty()) {
+    if (edit == Edit::Set && modelled && !present.isEmpty()) {
         bool readAsValue = true;
         bool hadName = false;
         for (const TagLib::String &key : present) {
@@ -1605,44 +1812,66 @@ bool contentFieldSet(const TagLib::String &stored, const QString &value, bool cl
     return edit == Edit::Remove || (edit == Edit::Set && qtString(stored) != value);
 }
 
-// Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst.
+// Makes `changes` in `tag`; `libraryFirst`: see libraryReadFirst. `year`:
+// the date the write means for WM/Year (see writeWma).
 // `setFields` gets a flag for each field of the content description (title,
 // author, copyright, description, rating): whether the write sets it. False,
 // with `error`, when the cover cannot be made.
-bool changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, bool libraryFirst, QList<bool> *setFields,
-                  QString *error)
+bool changeWmaTag(TagLib::ASF::Tag *tag, const TagChanges &changes, const QString &year, bool libraryFirst,
+                  QList<bool> *setFields, QString *error)
 {
     const bool clear = changes.clear;
     *setFields = {contentFieldSet(tag->title(), changes.title, clear),
                   contentFieldSet(tag->artist(), changes.artist, clear), false, false, false};
     if (setFields->at(0))
         tag->setTitle(taglibString(changes.title));
-    setAsfAttributes(tag, nullptr, {QStringLiteral("Title")}, changes.title, clear, false);
+    const bool model = modelled(changes);
+    setAsfAttributes(tag, nullptr, {QStringLiteral("Title")}, changes.title, clear, false, model);
     if (setFields->at(1))
         tag->setArtist(taglibString(changes.artist));
     setAsfAttributes(tag, nullptr, {QStringLiteral("Author"), QStringLiteral("artist")}, changes.artist, clear,
-                     false);
+                     false, model);
     setAsfAttributes(tag, "WM/AlbumTitle", {QStringLiteral("WM/AlbumTitle"), QStringLiteral("album")},
-                     changes.album, clear, true);
+                     changes.album, clear, true, model);
     setAsfAttributes(tag, "WM/Genre", {QStringLiteral("WM/Genre"), QStringLiteral("genre")}, changes.genre, clear,
-                     true);
-    setAsfAttributes(tag, "WM/Year", {QStringLiteral("WM/Year"), QStringLiteral("date")}, changes.date, clear,
-                     true);
+                     true, model);
+    // The import reads a WMA's date from a "date" attribute alone, never
+    // from WM/Year, which other players read: a changed date goes into both,
+    // so that the import reads it back and no player reads another. (The
+    // import is not taught WM/Year instead: that would change what it reads
+    // from every song that holds both.) Where the stored forms are
+    // compared, a WM/Year alone never counts as the date read. WM/Year is
+    // compared with the date meant itself: a date the import reads already
+    // still reaches a WM/Year that lacks it or holds another, and one that
+    // holds it stays byte for byte.
+    setAsfAttributes(tag, "date", {QStringLiteral("date")}, changes.date, clear, true, model);
+    const TagLib::ASF::AttributeList years = tag->attribute("WM/Year");
+    const bool yearHeld = years.size() == 1 && ImportReading::asfValue(years.front()) == year;
+    if (!yearHeld)
+        setAsfAttributes(tag, "WM/Year", {QStringLiteral("WM/Year")}, year, clear, true, model);
     setAsfAttributes(tag, "WM/TrackNumber", {QStringLiteral("WM/TrackNumber"), QStringLiteral("track")},
-                     changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear, true,
+                     changes.trackMin.isEmpty() ? QString() : trackValue(changes), clear, true, model,
                      [&changes](const QString &read) {
                          return ImportReading::trackReadsAs(read, changes.trackMin, changes.trackMax);
                      });
-    setAsfAttributes(tag, kPathKey, {QLatin1String(kPathKey)}, changes.lyricPath, false, true);
+    if (!keepsPath(changes))
+        setAsfAttributes(tag, kPathKey, {QLatin1String(kPathKey)}, changes.lyricPath, false, true, model);
 
+    // The picture the import shows: the first front cover, else the first.
     const TagLib::ASF::AttributeList pictures = tag->attribute("WM/Picture");
-    const auto holds = [&pictures](const QByteArray &picture) {
-        return std::any_of(pictures.begin(), pictures.end(), [&picture](const TagLib::ASF::Attribute &attribute) {
-            return sameBytes(attribute.toPicture().picture(), picture);
-        });
-    };
+    QByteArray shown;
+    for (const TagLib::ASF::Attribute &attribute : pictures) {
+        const TagLib::ASF::Picture picture = attribute.toPicture();
+        const QByteArray bytes(picture.picture().data(), int(picture.picture().size()));
+        if (picture.type() == TagLib::ASF::Picture::FrontCover) {
+            shown = bytes;
+            break;
+        }
+        if (&attribute == &pictures.front())
+            shown = bytes;
+    }
     QByteArray cover;
-    if (!newCover(changes, holds, &cover, error))
+    if (!newCover(changes, shown, &cover, error))
         return false;
     if (!cover.isEmpty()) {
         TagLib::ASF::AttributeList kept;
@@ -1673,7 +1902,10 @@ QStringList contentDescription(const TagLib::ASF::Tag &tag)
             qtString(tag.rating())};
 }
 
-bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes)
+// `year`: the date the write means, as the caller asked for it (`changes`
+// leaves out a date the import reads already; WM/Year, which the import
+// never reads, is compared with it on its own).
+bool writeWma(const QByteArray &name, const QString &path, const TagChanges &changes, const QString &year)
 {
     CheckedFileStream stream(name);
     if (!stream.isOpen())
@@ -1699,7 +1931,7 @@ bool writeWma(const QByteArray &name, const QString &path, const TagChanges &cha
             qWarning() << "Invalid audio file for TagLib processing:" << path;
             return false;
         }
-        if (!changeWmaTag(file.tag(), changes, libraryFirst, &setFields, &error))
+        if (!changeWmaTag(file.tag(), changes, year, libraryFirst, &setFields, &error))
             return refused(stream, path, QString(), error);
         described = contentDescription(*file.tag());
         if (!file.save() || stream.failed()) {
@@ -1750,7 +1982,9 @@ AudioContainer containerOfSuffix(const QString &suffix)
     return AudioContainer::Unknown;
 }
 
-bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes)
+// `meant`: see writeMp3; `changes`: effectiveChanges(meant).
+bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChanges &changes,
+                       const TagChanges &meant)
 {
     const QByteArray name = file_system_name(path);
     QFile file(path);
@@ -1772,13 +2006,13 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
                            << "tags";
     switch (container) {
     case AudioContainer::Mp3:
-        return writeMp3(name, path, changes);
+        return writeMp3(name, path, changes, meant);
     case AudioContainer::Mp4:
         return writeM4a(name, path, changes);
     case AudioContainer::Flac:
         return writeFlac(name, streamStart, path, changes);
     case AudioContainer::Asf:
-        return writeWma(name, path, changes);
+        return writeWma(name, path, changes, meant.date);
     case AudioContainer::Unknown:
         break;
     }
@@ -1791,7 +2025,7 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes, QString *error)
 {
     failureReason().clear();
-    const bool written = writeTagChangesOf(path, suffix, changes);
+    const bool written = writeTagChangesOf(path, suffix, effectiveChanges(changes), changes);
     if (!written && error)
         *error = failureReason();
     return written;

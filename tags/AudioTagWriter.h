@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tags/ImportedValues.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The tag writer's changes to one audio file, made with TagLib. Everything
 // the file holds besides the fields named here stays as it was: other tags
@@ -29,17 +32,28 @@ struct TagChanges
     // `clear`).
     QString lyrics;
 
-    // The cover file's own bytes, a picture of any format. When a picture of
-    // the file holds these bytes, no picture changes (its bytes, type, MIME
+    // The cover file's own bytes, a picture of any format. When the picture
+    // the import shows as the cover (the front cover, else the first
+    // picture) holds these bytes, no picture changes (its bytes, type, MIME
     // type and description stay). Otherwise the file's front covers give way
     // to the picture encodeCover makes of them (an encoded JPEG or PNG;
-    // without encodeCover, these bytes as they are), unless the file holds
-    // that picture already; in M4A, which knows no picture types, it takes
-    // the place of the first cover. Only a cover the file does not hold is
-    // encoded, and an empty encoding fails the write. Empty: no picture
-    // changes.
+    // without encodeCover, these bytes as they are), unless the shown
+    // picture holds that one already; in M4A, which knows no picture types,
+    // it takes the place of the first cover. A picture that is not the one
+    // shown (a back cover holding these bytes) changes nothing of that. Only
+    // a cover the shown picture does not hold is encoded, and an empty
+    // encoding fails the write. Empty: no picture changes.
     QByteArray cover;
     std::function<QByteArray(const QByteArray &)> encodeCover;
+
+    // What the import reads from the song as it is now (the import's own
+    // reading, through a reader), when the caller has it. Then a field the
+    // import reads as the value set already is left alone, byte for byte,
+    // and the cover is compared with the picture the import shows; any other
+    // value is written into every frame, field or item the import reads it
+    // from. Without it, the stored forms are compared as ImportReading reads
+    // them (the byte layer's own tests and fuzz targets).
+    std::optional<ImportedValues> imported;
 };
 
 // Applies `changes` to the audio file at `path` and saves it in place: so
@@ -54,10 +68,17 @@ struct TagChanges
 // fields the write does not set as stored, and gets no empty one. In every
 // format a field the write sets to the value the import reads from it (a
 // genre stored as its ID3v1 number, a track number stored as a number)
-// keeps its bytes and its form. False,
+// keeps its bytes and its form. A value that changes goes into every frame,
+// field or item the import reads it from: in MP3 the date into TDRC (the
+// ID3v2.3 date frames), TDRL and a "DATE" user text frame, any field into
+// the user text frame of its name; in FLAC the track into TRACKNUMBER and
+// TRACK; in WMA the date into the "date" attribute the import reads and
+// WM/Year, which other players read. An M4A write that moves the audio
+// proves the move with the demuxer's own index of the file, read through a
+// reader process (lyrics/PacketIndex) before and after. False,
 // with a log line and the reason in *error when given (the disk's, when it
 // refused a write), when the file could not be read or saved, when a frame
 // or item of it could not be kept, or when an offset of an M4A file would no
-// longer point at the bytes it pointed at. Any thread.
+// longer point at the bytes it pointed at. Any thread but the GUI thread.
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes,
                      QString *error = nullptr);

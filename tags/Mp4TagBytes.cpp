@@ -589,47 +589,6 @@ qint64 Mp4TagBytes::compressedMovie(TagLib::IOStream &file)
         });
 }
 
-qint64 Mp4TagBytes::strayChunkOffsets(TagLib::IOStream &file, const Tag &tag)
-{
-    QSet<qint64> own;
-    for (const Atom &table : tag.offsets) {
-        if (table.type != "saio")
-            own.insert(table.offset);
-    }
-    // The stretches of the file outside the media data, in order.
-    QVector<QPair<qint64, qint64>> stretches;
-    const qint64 length = file.length();
-    qint64 from = 0;
-    for (const Atom &media : tag.media) {
-        stretches.append({from, media.offset + media.headerSize});
-        from = media.offset + media.size;
-    }
-    stretches.append({from, length});
-
-    // An atom's size and type, 8 bytes, lie in one stretch; each block is
-    // read with the 7 bytes in front of it that such a header may begin in.
-    const qint64 block = 1 << 20;
-    for (const auto &stretch : qAsConst(stretches)) {
-        for (qint64 at = stretch.first; at < stretch.second; at += block) {
-            const qint64 start = std::max(stretch.first, at - 7);
-            const qint64 size = std::min(stretch.second, at + block) - start;
-            const QByteArray bytes = readAt(file, start, size);
-            if (bytes.size() != size)
-                return start + bytes.size();
-            for (int type = 4; type + 4 <= bytes.size(); ++type) {
-                const char *letters = bytes.constData() + type;
-                if (std::memcmp(letters, "stco", 4) != 0 && std::memcmp(letters, "co64", 4) != 0)
-                    continue;
-                const quint64 stated = number(bytes, type - 4, 4);
-                const qint64 offset = start + type - 4;
-                if ((stated < 2 || stated >= 8) && !own.contains(offset))
-                    return offset;
-            }
-        }
-    }
-    return -1;
-}
-
 bool Mp4TagBytes::pointPlaces(TagLib::IOStream &file, const QVector<Place> &places,
                               const QVector<qint64> &targets, QString *error)
 {

@@ -110,20 +110,6 @@ public:
     // out of the reach of any write.
     static qint64 compressedMovie(TagLib::IOStream &file);
 
-    // Where the first atom lies in `file` that FFmpeg could read as a table
-    // of chunk offsets ("stco", "co64") and that is none of the tables of
-    // `tag` (its offsets, as read() found them in `file`), or the first
-    // byte that cannot be read; -1 where there is none. Every byte but the
-    // media data (the bodies of tag.media) is read once. FFmpeg reads the
-    // first non-empty table it meets in a track, and a track wherever it
-    // meets one (at the top level outside the movie, in a movie nested in
-    // the movie's user data), cutting an atom too large for its parent down
-    // to the room left: so any place where those four letters follow four
-    // bytes it takes for a size (0, 1, or 8 and more) counts, whatever lies
-    // around it. Only the media data is left out: FFmpeg skips each mdat
-    // atom whole, by the size read() found at the same place.
-    static qint64 strayChunkOffsets(TagLib::IOStream &file, const Tag &tag);
-
     static constexpr int kMaxAtoms = 1 << 20;
     // An item list, or a table of chunk offsets, larger than this is not
     // read into memory.

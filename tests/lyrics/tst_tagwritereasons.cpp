@@ -218,9 +218,10 @@ private slots:
     // the audio by. Where the movie is compressed (FFmpeg's tracks come from
     // the box it inflates), or a track's chunk offsets lie outside its
     // sample table, the write is refused with its reason and the song stays
-    // byte for byte; so it is where FFmpeg reads a track's offsets from a
+    // byte for byte; so it is where the demuxer finds a track's packets by a
     // table the write does not move (a second one it meets first, a track
-    // outside the movie). An ordinary movie is written, its packets the same.
+    // outside the movie): its index of the working copy is not the song's
+    // moved along. An ordinary movie is written, its packets the same.
     void offsetsOutOfReachAreNamed_data()
     {
         QTest::addColumn<QString>("shape");
@@ -230,8 +231,8 @@ private slots:
         QTest::newRow("chunk offsets outside the sample table")
             << "offsets outside" << "holds no table of chunk offsets";
         QTest::newRow("a second table in front of the sample table's")
-            << "decoy" << "FFmpeg could read a table of chunk offsets at";
-        QTest::newRow("a track behind the movie") << "track behind" << "FFmpeg could read a table of chunk offsets at";
+            << "decoy" << "would move audio the demuxer no longer finds";
+        QTest::newRow("a track behind the movie") << "track behind" << "would move audio the demuxer no longer finds";
     }
 
     void offsetsOutOfReachAreNamed()

@@ -717,51 +717,6 @@ private slots:
         TagLib::ByteVectorStream stream(bytes);
         QCOMPARE(Mp4TagBytes::compressedMovie(stream), found);
     }
-
-    // A place FFmpeg could read chunk offsets from, other than the tracks'
-    // own tables, is found wherever it lies outside the media data: across
-    // the end of a block the file is read by too, behind any size FFmpeg
-    // takes for one (0, 1, 8 and up). Letters behind a size of 2 to 7, and
-    // those in the media data, are none.
-    void findsEveryStrayChunkOffsetTable_data()
-    {
-        QTest::addColumn<int>("at"); // in the file, within 3 MiB of free space
-        QTest::addColumn<QByteArray>("written");
-        QTest::addColumn<bool>("found");
-        const int block = 1 << 20;
-        const QByteArray table = be(16, 4) + "stco" + be(0, 8);
-        for (const int at : {block - 8, block - 7, block - 4, block - 1, block, 2 * block - 5, 3 * block - 16})
-            QTest::newRow(qPrintable(QStringLiteral("at %1").arg(at))) << at << table << true;
-        QTest::newRow("co64") << 1000 << be(24, 4) + "co64" + be(0, 16) << true;
-        QTest::newRow("size 0") << 1000 << be(0, 4) + "stco" << true;
-        QTest::newRow("size 1") << 1000 << be(1, 4) + "stco" << true;
-        QTest::newRow("size 7") << 1000 << be(7, 4) + "stco" << false;
-        QTest::newRow("size 2") << 1000 << be(2, 4) + "co64" << false;
-        QTest::newRow("nothing") << 1000 << QByteArray() << false;
-    }
-
-    void findsEveryStrayChunkOffsetTable()
-    {
-        QFETCH(int, at);
-        QFETCH(QByteArray, written);
-        QFETCH(bool, found);
-        // A movie of one track, whose own table is no stray, 3 MiB of free
-        // space, then media data that starts with "stco" (behind "mdat")
-        // and holds "co64" behind a size.
-        const QByteArray own = atom("stco", be(0, 4) + be(1, 4) + be(0, 4));
-        const QByteArray movie = atom("moov", atom("trak", atom("mdia", atom("minf", atom("stbl", own)))));
-        QByteArray file = atom("ftyp", "M4A ") + movie + atom("free", QByteArray(3 << 20, '\0'))
-            + atom("mdat", "stco" + be(16, 4) + "co64" + QByteArray(100, 'a'));
-        file.replace(at, written.size(), written);
-        TagLib::ByteVector bytes(file.constData(), static_cast<unsigned int>(file.size()));
-        TagLib::ByteVectorStream stream(bytes);
-        Mp4TagBytes::Tag tag;
-        QString error;
-        QVERIFY2(Mp4TagBytes::read(stream, &tag, &error), qPrintable(error));
-        QCOMPARE(tag.offsets.size(), 1);
-        QCOMPARE(tag.media.size(), 1);
-        QCOMPARE(Mp4TagBytes::strayChunkOffsets(stream, tag), found ? qint64(at) : qint64(-1));
-    }
 };
 
 SONGVANE_TEST_MAIN(TestMp4TagBytes)

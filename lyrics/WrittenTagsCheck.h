@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/FileHelpers.h"
+#include "tags/AudioTagWriter.h"
+#include "tags/ImportedValues.h"
+
+#include <QString>
+
+// What the import must read from a song once a tag write is made, and
+// whether it does: every value the write set as set, every value it did not
+// set as the import read it before, the cover it shows, and every other tag
+// the same. A tag write is checked so on its working copy, before that takes
+// the song's place: the import's own reading (lyrics/SongReading, through a
+// reader) decides, not a second model of it. Any thread but the GUI thread.
+class WrittenTagsCheck
+{
+public:
+    // What the import reads after `changes` are made to a song it read as
+    // `before` (changes.imported).
+    static ImportedValues expected(const ImportedValues &before, const TagChanges &changes);
+
+    // Whether `after` is `expected`; false, with the first difference in
+    // `why`. `lyricsWritten`: tags of the lyrics ("lyrics", "lyrics-eng")
+    // may differ; `dateWritten`: so may WM/Year, which a WMA date write sets
+    // beside the date the import reads.
+    static bool agrees(const ImportedValues &expected, const ImportedValues &after, bool lyricsWritten,
+                       bool dateWritten, QString *why);
+
+    // Whether the MP3 `song` has no ID3v2 tag in front, so that a write
+    // gives it one (and the import stops reading its ID3v1 tag).
+    static bool gainsId3v2Tag(const QString &song);
+
+    // The check of a working copy made by writing `changes` (whose
+    // `imported` must be set) into a song; `gainsId3v2`: gainsId3v2Tag of
+    // the song.
+    static WorkingCopyCheck of(const TagChanges &changes, bool gainsId3v2);
+};

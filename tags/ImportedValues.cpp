@@ -1,0 +1,43 @@
+#include "tags/ImportedValues.h"
+
+#include "core/Formatting.h"
+
+#include <QStringList>
+
+bool ImportedValues::isField(const QString &key)
+{
+    static const QStringList fields{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album"),
+                                    QStringLiteral("genre"), QStringLiteral("date"),   QStringLiteral("track"),
+                                    QStringLiteral("path")};
+    return fields.contains(key.toLower());
+}
+
+ImportedValues ImportedValues::fromTags(const QVector<QPair<QString, QString>> &tags)
+{
+    ImportedValues values;
+    for (const auto &tag : tags) {
+        const QString key = tag.first.toLower();
+        const QString value = shown_text_capped(tag.second);
+        if (key == QLatin1String("title")) {
+            values.title = value;
+        } else if (key == QLatin1String("artist")) {
+            values.artist = value;
+        } else if (key == QLatin1String("album")) {
+            values.album = value;
+        } else if (key == QLatin1String("genre")) {
+            values.genre = value;
+        } else if (key == QLatin1String("date")) {
+            values.date = value;
+        } else if (key == QLatin1String("track")) {
+            const QStringList parts = value.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+            values.trackMin = parts.at(0);
+            if (parts.size() >= 2)
+                values.trackMax = parts.at(1);
+        } else if (key == QLatin1String("path")) {
+            values.lyricPath = tag.second.size() <= kMaxLyricPathCharacters ? tag.second : QString();
+        } else {
+            values.others.append(tag);
+        }
+    }
+    return values;
+}

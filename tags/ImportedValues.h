@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// The values the import takes from a song's tags as libavformat reads them
+// (lyrics/SongReading), field by field, the way the import keeps them: keys
+// without regard to letter case, the later tag of a key winning, a track
+// "3/12" as its two numbers, texts capped as a row shows them. The one
+// place that says which tag gives which field: the import builds its record
+// from it, and the tag writer compares what it sets with it. Any thread.
+class ImportedValues
+{
+public:
+    QString title;
+    QString artist;
+    QString album;
+    QString genre;
+    QString date;
+    QString trackMin;
+    QString trackMax;
+    QString lyricPath; // the "PATH" tag; empty when longer than a path may be
+    // The picture the import shows as the cover: the front cover, else the
+    // first picture.
+    QByteArray cover;
+    // Every other tag, in the order read (key as read, value).
+    QVector<QPair<QString, QString>> others;
+
+    static ImportedValues fromTags(const QVector<QPair<QString, QString>> &tags);
+
+    // Whether the import takes the tag `key` for one of the fields above.
+    static bool isField(const QString &key);
+
+    // The longest "PATH" value the import takes for a lyric file's name (a
+    // path of the system's longest, 4096 bytes); a longer one names none.
+    static constexpr int kMaxLyricPathCharacters = 4096;
+};
