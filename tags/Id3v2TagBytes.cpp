@@ -267,6 +267,86 @@ bool Id3v2TagBytes::read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QS
     }
 }
 
+namespace {
+
+// Reads a string of the text `encoding` (0 Latin-1, 1 UTF-16 with a byte
+// order mark, 2 UTF-16BE, 3 UTF-8) from `body` at `*at`, through its
+// terminator, as readers decode it: false where it cannot be decoded (an
+// unknown encoding, a missing or wrong byte order mark); `empty`: it holds
+// no character.
+bool readString(const QByteArray &body, int *at, char encoding, bool *empty)
+{
+    const int size = body.size();
+    if (encoding == 0 || encoding == 3) {
+        *empty = *at >= size || body.at(*at) == '\0';
+        while (*at < size && body.at((*at)++) != '\0') {
+        }
+        return true;
+    }
+    if (encoding == 1) {
+        if (size - *at < 2)
+            return false;
+        const quint16 mark = quint16(quint8(body.at(*at)) << 8 | quint8(body.at(*at + 1)));
+        if (mark != 0xfffe && mark != 0xfeff)
+            return false;
+        *at += 2;
+    } else if (encoding != 2) {
+        return false;
+    }
+    *empty = true;
+    while (size - *at >= 2) {
+        const bool terminator = body.at(*at) == '\0' && body.at(*at + 1) == '\0';
+        *at += 2;
+        if (terminator)
+            break;
+        *empty = false;
+    }
+    return true;
+}
+
+// Whether readers read a value from `frame` (its ID3v2.3 id `id`): a text
+// frame holding text, a user text frame, a comment or lyrics that can be
+// decoded, empty or not.
+bool givesValue(const QByteArray &id, const QByteArray &body)
+{
+    const bool comment = id == "COMM" || id == "USLT";
+    if (!comment && !id.startsWith('T'))
+        return false;
+    if (body.size() < (comment ? 4 : 1))
+        return false;
+    const char encoding = body.at(0);
+    int at = comment ? 4 : 1;
+    bool empty = true;
+    if (!readString(body, &at, encoding, &empty))
+        return false;
+    if (comment || id == "TXXX") {
+        // A description, then the text; a comment without text bytes
+        // gives its description as the text.
+        if (id == "COMM" && at >= body.size())
+            return true;
+        return readString(body, &at, encoding, &empty);
+    }
+    return !empty;
+}
+
+} // namespace
+
+bool Id3v2TagBytes::giveValues(const QList<Tag> &tags)
+{
+    for (const Tag &tag : tags) {
+        for (const Frame &frame : tag.frames) {
+            QByteArray id = frame.id;
+            if (frame.version == 2) {
+                const QByteArray form = id3v23FormOf(frame.id);
+                id = form.isEmpty() ? frame.id : form;
+            }
+            if (givesValue(id, frame.body()))
+                return true;
+        }
+    }
+    return false;
+}
+
 QByteArray Id3v2TagBytes::id3v23FormOf(const QByteArray &id)
 {
     static const QMap<QByteArray, QByteArray> forms{

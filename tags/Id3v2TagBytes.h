@@ -63,6 +63,11 @@ public:
     // ways, CRM has no counterpart).
     static QByteArray id3v23FormOf(const QByteArray &id);
 
+    // Whether readers read any value from `tags`: a text frame, a comment or
+    // lyrics that holds some text. Where none does (an empty tag, one left
+    // with pictures alone), they read the file's ID3v1 tag instead.
+    static bool giveValues(const QList<Tag> &tags);
+
     // A frame of `version` (3 or 4) with `id`, `flags` and `body`.
     static Frame frame(int version, const QByteArray &id, int flags, const QByteArray &body);
 
