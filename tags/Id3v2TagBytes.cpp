@@ -304,12 +304,14 @@ bool readString(const QByteArray &body, int *at, char encoding, bool *empty)
     return true;
 }
 
-// Whether readers read a value from `frame` (its ID3v2.3 id `id`): a text
-// frame holding text, a user text frame, a comment or lyrics that can be
-// decoded, empty or not.
+// Whether readers read a value from a frame stored with the id `id` (as
+// stored, without the zero byte that pads an ID3v2.2 id in an ID3v2.3 tag)
+// and `body`: a text frame holding text, a user text frame, a comment or
+// lyrics that can be decoded, empty or not. Readers take lyrics from
+// ID3v2.3 and 2.4 frames alone.
 bool givesValue(const QByteArray &id, const QByteArray &body)
 {
-    const bool comment = id == "COMM" || id == "USLT";
+    const bool comment = id == "COMM" || id == "COM" || id == "USLT";
     if (!comment && !id.startsWith('T'))
         return false;
     if (body.size() < (comment ? 4 : 1))
@@ -319,13 +321,9 @@ bool givesValue(const QByteArray &id, const QByteArray &body)
     bool empty = true;
     if (!readString(body, &at, encoding, &empty))
         return false;
-    if (comment || id == "TXXX") {
-        // A description, then the text; a comment without text bytes
-        // gives its description as the text.
-        if (id == "COMM" && at >= body.size())
-            return true;
+    // A description, then the text.
+    if (comment || id == "TXXX" || id == "TXX")
         return readString(body, &at, encoding, &empty);
-    }
     return !empty;
 }
 
@@ -335,11 +333,9 @@ bool Id3v2TagBytes::giveValues(const QList<Tag> &tags)
 {
     for (const Tag &tag : tags) {
         for (const Frame &frame : tag.frames) {
-            QByteArray id = frame.id;
-            if (frame.version == 2) {
-                const QByteArray form = id3v23FormOf(frame.id);
-                id = form.isEmpty() ? frame.id : form;
-            }
+            QByteArray id = frame.bytes.left(frame.version == 2 ? 3 : 4);
+            if (id.endsWith('\0'))
+                id.chop(1);
             if (givesValue(id, frame.body()))
                 return true;
         }

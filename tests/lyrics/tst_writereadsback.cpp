@@ -73,6 +73,8 @@ class TestWriteReadsBack : public QObject, public ID3TaskFixture
 private slots:
     void init() { freshFolderAndSettings(); }
 
+    void cleanup() { store()->clearAll(); }
+
     // A date the user saves is what the import reads next, whichever frame
     // it reads it from; a date it reads already changes no date frame, and
     // neither does a write that changes nothing (an Auto Match). Songs made
