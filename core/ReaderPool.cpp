@@ -208,13 +208,34 @@ std::string ReaderPool::defaultExecutable()
     return folder.empty() ? std::string() : folder + "/" + kExecutableName;
 }
 
+namespace {
+
+// The pool of this process (or of the shared library holding this code),
+// made on first use.
+std::mutex sharedMutex;
+ReaderPool *sharedPool = nullptr;
+
+} // namespace
+
 ReaderPool &ReaderPool::shared()
 {
-    // Never destroyed: threads of the download library may still ask while
-    // the process exits. Its idle readers end when their input closes with
-    // the process (shutdown() ends them earlier).
-    static ReaderPool &pool = *new ReaderPool;
-    return pool;
+    // Never destroyed in the application: threads of the download library
+    // may still ask while the process exits. Its idle readers end when their
+    // input closes with the process (shutdown() ends them earlier).
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    if (!sharedPool)
+        sharedPool = new ReaderPool;
+    return *sharedPool;
+}
+
+void ReaderPool::releaseShared()
+{
+    ReaderPool *pool = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex);
+        std::swap(pool, sharedPool);
+    }
+    delete pool;
 }
 
 ReaderPool::ReaderPool(std::string executable)

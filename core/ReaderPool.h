@@ -79,6 +79,12 @@ public:
     // input.
     static ReaderPool &shared();
 
+    // For a shared library holding this code, as it is unloaded, once every
+    // thread that may ask has ended: ends the shared pool's idle readers and
+    // frees it, where it was made (its memory would be lost with the
+    // library's code).
+    static void releaseShared();
+
     // The reader's file name, and its path beside the executable or the
     // shared library that holds this code (the application's folder, or
     // the download library's); empty when that cannot be told.

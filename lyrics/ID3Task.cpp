@@ -260,7 +260,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
             [&suffix, &changes, &reason](const QString &workingCopy) {
                 return writeTagChanges(workingCopy, suffix, changes, &reason);
             },
-            &error, tagWriteSplicer(suffix, changes), WrittenTagsCheck::of(changes, WrittenTagsCheck::gainsId3v2Tag(path)));
+            &error, tagWriteSplicer(suffix, changes), WrittenTagsCheck::of(changes, path));
     }
     if (!written) {
         if (!reason.isEmpty())

@@ -52,7 +52,7 @@ bool isDateFrame(const QString &key)
 
 // The other tags in an order that does not depend on the order a writer
 // stored them in, without those the write may change.
-QStringList comparable(const QVector<QPair<QString, QString>> &tags, bool lyricsWritten, bool dateWritten)
+QStringList comparable(const QVector<QPair<QString, QString>> &tags, bool lyricsWritten, bool dateWritten, bool mp3)
 {
     QStringList list;
     for (const auto &tag : tags) {
@@ -61,8 +61,8 @@ QStringList comparable(const QVector<QPair<QString, QString>> &tags, bool lyrics
             continue;
         if (dateWritten && key == QLatin1String("wm/year"))
             continue;
-        const QString converted = comparableKey(tag.first);
-        if (isDateFrame(converted))
+        const QString converted = mp3 ? comparableKey(tag.first) : tag.first;
+        if (mp3 && isDateFrame(converted))
             continue;
         list.append(converted + QLatin1Char('=') + tag.second);
     }
@@ -100,7 +100,7 @@ ImportedValues WrittenTagsCheck::expected(const ImportedValues &before, const Ta
 }
 
 bool WrittenTagsCheck::agrees(const ImportedValues &expected, const ImportedValues &after, bool lyricsWritten,
-                              bool dateWritten, QString *why)
+                              bool dateWritten, bool mp3, QString *why)
 {
     const struct
     {
@@ -127,8 +127,8 @@ bool WrittenTagsCheck::agrees(const ImportedValues &expected, const ImportedValu
                    .arg(expected.cover.size());
         return false;
     }
-    const QStringList before = comparable(expected.others, lyricsWritten, dateWritten);
-    const QStringList now = comparable(after.others, lyricsWritten, dateWritten);
+    const QStringList before = comparable(expected.others, lyricsWritten, dateWritten, mp3);
+    const QStringList now = comparable(after.others, lyricsWritten, dateWritten, mp3);
     if (before != now) {
         QStringList gone = before;
         for (const QString &tag : now)
@@ -143,19 +143,32 @@ bool WrittenTagsCheck::agrees(const ImportedValues &expected, const ImportedValu
     return true;
 }
 
-bool WrittenTagsCheck::gainsId3v2Tag(const QString &song)
+namespace {
+
+// Whether the import reads an ID3v1 tag of the MP3 `file` now and stops
+// reading it once the write puts values into its ID3v2 tag: where the ID3v2
+// tags in front give it no value. False when they cannot be read (the write
+// then fails as well).
+bool gainsId3v2Values(QIODevice &file)
 {
-    QFile file(song);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (sniffAudioContainer(file) != AudioContainer::Mp3)
-        return false;
-    return file.seek(0) && file.peek(3) != "ID3";
+    QList<Id3v2TagBytes::Tag> tags;
+    qint64 headSize = 0;
+    QString error;
+    return Id3v2TagBytes::read(file, &tags, &headSize, &error) && !Id3v2TagBytes::giveValues(tags);
 }
 
-WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes, bool gainsId3v2)
+} // namespace
+
+WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes, const QString &song)
 {
-    return [changes, gainsId3v2](const QString &workingCopy, QString *why) {
+    bool mp3 = false;
+    bool gainsId3v2 = false;
+    QFile file(song);
+    if (file.open(QIODevice::ReadOnly)) {
+        mp3 = sniffAudioContainer(file) == AudioContainer::Mp3;
+        gainsId3v2 = mp3 && gainsId3v2Values(file);
+    }
+    return [changes, mp3, gainsId3v2](const QString &workingCopy, QString *why) {
         if (!changes.imported) {
             *why = QStringLiteral("the song was not read before the write");
             return false;
@@ -172,9 +185,9 @@ WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes, bool gainsId3v2
         ImportedValues after = ImportedValues::fromTags(read.reading.tags);
         after.cover = read.reading.cover;
         ImportedValues wanted = expected(*changes.imported, changes);
-        // The import reads an MP3's ID3v1 tag only where it has no ID3v2
-        // tag: once the write adds one, the ID3v1 comment (which stays in
-        // that tag) is no longer read. The values the write sets go into
+        // The import reads an MP3's ID3v1 tag only where its ID3v2 tags give
+        // no value: once the write puts values there, the ID3v1 comment
+        // (which stays in that tag) is no longer read. The values the write sets go into
         // the new tag and are compared as the fields above.
         if (gainsId3v2) {
             wanted.others.erase(std::remove_if(wanted.others.begin(), wanted.others.end(),
@@ -186,6 +199,6 @@ WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes, bool gainsId3v2
         }
         const bool lyrics = !changes.lyrics.isEmpty() || changes.clear;
         const bool date = !changes.date.isEmpty() || changes.clear;
-        return agrees(wanted, after, lyrics, date, why);
+        return agrees(wanted, after, lyrics, date, mp3, why);
     };
 }

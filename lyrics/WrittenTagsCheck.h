@@ -22,16 +22,14 @@ public:
     // Whether `after` is `expected`; false, with the first difference in
     // `why`. `lyricsWritten`: tags of the lyrics ("lyrics", "lyrics-eng")
     // may differ; `dateWritten`: so may WM/Year, which a WMA date write sets
-    // beside the date the import reads.
+    // beside the date the import reads. `mp3`: the song is an MP3, whose
+    // ID3v2 year, date and time frames the write may merge into one
+    // recording time (or split) as it writes the tag's version.
     static bool agrees(const ImportedValues &expected, const ImportedValues &after, bool lyricsWritten,
-                       bool dateWritten, QString *why);
-
-    // Whether the MP3 `song` has no ID3v2 tag in front, so that a write
-    // gives it one (and the import stops reading its ID3v1 tag).
-    static bool gainsId3v2Tag(const QString &song);
+                       bool dateWritten, bool mp3, QString *why);
 
     // The check of a working copy made by writing `changes` (whose
-    // `imported` must be set) into a song; `gainsId3v2`: gainsId3v2Tag of
-    // the song.
-    static WorkingCopyCheck of(const TagChanges &changes, bool gainsId3v2);
+    // `imported` must be set) into `song`, read from the song as it is
+    // before the write.
+    static WorkingCopyCheck of(const TagChanges &changes, const QString &song);
 };

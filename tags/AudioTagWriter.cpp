@@ -695,11 +695,18 @@ QMap<Mp3Field, RawFrames> mp3Replacements(const RawFrames &frames, const TagChan
 // without one, or with an ID3v2.2 tag). `headSize` is the size of the tags
 // it replaces; the new tag fills that room when it fits. Empty, with
 // `error`, when a frame of the file cannot be kept.
-QByteArray changedId3v2Head(QIODevice &file, const TagChanges &changes, qint64 *headSize, QString *error)
+//
+// `meant`: see writeMp3. Where the tags give the import no value (a file
+// without one, an emptied tag, one holding pictures alone), the import reads
+// the ID3v1 tag; the tag the write fills takes its place, so it holds every
+// value meant.
+QByteArray changedId3v2Head(QIODevice &file, const TagChanges &effective, const TagChanges &meant, qint64 *headSize,
+                            QString *error)
 {
     QList<Id3v2TagBytes::Tag> tags;
     if (!Id3v2TagBytes::read(file, &tags, headSize, error))
         return QByteArray();
+    const TagChanges &changes = Id3v2TagBytes::giveValues(tags) ? effective : meant;
     const int version = !tags.isEmpty() && tags.first().version == 4 ? 4 : 3;
     RawFrames frames;
     if (!mergedFrames(tags, version, &frames, error))
@@ -789,10 +796,11 @@ QByteArray changedId3v1(const QByteArray &stored, TagLib::ID3v1::Tag *tag, const
 }
 
 // `meant`: the changes as the caller asked for them, before the values the
-// import reads already were left out (`changes`). A file without an ID3v2
-// tag gains one, and the import then reads that tag alone, no longer the
-// ID3v1 tag it read the song's values from: the new tag holds every value
-// meant, so that those the import read stay what it reads.
+// import reads already were left out (`changes`). A file whose ID3v2 tags
+// give no value (none, or an emptied one) gains values there, and the import
+// then reads that tag alone, no longer the ID3v1 tag it read the song's
+// values from: the new tag holds every value meant, so that those the import
+// read stay what it reads.
 bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &changes, const TagChanges &meant)
 {
     // The ID3v1 tag at the end, when the file has one: its new bytes, empty
@@ -836,8 +844,7 @@ bool writeMp3(const QByteArray &name, const QString &path, const TagChanges &cha
     }
     qint64 headSize = 0;
     QString error;
-    const bool hasId3v2 = file.peek(3) == "ID3";
-    const QByteArray head = changedId3v2Head(file, hasId3v2 ? changes : meant, &headSize, &error);
+    const QByteArray head = changedId3v2Head(file, changes, meant, &headSize, &error);
     file.close();
     if (head.isEmpty()) {
         qWarning().noquote() << "[id3] the tag of" << path << "cannot be written:" << error;

@@ -267,6 +267,82 @@ bool Id3v2TagBytes::read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QS
     }
 }
 
+namespace {
+
+// Reads a string of the text `encoding` (0 Latin-1, 1 UTF-16 with a byte
+// order mark, 2 UTF-16BE, 3 UTF-8) from `body` at `*at`, through its
+// terminator, as readers decode it: false where it cannot be decoded (an
+// unknown encoding, a missing or wrong byte order mark); `empty`: it holds
+// no character.
+bool readString(const QByteArray &body, int *at, char encoding, bool *empty)
+{
+    const int size = body.size();
+    if (encoding == 0 || encoding == 3) {
+        *empty = *at >= size || body.at(*at) == '\0';
+        while (*at < size && body.at((*at)++) != '\0') {
+        }
+        return true;
+    }
+    if (encoding == 1) {
+        if (size - *at < 2)
+            return false;
+        const quint16 mark = quint16(quint8(body.at(*at)) << 8 | quint8(body.at(*at + 1)));
+        if (mark != 0xfffe && mark != 0xfeff)
+            return false;
+        *at += 2;
+    } else if (encoding != 2) {
+        return false;
+    }
+    *empty = true;
+    while (size - *at >= 2) {
+        const bool terminator = body.at(*at) == '\0' && body.at(*at + 1) == '\0';
+        *at += 2;
+        if (terminator)
+            break;
+        *empty = false;
+    }
+    return true;
+}
+
+// Whether readers read a value from a frame stored with the id `id` (as
+// stored, without the zero byte that pads an ID3v2.2 id in an ID3v2.3 tag)
+// and `body`: a text frame holding text, a user text frame, a comment or
+// lyrics that can be decoded, empty or not. Readers take lyrics from
+// ID3v2.3 and 2.4 frames alone.
+bool givesValue(const QByteArray &id, const QByteArray &body)
+{
+    const bool comment = id == "COMM" || id == "COM" || id == "USLT";
+    if (!comment && !id.startsWith('T'))
+        return false;
+    if (body.size() < (comment ? 4 : 1))
+        return false;
+    const char encoding = body.at(0);
+    int at = comment ? 4 : 1;
+    bool empty = true;
+    if (!readString(body, &at, encoding, &empty))
+        return false;
+    // A description, then the text.
+    if (comment || id == "TXXX" || id == "TXX")
+        return readString(body, &at, encoding, &empty);
+    return !empty;
+}
+
+} // namespace
+
+bool Id3v2TagBytes::giveValues(const QList<Tag> &tags)
+{
+    for (const Tag &tag : tags) {
+        for (const Frame &frame : tag.frames) {
+            QByteArray id = frame.bytes.left(frame.version == 2 ? 3 : 4);
+            if (id.endsWith('\0'))
+                id.chop(1);
+            if (givesValue(id, frame.body()))
+                return true;
+        }
+    }
+    return false;
+}
+
 QByteArray Id3v2TagBytes::id3v23FormOf(const QByteArray &id)
 {
     static const QMap<QByteArray, QByteArray> forms{

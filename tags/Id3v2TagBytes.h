@@ -63,6 +63,12 @@ public:
     // ways, CRM has no counterpart).
     static QByteArray id3v23FormOf(const QByteArray &id);
 
+    // Whether readers read any value from `tags`: a text frame holding text,
+    // a user text frame, a comment, lyrics in an ID3v2.3 or 2.4 tag, each as
+    // far as its text can be decoded. Where none does (an empty tag, one
+    // left with pictures alone), they read the file's ID3v1 tag instead.
+    static bool giveValues(const QList<Tag> &tags);
+
     // A frame of `version` (3 or 4) with `id`, `flags` and `body`.
     static Frame frame(int version, const QByteArray &id, int flags, const QByteArray &body);
 

@@ -21,11 +21,13 @@ constexpr std::int64_t kMostBytesAsked = 1 << 20;
 // deadline.
 constexpr std::uint64_t kRemoteProbeBytes = std::uint64_t(8) << 20;
 
-// The library's idle readers end with it, when it is unloaded or the
-// process exits (Engine::terminate ends them earlier).
+// The library's readers and their pool end with it, when it is unloaded or
+// the process exits (Engine::terminate ends the idle readers earlier). Made
+// before the engine, this ends after it: the engine's threads are joined
+// then.
 struct EndReadersWithLibrary
 {
-    ~EndReadersWithLibrary() { reader::ReaderPool::shared().shutdown(); }
+    ~EndReadersWithLibrary() { reader::ReaderPool::releaseShared(); }
 } endReadersWithLibrary;
 
 MediaInfo fromAnswer(const reader::Answer &answer, const char *what)

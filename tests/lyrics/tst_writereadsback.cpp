@@ -73,6 +73,8 @@ class TestWriteReadsBack : public QObject, public ID3TaskFixture
 private slots:
     void init() { freshFolderAndSettings(); }
 
+    void cleanup() { store()->clearAll(); }
+
     // A date the user saves is what the import reads next, whichever frame
     // it reads it from; a date it reads already changes no date frame, and
     // neither does a write that changes nothing (an Auto Match). Songs made
@@ -178,14 +180,86 @@ private slots:
         QCOMPARE(wanted.title, QStringLiteral("New"));
         ImportedValues after = wanted;
         QString why;
-        QVERIFY(WrittenTagsCheck::agrees(wanted, after, false, false, &why));
+        QVERIFY(WrittenTagsCheck::agrees(wanted, after, false, false, false, &why));
         after.title = QStringLiteral("Old");
-        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, &why));
+        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, false, &why));
         QVERIFY2(why.contains(QLatin1String("title")), qPrintable(why));
         after = wanted;
         after.others.clear();
-        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, &why));
+        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, false, &why));
         QVERIFY2(why.contains(QLatin1String("comment=kept")), qPrintable(why));
+
+        // An MP3's ID3v2 year and time frames may be merged into the
+        // recording time as the tag changes version; another format's tag of
+        // such a name is compared as any other.
+        ImportedValues timed = wanted;
+        timed.others.append({QStringLiteral("TIME"), QStringLiteral("1200")});
+        after = wanted;
+        QVERIFY(WrittenTagsCheck::agrees(timed, after, false, false, true, &why));
+        QVERIFY(!WrittenTagsCheck::agrees(timed, after, false, false, false, &why));
+        QVERIFY2(why.contains(QLatin1String("TIME=1200")), qPrintable(why));
+    }
+
+    // The import reads an MP3's ID3v1 tag where its ID3v2 tags give no value:
+    // none, one another tagger emptied, one holding a picture alone. A write
+    // puts every value into the ID3v2 tag, so that the import reads the song
+    // as it did; the ID3v1 tag and the audio stay byte for byte.
+    void mp3ReadFromItsId3v1Tag_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::newRow("no ID3v2 tag") << QString();
+        QTest::newRow("emptied ID3v2 tag") << "empty";
+        QTest::newRow("ID3v2 tag with a picture alone") << "picture";
+    }
+
+    void mp3ReadFromItsId3v1Tag()
+    {
+        QFETCH(QString, head);
+        const QString song = path(QStringLiteral("song.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).id3v1Only()
+                    .tag(QStringLiteral("title"), QStringLiteral("Old title"))
+                    .tag(QStringLiteral("artist"), QStringLiteral("Old artist"))
+                    .tag(QStringLiteral("album"), QStringLiteral("Old album"))
+                    .tag(QStringLiteral("date"), QStringLiteral("1999"))
+                    .tag(QStringLiteral("comment"), QStringLiteral("Kept"))
+                    .writeTo(song));
+        // Four bytes of `n`, 7 bits each (synchsafe) or 8.
+        const auto number = [](int n, int bits) {
+            QByteArray bytes;
+            for (int shift = 3 * bits; shift >= 0; shift -= bits)
+                bytes.append(char((n >> shift) & ((1 << bits) - 1)));
+            return bytes;
+        };
+        QByteArray frames;
+        if (head == QLatin1String("picture")) {
+            const QByteArray body = QByteArray("\0image/jpeg\0\x03\0", 14) + AudioFixture::picture("JPEG");
+            frames = "APIC" + number(body.size(), 8) + QByteArray(2, '\0') + body;
+        }
+        if (!head.isEmpty()) {
+            const QByteArray tag = QByteArray("ID3\x03\0\0", 6) + number(frames.size() + 256, 7) + frames
+                + QByteArray(256, '\0');
+            QVERIFY(writeWholeFile(song, tag + readWholeFile(song)));
+        }
+        const QByteArray id3v1 = readWholeFile(song).right(128);
+        QVERIFY(id3v1.startsWith("TAG"));
+        const QByteArray audio = AudioFixture::audioStreamHash(song);
+        const Read before = importRead(song);
+        QVERIFY(before.ok);
+        QCOMPARE(before.values.title, QStringLiteral("Old title"));
+
+        ID3Info info = imported(song);
+        QVERIFY(info.id > 0);
+        info.plainLyrics = QStringLiteral("words");
+        QCOMPARE(write(info), 0);
+
+        const Read after = importRead(song);
+        QVERIFY(after.ok);
+        for (const auto &field : {&ImportedValues::title, &ImportedValues::artist, &ImportedValues::album,
+                                  &ImportedValues::date, &ImportedValues::genre, &ImportedValues::trackMin})
+            QCOMPARE(after.values.*field, before.values.*field);
+        QCOMPARE(after.values.lyricPath, path(QStringLiteral("song.lrc")));
+        QCOMPARE(readWholeFile(song).right(128), id3v1);
+        QCOMPARE(AudioFixture::audioStreamHash(song), audio);
     }
 
     // A faststart M4A whose tags hold the letters of a chunk offset table

@@ -417,6 +417,52 @@ private slots:
             QCOMPARE(int(picture->picture().size()), pictureBody().size() - 14);
         }
     }
+
+    // Whether readers read a value from the tags, or the ID3v1 tag behind
+    // the audio instead: an empty text frame gives none, a comment or lyrics
+    // gives one however empty, as long as it can be decoded.
+    void whetherTagsGiveValues_data()
+    {
+        QTest::addColumn<QByteArray>("tags");
+        QTest::addColumn<bool>("values");
+        const QByteArray utf16Mark("\x01\xff\xfe", 3);
+        QTest::newRow("emptied tag") << tag(3, 0, QByteArray(64, '\0')) << false;
+        QTest::newRow("a picture alone") << tag(3, 0, frame(3, "APIC", pictureBody())) << false;
+        QTest::newRow("private frame, play count") << tag(3, 0, frame(3, "PRIV", QByteArray("owner\0data", 10))
+                                                                      + frame(3, "PCNT", QByteArray(4, '\1')))
+                                                   << false;
+        QTest::newRow("empty title") << tag(3, 0, frame(3, "TIT2", text(""))) << false;
+        QTest::newRow("UTF-16 title of its mark alone") << tag(3, 0, frame(3, "TIT2", utf16Mark)) << false;
+        QTest::newRow("UTF-16 title without a mark") << tag(3, 0, frame(3, "TIT2", QByteArray("\x01x\0", 3)))
+                                                     << false;
+        QTest::newRow("unknown encoding") << tag(3, 0, frame(3, "TIT2", "\x07title")) << false;
+        QTest::newRow("title") << tag(3, 0, frame(3, "TIT2", text("Old title"))) << true;
+        QTest::newRow("UTF-16 title") << tag(3, 0, frame(3, "TIT2", utf16Mark + QByteArray("x\0", 2))) << true;
+        QTest::newRow("empty user text") << tag(3, 0, frame(3, "TXXX", text(""))) << true;
+        QTest::newRow("empty comment") << tag(3, 0, frame(3, "COMM", QByteArray(4, '\0'))) << true;
+        QTest::newRow("comment too short") << tag(3, 0, frame(3, "COMM", QByteArray(3, '\0'))) << false;
+        QTest::newRow("ID3v2.2 title") << tag(2, 0, QByteArray("TT2\0\0\x04\0Old", 10)) << true;
+        QTest::newRow("ID3v2.2 comment") << tag(2, 0, QByteArray("COM\0\0\x05\0engx", 11)) << true;
+        QTest::newRow("ID3v2.2 lyrics") << tag(2, 0, QByteArray("ULT\0\0\x05\0engx", 11)) << false;
+        QTest::newRow("empty tag, then a title") << tag(3, 0, QByteArray(16, '\0'))
+                                                        + tag(4, 0, frame(4, "TIT2", text("Old title")))
+                                                 << true;
+    }
+
+    void whetherTagsGiveValues()
+    {
+        QFETCH(QByteArray, tags);
+        QFETCH(bool, values);
+        QBuffer buffer;
+        buffer.setData(tags + QByteArray(64, '\xff'));
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QList<Id3v2TagBytes::Tag> read;
+        qint64 headSize = 0;
+        QString error;
+        QVERIFY2(Id3v2TagBytes::read(buffer, &read, &headSize, &error), qPrintable(error));
+        QCOMPARE(headSize, qint64(tags.size()));
+        QCOMPARE(Id3v2TagBytes::giveValues(read), values);
+    }
 };
 
 SONGVANE_TEST_MAIN(TestId3v2TagBytes)
