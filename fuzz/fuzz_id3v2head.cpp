@@ -2,6 +2,7 @@
 // ID3v1 tag behind it when the bytes end with one): a tag write never reads
 // outside what is there, and a write that succeeds leaves tags that read
 // again, with the audio behind them as it was.
+#include "fuzz/FuzzMp3Audio.h"
 #include "tags/AudioTagWriter.h"
 #include "tags/Id3v2TagBytes.h"
 
@@ -19,17 +20,6 @@ bool addUnsyncedLyricsFrame(TagLib::ID3v2::Tag *, const QString &)
 }
 
 namespace {
-
-// A few MPEG-1 Layer III frames of silence (128 kbit/s, 44.1 kHz).
-QByteArray audio()
-{
-    QByteArray frame(417, '\0');
-    frame[0] = char(0xff);
-    frame[1] = char(0xfb);
-    frame[2] = char(0x90);
-    frame[3] = char(0x00);
-    return frame.repeated(4);
-}
 
 qint64 headSize(const QByteArray &file)
 {
@@ -52,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         id3v1 = head.right(128);
         head.chop(128);
     }
-    const QByteArray before = head + audio() + id3v1;
+    const QByteArray before = head + fuzzMp3Audio() + id3v1;
     QTemporaryFile file;
     if (!file.open() || file.write(before) != before.size() || !file.flush())
         return 0;

@@ -9,6 +9,7 @@
 // encoding; giveValues does neither, and where the two differ so, the write
 // fills the tag with only the values it changes and the check of the
 // written copy refuses it, as it should.
+#include "fuzz/FuzzMp3Audio.h"
 #include "fuzz/FuzzSongFile.h"
 #include "tags/Id3v2TagBytes.h"
 
@@ -24,17 +25,6 @@ extern "C" {
 #include <cstring>
 
 namespace {
-
-// A few MPEG-1 Layer III frames of silence (128 kbit/s, 44.1 kHz).
-QByteArray audio()
-{
-    QByteArray frame(417, '\0');
-    frame[0] = char(0xff);
-    frame[1] = char(0xfb);
-    frame[2] = char(0x90);
-    frame[3] = char(0x00);
-    return frame.repeated(4);
-}
 
 // Whether libavformat reads any tag of the file at `path` as MP3, other
 // than those it reads from private frames (which it adds beside whichever
@@ -68,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray head(reinterpret_cast<const char *>(data), int(size));
     QBuffer buffer;
-    buffer.setData(head + audio());
+    buffer.setData(head + fuzzMp3Audio());
     buffer.open(QIODevice::ReadOnly);
     QList<Id3v2TagBytes::Tag> tags;
     qint64 headSize = 0;
@@ -90,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 return 0;
         }
     }
-    const QByteArray file = head + audio();
+    const QByteArray file = head + fuzzMp3Audio();
     const QString song = fuzzSongFile(reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size()));
     if (song.isEmpty())
         return 0;

@@ -198,6 +198,7 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
         if (paddedOldId(position)) {
             const QByteArray form = id3v23FormOf(frame.id.left(3));
             if (!form.isEmpty()) {
+                frame.storedId = frame.id;
                 frame.id = form;
                 frame.bytes.replace(0, 4, form);
             }
@@ -305,10 +306,11 @@ bool readString(const QByteArray &body, int *at, char encoding, bool *empty)
 }
 
 // Whether readers read a value from a frame stored with the id `id` (as
-// stored, without the zero byte that pads an ID3v2.2 id in an ID3v2.3 tag)
-// and `body`: a text frame holding text, a user text frame, a comment or
-// lyrics that can be decoded, empty or not. Readers take lyrics from
-// ID3v2.3 and 2.4 frames alone.
+// stored: three letters in ID3v2.2, four in later tags, where the last may
+// be the zero byte that pads an ID3v2.2 id) and `body`: a text frame
+// holding text, a user text frame, a comment or lyrics that can be decoded,
+// empty or not. Readers take comments from COMM and ID3v2.2's COM frames,
+// lyrics from USLT frames alone.
 bool givesValue(const QByteArray &id, const QByteArray &body)
 {
     const bool comment = id == "COMM" || id == "COM" || id == "USLT";
@@ -322,7 +324,8 @@ bool givesValue(const QByteArray &id, const QByteArray &body)
     if (!readString(body, &at, encoding, &empty))
         return false;
     // A description, then the text.
-    if (comment || id == "TXXX" || id == "TXX")
+    const bool userText = id == "TXXX" || id == "TXX" || id == QByteArray("TXX\0", 4);
+    if (comment || userText)
         return readString(body, &at, encoding, &empty);
     return !empty;
 }
@@ -333,10 +336,7 @@ bool Id3v2TagBytes::giveValues(const QList<Tag> &tags)
 {
     for (const Tag &tag : tags) {
         for (const Frame &frame : tag.frames) {
-            QByteArray id = frame.bytes.left(frame.version == 2 ? 3 : 4);
-            if (id.endsWith('\0'))
-                id.chop(1);
-            if (givesValue(id, frame.body()))
+            if (givesValue(frame.storedId.isEmpty() ? frame.id : frame.storedId, frame.body()))
                 return true;
         }
     }

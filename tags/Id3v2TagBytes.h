@@ -25,6 +25,9 @@ public:
         QByteArray id;    // four letters (three in ID3v2.2)
         QByteArray bytes; // the frame header and body as stored
         int version = 0;  // the major version of the tag holding it: 2, 3 or 4
+        // The id as the file stores it, where that is not `id`: an ID3v2.2
+        // id padded with a zero byte in an ID3v2.3 tag.
+        QByteArray storedId;
 
         // The frame header's flags (none in ID3v2.2).
         int flags() const;

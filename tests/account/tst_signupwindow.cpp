@@ -140,6 +140,10 @@ private slots:
         clearCapturedLog();
     }
 
+    // A test's sign-in may still retry its user-info request (the server
+    // refuses the token); it ends with the test and reaches no later one.
+    void cleanup() { User::DeleteInstance(); }
+
     // The form, its window and its keys.
     // Destroyed while shown with the focus in a field: the field's focus-out
     // on the way out reaches no form that is gone (seen under valgrind).

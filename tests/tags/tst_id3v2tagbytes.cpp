@@ -444,6 +444,7 @@ private slots:
         QTest::newRow("ID3v2.2 title") << tag(2, 0, QByteArray("TT2\0\0\x04\0Old", 10)) << true;
         QTest::newRow("ID3v2.2 comment") << tag(2, 0, QByteArray("COM\0\0\x05\0engx", 11)) << true;
         QTest::newRow("ID3v2.2 lyrics") << tag(2, 0, QByteArray("ULT\0\0\x05\0engx", 11)) << false;
+        QTest::newRow("ID3v2.2 comment id in an ID3v2.3 tag") << tag(3, 0, frame(3, QByteArray("COM\0", 4).constData(), QByteArray("\0engx", 5))) << false;
         QTest::newRow("empty tag, then a title") << tag(3, 0, QByteArray(16, '\0'))
                                                         + tag(4, 0, frame(4, "TIT2", text("Old title")))
                                                  << true;
