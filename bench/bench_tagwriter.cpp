@@ -30,6 +30,8 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Task.h"
 #include "lyrics/ID3TaskPool.h"
+#include "lyrics/PacketIndex.h"
+#include "lyrics/SongReading.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -481,6 +483,36 @@ bool printSideBySide(const QString &dir, const QString &source10, const QString 
                         figures.writeMs, figures.audioMs, figures.writeMs - figures.audioMs, figures.formerMs,
                         figures.copyMs, ratio, figures.audioMs / figures.copyMs, ratio <= 2.0 ? "met" : "MISSED");
         }
+    }
+    // The reader's share of a write: the import's reading of the song,
+    // asked before the write and of the working copy after it, and for an
+    // M4A whose audio the write moves, the demuxer's packet index, asked
+    // before and after as the proof of the move.
+    std::printf("  the reader's part of a write, medians of 7 in ms (a write asks each twice: before it, and of\n"
+                "  the working copy)\n");
+    for (const File &file : files) {
+        if (file.path == mp3Hundred)
+            continue;
+        std::vector<double> readingMs;
+        std::vector<double> indexMs;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            if (song_reading::read(file.path).status != song_reading::Status::Read)
+                std::fprintf(stderr, "bench_tagwriter: the reader did not read %s\n", qPrintable(file.path));
+            readingMs.push_back(timer.nsecsElapsed() / 1e6);
+            if (QLatin1String(file.label) == QLatin1String("M4A")) {
+                timer.restart();
+                if (!packet_index::read(file.path).read)
+                    std::fprintf(stderr, "bench_tagwriter: no packet index of %s\n", qPrintable(file.path));
+                indexMs.push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        std::printf("    %-5s %6.1f MB  import's reading %6.1f", file.label, QFileInfo(file.path).size() / 1e6,
+                    median(readingMs));
+        if (!indexMs.empty())
+            std::printf("  packet index %6.1f (the proof of a move: %.1f)", median(indexMs), 2 * median(indexMs));
+        std::printf("\n");
     }
     QFile::remove(mp3One);
     QFile::remove(mp3Hundred);

@@ -71,10 +71,14 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
     const double cpuLimit =
         limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
     const double wallLimit = cpuLimit * limits.wallPerCpuSecond;
-    double cpuStart = process.cpuSeconds();
-    // Should this process be gone, the kernel still ends a reader that goes
-    // on spinning alone.
-    process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
+    // The reader's processor time is first looked at one watch period into
+    // the work, and counted from there: a request answered sooner (most
+    // are) costs no look at /proc. Its backstop is set then too: should
+    // this process be gone, the kernel still ends a reader that goes on
+    // spinning alone. Until then a reader has the backstop of an earlier
+    // request (set past what it had used then, which an idle reader does
+    // not add to), or none yet; it is watched within a period either way.
+    double cpuStart = -1;
 
     std::size_t sent = 0;
     std::vector<char> buffer(kReadChunk);
@@ -83,7 +87,7 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
     // not.
     Clock::duration wall {0};
     Clock::time_point last = Clock::now();
-    Clock::time_point nextWatch = last;
+    Clock::time_point nextWatch = last + std::chrono::milliseconds(kWatchMilliseconds);
     for (;;) {
         if (stop && stop()) {
             process.kill();
@@ -97,6 +101,10 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
         if (now >= nextWatch) {
             nextWatch = now + std::chrono::milliseconds(kWatchMilliseconds);
             const double cpu = process.cpuSeconds();
+            if (cpuStart < 0 && cpu >= 0) {
+                cpuStart = cpu;
+                process.setCpuBackstop(cpuStart + cpuLimit + 2);
+            }
             if (cpuStart >= 0 && cpu >= 0 && cpu - cpuStart > cpuLimit)
                 return fail("the reader passed its CPU deadline of " + secondsText(cpuLimit));
             const std::uint64_t resident = process.residentBytes();
@@ -161,8 +169,8 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
                 // The reader owes nothing until it has the reply: its next
                 // piece of work has deadlines of its own.
                 wall = Clock::duration {0};
-                cpuStart = process.cpuSeconds();
-                process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
+                cpuStart = -1;
+                nextWatch = Clock::now() + std::chrono::milliseconds(kWatchMilliseconds);
             }
             if (!answered)
                 return fail("the reader's question " + printable(message.kind()) + " found no answer");
