@@ -187,8 +187,8 @@ WorkingCopyCheck WrittenTagsCheck::of(const TagChanges &changes, const QString &
         ImportedValues wanted = expected(*changes.imported, changes);
         // The import reads an MP3's ID3v1 tag only where its ID3v2 tags give
         // no value: once the write puts values there, the ID3v1 comment
-        // (which stays in that tag) is no longer read. The values the write sets go into
-        // the new tag and are compared as the fields above.
+        // (which stays in that tag) is no longer read. The values the write
+        // sets go into the ID3v2 tag and are compared as the fields above.
         if (gainsId3v2) {
             wanted.others.erase(std::remove_if(wanted.others.begin(), wanted.others.end(),
                                                [](const QPair<QString, QString> &tag) {
