@@ -71,14 +71,15 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
     const double cpuLimit =
         limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
     const double wallLimit = cpuLimit * limits.wallPerCpuSecond;
-    // The reader's processor time is first looked at one watch period into
-    // the work, and counted from there: a request answered sooner (most
-    // are) costs no look at /proc. Its backstop is set then too: should
-    // this process be gone, the kernel still ends a reader that goes on
-    // spinning alone. Until then a reader has the backstop of an earlier
-    // request (set past what it had used then, which an idle reader does
-    // not add to), or none yet; it is watched within a period either way.
-    double cpuStart = -1;
+    // The kernel's backstop is set anew for every piece of work, past what
+    // the reader has used so far: RLIMIT_CPU counts all its processor time,
+    // so a backstop left from an earlier piece would end a reader that has
+    // since served many short ones. Should this process be gone, the kernel
+    // still ends a reader that goes on spinning alone. The deadline itself
+    // and the resident memory are first looked at one watch period into the
+    // work: a request answered sooner (most are) reads no more of /proc.
+    double cpuStart = process.cpuSeconds();
+    process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
 
     std::size_t sent = 0;
     std::vector<char> buffer(kReadChunk);
@@ -101,10 +102,6 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
         if (now >= nextWatch) {
             nextWatch = now + std::chrono::milliseconds(kWatchMilliseconds);
             const double cpu = process.cpuSeconds();
-            if (cpuStart < 0 && cpu >= 0) {
-                cpuStart = cpu;
-                process.setCpuBackstop(cpuStart + cpuLimit + 2);
-            }
             if (cpuStart >= 0 && cpu >= 0 && cpu - cpuStart > cpuLimit)
                 return fail("the reader passed its CPU deadline of " + secondsText(cpuLimit));
             const std::uint64_t resident = process.residentBytes();
@@ -169,7 +166,8 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
                 // The reader owes nothing until it has the reply: its next
                 // piece of work has deadlines of its own.
                 wall = Clock::duration {0};
-                cpuStart = -1;
+                cpuStart = process.cpuSeconds();
+                process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
                 nextWatch = Clock::now() + std::chrono::milliseconds(kWatchMilliseconds);
             }
             if (!answered)
