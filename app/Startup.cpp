@@ -414,7 +414,7 @@ int runStartup(const StartupOptions &options)
     endBackgroundWork(*quarrio);
     quarrio.reset();
     // The readers the application kept idle end with it.
-    reader::ReaderPool::shared().shutdown();
+    reader::ReaderPool::shutdownShared();
     // Library rows still queued are written before the process ends, and
     // the write-ahead log goes into the file.
     Database::Instance()->flush(kDatabaseDrainMs);

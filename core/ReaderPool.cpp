@@ -234,6 +234,17 @@ ReaderPool &ReaderPool::shared()
     return *sharedPool;
 }
 
+void ReaderPool::shutdownShared()
+{
+    ReaderPool *pool = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex);
+        pool = sharedPool;
+    }
+    if (pool)
+        pool->shutdown();
+}
+
 void ReaderPool::releaseShared()
 {
     ReaderPool *pool = nullptr;

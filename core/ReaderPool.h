@@ -85,6 +85,10 @@ public:
     // library's code).
     static void releaseShared();
 
+    // Ends the shared pool's idle readers, where it was made (quit, the
+    // download library's termination): no pool is made for that.
+    static void shutdownShared();
+
     // The reader's file name, and its path beside the executable or the
     // shared library that holds this code (the application's folder, or
     // the download library's); empty when that cannot be told.

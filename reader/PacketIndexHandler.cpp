@@ -1,6 +1,7 @@
 #include "reader/PacketIndexHandler.h"
 
 #include "core/LocalMediaInput.h"
+#include "lyrics/PacketIndex.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -11,8 +12,7 @@ namespace reader {
 namespace {
 
 const char kKind[] = "packet-index";
-// The most entries one answer carries (lyrics/PacketIndex.h).
-constexpr int kMaxEntries = 3 << 20;
+using packet_index::kMaxEntries;
 
 void putNumber(std::string *out, std::uint64_t value, int bytes)
 {

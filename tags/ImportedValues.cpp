@@ -4,14 +4,6 @@
 
 #include <QStringList>
 
-bool ImportedValues::isField(const QString &key)
-{
-    static const QStringList fields{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album"),
-                                    QStringLiteral("genre"), QStringLiteral("date"),   QStringLiteral("track"),
-                                    QStringLiteral("path")};
-    return fields.contains(key.toLower());
-}
-
 ImportedValues ImportedValues::fromTags(const QVector<QPair<QString, QString>> &tags)
 {
     ImportedValues values;

@@ -30,9 +30,6 @@ public:
 
     static ImportedValues fromTags(const QVector<QPair<QString, QString>> &tags);
 
-    // Whether the import takes the tag `key` for one of the fields above.
-    static bool isField(const QString &key);
-
     // The longest "PATH" value the import takes for a lyric file's name (a
     // path of the system's longest, 4096 bytes); a longer one names none.
     static constexpr int kMaxLyricPathCharacters = 4096;

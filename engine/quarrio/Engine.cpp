@@ -114,7 +114,7 @@ void Engine::terminate()
     m_suggestionJobs.stop();
     m_jobs.stop();
     // No probe runs now: the library's idle readers end.
-    reader::ReaderPool::shared().shutdown();
+    reader::ReaderPool::shutdownShared();
 }
 
 int Engine::search(const std::string &url, const std::string &cookies)
