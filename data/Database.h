@@ -448,6 +448,8 @@ public:
                                                   QString const &duration);
     void libraryUpdateDurationAndDownloadUrl(int id, QString const &duration,
                                              QString const &downloadUrl, int medialocation);
+    // The length alone; the rest of the row stays as it is.
+    void libraryUpdateDuration(int id, QString const &duration);
     // The title is stored without characters that are neither word
     // characters, white space nor punctuation (emoji, symbols); the favicon
     // only when one is given.

@@ -238,6 +238,11 @@ void Database::libraryUpdateDurationAndDownloadUrl(int id, QString const &durati
          {duration, medialocation, aes_encoder(downloadUrl, kLinkKey), id});
 }
 
+void Database::libraryUpdateDuration(int id, QString const &duration)
+{
+    exec(QStringLiteral("UPDATE library SET duration=? WHERE insert_time=?"), {duration, id});
+}
+
 void Database::libraryUpdate(int id, QString const &duration, QString const &downloadUrl,
                              QString const &title, long long filesize, QString const &snapshot,
                              QString const &favicon, int quality, int has_cc, int show_snapshot,

@@ -142,7 +142,9 @@ void DataManage::learnDurationLater(const LibraryItemPtr &item)
 {
     // The download library reads the filed file's length in a reader
     // process: on a pool thread, so that the window goes on meanwhile. The
-    // row takes it when it comes, if the item is still in the library.
+    // row takes it when it comes, if the item is still in the library. The
+    // row may have changed since it was filed (renamed, moved, converted):
+    // only its length is written, and the row as it is now is announced.
     Quarrioutil *wrapper = Quarrioutil::Instance();
     if (!wrapper || !item)
         return;
@@ -152,15 +154,20 @@ void DataManage::learnDurationLater(const LibraryItemPtr &item)
     connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, fileId, filed = item] {
         watcher->deleteLater();
         const int seconds = watcher->result();
-        if (seconds <= 0 || !getLibraryItemPtr(fileId, false))
+        if (seconds <= 0)
+            return;
+        const LibraryItemPtr current = getLibraryItemPtr(fileId, false);
+        if (!current)
             return;
         const QString duration = format_duration_string(seconds);
-        if (duration == filed->duration)
-            return;
+        // The library's views hold the item announced at filing: it shows
+        // the length too.
         filed->duration = duration;
-        Database::Instance()->libraryUpdateFileSizeTypeAndRelativePath(
-            fileId, filed->filesize, filed->medialocation, filed->relativepath, filed->duration);
-        emit sUpdateLibraryItem(filed);
+        if (duration == current->duration)
+            return;
+        current->duration = duration;
+        Database::Instance()->libraryUpdateDuration(fileId, duration);
+        emit sUpdateLibraryItem(current);
     });
     // The pool is waited for when the model goes, before the wrapper does.
     watcher->setFuture(QtConcurrent::run(&m_durationPool, [wrapper, path] { return wrapper->GetMediaDuration(path); }));

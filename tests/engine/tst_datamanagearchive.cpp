@@ -22,6 +22,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -206,6 +208,57 @@ private slots:
         QCOMPARE(second->filesize, qint64(1000));
         QCOMPARE(storedRow(second->fileId)->filesize, qint64(1000));
         QCOMPARE(storedRow(first->fileId)->duration, QStringLiteral("02:05"));
+    }
+
+    void lengthLearnedAfterTheRowChanged()
+    {
+        // The length is read only once the test lets it: the row changes in
+        // between, as a rename and conversion would change it.
+        auto gate = std::make_shared<QSemaphore>();
+        const auto openGate = qScopeGuard([gate] { gate->release(100); });
+        fake.setHandler("getMediaDuration", [gate](const FakeQuarrioCall &) {
+            gate->tryAcquire(1, 60000);
+            return 125;
+        });
+        const LibraryItemPtr item = finishedTask("T", "mp4", FILE_DOWNLOADING_VIDEO);
+        QVERIFY(item);
+        QSignalSpy updated(m_model, &DataManage::sUpdateLibraryItem);
+        QCOMPARE(m_model->archivesLibrary(item->fileId), item);
+        QCOMPARE(item->relativepath, QStringLiteral("video/T.mp4"));
+
+        // A known creation time, so that one set anew shows even within the
+        // same minute.
+        QVERIFY(Database::Instance()->exec(
+            QStringLiteral("UPDATE library SET createtm='2001-02-03 04:05:06', "
+                           "relativepath='music/Renamed.mp3', medialocation=?, filesize=77 "
+                           "WHERE insert_time=?"),
+            {int(FILE_MUSIC), item->fileId}));
+        gate->release();
+
+        const auto learned = [&] {
+            for (const QList<QVariant> &args : updated) {
+                const LibraryItemPtr sent = args.at(0).value<LibraryItemPtr>();
+                if (sent && sent->fileId == item->fileId && sent->duration == QLatin1String("02:05"))
+                    return sent;
+            }
+            return LibraryItemPtr();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(learned(), 30000);
+        // The item announced is the row as it is now, with its length.
+        const LibraryItemPtr sent = learned();
+        QCOMPARE(sent->relativepath, QStringLiteral("music/Renamed.mp3"));
+        QCOMPARE(sent->medialocation, int(FILE_MUSIC));
+        QCOMPARE(sent->filesize, qint64(77));
+        QCOMPARE(sent->createtm, QStringLiteral("2001/02/03 04:05"));
+
+        // Only the length was written.
+        const LibraryItemPtr row = storedRow(item->fileId);
+        QVERIFY(row);
+        QCOMPARE(row->duration, QStringLiteral("02:05"));
+        QCOMPARE(row->createtm, QStringLiteral("2001/02/03 04:05"));
+        QCOMPARE(row->relativepath, QStringLiteral("music/Renamed.mp3"));
+        QCOMPARE(row->medialocation, int(FILE_MUSIC));
+        QCOMPARE(row->filesize, qint64(77));
     }
 
     void whatIsNotArchived()
