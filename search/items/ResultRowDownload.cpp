@@ -139,9 +139,9 @@ QString gateFolder(const QString &folder)
     return folder.trimmed().isEmpty() ? StoragePath::Instance()->path(false) : folder;
 }
 
-bool passFreeSpaceGate(const QString &folder)
+bool passFreeSpaceGate(const QString &folder, QWidget *parent)
 {
-    if (!ask_change_folder_when_disk_full(gateFolder(folder)))
+    if (!ask_change_folder_when_disk_full(gateFolder(folder), parent))
         return true;
     Pages::Instance()->openSettingDialog();
     return false;

@@ -822,7 +822,7 @@ void SearchListItemWd::quickDownload(int kind, int quality)
                                                     formatTime(duration));
     {
         QPointer<SearchListItemWd> self(this);
-        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation, this);
         if (!self || !goOn)
             return;
     }
@@ -840,7 +840,7 @@ void SearchListItemWd::onSearchItemQualityDownloadBtnClicked()
     const QString saveLocation = isChangeLocation ? changedLocation : QString();
     {
         QPointer<SearchListItemWd> self(this);
-        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation, this);
         if (!self || !goOn)
             return;
     }
