@@ -277,12 +277,14 @@ private:
 
     bool resample(const std::uint8_t **data, int samples, int skip, int format, std::string *why)
     {
-        const std::uint8_t *shifted[AV_NUM_DATA_POINTERS] = {};
+        // One plane a channel where the samples are planar, past the eight
+        // of AVFrame's data: the resampler reads as many pointers.
+        const std::uint8_t *shifted[kMaxInputChannels] = {};
         if (skip > 0 && skip < samples) {
             const int bytes = av_get_bytes_per_sample(AVSampleFormat(format));
             const bool planar = av_sample_fmt_is_planar(AVSampleFormat(format));
             const int planes = planar ? m_inChannels : 1;
-            for (int i = 0; i < planes && i < AV_NUM_DATA_POINTERS; ++i)
+            for (int i = 0; i < planes && i < kMaxInputChannels; ++i)
                 shifted[i] = data[i] + std::size_t(skip) * bytes * (planar ? 1 : m_inChannels);
             data = shifted;
             samples -= skip;

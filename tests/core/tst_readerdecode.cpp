@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cmath>
 #include <thread>
 
 #include <signal.h>
@@ -222,6 +223,96 @@ private slots:
         QCOMPARE(later.next().kind(), std::string(kPcm));
         later.reply(kMore);
         QCOMPARE(later.next().getInt("at"), qint64(4000));
+    }
+
+    // A start or a seek that lands inside a decoded frame drops the frame's
+    // first samples from every channel, planar or interleaved, however many
+    // channels the song has: the sound from there on comes out, as loud as
+    // the song is.
+    void startsInsideAFrame_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("FLAC, interleaved") << "inside.flac" << "-ac 2 -c:a flac -f flac";
+        QTest::newRow("Vorbis, planar") << "inside.ogg" << "-ac 2 -c:a libvorbis -f ogg";
+        // Planes past the eight of AVFrame's data, in extended_data only.
+        QTest::newRow("WavPack, 12 planar channels") << "inside.mka" << "-c:a wavpack -f matroska";
+    }
+
+    void startsInsideAFrame()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, encoding);
+        const QString song = QDir::home().filePath(fileName);
+        QFile::remove(song);
+        // A tone of its own in each channel of 7.1 with four height channels.
+        QStringList tones;
+        for (int channel = 1; channel <= 12; ++channel)
+            tones << QStringLiteral("0.1*sin(%1*110*2*PI*t)").arg(channel);
+        const QString source = QStringLiteral("aevalsrc=%1:s=44100:d=3:c=FL+FR+FC+LFE+BL+BR+SL+SR+TFL+TFR+TBL+TBR")
+                                   .arg(tones.join(QLatin1Char('|')));
+        QVERIFY(AudioFixture::runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source}
+                                        + encoding.split(QLatin1Char(' ')) + QStringList{song}));
+
+        // The blocks until the end: their first position, frames and loudness.
+        struct Sound {
+            qint64 at = -1;
+            qint64 frames = 0;
+            double rms = 0;
+        };
+        const auto rest = [](Exchange &exchange) {
+            Sound sound;
+            double squares = 0;
+            for (;;) {
+                exchange.reply(kMore);
+                const reader::Message message = exchange.next();
+                if (message.kind() == kEnd)
+                    break;
+                if (message.kind() != kPcm) {
+                    qWarning() << "a reply of" << message.kind().c_str() << message.get("why").c_str();
+                    return Sound();
+                }
+                if (sound.at < 0)
+                    sound.at = message.getInt("at", -1);
+                const std::string data = message.get("data");
+                const auto *samples = reinterpret_cast<const qint16 *>(data.data());
+                for (std::size_t i = 0; i < data.size() / kBytesPerSample; ++i)
+                    squares += double(samples[i]) * samples[i];
+                sound.frames += qint64(data.size()) / kFrameBytes;
+            }
+            sound.rms = sound.frames > 0 ? std::sqrt(squares / double(2 * sound.frames)) : 0;
+            return sound;
+        };
+
+        Exchange whole(song);
+        QCOMPARE(whole.next().kind(), std::string(kPcm));
+        const Sound all = rest(whole);
+        QVERIFY2(qAbs(double(all.frames) / kRate - 3.0) < 0.12, qPrintable(QString::number(all.frames)));
+        QVERIFY(all.rms > 100);
+
+        // A request that starts 10 ms into a frame of every one of these codecs.
+        Exchange started(song, 1010);
+        QCOMPARE(started.next().kind(), std::string(kPcm));
+        const Sound fromStart = rest(started);
+        QCOMPARE(fromStart.at, qint64(1010));
+        QVERIFY2(qAbs(double(fromStart.frames) / kRate - 1.99) < 0.12, qPrintable(QString::number(fromStart.frames)));
+        QVERIFY2(qAbs(fromStart.rms / all.rms - 1.0) < 0.1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(fromStart.rms).arg(all.rms)));
+
+        // A seek on the way.
+        Exchange sought(song);
+        QCOMPARE(sought.next().kind(), std::string(kPcm));
+        sought.reply(kMore);
+        QCOMPARE(sought.next().getInt("at"), qint64(0));
+        sought.reply(kSeek, 2005);
+        const reader::Message after = sought.next();
+        QCOMPARE(after.kind(), std::string(kPcm));
+        QCOMPARE(after.getInt("at"), qint64(2005));
+        Sound fromSeek = rest(sought);
+        fromSeek.frames += qint64(after.get("data").size()) / kFrameBytes;
+        QVERIFY2(qAbs(double(fromSeek.frames) / kRate - 0.995) < 0.12, qPrintable(QString::number(fromSeek.frames)));
+        QVERIFY2(qAbs(fromSeek.rms / all.rms - 1.0) < 0.1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(fromSeek.rms).arg(all.rms)));
     }
 
     // A song that cannot be decoded is answered at once with why.
