@@ -497,6 +497,40 @@ private slots:
         QCOMPARE(states.count(), 4);
     }
 
+    // The reader has sent the whole song while its last half second still
+    // sounds: a pause and a play then go on from where it is, to its end,
+    // instead of starting it again. The output plays at a fifth of the pace,
+    // so that the song's end is long in coming.
+    void pauseAndPlayAfterTheLastSamplesCame()
+    {
+        useNullOutput(0.2);
+        const QString song = QDir::home().filePath(QStringLiteral("short.mp3"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(0.5).writeTo(song));
+        ReaderPlayerBackend backend;
+        // The lowest position told between the pause and the song's end.
+        qint64 lowest = -1;
+        bool ended = false;
+        connect(&backend, &PlayerBackend::positionChanged, this, [&lowest, &ended](qint64 position) {
+            if (lowest >= 0 && !ended)
+                lowest = qMin(lowest, position);
+        });
+        connect(&backend, &PlayerBackend::mediaStatusChanged, this, [&ended](QMediaPlayer::MediaStatus status) {
+            ended = ended || status == QMediaPlayer::EndOfMedia;
+        });
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(song)));
+        backend.play();
+        QTRY_VERIFY_WITH_TIMEOUT(backend.position() >= 150, kWaitMs);
+        const qint64 before = backend.position();
+        lowest = before;
+        backend.pause();
+        QCOMPARE(backend.state(), QMediaPlayer::PausedState);
+        QVERIFY2(backend.position() >= before, qPrintable(QString::number(backend.position())));
+        backend.play();
+        QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::EndOfMedia, kWaitMs);
+        // Nothing went back to the start on the way.
+        QVERIFY2(lowest >= before, qPrintable(QString::number(lowest)));
+    }
+
     // Nothing is written for a play: the user's cache may be read-only and
     // no file appears under it; what earlier versions left in its "player"
     // folder goes.

@@ -270,11 +270,21 @@ void ReaderPlayerBackend::setMedia(const QMediaContent &media)
     startSession(0);
 }
 
+bool ReaderPlayerBackend::needsNewSession() const
+{
+    // A session whose reader has sent the whole song still plays what it
+    // holds; tick() ends it once that is heard.
+    if (!m_session)
+        return true;
+    const DecodeSession::End end = m_session->status().end;
+    return end != DecodeSession::End::None && end != DecodeSession::End::Finished;
+}
+
 void ReaderPlayerBackend::play()
 {
     if (!m_hasMedia)
         return;
-    if (!m_session || m_session->status().end != DecodeSession::End::None)
+    if (needsNewSession())
         startSession(m_startAt);
     setState(QMediaPlayer::PlayingState);
     if (m_outputOpen)
@@ -288,7 +298,7 @@ void ReaderPlayerBackend::pause()
 {
     if (!m_hasMedia)
         return;
-    if (!m_session || m_session->status().end != DecodeSession::End::None)
+    if (needsNewSession())
         startSession(m_startAt);
     if (m_outputOpen)
         m_output->suspend();

@@ -63,6 +63,9 @@ public:
     static void removeOldStreamFolder();
 
 private:
+    // Whether play or pause starts the song's session anew: there is none,
+    // or it failed or was stopped.
+    bool needsNewSession() const;
     void startSession(qint64 atMs);
     void endSession();
     void reapSessions();
