@@ -139,9 +139,9 @@ QString gateFolder(const QString &folder)
     return folder.trimmed().isEmpty() ? StoragePath::Instance()->path(false) : folder;
 }
 
-bool passFreeSpaceGate(const QString &folder, QWidget *parent)
+bool passFreeSpaceGate(const QString &folder)
 {
-    if (!ask_change_folder_when_disk_full(gateFolder(folder), parent))
+    if (!ask_change_folder_when_disk_full(gateFolder(folder)))
         return true;
     Pages::Instance()->openSettingDialog();
     return false;

@@ -58,9 +58,8 @@ QString gateFolder(const QString &folder);
 // (ask_change_folder_when_disk_full on gateFolder(folder)). True lets the
 // request go on. False when the user chose to change the folder: the
 // settings dialog has been asked for and the request ends. The question is
-// modal, over `parent`'s window: the caller checks that it still exists
-// afterwards. GUI thread.
-bool passFreeSpaceGate(const QString &folder, QWidget *parent);
+// modal: the caller checks that it still exists afterwards. GUI thread.
+bool passFreeSpaceGate(const QString &folder);
 
 // The checked item of a one-click download, without "checkedFavicon",
 // "checkedDuration", "checkedThumbnail" and the row's own keys: kind 1

@@ -506,7 +506,7 @@ void SearchInsListItemWd::quickDownload(int kind, int quality)
                                                     formatTime(duration));
     {
         QPointer<SearchInsListItemWd> self(this);
-        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation, this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation);
         if (!self || !goOn)
             return;
     }
@@ -552,7 +552,7 @@ void SearchInsListItemWd::onSearchItemQualityDownloadBtnClicked()
     const QString saveLocation = isChangeLocation ? changedLocation : QString();
     {
         QPointer<SearchInsListItemWd> self(this);
-        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation, this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation);
         if (!self || !goOn)
             return;
     }

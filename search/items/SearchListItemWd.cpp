@@ -822,7 +822,7 @@ void SearchListItemWd::quickDownload(int kind, int quality)
                                                     formatTime(duration));
     {
         QPointer<SearchListItemWd> self(this);
-        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation, this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(changedLocation);
         if (!self || !goOn)
             return;
     }
@@ -840,7 +840,7 @@ void SearchListItemWd::onSearchItemQualityDownloadBtnClicked()
     const QString saveLocation = isChangeLocation ? changedLocation : QString();
     {
         QPointer<SearchListItemWd> self(this);
-        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation, this);
+        const bool goOn = ResultRowDownload::passFreeSpaceGate(saveLocation);
         if (!self || !goOn)
             return;
     }
