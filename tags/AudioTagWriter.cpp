@@ -208,7 +208,7 @@ bool refused(CheckedFileStream &stream, const QString &path, const QString &what
 // it.
 
 using RawFrame = Id3v2TagBytes::Frame;
-using RawFrames = QList<RawFrame>;
+using RawFrames = Id3v2TagBytes::Frames;
 
 // Room left in a tag that had to grow, for the next edit.
 const int kPaddingForGrowth = 1024;
@@ -341,11 +341,15 @@ bool mergedFrames(const QList<Id3v2TagBytes::Tag> &tags, int version, RawFrames 
     QSet<QString> earlier;
     for (int i = 0; i < tags.size(); ++i) {
         QSet<QString> fields;
+        // A field's key is looked at only where a later tag may hold it too,
+        // or an earlier one did: the one tag of most files needs none.
+        const bool keyed = tags.size() > 1;
         for (const RawFrame &frame : tags[i].frames) {
-            const QString key = fieldKey(frame);
-            if (earlier.contains(key))
+            const QString key = keyed ? fieldKey(frame) : QString();
+            if (keyed && earlier.contains(key))
                 continue;
-            fields.insert(key);
+            if (keyed && i + 1 < tags.size())
+                fields.insert(key);
             const RawFrames kept = inVersion(frame, version);
             if (kept.isEmpty()) {
                 *error = QStringLiteral("the ID3v2.%1 frame %2 has no ID3v2.%3 form")

@@ -2,9 +2,12 @@
 
 #include "tags/Id3v2TagReading.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QMap>
 #include <QString>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,7 +124,9 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
     }
     const int version = quint8(tag.at(3));
     const int flags = quint8(tag.at(5));
-    QByteArray body = tag.mid(kHeaderSize, int(fromSynchSafe(tag, 6)));
+    // The frames are read from the tag's own bytes where they are stored as
+    // they are; each frame gets a copy of its bytes.
+    QByteArray body = QByteArray::fromRawData(tag.constData() + kHeaderSize, int(fromSynchSafe(tag, 6)));
     if (version <= 3 && (flags & 0x80))
         body = resynchronised(body);
     const qint64 end = body.size();
@@ -152,6 +157,15 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
     // frames of the same layout.
     const auto paddedOldId = [&](qint64 at) {
         return version == 3 && validFrameId(body, at, 3) && body.at(int(at) + 3) == '\0';
+    };
+    // Every frame of an id shares one copy of it.
+    QHash<quint32, QByteArray> ids;
+    const auto sharedId = [&](int at) {
+        const quint32 key = quint32(number(body, at, idLength));
+        auto it = ids.find(key);
+        if (it == ids.end())
+            it = ids.insert(key, QByteArray(body.constData() + at, idLength));
+        return *it;
     };
     while (position + headerSize <= end && (validFrameId(body, position, idLength) || paddedOldId(position))) {
         const int at = int(position);
@@ -186,9 +200,14 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
                          .arg(QString::fromLatin1(body.mid(at, idLength)));
             return false;
         }
+        if (result->frames.size() >= kMostFrames) {
+            *error = QStringLiteral("the ID3v2 tag holds more than %1 frames, more than any tagger writes")
+                         .arg(kMostFrames);
+            return false;
+        }
         Frame frame;
-        frame.id = body.mid(at, idLength);
-        frame.bytes = body.mid(at, headerSize + int(size));
+        frame.id = sharedId(at);
+        frame.bytes = QByteArray(body.constData() + at, headerSize + int(size));
         frame.version = version;
         // Readers choose between the two readings by what follows the
         // frame, which a changed tag may change: the size is stored as
@@ -240,6 +259,7 @@ bool Id3v2TagBytes::read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QS
 {
     tags->clear();
     *headSize = 0;
+    qint64 items = 0;
     while (true) {
         if (!file.seek(*headSize)) {
             *error = QStringLiteral("cannot seek: ") + file.errorString();
@@ -261,6 +281,16 @@ bool Id3v2TagBytes::read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QS
         if (bytes.size() != complete || !parse(bytes, &tag, error)) {
             if (bytes.size() != complete)
                 *error = QStringLiteral("cannot read an ID3v2 tag: ") + file.errorString();
+            return false;
+        }
+        // Tags directly behind each other count together, each behind the
+        // first as a frame: a head of many small tags costs what as many
+        // frames would.
+        items += tag.frames.size() + (tags->isEmpty() ? 0 : 1);
+        if (items > kMostFrames) {
+            *error = QStringLiteral("the ID3v2 tags at the head of the file hold more than %1 frames, more than any"
+                                    " tagger writes")
+                         .arg(kMostFrames);
             return false;
         }
         tags->append(tag);
@@ -372,20 +402,26 @@ Id3v2TagBytes::Frame Id3v2TagBytes::frame(int version, const QByteArray &id, int
     return frame;
 }
 
-QByteArray Id3v2TagBytes::render(int version, const QList<Frame> &frames, qint64 size, int padding)
+QByteArray Id3v2TagBytes::render(int version, const Frames &frames, qint64 size, int padding)
 {
-    QByteArray body;
+    qint64 length = 0;
     for (const Frame &frame : frames)
-        body.append(frame.bytes);
-    qint64 total = kHeaderSize + body.size();
+        length += frame.bytes.size();
+    qint64 total = kHeaderSize + length;
     total = total <= size ? size : total + padding;
     if (total - kHeaderSize >= (qint64(1) << 28))
         return QByteArray(); // more than an ID3v2 tag can hold
-    body.append(QByteArray(int(total - kHeaderSize - body.size()), '\0'));
+    // Made in one piece: a tag is held once while it is made.
     QByteArray tag("ID3");
+    tag.reserve(int(total));
     tag.append(char(version));
     tag.append('\0'); // revision
     tag.append('\0'); // flags
-    tag.append(numberBytes(quint32(body.size()), 7));
-    return tag + body;
+    tag.append(numberBytes(quint32(total - kHeaderSize), 7));
+    for (const Frame &frame : frames)
+        tag.append(frame.bytes);
+    const int framesEnd = tag.size();
+    tag.resize(int(total));
+    std::fill(tag.begin() + framesEnd, tag.end(), '\0');
+    return tag;
 }

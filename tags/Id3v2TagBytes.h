@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QVector>
 
 class QIODevice;
 
@@ -34,10 +35,15 @@ public:
         QByteArray body() const;
     };
 
+    // Frames lie side by side: the many small frames of a tag cost their
+    // bytes and little more (a frame's id is shared with every other frame
+    // of its id in the tag).
+    using Frames = QVector<Frame>;
+
     struct Tag
     {
         int version = 0;
-        QList<Frame> frames;
+        Frames frames;
     };
 
     // Reads the tags at the start of `file`: the first at offset 0 and every
@@ -47,7 +53,8 @@ public:
     // keeping its frames keeps all it holds: a frame reaching past the end of
     // its tag, bytes behind the last frame that are not padding, a frame
     // TagLib reads from the tag that is not among those read here, frames
-    // compressed past what TagLib is let inflate (Id3v2TagReading).
+    // compressed past what TagLib is let inflate (Id3v2TagReading), more
+    // than kMostFrames frames in one tag.
     // Tag-wide unsynchronisation (ID3v2.2 and 2.3) is undone in the frames
     // returned; extended headers and footers are left out.
     static bool read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QString *error);
@@ -59,7 +66,7 @@ public:
     // version), without unsynchronisation, extended header or footer,
     // padded with zero bytes to `size` bytes when it is shorter, else to its
     // length and `padding` more.
-    static QByteArray render(int version, const QList<Frame> &frames, qint64 size, int padding);
+    static QByteArray render(int version, const Frames &frames, qint64 size, int padding);
 
     // The ID3v2.3 frame id of the same layout as the ID3v2.2 frame `id`;
     // empty for frames without one (PIC and LNK name other things in other
@@ -76,4 +83,11 @@ public:
     static Frame frame(int version, const QByteArray &id, int flags, const QByteArray &body);
 
     static constexpr int kHeaderSize = 10;
+
+    // The most frames one tag may hold. Taggers write tens of frames, a
+    // podcast's chapters some hundreds; a tag of more is refused unread
+    // (before TagLib reads it, whose reading of a frame costs some hundreds
+    // of bytes however small the frame): a tag of a few megabytes of
+    // one-byte frames would otherwise cost a write a gigabyte.
+    static constexpr int kMostFrames = 65536;
 };

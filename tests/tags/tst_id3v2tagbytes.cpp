@@ -10,6 +10,7 @@
 #include "tests/core/TestFiles.h"
 #include "tests/tags/ProbedTags.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/CrowdedTags.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -196,6 +197,69 @@ private slots:
     // Tags that TagLib and other readers read in a way of their own: a
     // write keeps what they read from every frame it does not set, and the
     // title it sets is the only one.
+    // A head of more frames than any tagger writes, in one tag or in tags
+    // back to back, is refused with the reason, and a write leaves the file
+    // as it was; a tag of as many frames as the bound lets is written, its
+    // frames kept, at a cost of a few times its bytes.
+    void framesPastTheBound_data()
+    {
+        QTest::addColumn<QList<int>>("tags"); // the frames of each tag
+        QTest::addColumn<bool>("written");
+        const int most = Id3v2TagBytes::kMostFrames;
+        // The write adds a title and a lyric file path: the tag it writes
+        // holds as many frames as the bound lets.
+        QTest::newRow("at the bound") << QList<int>{most - 2} << true;
+        QTest::newRow("one frame more") << QList<int>{most + 1} << false;
+        QTest::newRow("500,000 frames") << QList<int>{500000} << false;
+        QTest::newRow("two tags, past the bound together") << QList<int>{most / 2, most / 2} << false;
+    }
+
+    void framesPastTheBound()
+    {
+        QFETCH(QList<int>, tags);
+        QFETCH(bool, written);
+        QByteArray head;
+        for (int frames : tags)
+            head += crowded_tags::id3v2Tag(frames);
+        const QString path = m_dir.filePath(QStringLiteral("crowded.mp3"));
+        QVERIFY(writeWholeFile(path, head + m_audio));
+
+        QBuffer buffer;
+        buffer.setData(head + m_audio);
+        buffer.open(QIODevice::ReadOnly);
+        QList<Id3v2TagBytes::Tag> read;
+        qint64 headSize = 0;
+        QString error;
+        QCOMPARE(Id3v2TagBytes::read(buffer, &read, &headSize, &error), written);
+        QCOMPARE(error.contains(QStringLiteral("more than %1 frames").arg(Id3v2TagBytes::kMostFrames)), !written);
+
+        // The write's peak memory, in its child: under four times the tag
+        // and 16 MB.
+        const int code = exitCodeInChild([&path, &head] {
+            PeakMemory peak;
+            const bool measured = PeakMemory::canMeasure();
+            if (measured)
+                peak.start();
+            TagChanges changes;
+            changes.title = QStringLiteral("New title");
+            changes.lyricPath = QStringLiteral("/music/song.lrc");
+            const bool done = writeTagChanges(path, QStringLiteral("mp3"), changes);
+            if (measured && peak.growthBytes() > 4 * head.size() + (16 << 20))
+                return 2;
+            return done ? 0 : 1;
+        });
+        QCOMPARE(code, written ? 0 : 1);
+        const QByteArray after = readWholeFile(path);
+        if (!written) {
+            QVERIFY(after == head + m_audio);
+            return;
+        }
+        const auto frames = framesOf(after);
+        QCOMPARE(int(std::count_if(frames.cbegin(), frames.cend(),
+                                   [](const QPair<QByteArray, QByteArray> &f) { return f.first == "ZZZ1"; })),
+                 tags.first());
+    }
+
     void writeKeepsWhatReadersRead_data()
     {
         QTest::addColumn<QByteArray>("head");
