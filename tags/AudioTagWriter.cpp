@@ -1440,8 +1440,12 @@ bool setXiphField(QList<QByteArray> *fields, const XiphEdit &edit)
         && (edit.readsAs ? edit.readsAs(stored) : stored == edit.value))
         return false;
     const int place = at.isEmpty() ? fields->size() : at.first();
-    for (int i = at.size() - 1; i >= 0; --i)
-        fields->removeAt(at[i]);
+    // In one pass: a comment of many fields costs no more than one.
+    fields->erase(std::remove_if(fields->begin(), fields->end(),
+                                 [&edit](const QByteArray &field) {
+                                     return FlacMetadataBytes::fieldKey(field) == edit.key;
+                                 }),
+                  fields->end());
     if (edit.edit == Edit::Set)
         fields->insert(place, edit.key + '=' + edit.value.toUtf8());
     return true;
@@ -1525,11 +1529,13 @@ bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const Tag
     for (int i = fronts.size() - 1; i >= 0; --i)
         blocks->removeAt(fronts[i]);
     blocks->insert(place, FlacBlock{FlacMetadataBytes::Picture, QByteArray(body.data(), int(body.size()))});
-    for (int i = fields->size() - 1; i >= 0; --i) {
-        quint32 type = 0;
-        if (FlacMetadataBytes::commentPictureType(fields->at(i), &type) && type == TagLib::FLAC::Picture::FrontCover)
-            fields->removeAt(i);
-    }
+    fields->erase(std::remove_if(fields->begin(), fields->end(),
+                                 [](const QByteArray &field) {
+                                     quint32 type = 0;
+                                     return FlacMetadataBytes::commentPictureType(field, &type)
+                                         && type == TagLib::FLAC::Picture::FrontCover;
+                                 }),
+                  fields->end());
     *written = cover;
     return true;
 }
@@ -1653,6 +1659,7 @@ bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const 
         }
         if (!FlacMetadataBytes::read(file, start, &head, &blocks, &error)) {
             qWarning().noquote() << "Invalid FLAC file:" << path << error;
+            failureReason() = error;
             return false;
         }
     }

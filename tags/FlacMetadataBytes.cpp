@@ -229,10 +229,19 @@ bool FlacMetadataBytes::parse(const QByteArray &head, QList<Block> *blocks, QStr
         *error = QStringLiteral("bytes behind the last metadata block");
         return false;
     }
+    qint64 fields = 0;
     for (const Block &block : *blocks) {
         Comment comment;
-        if (block.type == VorbisComment && !parseComment(block.body, &comment, error))
+        if (block.type != VorbisComment)
+            continue;
+        if (!parseComment(block.body, &comment, error))
             return false;
+        fields += comment.fields.size();
+        if (fields > kMostFields) {
+            *error = QStringLiteral("the Vorbis comment blocks hold more than %1 fields, more than any tagger writes")
+                         .arg(kMostFields);
+            return false;
+        }
     }
     return sameAsTagLib(head, *blocks, error);
 }
@@ -292,6 +301,13 @@ bool FlacMetadataBytes::parseComment(const QByteArray &body, Comment *comment, Q
         *error = QStringLiteral("a Vorbis comment block counts more fields than it holds");
         return false;
     }
+    if (count > kMostFields) {
+        *error = QStringLiteral("a Vorbis comment block counts %1 fields, more than any tagger writes (%2)")
+                     .arg(count)
+                     .arg(kMostFields);
+        return false;
+    }
+    comment->fields.reserve(int(count));
     for (qint64 i = 0; i < count; ++i) {
         if (end - position < 4) {
             *error = QStringLiteral("a Vorbis comment field reaches past the end of its block");

@@ -47,8 +47,10 @@ public:
     // Splits a whole head held in memory. False, with `error`, when it is no
     // head ("fLaC", the stream information first, blocks up to one marked
     // last, nothing behind it), when a Vorbis comment block cannot be read
-    // whole, or when TagLib reads something else from it: a stream it takes
-    // for invalid, other pictures, other fields of the first Vorbis comment.
+    // whole, when its comment blocks count more than kMostFields fields
+    // together, or when TagLib reads something else from it: a stream it
+    // takes for invalid, other pictures, other fields of the first Vorbis
+    // comment.
     static bool parse(const QByteArray &head, QList<Block> *blocks, QString *error);
 
     // A head holding `blocks` in order (padding blocks left out), padded with
@@ -57,7 +59,8 @@ public:
     static QByteArray render(const QList<Block> &blocks, qint64 size, int padding);
 
     // The vendor string, fields and tail of a Vorbis comment block's body.
-    // False, with `error`, when a length reaches past the body.
+    // False, with `error`, when a length reaches past the body, or the block
+    // counts more than kMostFields fields.
     static bool parseComment(const QByteArray &body, Comment *comment, QString *error);
     static QByteArray renderComment(const Comment &comment);
 
@@ -84,4 +87,10 @@ public:
 
     // The largest body a block's 24-bit length can give.
     static constexpr qint64 kLargestBlock = 0xFFFFFF;
+
+    // The most Vorbis comment fields a head may hold, in all its comment
+    // blocks together. Taggers write tens; a block of 16 MiB may count four
+    // million empty ones, each of which costs its reading (TagLib's above
+    // all) some hundreds of bytes: such a head is refused unread.
+    static constexpr int kMostFields = 65536;
 };

@@ -13,6 +13,7 @@
 #include "tags/FlacMetadataBytes.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/CrowdedTags.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QJsonDocument>
@@ -415,6 +416,30 @@ private slots:
         QTest::newRow("a block reaching past the end of the file") << past;
         QTest::newRow("a second comment block with bytes behind its fields")
             << file({{kComment, comment("v", {"TITLE=Old"})}, {kComment, comment("w", {"A=b"}) + '\x01'}});
+        // More fields than any tagger writes: a block of them, two blocks
+        // together, and a count of millions of empty fields.
+        const int most = FlacMetadataBytes::kMostFields;
+        QTest::newRow("a comment block of more fields than taggers write")
+            << file({{kComment, crowded_tags::vorbisComment(most + 1, "A=")}});
+        QTest::newRow("comment blocks of more fields together")
+            << file({{kComment, crowded_tags::vorbisComment(most / 2 + 1, "A=")},
+                     {kComment, crowded_tags::vorbisComment(most / 2, "B=")}});
+        QTest::newRow("a count of four million fields")
+            << file({{kComment, crowded_tags::vorbisComment(4000000, QByteArray())}});
+    }
+
+    // As many fields as the bound lets are read.
+    void fieldsAtTheBoundAreRead()
+    {
+        const QByteArray head = flacFile(
+            m_streamInfo, {{kComment, crowded_tags::vorbisComment(FlacMetadataBytes::kMostFields, "A=")}},
+            QByteArray());
+        QList<FlacMetadataBytes::Block> blocks;
+        QString error;
+        QVERIFY2(FlacMetadataBytes::parse(head, &blocks, &error), qPrintable(error));
+        FlacMetadataBytes::Comment read;
+        QVERIFY(FlacMetadataBytes::parseComment(blocks.at(1).body, &read, &error));
+        QCOMPARE(read.fields.size(), FlacMetadataBytes::kMostFields);
     }
 
     void unreadableHeadIsRefused()
