@@ -472,8 +472,9 @@ bool Mp4TagBytes::parseItems(const QByteArray &body, QList<Item> *items, QString
 {
     items->clear();
     for (qint64 at = 0; at < body.size();) {
-        if (items->size() >= kMaxAtoms) {
-            *error = QStringLiteral("the item list holds more than %1 items").arg(kMaxAtoms);
+        if (items->size() >= kMostItems) {
+            *error = QStringLiteral("the item list holds more than %1 items, more than any tagger writes")
+                         .arg(kMostItems);
             return false;
         }
         Atom atom;

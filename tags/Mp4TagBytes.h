@@ -69,7 +69,8 @@ public:
     // the movie that form no atom end the walk there.
     static bool read(TagLib::IOStream &file, Tag *tag, QString *error);
 
-    // Splits the body of an ilst atom into its items.
+    // Splits the body of an ilst atom into its items; false, with `error`,
+    // for an item that does not fit, or more than kMostItems items.
     static bool parseItems(const QByteArray &body, QList<Item> *items, QString *error);
 
     // An atom of `type` holding `body`, with a 32-bit size.
@@ -111,6 +112,11 @@ public:
     static qint64 compressedMovie(TagLib::IOStream &file);
 
     static constexpr int kMaxAtoms = 1 << 20;
+    // The most items an item list may hold. Taggers write tens; an item
+    // list of a few megabytes of empty items holds hundreds of thousands,
+    // each of which costs its reading (TagLib's above all) some hundreds
+    // of bytes: such a list is refused unread.
+    static constexpr int kMostItems = 1 << 16;
     // An item list, or a table of chunk offsets, larger than this is not
     // read into memory.
     static constexpr qint64 kLargestBlock = 256 * 1024 * 1024;

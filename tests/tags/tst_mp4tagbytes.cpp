@@ -8,6 +8,7 @@
 #include "tags/CheckedFileStream.h"
 #include "tags/Mp4TagBytes.h"
 #include "tests/core/TestFiles.h"
+#include "tests/support/CrowdedTags.h"
 #include "tests/tags/ProbedTags.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -626,6 +627,7 @@ private slots:
         QTest::newRow("an item larger than its list") << "item";
         QTest::newRow("an item smaller than its header") << "small item";
         QTest::newRow("a second movie") << "second movie";
+        QTest::newRow("more items than taggers write") << "crowd";
     }
 
     void refusesAtomsThatDoNotFit()
@@ -637,6 +639,9 @@ private slots:
         if (damage == QLatin1String("second movie")) {
             const int moov = atomPath(file, {"moov"}).value(0);
             file += file.mid(moov, int(number(file, moov, 4)));
+        } else if (damage == QLatin1String("crowd")) {
+            file = crowded_tags::m4a(file, Mp4TagBytes::kMostItems + 1);
+            QVERIFY(!file.isEmpty());
         } else {
             QByteArray item = textItem("\251wrt", "Composer");
             item.replace(0, 4, be(damage == QLatin1String("item") ? 4000 : 4, 4));
