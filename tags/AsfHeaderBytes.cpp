@@ -5,6 +5,8 @@
 #include <tbytevector.h>
 #include <tiostream.h>
 
+#include <algorithm>
+
 namespace {
 
 // The header object: its GUID, size (64 bits), object count (32 bits) and
@@ -18,6 +20,62 @@ QByteArray readAt(TagLib::IOStream &file, qint64 offset, qint64 size)
     file.seek(long(offset));
     const TagLib::ByteVector block = file.readBlock(static_cast<unsigned long>(size));
     return QByteArray(block.data(), int(block.size()));
+}
+
+// The objects that hold attributes beside the extended content description.
+const QByteArray kMetadataGuid("\xEA\xCB\xF8\xC5\xAF\x5B\x77\x48\x84\x67\xAA\x8C\x44\xFA\x4C\xCA", 16);
+const QByteArray kMetadataLibraryGuid("\x94\x1C\x23\x44\x98\x94\xD1\x49\xA1\x41\x1D\x13\x4E\x45\x70\x54", 16);
+
+// How many attributes `object` says it holds (its 16-bit count): an
+// extended content description's descriptors, a metadata or metadata
+// library object's records; 0 for other objects.
+quint32 statedAttributes(const QByteArray &object)
+{
+    const QByteArray guid = QByteArray::fromRawData(object.constData(), std::min(16, object.size()));
+    const bool holds = guid == AsfHeaderBytes::kExtendedContentDescriptionGuid || guid == kMetadataGuid
+        || guid == kMetadataLibraryGuid;
+    if (!holds || object.size() < kObjectHeaderSize + 2)
+        return 0;
+    return qFromLittleEndian<quint16>(object.constData() + kObjectHeaderSize);
+}
+
+// Whether the objects of `header` state no more attributes than readers are
+// let read, the objects inside its header extension counted too (as far as
+// they fit it), and that extension holds no more than kMaxObjects objects.
+bool attributesWithinBound(const AsfHeaderBytes::Header &header, QString *error)
+{
+    // The header extension: its GUID and size, a reserved GUID and 16-bit
+    // field, the 32-bit size of the objects behind.
+    const int extensionData = kObjectHeaderSize + 16 + 2 + 4;
+    qint64 attributes = 0;
+    for (const AsfHeaderBytes::Object &object : header.objects) {
+        attributes += statedAttributes(object.bytes);
+        if (object.guid != AsfHeaderBytes::kHeaderExtensionGuid || object.bytes.size() < extensionData)
+            continue;
+        const qint64 end = std::min<qint64>(object.bytes.size(),
+                                            extensionData + qint64(qFromLittleEndian<quint32>(
+                                                                object.bytes.constData() + extensionData - 4)));
+        int objects = 0;
+        for (qint64 at = extensionData; end - at >= kObjectHeaderSize;) {
+            const quint64 size = qFromLittleEndian<quint64>(object.bytes.constData() + at + 16);
+            if (size < quint64(kObjectHeaderSize) || size > quint64(end - at))
+                break;
+            if (++objects > AsfHeaderBytes::kMaxObjects) {
+                *error = QStringLiteral("the ASF header extension holds more than %1 objects")
+                             .arg(AsfHeaderBytes::kMaxObjects);
+                return false;
+            }
+            attributes += statedAttributes(object.bytes.mid(int(at), int(std::min<quint64>(size, 26))));
+            at += qint64(size);
+        }
+    }
+    if (attributes > AsfHeaderBytes::kMostAttributes) {
+        *error = QStringLiteral("the ASF header states %1 attributes, more than any tagger writes (%2)")
+                     .arg(attributes)
+                     .arg(AsfHeaderBytes::kMostAttributes);
+        return false;
+    }
+    return true;
 }
 
 QByteArray littleEndian(quint64 value, int length)
@@ -101,7 +159,7 @@ bool AsfHeaderBytes::read(TagLib::IOStream &file, Header *header, QString *error
         *error = QStringLiteral("the ASF header holds %1 bytes behind its objects").arg(body.size() - at);
         return false;
     }
-    return true;
+    return attributesWithinBound(*header, error);
 }
 
 QByteArray AsfHeaderBytes::render(const Header &header)

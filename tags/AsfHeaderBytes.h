@@ -14,7 +14,11 @@ class IOStream;
 // Nothing here interprets an object's content but the content description's.
 // Sizes are read in 64 bits and each is checked against the header holding
 // it; a header of more than kMaxObjects objects or kLargestHeader bytes is
-// refused.
+// refused, and so is one whose objects state more than kMostAttributes
+// attributes together (the descriptors of extended content descriptions and
+// the records of metadata and metadata library objects, inside the header
+// extension too), or whose header extension holds more than kMaxObjects
+// objects.
 class AsfHeaderBytes
 {
 public:
@@ -61,6 +65,10 @@ public:
     static const QByteArray kHeaderExtensionGuid;
 
     static constexpr int kMaxObjects = 1000;
+    // Taggers write tens of attributes; each costs its reading (TagLib's)
+    // some hundreds of bytes, and a header of a few megabytes may state
+    // millions of them.
+    static constexpr int kMostAttributes = 1 << 16;
     static constexpr qint64 kLargestHeader = 256 * 1024 * 1024;
     static constexpr int kContentDescriptionFields = 5;
 };

@@ -4,6 +4,7 @@
 // terminating zero, which readers take for an empty value). Files made by
 // ffmpeg, read back by their bytes and by ffprobe.
 #include "tags/AsfHeaderBytes.h"
+#include "tests/support/CrowdedTags.h"
 #include "tags/AudioTagWriter.h"
 #include "tests/core/TestFiles.h"
 #include "tests/tags/ProbedTags.h"
@@ -281,6 +282,8 @@ private slots:
         QTest::newRow("object beyond the header") << 30 + 16 << QByteArray("\xff\xff\x00\x00\x00\x00\x00\x00", 8);
         QTest::newRow("object below its own header") << 30 + 16 << QByteArray("\x10\x00\x00\x00\x00\x00\x00\x00", 8);
         QTest::newRow("more objects than there are") << 24 << QByteArray("\x40\x00\x00\x00", 4);
+        // Two more extended content descriptions of 65,535 attributes each.
+        QTest::newRow("more attributes than taggers write") << -1 << QByteArray();
     }
 
     void refusesObjectsThatDoNotFit()
@@ -298,7 +301,10 @@ private slots:
             QVERIFY2(AsfHeaderBytes::read(stream, &header, &error), qPrintable(error));
             QCOMPARE(AsfHeaderBytes::render(header), file.left(int(header.size)));
         }
-        file.replace(offset, bytes.size(), bytes);
+        if (offset < 0)
+            file = crowded_tags::wma(file, 2);
+        else
+            file.replace(offset, bytes.size(), bytes);
         TagLib::ByteVector damaged(file.constData(), static_cast<unsigned int>(file.size()));
         TagLib::ByteVectorStream stream(damaged);
         AsfHeaderBytes::Header header;
