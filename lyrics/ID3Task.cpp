@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -136,6 +137,9 @@ void restoreLyricFile(const QString &path, const EarlierLyricFile &earlier)
         qDebug().noquote() << "[id3] cannot put back the lyric file of the failed write:" << path << error;
 }
 
+// Why a write that ran out of memory failed.
+const char kOutOfMemory[] = "the write needs more memory than it can get";
+
 } // namespace
 
 ID3Task::ID3Task(QObject *parent)
@@ -163,8 +167,15 @@ void ID3Task::run()
         return;
     }
     runHook(writeHook(), *this);
-    const int ret = setID3Tags(m_info.path, m_info.localCover, m_info.title, m_info.artist, m_info.album,
-                               m_info.genre, m_info.date, m_info.trackMin, m_info.trackMax, false);
+    int ret = -1;
+    try {
+        ret = setID3Tags(m_info.path, m_info.localCover, m_info.title, m_info.artist, m_info.album, m_info.genre,
+                         m_info.date, m_info.trackMin, m_info.trackMax, false);
+    } catch (const std::bad_alloc &) {
+        // The song's file is never left changed: the working copy goes
+        // with the write's stack.
+        qWarning().noquote() << "ID3 write Error:" << m_info.path << QLatin1String(kOutOfMemory);
+    }
     ID3DataManage::instance()->reportWrite(m_info.id, ret);
     m_flags->ended = true;
     emit sFinish(this);
@@ -255,12 +266,21 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
         // takes its place in one rename, once the import reads from it what
         // the write meant.
         const QString suffix = QFileInfo(path).suffix();
-        written = edit_file_atomically(
-            path,
-            [&suffix, &changes, &reason](const QString &workingCopy) {
-                return writeTagChanges(workingCopy, suffix, changes, &reason);
-            },
-            &error, tagWriteSplicer(suffix, changes), WrittenTagsCheck::of(changes, path));
+        // An allocation that fails anywhere in the write (the splice, the
+        // change of the working copy, its check) fails the write: the
+        // working files go with the stack, the song stays as it was.
+        try {
+            written = edit_file_atomically(
+                path,
+                [&suffix, &changes, &reason](const QString &workingCopy) {
+                    return writeTagChanges(workingCopy, suffix, changes, &reason);
+                },
+                &error, tagWriteSplicer(suffix, changes), WrittenTagsCheck::of(changes, path));
+        } catch (const std::bad_alloc &) {
+            written = false;
+            error = QLatin1String(kOutOfMemory);
+            reason.clear();
+        }
     }
     if (!written) {
         if (!reason.isEmpty())
