@@ -111,7 +111,12 @@ public:
     // out of the reach of any write.
     static qint64 compressedMovie(TagLib::IOStream &file);
 
-    static constexpr int kMaxAtoms = 1 << 20;
+    // The most atoms a walk looks at (read() and places() each). TagLib,
+    // which the writer lets read the file behind the walks, holds every atom
+    // at the top level and in the boxes it descends into at some hundreds of
+    // bytes each: 8 MB of empty atoms would cost it 300 MB. A song of 9,000
+    // movie fragments (hours of a streamed song) walks some 65,000 atoms.
+    static constexpr int kMaxAtoms = 1 << 16;
     // The most items an item list may hold. Taggers write tens; an item
     // list of a few megabytes of empty items holds hundreds of thousands,
     // each of which costs its reading (TagLib's above all) some hundreds

@@ -153,6 +153,12 @@ private slots:
                                          << Crowd(
                                                 [](const QByteArray &song) { return crowded_tags::m4a(song, 500000); })
                                          << QStringLiteral("the item list holds more than 65536 items");
+        QTest::newRow("m4a: tiny atoms") << AudioFixture::M4a << Crowd([](const QByteArray &song) {
+            QByteArray file = song;
+            for (int i = 0; i < 500000; ++i)
+                file += crowded_tags::bigEndian32(8) + "free";
+            return file;
+        }) << QStringLiteral("the file holds more than 65536 atoms");
         QTest::newRow("wma: attributes") << AudioFixture::Wma
                                          << Crowd(
                                                 [](const QByteArray &song) { return crowded_tags::wma(song, 3); })

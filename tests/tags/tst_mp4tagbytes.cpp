@@ -628,6 +628,7 @@ private slots:
         QTest::newRow("an item smaller than its header") << "small item";
         QTest::newRow("a second movie") << "second movie";
         QTest::newRow("more items than taggers write") << "crowd";
+        QTest::newRow("more atoms than a walk looks at") << "atoms";
     }
 
     void refusesAtomsThatDoNotFit()
@@ -639,6 +640,10 @@ private slots:
         if (damage == QLatin1String("second movie")) {
             const int moov = atomPath(file, {"moov"}).value(0);
             file += file.mid(moov, int(number(file, moov, 4)));
+        } else if (damage == QLatin1String("atoms")) {
+            // Empty atoms behind the movie: TagLib would hold each.
+            for (int i = 0; i <= Mp4TagBytes::kMaxAtoms; ++i)
+                file += be(8, 4) + "free";
         } else if (damage == QLatin1String("crowd")) {
             file = crowded_tags::m4a(file, Mp4TagBytes::kMostItems + 1);
             QVERIFY(!file.isEmpty());
