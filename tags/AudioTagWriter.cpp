@@ -13,6 +13,7 @@
 #include "lyrics/PacketIndex.h"
 #include "platform/FileSystemPath.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QMap>
@@ -328,7 +329,9 @@ QString fieldKey(const RawFrame &frame)
         return key + latin1(chapter->elementID());
     if (const auto *toc = dynamic_cast<const TableOfContentsFrame *>(f))
         return key + latin1(toc->elementID());
-    return key + QString::fromLatin1(frame.body().toHex());
+    // A digest stands for the content: a frame of megabytes has a key of
+    // a few bytes.
+    return key + QString::fromLatin1(QCryptographicHash::hash(frame.body(), QCryptographicHash::Sha256).toHex());
 }
 
 // The frames of the file's tags in one list of `version`: the first tag's

@@ -521,7 +521,12 @@ bool Mp4TagBytes::replaceItemList(TagLib::IOStream &file, const Tag &tag, const 
     const qint64 room = list.size + (tag.padding.type.isEmpty() ? 0 : tag.padding.size);
     QByteArray data = ilst;
     qint64 delta = 0;
-    if (data.size() + 8 <= room)
+    // The room left is filled with a free atom, as long as that is not
+    // larger than a list may be (the free atom a file stores behind its
+    // list may take gigabytes, more than a block in memory can): else the
+    // list takes the usual room for growth, and the rest of the old room
+    // goes.
+    if (data.size() + 8 <= room && room - data.size() <= kLargestBlock)
         data += freeAtom(room - data.size());
     else if (data.size() != room) {
         data += freeAtom(kPaddingForGrowth);
