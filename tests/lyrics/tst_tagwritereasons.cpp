@@ -10,6 +10,7 @@
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/CompressedMovie.h"
+#include "tests/support/CrowdedTags.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -33,26 +34,11 @@ void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
     g_messages << message;
 }
 
-// The offset and size of the first child of `type` between `start` and
-// `end` in `file` (32-bit sizes, as ffmpeg writes them); -1 when none.
-QPair<int, int> child(const QByteArray &file, int start, int end, const QByteArray &type)
-{
-    for (int at = start; at + 8 <= end;) {
-        const int size = int(qFromBigEndian<quint32>(file.constData() + at));
-        if (size < 8 || size > end - at)
-            break;
-        if (file.mid(at + 4, 4) == type)
-            return {at, size};
-        at += size;
-    }
-    return {-1, 0};
-}
-
 QPair<int, int> childOf(const QByteArray &file, const QPair<int, int> &parent, const QByteArray &type)
 {
     if (parent.first < 0)
         return {-1, 0};
-    return child(file, parent.first + 8, parent.first + parent.second, type);
+    return crowded_tags::mp4Child(file, parent.first + 8, parent.first + parent.second, type);
 }
 
 QByteArray withSize(QByteArray atom)
@@ -68,7 +54,7 @@ QByteArray withSize(QByteArray atom)
 QByteArray chunkOffsetsInDataInformation(const QByteArray &m4a)
 {
     const auto minf = childOf(
-        m4a, childOf(m4a, childOf(m4a, child(m4a, 0, m4a.size(), "moov"), "trak"), "mdia"), "minf");
+        m4a, childOf(m4a, childOf(m4a, crowded_tags::mp4Child(m4a, 0, m4a.size(), "moov"), "trak"), "mdia"), "minf");
     const auto dinf = childOf(m4a, minf, "dinf");
     const auto stbl = childOf(m4a, minf, "stbl");
     const auto stco = childOf(m4a, stbl, "stco");
@@ -101,7 +87,7 @@ void moveChunkOffsets(QByteArray &file, int at, quint32 delta)
 // tables along with it. Empty when the file is not laid out so.
 QByteArray decoyChunkOffsets(const QByteArray &m4a)
 {
-    const auto movie = child(m4a, 0, m4a.size(), "moov");
+    const auto movie = crowded_tags::mp4Child(m4a, 0, m4a.size(), "moov");
     const auto track = childOf(m4a, movie, "trak");
     const auto media = childOf(m4a, track, "mdia");
     const auto information = childOf(m4a, media, "minf");
@@ -125,7 +111,7 @@ QByteArray decoyChunkOffsets(const QByteArray &m4a)
 // the song. Empty when the file is not laid out so.
 QByteArray trackBehindTheMovie(const QByteArray &m4a)
 {
-    const auto movie = child(m4a, 0, m4a.size(), "moov");
+    const auto movie = crowded_tags::mp4Child(m4a, 0, m4a.size(), "moov");
     const auto track = childOf(m4a, movie, "trak");
     const auto stco =
         childOf(m4a, childOf(m4a, childOf(m4a, childOf(m4a, track, "mdia"), "minf"), "stbl"), "stco");
