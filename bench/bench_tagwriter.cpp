@@ -17,6 +17,10 @@
 // audio file, the lyric file beside it and the record in the match store),
 // and the audio file's write within it.
 //
+// Then a write of the 10 MB MP3 behind a tag of as many one-byte frames as
+// a tag may hold, and behind one of 500,000 (refused), against a flushed
+// copy, with its peak memory.
+//
 // Targets: a whole write costs at most 2 x the flushed copy of the same file
 // (it reads the file and writes it whole once, flushed, with TagLib's work
 // on the tags between, and writes the short lyric file); the pool with
@@ -32,6 +36,9 @@
 #include "lyrics/ID3TaskPool.h"
 #include "lyrics/PacketIndex.h"
 #include "lyrics/SongReading.h"
+#include "tags/Id3v2TagBytes.h"
+#include "tests/support/CrowdedTags.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -522,6 +529,59 @@ bool printSideBySide(const QString &dir, const QString &source10, const QString 
     return true;
 }
 
+// The 10 MB MP3 behind a tag of one-byte frames no reader knows: as many
+// as a tag may hold (with the two a write adds), and 500,000 (refused): one
+// write's audio file and its peak memory beside a flushed copy of the song.
+void printCrowdedTags(const QString &dir, const QString &source10)
+{
+    std::printf("  a 10 MB MP3 behind a tag of one-byte frames, medians of 3 in ms; targets: the write (or its\n"
+                "  refusal) <= 2.00 x copy, its peak growth <= 4 x the tag + 16 MB\n");
+    QFile in(source10);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray song = in.readAll();
+    for (const int frames : {Id3v2TagBytes::kMostFrames - 2, 500000}) {
+        const QString crowded = QDir(dir).filePath(QStringLiteral("crowded.mp3"));
+        const QByteArray bytes = crowded_tags::mp3(song, frames);
+        QFile out(crowded);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return;
+        out.close();
+        // The tag, its header included: what stands in front of the audio.
+        const qint64 tag = bytes.size() - (crowded_tags::mp3(song, 0).size() - 10);
+        std::vector<double> writeMs;
+        std::vector<double> copyMs;
+        qint64 growth = 0;
+        bool written = false;
+        for (int i = 0; i < 3; ++i) {
+            const QString target = QDir(dir).filePath(QStringLiteral("crowded-%1.mp3").arg(i));
+            copyFile(crowded, target);
+            PeakMemory peak;
+            peak.start();
+            const TagChanges changes = changesFor(target, QString());
+            QElapsedTimer timer;
+            timer.start();
+            written = edit_file_atomically(
+                target, [&](const QString &copy) { return writeTagChanges(copy, QStringLiteral("mp3"), changes); },
+                nullptr, tagWriteSplicer(QStringLiteral("mp3"), changes));
+            writeMs.push_back(timer.nsecsElapsed() / 1e6);
+            growth = std::max(growth, peak.growthBytes());
+            const QString copy = QDir(dir).filePath(QStringLiteral("crowded-copy-%1.mp3").arg(i));
+            timer.restart();
+            flushedCopy(crowded, copy);
+            copyMs.push_back(timer.nsecsElapsed() / 1e6);
+            QFile::remove(copy);
+            QFile::remove(target);
+        }
+        const double ratio = median(writeMs) / median(copyMs);
+        const bool met = ratio <= 2.0 && growth <= 4 * tag + (16 << 20);
+        std::printf("    %7d frames (tag %5.1f MB) %-9s %8.1f  copy %8.1f  %5.2f x  peak growth %6.1f MB %s\n", frames,
+                    tag / 1e6, written ? "written" : "refused", median(writeMs), median(copyMs), ratio, growth / 1e6,
+                    met ? "met" : "MISSED");
+        QFile::remove(crowded);
+    }
+}
+
 struct QueueFigures {
     double longestEventMs = 0;
     double longestEventWallMs = 0;
@@ -635,6 +695,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_tagwriter: ffmpeg could not make the test files\n");
         return 1;
     }
+    printCrowdedTags(dir.path(), source);
     printLoadAverage("after the side-by-side writes");
 
     const int runs = 7;
