@@ -4,6 +4,7 @@
 #include "reader/ImportHandler.h"
 #include "reader/PacketIndexHandler.h"
 
+#include "core/ReaderPool.h"
 #include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/MediaReading.h"
 
@@ -71,6 +72,9 @@ Message probeStream(const Message &request, Channel &channel)
 std::map<std::string, Handler> handlers()
 {
     return {
+        // Answered at once: the application measures a reader that has
+        // started and done nothing yet.
+        {ReaderPool::kReadyRequest, [](const Message &, Channel &) { return Message(ReaderPool::kReadyRequest); }},
         {"probe", &probe},
         {"probe-stream", &probeStream},
         {"import", &readForImport},

@@ -7,9 +7,11 @@
 //   "crash"       ends by SIGSEGV
 //   "hang"        waits for ever without using CPU time
 //   "spin"        uses CPU time for ever
-//   "allocate"    ("bytes", "touch", "hold") allocates: answers "no-memory"
-//                 when that fails, else touches every page where asked and
-//                 holds it for ever or answers "allocated"
+//   "allocate"    ("bytes", "touch", "hold", "keep") allocates: answers
+//                 "no-memory" when that fails, else touches every page where
+//                 asked and holds it for ever or answers "allocated" (and
+//                 keeps the block where asked, as a song's reading that
+//                 left its memory behind)
 //   "garbage"     a length and then bytes that are no message
 //   "oversized"   a length over the limit
 //   "slow"        its answer byte by byte, a little apart (by itself)
@@ -25,7 +27,6 @@
 //   "gather"      ("dir", "count") leaves a file named after its pid in dir
 //                 and answers once dir holds count files
 //   "probe"       crashes, as on a song that crashes libavformat
-//   "probe-stream" hangs
 #include "reader/ReaderChannel.h"
 
 #include <cstdlib>
@@ -125,7 +126,8 @@ std::map<std::string, reader::Handler> handlers()
         }
         if (request.get("hold") == "1")
             waitForEver();
-        std::free(block);
+        if (request.get("keep") != "1")
+            std::free(block);
         return answer("allocated");
     };
     table["garbage"] = [](const Message &, Channel &) -> Message {
