@@ -3,6 +3,7 @@
 #include "reader/DecodeHandler.h"
 #include "reader/ImportHandler.h"
 #include "reader/PacketIndexHandler.h"
+#include "reader/RequestPath.h"
 
 #include "core/ReaderPool.h"
 #include "engine/quarrio/MediaInfoMessage.h"
@@ -21,9 +22,8 @@ constexpr int kMostBytesAsked = 1 << 20;
 
 Message probe(const Message &request, Channel &)
 {
-    const std::string path = request.get("path");
-    // A name cut short at a zero byte would be another file's.
-    if (path.find('\0') != std::string::npos)
+    std::string path;
+    if (!requestPath(request, &path))
         return quarrio::MediaInfoMessage::toMessage(quarrio::MediaInfo());
     return quarrio::MediaInfoMessage::toMessage(quarrio::MediaReading::readFile(path));
 }

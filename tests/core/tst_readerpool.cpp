@@ -496,6 +496,58 @@ private slots:
         QCOMPARE(answer.message.kind(), std::string("allocated"));
     }
 
+    // Every request that opens the file it names refuses a name holding a
+    // zero byte, which the system would read cut short there (here as the
+    // song before it), while the song's own name is read.
+    void readerRefusesNameWithZeroByte_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("readKind");
+        QTest::addColumn<QString>("refusedKind");
+        QTest::newRow("probe") << "probe" << "media" << "media";
+        QTest::newRow("packet-index") << "packet-index" << "packet-index" << "packet-index";
+        QTest::newRow("decode") << decode_messages::kRequest << decode_messages::kStopped << decode_messages::kError;
+        QTest::newRow("import") << "import" << "import" << "error";
+    }
+
+    void readerRefusesNameWithZeroByte()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, readKind);
+        QFETCH(QString, refusedKind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("song.mp3");
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2).tag("title", "Probe").writeTo(path));
+
+        reader::ReaderPool pool;
+        const auto ask = [&](const std::string &name) {
+            reader::Message request(kind.toStdString());
+            request.set("path", name);
+            return pool.ask(request, quint64(QFileInfo(path).size()), {},
+                            [](const reader::Message &question, reader::Message *reply) {
+                                *reply = reader::Message(decode_messages::kStop);
+                                return question.kind() == decode_messages::kPcm;
+                            });
+        };
+        const std::string name = QFile::encodeName(path).toStdString();
+        reader::Answer answer = ask(name);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(QString::fromStdString(answer.message.kind()), readKind);
+        QVERIFY(!answer.message.has("error"));
+        QVERIFY(answer.message.get("ok") != "0");
+
+        answer = ask(name + std::string(1, '\0') + ".x");
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(QString::fromStdString(answer.message.kind()), refusedKind);
+        if (kind == "probe")
+            QCOMPARE(answer.message.get("ok"), std::string("0"));
+        if (kind == "packet-index")
+            QVERIFY(answer.message.has("error"));
+        if (kind == decode_messages::kRequest)
+            QCOMPARE(answer.message.get("cause"), std::string(decode_messages::kCauseRequest));
+    }
+
     // A reader that answered is kept only while it holds at most about
     // twice what a fresh reader does: one that kept what its request took
     // is ended and reaped, and the next request gets a fresh one. A few
