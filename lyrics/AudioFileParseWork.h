@@ -36,8 +36,10 @@ public:
 
     // Songs read at once, each by a reader of its own (core/ReaderPool).
     static constexpr int kReadersAtOnce = 3;
-    // How far the reading may run ahead of the last record emitted.
-    static constexpr int kMostReadAhead = 16;
+    // How far the reading may run ahead of the last record emitted: each
+    // song read and not yet emitted holds its cover (up to
+    // SongFileReading::kMaxCoverBytes) in memory.
+    static constexpr int kMostReadAhead = kReadersAtOnce + 1;
 
     // The files and folders to import; `recursive` searches folders in their
     // sub-folders too. Called once, before the thread starts.
