@@ -1,4 +1,5 @@
 #include "core/ReaderPool.h"
+#include "bench/BenchProcessTree.h"
 #include "core/DecodeMessages.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/HostileSongs.h"
@@ -54,37 +55,14 @@ reader::Limits roomyLimits()
     return limits;
 }
 
-// The peak resident memory of the real readers this process started that
-// still run (Linux's VmHWM of each child named songvane-reader); 0 when
-// there is none.
+// The highest peak resident memory (VmHWM) among the processes this one
+// started that still run: the readers.
 quint64 runningReadersPeakBytes()
 {
-    quint64 peak = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": the name may hold spaces, not ")".
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (close < 0 || fields.size() < 2 || fields.at(1).toLongLong() != QCoreApplication::applicationPid()
-            || !text.left(close).endsWith("(songvane-reader"))
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = qMax(peak, quint64(line.mid(6).trimmed().split(' ').value(0).toLongLong()) * 1024);
-        }
-    }
-    return peak;
+    qint64 peakKb = 0;
+    for (const QString &pid : processTree().mid(1))
+        peakKb = qMax(peakKb, procKb(pid, "status", "VmHWM:"));
+    return quint64(peakKb) * 1024;
 }
 
 qint64 askPid(reader::ReaderPool &pool)
