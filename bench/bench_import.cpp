@@ -4,7 +4,11 @@
 // process() to the last record received. For scale, over the same files: a
 // bare libavformat loop doing the same work per file (open, probe, read the
 // metadata dictionary, copy the attached picture, close), and a bare TagLib
-// tag-read loop. Then 2,000 small MP3 files, against the same loop.
+// tag-read loop. Then 2,000 small MP3 files, against the same loop. The
+// machine's load average is printed beside each: the import reads with
+// several readers at once, the loops on one thread.
+#include "bench/BenchLoad.h"
+#include "core/ReaderPool.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/ID3Info.h"
 #include "tests/support/AudioFixture.h"
@@ -193,8 +197,8 @@ int main(int argc, char *argv[])
     const double bareBest = best(bare);
     const double taglibBest = best(taglib);
     std::printf("bench_import: %d files (mp3, m4a, flac, wma; 1 in 10 with a 300x300 cover), "
-                "best of %d rounds\n",
-                kFiles, kRounds);
+                "best of %d rounds, load average %s\n",
+                kFiles, kRounds, loadAverage().constData());
     std::printf("  import worker   %8.0f files/s  (%.3f s)  %.2f x the libavformat loop's time\n",
                 kFiles / importBest, importBest, importBest / bareBest);
     std::printf("  bare libavformat %7.0f files/s  (%.3f s)\n", kFiles / bareBest, bareBest);
@@ -226,10 +230,14 @@ int main(int argc, char *argv[])
         mp3Import.push_back(seconds);
         mp3Bare.push_back(timeBareLibavformat(mp3Files, bareCovers));
     }
-    std::printf("bench_import: %d small MP3 files, best of %d rounds\n", kMp3Files, kRounds);
+    std::printf("bench_import: %d small MP3 files, best of %d rounds, load average %s\n", kMp3Files, kRounds,
+                loadAverage().constData());
     std::printf("  import worker   %8.0f files/s  (%.3f s)  %.2f x the libavformat loop's time\n",
                 kMp3Files / best(mp3Import), best(mp3Import), best(mp3Import) / best(mp3Bare));
     std::printf("  bare libavformat %7.0f files/s  (%.3f s)\n", kMp3Files / best(mp3Bare), best(mp3Bare));
-    std::printf("  target: at most 1.5 x the libavformat loop\n");
+    std::printf("  targets: import at least 2000 files/s and at most 1.5 x the libavformat loop\n");
+    std::printf("  idle readers after the imports: %zu, %llu MB resident together\n",
+                reader::ReaderPool::shared().idleCount(),
+                static_cast<unsigned long long>(reader::ReaderPool::shared().idleResidentBytes() >> 20));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/ModuleDirectory.h"
 #include "core/ReaderProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -197,6 +198,8 @@ struct ReaderPool::Private
     // a reader of an older generation is not kept.
     std::uint64_t generation = 0;
     std::vector<Idle> idle;
+    // A fresh reader's resident memory, once measured (0: not yet).
+    std::uint64_t freshResident = 0;
 
     // The idle readers, taken out under the lock, to be ended outside it.
     std::vector<Idle> takeAllIdle()
@@ -271,6 +274,7 @@ void ReaderPool::setExecutable(const std::string &path)
     std::vector<Private::Idle> ended;
     std::lock_guard<std::mutex> lock(d->mutex);
     d->executable = path;
+    d->freshResident = 0;
     ended = d->takeAllIdle();
 }
 
@@ -305,6 +309,20 @@ std::size_t ReaderPool::idleCount() const
     return d->idle.size();
 }
 
+std::uint64_t ReaderPool::idleResidentBytes() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    std::uint64_t total = 0;
+    for (const Private::Idle &idle : d->idle)
+        total += idle.process->residentBytes();
+    return total;
+}
+
+std::uint64_t ReaderPool::keptResidentBound(std::uint64_t freshResidentBytes)
+{
+    return std::max(2 * freshResidentBytes, freshResidentBytes + kKeptResidentFloorBytes);
+}
+
 void ReaderPool::shutdown()
 {
     std::vector<Private::Idle> ended;
@@ -334,6 +352,7 @@ Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const st
     std::string executable;
     Limits limits;
     std::uint64_t generation = 0;
+    std::uint64_t freshResident = 0;
     std::unique_ptr<ReaderProcess> process;
     std::vector<Private::Idle> unsound;
     {
@@ -341,6 +360,7 @@ Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const st
         executable = d->executable;
         limits = d->limits;
         generation = d->generation;
+        freshResident = d->freshResident;
         while (!d->idle.empty() && !process) {
             Private::Idle idle = std::move(d->idle.back());
             d->idle.pop_back();
@@ -357,9 +377,33 @@ Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const st
             answer.outcome = Outcome::Unavailable;
             return answer;
         }
+        if (!freshResident) {
+            // What the reader holds once started, asked nothing yet: the
+            // measure of what a reader that answered may keep.
+            std::string ready;
+            encode(Message(kReadyRequest), &ready);
+            Exchange started = exchange(*process, std::move(ready), limits, 0, stop, {});
+            if (!started.reusable) {
+                if (started.answer.outcome != Outcome::Answered)
+                    return std::move(started.answer);
+                answer.outcome = Outcome::Failed;
+                answer.why = "the reader sent more than its answer as it started";
+                return answer;
+            }
+            freshResident = process->residentBytes();
+            std::lock_guard<std::mutex> lock(d->mutex);
+            if (d->executable == executable && !d->freshResident)
+                d->freshResident = freshResident;
+        }
     }
 
     Exchange result = exchange(*process, std::move(wire), limits, songBytes, stop, onMessage);
+    // A reader whose song left it holding more than a fresh one may keep is
+    // ended rather than kept idle with it. It may still hold its answer,
+    // and the copy it wrote, which it gives back once sent.
+    if (result.reusable && freshResident > 0
+        && process->residentBytes() > keptResidentBound(freshResident) + 2 * result.answer.message.payloadSize())
+        result.reusable = false;
     if (result.reusable) {
         std::lock_guard<std::mutex> lock(d->mutex);
         if (d->generation == generation && d->idle.size() < kMaxIdle)

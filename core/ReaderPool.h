@@ -125,6 +125,22 @@ public:
     std::size_t idleCount() const;
     static constexpr std::size_t kMaxIdle = 4;
 
+    // The resident memory of the readers kept, together.
+    std::uint64_t idleResidentBytes() const;
+
+    // A reader that answered is kept only while its resident memory is at
+    // most about twice a fresh reader's (measured once, on the first
+    // reader started, as it answers kReadyRequest), and never less than
+    // that and kKeptResidentFloorBytes more, so that what a reader
+    // ordinarily takes on the way does not end it; besides it, the reader
+    // may hold its answer twice (the message and the bytes it wrote) as it
+    // is looked at. The reader gives back what it freed before each answer
+    // and after; one whose song left it holding more is ended, and the
+    // next request starts a fresh one.
+    static constexpr std::uint64_t kKeptResidentFloorBytes = std::uint64_t(32) << 20;
+    static std::uint64_t keptResidentBound(std::uint64_t freshResidentBytes);
+    static constexpr const char *kReadyRequest = "ready";
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

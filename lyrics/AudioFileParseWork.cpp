@@ -22,6 +22,9 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,6 +176,65 @@ void readLyricFile(ID3Info &record)
     }
 }
 
+// The record of the song at `path`, of its reading; null for a song that
+// gives none (logged).
+std::unique_ptr<ID3Info> recordOf(const QString &path, int order, const song_reading::Outcome &read)
+{
+    if (read.status != song_reading::Status::Read) {
+        if (read.status != song_reading::Status::Stopped)
+            qWarning().noquote() << "[id3] refused: the song cannot be read (" + read.why + "):" << path;
+        return nullptr;
+    }
+    const SongFileReading &reading = read.reading;
+    if (reading.kind == SongFileReading::Kind::CompressedMovie) {
+        qWarning().noquote() << "[id3] refused as a song: its movie is compressed (a cmov box), which is never"
+                                " inflated:"
+                             << path;
+        return nullptr;
+    }
+    if (reading.kind != SongFileReading::Kind::Song) {
+        qWarning().noquote() << "[id3] no song, left out:" << path;
+        return nullptr;
+    }
+
+    std::unique_ptr<ID3Info> record(new ID3Info);
+    record->order = order;
+    record->path = path;
+    record->duration = id3::seconds_to_hms(wholeSeconds(reading.durationMicroseconds));
+
+    const ImportedValues values = ImportedValues::fromTags(reading.tags);
+    record->title = values.title;
+    record->artist = values.artist;
+    record->album = values.album;
+    record->genre = values.genre;
+    record->date = values.date;
+    record->trackMin = values.trackMin;
+    record->trackMax = values.trackMax;
+    record->lyricsPath = values.lyricPath;
+    if (record->title.isEmpty()) {
+        const QFileInfo info(path);
+        QString title = info.fileName();
+        const QString ending = QLatin1Char('.') + info.suffix();
+        if (title.endsWith(ending, Qt::CaseInsensitive))
+            title.chop(ending.size());
+        record->title = shown_text_capped(title);
+        record->titleFromTag = false;
+    } else {
+        record->titleFromTag = true;
+    }
+
+    // The cover the workspace shows (and the tag writer compares with the
+    // file's pictures).
+    const QString coverPath = id3::url_snapshot_path(path);
+    if (!reading.cover.isEmpty() && save_cache_file_atomically(coverPath, reading.cover))
+        record->localCover = coverPath;
+
+    record->importedTags = importedTags(*record);
+    readLyricFile(*record);
+    record->state = record->lyricsPath.isEmpty() ? StateMissing : StateHandled;
+    return record;
+}
+
 } // namespace
 
 AudioFileParseWork::AudioFileParseWork(QObject *parent)
@@ -189,7 +251,13 @@ void AudioFileParseWork::setDir(QStringList paths, bool recursive)
 
 void AudioFileParseWork::stop()
 {
-    m_stop = true;
+    {
+        // Under the lock, so that no waiter misses it between its look at
+        // the flag and its wait.
+        std::lock_guard<std::mutex> lock(m_readMutex);
+        m_stop = true;
+    }
+    m_readChanged.notify_all();
 }
 
 void AudioFileParseWork::process()
@@ -226,15 +294,89 @@ void AudioFileParseWork::process()
         }
     }
 
-    for (int i = 0; i < m_found.size(); ++i) {
-        if (m_stop) {
-            emit sStopped();
-            return;
-        }
-        getID3Metadata(m_found.at(i), i + 1);
+    if (!readFound()) {
+        emit sStopped();
+        return;
     }
     QThread::msleep(100);
     emit sFinish();
+}
+
+bool AudioFileParseWork::readFound()
+{
+    // Reading threads take the files in order, each asking a reader of its
+    // own and waiting for its answer, at most kMostReadAhead files past the
+    // last record emitted; this thread makes the records of their answers
+    // and emits them in order. A stop ends the readers' requests at once
+    // (each ends its reader) and drops what was read and not yet emitted.
+    const int total = m_found.size();
+    std::vector<std::unique_ptr<song_reading::Outcome>> outcomes(static_cast<std::size_t>(total));
+    int next = 0;
+    int emitted = 0;
+    const auto stopped = [this] { return m_stop.load(); };
+    const auto readNext = [&] {
+        for (;;) {
+            int i = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_readMutex);
+                m_readChanged.wait(lock, [&] { return m_stop || next >= total || next < emitted + kMostReadAhead; });
+                if (m_stop || next >= total)
+                    return;
+                i = next++;
+            }
+            std::unique_ptr<song_reading::Outcome> outcome(
+                new song_reading::Outcome(song_reading::read(m_found.at(i), stopped)));
+            {
+                std::lock_guard<std::mutex> lock(m_readMutex);
+                outcomes[std::size_t(i)] = std::move(outcome);
+            }
+            m_readChanged.notify_all();
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReadersAtOnce && i < total; ++i) {
+        try {
+            readers.emplace_back(readNext);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    if (readers.empty()) {
+        // No thread to read with: one song at a time, here.
+        for (int i = 0; i < total; ++i) {
+            if (m_stop)
+                return false;
+            getID3Metadata(m_found.at(i), i + 1);
+        }
+        return true;
+    }
+
+    bool whole = true;
+    for (int i = 0; i < total; ++i) {
+        std::unique_ptr<song_reading::Outcome> outcome;
+        {
+            std::unique_lock<std::mutex> lock(m_readMutex);
+            m_readChanged.wait(lock, [&] { return m_stop || outcomes[std::size_t(i)]; });
+            if (m_stop) {
+                whole = false;
+                break;
+            }
+            outcome = std::move(outcomes[std::size_t(i)]);
+            emitted = i + 1;
+        }
+        m_readChanged.notify_all();
+        if (std::unique_ptr<ID3Info> record = recordOf(m_found.at(i), i + 1, *outcome))
+            emitRecord(std::move(record));
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    return whole;
+}
+
+void AudioFileParseWork::emitRecord(std::unique_ptr<ID3Info> record)
+{
+    record->id = int(g_nextId.fetch_add(1));
+    emit sFileAdded(record.release());
 }
 
 void AudioFileParseWork::countFound()
@@ -289,59 +431,6 @@ bool AudioFileParseWork::isSongFile(const QString &path)
 
 void AudioFileParseWork::getID3Metadata(QString path, int order)
 {
-    const song_reading::Outcome read = song_reading::read(path, [this] { return m_stop.load(); });
-    if (read.status != song_reading::Status::Read) {
-        if (read.status != song_reading::Status::Stopped)
-            qWarning().noquote() << "[id3] refused: the song cannot be read (" + read.why + "):" << path;
-        return;
-    }
-    const SongFileReading &reading = read.reading;
-    if (reading.kind == SongFileReading::Kind::CompressedMovie) {
-        qWarning().noquote() << "[id3] refused as a song: its movie is compressed (a cmov box), which is never"
-                                " inflated:"
-                             << path;
-        return;
-    }
-    if (reading.kind != SongFileReading::Kind::Song) {
-        qWarning().noquote() << "[id3] no song, left out:" << path;
-        return;
-    }
-
-    std::unique_ptr<ID3Info> record(new ID3Info);
-    record->order = order;
-    record->id = int(g_nextId.fetch_add(1));
-    record->path = path;
-    record->duration = id3::seconds_to_hms(wholeSeconds(reading.durationMicroseconds));
-
-    const ImportedValues values = ImportedValues::fromTags(reading.tags);
-    record->title = values.title;
-    record->artist = values.artist;
-    record->album = values.album;
-    record->genre = values.genre;
-    record->date = values.date;
-    record->trackMin = values.trackMin;
-    record->trackMax = values.trackMax;
-    record->lyricsPath = values.lyricPath;
-    if (record->title.isEmpty()) {
-        const QFileInfo info(path);
-        QString title = info.fileName();
-        const QString ending = QLatin1Char('.') + info.suffix();
-        if (title.endsWith(ending, Qt::CaseInsensitive))
-            title.chop(ending.size());
-        record->title = shown_text_capped(title);
-        record->titleFromTag = false;
-    } else {
-        record->titleFromTag = true;
-    }
-
-    // The cover the workspace shows (and the tag writer compares with the
-    // file's pictures).
-    const QString coverPath = id3::url_snapshot_path(path);
-    if (!reading.cover.isEmpty() && save_cache_file_atomically(coverPath, reading.cover))
-        record->localCover = coverPath;
-
-    record->importedTags = importedTags(*record);
-    readLyricFile(*record);
-    record->state = record->lyricsPath.isEmpty() ? StateMissing : StateHandled;
-    emit sFileAdded(record.release());
+    if (std::unique_ptr<ID3Info> record = recordOf(path, order, song_reading::read(path, [this] { return m_stop.load(); })))
+        emitRecord(std::move(record));
 }

@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class ID3Info;
 
@@ -18,6 +21,9 @@ class ID3Info;
 // the file and may name anything, a pipe or a device included). One worker
 // serves one import and lives on a thread of its own: setDir() first, then
 // process() runs on the worker's thread (connect it to QThread::started).
+// The songs are read kReadersAtOnce at a time, each by a reader of its own,
+// and the next ones are asked for while a record is made and emitted; the
+// records come in the order of the files found all the same.
 //
 // The import ends with exactly one of two signals: sFinish() once every record
 // was emitted, or sStopped() when stop() cut it short.
@@ -27,6 +33,13 @@ class AudioFileParseWork : public QObject
 
 public:
     explicit AudioFileParseWork(QObject *parent = nullptr);
+
+    // Songs read at once, each by a reader of its own (core/ReaderPool).
+    static constexpr int kReadersAtOnce = 3;
+    // How far the reading may run ahead of the last record emitted: each
+    // song read and not yet emitted holds its cover (up to
+    // SongFileReading::kMaxCoverBytes) in memory.
+    static constexpr int kMostReadAhead = kReadersAtOnce + 1;
 
     // The files and folders to import; `recursive` searches folders in their
     // sub-folders too. Called once, before the thread starts.
@@ -71,10 +84,19 @@ signals:
 private:
     QStringList scanFolder(const QString &dir, bool recursive, QSet<QString> &scanned);
     void countFound();
+    // Reads every file found and emits their records in order; false when
+    // stop() ended it first.
+    bool readFound();
+    // Gives the record its id and emits it.
+    void emitRecord(std::unique_ptr<ID3Info> record);
 
     QStringList m_paths;
     bool m_recursive = false;
     std::atomic<bool> m_stop{false};
+    // Wakes the import and its reading threads: a song read, a record
+    // emitted, stop().
+    std::mutex m_readMutex;
+    std::condition_variable m_readChanged;
     QStringList m_found;
     int m_count = 0;
 };

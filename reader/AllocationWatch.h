@@ -14,4 +14,13 @@ void clearAllocationFailure();
 // Whether an allocation failed since.
 bool allocationFailed();
 
+// Gives the heap's free pages back to the system once the reader holds some
+// megabytes more than it did when last idle: a song whose tags or tables
+// made the reader take hundreds of megabytes would otherwise leave them
+// with the idle reader until it ends (the allocator keeps what was freed
+// for its next allocations). Called as a request's answer is ready and
+// again once it is sent (`idle`), which sets what the idle reader holds.
+// Nothing in a sanitizer's build, whose allocator is its own.
+void giveBackFreedMemory(bool idle);
+
 } // namespace reader

@@ -2,6 +2,7 @@
 
 #include "core/DecodeMessages.h"
 #include "core/LocalMediaInput.h"
+#include "reader/RequestPath.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -353,10 +354,13 @@ std::int64_t durationMs(const AVFormatContext *input, const AVStream *stream)
 
 Message decodeSong(const Message &request, Channel &channel)
 {
-    const std::string path = request.get("path");
+    std::string path;
+    const bool wholeName = requestPath(request, &path);
     const std::int64_t rate = request.getInt("rate", 44100);
     const std::int64_t channels = request.getInt("channels", 2);
     const std::int64_t startMs = request.getInt("at", 0);
+    if (!wholeName)
+        return failure(kCauseRequest, "the song's name holds a zero byte");
     if (path.empty() || rate < kMinRate || rate > kMaxRate || channels < 1 || channels > 2 || startMs < 0)
         return failure(kCauseRequest, "the request makes no sense");
 

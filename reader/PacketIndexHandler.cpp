@@ -2,6 +2,7 @@
 
 #include "core/LocalMediaInput.h"
 #include "lyrics/PacketIndex.h"
+#include "reader/RequestPath.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -35,7 +36,10 @@ Message readPacketIndex(const Message &request, Channel &)
     // details: that would decode packets, and the index is whole once the
     // container's header is read. Each entry: stream (4 bytes), position
     // (8), size (4), least significant first.
-    const media_formats::LocalMediaInput input(request.get("path"));
+    std::string path;
+    if (!requestPath(request, &path))
+        return failure("the song's name holds a zero byte");
+    const media_formats::LocalMediaInput input(path);
     AVFormatContext *context = input.context();
     if (input.refusedCompressedMovie())
         return failure("the song holds a compressed movie");

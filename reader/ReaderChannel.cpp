@@ -49,30 +49,36 @@ bool Channel::ask(const Message &question, Message *reply)
     return send(question) && receive(reply);
 }
 
-int serve(Channel &channel, const std::map<std::string, Handler> &handlers)
+int serve(Channel &channel, const std::map<std::string, Handler> &handlers,
+          const std::function<void()> &afterAnswer)
 {
     Message request;
     while (channel.receive(&request)) {
-        const auto handler = handlers.find(request.kind());
-        Message answer("error");
-        if (handler == handlers.end()) {
-            answer.set("why", "no such request");
-        } else {
-            try {
-                answer = handler->second(request, channel);
-            } catch (const std::exception &) {
-                // Out of memory half-way through (its address-space limit),
-                // or worse: the reader ends unanswered, and the application
-                // starts a fresh one for the next request.
-                return 3;
+        {
+            const auto handler = handlers.find(request.kind());
+            Message answer("error");
+            if (handler == handlers.end()) {
+                answer.set("why", "no such request");
+            } else {
+                try {
+                    answer = handler->second(request, channel);
+                } catch (const std::exception &) {
+                    // Out of memory half-way through (its address-space
+                    // limit), or worse: the reader ends unanswered, and the
+                    // application starts a fresh one for the next request.
+                    return 3;
+                }
+            }
+            if (!channel.send(answer)) {
+                Message tooLarge("error");
+                tooLarge.set("why", "the answer is larger than a message may be");
+                if (!channel.send(tooLarge))
+                    return 1;
             }
         }
-        if (!channel.send(answer)) {
-            Message tooLarge("error");
-            tooLarge.set("why", "the answer is larger than a message may be");
-            if (!channel.send(tooLarge))
-                return 1;
-        }
+        request = Message();
+        if (afterAnswer)
+            afterAnswer();
     }
     return 0;
 }

@@ -39,7 +39,9 @@ using Handler = std::function<Message(const Message &request, Channel &channel)>
 // Serves requests until the input ends: each is answered by the handler of
 // its kind, a kind without one by an "error" message; a handler that throws
 // (out of memory under the reader's limit) ends the serving unanswered.
+// `afterAnswer`, where given, runs once each answer is sent and freed.
 // Returns the process's exit code.
-int serve(Channel &channel, const std::map<std::string, Handler> &handlers);
+int serve(Channel &channel, const std::map<std::string, Handler> &handlers,
+          const std::function<void()> &afterAnswer = {});
 
 } // namespace reader

@@ -3,7 +3,9 @@
 #include "reader/DecodeHandler.h"
 #include "reader/ImportHandler.h"
 #include "reader/PacketIndexHandler.h"
+#include "reader/RequestPath.h"
 
+#include "core/ReaderPool.h"
 #include "engine/quarrio/MediaInfoMessage.h"
 #include "engine/quarrio/MediaReading.h"
 
@@ -20,9 +22,8 @@ constexpr int kMostBytesAsked = 1 << 20;
 
 Message probe(const Message &request, Channel &)
 {
-    const std::string path = request.get("path");
-    // A name cut short at a zero byte would be another file's.
-    if (path.find('\0') != std::string::npos)
+    std::string path;
+    if (!requestPath(request, &path))
         return quarrio::MediaInfoMessage::toMessage(quarrio::MediaInfo());
     return quarrio::MediaInfoMessage::toMessage(quarrio::MediaReading::readFile(path));
 }
@@ -71,6 +72,9 @@ Message probeStream(const Message &request, Channel &channel)
 std::map<std::string, Handler> handlers()
 {
     return {
+        // Answered at once: the application measures a reader that has
+        // started and done nothing yet.
+        {ReaderPool::kReadyRequest, [](const Message &, Channel &) { return Message(ReaderPool::kReadyRequest); }},
         {"probe", &probe},
         {"probe-stream", &probeStream},
         {"import", &readForImport},

@@ -21,14 +21,19 @@ int main()
 #endif
     // A request during which an allocation failed (the song stated more
     // than the reader's address space holds) is answered as one the reader
-    // could not serve.
+    // could not serve. What a request freed goes back to the system before
+    // its answer is sent, so that the application, which looks at the
+    // reader's resident memory once it has the answer, sees what the reader
+    // keeps (and the answer); the answer's own memory goes back once sent.
     std::map<std::string, reader::Handler> handlers = reader::handlers();
     for (auto &entry : handlers) {
         const reader::Handler handler = entry.second;
         entry.second = [handler](const reader::Message &request, reader::Channel &channel) {
             reader::clearAllocationFailure();
             reader::Message answer = handler(request, channel);
-            if (!reader::allocationFailed())
+            const bool failed = reader::allocationFailed();
+            reader::giveBackFreedMemory(false);
+            if (!failed)
                 return answer;
             reader::Message refused("error");
             refused.set("why", "the song needs more memory than a reader may take");
@@ -36,5 +41,5 @@ int main()
         };
     }
     reader::Channel channel(0, 1);
-    return reader::serve(channel, handlers);
+    return reader::serve(channel, handlers, [] { reader::giveBackFreedMemory(true); });
 }

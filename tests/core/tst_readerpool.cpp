@@ -1,5 +1,8 @@
 #include "core/ReaderPool.h"
+#include "bench/BenchProcessTree.h"
+#include "core/DecodeMessages.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/HostileSongs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +53,16 @@ reader::Limits roomyLimits()
     limits.cpuSecondsPerMegabyte = 0;
     limits.wallPerCpuSecond = 1;
     return limits;
+}
+
+// The highest peak resident memory (VmHWM) among the processes this one
+// started that still run: the readers.
+quint64 runningReadersPeakBytes()
+{
+    qint64 peakKb = 0;
+    for (const QString &pid : processTree().mid(1))
+        peakKb = qMax(peakKb, procKb(pid, "status", "VmHWM:"));
+    return quint64(peakKb) * 1024;
 }
 
 qint64 askPid(reader::ReaderPool &pool)
@@ -461,6 +474,163 @@ private slots:
         QCOMPARE(answer.message.kind(), std::string("allocated"));
     }
 
+    // Every request that opens the file it names refuses a name holding a
+    // zero byte, which the system would read cut short there (here as the
+    // song before it), while the song's own name is read.
+    void readerRefusesNameWithZeroByte_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("readKind");
+        QTest::addColumn<QString>("refusedKind");
+        QTest::newRow("probe") << "probe" << "media" << "media";
+        QTest::newRow("packet-index") << "packet-index" << "packet-index" << "packet-index";
+        QTest::newRow("decode") << decode_messages::kRequest << decode_messages::kStopped << decode_messages::kError;
+        QTest::newRow("import") << "import" << "import" << "error";
+    }
+
+    void readerRefusesNameWithZeroByte()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, readKind);
+        QFETCH(QString, refusedKind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("song.mp3");
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2).tag("title", "Probe").writeTo(path));
+
+        reader::ReaderPool pool;
+        const auto ask = [&](const std::string &name) {
+            reader::Message request(kind.toStdString());
+            request.set("path", name);
+            return pool.ask(request, quint64(QFileInfo(path).size()), {},
+                            [](const reader::Message &question, reader::Message *reply) {
+                                *reply = reader::Message(decode_messages::kStop);
+                                return question.kind() == decode_messages::kPcm;
+                            });
+        };
+        const std::string name = QFile::encodeName(path).toStdString();
+        reader::Answer answer = ask(name);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(QString::fromStdString(answer.message.kind()), readKind);
+        QVERIFY(!answer.message.has("error"));
+        QVERIFY(answer.message.get("ok") != "0");
+
+        answer = ask(name + std::string(1, '\0') + ".x");
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(QString::fromStdString(answer.message.kind()), refusedKind);
+        if (kind == "probe")
+            QCOMPARE(answer.message.get("ok"), std::string("0"));
+        if (kind == "packet-index")
+            QVERIFY(answer.message.has("error"));
+        if (kind == decode_messages::kRequest)
+            QCOMPARE(answer.message.get("cause"), std::string(decode_messages::kCauseRequest));
+    }
+
+    // A reader that answered is kept only while it holds at most about
+    // twice what a fresh reader does: one that kept what its request took
+    // is ended and reaped, and the next request gets a fresh one. A few
+    // megabytes more than a fresh reader holds are no reason.
+    void readerHoldingMoreThanFreshIsEnded_data()
+    {
+        QTest::addColumn<qint64>("keptBytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a few megabytes") << (qint64(4) << 20) << true;
+        QTest::newRow("256 MB") << (qint64(256) << 20) << false;
+    }
+
+    void readerHoldingMoreThanFreshIsEnded()
+    {
+        QFETCH(qint64, keptBytes);
+        QFETCH(bool, kept);
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        const qint64 first = askPid(pool);
+        QVERIFY(first > 0);
+
+        reader::Message request("allocate");
+        request.setInt("bytes", keptBytes);
+        request.set("touch", "1");
+        request.set("keep", "1");
+        const reader::Answer answer = pool.ask(request, 0);
+        QCOMPARE(int(answer.outcome), int(reader::Outcome::Answered));
+        QCOMPARE(answer.message.kind(), std::string("allocated"));
+        QCOMPARE(pool.idleCount(), std::size_t(kept ? 1 : 0));
+        if (!kept)
+            QVERIFY(reaped(first));
+        const qint64 second = askPid(pool);
+        QVERIFY(second > 0);
+        QCOMPARE(second == first, kept);
+    }
+
+    // A song whose tag makes the real reader take hundreds of megabytes
+    // (thousands of compressed user text frames of 100,000 letters each,
+    // every one kept by libavformat until it closes the song) leaves the
+    // idle readers holding little, whichever request read it: the
+    // import's, the probe's, the player's, and four imports at once.
+    void idleReadersKeepNoSongsMemory_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("atOnce");
+        QTest::addColumn<QString>("answerKind");
+        QTest::newRow("import") << "import" << 1 << "import";
+        QTest::newRow("probe") << "probe" << 1 << "media";
+        QTest::newRow("decode") << decode_messages::kRequest << 1 << decode_messages::kStopped;
+        QTest::newRow("four imports at once") << "import" << 4 << "import";
+    }
+
+    void idleReadersKeepNoSongsMemory()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, atOnce);
+        QFETCH(QString, answerKind);
+        if (m_hostile.isEmpty()) {
+            QVERIFY(m_hostileDir.isValid());
+            const QString path = m_hostileDir.filePath("tagged.mp3");
+            // About 600 MB at its peak, most of it kept by a reader that
+            // does not give it back; less in a sanitizer's build, whose
+            // allocator holds what was freed a while (its resident bound
+            // would end the reader).
+            QVERIFY(HostileSongs::writeCompressedUserTextFrames(path, reader::kSanitizerBuild ? 1000 : 2500, 100000));
+            m_hostile = path;
+        }
+
+        reader::ReaderPool pool;
+        // The song takes seconds to read on a loaded machine: no deadline
+        // comes first. The address-space and resident bounds are the
+        // application's.
+        pool.setLimits(roomyLimits());
+        reader::Message request(kind.toStdString());
+        request.set("path", QFile::encodeName(m_hostile).toStdString());
+        std::vector<reader::Answer> answers(static_cast<std::size_t>(atOnce));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < atOnce; ++i) {
+            threads.emplace_back([&, i] {
+                // The player stops at the first question, which states the
+                // song's format once it is open.
+                answers[std::size_t(i)] = pool.ask(request, quint64(QFileInfo(m_hostile).size()), {},
+                    [](const reader::Message &question, reader::Message *reply) {
+                        *reply = reader::Message(decode_messages::kStop);
+                        return question.kind() == decode_messages::kPcm;
+                    });
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        for (const reader::Answer &answer : answers) {
+            QVERIFY2(answer.outcome == reader::Outcome::Answered, answer.why.c_str());
+            QCOMPARE(QString::fromStdString(answer.message.kind()), answerKind);
+        }
+        // The readers gave back what the song took on the way, and are kept.
+        // A sanitizer's allocator keeps it: its readers are ended instead.
+        if (!reader::kSanitizerBuild)
+            QCOMPARE(pool.idleCount(), std::size_t(atOnce));
+        const quint64 peak = runningReadersPeakBytes();
+        if (pool.idleCount() > 0)
+            QVERIFY2(peak > quint64(256) << 20, qPrintable(QString::number(peak >> 20) + " MB"));
+        QVERIFY2(pool.idleResidentBytes() < quint64(256) << 20,
+                 qPrintable(QString::number(pool.idleResidentBytes() >> 20) + " MB"));
+    }
+
     // No reader to start: the request is unavailable, with the reason.
     void missingReaderIsUnavailable_data()
     {
@@ -504,6 +674,11 @@ private slots:
         }
         QVERIFY(reaped(pid));
     }
+
+private:
+    // The hostile song, made once.
+    QTemporaryDir m_hostileDir;
+    QString m_hostile;
 };
 
 QTEST_GUILESS_MAIN(TestReaderPool)

@@ -3,6 +3,7 @@
 // files that are broken or odd. Real files made by ffmpeg, read by the real
 // FFmpeg libraries.
 #include "core/FileHelpers.h"
+#include "core/ReaderPool.h"
 #include "core/WorkingFile.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/AudioFileUtils.h"
@@ -44,6 +45,7 @@ extern "C" {
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -132,6 +134,30 @@ bool runImport(Import &out, const QStringList &paths, bool recursive, const Setu
     ImportRun run(out, paths, recursive, setup);
     return run.wait();
 }
+
+// The application's readers are the misbehaving reader of the tests
+// (tests/support/FakeReader.cpp) under `limits` while this lives.
+class FakeReaders
+{
+public:
+    explicit FakeReaders(const reader::Limits &limits)
+        : m_executable(reader::ReaderPool::shared().executable())
+        , m_limits(reader::ReaderPool::shared().limits())
+    {
+        reader::ReaderPool::shared().setExecutable(
+            QFile::encodeName(QCoreApplication::applicationDirPath() + "/songvane-fakereader").toStdString());
+        reader::ReaderPool::shared().setLimits(limits);
+    }
+    ~FakeReaders()
+    {
+        reader::ReaderPool::shared().setExecutable(m_executable);
+        reader::ReaderPool::shared().setLimits(m_limits);
+    }
+
+private:
+    std::string m_executable;
+    reader::Limits m_limits;
+};
 
 // A reader that waits on a pipe goes on once a writer has come and gone.
 void unblockPipe(const QString &fifo)
@@ -1117,6 +1143,80 @@ private slots:
         QCOMPARE(import.paths(), QStringList{path("F/a.mp3")});
         QCOMPARE(import.stopped, 1);
         QCOMPARE(import.finished, 0);
+    }
+
+    // The songs are read several at a time, and the records come in the
+    // folder's order all the same: a song answered after those behind it;
+    // songs whose reader crashes or passes its deadline in the middle (no
+    // record, their order numbers unused); a stop while later songs are
+    // read (no record after it; the requests in flight end with their
+    // readers, whatever their deadlines). Every reader started is reaped
+    // once the pool lets its idle ones go.
+    void readsAheadInOrder_data()
+    {
+        QTest::addColumn<QStringList>("songs");
+        QTest::addColumn<double>("wallSeconds");
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<QStringList>("records"); // name and order
+        QTest::newRow("a song answered after those behind it")
+            << QStringList{"a late", "b", "c", "d", "e"} << 120.0 << ""
+            << QStringList{"a late 1", "b 2", "c 3", "d 4", "e 5"};
+        QTest::newRow("a crash and a deadline in the middle")
+            << QStringList{"a", "b crash", "c hang", "d", "e", "f"} << 5.0 << ""
+            << QStringList{"a 1", "d 4", "e 5", "f 6"};
+        QTest::newRow("stop while later songs are read")
+            << QStringList{"a", "b", "c hang", "d hang", "e", "f"} << 3600.0 << "b"
+            << QStringList{"a 1", "b 2"};
+    }
+
+    void readsAheadInOrder()
+    {
+        QFETCH(QStringList, songs);
+        QFETCH(double, wallSeconds);
+        QFETCH(QString, stopAt);
+        QFETCH(QStringList, records);
+        // The fake reader reads names, not bytes.
+        QVERIFY(QDir().mkpath(path("F")));
+        QVERIFY(QDir().mkpath(path("F.marks")));
+        for (const QString &song : songs)
+            QVERIFY(writeText(path("F/" + song + ".mp3"), "a song"));
+
+        // The deadline is the wall's: a hanging reader uses no CPU time.
+        reader::Limits limits;
+        limits.cpuSecondsBase = wallSeconds;
+        limits.cpuSecondsPerMegabyte = 0;
+        limits.wallPerCpuSecond = 1;
+        FakeReaders readers(limits);
+        Import import;
+        QVERIFY(runImport(import, {path("F")}, false, [stopAt](AudioFileParseWork *worker) {
+            QObject::connect(worker, &AudioFileParseWork::sFileAdded, worker, [worker, stopAt](ID3Info *record) {
+                if (QFileInfo(record->path).completeBaseName() == stopAt)
+                    worker->stop();
+            }, Qt::DirectConnection);
+        }));
+        QStringList got;
+        for (std::size_t i = 0; i < import.records.size(); ++i) {
+            const ID3Info &record = *import.records[i];
+            got << QFileInfo(record.path).completeBaseName() + " " + QString::number(record.order);
+            QCOMPARE(record.title, QFileInfo(record.path).fileName());
+            if (i > 0)
+                QVERIFY(record.id > import.records[i - 1]->id);
+        }
+        QCOMPARE(got, records);
+        QCOMPARE(import.finished, stopAt.isEmpty() ? 1 : 0);
+        QCOMPARE(import.stopped, stopAt.isEmpty() ? 0 : 1);
+
+        reader::ReaderPool::shared().shutdown();
+        int started = 0;
+        for (const QString &mark : QDir(path("F.marks")).entryList(QDir::Files)) {
+            if (!mark.startsWith("started "))
+                continue;
+            ++started;
+            int status = 0;
+            const pid_t pid = pid_t(mark.section(' ', 1, 1).toLongLong());
+            QVERIFY2(::waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD, qPrintable(mark));
+        }
+        QVERIFY(started >= records.size());
     }
 
     // A file nothing can probe gives no record, and its order number stays

@@ -7,9 +7,11 @@
 //   "crash"       ends by SIGSEGV
 //   "hang"        waits for ever without using CPU time
 //   "spin"        uses CPU time for ever
-//   "allocate"    ("bytes", "touch", "hold") allocates: answers "no-memory"
-//                 when that fails, else touches every page where asked and
-//                 holds it for ever or answers "allocated"
+//   "allocate"    ("bytes", "touch", "hold", "keep") allocates: answers
+//                 "no-memory" when that fails, else touches every page where
+//                 asked and holds it for ever or answers "allocated" (and
+//                 keeps the block where asked, as a song's reading that
+//                 left its memory behind)
 //   "garbage"     a length and then bytes that are no message
 //   "oversized"   a length over the limit
 //   "slow"        its answer byte by byte, a little apart (by itself)
@@ -25,6 +27,12 @@
 //   "gather"      ("dir", "count") leaves a file named after its pid in dir
 //                 and answers once dir holds count files
 //   "probe"       crashes, as on a song that crashes libavformat
+//   "import"      ("path") the import's reading of a song, by its file's
+//                 name: first leaves a file "started <pid> <name>" in the
+//                 folder "<song's folder>.marks"; a name holding "crash"
+//                 crashes, "hang" hangs, "late" waits until another song was
+//                 answered; any other is answered as a song titled by its
+//                 name, after leaving "answered <name>" there
 //   "probe-stream" hangs
 #include "reader/ReaderChannel.h"
 
@@ -125,7 +133,8 @@ std::map<std::string, reader::Handler> handlers()
         }
         if (request.get("hold") == "1")
             waitForEver();
-        std::free(block);
+        if (request.get("keep") != "1")
+            std::free(block);
         return answer("allocated");
     };
     table["garbage"] = [](const Message &, Channel &) -> Message {
@@ -198,6 +207,47 @@ std::map<std::string, reader::Handler> handlers()
         while (filesIn(dir) < request.getInt("count"))
             ::usleep(10000);
         return answer("gathered");
+    };
+    table["import"] = [](const Message &request, Channel &) -> Message {
+        const std::string path = request.get("path");
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return answer("error");
+        const std::string name = path.substr(slash + 1);
+        const std::string marks = path.substr(0, slash) + ".marks";
+        const auto mark = [&marks](const std::string &text) {
+            const int fd = ::open((marks + "/" + text).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        };
+        mark("started " + std::to_string(::getpid()) + " " + name);
+        if (name.find("crash") != std::string::npos) {
+            ::raise(SIGSEGV);
+            std::_Exit(1);
+        }
+        if (name.find("hang") != std::string::npos)
+            waitForEver();
+        if (name.find("late") != std::string::npos) {
+            for (;;) {
+                bool answered = false;
+                if (DIR *d = ::opendir(marks.c_str())) {
+                    while (const dirent *entry = ::readdir(d))
+                        answered = answered || std::strncmp(entry->d_name, "answered ", 9) == 0;
+                    ::closedir(d);
+                }
+                if (answered)
+                    break;
+                ::usleep(10000);
+            }
+        }
+        mark("answered " + name);
+        Message reply("import");
+        reply.set("kind", "song");
+        reply.setInt("duration", 1000000);
+        reply.setInt("tags", 1);
+        reply.set("tag-0-key", "title");
+        reply.set("tag-0-value", name);
+        return reply;
     };
     return table;
 }

@@ -684,6 +684,36 @@ bool HostileSongs::writeCompressedTextFrames(const QString &path, int frames, qu
     return true;
 }
 
+bool HostileSongs::writeCompressedUserTextFrames(const QString &path, int frames, quint32 inflatedBytes)
+{
+    QTemporaryDir folder;
+    const QString base = folder.filePath(QStringLiteral("base.mp3"));
+    QByteArray body;
+    if (folder.isValid() && frames > 0 && inflatedBytes > 16
+        && AudioFixture(AudioFixture::Mp3).seconds(1.0).writeTo(base)) {
+        QByteArray text(int(inflatedBytes), 'a');
+        QByteArray stream(int(compressBound(uLong(inflatedBytes))), '\0');
+        for (int i = 0; i < frames; ++i) {
+            // UTF-8: the encoding byte, the description and its end, the value.
+            const QByteArray description = QByteArray::number(i);
+            text.replace(1, description.size() + 1, description + '\0');
+            text[0] = '\x03';
+            uLongf size = uLongf(stream.size());
+            if (compress2(reinterpret_cast<Bytef *>(stream.data()), &size,
+                          reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), 9) != Z_OK) {
+                body.clear();
+                break;
+            }
+            body += compressedFrame(4, "TXXX", inflatedBytes, stream.left(int(size)));
+        }
+    }
+    if (body.isEmpty() || !writeFile(path, id3v2Tag(4, 0, body) + readWholeFile(base))) {
+        qWarning() << "[HostileSongs] cannot make an MP3 of compressed user text frames at" << path;
+        return false;
+    }
+    return true;
+}
+
 bool HostileSongs::writeCompressedMovieBomb(const QString &path, qint64 inflatedBytes)
 {
     if (!writeFile(path, mp4Shape(Mp4CompressedMovie, QByteArray(), inflatedBytes))) {

@@ -56,4 +56,10 @@ public:
     // An MP3 whose ID3v2.4 tag holds `frames` (at most 16) compressed text
     // frames, each inflating to `inflatedBytes` bytes of text.
     static bool writeCompressedTextFrames(const QString &path, int frames, quint32 inflatedBytes);
+    // An MP3 whose ID3v2.4 tag holds `frames` compressed user text frames
+    // (TXXX), each of a description of its own, so that a reader keeps
+    // every one, and each inflating to `inflatedBytes` bytes of text: a
+    // tag of some hundred bytes a frame that a reader holds as
+    // `frames` x `inflatedBytes` bytes.
+    static bool writeCompressedUserTextFrames(const QString &path, int frames, quint32 inflatedBytes);
 };
