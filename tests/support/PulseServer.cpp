@@ -74,6 +74,9 @@ bool PulseServer::start(QString *why)
     environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.filePath(QStringLiteral("run")));
     environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.filePath(QStringLiteral("state")));
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No X11 session bus looked for either: a server that stalls at its start
+    // plays the time it lost at once.
+    environment.remove(QStringLiteral("DISPLAY"));
     m_server = std::make_unique<QProcess>();
     m_server->setProcessEnvironment(environment);
     m_server->setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);

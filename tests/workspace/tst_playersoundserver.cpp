@@ -122,9 +122,10 @@ private slots:
     }
 
     // The server goes 1.5 s into a song: the bar says so once, pauses with
-    // the song where the sound stopped, and a click while it is gone plays
-    // nothing; once it is back a click plays on from there. Gone again, it
-    // is said again, and the song plays on by itself once it is back.
+    // the song where the sound stopped; a click while it is gone plays
+    // nothing but waits for it: back 4.5 s later, the song plays on from
+    // there. Gone again, it is said again, and the song plays on by itself
+    // once it is back.
     void serverKilledMidSongAndBack()
     {
         QVERIFY(queue(21, QStringLiteral("long.flac")));
@@ -135,28 +136,25 @@ private slots:
         bar.playList()->playMusic(21);
         QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1500, kWaitMs);
         const qint64 before = backend->position();
+        QElapsedTimer gone;
+        gone.start();
         m_pulse->kill();
         QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
         QCOMPARE(backend->state(), QMediaPlayer::PausedState);
         const qint64 kept = backend->position();
         QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
 
+        // A click while it is gone: nothing sounds, nothing more is said,
+        // and the song waits for the device.
         playButton(bar)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(backend->state() != QMediaPlayer::PlayingState, kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        // Away past the moment Qt's own audio asks the server again (3 s
+        // after it went), which it does once only.
+        QTRY_VERIFY_WITH_TIMEOUT(gone.elapsed() > 4500, kWaitMs);
         QVERIFY(m_pulse->start());
-        // Qt's audio comes back to the server a few seconds after it went.
-        QElapsedTimer clicked;
-        clicked.start();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                if (backend->state() != QMediaPlayer::PlayingState && clicked.elapsed() > 500) {
-                    playButton(bar)->click();
-                    clicked.restart();
-                }
-                return backend->state() == QMediaPlayer::PlayingState
-                    && backend->mediaStatus() == QMediaPlayer::BufferedMedia;
-            }(),
-            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
+                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
+                                 kWaitMs);
         QCOMPARE(notes.notes.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
         QVERIFY2(backend->position() >= kept, qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(kept)));

@@ -4,10 +4,55 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
+
+std::atomic<QThread *> s_audioThread{nullptr};
+
+// Qt 5's sound-server connection (its pulse plug-in's engine, an object
+// living on the audio thread) asks the server again 3 s after it went, but
+// only once when the server's socket is not there yet: a server back later
+// is never found again. The engine is met when the server goes (its notice
+// of the failure is an event on the audio thread); while it has no retry
+// of its own under way, a failed open asks it to connect again. Audio
+// thread only, but for the callback's filter.
+QObject *s_soundServerLink = nullptr;
+QElapsedTimer s_linkBusy; // since the link last acted (or was asked to)
+
+bool watchAudioThreadEvents(void **data)
+{
+    if (QThread::currentThread() != s_audioThread)
+        return false;
+    auto *receiver = static_cast<QObject *>(data[0]);
+    const auto *event = static_cast<QEvent *>(data[1]);
+    if (event->type() != QEvent::MetaCall && event->type() != QEvent::Timer)
+        return false;
+    const char *name = receiver->metaObject()->className();
+    if (event->type() == QEvent::MetaCall && std::strcmp(name, "QPulseAudioEngine") == 0) {
+        s_soundServerLink = receiver;
+        s_linkBusy.start();
+    } else if (event->type() == QEvent::Timer && std::strcmp(name, "QSingleShotTimer") == 0) {
+        // The engine's own retry.
+        s_linkBusy.start();
+    }
+    return false;
+}
+
+// Asks Qt's sound-server connection to connect again where it has given
+// up; true when it was asked. Audio thread.
+bool reviveSoundServerLink()
+{
+    constexpr qint64 kOwnRetryMs = 3500;
+    if (!s_soundServerLink || (s_linkBusy.isValid() && s_linkBusy.elapsed() < kOwnRetryMs))
+        return false;
+    s_linkBusy.start();
+    return QMetaObject::invokeMethod(s_soundServerLink, "prepare", Qt::DirectConnection);
+}
 
 // The audio thread: made with the first output and kept until the
 // application object goes, since Qt's connection to the sound server lives
@@ -29,10 +74,17 @@ std::shared_ptr<QThread> audioThread()
             delete thread;
         });
         kept->setObjectName(QStringLiteral("audio output"));
+        s_audioThread = kept.get();
+        static const bool watched = QInternal::registerCallback(QInternal::EventNotifyCallback, watchAudioThreadEvents);
+        Q_UNUSED(watched)
         kept->start();
         // Once per process: a later thread would find Qt's connection living
         // on this one.
-        static const bool routineAdded = (qAddPostRoutine([] { keptAudioThread().reset(); }), true);
+        static const bool routineAdded = (qAddPostRoutine([] {
+                                               s_audioThread = nullptr;
+                                               keptAudioThread().reset();
+                                           }),
+                                           true);
         Q_UNUSED(routineAdded)
     }
     return kept;
@@ -87,6 +139,14 @@ bool AudioDevicePcmOutput::open(const QAudioFormat &format, QIODevice *source)
 }
 
 bool AudioDevicePcmOutput::openHere(const QAudioFormat &format, QIODevice *source)
+{
+    if (startHere(format, source))
+        return true;
+    // The sound server may be back where Qt's connection gave up on it.
+    return reviveSoundServerLink() && startHere(format, source);
+}
+
+bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *source)
 {
     closeHere();
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();

@@ -54,6 +54,7 @@ public:
 private:
     // Audio thread.
     bool openHere(const QAudioFormat &format, QIODevice *source);
+    bool startHere(const QAudioFormat &format, QIODevice *source);
     void closeHere();
     void sampleHeld();
     void stateChangedHere(QAudio::State state);

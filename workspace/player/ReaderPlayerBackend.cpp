@@ -171,16 +171,25 @@ void ReaderPlayerBackend::openOutput()
         return;
     m_output->setVolume(m_volume / 100.0);
     if (!m_output->open(pcmFormat(m_rate), m_device)) {
-        // Nothing to play on: the song waits, stopped, until the user
-        // plays again, and nothing moves the queue on.
         m_failure = LoadFailure::NoAudioOutput;
         endSession();
         m_startAt = m_position;
-        setState(QMediaPlayer::StoppedState);
+        if (m_deviceGone) {
+            // The device went while a song played and is not back yet: the
+            // song plays once it is.
+            setState(QMediaPlayer::PausedState);
+            m_waitingForDevice = true;
+            m_deviceRetry->start();
+        } else {
+            // Nothing to play on: the song waits, stopped, until the user
+            // plays again, and nothing moves the queue on.
+            setState(QMediaPlayer::StoppedState);
+        }
         emit error(QMediaPlayer::ResourceError);
         return;
     }
     m_outputOpen = true;
+    m_deviceGone = false;
 }
 
 void ReaderPlayerBackend::closeOutput()
@@ -207,6 +216,7 @@ void ReaderPlayerBackend::outputLost()
     else
         endSession();
     const bool wasPlaying = m_state == QMediaPlayer::PlayingState;
+    m_deviceGone = true;
     m_failure = LoadFailure::NoAudioOutput;
     setState(QMediaPlayer::PausedState);
     if (m_hasMedia && m_status != QMediaPlayer::LoadingMedia)
@@ -232,6 +242,7 @@ void ReaderPlayerBackend::retryDevice()
     if (!m_device || !m_output->open(pcmFormat(m_rate), m_device))
         return;
     m_outputOpen = true;
+    m_deviceGone = false;
     m_waitingForDevice = false;
     m_deviceRetry->stop();
     setState(QMediaPlayer::PlayingState);

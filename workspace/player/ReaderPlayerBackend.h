@@ -32,7 +32,9 @@ class QTimer;
 // LoadFailure::NoAudioOutput. A device that goes while a song plays pauses
 // it where the sound stopped, with the same error; the backend asks for a
 // device again every kDeviceRetryMs and plays on from there once one is
-// back, unless the user acted meanwhile. Only local files play.
+// back, unless the user paused, stopped or changed the song meanwhile (a
+// play while it is still gone waits for it the same way). Only local files
+// play.
 //
 // With an end lead (setEndLeadMs()), EndOfMedia is told that long before the
 // last sample is heard, the state staying PlayingState until it is: a song
@@ -108,6 +110,9 @@ private:
     // A device went while playing: one is asked for again until it is
     // back or the user plays, pauses, stops or changes the song.
     bool m_waitingForDevice = false;
+    // The device went while open and none has opened since: a play that
+    // finds none waits for one.
+    bool m_deviceGone = false;
     int m_endLeadMs = 0;
     // EndOfMedia was told before the song's last sample was heard.
     bool m_endTold = false;
