@@ -15,7 +15,6 @@
 #include "bench/BenchLoad.h"
 #include "bench/BenchStats.h"
 #include "core/InitSkin.h"
-#include "tests/support/AudioFixture.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
@@ -37,16 +36,6 @@
 namespace {
 
 constexpr int kWaitMs = 120000;
-
-bool writeTone(const QString &path, double seconds)
-{
-    QFile::remove(path);
-    return AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                    QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                                        .arg(PulseServer::kRate)
-                                        .arg(seconds),
-                                    QStringLiteral("-c:a"), QStringLiteral("flac"), path});
-}
 
 // Turns the event loop until `done` or the time is up.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = kWaitMs)
@@ -176,7 +165,7 @@ int main(int argc, char *argv[])
     const QString tone = QDir(folder).filePath(QStringLiteral("tone.flac"));
     const QString first = QDir(folder).filePath(QStringLiteral("first.flac"));
     const QString second = QDir(folder).filePath(QStringLiteral("second.flac"));
-    if (!writeTone(tone, seconds) || !writeTone(first, 2) || !writeTone(second, 3)) {
+    if (!PulseServer::writeTone(tone, seconds) || !PulseServer::writeTone(first, 2) || !PulseServer::writeTone(second, 3)) {
         std::printf("bench_playerdropouts: ffmpeg cannot make the songs\n");
         return 1;
     }

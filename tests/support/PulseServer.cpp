@@ -1,5 +1,7 @@
 #include "tests/support/PulseServer.h"
 
+#include "tests/support/AudioFixture.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -194,4 +196,12 @@ qint64 PulseServer::lastSound(const QByteArray &pcm)
             return frame;
     }
     return -1;
+}
+
+bool PulseServer::writeTone(const QString &path, double seconds)
+{
+    QFile::remove(path);
+    return AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(kRate).arg(seconds),
+                                    QStringLiteral("-c:a"), QStringLiteral("flac"), path});
 }

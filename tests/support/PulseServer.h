@@ -51,6 +51,10 @@ public:
     static qint64 firstSound(const QByteArray &pcm, qint64 from = 0);
     static qint64 lastSound(const QByteArray &pcm);
     static double framesToMs(qint64 frames) { return frames * 1000.0 / kRate; }
+    // Writes a steady 440 Hz tone of `seconds` at the sink's rate as FLAC
+    // (made by ffmpeg): every frame of it sounds, so that any silence the
+    // sink plays is the player's.
+    static bool writeTone(const QString &path, double seconds);
 
 private:
     QString socketPath() const;

@@ -6,7 +6,6 @@
 // the sink played. Skipped, with the reason, where pulseaudio cannot start.
 
 #include "core/InitSkin.h"
-#include "tests/support/AudioFixture.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
@@ -26,18 +25,6 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 const char *const kNoDeviceNote = "There is no audio device to play on.";
-
-// A steady tone of `seconds` at the sink's rate, as FLAC: every frame of it
-// sounds, so that any silence the sink plays is the player's.
-bool writeTone(const QString &path, double seconds)
-{
-    QFile::remove(path);
-    return AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                    QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                                        .arg(PulseServer::kRate)
-                                        .arg(seconds),
-                                    QStringLiteral("-c:a"), QStringLiteral("flac"), path});
-}
 
 qint64 framesOfMs(qint64 ms)
 {
@@ -84,9 +71,9 @@ private slots:
         PcmOutput::setFactory({});
         const QString folder = QDir::home().filePath(QStringLiteral("Tones"));
         m_location = PlayerFixtures::songFolder(folder);
-        QVERIFY(writeTone(QDir(folder).filePath(QStringLiteral("long.flac")), 60));
-        QVERIFY(writeTone(QDir(folder).filePath(QStringLiteral("first.flac")), 2));
-        QVERIFY(writeTone(QDir(folder).filePath(QStringLiteral("second.flac")), 3));
+        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("long.flac")), 60));
+        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("first.flac")), 2));
+        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("second.flac")), 3));
     }
 
     void init()
