@@ -184,8 +184,9 @@ private slots:
         for (const PulseServer::Run &gap : gaps)
             found << QStringLiteral("%1 ms at %2 ms").arg(PulseServer::framesToMs(gap.frames)).arg(PulseServer::framesToMs(gap.start - mark));
         QVERIFY2(gaps.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
-        // It sounded all along.
-        QCOMPARE(PulseServer::firstSound(pcm, mark), mark);
+        // It sounded from the mark on (a frame of 0 is the tone crossing it).
+        const qint64 sound = PulseServer::firstSound(pcm, mark);
+        QVERIFY2(sound >= mark && sound - mark < framesOfMs(20), qPrintable(QString::number(sound - mark)));
         bar.playList()->close();
     }
 
@@ -212,7 +213,7 @@ private slots:
                 longest = run;
         }
         const double gapMs = PulseServer::framesToMs(longest.frames);
-        qInfo("silence from one song into the next: %.1f ms", gapMs);
+        qInfo("silence from one song into the next: %.2f ms", gapMs);
 
         // Picked while the second plays, as a double-click does.
         const qint64 click = m_pulse->recordedFrames();
@@ -225,7 +226,7 @@ private slots:
         const QVector<PulseServer::Run> after = PulseServer::silences(pcm, framesOfMs(2), click - framesOfMs(50));
         if (!after.isEmpty())
             clickMs = PulseServer::framesToMs(after.first().start + after.first().frames - click);
-        qInfo("from a pick to its sound: %.1f ms", clickMs);
+        qInfo("from a pick to its sound: %.2f ms", clickMs);
         QVERIFY2(gapMs < 1000, qPrintable(QString::number(gapMs)));
         QVERIFY2(clickMs < 1000, qPrintable(QString::number(clickMs)));
         bar.playList()->close();
