@@ -43,6 +43,9 @@ void MainWindow::initShutdown()
     steps.tearDownPlayer = [this] {
         if (m_playerWd)
             m_playerWd->deleteLaters();
+        // This window's bar and the workspace's stop playing while the window stands.
+        for (PlayerWidget *bar : findChildren<PlayerWidget *>())
+            bar->stopPlayer();
     };
     steps.tearDownMiddleArea = [this] {
         if (m_midWidget)

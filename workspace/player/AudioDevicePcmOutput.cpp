@@ -2,71 +2,268 @@
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+std::atomic<QThread *> s_audioThread{nullptr};
+
+// Qt 5's sound-server connection (its pulse plug-in's engine, an object
+// living on the audio thread) asks the server again 3 s after it went, but
+// only once when the server's socket is not there yet: a server back later
+// is never found again. The engine is met when the server goes (its notice
+// of the failure is an event on the audio thread); while it has no retry
+// of its own under way, a failed open asks it to connect again. Audio
+// thread only, but for the callback's filter.
+QObject *s_soundServerLink = nullptr;
+QElapsedTimer s_linkBusy; // since the link last acted (or was asked to)
+
+bool watchAudioThreadEvents(void **data)
+{
+    if (QThread::currentThread() != s_audioThread)
+        return false;
+    auto *receiver = static_cast<QObject *>(data[0]);
+    const auto *event = static_cast<QEvent *>(data[1]);
+    if (event->type() != QEvent::MetaCall && event->type() != QEvent::Timer)
+        return false;
+    const char *name = receiver->metaObject()->className();
+    if (event->type() == QEvent::MetaCall && std::strcmp(name, "QPulseAudioEngine") == 0) {
+        s_soundServerLink = receiver;
+        s_linkBusy.start();
+    } else if (event->type() == QEvent::Timer && std::strcmp(name, "QSingleShotTimer") == 0) {
+        // The engine's own retry.
+        s_linkBusy.start();
+    }
+    return false;
+}
+
+// Asks Qt's sound-server connection to connect again where it has given
+// up; true when it was asked. Audio thread.
+bool reviveSoundServerLink()
+{
+    constexpr qint64 kOwnRetryMs = 3500;
+    if (!s_soundServerLink || (s_linkBusy.isValid() && s_linkBusy.elapsed() < kOwnRetryMs))
+        return false;
+    s_linkBusy.start();
+    return QMetaObject::invokeMethod(s_soundServerLink, "prepare", Qt::DirectConnection);
+}
+
+// The audio thread: made with the first output and kept until the
+// application object goes, since Qt's connection to the sound server lives
+// on it (and retries from it after the server went). Each output holds it
+// too, so it never ends under one. GUI thread.
+std::shared_ptr<QThread> &keptAudioThread()
+{
+    static std::shared_ptr<QThread> thread;
+    return thread;
+}
+
+std::shared_ptr<QThread> audioThread()
+{
+    std::shared_ptr<QThread> &kept = keptAudioThread();
+    if (!kept) {
+        kept = std::shared_ptr<QThread>(new QThread, [](QThread *thread) {
+            thread->quit();
+            thread->wait();
+            delete thread;
+        });
+        kept->setObjectName(QStringLiteral("audio output"));
+        s_audioThread = kept.get();
+        static const bool watched = QInternal::registerCallback(QInternal::EventNotifyCallback, watchAudioThreadEvents);
+        Q_UNUSED(watched)
+        kept->start();
+        // Once per process: a later thread would find Qt's connection living
+        // on this one.
+        static const bool routineAdded = (qAddPostRoutine([] {
+                                               s_audioThread = nullptr;
+                                               keptAudioThread().reset();
+                                           }),
+                                           true);
+        Q_UNUSED(routineAdded)
+    }
+    return kept;
+}
+
+// An object living on the audio thread, to run work there.
+QObject *audioThreadHome()
+{
+    static QObject *home = nullptr;
+    if (!home) {
+        home = new QObject;
+        home->moveToThread(audioThread().get());
+    }
+    return home;
+}
+
+} // namespace
+
+void AudioDevicePcmOutput::runOnAudioThread(const std::function<void()> &work)
+{
+    QObject *home = audioThreadHome();
+    Q_ASSERT(QThread::currentThread() != home->thread());
+    QMetaObject::invokeMethod(home, work, Qt::BlockingQueuedConnection);
+}
 
 AudioDevicePcmOutput::AudioDevicePcmOutput(QObject *parent)
     : PcmOutput(parent)
+    , m_thread(audioThread())
 {
+    runOnAudioThread([this] {
+        m_home = new QObject;
+        m_heldTimer = new QTimer(m_home);
+        m_heldTimer->setInterval(kHeldSampleMs);
+        connect(m_heldTimer, &QTimer::timeout, m_home, [this] { sampleHeld(); });
+    });
 }
 
 AudioDevicePcmOutput::~AudioDevicePcmOutput()
 {
-    close();
+    runOnAudioThread([this] {
+        closeHere();
+        delete m_home;
+        m_home = nullptr;
+    });
 }
 
 bool AudioDevicePcmOutput::open(const QAudioFormat &format, QIODevice *source)
 {
-    close();
+    bool opened = false;
+    runOnAudioThread([&] { opened = openHere(format, source); });
+    return opened;
+}
+
+bool AudioDevicePcmOutput::openHere(const QAudioFormat &format, QIODevice *source)
+{
+    if (startHere(format, source))
+        return true;
+    // The sound server may be back where Qt's connection gave up on it.
+    return reviveSoundServerLink() && startHere(format, source);
+}
+
+bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *source)
+{
+    closeHere();
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     if (device.isNull() || !device.isFormatSupported(format)) {
         qWarning() << "[player] no audio device plays" << format;
         return false;
     }
-    m_format = format;
-    m_output = new QAudioOutput(device, format, this);
-    m_output->setBufferSize(format.bytesForDuration(qint64(kBufferMs) * 1000));
-    m_output->setVolume(m_volume);
-    m_output->start(source);
-    if (m_output->error() == QAudio::OpenError || m_output->state() == QAudio::StoppedState) {
-        qWarning() << "[player] the audio device cannot be opened:" << m_output->error();
-        close();
+    m_lost = false;
+    m_held = 0;
+    auto *output = new QAudioOutput(device, format, m_home);
+    output->setBufferSize(format.bytesForDuration(qint64(kBufferMs) * 1000));
+    output->setVolume(m_volume);
+    connect(output, &QAudioOutput::stateChanged, m_home, [this, output](QAudio::State state) {
+        if (output == m_output)
+            stateChangedHere(state);
+    });
+    m_output = output;
+    // What start() reports of a failed open is no lost device.
+    m_stopping = true;
+    output->start(source);
+    m_stopping = false;
+    if (output->error() != QAudio::NoError || output->state() == QAudio::StoppedState) {
+        qWarning() << "[player] the audio device cannot be opened:" << output->error();
+        closeHere();
+        m_lost = false;
         return false;
     }
+    m_heldTimer->start();
     return true;
 }
 
 void AudioDevicePcmOutput::close()
 {
+    runOnAudioThread([this] { closeHere(); });
+}
+
+void AudioDevicePcmOutput::closeHere()
+{
+    m_heldTimer->stop();
+    m_held = 0;
+    QAudioOutput *output = m_output;
+    if (!output)
+        return;
+    // Forgotten first: the output's destructor turns the event loop, where
+    // its own notices and the timer above must find nothing to act on.
+    m_output = nullptr;
+    m_stopping = true;
+    output->stop();
+    delete output;
+    m_stopping = false;
+}
+
+void AudioDevicePcmOutput::stateChangedHere(QAudio::State state)
+{
+    if (m_stopping)
+        return;
+    const QAudio::Error error = m_output->error();
+    if (state == QAudio::IdleState) {
+        // Ran dry: everything it took has been heard.
+        m_held = 0;
+        return;
+    }
+    if (state != QAudio::StoppedState && error != QAudio::FatalError)
+        return;
+    // Nobody asked it to stop: the device or the sound server went.
+    qWarning() << "[player] the audio device went:" << error;
+    m_heldTimer->stop();
+    m_held = 0;
+    if (!m_lost.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { emit deviceLost(); }, Qt::QueuedConnection);
+}
+
+void AudioDevicePcmOutput::sampleHeld()
+{
     if (!m_output)
         return;
-    m_output->stop();
-    delete m_output;
-    m_output = nullptr;
+    switch (m_output->state()) {
+    case QAudio::ActiveState:
+        m_held = qMax(0, m_output->bufferSize() - m_output->bytesFree());
+        break;
+    case QAudio::IdleState:
+    case QAudio::StoppedState:
+        m_held = 0;
+        break;
+    case QAudio::SuspendedState:
+    case QAudio::InterruptedState:
+        // What it holds waits with it.
+        break;
+    }
 }
 
 void AudioDevicePcmOutput::suspend()
 {
-    if (m_output)
-        m_output->suspend();
+    runOnAudioThread([this] {
+        if (m_output)
+            m_output->suspend();
+    });
 }
 
 void AudioDevicePcmOutput::resume()
 {
-    if (m_output)
-        m_output->resume();
+    runOnAudioThread([this] {
+        if (m_output)
+            m_output->resume();
+    });
 }
 
 void AudioDevicePcmOutput::setVolume(qreal volume)
 {
     m_volume = volume;
-    if (m_output)
-        m_output->setVolume(volume);
+    runOnAudioThread([this, volume] {
+        if (m_output)
+            m_output->setVolume(volume);
+    });
 }
 
 qint64 AudioDevicePcmOutput::heldBytes() const
 {
-    // An output that ran dry (idle) has played everything it took.
-    if (!m_output || m_output->state() == QAudio::IdleState || m_output->state() == QAudio::StoppedState)
-        return 0;
-    return qMax(0, m_output->bufferSize() - m_output->bytesFree());
+    return m_held.load();
 }

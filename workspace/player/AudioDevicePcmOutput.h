@@ -2,20 +2,41 @@
 
 #include "workspace/player/PcmOutput.h"
 
-class QAudioOutput;
+#include <QAudio>
 
-// The default audio device, through QAudioOutput in pull mode: the device
-// asks for samples as it needs them, on this thread's event loop, from the
-// player's own QIODevice. Its buffer is kept small (kBufferMs), so that a
-// seek or a pause is heard at once. GUI thread.
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QAudioOutput;
+class QThread;
+class QTimer;
+
+// The default audio device, through QAudioOutput in pull mode. The
+// QAudioOutput lives on the audio thread, one for the process, and pulls the
+// player's QIODevice there as it needs samples: a GUI thread held for a
+// second is never heard. Every call of the process into Qt's audio devices
+// runs on that thread (runOnAudioThread()), so that Qt's connection to the
+// sound server, which lives on the thread that first asked for a device and
+// comes back by itself after the server went, is never torn from under an
+// output. The device's buffer is kept small (kBufferMs), so that a seek or a
+// pause is heard at once.
+//
+// The device is watched: when it goes (the sound server ends, a headset is
+// pulled) the output stops, isLost() turns true and deviceLost() is emitted
+// once, on the GUI thread. Closing or opening with the server gone is safe.
+// Made and used on the GUI thread.
 class AudioDevicePcmOutput : public PcmOutput
 {
     Q_OBJECT
 
 public:
     static constexpr int kBufferMs = 200;
+    // How often the audio thread notes how much the device holds.
+    static constexpr int kHeldSampleMs = 10;
 
     explicit AudioDevicePcmOutput(QObject *parent = nullptr);
+    // Closes the device and waits for the audio thread to have let it go.
     ~AudioDevicePcmOutput() override;
 
     bool open(const QAudioFormat &format, QIODevice *source) override;
@@ -24,9 +45,28 @@ public:
     void resume() override;
     void setVolume(qreal volume) override;
     qint64 heldBytes() const override;
+    bool isLost() const override { return m_lost.load(); }
+
+    // Runs `work` on the audio thread and returns once it has run. Never
+    // from the audio thread itself.
+    static void runOnAudioThread(const std::function<void()> &work);
 
 private:
-    QAudioOutput *m_output = nullptr;
-    QAudioFormat m_format;
+    // Audio thread.
+    bool openHere(const QAudioFormat &format, QIODevice *source);
+    bool startHere(const QAudioFormat &format, QIODevice *source);
+    void closeHere();
+    void sampleHeld();
+    void stateChangedHere(QAudio::State state);
+
+    std::shared_ptr<QThread> m_thread;
+    // Lives on the audio thread: the parent of the QAudioOutput and of the
+    // timer that notes what the device holds.
+    QObject *m_home = nullptr;
+    QTimer *m_heldTimer = nullptr;     // audio thread
+    QAudioOutput *m_output = nullptr;  // audio thread
+    bool m_stopping = false;           // audio thread: our own stop, not a lost device
+    std::atomic<qint64> m_held{0};
+    std::atomic<bool> m_lost{false};
     qreal m_volume = 1.0;
 };

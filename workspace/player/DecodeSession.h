@@ -21,8 +21,9 @@
 class DecodeSession
 {
 public:
-    // How far the decoding runs ahead of the output.
-    static constexpr int kAheadMs = 500;
+    // How far the decoding runs ahead of the output: a reader kept from
+    // the CPU that long by a busy machine is not heard.
+    static constexpr int kAheadMs = 1500;
     // How long a reader asked to stop while it decodes a block may take to
     // finish it and hear the stop (and stay for the next song) before it is
     // ended.

@@ -6,15 +6,51 @@ DecodedPcmDevice::DecodedPcmDevice(std::shared_ptr<DecodeSession> session, QObje
     : QIODevice(parent)
     , m_session(std::move(session))
 {
-    open(QIODevice::ReadOnly);
+    // Unbuffered: every read goes to the session, whatever thread asks.
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+void DecodedPcmDevice::queueNext(std::shared_ptr<DecodeSession> next)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_next = std::move(next);
+}
+
+bool DecodedPcmDevice::readsNext() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readsNext;
+}
+
+std::shared_ptr<DecodeSession> DecodedPcmDevice::current() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_session;
 }
 
 qint64 DecodedPcmDevice::bytesAvailable() const
 {
-    return m_session->status().queuedBytes + QIODevice::bytesAvailable();
+    return current()->status().queuedBytes;
 }
 
 qint64 DecodedPcmDevice::readData(char *data, qint64 maxSize)
 {
-    return m_session->read(data, maxSize);
+    std::shared_ptr<DecodeSession> session = current();
+    qint64 got = session->read(data, maxSize);
+    if (got > 0)
+        return got;
+    const DecodeSession::Status status = session->status();
+    if (status.end != DecodeSession::End::Finished || status.queuedBytes > 0)
+        return got;
+    {
+        // The song has given its last sample: the one queued behind follows.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_next || m_session != session)
+            return got;
+        m_session = std::move(m_next);
+        m_next.reset();
+        m_readsNext = true;
+        session = m_session;
+    }
+    return session->read(data, maxSize);
 }

@@ -3,18 +3,27 @@
 #include <QIODevice>
 
 #include <memory>
+#include <mutex>
 
 class DecodeSession;
 
 // What the audio output pulls: the PCM a DecodeSession has queued. Reads
 // never wait: with nothing queued they give 0 bytes, and the output runs
-// dry until more comes. GUI thread.
+// dry until more comes. A song queued behind (queueNext()) is read from
+// once the current one has given its last sample, with no gap between.
+// Made and ended on the GUI thread; read from the output's thread.
 class DecodedPcmDevice : public QIODevice
 {
     Q_OBJECT
 
 public:
     explicit DecodedPcmDevice(std::shared_ptr<DecodeSession> session, QObject *parent = nullptr);
+
+    // The session read once the current one has given its whole song. GUI
+    // thread.
+    void queueNext(std::shared_ptr<DecodeSession> next);
+    // Whether the session queued behind is the one read now. Any thread.
+    bool readsNext() const;
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -24,5 +33,10 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    std::shared_ptr<DecodeSession> current() const;
+
+    mutable std::mutex m_mutex;
     std::shared_ptr<DecodeSession> m_session;
+    std::shared_ptr<DecodeSession> m_next;
+    bool m_readsNext = false;
 };

@@ -29,10 +29,12 @@ int PcmOutput::preferredRate()
     // Asked once: the device's answer does not change while it is there,
     // and asking costs a round trip to the sound server.
     static const int rate = [] {
-        const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-        if (device.isNull())
-            return 44100;
-        const int preferred = device.preferredFormat().sampleRate();
+        int preferred = 0;
+        AudioDevicePcmOutput::runOnAudioThread([&preferred] {
+            const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+            if (!device.isNull())
+                preferred = device.preferredFormat().sampleRate();
+        });
         return preferred == 48000 ? 48000 : 44100;
     }();
     return rate;

@@ -10,7 +10,9 @@ class QIODevice;
 // Where the player's PCM goes: the audio device (AudioDevicePcmOutput), or
 // for tests and benchmarks on a machine without one a sink that plays
 // nowhere (NullPcmOutput), put in its place with setFactory(). The output
-// pulls the samples from the QIODevice it is opened on. GUI thread.
+// pulls the samples from the QIODevice it is opened on, on a thread of its
+// choosing: the device's reads must be safe from any thread while it is
+// open. GUI thread.
 class PcmOutput : public QObject
 {
     Q_OBJECT
@@ -38,4 +40,12 @@ public:
     virtual void setVolume(qreal volume) = 0;
     // Bytes taken from the source that have not been heard yet.
     virtual qint64 heldBytes() const = 0;
+    // The device went while open (see deviceLost()); open() again asks
+    // for the default device anew.
+    virtual bool isLost() const { return false; }
+
+signals:
+    // The device went while open: the output has stopped and plays
+    // nothing until it is opened again. Once per open.
+    void deviceLost();
 };

@@ -42,6 +42,10 @@ public:
     virtual void setPosition(qint64 position) = 0;
     virtual void setVolume(int volume) = 0;
     virtual int volume() const = 0;
+    // How long before the last sample of a song is heard its end may be
+    // told, so that the next song set then follows it with no gap; 0, the
+    // default, tells it once the last sample has been heard.
+    virtual void setEndLeadMs(int ms) { Q_UNUSED(ms) }
     virtual QMediaPlayer::State state() const = 0;
     // Once the player has reported a failed load (an error, or invalid
     // media): why, where the backend knows.

@@ -14,6 +14,7 @@
 #include "widgets/OutsideText.h"
 #include "widgets/OwnedSingleShot.h"
 #include "workspace/player/PlayerBackend.h"
+#include "workspace/player/PlaylistThread.h"
 
 #include <QEvent>
 #include <QFile>
@@ -142,6 +143,9 @@ PlayerWidget::PlayerWidget(QWidget *parent)
 
 PlayerWidget::~PlayerWidget()
 {
+    // First, while every part of the bar stands: closing the audio device
+    // may take a while, and nothing of the player may reach the bar after.
+    stopPlayer();
     // Destroyed while shown as a window of its own, ~QWidget takes the focus
     // from the play-queue button once this bar is a bare QWidget: the
     // button's focus-out must not reach this bar's signal then.
@@ -396,6 +400,7 @@ void PlayerWidget::onCurrentMediaChanged(int fileId, const QMediaContent &media,
     // Unknown until the player reports it.
     m_total = 0;
     m_loadFailed = false;
+    m_player->setEndLeadMs(PlaylistThread::paceIntervalMs() + kNextSongHeadStartMs);
     m_player->setMedia(media);
     m_player->play();
     m_title = title;
@@ -589,8 +594,11 @@ void PlayerWidget::onStateChanged(QMediaPlayer::State state)
 
 void PlayerWidget::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
-    if (status == QMediaPlayer::BufferedMedia)
+    if (status == QMediaPlayer::BufferedMedia) {
         m_playList->setBackward(false);
+        // A device that goes again is said again.
+        m_noOutputSaid = false;
+    }
     else if (status == QMediaPlayer::EndOfMedia)
         m_playList->mediaEnded();
     else if (status == QMediaPlayer::InvalidMedia)
@@ -862,6 +870,17 @@ void PlayerWidget::onModelAddMusic(int, int playlistId)
 QPoint PlayerWidget::getVoiceGlobalPos() const
 {
     return m_voiceBtn->mapToGlobal(QPoint(m_voiceBtn->width() / 2, 0));
+}
+
+void PlayerWidget::stopPlayer()
+{
+    if (m_playerStopped)
+        return;
+    m_playerStopped = true;
+    m_timer->stop();
+    disconnect(m_player, nullptr, this, nullptr);
+    m_player->stop();
+    m_player->setMedia(QMediaContent());
 }
 
 void PlayerWidget::deleteLaters()

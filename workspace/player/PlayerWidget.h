@@ -34,6 +34,10 @@ public:
     static constexpr int kSliderMaximum = 13000;
     // A seek to the very end goes this far before it.
     static constexpr qint64 kEndSeekBackMs = 500;
+    // The player tells a song's end this much before the pause the play
+    // queue takes before the next song, so that the next song's reader has
+    // its first samples ready when the last ones of this song are heard.
+    static constexpr int kNextSongHeadStartMs = 400;
     // After a restore, the played time and the volume pop-up follow this
     // much later; the timer is a child named kHistoryVolumeTimerName.
     static constexpr int kRestoreDetailsDelayMs = 5000;
@@ -62,6 +66,10 @@ public:
     void setSnapshot(QPixmap pixmap);
     // Closes the play queue and stops the state timer for good (at quit).
     void deleteLaters();
+    // Stops the player for good and closes its audio device while the bar
+    // still stands: nothing the player reports reaches the bar afterwards.
+    // The window's quit calls it on every bar; the destructor does too.
+    void stopPlayer();
     // Global position of the volume button's top centre.
     QPoint getVoiceGlobalPos() const;
     // Seeks to the slider value `value` (0..13000) of the current song.
@@ -180,6 +188,7 @@ private:
     qint64 m_position = 0;
     QTimer *m_timer = nullptr;
     bool m_closed = false;
+    bool m_playerStopped = false;
     bool m_loadFailed = false; // the media set last has failed to load, or none is set
     bool m_noOutputSaid = false; // the user has heard that there is no audio device
     QString m_title;

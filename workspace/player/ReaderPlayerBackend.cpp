@@ -31,22 +31,43 @@ PlayerBackend::LoadFailure failureOf(const QString &cause)
     return PlayerBackend::LoadFailure::Unknown;
 }
 
+QAudioFormat pcmFormat(int rate)
+{
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(ReaderPlayerBackend::kChannels);
+    format.setSampleSize(16);
+    format.setSampleType(QAudioFormat::SignedInt);
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    return format;
+}
+
 } // namespace
 
 ReaderPlayerBackend::ReaderPlayerBackend(QObject *parent)
     : PlayerBackend(parent)
     , m_output(PcmOutput::create(this))
     , m_ticker(new QTimer(this))
+    , m_deviceRetry(new QTimer(this))
 {
     static const bool oldStreamsRemoved = (removeOldStreamFolder(), true);
     Q_UNUSED(oldStreamsRemoved)
     m_ticker->setInterval(kPositionIntervalMs);
     DecodeSession::keepReaderReady();
     connect(m_ticker, &QTimer::timeout, this, &ReaderPlayerBackend::tick);
+    m_deviceRetry->setInterval(kDeviceRetryMs);
+    connect(m_deviceRetry, &QTimer::timeout, this, &ReaderPlayerBackend::retryDevice);
+    connect(m_output, &PcmOutput::deviceLost, this, &ReaderPlayerBackend::outputLost);
 }
 
 ReaderPlayerBackend::~ReaderPlayerBackend()
 {
+    // Closing the device may turn an event loop: nothing of this backend
+    // may act there.
+    m_ticker->stop();
+    m_deviceRetry->stop();
+    disconnect(m_output, nullptr, this, nullptr);
     closeOutput();
     endSession();
     // Each session's destructor waits for its thread; their requests were
@@ -97,19 +118,30 @@ void ReaderPlayerBackend::tellPosition(qint64 position)
     emit positionChanged(position);
 }
 
-void ReaderPlayerBackend::startSession(qint64 atMs)
+void ReaderPlayerBackend::startSession(qint64 atMs, bool behind)
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    endSession();
+    if (!behind)
+        endSession();
     m_formatTold = false;
+    m_endTold = false;
     m_position = atMs;
     m_rate = PcmOutput::preferredRate();
-    m_session = std::make_shared<DecodeSession>(m_path, m_rate, kChannels, atMs, [this] {
+    auto session = std::make_shared<DecodeSession>(m_path, m_rate, kChannels, atMs, [this] {
         // From the session's thread; this backend waits for that thread
         // before it goes.
         QMetaObject::invokeMethod(this, &ReaderPlayerBackend::sessionChanged, Qt::QueuedConnection);
     });
-    m_device = new DecodedPcmDevice(m_session, this);
+    if (behind && m_device) {
+        // The song before has been read whole; the output plays it to its
+        // end and goes on with this one.
+        m_ending.push_back(std::move(m_session));
+        m_session = std::move(session);
+        m_device->queueNext(m_session);
+    } else {
+        m_session = std::move(session);
+        m_device = new DecodedPcmDevice(m_session, this);
+    }
     m_ticker->start();
 }
 
@@ -137,26 +169,27 @@ void ReaderPlayerBackend::openOutput()
 {
     if (m_outputOpen || !m_device)
         return;
-    QAudioFormat format;
-    format.setSampleRate(m_rate);
-    format.setChannelCount(kChannels);
-    format.setSampleSize(16);
-    format.setSampleType(QAudioFormat::SignedInt);
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setCodec(QStringLiteral("audio/pcm"));
     m_output->setVolume(m_volume / 100.0);
-    if (!m_output->open(format, m_device)) {
-        // Nothing to play on: the song waits, stopped, until the user
-        // plays again, and nothing moves the queue on.
+    if (!m_output->open(pcmFormat(m_rate), m_device)) {
         m_failure = LoadFailure::NoAudioOutput;
         endSession();
         m_startAt = m_position;
-        setState(QMediaPlayer::StoppedState);
+        if (m_deviceGone) {
+            // The device went while a song played and is not back yet: the
+            // song plays once it is.
+            setState(QMediaPlayer::PausedState);
+            m_waitingForDevice = true;
+            m_deviceRetry->start();
+        } else {
+            // Nothing to play on: the song waits, stopped, until the user
+            // plays again, and nothing moves the queue on.
+            setState(QMediaPlayer::StoppedState);
+        }
         emit error(QMediaPlayer::ResourceError);
         return;
     }
     m_outputOpen = true;
-    setStatus(QMediaPlayer::BufferedMedia);
+    m_deviceGone = false;
 }
 
 void ReaderPlayerBackend::closeOutput()
@@ -165,6 +198,56 @@ void ReaderPlayerBackend::closeOutput()
         return;
     m_output->close();
     m_outputOpen = false;
+}
+
+void ReaderPlayerBackend::outputLost()
+{
+    // A notice of a device opened before is no news of this one.
+    if (!m_outputOpen || !m_output->isLost())
+        return;
+    qWarning() << "[player] the audio device went at" << m_position << "ms";
+    closeOutput();
+    // What the device held is not heard: the song goes on from where the
+    // sound stopped, the reader moved back there.
+    m_startAt = m_position;
+    m_endTold = false;
+    if (m_session && m_session->status().end == DecodeSession::End::None)
+        m_session->seek(m_position);
+    else
+        endSession();
+    const bool wasPlaying = m_state == QMediaPlayer::PlayingState;
+    m_deviceGone = true;
+    m_failure = LoadFailure::NoAudioOutput;
+    setState(QMediaPlayer::PausedState);
+    if (m_hasMedia && m_status != QMediaPlayer::LoadingMedia)
+        setStatus(QMediaPlayer::LoadedMedia);
+    emit error(QMediaPlayer::ResourceError);
+    if (wasPlaying && m_state == QMediaPlayer::PausedState) {
+        m_waitingForDevice = true;
+        m_deviceRetry->start();
+    }
+}
+
+void ReaderPlayerBackend::retryDevice()
+{
+    if (!m_waitingForDevice || m_state != QMediaPlayer::PausedState || !m_hasMedia) {
+        m_waitingForDevice = false;
+        m_deviceRetry->stop();
+        return;
+    }
+    if (needsNewSession())
+        startSession(m_startAt);
+    m_output->setVolume(m_volume / 100.0);
+    // Quietly: the user has heard that the device went.
+    if (!m_device || !m_output->open(pcmFormat(m_rate), m_device))
+        return;
+    m_outputOpen = true;
+    m_deviceGone = false;
+    m_waitingForDevice = false;
+    m_deviceRetry->stop();
+    setState(QMediaPlayer::PlayingState);
+    sessionChanged();
+    m_ticker->start();
 }
 
 void ReaderPlayerBackend::sessionChanged()
@@ -187,8 +270,11 @@ void ReaderPlayerBackend::sessionChanged()
         failed(status.cause, status.why, status.played);
         return;
     }
-    if (status.hasData && m_state == QMediaPlayer::PlayingState)
+    if (status.hasData && m_state == QMediaPlayer::PlayingState) {
         openOutput();
+        if (m_outputOpen)
+            setStatus(QMediaPlayer::BufferedMedia);
+    }
     tick();
 }
 
@@ -220,6 +306,11 @@ void ReaderPlayerBackend::tick()
             m_ticker->stop();
         return;
     }
+    if (m_outputOpen && m_output->isLost()) {
+        // Its notice is on its way; nothing it holds is heard.
+        outputLost();
+        return;
+    }
     const DecodeSession::Status status = m_session->status();
     const qint64 bytesPerSecond = qint64(m_rate) * kChannels * 2;
     const qint64 held = m_outputOpen ? m_output->heldBytes() : 0;
@@ -227,11 +318,17 @@ void ReaderPlayerBackend::tick()
     // buffer fills and drains.
     if (m_state != QMediaPlayer::StoppedState)
         tellPosition(qMax(m_position, status.readMs - held * 1000 / bytesPerSecond));
-    if (status.end == DecodeSession::End::Finished && m_state == QMediaPlayer::PlayingState
-        && status.queuedBytes == 0 && held == 0) {
+    if (status.end != DecodeSession::End::Finished || m_state != QMediaPlayer::PlayingState)
+        return;
+    const qint64 left = status.queuedBytes + held;
+    if (left == 0) {
         endSession();
         m_startAt = 0;
+        m_endTold = false;
         setState(QMediaPlayer::StoppedState);
+        setStatus(QMediaPlayer::EndOfMedia);
+    } else if (!m_endTold && m_endLeadMs > 0 && left * 1000 / bytesPerSecond <= m_endLeadMs) {
+        m_endTold = true;
         setStatus(QMediaPlayer::EndOfMedia);
     }
 }
@@ -239,6 +336,28 @@ void ReaderPlayerBackend::tick()
 void ReaderPlayerBackend::setMedia(const QMediaContent &media)
 {
     Q_ASSERT(QThread::currentThread() == thread());
+    const QUrl url = media.request().url();
+    // The song before was told ended while its last samples still sound:
+    // this one follows them.
+    const bool behind = m_endTold && m_outputOpen && m_state == QMediaPlayer::PlayingState && m_session
+        && m_session->status().end == DecodeSession::End::Finished && !media.isNull() && url.isLocalFile();
+    m_waitingForDevice = false;
+    m_deviceRetry->stop();
+    if (behind) {
+        m_failure = LoadFailure::Unknown;
+        m_startAt = 0;
+        if (m_duration != 0) {
+            m_duration = 0;
+            emit durationChanged(0);
+        }
+        m_hasMedia = true;
+        m_path = url.toLocalFile();
+        setStatus(QMediaPlayer::LoadingMedia);
+        startSession(0, true);
+        m_position = -1;
+        tellPosition(0);
+        return;
+    }
     endSession();
     m_failure = LoadFailure::Unknown;
     m_startAt = 0;
@@ -247,7 +366,6 @@ void ReaderPlayerBackend::setMedia(const QMediaContent &media)
         m_duration = 0;
         emit durationChanged(0);
     }
-    const QUrl url = media.request().url();
     if (media.isNull() || url.isEmpty()) {
         m_hasMedia = false;
         m_path.clear();
@@ -284,12 +402,19 @@ void ReaderPlayerBackend::play()
 {
     if (!m_hasMedia)
         return;
+    m_waitingForDevice = false;
+    m_deviceRetry->stop();
     if (needsNewSession())
         startSession(m_startAt);
     setState(QMediaPlayer::PlayingState);
-    if (m_outputOpen)
+    if (m_outputOpen) {
         m_output->resume();
-    else
+    } else if (m_session->status().end == DecodeSession::End::None) {
+        // Opened before the first samples come: they are pulled as they
+        // come, on the output's own thread.
+        openOutput();
+    }
+    if (m_state == QMediaPlayer::PlayingState)
         sessionChanged();
     m_ticker->start();
 }
@@ -298,15 +423,25 @@ void ReaderPlayerBackend::pause()
 {
     if (!m_hasMedia)
         return;
+    m_waitingForDevice = false;
+    m_deviceRetry->stop();
     if (needsNewSession())
         startSession(m_startAt);
     if (m_outputOpen)
         m_output->suspend();
+    if (m_endTold) {
+        // The step the end asked for is the user's to drop: the end is
+        // told again once the song plays on.
+        m_endTold = false;
+        setStatus(QMediaPlayer::BufferedMedia);
+    }
     setState(QMediaPlayer::PausedState);
 }
 
 void ReaderPlayerBackend::stop()
 {
+    m_waitingForDevice = false;
+    m_deviceRetry->stop();
     if (m_state == QMediaPlayer::StoppedState)
         return;
     endSession();
@@ -326,7 +461,7 @@ void ReaderPlayerBackend::setPosition(qint64 position)
     if (m_session && m_session->status().end == DecodeSession::End::None) {
         // What the output holds is of the old place; it has sound again
         // with the first samples from the new one.
-        if (m_outputOpen)
+        if (m_outputOpen && m_status == QMediaPlayer::BufferedMedia)
             setStatus(QMediaPlayer::BufferingMedia);
         closeOutput();
         m_session->seek(position);

@@ -29,7 +29,17 @@ class QTimer;
 // loadFailure(); a song whose reading fails after it has sounded ends with
 // a resource error and EndOfMedia, so the queue goes on. With no audio
 // device to play on, play() stops with a resource error and
-// LoadFailure::NoAudioOutput. Only local files play. GUI thread.
+// LoadFailure::NoAudioOutput. A device that goes while a song plays pauses
+// it where the sound stopped, with the same error; the backend asks for a
+// device again every kDeviceRetryMs and plays on from there once one is
+// back, unless the user paused, stopped or changed the song meanwhile (a
+// play while it is still gone waits for it the same way). Only local files
+// play.
+//
+// With an end lead (setEndLeadMs()), EndOfMedia is told that long before the
+// last sample is heard, the state staying PlayingState until it is: a song
+// set then is read behind the one before, which the output plays to its
+// end, so that the next song sounds with no gap. GUI thread.
 class ReaderPlayerBackend : public PlayerBackend
 {
     Q_OBJECT
@@ -38,6 +48,8 @@ public:
     // How often the position is told while playing.
     static constexpr int kPositionIntervalMs = 100;
     static constexpr int kChannels = 2;
+    // How often a device is asked for again after the one playing went.
+    static constexpr int kDeviceRetryMs = 1000;
 
     explicit ReaderPlayerBackend(QObject *parent = nullptr);
     ~ReaderPlayerBackend() override;
@@ -48,6 +60,7 @@ public:
     void stop() override;
     void setPosition(qint64 position) override;
     void setVolume(int volume) override;
+    void setEndLeadMs(int ms) override { m_endLeadMs = qMax(0, ms); }
     int volume() const override { return m_volume; }
     QMediaPlayer::State state() const override { return m_state; }
     LoadFailure loadFailure() const override { return m_failure; }
@@ -66,12 +79,17 @@ private:
     // Whether play or pause starts the song's session anew: there is none,
     // or it failed or was stopped.
     bool needsNewSession() const;
-    void startSession(qint64 atMs);
+    // With `behind`, the song is read after the one before, whose last
+    // samples the output still plays.
+    void startSession(qint64 atMs, bool behind = false);
     void endSession();
     void reapSessions();
     void sessionChanged();
     void openOutput();
     void closeOutput();
+    // The output's device went while open.
+    void outputLost();
+    void retryDevice();
     void tick();
     void failed(const QString &cause, const QString &why, bool played);
     void setState(QMediaPlayer::State state);
@@ -80,6 +98,7 @@ private:
 
     PcmOutput *m_output;
     QTimer *m_ticker;
+    QTimer *m_deviceRetry;
     QString m_path;
     bool m_hasMedia = false;
     std::shared_ptr<DecodeSession> m_session;
@@ -88,6 +107,15 @@ private:
     std::vector<std::shared_ptr<DecodeSession>> m_ending;
     bool m_outputOpen = false;
     bool m_formatTold = false;
+    // A device went while playing: one is asked for again until it is
+    // back or the user plays, pauses, stops or changes the song.
+    bool m_waitingForDevice = false;
+    // The device went while open and none has opened since: a play that
+    // finds none waits for one.
+    bool m_deviceGone = false;
+    int m_endLeadMs = 0;
+    // EndOfMedia was told before the song's last sample was heard.
+    bool m_endTold = false;
     int m_rate = 44100;
     qint64 m_startAt = 0;
     qint64 m_position = 0;

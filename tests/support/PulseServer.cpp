@@ -1,0 +1,207 @@
+#include "tests/support/PulseServer.h"
+
+#include "tests/support/AudioFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+constexpr int kStartWaitMs = 60000;
+constexpr int kToolWaitMs = 30000;
+} // namespace
+
+PulseServer::PulseServer()
+    // A short path: the socket's must fit a socket address.
+    : m_dir(QStringLiteral("/tmp/songvane-pulse-XXXXXX"))
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("run"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("state"));
+    QFile script(m_dir.filePath(QStringLiteral("server.pa")));
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write(QStringLiteral("load-module module-null-sink sink_name=test rate=%1 channels=2\n"
+                                    "load-module module-native-protocol-unix auth-anonymous=1 socket=%2\n"
+                                    "set-default-sink test\n")
+                         .arg(kRate)
+                         .arg(socketPath())
+                         .toUtf8());
+    }
+    QFile client(m_dir.filePath(QStringLiteral("client.conf")));
+    if (client.open(QIODevice::WriteOnly))
+        client.write("autospawn = no\n");
+    // Read by the sound client library whenever it connects.
+    qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(socketPath()));
+    qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(m_dir.filePath(QStringLiteral("client.conf"))));
+}
+
+PulseServer::~PulseServer()
+{
+    kill();
+}
+
+QString PulseServer::socketPath() const
+{
+    return m_dir.filePath(QStringLiteral("run/native"));
+}
+
+bool PulseServer::runTool(const QString &tool, const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(tool, arguments);
+    return process.waitForFinished(kToolWaitMs) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+bool PulseServer::start(QString *why)
+{
+    const auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    kill();
+    const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    if (!m_dir.isValid() || pulseaudio.isEmpty() || parec.isEmpty() || pactl.isEmpty())
+        return fail(QStringLiteral("pulseaudio, parec or pactl is not installed (tools/setup installs them)"));
+    QFile::remove(socketPath());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_dir.path());
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.filePath(QStringLiteral("state")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No X11 session bus looked for either: a server that stalls at its start
+    // plays the time it lost at once.
+    environment.remove(QStringLiteral("DISPLAY"));
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessEnvironment(environment);
+    m_server->setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    m_server->setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    // -n: none of the machine's own configuration, only the null sink.
+    m_server->start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("-F"), m_dir.filePath(QStringLiteral("server.pa")),
+                                 QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                                 QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
+                                 QStringLiteral("--disallow-exit=true"), QStringLiteral("--log-target=stderr")});
+    if (!m_server->waitForStarted(kToolWaitMs))
+        return fail(QStringLiteral("pulseaudio does not start: %1").arg(m_server->errorString()));
+    const QString server = QStringLiteral("unix:") + socketPath();
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(socketPath()) || !runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("info")})) {
+        if (m_server->state() != QProcess::Running || clock.elapsed() > kStartWaitMs) {
+            QFile log(m_dir.filePath(QStringLiteral("server.log")));
+            log.open(QIODevice::ReadOnly);
+            return fail(QStringLiteral("pulseaudio did not come up: %1").arg(QString::fromLocal8Bit(log.readAll().right(2000))));
+        }
+        m_server->waitForFinished(50);
+    }
+
+    m_recordingPath = m_dir.filePath(QStringLiteral("recording-%1.raw").arg(++m_starts));
+    m_recorder = std::make_unique<QProcess>();
+    m_recorder->setStandardOutputFile(m_recordingPath);
+    m_recorder->setStandardErrorFile(QProcess::nullDevice());
+    m_recorder->start(parec, {QStringLiteral("-s"), server, QStringLiteral("-d"), QStringLiteral("test.monitor"),
+                              QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                              QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=2"),
+                              QStringLiteral("--latency-msec=10")});
+    if (!m_recorder->waitForStarted(kToolWaitMs))
+        return fail(QStringLiteral("parec does not start"));
+    // The recording runs once its first frames are written.
+    clock.restart();
+    while (recordedFrames() == 0) {
+        if (m_recorder->state() != QProcess::Running || clock.elapsed() > kStartWaitMs)
+            return fail(QStringLiteral("parec records nothing"));
+        m_recorder->waitForFinished(10);
+    }
+    return true;
+}
+
+void PulseServer::kill()
+{
+    for (std::unique_ptr<QProcess> *process : {&m_server, &m_recorder}) {
+        if (*process && (*process)->state() != QProcess::NotRunning) {
+            (*process)->kill();
+            (*process)->waitForFinished(kToolWaitMs);
+        }
+        process->reset();
+    }
+}
+
+bool PulseServer::isRunning() const
+{
+    return m_server && m_server->state() == QProcess::Running;
+}
+
+qint64 PulseServer::recordedFrames() const
+{
+    return m_recordingPath.isEmpty() ? 0 : QFileInfo(m_recordingPath).size() / kFrameBytes;
+}
+
+QByteArray PulseServer::recording() const
+{
+    QFile file(m_recordingPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray pcm = file.readAll();
+    pcm.truncate(pcm.size() / kFrameBytes * kFrameBytes);
+    return pcm;
+}
+
+namespace {
+bool silentFrame(const QByteArray &pcm, qint64 frame)
+{
+    const char *bytes = pcm.constData() + frame * PulseServer::kFrameBytes;
+    return bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0;
+}
+} // namespace
+
+QVector<PulseServer::Run> PulseServer::silences(const QByteArray &pcm, qint64 minFrames, qint64 from)
+{
+    QVector<Run> runs;
+    const qint64 frames = pcm.size() / kFrameBytes;
+    qint64 start = -1;
+    for (qint64 frame = qMax<qint64>(0, from); frame <= frames; ++frame) {
+        const bool silent = frame < frames && silentFrame(pcm, frame);
+        if (silent && start < 0) {
+            start = frame;
+        } else if (!silent && start >= 0) {
+            if (frame - start >= minFrames)
+                runs.append(Run{start, frame - start});
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+qint64 PulseServer::firstSound(const QByteArray &pcm, qint64 from)
+{
+    const qint64 frames = pcm.size() / kFrameBytes;
+    for (qint64 frame = qMax<qint64>(0, from); frame < frames; ++frame) {
+        if (!silentFrame(pcm, frame))
+            return frame;
+    }
+    return -1;
+}
+
+qint64 PulseServer::lastSound(const QByteArray &pcm)
+{
+    for (qint64 frame = pcm.size() / kFrameBytes - 1; frame >= 0; --frame) {
+        if (!silentFrame(pcm, frame))
+            return frame;
+    }
+    return -1;
+}
+
+bool PulseServer::writeTone(const QString &path, double seconds)
+{
+    QFile::remove(path);
+    return AudioFixture::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(kRate).arg(seconds),
+                                    QStringLiteral("-c:a"), QStringLiteral("flac"), path});
+}

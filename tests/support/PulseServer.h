@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <memory>
+
+// A sound server of the test's own: a private pulseaudio with one null sink,
+// reached through a socket under a temporary folder, and a recording of what
+// the sink plays (parec on its monitor, 16-bit stereo at kRate, written to a
+// file as it comes, so that a test holding its GUI thread loses nothing).
+// The constructor points this process's sound clients at it (PULSE_SERVER,
+// no autospawn): make it before anything asks Qt for an audio device. The
+// server can be killed and started again mid-test; the destructor ends it.
+class PulseServer
+{
+public:
+    static constexpr int kRate = 44100;
+    static constexpr int kFrameBytes = 4;
+
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer &) = delete;
+    PulseServer &operator=(const PulseServer &) = delete;
+
+    // Starts the server and a new recording of its sink; false (and why)
+    // when pulseaudio or parec is missing or the server does not come up.
+    bool start(QString *why = nullptr);
+    // Ends the server at once (SIGKILL), as a crash would, and its recording.
+    void kill();
+    bool isRunning() const;
+
+    // The frames recorded so far since the last start.
+    qint64 recordedFrames() const;
+    // The recording since the last start.
+    QByteArray recording() const;
+
+    // Runs of silent frames (every sample 0) of at least `minFrames` in
+    // 16-bit stereo `pcm`, from frame `from` on: start frame and length.
+    struct Run
+    {
+        qint64 start = 0;
+        qint64 frames = 0;
+    };
+    static QVector<Run> silences(const QByteArray &pcm, qint64 minFrames, qint64 from = 0);
+    // The first frame at or after `from` with a sample other than 0; -1 when
+    // none.
+    static qint64 firstSound(const QByteArray &pcm, qint64 from = 0);
+    static qint64 lastSound(const QByteArray &pcm);
+    static double framesToMs(qint64 frames) { return frames * 1000.0 / kRate; }
+    // Writes a steady 440 Hz tone of `seconds` at the sink's rate as FLAC
+    // (made by ffmpeg): every frame of it sounds, so that any silence the
+    // sink plays is the player's.
+    static bool writeTone(const QString &path, double seconds);
+
+private:
+    QString socketPath() const;
+    bool runTool(const QString &tool, const QStringList &arguments) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_recorder;
+    QString m_recordingPath;
+    int m_starts = 0;
+};

@@ -1,0 +1,237 @@
+// The player bar with its real backend and Qt's real audio output, playing
+// through a sound server of the test's own (tests/support/PulseServer) whose
+// sink is recorded: the bar torn down while it plays, the server killed
+// mid-song and started again, the GUI thread held for a second, and the
+// silence between two songs and from a click to sound, measured from what
+// the sink played. Skipped, with the reason, where pulseaudio cannot start.
+
+#include "core/InitSkin.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/workspace/PlayerFixtures.h"
+#include "workspace/player/LPlayerList.h"
+#include "workspace/player/PcmOutput.h"
+#include "workspace/player/PlayerWidget.h"
+#include "workspace/player/ReaderPlayerBackend.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+const char *const kNoDeviceNote = "There is no audio device to play on.";
+
+qint64 framesOfMs(qint64 ms)
+{
+    return ms * PulseServer::kRate / 1000;
+}
+
+} // namespace
+
+class TestPlayerSoundServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PulseServer> m_pulse;
+    QString m_skip;
+    int m_location = -1;
+
+    ReaderPlayerBackend *backendOf(PlayerWidget &bar)
+    {
+        return qobject_cast<ReaderPlayerBackend *>(bar.backend());
+    }
+
+    static QPushButton *playButton(PlayerWidget &bar)
+    {
+        return bar.findChild<QPushButton *>(QStringLiteral("playwd_playbtn"));
+    }
+
+    // Queues the song `fileName` of the test's folder as `fileId`.
+    bool queue(int fileId, const QString &fileName)
+    {
+        return PlayerFixtures::queueSong(m_location, fileId, fileName, fileName) > 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Before anything asks Qt for an audio device.
+        m_pulse = std::make_unique<PulseServer>();
+        QString why;
+        if (!m_pulse->start(&why))
+            m_skip = QStringLiteral("no sound server of the test's own: ") + why;
+        QVERIFY(InitSkin());
+        PlayerBackend::setFactory({});
+        PcmOutput::setFactory({});
+        const QString folder = QDir::home().filePath(QStringLiteral("Tones"));
+        m_location = PlayerFixtures::songFolder(folder);
+        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("long.flac")), 60));
+        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("first.flac")), 2));
+        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("second.flac")), 3));
+    }
+
+    void init()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        if (!m_pulse->isRunning())
+            QVERIFY(m_pulse->start());
+        PlayerFixtures::clearSongs();
+    }
+
+    void cleanupTestCase()
+    {
+        m_pulse.reset();
+    }
+
+    // The bar goes while its song loads, sounds or is paused, as the quit
+    // takes it down: nothing of the player reaches it on its way out.
+    void barTornDownWhilePlaying()
+    {
+        QVERIFY(queue(11, QStringLiteral("long.flac")));
+        for (int round = 0; round < 20; ++round) {
+            auto bar = std::make_unique<PlayerWidget>();
+            ReaderPlayerBackend *backend = backendOf(*bar);
+            QVERIFY(backend);
+            bar->playList()->playMusic(11);
+            if (round % 3 != 0)
+                QTRY_VERIFY_WITH_TIMEOUT(backend->position() > 0, kWaitMs);
+            if (round % 3 == 2)
+                playButton(*bar)->click();
+            bar.reset();
+        }
+    }
+
+    // The server goes 1.5 s into a song: the bar says so once, pauses with
+    // the song where the sound stopped; a click while it is gone plays
+    // nothing but waits for it: back 4.5 s later, the song plays on from
+    // there. Gone again, it is said again, and the song plays on by itself
+    // once it is back.
+    void serverKilledMidSongAndBack()
+    {
+        QVERIFY(queue(21, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(21);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1500, kWaitMs);
+        const qint64 before = backend->position();
+        QElapsedTimer gone;
+        gone.start();
+        m_pulse->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        const qint64 kept = backend->position();
+        QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
+
+        // A click while it is gone: nothing sounds, nothing more is said,
+        // and the song waits for the device.
+        playButton(bar)->click();
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        // Away past the moment Qt's own audio asks the server again (3 s
+        // after it went), which it does once only.
+        QTRY_VERIFY_WITH_TIMEOUT(gone.elapsed() > 4500, kWaitMs);
+        QVERIFY(m_pulse->start());
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
+                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
+                                 kWaitMs);
+        QCOMPARE(notes.notes.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        QVERIFY2(backend->position() >= kept, qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(kept)));
+
+        // Gone again while it plays, back a moment later: said again, and
+        // the song goes on by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500, kWaitMs);
+        m_pulse->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(notes.notes.size(), 2, kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        const qint64 keptAgain = backend->position();
+        QVERIFY(m_pulse->start());
+        QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        QVERIFY(backend->position() >= keptAgain);
+        bar.playList()->close();
+    }
+
+    // A GUI thread held for a second while a steady tone plays: the sink
+    // plays it on with no silence.
+    void busyWindowIsNotHeard()
+    {
+        QVERIFY(queue(31, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(31);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000, kWaitMs);
+        const qint64 mark = m_pulse->recordedFrames();
+        const qint64 position = backend->position();
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1000) {
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= position + 1500, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->recordedFrames() - mark >= framesOfMs(2000), kWaitMs);
+        const QByteArray pcm = m_pulse->recording();
+        const QVector<PulseServer::Run> gaps = PulseServer::silences(pcm, framesOfMs(20), mark);
+        QStringList found;
+        for (const PulseServer::Run &gap : gaps)
+            found << QStringLiteral("%1 ms at %2 ms").arg(PulseServer::framesToMs(gap.frames)).arg(PulseServer::framesToMs(gap.start - mark));
+        QVERIFY2(gaps.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+        // It sounded from the mark on (a frame of 0 is the tone crossing it).
+        const qint64 sound = PulseServer::firstSound(pcm, mark);
+        QVERIFY2(sound >= mark && sound - mark < framesOfMs(20), qPrintable(QString::number(sound - mark)));
+        bar.playList()->close();
+    }
+
+    // One song into the next, and a song picked while another plays: the
+    // silence between them as the sink played it (printed; the targets are
+    // the benchmark's, this bound only catches a song that never follows).
+    void silenceBetweenSongs()
+    {
+        QVERIFY(queue(41, QStringLiteral("first.flac")));
+        QVERIFY(queue(42, QStringLiteral("second.flac")));
+        PlayerWidget bar;
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        const qint64 start = m_pulse->recordedFrames();
+        bar.playList()->playMusic(41);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.playList()->getCurrentFileId(), 42, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1500, kWaitMs);
+        QByteArray pcm = m_pulse->recording();
+        const qint64 first = PulseServer::firstSound(pcm, start);
+        QVERIFY(first >= 0);
+        PulseServer::Run longest;
+        for (const PulseServer::Run &run : PulseServer::silences(pcm, 1, first)) {
+            if (run.frames > longest.frames && run.start + run.frames < pcm.size() / PulseServer::kFrameBytes)
+                longest = run;
+        }
+        const double gapMs = PulseServer::framesToMs(longest.frames);
+        qInfo("silence from one song into the next: %.2f ms", gapMs);
+
+        // Picked while the second plays, as a double-click does.
+        const qint64 click = m_pulse->recordedFrames();
+        bar.playList()->playMusic(41);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && bar.playList()->getCurrentFileId() == 41, kWaitMs);
+        pcm = m_pulse->recording();
+        double clickMs = 0;
+        // The sound of the song before ends at the click; the next starts
+        // after the first silence from there.
+        const QVector<PulseServer::Run> after = PulseServer::silences(pcm, framesOfMs(2), click - framesOfMs(50));
+        if (!after.isEmpty())
+            clickMs = PulseServer::framesToMs(after.first().start + after.first().frames - click);
+        qInfo("from a pick to its sound: %.2f ms", clickMs);
+        QVERIFY2(gapMs < 1000, qPrintable(QString::number(gapMs)));
+        QVERIFY2(clickMs < 1000, qPrintable(QString::number(clickMs)));
+        bar.playList()->close();
+    }
+};
+
+SONGVANE_TEST_MAIN(TestPlayerSoundServer)
+#include "tst_playersoundserver.moc"
