@@ -720,8 +720,19 @@ QByteArray changedId3v2Head(QIODevice &file, const TagChanges &effective, const 
     const QMap<Mp3Field, RawFrames> replacements = mp3Replacements(frames, changes, cover, version);
     RawFrames written;
     QSet<int> placed;
+    // Where the tag holds no front cover, the new one goes ahead of every
+    // other picture: readers that show a song's first picture show it.
+    const bool frontCovered = std::any_of(frames.cbegin(), frames.cend(), [](const RawFrame &frame) {
+        Mp3Field field;
+        return mp3FieldOf(frame, &field) && field == Mp3Field::Cover;
+    });
     for (const RawFrame &frame : frames) {
         Mp3Field field;
+        if (frame.id == "APIC" && !frontCovered && replacements.contains(Mp3Field::Cover)
+            && !placed.contains(int(Mp3Field::Cover))) {
+            written += replacements.value(Mp3Field::Cover);
+            placed.insert(int(Mp3Field::Cover));
+        }
         if (mp3AliasOf(frame, &field) && replacements.contains(field)) {
             // Read by the import as the field too: the new value in its own
             // kind of frame, in its place.
@@ -1517,15 +1528,27 @@ bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const Tag
             && type == TagLib::FLAC::Picture::FrontCover)
             fronts.append(i);
     }
-    const int place = fronts.isEmpty() ? blocks->size() : fronts.first();
     for (int i = fronts.size() - 1; i >= 0; --i)
         blocks->removeAt(fronts[i]);
-    blocks->insert(place, FlacBlock{FlacMetadataBytes::Picture, QByteArray(body.data(), int(body.size()))});
     for (int i = fields->size() - 1; i >= 0; --i) {
         quint32 type = 0;
         if (FlacMetadataBytes::commentPictureType(fields->at(i), &type) && type == TagLib::FLAC::Picture::FrontCover)
             fields->removeAt(i);
     }
+    // Without a front cover, ahead of every other picture (a block, or the
+    // comment block holding picture fields): readers that show a song's
+    // first picture show it.
+    const auto holdsPictures = [fields](const FlacBlock &block) {
+        return block.type == FlacMetadataBytes::Picture
+            || (block.type == FlacMetadataBytes::VorbisComment
+                && std::any_of(fields->cbegin(), fields->cend(), [](const QByteArray &field) {
+                       return FlacMetadataBytes::fieldKey(field) == "METADATA_BLOCK_PICTURE";
+                   }));
+    };
+    const int place = fronts.isEmpty()
+        ? int(std::find_if(blocks->cbegin(), blocks->cend(), holdsPictures) - blocks->cbegin())
+        : fronts.first();
+    blocks->insert(place, FlacBlock{FlacMetadataBytes::Picture, QByteArray(body.data(), int(body.size()))});
     *written = cover;
     return true;
 }
