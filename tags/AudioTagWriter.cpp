@@ -1392,7 +1392,7 @@ struct XiphEdit
 };
 
 // The fields the write sets, in the order new ones go at the end.
-QList<XiphEdit> xiphEdits(const TagChanges &changes)
+QList<XiphEdit> xiphEdits(const TagChanges &changes, const TagChanges &meant)
 {
     const auto edit = [](const char *key, const QString &value, bool clear) {
         return XiphEdit{QByteArray(key), editFor(value, clear), value, {}};
@@ -1407,6 +1407,13 @@ QList<XiphEdit> xiphEdits(const TagChanges &changes)
     XiphEdit trackAlias = track;
     trackAlias.key = "TRACK";
     trackAlias.onlyWherePresent = true;
+    // A total saved goes into the total field the song holds beside its
+    // track number too, which players read the total from, whether the
+    // import reads the track as set already or not.
+    XiphEdit trackTotal = edit("TRACKTOTAL", meant.trackMin.isEmpty() ? QString() : meant.trackMax, false);
+    trackTotal.onlyWherePresent = true;
+    XiphEdit totalTracks = trackTotal;
+    totalTracks.key = "TOTALTRACKS";
     XiphEdit path = edit(kPathKey, changes.lyricPath, true);
     if (keepsPath(changes))
         path.edit = Edit::Keep;
@@ -1417,10 +1424,13 @@ QList<XiphEdit> xiphEdits(const TagChanges &changes)
                           edit("DATE", changes.date, clear),
                           track,
                           trackAlias,
+                          trackTotal,
+                          totalTracks,
                           path,
                           edit("LYRICS", changes.lyrics, clear)};
     for (XiphEdit &each : edits)
-        each.force = !modelled(changes) && each.key != "LYRICS";
+        each.force = !modelled(changes) && each.key != "LYRICS" && each.key != trackTotal.key
+            && each.key != totalTracks.key;
     return edits;
 }
 
@@ -1603,7 +1613,7 @@ bool readsAsChanged(const QByteArray &before, const QByteArray &after, const QSe
 // The head of the FLAC stream `head` (its blocks `stored`) with `changes`
 // made; empty, with `error`, when it cannot be made without a loss.
 QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &stored, const TagChanges &changes,
-                           QString *error)
+                           const TagChanges &meant, QString *error)
 {
     QList<FlacBlock> blocks;
     FlacMetadataBytes::Comment comment;
@@ -1633,7 +1643,7 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
         blocks.append(FlacBlock{FlacMetadataBytes::VorbisComment, QByteArray()});
     QSet<QByteArray> set;
     QList<XiphEdit> written;
-    for (const XiphEdit &edit : xiphEdits(changes)) {
+    for (const XiphEdit &edit : xiphEdits(changes, meant)) {
         if (edit.edit == Edit::Keep)
             continue;
         set.insert(edit.key);
@@ -1659,7 +1669,8 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
 }
 
 // `start`: where the FLAC stream starts. Only its metadata blocks change.
-bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const TagChanges &changes)
+bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const TagChanges &changes,
+               const TagChanges &meant)
 {
     QByteArray head;
     QList<FlacBlock> blocks;
@@ -1675,7 +1686,7 @@ bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const 
             return false;
         }
     }
-    const QByteArray changed = changedFlacHead(head, blocks, changes, &error);
+    const QByteArray changed = changedFlacHead(head, blocks, changes, meant, &error);
     if (changed.isEmpty()) {
         qWarning().noquote() << "[id3] the tags of" << path << "cannot be written:" << error;
         failureReason() = error;
@@ -2040,7 +2051,7 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
     case AudioContainer::Mp4:
         return writeM4a(name, path, changes);
     case AudioContainer::Flac:
-        return writeFlac(name, streamStart, path, changes);
+        return writeFlac(name, streamStart, path, changes, meant);
     case AudioContainer::Asf:
         return writeWma(name, path, changes, meant.date);
     case AudioContainer::Unknown:
@@ -2059,4 +2070,17 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
     if (!written && error)
         *error = failureReason();
     return written;
+}
+
+QByteArray id3v22TextFrameWrittenAs(const QByteArray &id)
+{
+    if (id.size() != 3)
+        return QByteArray();
+    // A frame holding the Latin-1 text "1", converted as a write converts it.
+    RawFrame frame;
+    frame.id = id;
+    frame.version = 2;
+    frame.bytes = id + QByteArray("\0\0\x02\0" "1", 5);
+    const RawFrames converted = inVersion(frame, 3);
+    return converted.size() == 1 ? converted.first().id : QByteArray();
 }

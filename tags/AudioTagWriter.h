@@ -82,3 +82,9 @@ struct TagChanges
 // longer point at the bytes it pointed at. Any thread but the GUI thread.
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes,
                      QString *error = nullptr);
+
+// The id a write gives the ID3v2.2 text frame `id` when it carries the frame
+// into the ID3v2.3 tag it writes in place of an ID3v2.2 one (TT2 becomes
+// TIT2, TYE TYER, iTunes' sort frames TSA, TSP and TST become TSOA, TSOP and
+// TSOT); empty for a frame the write could not carry.
+QByteArray id3v22TextFrameWrittenAs(const QByteArray &id);
