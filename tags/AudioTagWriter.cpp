@@ -1503,7 +1503,9 @@ QByteArray flacShownPicture(const QList<FlacBlock> &blocks, const QList<QByteArr
 // the cover file's bytes or the picture they are encoded into. Then nothing
 // changes. Otherwise the front covers give way to one
 // picture block holding the new one, in the place of the first front cover
-// block (at the end without one): the front cover blocks, and the picture
+// block (ahead of every other picture where the song holds no front cover
+// at all, at the end where front cover fields alone give way): the front
+// cover blocks, and the picture
 // comment fields whose type (read from the start of their text) says front
 // cover, whether the rest of them can be read or not. A picture comment
 // field whose type cannot be read stays: no reader can show it, and what it
@@ -1540,14 +1542,18 @@ bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const Tag
     }
     for (int i = fronts.size() - 1; i >= 0; --i)
         blocks->removeAt(fronts[i]);
+    bool frontField = false;
     for (int i = fields->size() - 1; i >= 0; --i) {
         quint32 type = 0;
-        if (FlacMetadataBytes::commentPictureType(fields->at(i), &type) && type == TagLib::FLAC::Picture::FrontCover)
+        if (FlacMetadataBytes::commentPictureType(fields->at(i), &type) && type == TagLib::FLAC::Picture::FrontCover) {
             fields->removeAt(i);
+            frontField = true;
+        }
     }
-    // Without a front cover, ahead of every other picture (a block, or the
-    // comment block holding picture fields): readers that show a song's
-    // first picture show it.
+    // Where the song held no front cover, ahead of every other picture (a
+    // block, or the comment block holding picture fields): readers that
+    // show a song's first picture show it. One that replaces front cover
+    // fields alone goes at the end.
     const auto holdsPictures = [fields](const FlacBlock &block) {
         return block.type == FlacMetadataBytes::Picture
             || (block.type == FlacMetadataBytes::VorbisComment
@@ -1555,9 +1561,9 @@ bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const Tag
                        return FlacMetadataBytes::fieldKey(field) == "METADATA_BLOCK_PICTURE";
                    }));
     };
-    const int place = fronts.isEmpty()
-        ? int(std::find_if(blocks->cbegin(), blocks->cend(), holdsPictures) - blocks->cbegin())
-        : fronts.first();
+    int place = fronts.isEmpty() ? blocks->size() : fronts.first();
+    if (fronts.isEmpty() && !frontField)
+        place = int(std::find_if(blocks->cbegin(), blocks->cend(), holdsPictures) - blocks->cbegin());
     blocks->insert(place, FlacBlock{FlacMetadataBytes::Picture, QByteArray(body.data(), int(body.size()))});
     *written = cover;
     return true;
