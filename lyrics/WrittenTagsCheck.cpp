@@ -27,17 +27,26 @@ QString shownDifference(const char *field, const QString &expected, const QStrin
 // ID3v2 holds them (an ID3v2.3 tag's "TSOA" is "album-sort" too).
 QString libavformatName(const QString &id)
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("TALB"), QStringLiteral("album")},       {QStringLiteral("TCOM"), QStringLiteral("composer")},
-        {QStringLiteral("TCON"), QStringLiteral("genre")},       {QStringLiteral("TCOP"), QStringLiteral("copyright")},
-        {QStringLiteral("TENC"), QStringLiteral("encoded_by")},  {QStringLiteral("TIT2"), QStringLiteral("title")},
-        {QStringLiteral("TLAN"), QStringLiteral("language")},    {QStringLiteral("TPE1"), QStringLiteral("artist")},
-        {QStringLiteral("TPE2"), QStringLiteral("album_artist")}, {QStringLiteral("TPE3"), QStringLiteral("performer")},
-        {QStringLiteral("TPOS"), QStringLiteral("disc")},        {QStringLiteral("TPUB"), QStringLiteral("publisher")},
-        {QStringLiteral("TRCK"), QStringLiteral("track")},       {QStringLiteral("TSSE"), QStringLiteral("encoder")},
-        {QStringLiteral("TCMP"), QStringLiteral("compilation")}, {QStringLiteral("TDEN"), QStringLiteral("creation_time")},
-        {QStringLiteral("TSOA"), QStringLiteral("album-sort")},  {QStringLiteral("TSOP"), QStringLiteral("artist-sort")},
-        {QStringLiteral("TSOT"), QStringLiteral("title-sort")},  {QStringLiteral("TIT1"), QStringLiteral("grouping")}};
+    static const QHash<QString, QString> names{{QStringLiteral("TALB"), QStringLiteral("album")},
+                                               {QStringLiteral("TCOM"), QStringLiteral("composer")},
+                                               {QStringLiteral("TCON"), QStringLiteral("genre")},
+                                               {QStringLiteral("TCOP"), QStringLiteral("copyright")},
+                                               {QStringLiteral("TENC"), QStringLiteral("encoded_by")},
+                                               {QStringLiteral("TIT2"), QStringLiteral("title")},
+                                               {QStringLiteral("TLAN"), QStringLiteral("language")},
+                                               {QStringLiteral("TPE1"), QStringLiteral("artist")},
+                                               {QStringLiteral("TPE2"), QStringLiteral("album_artist")},
+                                               {QStringLiteral("TPE3"), QStringLiteral("performer")},
+                                               {QStringLiteral("TPOS"), QStringLiteral("disc")},
+                                               {QStringLiteral("TPUB"), QStringLiteral("publisher")},
+                                               {QStringLiteral("TRCK"), QStringLiteral("track")},
+                                               {QStringLiteral("TSSE"), QStringLiteral("encoder")},
+                                               {QStringLiteral("TCMP"), QStringLiteral("compilation")},
+                                               {QStringLiteral("TDEN"), QStringLiteral("creation_time")},
+                                               {QStringLiteral("TSOA"), QStringLiteral("album-sort")},
+                                               {QStringLiteral("TSOP"), QStringLiteral("artist-sort")},
+                                               {QStringLiteral("TSOT"), QStringLiteral("title-sort")},
+                                               {QStringLiteral("TIT1"), QStringLiteral("grouping")}};
     return names.value(id, id);
 }
 
@@ -227,7 +236,8 @@ QVector<QPair<QString, QString>> lyricsReadOnceConverted(const QList<Id3v2TagByt
             if (!unread || (frame.flags() & 0xff) != 0)
                 continue;
             const QByteArray bytes = Id3v2TagBytes::frame(4, "USLT", 0, frame.body()).bytes;
-            const TagLib::ID3v2::UnsynchronizedLyricsFrame read(TagLib::ByteVector(bytes.constData(), uint(bytes.size())));
+            const TagLib::ID3v2::UnsynchronizedLyricsFrame read(
+                TagLib::ByteVector(bytes.constData(), uint(bytes.size())));
             const QString description = QString::fromStdWString(read.description().toWString());
             const QString language = QString::fromLatin1(read.language().data(), int(read.language().size()));
             const QString key = QStringLiteral("lyrics-") + (description.isEmpty() ? QString() : description + '-')

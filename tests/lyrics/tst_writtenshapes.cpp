@@ -44,6 +44,16 @@ QByteArray text(const QString &value)
     return QByteArray(1, '\0') + value.toLatin1();
 }
 
+QByteArray textFrame(int version, const QByteArray &id, const char *value)
+{
+    return frame(version, id, text(QString::fromLatin1(value)));
+}
+
+QByteArray jpegFrame(int version, const QByteArray &jpeg)
+{
+    return frame(version, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + jpeg);
+}
+
 // A comment or lyrics body: Latin-1, English, `description`, `value`.
 QByteArray described(const QByteArray &description, const QByteArray &value)
 {
@@ -290,19 +300,16 @@ private slots:
             head = tag(4, frame(4, "CTOC", toc) + chapters, 64);
         } else if (shape == QLatin1String("v3 dates")) {
             head = tag(3,
-                       frame(3, "TIT2", text(QStringLiteral("Title"))) + frame(3, "TCOM", text(QStringLiteral("Composer")))
-                           + frame(3, "TYER", text(QStringLiteral("2004")))
-                           + frame(3, "TDAT", text(QStringLiteral("0103")))
-                           + frame(3, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + m_cover),
+                       textFrame(3, "TIT2", "Title") + textFrame(3, "TCOM", "Composer") + textFrame(3, "TYER", "2004")
+                           + textFrame(3, "TDAT", "0103") + jpegFrame(3, m_cover),
                        0);
         } else if (shape == QLatin1String("two tags")) {
-            head = tag(4, frame(4, "TIT2", text(QStringLiteral("Title"))) + frame(4, "TDRC", text(QStringLiteral("2004"))), 0)
-                + tag(3, frame(3, "TCOM", text(QStringLiteral("Composer"))) + frame(3, "TIT3", text(QStringLiteral("Subtitle")))
-                             + frame(3, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + m_cover),
+            head = tag(4, textFrame(4, "TIT2", "Title") + textFrame(4, "TDRC", "2004"), 0)
+                + tag(3, textFrame(3, "TCOM", "Composer") + textFrame(3, "TIT3", "Subtitle") + jpegFrame(3, m_cover),
                       16);
         } else if (shape == QLatin1String("appended")) {
-            head = tag(4, frame(4, "TIT2", text(QStringLiteral("Title"))) + frame(4, "TCOM", text(QStringLiteral("Composer"))), 32);
-            tail = tag(4, frame(4, "TIT2", text(QStringLiteral("Appended"))), 0, true);
+            head = tag(4, textFrame(4, "TIT2", "Title") + textFrame(4, "TCOM", "Composer"), 32);
+            tail = tag(4, textFrame(4, "TIT2", "Appended"), 0, true);
         }
         const QString song = path(QStringLiteral("song.mp3"));
         QVERIFY(writeWholeFile(song, head + audio + tail));
@@ -347,7 +354,8 @@ private slots:
                     QCOMPARE(each.second, lyrics);
             }
             for (const QString &each : wanted)
-                QVERIFY2(read.contains(each), qPrintable(each + QStringLiteral(" not in ") + read.join(QLatin1String(", ")).left(2000)));
+                QVERIFY2(read.contains(each),
+                         qPrintable(each + QStringLiteral(" not in ") + read.join(QLatin1String(", ")).left(2000)));
         }
         if (shape == QLatin1String("itunes")) {
             QCOMPARE(importRead(song).date, QStringLiteral("2004"));
