@@ -363,6 +363,34 @@ private slots:
         }
     }
 
+    // A copy whose first frame libavformat no longer finds is refused, also
+    // where the import read that frame's encoder as one of the streams'
+    // tags before and reads the container's tags now.
+    void aFirstFrameNoLongerFoundIsRefused()
+    {
+        ImportedValues before;
+        before.othersOfStreams = true;
+        before.others = {{QStringLiteral("encoder"), QStringLiteral("LAME3.96r")}};
+        before.audioStreamTags = before.others;
+        TagChanges changes;
+        changes.title = QStringLiteral("Title");
+        const ImportedValues wanted = WrittenTagsCheck::expected(before, changes);
+        ImportedValues after;
+        after.title = QStringLiteral("Title");
+        after.audioStreamTags = before.audioStreamTags;
+        QString why;
+        QVERIFY2(WrittenTagsCheck::agrees(wanted, after, false, false, true, &why), qPrintable(why));
+        after.audioStreamTags.clear();
+        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, true, &why));
+        QVERIFY2(why.contains(QLatin1String("gone: encoder=LAME3.96r")), qPrintable(why));
+        // The container's tags are compared as the container's: one the
+        // write did not make is no more expected than before.
+        after.audioStreamTags = before.audioStreamTags;
+        after.others = {{QStringLiteral("comment"), QStringLiteral("stray")}};
+        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, true, &why));
+        QVERIFY2(why.contains(QLatin1String("new: comment=stray")), qPrintable(why));
+    }
+
     // ffmpeg marks an attached picture "Other" unless told: a new cover goes
     // ahead of it, so that the first attached picture, which players built
     // on libavformat show, is the new cover; the old picture stays behind.
