@@ -29,9 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     check(reading.durationMicroseconds >= 0);
     check(reading.tags.size() <= SongFileReading::kMaxTags);
+    check(reading.audioStreamTags.size() <= SongFileReading::kMaxTags);
     check(reading.cover.size() <= SongFileReading::kMaxCoverBytes);
-    for (const auto &tag : reading.tags)
-        check(tag.first.toUtf8().size() <= 3 * SongFileReading::kMaxTagValueBytes
-              && tag.second.toUtf8().size() <= 3 * SongFileReading::kMaxTagValueBytes);
+    for (const auto *tags : {&reading.tags, &reading.audioStreamTags}) {
+        for (const auto &tag : *tags)
+            check(tag.first.toUtf8().size() <= 3 * SongFileReading::kMaxTagValueBytes
+                  && tag.second.toUtf8().size() <= 3 * SongFileReading::kMaxTagValueBytes);
+    }
     return 0;
 }

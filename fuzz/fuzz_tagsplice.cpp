@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir folder;
     if (!folder.isValid() || size < 1)
         return 0;
-    // The first byte picks the name's suffix (the layout is the bytes') and
-    // whether a cover is written.
+    // The first byte picks the name's suffix (the layout is the bytes'),
+    // whether a cover is written and whether a track total is.
     const QString suffix = data[0] & 1 ? QStringLiteral("flac") : QStringLiteral("mp3");
     const QByteArray original(reinterpret_cast<const char *>(data) + 1, int(size - 1));
     // One name whatever the suffix: the writers are told the suffix apart.
@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A cover the file may hold already, in a picture or a picture comment.
     if (data[0] & 2)
         changes.cover = QByteArray("\x89PNG\r\n\x1a\ncover", 13);
+    // A total, which goes into a FLAC's total fields too.
+    if (data[0] & 4)
+        changes.trackMax = QStringLiteral("12");
 
     QVector<FileSplice> splices;
     const bool split = tagWriteSplicer(suffix, changes)(path, &splices);

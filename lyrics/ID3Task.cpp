@@ -260,8 +260,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     } else if (before.reading.kind != SongFileReading::Kind::Song) {
         error = QStringLiteral("the song cannot be read: the import reads no song from it");
     } else {
-        changes.imported = ImportedValues::fromTags(before.reading.tags);
-        changes.imported->cover = before.reading.cover;
+        changes.imported = WrittenTagsCheck::valuesOf(before.reading);
         // The tags are changed in a working copy beside the file, which then
         // takes its place in one rename, once the import reads from it what
         // the write meant.

@@ -81,25 +81,31 @@ QString boundedValue(const char *raw)
     return QString::fromUtf8(bytes);
 }
 
-void readDictionary(SongFileReading &reading, const AVDictionary *dictionary)
+void readDictionary(QVector<QPair<QString, QString>> *tags, const AVDictionary *dictionary)
 {
     const AVDictionaryEntry *entry = nullptr;
     while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-        if (reading.tags.size() >= SongFileReading::kMaxTags)
+        if (tags->size() >= SongFileReading::kMaxTags)
             return;
-        reading.tags.append({boundedValue(entry->key), boundedValue(entry->value)});
+        tags->append({boundedValue(entry->key), boundedValue(entry->value)});
     }
 }
 
-// The container's tags; only when it has none, those of every stream.
+// The container's tags; only when it has none, those of every stream. And
+// the audio streams' own, in any case.
 void readTags(SongFileReading &reading, const AVFormatContext *input)
 {
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            readDictionary(&reading.audioStreamTags, input->streams[i]->metadata);
+    }
     if (input->metadata) {
-        readDictionary(reading, input->metadata);
+        readDictionary(&reading.tags, input->metadata);
         return;
     }
+    reading.tagsOfStreams = true;
     for (unsigned i = 0; i < input->nb_streams; ++i)
-        readDictionary(reading, input->streams[i]->metadata);
+        readDictionary(&reading.tags, input->streams[i]->metadata);
 }
 
 // Whether a probed file holds sound at all: FFmpeg takes a 0-byte or junk

@@ -29,6 +29,12 @@ struct SongFileReading
     // The tags as read, in the order read: the container's, or where it
     // has none those of every stream. Keys as FFmpeg names them.
     QVector<QPair<QString, QString>> tags;
+    // Whether `tags` are those of the streams, the container having none.
+    bool tagsOfStreams = false;
+    // The tags of the audio streams, wherever `tags` come from: an MP3's
+    // encoder, which libavformat reads from the LAME header of its first
+    // frame, is one.
+    QVector<QPair<QString, QString>> audioStreamTags;
     // The cover's bytes: the attached picture the workspace shows (the front
     // cover among several, else the first), or, where the song has none, the
     // first frame of its first video stream as a JPEG. Empty for none.

@@ -34,9 +34,41 @@ std::string kindName(SongFileReading::Kind kind)
     return "no-song";
 }
 
-std::string tagKey(int i, const char *part)
+std::string tagKey(const char *list, int i, const char *part)
 {
-    return "tag-" + std::to_string(i) + "-" + part;
+    return std::string(list) + "-" + std::to_string(i) + "-" + part;
+}
+
+// A list of tags as the fields "`list`s" (their count), "`list`-N-key" and
+// "`list`-N-value".
+void setTags(reader::Message *message, const char *list, const QVector<QPair<QString, QString>> &tags)
+{
+    message->setInt(std::string(list) + "s", tags.size());
+    for (int i = 0; i < tags.size(); ++i) {
+        message->set(tagKey(list, i, "key"), utf8(tags.at(i).first));
+        message->set(tagKey(list, i, "value"), utf8(tags.at(i).second));
+    }
+}
+
+bool getTags(const reader::Message &answer, const char *list, QVector<QPair<QString, QString>> *tags)
+{
+    const std::int64_t count = answer.getInt(std::string(list) + "s", 0);
+    if (count < 0 || count > SongFileReading::kMaxTags)
+        return false;
+    tags->reserve(int(count));
+    for (int i = 0; i < int(count); ++i) {
+        const std::string key = tagKey(list, i, "key");
+        const std::string value = tagKey(list, i, "value");
+        if (!answer.has(key) || !answer.has(value))
+            return false;
+        const std::string keyBytes = answer.get(key);
+        const std::string valueBytes = answer.get(value);
+        if (keyBytes.size() > size_t(SongFileReading::kMaxTagValueBytes)
+            || valueBytes.size() > size_t(SongFileReading::kMaxTagValueBytes))
+            return false;
+        tags->append({fromUtf8(keyBytes), fromUtf8(valueBytes)});
+    }
+    return true;
 }
 
 } // namespace
@@ -64,11 +96,10 @@ reader::Message answer(const reader::Message &request)
     const SongFileReading reading = SongFileReading::read(path);
     message.set("kind", kindName(reading.kind));
     message.setInt("duration", reading.durationMicroseconds);
-    message.setInt("tags", reading.tags.size());
-    for (int i = 0; i < reading.tags.size(); ++i) {
-        message.set(tagKey(i, "key"), utf8(reading.tags.at(i).first));
-        message.set(tagKey(i, "value"), utf8(reading.tags.at(i).second));
-    }
+    setTags(&message, "tag", reading.tags);
+    if (reading.tagsOfStreams)
+        message.set("tags-of-streams", "1");
+    setTags(&message, "audio-tag", reading.audioStreamTags);
     if (!reading.cover.isEmpty())
         message.set("cover", std::string(reading.cover.constData(), size_t(reading.cover.size())));
     return message;
@@ -91,22 +122,9 @@ bool fromAnswer(const reader::Message &answer, SongFileReading *reading)
     read.durationMicroseconds = answer.getInt("duration", 0);
     if (read.durationMicroseconds < 0)
         return false;
-    const std::int64_t count = answer.getInt("tags", 0);
-    if (count < 0 || count > SongFileReading::kMaxTags)
+    if (!getTags(answer, "tag", &read.tags) || !getTags(answer, "audio-tag", &read.audioStreamTags))
         return false;
-    read.tags.reserve(int(count));
-    for (int i = 0; i < int(count); ++i) {
-        const std::string key = tagKey(i, "key");
-        const std::string value = tagKey(i, "value");
-        if (!answer.has(key) || !answer.has(value))
-            return false;
-        const std::string keyBytes = answer.get(key);
-        const std::string valueBytes = answer.get(value);
-        if (keyBytes.size() > size_t(SongFileReading::kMaxTagValueBytes)
-            || valueBytes.size() > size_t(SongFileReading::kMaxTagValueBytes))
-            return false;
-        read.tags.append({fromUtf8(keyBytes), fromUtf8(valueBytes)});
-    }
+    read.tagsOfStreams = answer.get("tags-of-streams") == "1";
     const std::string cover = answer.get("cover");
     if (cover.size() > size_t(SongFileReading::kMaxCoverBytes))
         return false;

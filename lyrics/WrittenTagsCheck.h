@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileHelpers.h"
+#include "lyrics/SongFileReading.h"
 #include "tags/AudioTagWriter.h"
 #include "tags/ImportedValues.h"
 
@@ -15,9 +16,15 @@
 class WrittenTagsCheck
 {
 public:
+    // What the import reads from a song of which it has `reading`.
+    static ImportedValues valuesOf(const SongFileReading &reading);
+
     // What the import reads after `changes` are made to a song it read as
-    // `before` (changes.imported).
-    static ImportedValues expected(const ImportedValues &before, const TagChanges &changes);
+    // `before` (changes.imported). `totalFields`: a saved track total goes
+    // into the total field the song holds beside its track number
+    // (TRACKTOTAL or TOTALTRACKS of a FLAC's comments) as well.
+    static ImportedValues expected(const ImportedValues &before, const TagChanges &changes,
+                                   bool totalFields = false);
 
     // Whether `after` is `expected`; false, with the first difference in
     // `why`. `lyricsWritten`: tags of the lyrics ("lyrics", "lyrics-eng")

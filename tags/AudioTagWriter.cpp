@@ -727,8 +727,19 @@ QByteArray changedId3v2Head(QIODevice &file, const TagChanges &effective, const 
     const QMap<Mp3Field, RawFrames> replacements = mp3Replacements(frames, changes, cover, version);
     RawFrames written;
     QSet<int> placed;
+    // Where the tag holds no front cover, the new one goes ahead of every
+    // other picture: readers that show a song's first picture show it.
+    const bool frontCovered = std::any_of(frames.cbegin(), frames.cend(), [](const RawFrame &frame) {
+        Mp3Field field;
+        return mp3FieldOf(frame, &field) && field == Mp3Field::Cover;
+    });
     for (const RawFrame &frame : frames) {
         Mp3Field field;
+        if (frame.id == "APIC" && !frontCovered && replacements.contains(Mp3Field::Cover)
+            && !placed.contains(int(Mp3Field::Cover))) {
+            written += replacements.value(Mp3Field::Cover);
+            placed.insert(int(Mp3Field::Cover));
+        }
         if (mp3AliasOf(frame, &field) && replacements.contains(field)) {
             // Read by the import as the field too: the new value in its own
             // kind of frame, in its place.
@@ -1388,7 +1399,7 @@ struct XiphEdit
 };
 
 // The fields the write sets, in the order new ones go at the end.
-QList<XiphEdit> xiphEdits(const TagChanges &changes)
+QList<XiphEdit> xiphEdits(const TagChanges &changes, const TagChanges &meant)
 {
     const auto edit = [](const char *key, const QString &value, bool clear) {
         return XiphEdit{QByteArray(key), editFor(value, clear), value, {}};
@@ -1403,6 +1414,13 @@ QList<XiphEdit> xiphEdits(const TagChanges &changes)
     XiphEdit trackAlias = track;
     trackAlias.key = "TRACK";
     trackAlias.onlyWherePresent = true;
+    // A total saved goes into the total field the song holds beside its
+    // track number too, which players read the total from, whether the
+    // import reads the track as set already or not.
+    XiphEdit trackTotal = edit("TRACKTOTAL", meant.trackMin.isEmpty() ? QString() : meant.trackMax, false);
+    trackTotal.onlyWherePresent = true;
+    XiphEdit totalTracks = trackTotal;
+    totalTracks.key = "TOTALTRACKS";
     XiphEdit path = edit(kPathKey, changes.lyricPath, true);
     if (keepsPath(changes))
         path.edit = Edit::Keep;
@@ -1413,10 +1431,13 @@ QList<XiphEdit> xiphEdits(const TagChanges &changes)
                           edit("DATE", changes.date, clear),
                           track,
                           trackAlias,
+                          trackTotal,
+                          totalTracks,
                           path,
                           edit("LYRICS", changes.lyrics, clear)};
     for (XiphEdit &each : edits)
-        each.force = !modelled(changes) && each.key != "LYRICS";
+        each.force = !modelled(changes) && each.key != "LYRICS" && each.key != trackTotal.key
+            && each.key != totalTracks.key;
     return edits;
 }
 
@@ -1493,7 +1514,9 @@ QByteArray flacShownPicture(const QList<FlacBlock> &blocks, const QList<QByteArr
 // the cover file's bytes or the picture they are encoded into. Then nothing
 // changes. Otherwise the front covers give way to one
 // picture block holding the new one, in the place of the first front cover
-// block (at the end without one): the front cover blocks, and the picture
+// block (ahead of every other picture where the song holds no front cover
+// at all, at the end where front cover fields alone give way): the front
+// cover blocks, and the picture
 // comment fields whose type (read from the start of their text) says front
 // cover, whether the rest of them can be read or not. A picture comment
 // field whose type cannot be read stays: no reader can show it, and what it
@@ -1528,17 +1551,29 @@ bool setFlacCover(QList<FlacBlock> *blocks, QList<QByteArray> *fields, const Tag
             && type == TagLib::FLAC::Picture::FrontCover)
             fronts.append(i);
     }
-    const int place = fronts.isEmpty() ? blocks->size() : fronts.first();
     for (int i = fronts.size() - 1; i >= 0; --i)
         blocks->removeAt(fronts[i]);
+    const auto firstKept = std::remove_if(fields->begin(), fields->end(), [](const QByteArray &field) {
+        quint32 type = 0;
+        return FlacMetadataBytes::commentPictureType(field, &type) && type == TagLib::FLAC::Picture::FrontCover;
+    });
+    const bool frontField = firstKept != fields->end();
+    fields->erase(firstKept, fields->end());
+    // Where the song held no front cover, ahead of every other picture (a
+    // block, or the comment block holding picture fields): readers that
+    // show a song's first picture show it. One that replaces front cover
+    // fields alone goes at the end.
+    const bool pictureFields = std::any_of(fields->cbegin(), fields->cend(), [](const QByteArray &field) {
+        return FlacMetadataBytes::fieldKey(field) == "METADATA_BLOCK_PICTURE";
+    });
+    const auto holdsPictures = [pictureFields](const FlacBlock &block) {
+        return block.type == FlacMetadataBytes::Picture
+            || (pictureFields && block.type == FlacMetadataBytes::VorbisComment);
+    };
+    int place = fronts.isEmpty() ? blocks->size() : fronts.first();
+    if (fronts.isEmpty() && !frontField)
+        place = int(std::find_if(blocks->cbegin(), blocks->cend(), holdsPictures) - blocks->cbegin());
     blocks->insert(place, FlacBlock{FlacMetadataBytes::Picture, QByteArray(body.data(), int(body.size()))});
-    fields->erase(std::remove_if(fields->begin(), fields->end(),
-                                 [](const QByteArray &field) {
-                                     quint32 type = 0;
-                                     return FlacMetadataBytes::commentPictureType(field, &type)
-                                         && type == TagLib::FLAC::Picture::FrontCover;
-                                 }),
-                  fields->end());
     *written = cover;
     return true;
 }
@@ -1593,7 +1628,7 @@ bool readsAsChanged(const QByteArray &before, const QByteArray &after, const QSe
 // The head of the FLAC stream `head` (its blocks `stored`) with `changes`
 // made; empty, with `error`, when it cannot be made without a loss.
 QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &stored, const TagChanges &changes,
-                           QString *error)
+                           const TagChanges &meant, QString *error)
 {
     QList<FlacBlock> blocks;
     FlacMetadataBytes::Comment comment;
@@ -1623,7 +1658,7 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
         blocks.append(FlacBlock{FlacMetadataBytes::VorbisComment, QByteArray()});
     QSet<QByteArray> set;
     QList<XiphEdit> written;
-    for (const XiphEdit &edit : xiphEdits(changes)) {
+    for (const XiphEdit &edit : xiphEdits(changes, meant)) {
         if (edit.edit == Edit::Keep)
             continue;
         set.insert(edit.key);
@@ -1649,7 +1684,8 @@ QByteArray changedFlacHead(const QByteArray &head, const QList<FlacBlock> &store
 }
 
 // `start`: where the FLAC stream starts. Only its metadata blocks change.
-bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const TagChanges &changes)
+bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const TagChanges &changes,
+               const TagChanges &meant)
 {
     QByteArray head;
     QList<FlacBlock> blocks;
@@ -1666,7 +1702,7 @@ bool writeFlac(const QByteArray &name, qint64 start, const QString &path, const 
             return false;
         }
     }
-    const QByteArray changed = changedFlacHead(head, blocks, changes, &error);
+    const QByteArray changed = changedFlacHead(head, blocks, changes, meant, &error);
     if (changed.isEmpty()) {
         qWarning().noquote() << "[id3] the tags of" << path << "cannot be written:" << error;
         failureReason() = error;
@@ -2031,7 +2067,7 @@ bool writeTagChangesOf(const QString &path, const QString &suffix, const TagChan
     case AudioContainer::Mp4:
         return writeM4a(name, path, changes);
     case AudioContainer::Flac:
-        return writeFlac(name, streamStart, path, changes);
+        return writeFlac(name, streamStart, path, changes, meant);
     case AudioContainer::Asf:
         return writeWma(name, path, changes, meant.date);
     case AudioContainer::Unknown:
@@ -2050,4 +2086,17 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
     if (!written && error)
         *error = failureReason();
     return written;
+}
+
+QByteArray id3v22TextFrameWrittenAs(const QByteArray &id)
+{
+    if (id.size() != 3)
+        return QByteArray();
+    // A frame holding the Latin-1 text "1", converted as a write converts it.
+    RawFrame frame;
+    frame.id = id;
+    frame.version = 2;
+    frame.bytes = id + QByteArray("\0\0\x02\0" "1", 5);
+    const RawFrames converted = inVersion(frame, 3);
+    return converted.size() == 1 ? converted.first().id : QByteArray();
 }

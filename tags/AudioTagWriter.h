@@ -38,7 +38,9 @@ struct TagChanges
     // type and description stay). Otherwise the file's front covers give way
     // to the picture encodeCover makes of them (an encoded JPEG or PNG;
     // without encodeCover, these bytes as they are), unless the shown
-    // picture holds that one already; in M4A, which knows no picture types,
+    // picture holds that one already; where the file holds no front cover,
+    // the new one goes ahead of every other picture, so that readers showing
+    // a song's first picture show it; in M4A, which knows no picture types,
     // it takes the place of the first cover. A picture that is not the one
     // shown (a back cover holding these bytes) changes nothing of that. Only
     // a cover the shown picture does not hold is encoded, and an empty
@@ -72,7 +74,8 @@ struct TagChanges
 // field or item the import reads it from: in MP3 the date into TDRC (the
 // ID3v2.3 date frames), TDRL and a "DATE" user text frame, any field into
 // the user text frame of its name; in FLAC the track into TRACKNUMBER and
-// TRACK; in WMA the date into the "date" attribute the import reads and
+// TRACK, and a total into TRACKTOTAL or TOTALTRACKS where the comment holds
+// one; in WMA the date into the "date" attribute the import reads and
 // WM/Year, which other players read. An M4A write that moves the audio
 // proves the move with the demuxer's own index of the file, read through a
 // reader process (lyrics/PacketIndex) before and after. False,
@@ -82,3 +85,9 @@ struct TagChanges
 // longer point at the bytes it pointed at. Any thread but the GUI thread.
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes,
                      QString *error = nullptr);
+
+// The id a write gives the ID3v2.2 text frame `id` when it carries the frame
+// into the ID3v2.3 tag it writes in place of an ID3v2.2 one (TT2 becomes
+// TIT2, TYE TYER, iTunes' sort frames TSA, TSP and TST become TSOA, TSOP and
+// TSOT); empty for a frame the write could not carry.
+QByteArray id3v22TextFrameWrittenAs(const QByteArray &id);

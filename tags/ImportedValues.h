@@ -27,6 +27,12 @@ public:
     QByteArray cover;
     // Every other tag, in the order read (key as read, value).
     QVector<QPair<QString, QString>> others;
+    // Whether the tags read are the streams' own, the container holding
+    // none (an MP3 whose tags give no value: the encoder libavformat reads
+    // from the LAME header of its first frame).
+    bool othersOfStreams = false;
+    // The audio streams' own tags, wherever the others come from.
+    QVector<QPair<QString, QString>> audioStreamTags;
 
     static ImportedValues fromTags(const QVector<QPair<QString, QString>> &tags);
 

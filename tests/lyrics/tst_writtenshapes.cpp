@@ -1,0 +1,473 @@
+// Songs whose values libavformat names by the version of the tag holding
+// them, or whose headers it finds by their place, are written and read back
+// with every value kept: an iTunes ID3v2.2 tag (written as ID3v2.3), the
+// LAME header of the first frame behind a tag that grows, moves or appears,
+// tags back to back, a tag at the end; a new cover goes ahead of a picture
+// ffmpeg marked "Other"; a saved total reaches a FLAC's total field.
+
+#include "lyrics/SongReading.h"
+#include "lyrics/WrittenTagsCheck.h"
+#include "tags/ImportedValues.h"
+#include "tests/core/TestFiles.h"
+#include "tests/lyrics/ID3TaskFixture.h"
+#include "tests/support/AudioFixture.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/tags/ProbedTags.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <flacfile.h>
+#include <xiphcomment.h>
+
+namespace {
+
+QByteArray sizeBytes(quint32 value, int length, int bits)
+{
+    QByteArray bytes;
+    for (int shift = (length - 1) * bits; shift >= 0; shift -= bits)
+        bytes.append(char((value >> shift) & ((1u << bits) - 1)));
+    return bytes;
+}
+
+// One frame of an ID3v2 tag of `version` (2, 3 or 4).
+QByteArray frame(int version, const QByteArray &id, const QByteArray &body)
+{
+    if (version == 2)
+        return id + sizeBytes(quint32(body.size()), 3, 8) + body;
+    return id + sizeBytes(quint32(body.size()), 4, version == 4 ? 7 : 8) + QByteArray(2, '\0') + body;
+}
+
+QByteArray text(const QString &value)
+{
+    return QByteArray(1, '\0') + value.toLatin1();
+}
+
+QByteArray textFrame(int version, const QByteArray &id, const char *value)
+{
+    return frame(version, id, text(QString::fromLatin1(value)));
+}
+
+QByteArray jpegFrame(int version, const QByteArray &jpeg)
+{
+    return frame(version, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + jpeg);
+}
+
+// A comment or lyrics body: Latin-1, English, `description`, `value`.
+QByteArray described(const QByteArray &description, const QByteArray &value)
+{
+    return QByteArray("\0eng", 4) + description + QByteArray(1, '\0') + value;
+}
+
+QByteArray tag(int version, const QByteArray &frames, int padding, bool footer = false)
+{
+    const QByteArray size = sizeBytes(quint32(frames.size() + padding), 4, 7);
+    QByteArray bytes = "ID3" + QByteArray(1, char(version)) + QByteArray(1, '\0')
+        + QByteArray(1, char(footer ? 0x10 : 0)) + size + frames + QByteArray(padding, '\0');
+    if (footer)
+        bytes += "3DI" + QByteArray(1, char(version)) + QByteArray(1, '\0') + QByteArray(1, char(0x10)) + size;
+    return bytes;
+}
+
+// Where the audio starts behind the ID3v2 tags at the head of `bytes`.
+int audioStart(const QByteArray &bytes)
+{
+    int at = 0;
+    while (bytes.mid(at, 3) == "ID3") {
+        int size = 0;
+        for (int i = 6; i < 10; ++i)
+            size = (size << 7) | (quint8(bytes.at(at + i)) & 0x7f);
+        at += 10 + size + ((quint8(bytes.at(at + 5)) & 0x10) ? 10 : 0);
+    }
+    return at;
+}
+
+quint16 crc16(const QByteArray &bytes)
+{
+    quint16 crc = 0;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xa001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+
+// The bytes of the first frame up to the end of its LAME header (its CRC).
+QByteArray lameFrame(const QByteArray &song)
+{
+    const int start = audioStart(song);
+    const int info = song.indexOf("Info", start);
+    return info < 0 ? QByteArray() : song.mid(start, info + 120 + 36 - start);
+}
+
+// A tone encoded by ffmpeg's LAME encoder, bare (no tag), whose first
+// frame's LAME header names `encoder` with a CRC that holds, as the lame
+// tool writes it.
+QByteArray lameAudio(const QString &folder, int sampleRate, const QByteArray &encoder)
+{
+    const QString made = folder + QStringLiteral("/lame-%1.mp3").arg(sampleRate);
+    if (!AudioFixture::runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=d=2:r=%1").arg(sampleRate), QStringLiteral("-c:a"),
+                                  QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("64k"),
+                                  QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+                                  QStringLiteral("-write_id3v1"), QStringLiteral("0"), made}))
+        return QByteArray();
+    QByteArray audio = readWholeFile(made);
+    const int info = audio.indexOf("Info");
+    if (info < 0 || audio.size() < info + 156)
+        return QByteArray();
+    audio.replace(info + 120, 9, encoder.leftJustified(9, '\0', true));
+    const quint16 crc = crc16(audio.left(info + 154));
+    audio[info + 154] = char(crc >> 8);
+    audio[info + 155] = char(crc & 0xff);
+    return audio;
+}
+
+// The tags of the audio stream and the attached pictures ffprobe reads.
+struct Probed
+{
+    QVariantMap audioTags;
+    QList<QByteArray> pictures; // in stream order
+    QStringList pictureTypes;
+};
+
+Probed probed(const QString &path)
+{
+    Probed result;
+    QByteArray json;
+    if (!runTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                             QStringLiteral("-show_streams"), QStringLiteral("-of"),
+                                             QStringLiteral("json"), path},
+                 &json))
+        return result;
+    const QJsonArray streams = QJsonDocument::fromJson(json).object().value(QStringLiteral("streams")).toArray();
+    for (const QJsonValue &value : streams) {
+        const QJsonObject stream = value.toObject();
+        const QVariantMap tags = stream.value(QStringLiteral("tags")).toObject().toVariantMap();
+        if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio")) {
+            result.audioTags = tags;
+            continue;
+        }
+        QByteArray picture;
+        runTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                 QStringLiteral("0:%1").arg(stream.value(QStringLiteral("index")).toInt()), QStringLiteral("-c"),
+                 QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("image2pipe"), QStringLiteral("-")},
+                &picture);
+        result.pictures.append(picture);
+        result.pictureTypes.append(tags.value(QStringLiteral("comment")).toString());
+    }
+    return result;
+}
+
+ImportedValues importRead(const QString &path)
+{
+    const song_reading::Outcome outcome = song_reading::read(path);
+    if (outcome.status != song_reading::Status::Read || outcome.reading.kind != SongFileReading::Kind::Song)
+        return ImportedValues();
+    return WrittenTagsCheck::valuesOf(outcome.reading);
+}
+
+QStringList others(const ImportedValues &values, bool withLyrics)
+{
+    QStringList list;
+    for (const auto &tag : values.others) {
+        if (withLyrics || !tag.first.startsWith(QLatin1String("lyrics")))
+            list.append(tag.first + QLatin1Char('=') + tag.second);
+    }
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestWrittenShapes : public QObject, public ID3TaskFixture
+{
+    Q_OBJECT
+
+    QByteArray m_lame44;
+    QByteArray m_lame22;
+    QByteArray m_cover;
+
+private slots:
+    void initTestCase()
+    {
+        QTemporaryDir made;
+        QVERIFY(made.isValid());
+        m_lame44 = lameAudio(made.path(), 44100, "LAME3.98r");
+        m_lame22 = lameAudio(made.path(), 22050, "LAME3.96r");
+        QVERIFY(!m_lame44.isEmpty() && !m_lame22.isEmpty());
+        m_cover = AudioFixture::picture("JPEG", QSize(16, 16), Qt::darkGreen);
+    }
+
+    void init() { freshFolderAndSettings(); }
+
+    void cleanup() { store()->clearAll(); }
+
+    // Each shape is written three times with lyrics that grow past the
+    // tag's room (the audio moves), and read back after each write: every
+    // value the song held, as libavformat names it in the written tag's
+    // version (`wanted`, beside the values of the fields), its cover, the
+    // first frame's LAME header byte for byte where libavformat finds it
+    // (the encoder it reads from it), the bytes behind the audio, and the
+    // lyrics.
+    void shapeIsWrittenAndReadBack_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QStringList>("wanted"); // of the others, as read after the writes
+        QTest::addColumn<QString>("encoder");    // read from the LAME header; empty: none
+        QTest::addColumn<bool>("lyricsTag");     // the lyrics go into the tag too
+
+        QTest::newRow("iTunes ID3v2.2, LAME frame")
+            << "itunes"
+            << QStringList{QStringLiteral("album_artist=Album Artist"), QStringLiteral("composer=Composer"),
+                           QStringLiteral("grouping=Grouping"), QStringLiteral("disc=1/2"),
+                           QStringLiteral("TBPM=120"), QStringLiteral("compilation=1"),
+                           QStringLiteral("TIT3=Subtitle"), QStringLiteral("title-sort=Sort Title"),
+                           QStringLiteral("album-sort=Sort Album"), QStringLiteral("artist-sort=Sort Artist"),
+                           QStringLiteral("TSO2=Sort Album Artist"), QStringLiteral("TSOC=Sort Composer"),
+                           QStringLiteral("iTunNORM= 00000A2E 00000B1F"), QStringLiteral("comment=Plain comment")}
+            << "LAME3.98r" << true;
+        // Its lyrics frame, which libavformat reads in no ID3v2.2 tag, is
+        // read once written as ID3v2.3.
+        QTest::newRow("iTunes ID3v2.2, lyrics not in the tag")
+            << "itunes"
+            << QStringList{QStringLiteral("composer=Composer"), QStringLiteral("title-sort=Sort Title"),
+                           QStringLiteral("lyrics-eng=Old words")}
+            << "LAME3.98r" << false;
+        QTest::newRow("MPEG-2 LAME frame, no tag") << "bare 22" << QStringList() << "LAME3.96r" << true;
+        QTest::newRow("ID3v2.4 table of contents, LAME frame")
+            << "toc" << QStringList() << "LAME3.98r" << true;
+        QTest::newRow("ID3v2.3 dates, no padding, LAME frame")
+            << "v3 dates" << QStringList{QStringLiteral("composer=Composer")} << "LAME3.98r" << true;
+        QTest::newRow("ID3v2.4 in front of ID3v2.3")
+            << "two tags" << QStringList{QStringLiteral("composer=Composer"), QStringLiteral("TIT3=Subtitle")}
+            << "LAME3.98r" << true;
+        QTest::newRow("ID3v2.4 tag at the end too")
+            << "appended" << QStringList{QStringLiteral("composer=Composer")} << "LAME3.98r" << true;
+    }
+
+    void shapeIsWrittenAndReadBack()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QStringList, wanted);
+        QFETCH(QString, encoder);
+        QFETCH(bool, lyricsTag);
+        if (!lyricsTag)
+            Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_tag"), QStringLiteral("no"));
+
+        QByteArray head;
+        QByteArray audio = m_lame44;
+        QByteArray tail;
+        if (shape == QLatin1String("itunes")) {
+            QByteArray frames;
+            const QList<QPair<QByteArray, QString>> texts{
+                {"TT2", QStringLiteral("Title")},        {"TP1", QStringLiteral("Artist")},
+                {"TP2", QStringLiteral("Album Artist")}, {"TCM", QStringLiteral("Composer")},
+                {"TAL", QStringLiteral("Album")},        {"TT1", QStringLiteral("Grouping")},
+                {"TRK", QStringLiteral("3/12")},         {"TPA", QStringLiteral("1/2")},
+                {"TYE", QStringLiteral("2004")},         {"TBP", QStringLiteral("120")},
+                {"TCO", QStringLiteral("Rock")},         {"TCP", QStringLiteral("1")},
+                {"TT3", QStringLiteral("Subtitle")},     {"TST", QStringLiteral("Sort Title")},
+                {"TSA", QStringLiteral("Sort Album")},   {"TSP", QStringLiteral("Sort Artist")},
+                {"TS2", QStringLiteral("Sort Album Artist")}, {"TSC", QStringLiteral("Sort Composer")}};
+            for (const auto &each : texts)
+                frames += frame(2, each.first, text(each.second));
+            frames += frame(2, "COM", described("iTunNORM", " 00000A2E 00000B1F"));
+            frames += frame(2, "COM", described("", "Plain comment"));
+            frames += frame(2, "ULT", described("", "Old words"));
+            frames += frame(2, "PIC", QByteArray("\0JPG\x03\0", 6) + m_cover);
+            frames += frame(2, "RVA", QByteArray("\x03\x10\x01\x00\x01\x00", 6));
+            head = tag(2, frames, 512);
+        } else if (shape == QLatin1String("bare 22")) {
+            audio = m_lame22;
+        } else if (shape == QLatin1String("toc")) {
+            // A table of contents of many chapters, and no text: the import
+            // reads the streams' tags, the encoder among them.
+            QByteArray children;
+            QByteArray chapters;
+            for (int i = 0; i < 40; ++i) {
+                const QByteArray id = "ch" + QByteArray::number(i);
+                children += id + '\0';
+                chapters += frame(4, "CHAP", id + '\0' + sizeBytes(quint32(i * 50), 4, 8)
+                                                  + sizeBytes(quint32(i * 50 + 50), 4, 8) + QByteArray(8, '\xff')
+                                                  + frame(4, "TIT2", text(QStringLiteral("Chapter %1").arg(i))));
+            }
+            const QByteArray toc = QByteArray("toc\0\x03", 5) + char(40) + children;
+            head = tag(4, frame(4, "CTOC", toc) + chapters, 64);
+        } else if (shape == QLatin1String("v3 dates")) {
+            head = tag(3,
+                       textFrame(3, "TIT2", "Title") + textFrame(3, "TCOM", "Composer") + textFrame(3, "TYER", "2004")
+                           + textFrame(3, "TDAT", "0103") + jpegFrame(3, m_cover),
+                       0);
+        } else if (shape == QLatin1String("two tags")) {
+            head = tag(4, textFrame(4, "TIT2", "Title") + textFrame(4, "TDRC", "2004"), 0)
+                + tag(3, textFrame(3, "TCOM", "Composer") + textFrame(3, "TIT3", "Subtitle") + jpegFrame(3, m_cover),
+                      16);
+        } else if (shape == QLatin1String("appended")) {
+            head = tag(4, textFrame(4, "TIT2", "Title") + textFrame(4, "TCOM", "Composer"), 32);
+            tail = tag(4, textFrame(4, "TIT2", "Appended"), 0, true);
+        }
+        const QString song = path(QStringLiteral("song.mp3"));
+        QVERIFY(writeWholeFile(song, head + audio + tail));
+        const QByteArray firstFrame = lameFrame(audio);
+        QVERIFY(!firstFrame.isEmpty());
+        const QByteArray packets = AudioFixture::audioStreamHash(song);
+        const ImportedValues before = importRead(song);
+        QCOMPARE(probed(song).audioTags.value(QStringLiteral("encoder")).toString(), encoder);
+
+        for (int round = 1; round <= 3; ++round) {
+            ID3Info info = imported(song);
+            QVERIFY(info.id > 0);
+            const QString lyrics = QStringLiteral("Round %1 ").arg(round).repeated(200 * round);
+            info.plainLyrics = lyrics;
+            info.syncedLyrics = lyrics;
+            QCOMPARE(write(info), 0);
+
+            const QByteArray written = readWholeFile(song);
+            QCOMPARE(lameFrame(written), firstFrame);
+            QVERIFY(written.endsWith(tail));
+            QCOMPARE(AudioFixture::audioStreamHash(song), packets);
+            QCOMPARE(probed(song).audioTags.value(QStringLiteral("encoder")).toString(), encoder);
+
+            const ImportedValues after = importRead(song);
+            QCOMPARE(after.audioStreamTags, before.audioStreamTags);
+            for (const auto &field : {&ImportedValues::title, &ImportedValues::artist, &ImportedValues::album,
+                                      &ImportedValues::date, &ImportedValues::genre, &ImportedValues::trackMin,
+                                      &ImportedValues::trackMax}) {
+                if (!(before.*field).isEmpty())
+                    QCOMPARE(after.*field, before.*field);
+            }
+            QCOMPARE(after.cover, before.cover);
+            QCOMPARE(after.lyricPath, path(QStringLiteral("song.lrc")));
+            const QStringList read = others(after, true);
+            QCOMPARE(std::count_if(after.others.cbegin(), after.others.cend(),
+                                   [](const QPair<QString, QString> &tag) {
+                                       return tag.first == QLatin1String("lyrics-Lyrics-eng");
+                                   }),
+                     lyricsTag ? 1 : 0);
+            for (const auto &each : after.others) {
+                if (each.first == QLatin1String("lyrics-Lyrics-eng"))
+                    QCOMPARE(each.second, lyrics);
+            }
+            for (const QString &each : wanted)
+                QVERIFY2(read.contains(each),
+                         qPrintable(each + QStringLiteral(" not in ") + read.join(QLatin1String(", ")).left(2000)));
+        }
+        if (shape == QLatin1String("itunes")) {
+            QCOMPARE(importRead(song).date, QStringLiteral("2004"));
+            QCOMPARE(probed(song).pictures, QList<QByteArray>{m_cover});
+        }
+    }
+
+    // A copy whose first frame libavformat no longer finds is refused, also
+    // where the import read that frame's encoder as one of the streams'
+    // tags before and reads the container's tags now.
+    void aFirstFrameNoLongerFoundIsRefused()
+    {
+        ImportedValues before;
+        before.othersOfStreams = true;
+        before.others = {{QStringLiteral("encoder"), QStringLiteral("LAME3.96r")}};
+        before.audioStreamTags = before.others;
+        TagChanges changes;
+        changes.title = QStringLiteral("Title");
+        const ImportedValues wanted = WrittenTagsCheck::expected(before, changes);
+        ImportedValues after;
+        after.title = QStringLiteral("Title");
+        after.audioStreamTags = before.audioStreamTags;
+        QString why;
+        QVERIFY2(WrittenTagsCheck::agrees(wanted, after, false, false, true, &why), qPrintable(why));
+        after.audioStreamTags.clear();
+        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, true, &why));
+        QVERIFY2(why.contains(QLatin1String("gone: encoder=LAME3.96r")), qPrintable(why));
+        // The container's tags are compared as the container's: one the
+        // write did not make is no more expected than before.
+        after.audioStreamTags = before.audioStreamTags;
+        after.others = {{QStringLiteral("comment"), QStringLiteral("stray")}};
+        QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, true, &why));
+        QVERIFY2(why.contains(QLatin1String("new: comment=stray")), qPrintable(why));
+    }
+
+    // ffmpeg marks an attached picture "Other" unless told: a new cover goes
+    // ahead of it, so that the first attached picture, which players built
+    // on libavformat show, is the new cover; the old picture stays behind.
+    void newCoverGoesAheadOfOtherPicture_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("mp3") << "mp3";
+        QTest::newRow("flac") << "flac";
+    }
+
+    void newCoverGoesAheadOfOtherPicture()
+    {
+        QFETCH(QString, suffix);
+        const QString song = path(QStringLiteral("song.") + suffix);
+        const QString old = path(QStringLiteral("old.png"));
+        QVERIFY(writeWholeFile(old, AudioFixture::picture("PNG", QSize(20, 20), Qt::red)));
+        QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                         QStringLiteral("sine=d=1"), QStringLiteral("-i"), old,
+                                         QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"),
+                                         QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("copy"),
+                                         QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
+                                         QStringLiteral("-metadata"), QStringLiteral("title=Song"), song}));
+        const Probed made = probed(song);
+        QCOMPARE(made.pictureTypes, QStringList{QStringLiteral("Other")});
+        const QByteArray oldPicture = made.pictures.value(0);
+
+        const QString chosen = path(QStringLiteral("chosen.jpg"));
+        QVERIFY(writeWholeFile(chosen, AudioFixture::picture("JPEG", QSize(24, 24), Qt::blue)));
+        ID3Info info = imported(song);
+        QVERIFY(info.id > 0);
+        info.localCover = chosen;
+        QCOMPARE(write(info), 0);
+
+        const QByteArray shown = importRead(song).cover;
+        QVERIFY(!shown.isEmpty() && shown != oldPicture);
+        const Probed now = probed(song);
+        QCOMPARE(now.pictures, (QList<QByteArray>{shown, oldPicture}));
+        QCOMPARE(now.pictureTypes, (QStringList{QStringLiteral("Cover (front)"), QStringLiteral("Other")}));
+    }
+
+    // A FLAC holding its total in a field of its own gets the saved total
+    // there, beside the track number, where players read it.
+    void flacTotalFieldTakesTheTotal_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("TRACKTOTAL") << "TRACKTOTAL";
+        QTest::newRow("TOTALTRACKS") << "TOTALTRACKS";
+    }
+
+    void flacTotalFieldTakesTheTotal()
+    {
+        QFETCH(QString, field);
+        const QString song = path(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("track"), QStringLiteral("7")).writeTo(song));
+        {
+            TagLib::FLAC::File file(QFile::encodeName(song).constData(), false);
+            QVERIFY(file.xiphComment(true));
+            file.xiphComment(true)->addField(field.toStdString(), "13", true);
+            QVERIFY(file.save());
+        }
+        for (int round = 0; round < 2; ++round) {
+            ID3Info info = imported(song);
+            QVERIFY(info.id > 0);
+            info.trackMin = QStringLiteral("4");
+            info.trackMax = QStringLiteral("10");
+            QCOMPARE(write(info), 0);
+            const ImportedValues after = importRead(song);
+            QCOMPARE(after.trackMin, QStringLiteral("4"));
+            QCOMPARE(after.trackMax, QStringLiteral("10"));
+            TagLib::FLAC::File file(QFile::encodeName(song).constData(), false);
+            const TagLib::Ogg::FieldListMap fields = file.xiphComment()->fieldListMap();
+            QCOMPARE(fields[field.toStdString()].toString(), TagLib::String("10"));
+            QCOMPARE(fields["TRACKNUMBER"].toString(), TagLib::String("4/10"));
+        }
+    }
+};
+
+SONGVANE_TEST_MAIN(TestWrittenShapes)
+#include "tst_writtenshapes.moc"
