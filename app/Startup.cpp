@@ -15,6 +15,7 @@
 #include "core/LinkTranslatorManage.h"
 #include "core/NulTerminatedText.h"
 #include "core/OutsidePicture.h"
+#include "core/QuitRequests.h"
 #include "core/SingleInstance.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
@@ -25,6 +26,7 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ShutdownSequence.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -32,6 +34,7 @@
 #include <QFont>
 #include <QFuture>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -51,6 +54,10 @@
 //                           network or the data folder's files (a later
 //                           start ends here, before the database is
 //                           opened); released last in runStartup
+//   QuitRequests            runStartup's stack: SIGTERM, SIGINT and the
+//                           session manager's requests, turned into the
+//                           main window's orderly quit once it exists
+//                           (one that comes before waits for it)
 //   LRCUrlConfig            client configuration; never freed
 //   FirstPaint              a window to be shown (not at log-in): from
 //                           here on, what its first frame does not need
@@ -83,6 +90,12 @@
 //                           and batch worker), the middle area's child; dies
 //                           with it
 //
+// Every way out ends the event loop through the main window's shutdown (the
+// close button and the tray's "Exit" after their questions; a signal, the
+// session's end and a "close" message without them) or, for an update's
+// install, through killApp alone; whichever it was, the player bar and the
+// middle area are torn down while the window still stands
+// (ShutdownSequence::finishAfterEventLoop), and the exit status is 0.
 // Tear-down after the event loop, in this order: the main window (with it
 // the middle area and the download model, which stops its threads, and the
 // thumbnail loader), the download library's tasks (ended whichever way the
@@ -345,6 +358,26 @@ int runStartup(const StartupOptions &options)
     // The data folder holds the account and the cookies: the user's alone.
     StoragePath::makeAppDataPrivate();
 
+    // From here on a SIGTERM or SIGINT ends the application through its
+    // shutdown, with the database's last rows written; one that comes
+    // before the window is there waits for it.
+    QPointer<MainWindow> quitTarget;
+    QString quitAsked;
+    QuitRequests quitRequests;
+    QObject::connect(&quitRequests, &QuitRequests::quitRequested, &quitRequests, [&](const QString &why) {
+        qDebug().noquote() << "[Startup] asked to end by" << why;
+        quitAsked = why;
+        if (quitTarget)
+            quitTarget->quitApplication();
+    });
+    quitRequests.setSessionEndHandler([&](bool mayAsk) {
+        const bool agreed = !quitTarget || quitTarget->agreeToSessionEnd(mayAsk);
+        // What is queued for the database is kept whatever comes next.
+        if (agreed && quitTarget)
+            Database::Instance()->flush(kDatabaseDrainMs);
+        return agreed;
+    });
+
     // Blocks for at most its time limit; on failure it retries on its own
     // once the event loop runs.
     LRCUrlConfig::Instance()->getUrlConfig();
@@ -409,7 +442,17 @@ int runStartup(const StartupOptions &options)
         // Requests of later starts to show the window, also those that came
         // during start-up, reach it from here on.
         instance.startDelivering();
+        quitTarget = &window;
+        if (!quitAsked.isEmpty())
+            window.quitApplication();
+        // Told once the loop turns: from here on the application has come
+        // up (what watches it from outside waits for this line).
+        QTimer::singleShot(0, &window, [] { qInfo() << "[Startup] the event loop runs"; });
         exitCode = options.runEventLoop ? options.runEventLoop(window) : QApplication::exec();
+        quitTarget = nullptr;
+        // However the loop ended, the player stops and the middle area ends
+        // its work before the window goes.
+        window.shutdownSequence()->finishAfterEventLoop();
     }
     endBackgroundWork(*quarrio);
     quarrio.reset();

@@ -113,6 +113,18 @@ public:
     // Starts the shutdown (at most once per process) and returns at once;
     // the event, when there is one, is left accepted so the window closes.
     void processClose(QCloseEvent *event);
+    // Ends the application in order without a question and without the
+    // exit page (a signal, the session's end, a "close" message): the window
+    // hides and the shutdown starts, also while a question is up (its loop
+    // ends with the application's). A shutdown under way goes on.
+    void quitApplication();
+    // The desktop session is to end: true when the application agrees.
+    // Without `mayAsk` it agrees at once; with it, the questions of the
+    // tray's "Exit" are put (unsaved lyrics, a running match, running
+    // downloads; neither the reminder nor the tray), and a declined one
+    // answers false. Nothing ends here: the session's last message ends
+    // the application (quitApplication()).
+    bool agreeToSessionEnd(bool mayAsk);
     // The shutdown of this window; tests replace its steps.
     ShutdownSequence *shutdownSequence() const { return m_shutdown; }
     // A close question is being put (a further close is ignored meanwhile).
@@ -294,6 +306,8 @@ private:
     bool m_bUpgradeOfferWaiting = false;
     bool m_bDownloadAsked = false;
     bool m_bTrayExit = false;
+    // quitApplication(): the shutdown shows no exit page.
+    bool m_bQuitWithoutPage = false;
     // A close question is up.
     bool m_bClosing = false;
     bool m_bAutoOpenApp = false;

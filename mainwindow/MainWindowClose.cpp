@@ -134,6 +134,32 @@ void MainWindow::processClose(QCloseEvent *event)
         m_shutdown->start();
 }
 
+void MainWindow::quitApplication()
+{
+    m_bQuitWithoutPage = true;
+    hide();
+    processClose(nullptr);
+}
+
+bool MainWindow::agreeToSessionEnd(bool mayAsk)
+{
+    if (!mayAsk || !m_shutdown || m_shutdown->isStarted())
+        return true;
+    // A question already up has not been answered.
+    if (m_bClosing)
+        return false;
+    CloseDecision::Answers answers = closeAnswers();
+    // The window stays where it is: in the tray it is not brought back for
+    // a session that ends with nothing to ask.
+    answers.showWindow = [] {};
+    bool downloadAsked = false;
+    bool trayExit = true;
+    m_bClosing = true;
+    const CloseDecision::Outcome outcome = CloseDecision::decide(answers, downloadAsked, trayExit);
+    m_bClosing = false;
+    return outcome == CloseDecision::Quit;
+}
+
 void MainWindow::onTrayClose()
 {
     if (m_bClosing)
@@ -157,6 +183,8 @@ QString MainWindow::exitPageUrl()
 
 void MainWindow::runExitPage()
 {
+    if (m_bQuitWithoutPage)
+        return;
     const QString url = exitPageUrl();
     if (url.isEmpty() || !WebBridge::Instance())
         return;

@@ -165,8 +165,7 @@ void MainWindow::onDataReceived(QString message)
     } else if (kind == QLatin1String("close")) {
         // Asks nothing, but leaves through the shutdown: the library rows
         // still queued for the database are written on the way out.
-        hide();
-        processClose(nullptr);
+        quitApplication();
     } else if (kind == QLatin1String("showParsePage")) {
         onPasteLink();
     }

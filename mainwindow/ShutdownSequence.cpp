@@ -58,6 +58,9 @@ bool ShutdownSequence::start()
 
 void ShutdownSequence::runFinishingStep()
 {
+    // Run once, also when the loop ended before this queued call came.
+    if (m_finishing || m_finished)
+        return;
     m_finishing = true;
     for (const auto &step : {m_steps.exitPage, m_steps.releaseTranslator, m_steps.tearDownPlayer,
                              m_steps.tearDownMiddleArea, m_steps.killApp}) {
@@ -65,6 +68,26 @@ void ShutdownSequence::runFinishingStep()
             step();
     }
     m_finishing = false;
+    m_finished = true;
+    emit finished();
+}
+
+void ShutdownSequence::finishAfterEventLoop()
+{
+    if (m_finishing || m_finished)
+        return;
+    if (m_started) {
+        m_poolTask.waitForFinished();
+    } else {
+        m_started = true;
+        // The download model's end stops a batch worker that still runs.
+        if (m_steps.clearRunFlag)
+            m_steps.clearRunFlag();
+    }
+    for (const auto &step : {m_steps.tearDownPlayer, m_steps.tearDownMiddleArea}) {
+        if (step)
+            step();
+    }
     m_finished = true;
     emit finished();
 }

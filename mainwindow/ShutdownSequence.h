@@ -45,6 +45,14 @@ public:
     // when it was started before.
     bool start();
     bool isStarted() const { return m_started; }
+    // The event loop has ended without the finishing step (an update's
+    // install, or anything else that ended the loop on its own): the steps
+    // that must run before the main window goes run now, in the GUI thread:
+    // the download model's run flag is cleared (without the wait) unless the
+    // pool task ran, then the player bar's and the middle area's tear-down.
+    // Nothing when the finishing step has run; the finishing step does not
+    // run after it.
+    void finishAfterEventLoop();
     // The finishing step is running (the exit page may be up).
     bool isFinishing() const { return m_finishing; }
     bool isFinished() const { return m_finished; }

@@ -14,11 +14,13 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainMidWidget.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/ShutdownSequence.h"
 #include "tests/core/BrandFolder.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/DevServerRoutes.h"
+#include "widgets/ModalAnswer.h"
 
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -31,6 +33,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
+#include <csignal>
 
 namespace {
 const QString kConfigPath = QStringLiteral("/api/cliconf/songvane");
@@ -653,6 +657,98 @@ private slots:
         QVERIFY2(state.msToLoop < 15000, qPrintable(QString::number(state.msToLoop)));
         QVERIFY(retryPending);
         QVERIFY(retried);
+    }
+
+    void waysOutEndInOrder_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("steps");
+
+        const QStringList whole{"tearDownPlayer", "tearDownMiddleArea", "killApp"};
+        QTest::newRow("SIGTERM") << "SIGTERM" << whole;
+        QTest::newRow("SIGINT") << "SIGINT" << whole;
+        // The session manager's last message comes as a Quit event.
+        QTest::newRow("session's end") << "quit event" << whole;
+        // An update's install ends the loop through killApp alone: the player
+        // and the middle area end after the loop, before the window goes.
+        QTest::newRow("update's install") << "killApp" << QStringList{"tearDownPlayer", "tearDownMiddleArea"};
+    }
+
+    // Every way out leaves the event loop with status 0 through the
+    // window's tear-down, without a question, while the window stands, and
+    // the rows queued last are in the database afterwards.
+    void waysOutEndInOrder()
+    {
+        QFETCH(QString, way);
+        QFETCH(QStringList, steps);
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        Endpoints::setAllOrigins(server.url());
+        FakeQuarrioLibrary::instance().reset();
+        QuarrioFunctions table = FakeQuarrioLibrary::instance().table();
+        Quarrioutil::setLibraryFunctions(&table);
+
+        QStringList ran;
+        QStringList asked;
+        ModalAnswer::setAnswerer([&](QDialog *dialog) {
+            asked << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        });
+        int loopCode = -1;
+        int rowId = 0;
+        const QString setting = QStringLiteral("quit test %1").arg(way);
+        const LoopState state = runToLoop({QStringLiteral("/app/Songvane")}, [&](MainWindow &window) {
+            ShutdownSequence *sequence = window.shutdownSequence();
+            ShutdownSequence::Steps wrapped = sequence->steps();
+            const auto wrap = [&](const char *name, std::function<void()> step) {
+                return [&ran, &window, name, step] {
+                    // The window is whole while its parts end.
+                    ran << QString::fromLatin1(name) + (window.playerWidget() && window.midWidget() ? "" : "@gone");
+                    if (step)
+                        step();
+                };
+            };
+            wrapped.tearDownPlayer = wrap("tearDownPlayer", wrapped.tearDownPlayer);
+            wrapped.tearDownMiddleArea = wrap("tearDownMiddleArea", wrapped.tearDownMiddleArea);
+            wrapped.killApp = wrap("killApp", wrapped.killApp);
+            sequence->setSteps(wrapped);
+
+            Config::Instance()->setConfigKeyValue(QStringLiteral("quit_test"), setting);
+            rowId = Database::Instance()->libraryWithSnapshotInsert(
+                QString(), QString(), 0, 0, 0, setting, 1, QStringLiteral("mp3"), QString(), 1,
+                StoragePath::Instance()->locationId(QString()), QStringLiteral("music/quit.mp3"),
+                QStringLiteral("00:01"), QString(), QString(), 0, 1, QString());
+            QTimer::singleShot(0, [&] {
+                if (way == QLatin1String("SIGTERM"))
+                    ::raise(SIGTERM);
+                else if (way == QLatin1String("SIGINT"))
+                    ::raise(SIGINT);
+                else if (way == QLatin1String("quit event")) {
+                    QEvent quit(QEvent::Quit);
+                    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+                } else {
+                    Config::Instance()->killApp();
+                }
+            });
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+            guard.start(60000);
+            loopCode = QCoreApplication::exec();
+        });
+        ModalAnswer::setAnswerer({});
+        Quarrioutil::setLibraryFunctions(nullptr);
+
+        QVERIFY(state.reached);
+        QCOMPARE(loopCode, 0);
+        QCOMPARE(ran, steps);
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(Config::Instance()->getConfigValue(QStringLiteral("quit_test")), setting);
+        QVERIFY(rowId > 0);
+        const LibraryItemPtr stored = Database::Instance()->libraryGetByFileId(rowId);
+        QVERIFY(stored);
+        QCOMPARE(stored->title, setting);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "lyrics/ID3SearchTask.h"
 #include "lyrics/LyricTextFormats.h"
 #include "tests/lyrics/MatchReports.h"
+#include "tests/support/AnalyticsEvents.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -92,6 +93,10 @@ private slots:
     void cleanup()
     {
         ID3DataManage::instance()->clearAll();
+        // An event stays queued until the collector has answered it; one
+        // whose answer the server's end cuts off would be sent again to the
+        // next test's server and counted there.
+        QTRY_VERIFY_WITH_TIMEOUT(::analyticsEvents().isEmpty(), 60000);
         m_server.reset();
     }
 

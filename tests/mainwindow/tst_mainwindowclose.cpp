@@ -220,6 +220,68 @@ private slots:
         QCOMPARE(log.count("clearRunFlag@pool"), 1);
     }
 
+    void sessionEnd_data()
+    {
+        QTest::addColumn<bool>("mayAsk");
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<bool>("traySetting");
+        QTest::newRow("no leave to ask") << false << true << true;
+        QTest::newRow("reminder and tray setting") << true << true << true;
+        QTest::newRow("reminder off") << true << false << false;
+    }
+
+    // The desktop session's end is agreed to without the reminder and
+    // without the tray, and with nothing that would be asked about; it
+    // starts nothing and leaves the window where it is. The session
+    // manager's last message then ends the application without a question.
+    void sessionEnd()
+    {
+        QFETCH(bool, mayAsk);
+        QFETCH(bool, reminder);
+        QFETCH(bool, traySetting);
+        setReminder(reminder, traySetting);
+        MainWindow window;
+        ShutdownLog log(window);
+        Answers answers;
+        window.showMinimized();
+        window.hide();
+        QVERIFY(window.agreeToSessionEnd(mayAsk));
+        QCOMPARE(answers.asked, QStringList());
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.shutdownSequence()->isStarted());
+
+        window.quitApplication();
+        QTRY_COMPARE(log.count("killApp"), 1);
+        QCOMPARE(log.steps, QStringList({"clearRunFlag@pool", "exitPage", "releaseTranslator", "tearDownPlayer",
+                                         "tearDownMiddleArea", "killApp", "deleteAdData", "deleteWebPages",
+                                         "quitEventLoop", "terminateLibrary"}));
+        QCOMPARE(answers.asked, QStringList());
+        QVERIFY(!window.isVisible());
+        // Once it ends, the session's end is agreed to at once.
+        QVERIFY(window.agreeToSessionEnd(true));
+    }
+
+    // A signal's quit while the close reminder is up: the shutdown runs
+    // from the reminder's loop (whose end comes with the application's),
+    // and the reminder's answer starts nothing more.
+    void quitWhileTheReminderIsUp()
+    {
+        setReminder(true, false);
+        MainWindow window;
+        window.show();
+        ShutdownLog log(window);
+        Answers answers;
+        answers.also = [&](QDialog *) {
+            window.quitApplication();
+            QTRY_COMPARE(log.count("killApp"), 1);
+        };
+        QVERIFY(window.close());
+        QCOMPARE(answers.asked, QStringList({"CloseTipDialog"}));
+        QTest::qWait(50);
+        QCOMPARE(log.count("killApp"), 1);
+        QCOMPARE(log.count("clearRunFlag@pool"), 1);
+    }
+
     // The reminder's tray choice minimises the window with the icon shown
     // and starts nothing; the next close asks again.
     void trayChoiceMinimises()

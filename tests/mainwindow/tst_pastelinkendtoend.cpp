@@ -78,6 +78,11 @@ private slots:
         set_free_space_check([](const QString &) { return true; });
         Config::Instance()->setPasteUrlFormat(QStringLiteral("MP3"));
         Config::Instance()->setPasteUrlLang(QStringLiteral("none"));
+        // The save folder's tip, due 5 s after the first download, is not
+        // what this test looks at: shown before, it does not come up while
+        // a download that takes longer on a loaded machine is waited for,
+        // where nothing would answer it.
+        Config::Instance()->setTipChangeSavePath(true);
     }
 
     void cleanupTestCase()

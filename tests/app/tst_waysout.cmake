@@ -1,0 +1,2 @@
+# Runs the application binary built beside it.
+add_dependencies(${target} Songvane)
