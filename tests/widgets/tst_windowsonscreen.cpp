@@ -50,6 +50,10 @@ bool windowManagerRuns();
 void movePointer(const QPoint &at);
 // The left button pressed or released where the pointer is.
 void leftButton(bool down);
+// Whether `window` (or the window manager's frame around it) is the
+// topmost window under the pointer: a window just closed may still hold
+// the place until the window manager has let its frame go.
+bool isUnderPointer(WId window);
 } // namespace xserver
 
 namespace {
@@ -190,10 +194,24 @@ QPoint centreOf(const QWidget *widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// The pointer over the middle of `widget`, its window on top there.
+bool pointAt(const QWidget *widget)
+{
+    xserver::movePointer(centreOf(widget));
+    QElapsedTimer clock;
+    clock.start();
+    while (!xserver::isUnderPointer(widget->window()->winId())) {
+        if (clock.elapsed() > kWaitMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 // A click by the X server in the middle of `widget` where it is drawn.
 void clickOn(const QWidget *widget)
 {
-    xserver::movePointer(centreOf(widget));
+    QVERIFY2(pointAt(widget), qPrintable(widget->objectName()));
     xserver::leftButton(true);
     xserver::leftButton(false);
 }
@@ -220,7 +238,7 @@ void pressEachButton(QWidget *window)
     QVERIFY2(!all.isEmpty(), window->metaObject()->className());
     for (QWidget *widget : all) {
         PressCount count(widget);
-        xserver::movePointer(centreOf(widget));
+        QVERIFY2(pointAt(widget), qPrintable(widget->objectName()));
         xserver::leftButton(true);
         QTRY_VERIFY2_WITH_TIMEOUT(count.presses == 1, qPrintable(widget->objectName()), kWaitMs);
         xserver::leftButton(false);
@@ -548,6 +566,32 @@ void movePointer(const QPoint &at)
     Display *display = QX11Info::display();
     XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
     XFlush(display);
+}
+
+bool isUnderPointer(WId window)
+{
+    Display *display = QX11Info::display();
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn = 0;
+    Window top = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, root, &rootReturn, &top, &rootX, &rootY, &x, &y, &mask) || !top)
+        return false;
+    // The window itself, or one of its ancestors below the root (its frame).
+    for (Window w = Window(window); w && w != root;) {
+        if (w == top)
+            return true;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &rootReturn, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return false;
 }
 
 void leftButton(bool down)
