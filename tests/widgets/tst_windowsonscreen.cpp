@@ -96,7 +96,9 @@ bool showsItself(QWidget *window, QString *why)
     const QImage shown = screenOf(area);
     const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown.size() != own.size()) {
-        *why = QStringLiteral("screen %1x%2, window %3x%4")
+        *why = QStringLiteral("window at %1,%2: screen %3x%4, window %5x%6")
+                   .arg(area.x())
+                   .arg(area.y())
                    .arg(shown.width())
                    .arg(shown.height())
                    .arg(own.width())
@@ -174,7 +176,9 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress) {
+        // A press soon after another at the same place comes as a double
+        // click (in a pop-up, as that alone).
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             ++presses;
             return true;
         }
@@ -240,7 +244,7 @@ void pressEachButton(QWidget *window)
         PressCount count(widget);
         QVERIFY2(pointAt(widget), qPrintable(widget->objectName()));
         xserver::leftButton(true);
-        QTRY_VERIFY2_WITH_TIMEOUT(count.presses == 1, qPrintable(widget->objectName()), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(count.presses >= 1, qPrintable(widget->objectName()), kWaitMs);
         xserver::leftButton(false);
         QTRY_VERIFY2_WITH_TIMEOUT(count.releases == 1, qPrintable(widget->objectName()), kWaitMs);
         QVERIFY2(window->isVisible(), qPrintable(widget->objectName()));
