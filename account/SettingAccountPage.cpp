@@ -79,7 +79,7 @@ void SettingAccountPage::onLanguageChangedNotify()
 
 void SettingAccountPage::runCentred(QDialog *dialog)
 {
-    dialog->move(placeOverParent(this, dialog->size()));
+    keepOverParent(dialog, this);
     ModalAnswer::exec(dialog);
 }
 

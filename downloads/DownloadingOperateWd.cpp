@@ -696,9 +696,10 @@ void DownloadingOperateWd::onDownloadingStatusClicked()
     report->setQuality(record->quality);
     if (g_mainWindow) {
         // Across the main window, its middle 280 pixels below the window's top.
-        const QRect main = g_mainWindow->geometry();
-        const QRect area(main.topLeft(), QSize(main.width(), 560));
-        report->move(placeOverArea(area, report->size(), g_mainWindow->screen()));
+        keepOverArea(report, [] {
+            const QRect main = g_mainWindow ? g_mainWindow->geometry() : QRect();
+            return QRect(main.topLeft(), QSize(main.width(), 560));
+        });
     }
     ModalAnswer::exec(report);
     delete report;

@@ -1097,8 +1097,7 @@ void MainMidWidget::onSettingPageShow()
 {
     SettingDialog dialog(this);
     // The window's size laid from this area's corner, 50 pixels higher.
-    const QRect area(mapToGlobal(QPoint(0, -50)), window()->size());
-    dialog.move(placeOverArea(area, dialog.size(), window()->screen()));
+    keepOverArea(&dialog, [this] { return QRect(mapToGlobal(QPoint(0, -50)), window()->size()); });
     dialog.toOneClickDownloadPage();
     ModalAnswer::exec(&dialog);
 }

@@ -33,6 +33,7 @@
 #include <QDesktopWidget>
 #include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -609,10 +610,11 @@ void MainTitleWd::onPasteAndQuery()
 void MainTitleWd::placePasteDialog(QWidget *dialog) const
 {
     dialog->adjustSize();
-    const QWidget *host = m_host ? m_host : this;
+    QPointer<const QWidget> host = m_host ? m_host : static_cast<const QWidget *>(this);
     // Across the host, its middle 315 pixels below the host's top.
-    const QRect area(host->mapToGlobal(QPoint(0, 0)), QSize(host->width(), 630));
-    dialog->move(placeOverArea(area, dialog->size(), host->window()->screen()));
+    keepOverArea(dialog, [host] {
+        return host ? QRect(host->mapToGlobal(QPoint(0, 0)), QSize(host->width(), 630)) : QRect();
+    });
 }
 
 void MainTitleWd::onSearchPlaylistUrl(QString url)

@@ -44,7 +44,7 @@ void MainWindow::setFreeSpaceCheck(std::function<bool(const QString &path)> chec
 
 void MainWindow::centreOver(QWidget *dialog) const
 {
-    dialog->move(placeOverParent(this, dialog->size()));
+    keepOverParent(dialog, this);
 }
 
 template <typename Dialog>

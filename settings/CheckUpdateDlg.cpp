@@ -64,10 +64,7 @@ void CheckUpdateDlg::setShowTip(const QString &tip)
 
 void CheckUpdateDlg::centerWindow()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    move(placeOverArea(screen->availableGeometry(), size(), screen));
+    keepOnScreen(this);
 }
 
 void CheckUpdateDlg::onLanguageChangedNotify()

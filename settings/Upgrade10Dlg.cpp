@@ -3,6 +3,7 @@
 
 #include "settings/UpgradeAccent.h"
 #include "settings/UpgradeProgress10Dlg.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/OfflineTextDocument.h"
 #include "widgets/WindowShadow.h"
 
@@ -28,6 +29,8 @@ Upgrade10Dlg::Upgrade10Dlg(QWidget *parent)
     ui->closeBtn->move(kCloseButtonPosition);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     WindowShadow::prepare(this);
+    // Over the window it belongs to.
+    keepOverParent(this, parent);
     ui->updateBtnLabel->setStyleSheet(upgradeBlueButtonStyle(QStringLiteral("updateBtnLabel")));
 
     connect(ui->closeBtn, &QPushButton::clicked, this, &Upgrade10Dlg::onCloseClicked);

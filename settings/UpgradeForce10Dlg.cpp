@@ -6,6 +6,7 @@
 #include "settings/UpgradeAccent.h"
 #include "settings/UpgradeProgress10Dlg.h"
 #include "settings/UpgradeProgressForce10Dlg.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/OfflineTextDocument.h"
 #include "widgets/StdMessageBox.h"
@@ -35,6 +36,8 @@ UpgradeForce10Dlg::UpgradeForce10Dlg(QWidget *parent)
     ui->closeBtn->move(kCloseButtonPosition);
     setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     WindowShadow::prepare(this);
+    // Over the window it belongs to.
+    keepOverParent(this, parent);
     ui->updateBtnLabel->setStyleSheet(upgradeBlueButtonStyle(QStringLiteral("updateBtnLabel")));
 
     connect(ui->updateBtnLabel, &StdLabel::sClicked, this, &UpgradeForce10Dlg::onUpdateClicked);

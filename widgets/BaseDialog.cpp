@@ -36,10 +36,13 @@ BaseDialog::BaseDialog(QWidget *parent, bool shadow)
     , m_shadow(shadow)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // Without a compositing manager the dialog draws no shadow and has no
+    // margin for it: it is its content. One without shadow is translucent
+    // (its rounded corners) only where translucency shows.
     if (shadow)
-        WindowShadow::prepare(this);
+        m_shadowShown = WindowShadow::prepare(this);
     else
-        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TranslucentBackground, WindowShadow::isShown());
 
     auto *dialogLayout = new QVBoxLayout(this);
     dialogLayout->setSpacing(0);
@@ -48,9 +51,10 @@ BaseDialog::BaseDialog(QWidget *parent, bool shadow)
     m_centralWidget->setObjectName(QStringLiteral("mainCentralWidget"));
     dialogLayout->addWidget(m_centralWidget);
 
-    setStyleSheet(QStringLiteral("QWidget#mainCentralWidget{border-width: %1px; "
-                                 "border-image: url(:/image/main_window_shadow.png) %1; }")
-                      .arg(kShadowWidth));
+    if (!m_shadow || m_shadowShown)
+        setStyleSheet(QStringLiteral("QWidget#mainCentralWidget{border-width: %1px; "
+                                     "border-image: url(:/image/main_window_shadow.png) %1; }")
+                          .arg(kShadowWidth));
 
     m_centralLayout = new QVBoxLayout(m_centralWidget);
     m_centralLayout->setSpacing(0);
@@ -96,7 +100,7 @@ BaseDialog::BaseDialog(QWidget *parent, bool shadow)
 
 int BaseDialog::shadowMargin() const
 {
-    return m_shadow ? kShadowWidth : 0;
+    return m_shadow && m_shadowShown ? kShadowWidth : 0;
 }
 
 int BaseDialog::captionBlockHeight() const
@@ -120,12 +124,14 @@ void BaseDialog::setWindowSize(int width, int height)
 void BaseDialog::centerWindow(bool onScreen)
 {
     QWidget *parent = parentWidget();
-    if (!parent || onScreen) {
-        if (const QScreen *screen = firstScreen())
-            move(placeOverArea(screen->availableGeometry(), size(), screen));
+    if (parent && !onScreen) {
+        keepOverParent(this, parent);
         return;
     }
-    move(placeOverParent(parent, size()));
+    keepPlaced(this, [this](const QSize &size) {
+        const QScreen *screen = firstScreen();
+        return screen ? placeOverArea(screen->availableGeometry(), size, screen) : pos();
+    });
 }
 
 QRect BaseDialog::frameGeometry() const
@@ -197,7 +203,7 @@ void BaseDialog::setBorderRadius(int radius)
     }
     m_centralWidget->setStyleSheet(sheet);
 
-    if (m_shadow) {
+    if (m_shadow && m_shadowShown) {
         auto *effect = new QGraphicsDropShadowEffect(this);
         effect->setBlurRadius(20);
         effect->setColor(QColor(200, 200, 200));
@@ -318,7 +324,7 @@ void BaseDialog::mousePressEvent(QMouseEvent *event)
         }
     }
     if (m_captionMovable && !m_resizing && !isShownMaximized() && event->button() == Qt::LeftButton
-        && qRound(event->localPos().y()) < m_captionHeight + kShadowWidth) {
+        && qRound(event->localPos().y()) < m_captionHeight + shadowMargin()) {
         m_moving = true;
         m_dragOffset = global - pos();
     }
@@ -338,7 +344,7 @@ void BaseDialog::mouseDoubleClickEvent(QMouseEvent *event)
     if (!m_shadow || !m_doubleClick)
         return;
     const int y = qRound(event->localPos().y());
-    const int band = isShownMaximized() ? m_captionHeight : m_captionHeight + kShadowWidth;
+    const int band = isShownMaximized() ? m_captionHeight : m_captionHeight + shadowMargin();
     if (y < band)
         maximizedOrNormalWindow();
 }
@@ -386,7 +392,7 @@ void BaseDialog::resizeTo(const QPoint &p)
     const int dy = p.y() - m_pressPoint.y();
     QRect g = m_pressGeometry;
     const QSize minimum = baseMainFrame->minimumSize();
-    const int chrome = 2 * kShadowWidth;
+    const int chrome = 2 * shadowMargin();
     if (m_resizeEdges & EdgeRight)
         g.setRight(g.right() + dx);
     if (m_resizeEdges & EdgeBottom)

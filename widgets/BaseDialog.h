@@ -107,6 +107,9 @@ private:
     QPushButton *m_closeButton = nullptr;
     bool m_captionShown = true;
     bool m_shadow = true;
+    // Whether the shadow and its margin are drawn: a compositing manager
+    // runs (WindowShadow).
+    bool m_shadowShown = false;
     QWidget *m_maskLayer = nullptr;
     bool m_maximized = false;
     QRect m_normalGeometry;

@@ -15,11 +15,10 @@ namespace {
 // Centres `box` on `parent`, or on the primary screen without one.
 void centreOn(QWidget *box, const QWidget *parent)
 {
-    if (parent) {
-        box->move(placeOverParent(parent, box->size()));
-    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        box->move(placeOverArea(screen->availableGeometry(), box->size(), screen));
-    }
+    if (parent)
+        keepOverParent(box, parent);
+    else
+        keepOnScreen(box);
 }
 } // namespace
 

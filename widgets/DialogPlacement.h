@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QScreen;
 class QWidget;
 
@@ -20,3 +22,25 @@ QPoint placeOverParent(const QWidget *parent, const QSize &size);
 // The same over a rectangle on the desktop, on `screen` when no screen
 // holds the rectangle's centre (the primary screen when null).
 QPoint placeOverArea(const QRect &area, const QSize &size, const QScreen *screen);
+
+// Keeps `window` where `where` puts it (given the window's size): placed at
+// once, again each time it is shown (its layout has run then and it is not
+// yet mapped), whenever its size changes while it is up, and when the
+// window manager moves it before anyone has touched it. A move the program
+// makes itself (the window placed elsewhere, dragged) ends the keeping until
+// keepPlaced is called again; a press in the window ends it until the next
+// show. A later call replaces `where`. GUI thread.
+void keepPlaced(QWidget *window, std::function<QPoint(const QSize &)> where);
+
+// Whether keepPlaced still keeps `window`.
+bool isKeptPlaced(const QWidget *window);
+
+// keepPlaced centred over `parent` (placeOverParent), for as long as the
+// parent lives; a null parent places nothing.
+void keepOverParent(QWidget *window, const QWidget *parent);
+
+// keepPlaced over the rectangle `area` gives each time (placeOverArea).
+void keepOverArea(QWidget *window, std::function<QRect()> area);
+
+// keepPlaced in the middle of the primary screen's available area.
+void keepOnScreen(QWidget *window);

@@ -119,9 +119,8 @@ bool MessageDialog::information(const QString &text, const QString &tryText, QWi
     box->setObjectName(objectName);
     box->ui->tryBtn->setText(tryText);
     box->ui->cancelBtn->setText(cancelText);
+    // Kept over its parent by the dialog itself (centerWindow).
     box->show();
-    if (parent)
-        box->move(placeOverParent(parent, box->size()));
     // exec() frees the box on its way out (delete-on-close).
     return ModalAnswer::exec(box) == QDialog::Accepted;
 }
@@ -171,6 +170,9 @@ void MessageDialog::fitToContents()
             break;
     }
     resize(sizeHint());
+    // Placed anew for its size by its placement, where it has one.
+    if (isKeptPlaced(this))
+        return;
     QRect fitted = geometry();
     fitted.moveCenter(centre);
     move(fitted.topLeft());

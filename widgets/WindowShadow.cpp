@@ -3,9 +3,10 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QObject>
-#include <QPair>
-#include <QTimer>
+#include <QPainter>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ namespace {
 // A pixel at least this opaque belongs to the window's card; the shadow's
 // pixels, and the outer edge of an antialiased corner, are fainter.
 const int kOpaqueAlpha = 224;
+const char *const kReshaping = "windowShadowReshaping";
 
 WindowShadow::Compositing &compositing()
 {
@@ -24,73 +26,134 @@ WindowShadow::Compositing &compositing()
     return answer;
 }
 
-// Cuts the window to its painted pixels while translucency does not show,
-// and gives it its whole rectangle back when it does.
-class ShadowFollower : public QObject
+// The rectangle of the pixels `window` paints (nearly) opaque, its own
+// background left out: its card.
+QRect cardOf(QWidget *window)
+{
+    const QSize size = window->size();
+    if (size.isEmpty())
+        return QRect();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    window->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    int left = size.width(), top = size.height(), right = -1, bottom = -1;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            if (qAlpha(line[x]) < kOpaqueAlpha)
+                continue;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    if (right < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Where no compositing manager runs: takes the margin off a window the
+// first time it is shown (its layout has run then, and it is not mapped
+// yet), so that the window is its card.
+class MarginRemover : public QObject
 {
 public:
-    explicit ShadowFollower(QWidget *window)
+    explicit MarginRemover(QWidget *window)
         : QObject(window)
         , m_window(window)
     {
-        setObjectName(QStringLiteral("windowShadowFollower"));
-        m_again.setSingleShot(true);
-        m_again.setInterval(0);
-        connect(&m_again, &QTimer::timeout, this, [this] {
-            if (m_window->isVisible())
-                follow();
-        });
+        setObjectName(QStringLiteral("windowShadowMarginRemover"));
         window->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window)
-            return false;
-        // At once when shown, so that the window is mapped with its shape;
-        // again once the window's own show and resize handling (its layout,
-        // children it places itself) has run.
-        if (event->type() == QEvent::Show) {
-            follow();
-            m_again.start();
-        } else if (event->type() == QEvent::Resize && m_window->isVisible()) {
-            m_again.start();
+        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous() && m_window->isWindow()) {
+            m_window->removeEventFilter(this);
+            removeMargin();
         }
         return false;
     }
 
 private:
-    void follow()
+    struct Shift {
+        QWidget *child;
+        QPoint from;
+    };
+
+    void removeMargin()
     {
-        // A widget made a child of another window is drawn by that window.
-        if (!m_window->isWindow() || WindowShadow::isShown()) {
-            if (m_masked) {
-                m_window->clearMask();
-                m_masked = false;
-            }
+        // A shadow drawn around the whole window has nowhere to go.
+        m_window->setGraphicsEffect(nullptr);
+        const QSize size = m_window->size();
+        const QRect card = cardOf(m_window);
+        if (card.isEmpty() || card == m_window->rect())
             return;
+        const QMargins margin(card.left(), card.top(), size.width() - 1 - card.right(),
+                              size.height() - 1 - card.bottom());
+        const QSize minimum = m_window->minimumSize();
+        const QSize maximum = m_window->maximumSize();
+        QLayout *layout = m_window->layout();
+        const QMargins layoutMargins = layout ? layout->contentsMargins() : QMargins();
+
+        // The layout's margins may go below zero: its items keep their
+        // places, now counted from the card's corner.
+        if (layout)
+            layout->setContentsMargins(layoutMargins - margin);
+        QVector<Shift> shifted;
+        for (QWidget *child : m_window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() || (layout && layout->indexOf(child) >= 0))
+                continue;
+            shifted.append({child, child->pos()});
+            child->move(child->pos() - card.topLeft());
         }
-        const QRegion painted = WindowShadow::paintedRegion(m_window);
-        // A window that paints nothing yet keeps its rectangle: an empty
-        // mask would be no mask at all.
-        if (painted.isEmpty())
+        const QSize cardSize = card.size();
+        if (minimum == maximum) {
+            m_window->setFixedSize(cardSize);
+        } else {
+            m_window->setMinimumSize(minimum.boundedTo(cardSize));
+            m_window->setMaximumSize(maximum.expandedTo(cardSize));
+        }
+        setGeometry(QRect(m_window->pos() + card.topLeft(), cardSize));
+        if (layout)
+            layout->activate();
+
+        // A window that paints its card itself, away from its corner, is
+        // left as it was: opaque, with its margin.
+        if (cardOf(m_window) == m_window->rect())
             return;
-        m_window->setMask(painted);
-        m_masked = true;
+        if (layout)
+            layout->setContentsMargins(layoutMargins);
+        for (const Shift &shift : qAsConst(shifted))
+            shift.child->move(shift.from);
+        m_window->setMinimumSize(minimum);
+        m_window->setMaximumSize(maximum);
+        setGeometry(QRect(m_window->pos() - card.topLeft(), size));
+    }
+
+    void setGeometry(const QRect &geometry)
+    {
+        m_window->setProperty(kReshaping, true);
+        m_window->setGeometry(geometry);
+        m_window->setProperty(kReshaping, false);
     }
 
     QWidget *m_window;
-    QTimer m_again;
-    bool m_masked = false;
 };
 } // namespace
 
-void WindowShadow::prepare(QWidget *window)
+bool WindowShadow::prepare(QWidget *window)
 {
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    if (!window->findChild<QObject *>(QStringLiteral("windowShadowFollower"), Qt::FindDirectChildrenOnly))
-        new ShadowFollower(window);
+    if (isShown()) {
+        window->setAttribute(Qt::WA_TranslucentBackground);
+        return true;
+    }
+    window->setAttribute(Qt::WA_TranslucentBackground, false);
+    if (!window->findChild<QObject *>(QStringLiteral("windowShadowMarginRemover"), Qt::FindDirectChildrenOnly))
+        new MarginRemover(window);
+    return false;
 }
 
 bool WindowShadow::isShown()
@@ -107,68 +170,20 @@ bool WindowShadow::isShown()
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return QX11Info::isCompositingManagerRunning();
 #endif
-    // The other platforms compose every window (or draw into images).
     return true;
+}
+
+bool WindowShadow::isReshaping(const QWidget *window)
+{
+    return window->property(kReshaping).toBool();
+}
+
+int WindowShadow::margin(int width)
+{
+    return isShown() ? width : 0;
 }
 
 void WindowShadow::setCompositing(Compositing answer)
 {
     compositing() = answer;
-}
-
-QRegion WindowShadow::paintedRegion(QWidget *window)
-{
-    const QSize size = window->size();
-    if (size.isEmpty())
-        return QRegion();
-    // Drawn as a grab draws it: its background and its children. A grab
-    // draws only what the window's mask holds (moved to the picture's
-    // corner), so the mask of an earlier size is lifted meanwhile.
-    const QRegion mask = window->mask();
-    if (!mask.isEmpty())
-        window->clearMask();
-    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    if (!mask.isEmpty())
-        window->setMask(mask);
-
-    // The opaque runs of each row; a row whose runs are those of the row
-    // above lengthens that row's rectangles, so that a plain card is one
-    // rectangle.
-    QVector<QRect> rects;
-    QVector<QPair<int, int>> above;
-    int aboveFirst = 0; // index of the row above's first rectangle
-    for (int y = 0; y < size.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        QVector<QPair<int, int>> runs;
-        for (int x = 0; x < size.width();) {
-            if (qAlpha(line[x]) < kOpaqueAlpha) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < size.width() && qAlpha(line[x]) >= kOpaqueAlpha)
-                ++x;
-            runs.append({start, x - start});
-        }
-        if (!runs.isEmpty() && runs == above) {
-            for (int i = aboveFirst; i < rects.size(); ++i)
-                rects[i].setBottom(y);
-            continue;
-        }
-        aboveFirst = rects.size();
-        for (const auto &run : runs)
-            rects.append(QRect(run.first, y, run.second, 1));
-        above = runs;
-    }
-    QRegion painted;
-    for (const QRect &rect : qAsConst(rects))
-        painted += rect;
-
-    // What OpenGL or a native window of its own draws is not in the picture.
-    for (QWidget *child : window->findChildren<QWidget *>()) {
-        if (child->isVisibleTo(window)
-            && (child->inherits("QOpenGLWidget") || child->testAttribute(Qt::WA_NativeWindow)))
-            painted += QRect(child->mapTo(window, QPoint(0, 0)), child->size());
-    }
-    return painted;
 }

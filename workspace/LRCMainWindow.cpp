@@ -705,8 +705,12 @@ void LRCMainWindow::onPopupMenuAddFile()
 {
     auto *menu = new AddFileMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's card 25 pixels below the button, reaching 20 pixels
+    // further left than half its width; the shadow's margin, where there
+    // is one, around it.
     const QPoint corner = m_menuBtn->mapToGlobal(m_menuBtn->rect().bottomLeft());
-    menu->move(corner.x() - menu->width() / 2 - 20, corner.y() + 5);
+    const QRect card = menu->frameGeometry();
+    menu->move(QPoint(corner.x() - card.width() / 2 - 20, corner.y() + 25) - (card.topLeft() - menu->pos()));
     menu->show();
     menu->setFocus(Qt::OtherFocusReason);
     connect(menu, &AddFileMenu::sMenuAddFile, this, &LRCMainWindow::onAddFileClicked);
@@ -735,7 +739,7 @@ void LRCMainWindow::doAddFileAsync(const QStringList &paths, bool recursive)
     auto *dialog = new AddFileDialog(this);
     m_addFileDialog = dialog;
     // Over the workspace, 24 pixels above its middle, on its screen.
-    dialog->move(placeOverArea(QRect(mapToGlobal(QPoint(0, -24)), size()), dialog->size(), window()->screen()));
+    keepOverArea(dialog, [this] { return QRect(mapToGlobal(QPoint(0, -24)), size()); });
 
     auto *work = new AudioFileParseWork;
     auto *thread = new QThread;

@@ -100,22 +100,27 @@ private slots:
         QVERIFY(qobject_cast<QGraphicsDropShadowEffect *>(d.graphicsEffect()));
     }
 
-    // Where translucency does not show, the shadowed dialog keeps its size
-    // and is cut to its content frame; where it shows, it keeps its whole
-    // rectangle. A dialog without shadow is never cut.
+    // Where translucency does not show, the shadowed dialog has no margin
+    // at all: it is opaque and its content frame starts at its corner, so
+    // that it is drawn where it takes its clicks; where it shows, it keeps
+    // its translucent margin. Nothing is cut by a mask either way.
     void shadowFollowsTheScreen_data()
     {
         QTest::addColumn<bool>("compositing");
         QTest::addColumn<bool>("shadow");
-        QTest::newRow("no compositing manager") << false << true;
-        QTest::newRow("compositing manager") << true << true;
-        QTest::newRow("no shadow, no compositing manager") << false << false;
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("no compositing manager") << false << true << QSize(300, 200) << false;
+        QTest::newRow("compositing manager") << true << true << QSize(340, 240) << true;
+        QTest::newRow("no shadow, no compositing manager") << false << false << QSize(300, 200) << false;
     }
 
     void shadowFollowsTheScreen()
     {
         QFETCH(bool, compositing);
         QFETCH(bool, shadow);
+        QFETCH(QSize, size);
+        QFETCH(bool, translucent);
         WindowShadow::setCompositing(compositing ? WindowShadow::Compositing::Running
                                                  : WindowShadow::Compositing::NotRunning);
         ProbeDialog d(nullptr, shadow);
@@ -124,19 +129,20 @@ private slots:
         d.setBorderRadius(0);
         d.useFrameSize();
         d.show();
-        const QSize size = d.size();
-        const QRect content(d.frameGeometry().topLeft() - d.pos(), d.frame()->size());
-        QTest::qWait(20);
-        if (compositing || !shadow) {
-            QVERIFY(d.mask().isEmpty());
-        } else {
-            QCOMPARE(d.mask(), QRegion(content));
-            // Grown while shown: the cut follows the new frame.
-            d.frame()->setMinimumSize(400, 260);
-            d.resize(440, 300);
-            QTRY_COMPARE(d.mask(), QRegion(QRect(content.topLeft(), QSize(400, 260))));
-        }
-        QCOMPARE(size, shadow ? QSize(340, 240) : QSize(300, 200));
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.size(), size);
+        QCOMPARE(d.testAttribute(Qt::WA_TranslucentBackground), translucent);
+        QVERIFY(d.mask().isEmpty());
+        const QPoint margin = d.frameGeometry().topLeft() - d.pos();
+        QCOMPARE(margin, compositing && shadow ? QPoint(20, 20) : QPoint(0, 0));
+        // The shadow drawn around the whole dialog only where it shows.
+        QCOMPARE(d.graphicsEffect() != nullptr, compositing && shadow);
+        // Grown while shown: the frame still fills the dialog inside its
+        // margin.
+        d.frame()->setMinimumSize(400, 260);
+        d.resize(size + QSize(100, 60));
+        QTRY_COMPARE(d.frame()->size(), QSize(400, 260));
+        QCOMPARE(d.frame()->mapTo(&d, QPoint(0, 0)), margin);
         WindowShadow::setCompositing(WindowShadow::Compositing::AskTheScreen);
     }
 

@@ -1,8 +1,8 @@
 // Shadowed windows on a real X server (SONGVANE_TEST_NEEDS_DISPLAY: Xvfb,
 // where no compositing manager runs): the screen's own answer, and what the
 // screen shows of each kind of shadowed window over a coloured backdrop.
-// Without a compositing manager the margin shows the backdrop, never black,
-// and the card is drawn as before; with one (forced through the seam, as
+// Without a compositing manager the window has no margin: it is its opaque
+// card, never black at its edges; with one (forced through the seam, as
 // Xvfb has none) the window keeps its whole translucent rectangle.
 #include "core/InitSkin.h"
 #include "settings/UpgradeForce10Dlg.h"
@@ -130,7 +130,6 @@ private slots:
                      - QPoint(window->width() / 2, window->height() / 2));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        const QRect area = window->geometry();
 
         if (compositing) {
             // The shadow stays: the whole translucent rectangle is the window.
@@ -138,20 +137,19 @@ private slots:
             QVERIFY(window->testAttribute(Qt::WA_TranslucentBackground));
             return;
         }
-        QVERIFY(!window->mask().isEmpty());
-        // The outer band of the margin: every shadowed window's margin is
-        // wider than this.
+        // No margin: an opaque window that is its card, cut by no mask.
+        QVERIFY(!window->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(window->mask().isEmpty());
         const int band = 6;
         QImage shown;
-        QTRY_VERIFY_WITH_TIMEOUT((shown = screenOf(area), blackInBand(shown, band) == 0), 20000);
-        QCOMPARE(shown.pixelColor(2, 2), kBackdrop);
-        QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), kBackdrop);
-        // The same window: its card is drawn, wholly within the margin.
-        const QRect card = window->mask().boundingRect();
-        QVERIFY(card.left() >= band && card.top() >= band);
-        QVERIFY(card.right() < area.width() - band && card.bottom() < area.height() - band);
-        QVERIFY(shown.pixelColor(card.center()) != kBackdrop);
-        QVERIFY(!isBlack(shown.pixel(card.center())));
+        QTRY_VERIFY_WITH_TIMEOUT((shown = screenOf(window->geometry()), blackInBand(shown, band) == 0), 20000);
+        // The card reaches the window's edges: no backdrop shows inside it.
+        for (const QPoint &p : {QPoint(shown.width() / 2, 3), QPoint(3, shown.height() / 2),
+                                QPoint(shown.width() - 4, shown.height() / 2),
+                                QPoint(shown.width() / 2, shown.height() - 4)})
+            QVERIFY2(shown.pixelColor(p) != kBackdrop, qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        const QPoint centre(shown.width() / 2, shown.height() / 2);
+        QVERIFY(!isBlack(shown.pixel(centre)));
     }
 };
 

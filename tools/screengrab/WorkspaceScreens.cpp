@@ -545,6 +545,29 @@ QWidget *workspaceCloseReminder(MainWindow &window)
     return reached(!shown.isNull(), "no close reminder") ? shown.data() : nullptr;
 }
 
+QWidget *workspaceAddMenu(MainWindow &window)
+{
+    // Opened as a user opens it: the arrow beside the add button.
+    auto *arrow = part<QAbstractButton>(workspace(window), "menuBtn");
+    if (!reached(arrow && arrow->isVisible(), "no add button arrow"))
+        return nullptr;
+    arrow->click();
+    QWidget *menu = nullptr;
+    for (int i = 0; i < 100 && !menu; ++i) {
+        QTest::qWait(20);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->inherits("AddFileMenu"))
+                menu = top;
+        }
+    }
+    if (!reached(menu, "the add menu did not open"))
+        return nullptr;
+    QTest::qWait(100);
+    QWidget *shown = overWindow(window, menu);
+    menu->close();
+    return shown;
+}
+
 QWidget *workspaceOptionsMenu(MainWindow &window)
 {
     // The offscreen screen is 800 x 600 and keeps a menu inside it; while

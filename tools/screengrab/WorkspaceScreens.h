@@ -45,3 +45,5 @@ QWidget *workspaceMissingSong(MainWindow &window);
 QWidget *workspaceCloseReminder(MainWindow &window);
 // The title bar's options menu over the workspace.
 QWidget *workspaceOptionsMenu(MainWindow &window);
+// The add button's arrow menu ("Add Files", "Add Folder") over the workspace.
+QWidget *workspaceAddMenu(MainWindow &window);

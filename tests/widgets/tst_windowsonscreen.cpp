@@ -1,0 +1,607 @@
+// The application's windows as a user meets them on a plain X11 desktop
+// (SONGVANE_TEST_NEEDS_DISPLAY: Xvfb, with a window manager of the test's
+// own and no compositing manager): each shown as the application shows it,
+// then the screen is read back. The screen must show the window as the
+// window draws itself, where the window is (no black frame, nothing drawn
+// beside the place that takes the clicks), every button must take a press
+// the X server delivers where the button is drawn, and a question opens over
+// the window it asks about.
+#include "core/Config.h"
+#include "core/InitSkin.h"
+#include "account/LoginWindow.h"
+#include "settings/SettingDialog.h"
+#include "settings/Upgrade10Dlg.h"
+#include "settings/UpgradeForce10Dlg.h"
+#include "tests/support/TestEnvironment.h"
+#include "widgets/CloseTipDialog.h"
+#include "widgets/DialogPlacement.h"
+#include "widgets/FolderChooser.h"
+#include "widgets/ModalAnswer.h"
+#include "widgets/StdIconDropdown.h"
+#include "widgets/StdLabel.h"
+#include "widgets/StdMessageBox.h"
+#include "widgets/WindowShadow.h"
+#include "workspace/AddFileMenu.h"
+#include "workspace/LRCMainWindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+// What the X server is asked directly, defined at the end of the file (its
+// headers' macros clash with Qt's names).
+namespace xserver {
+// Whether a window manager holds the screen's WM_S0 selection.
+bool windowManagerRuns();
+// The pointer moved to `at` (desktop coordinates), as a user's mouse moves.
+void movePointer(const QPoint &at);
+// The left button pressed or released where the pointer is.
+void leftButton(bool down);
+// Whether `window` (or the window manager's frame around it) is the
+// topmost window under the pointer: a window just closed may still hold
+// the place until the window manager has let its frame go.
+bool isUnderPointer(WId window);
+} // namespace xserver
+
+namespace {
+const QColor kBackdrop(200, 120, 40);
+// A wait ends sooner when its event comes: a minute for a loaded machine.
+const int kWaitMs = 60000;
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 40 && qAbs(qGreen(a) - qGreen(b)) <= 40 && qAbs(qBlue(a) - qBlue(b)) <= 40;
+}
+
+// The window's rectangle on the desktop (QWidget's own: a dialog may hide
+// frameGeometry() with its card's).
+QRect windowArea(const QWidget *window)
+{
+    return static_cast<const QWidget *>(window)->QWidget::frameGeometry();
+}
+
+QImage screenOf(const QRect &area)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the screen shows `window` as the window draws itself, at its
+// place: no black pixel in its rectangle that it does not draw black, and
+// (nearly) every pixel its own. A window drawn away from where it is, or a
+// margin the X server fills black, fails both. `why` says what was seen.
+bool showsItself(QWidget *window, QString *why)
+{
+    const QRect area = windowArea(window);
+    const QImage shown = screenOf(area);
+    const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != own.size()) {
+        *why = QStringLiteral("window at %1,%2: screen %3x%4, window %5x%6")
+                   .arg(area.x())
+                   .arg(area.y())
+                   .arg(shown.width())
+                   .arg(shown.height())
+                   .arg(own.width())
+                   .arg(own.height());
+        return false;
+    }
+    int black = 0;
+    int other = 0;
+    QPoint firstBlack(-1, -1);
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb s = shown.pixel(x, y);
+            const QRgb o = own.pixel(x, y);
+            if (isBlack(s) && !isBlack(o)) {
+                if (!black)
+                    firstBlack = QPoint(x, y);
+                ++black;
+            }
+            if (!near(s, o))
+                ++other;
+        }
+    }
+    // A caret that blinks, a hover that changed: a few pixels at most.
+    const int allowed = shown.width() * shown.height() / 100;
+    *why = QStringLiteral("%1 at %2,%3 %4x%5: %6 black pixels the window does not draw (first at %7,%8), "
+                          "%9 pixels not its own")
+               .arg(QString::fromLatin1(window->metaObject()->className()))
+               .arg(area.x())
+               .arg(area.y())
+               .arg(area.width())
+               .arg(area.height())
+               .arg(black)
+               .arg(firstBlack.x())
+               .arg(firstBlack.y())
+               .arg(other);
+    return black == 0 && other <= allowed;
+}
+
+// Waits until the screen shows the window as it draws itself.
+bool waitShown(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window, kWaitMs))
+        return false;
+    QString why;
+    QElapsedTimer clock;
+    clock.start();
+    while (!showsItself(window, &why)) {
+        if (clock.elapsed() > kWaitMs) {
+            qWarning().noquote() << why;
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Counts the presses and releases a widget gets, and keeps them from it:
+// the press is seen to land, and nothing is clicked.
+class PressCount : public QObject
+{
+public:
+    explicit PressCount(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    ~PressCount() override
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // A press soon after another at the same place comes as a double
+        // click (in a pop-up, as that alone).
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            ++presses;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            ++releases;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+QPoint centreOf(const QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// The pointer over the middle of `widget`, its window on top there.
+bool pointAt(const QWidget *widget)
+{
+    xserver::movePointer(centreOf(widget));
+    QElapsedTimer clock;
+    clock.start();
+    while (!xserver::isUnderPointer(widget->window()->winId())) {
+        if (clock.elapsed() > kWaitMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// A click by the X server in the middle of `widget` where it is drawn.
+void clickOn(const QWidget *widget)
+{
+    QVERIFY2(pointAt(widget), qPrintable(widget->objectName()));
+    xserver::leftButton(true);
+    xserver::leftButton(false);
+}
+
+// What a user can press in `window`: its shown buttons and clickable labels.
+QList<QWidget *> pressables(QWidget *window)
+{
+    QList<QWidget *> found;
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (!child->isVisible() || !child->isEnabled() || child->window() != window || child->size().isEmpty())
+            continue;
+        if (qobject_cast<QAbstractButton *>(child) || qobject_cast<StdLabel *>(child))
+            found.append(child);
+    }
+    return found;
+}
+
+// Presses every pressable of the window where it is drawn, through the X
+// server, and checks that the press reached it (kept from it: a button
+// that acts on its press would end the window).
+void pressEachButton(QWidget *window)
+{
+    const QList<QWidget *> all = pressables(window);
+    QVERIFY2(!all.isEmpty(), window->metaObject()->className());
+    for (QWidget *widget : all) {
+        PressCount count(widget);
+        QVERIFY2(pointAt(widget), qPrintable(widget->objectName()));
+        xserver::leftButton(true);
+        QTRY_VERIFY2_WITH_TIMEOUT(count.presses >= 1, qPrintable(widget->objectName()), kWaitMs);
+        xserver::leftButton(false);
+        QTRY_VERIFY2_WITH_TIMEOUT(count.releases == 1, qPrintable(widget->objectName()), kWaitMs);
+        QVERIFY2(window->isVisible(), qPrintable(widget->objectName()));
+    }
+}
+
+// What each modal dialog to come does once shown, the next first.
+std::deque<std::function<void(QDialog *)>> &whenShown()
+{
+    static std::deque<std::function<void(QDialog *)>> queue;
+    return queue;
+}
+
+// The answerer of every modal dialog: the next of whenShown(); a dialog it
+// left open (a failed check), or one no check waits for, is closed, so that
+// the test goes on.
+void answerShown(QDialog *shown)
+{
+    if (whenShown().empty()) {
+        shown->done(QDialog::Rejected);
+        return;
+    }
+    const std::function<void(QDialog *)> work = std::move(whenShown().front());
+    whenShown().pop_front();
+    work(shown);
+    if (shown->isVisible())
+        shown->done(QDialog::Rejected);
+}
+
+// Runs `dialog` as the application runs its questions, calling `whileUp`
+// once it is shown.
+int runShown(QDialog *dialog, std::function<void(QDialog *)> whileUp)
+{
+    whenShown().push_back(std::move(whileUp));
+    const int result = ModalAnswer::exec(dialog);
+    whenShown().clear();
+    return result;
+}
+
+QWidget *shownTopLevel(const char *className)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->inherits(className))
+            return widget;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestWindowsOnScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_windowManager;
+    std::unique_ptr<QWidget> m_backdrop;
+    // What the application's main window is to its dialogs.
+    std::unique_ptr<QWidget> m_owner;
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server (runs under xvfb-run)");
+        QVERIFY(InitSkin());
+        // Not black, so that black on the screen is black drawn by a window.
+        m_backdrop = std::make_unique<QWidget>();
+        m_backdrop->setWindowFlags(Qt::FramelessWindowHint);
+        m_backdrop->setAutoFillBackground(true);
+        QPalette palette = m_backdrop->palette();
+        palette.setColor(QPalette::Window, kBackdrop);
+        m_backdrop->setPalette(palette);
+        m_backdrop->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        m_backdrop->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get(), kWaitMs));
+
+        // The test's own window manager on the test's display; a compositing
+        // manager it is not.
+        m_windowManager.setStandardInputFile(QProcess::nullDevice());
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY2(m_windowManager.waitForStarted(kWaitMs), "openbox does not start: tools/setup installs it");
+        QTRY_VERIFY_WITH_TIMEOUT(xserver::windowManagerRuns(), kWaitMs);
+        QVERIFY(!WindowShadow::isShown());
+        ModalAnswer::setAnswerer(answerShown);
+
+        m_owner = std::make_unique<QWidget>();
+        m_owner->setWindowTitle(QStringLiteral("owner"));
+        m_owner->setGeometry(QRect(QPoint(), QSize(1000, 650)));
+        m_owner->move(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(500, 325));
+        m_owner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_owner.get(), kWaitMs));
+    }
+
+    void cleanupTestCase()
+    {
+        ModalAnswer::setAnswerer({});
+        FolderChooser::setFolderAnswer({});
+        FolderChooser::setFilesAnswer({});
+        m_owner.reset();
+        m_backdrop.reset();
+        if (m_windowManager.state() != QProcess::NotRunning) {
+            m_windowManager.terminate();
+            if (!m_windowManager.waitForFinished(kWaitMs))
+                m_windowManager.kill();
+        }
+    }
+
+    // The close reminder: drawn where it is, each button takes its press, OK
+    // its click.
+    void exitReminder()
+    {
+        CloseTipDialog reminder(m_owner.get());
+        bool checked = false;
+        const int result = runShown(&reminder, [&](QDialog *shown) {
+            QVERIFY(waitShown(shown));
+            QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
+            pressEachButton(shown);
+            QVERIFY(waitShown(shown));
+            clickOn(shown->findChild<QWidget *>(QStringLiteral("okBtn")));
+            QTRY_VERIFY_WITH_TIMEOUT(!shown->isVisible(), kWaitMs);
+            checked = true;
+        });
+        QVERIFY(checked);
+        QCOMPARE(result, int(QDialog::Accepted));
+    }
+
+    // The add button's arrow opens the menu under it, as the workspace opens
+    // it; "Add Folder" answers a click where it is drawn.
+    void addMenu()
+    {
+        LRCMainWindow workspace;
+        workspace.resize(1000, 650);
+        workspace.move(windowArea(m_owner.get()).topLeft());
+        workspace.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace, kWaitMs));
+        // The arrow is on the match page, as a user finds it.
+        clickOn(workspace.findChild<QWidget *>(QStringLiteral("matchBtn")));
+        auto *arrow = workspace.findChild<QWidget *>(QStringLiteral("menuBtn"));
+        QVERIFY(arrow);
+        QTRY_VERIFY_WITH_TIMEOUT(arrow->isVisible(), kWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace, kWaitMs));
+
+        // Which of the two the clicks chose: the folder, never the files.
+        int folders = 0;
+        int files = 0;
+        FolderChooser::setFolderAnswer([&folders](QWidget *, const QString &, const QString &) {
+            ++folders;
+            return QString();
+        });
+        FolderChooser::setFilesAnswer([&files](QWidget *, const QString &, const QString &, const QString &) {
+            ++files;
+            return QStringList();
+        });
+        for (const bool choose : {false, true}) {
+            clickOn(arrow);
+            QWidget *menu = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((menu = shownTopLevel("AddFileMenu")) != nullptr, kWaitMs);
+            QPointer<QWidget> guard(menu);
+            QVERIFY(waitShown(menu));
+            // Under the arrow.
+            QVERIFY(windowArea(menu).top() >= centreOf(arrow).y());
+            if (!choose) {
+                pressEachButton(menu);
+                QVERIFY(waitShown(menu));
+                // Left by a click elsewhere (it loses the focus).
+                clickOn(workspace.findChild<QWidget *>(QStringLiteral("allSongLab")));
+                QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), kWaitMs);
+                continue;
+            }
+            clickOn(menu->findChild<QWidget *>(QStringLiteral("btnAddFolder")));
+            QTRY_COMPARE_WITH_TIMEOUT(folders, 1, kWaitMs);
+            QCOMPARE(files, 0);
+        }
+        FolderChooser::setFolderAnswer({});
+        FolderChooser::setFilesAnswer({});
+    }
+
+    // Settings: drawn where it is; the lyric format chosen in its list is
+    // the one the box shows and the one stored.
+    void settings()
+    {
+        Config::Instance()->setSettingDownloadFormat(QStringLiteral("Lrc"));
+        SettingDialog dialog(m_owner.get());
+        bool checked = false;
+        runShown(&dialog, [&](QDialog *shown) {
+            QVERIFY(waitShown(shown));
+            QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
+            auto *box = shown->findChild<StdIconDropdown *>(QStringLiteral("lycFormat"));
+            QVERIFY(box);
+            QCOMPARE(box->currentText(), QStringLiteral("Lrc"));
+            clickOn(box);
+            QWidget *list = box->view()->window();
+            QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kWaitMs);
+            QVERIFY(waitShown(list));
+            const QModelIndex srt = box->model()->index(box->findText(QStringLiteral("Srt")), 0);
+            const QRect item = box->view()->visualRect(srt);
+            xserver::movePointer(box->view()->viewport()->mapToGlobal(item.center()));
+            xserver::leftButton(true);
+            xserver::leftButton(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), kWaitMs);
+            QCOMPARE(box->currentText(), QStringLiteral("Srt"));
+            QCOMPARE(Config::Instance()->getSettingDownloadFormat(), QStringLiteral("Srt"));
+            // And the screen shows it: the box drawn anew where it is.
+            QVERIFY(waitShown(shown));
+
+            pressEachButton(shown);
+            QVERIFY(waitShown(shown));
+            checked = true;
+        });
+        QVERIFY(checked);
+        Config::Instance()->setSettingDownloadFormat(QStringLiteral("Lrc"));
+    }
+
+    void logIn()
+    {
+        LoginWindow login(m_owner.get());
+        keepOverParent(&login, m_owner.get());
+        bool checked = false;
+        runShown(&login, [&](QDialog *shown) {
+            QVERIFY(waitShown(shown));
+            QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
+            pressEachButton(shown);
+            QVERIFY(waitShown(shown));
+            checked = true;
+        });
+        QVERIFY(checked);
+    }
+
+    void updateOffer()
+    {
+        Upgrade10Dlg offer(m_owner.get());
+        offer.setVersion(QStringLiteral("9.9.9"));
+        offer.setRemark(QStringLiteral("Faster matching."));
+        bool checked = false;
+        runShown(&offer, [&](QDialog *shown) {
+            QVERIFY(waitShown(shown));
+            QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
+            pressEachButton(shown);
+            QVERIFY(waitShown(shown));
+            // Its close button closes it.
+            clickOn(shown->findChild<QWidget *>(QStringLiteral("closeBtn")));
+            QTRY_VERIFY_WITH_TIMEOUT(!shown->isVisible(), kWaitMs);
+            checked = true;
+        });
+        QVERIFY(checked);
+    }
+
+    // The required update, and the question its close button asks, over
+    // it wherever the offer stands.
+    void requiredUpdateAndItsExitQuestion_data()
+    {
+        QTest::addColumn<int>("where");
+        QTest::newRow("middle") << 0;
+        QTest::newRow("left") << -1;
+        QTest::newRow("right") << 1;
+    }
+
+    void requiredUpdateAndItsExitQuestion()
+    {
+        QFETCH(int, where);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        m_owner->move(available.center() - QPoint(500, 325) + QPoint(where * (available.width() / 2 - 500), 0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_owner->pos(), available.center() - QPoint(500, 325) + QPoint(where * (available.width() / 2 - 500), 0), kWaitMs);
+
+        UpgradeForce10Dlg offer(m_owner.get());
+        offer.setVersion(QStringLiteral("9.9.9"));
+        offer.setRemark(QStringLiteral("Needed for matching."));
+        bool checked = false;
+        bool asked = false;
+        runShown(&offer, [&](QDialog *shown) {
+            QVERIFY(waitShown(shown));
+            QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
+            // Its update label and its close cross.
+            pressEachButton(shown);
+            QVERIFY(waitShown(shown));
+            whenShown().push_back([&](QDialog *question) {
+                QVERIFY(qobject_cast<StdMessageBox *>(question));
+                QVERIFY(waitShown(question));
+                QVERIFY2(windowArea(shown).contains(windowArea(question).center()),
+                         qPrintable(QStringLiteral("question at %1,%2, offer at %3,%4")
+                                        .arg(windowArea(question).center().x())
+                                        .arg(windowArea(question).center().y())
+                                        .arg(windowArea(shown).x())
+                                        .arg(windowArea(shown).y())));
+                pressEachButton(question);
+                QVERIFY(waitShown(question));
+                // "NO": the application goes on.
+                clickOn(question->findChild<QWidget *>(QStringLiteral("deleteMsgBox_deleteBtn")));
+                QTRY_VERIFY_WITH_TIMEOUT(!question->isVisible(), kWaitMs);
+                asked = true;
+            });
+            clickOn(shown->findChild<QWidget *>(QStringLiteral("closeBtn")));
+            QTRY_VERIFY_WITH_TIMEOUT(asked, kWaitMs);
+            QVERIFY(shown->isVisible());
+            checked = true;
+        });
+        QVERIFY(asked);
+        QVERIFY(checked);
+        m_owner->move(available.center() - QPoint(500, 325));
+    }
+};
+
+SONGVANE_TEST_MAIN(TestWindowsOnScreen)
+#include "tst_windowsonscreen.moc"
+
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace xserver {
+bool windowManagerRuns()
+{
+    Display *display = QX11Info::display();
+    const Atom selection = XInternAtom(display, "WM_S0", False);
+    return XGetSelectionOwner(display, selection) != 0;
+}
+
+void movePointer(const QPoint &at)
+{
+    Display *display = QX11Info::display();
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    XFlush(display);
+}
+
+bool isUnderPointer(WId window)
+{
+    Display *display = QX11Info::display();
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn = 0;
+    Window top = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, root, &rootReturn, &top, &rootX, &rootY, &x, &y, &mask) || !top)
+        return false;
+    // The window itself, or one of its ancestors below the root (its frame).
+    for (Window w = Window(window); w && w != root;) {
+        if (w == top)
+            return true;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &rootReturn, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
+void leftButton(bool down)
+{
+    Display *display = QX11Info::display();
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XFlush(display);
+}
+} // namespace xserver
