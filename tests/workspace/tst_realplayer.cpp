@@ -608,11 +608,31 @@ private slots:
         QCOMPARE(bar.backend()->state(), QMediaPlayer::StoppedState);
         bar.playList()->playMusic(502);
         QTRY_COMPARE_WITH_TIMEOUT(NoDeviceOutput::opens, 2, kWaitMs);
-        QCOMPARE(bar.backend()->state(), QMediaPlayer::StoppedState);
+        // Said (once, below) when the song's first samples come.
+        QTRY_COMPARE_WITH_TIMEOUT(bar.backend()->state(), QMediaPlayer::StoppedState, kWaitMs);
         QCOMPARE(reader.notes.size(), 1);
         QCOMPARE(started.count(), 2);
         QCOMPARE(bar.playList()->getCurrentFileId(), 502);
         QCOMPARE(bar.playList()->validCount(), 2);
+        bar.playList()->close();
+    }
+
+    // No audio device and a song whose file went: the missing file is what
+    // the bar says, as it would with a device.
+    void missingSongWithoutADevice()
+    {
+        PlayerFixtures::clearSongs();
+        PcmOutput::setFactory([](QObject *parent) { return new NoDeviceOutput(parent); });
+        const QString folder = QDir::home().filePath(QStringLiteral("Gone"));
+        const int location = PlayerFixtures::songFolder(folder);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(PlayerFixtures::queueSong(location, 511, QStringLiteral("Gone"), QStringLiteral("gone.mp3")) > 0);
+
+        PlayerWidget bar;
+        NoteReader reader(&bar);
+        bar.playList()->playMusic(511);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.notes, QStringList{QStringLiteral("The song's file is missing.")}, kWaitMs);
+        QCOMPARE(bar.backend()->state(), QMediaPlayer::StoppedState);
         bar.playList()->close();
     }
 

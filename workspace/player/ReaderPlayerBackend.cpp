@@ -147,6 +147,7 @@ void ReaderPlayerBackend::startSession(qint64 atMs, bool behind)
 
 void ReaderPlayerBackend::endSession()
 {
+    m_noOutputUntold = false;
     closeOutput();
     delete m_device;
     m_device = nullptr;
@@ -165,31 +166,40 @@ void ReaderPlayerBackend::reapSessions()
                    m_ending.end());
 }
 
-void ReaderPlayerBackend::openOutput()
+void ReaderPlayerBackend::openOutput(bool quietly)
 {
     if (m_outputOpen || !m_device)
         return;
     m_output->setVolume(m_volume / 100.0);
     if (!m_output->open(pcmFormat(m_rate), m_device)) {
-        m_failure = LoadFailure::NoAudioOutput;
-        endSession();
-        m_startAt = m_position;
-        if (m_deviceGone) {
-            // The device went while a song played and is not back yet: the
-            // song plays once it is.
-            setState(QMediaPlayer::PausedState);
-            m_waitingForDevice = true;
-            m_deviceRetry->start();
-        } else {
-            // Nothing to play on: the song waits, stopped, until the user
-            // plays again, and nothing moves the queue on.
-            setState(QMediaPlayer::StoppedState);
-        }
-        emit error(QMediaPlayer::ResourceError);
+        if (quietly)
+            m_noOutputUntold = true;
+        else
+            noOutput();
         return;
     }
     m_outputOpen = true;
     m_deviceGone = false;
+}
+
+void ReaderPlayerBackend::noOutput()
+{
+    m_noOutputUntold = false;
+    m_failure = LoadFailure::NoAudioOutput;
+    endSession();
+    m_startAt = m_position;
+    if (m_deviceGone) {
+        // The device went while a song played and is not back yet: the
+        // song plays once it is.
+        setState(QMediaPlayer::PausedState);
+        m_waitingForDevice = true;
+        m_deviceRetry->start();
+    } else {
+        // Nothing to play on: the song waits, stopped, until the user
+        // plays again, and nothing moves the queue on.
+        setState(QMediaPlayer::StoppedState);
+    }
+    emit error(QMediaPlayer::ResourceError);
 }
 
 void ReaderPlayerBackend::closeOutput()
@@ -271,6 +281,12 @@ void ReaderPlayerBackend::sessionChanged()
         return;
     }
     if (status.hasData && m_state == QMediaPlayer::PlayingState) {
+        if (m_noOutputUntold) {
+            // No device took the output at play: the song can be read, so
+            // that is now said.
+            noOutput();
+            return;
+        }
         openOutput();
         if (m_outputOpen)
             setStatus(QMediaPlayer::BufferedMedia);
@@ -411,8 +427,10 @@ void ReaderPlayerBackend::play()
         m_output->resume();
     } else if (m_session->status().end == DecodeSession::End::None) {
         // Opened before the first samples come: they are pulled as they
-        // come, on the output's own thread.
-        openOutput();
+        // come, on the output's own thread. Where no device takes them yet,
+        // the song is still opened: one that cannot be read says so, and
+        // one that can asks for the device again with its first samples.
+        openOutput(!m_session->status().formatKnown);
     }
     if (m_state == QMediaPlayer::PlayingState)
         sessionChanged();

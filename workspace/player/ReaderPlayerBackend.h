@@ -85,7 +85,11 @@ private:
     void endSession();
     void reapSessions();
     void sessionChanged();
-    void openOutput();
+    // Opens the output on the session's device; with `quietly`, a device
+    // that is not there is no failure yet.
+    void openOutput(bool quietly = false);
+    // Says there is no device to play on, and stops or waits for one.
+    void noOutput();
     void closeOutput();
     // The output's device went while open.
     void outputLost();
@@ -106,6 +110,9 @@ private:
     // Ended sessions whose thread may still be on its way out.
     std::vector<std::shared_ptr<DecodeSession>> m_ending;
     bool m_outputOpen = false;
+    // No device took the output when play began; said once the song is
+    // known to be readable (a song that is not says that instead).
+    bool m_noOutputUntold = false;
     bool m_formatTold = false;
     // A device went while playing: one is asked for again until it is
     // back or the user plays, pauses, stops or changes the song.
