@@ -6,6 +6,7 @@
 #include "lyrics/ID3TaskPool.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/CapturedMessages.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -27,14 +28,6 @@
 
 namespace {
 
-QMutex loggedMutex;
-QStringList logged;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&loggedMutex);
-    logged << message;
-}
 
 struct Report
 {
@@ -256,11 +249,8 @@ private slots:
 
     void stopAllOnAnIdlePoolReturnsAtOnceSilently()
     {
-        {
-            QMutexLocker locker(&loggedMutex);
-            logged.clear();
-        }
-        QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+        CapturedMessages::clear();
+        QtMessageHandler previous = qInstallMessageHandler(CapturedMessages::capture);
         QElapsedTimer timer;
         timer.start();
         m_pool->stopAll();
@@ -273,18 +263,14 @@ private slots:
         enqueue(1, audio(0));
         QTRY_COMPARE(m_reports.size(), 1);
         QTest::qWait(50);
-        {
-            QMutexLocker locker(&loggedMutex);
-            logged.clear();
-        }
-        qInstallMessageHandler(captureMessages);
+        CapturedMessages::clear();
+        qInstallMessageHandler(CapturedMessages::capture);
         timer.restart();
         m_pool->stopAll();
         const qint64 used = timer.elapsed();
         qInstallMessageHandler(previous);
         QVERIFY(used < 500);
-        QMutexLocker locker(&loggedMutex);
-        QCOMPARE(logged, QStringList());
+        QCOMPARE(CapturedMessages::lines(), QStringList());
     }
 
     // An editor save while the match's write of the same file runs: the

@@ -12,12 +12,12 @@
 #include "lyrics/ID3TaskPool.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/CapturedMessages.h"
 #include "tests/support/CrowdedTags.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,21 +32,6 @@ Q_DECLARE_METATYPE(AudioFixture::Format)
 Q_DECLARE_METATYPE(Crowd)
 
 namespace {
-
-QMutex loggedMutex;
-QStringList logged;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&loggedMutex);
-    logged << message;
-}
-
-QStringList loggedLines()
-{
-    QMutexLocker locker(&loggedMutex);
-    return logged;
-}
 
 QString suffixOf(AudioFixture::Format format)
 {
@@ -117,8 +102,7 @@ private slots:
         QVERIFY(m_dir->isValid());
         Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_local"), QStringLiteral("no"));
         Config::Instance()->setConfigKeyValue(QStringLiteral("save_lyrics_tag"), QStringLiteral("yes"));
-        QMutexLocker locker(&loggedMutex);
-        logged.clear();
+        CapturedMessages::clear();
     }
 
     void cleanup()
@@ -183,7 +167,7 @@ private slots:
         const QMetaObject::Connection connection =
             connect(store(), &ID3DataManage::sWriteID3Finish, this,
                     [&reports](int id, int ret) { reports.append({id, ret}); }, Qt::QueuedConnection);
-        qInstallMessageHandler(captureMessages);
+        qInstallMessageHandler(CapturedMessages::capture);
         PeakMemory peak;
         if (PeakMemory::canMeasure())
             peak.start();
@@ -203,7 +187,7 @@ private slots:
 
         for (const auto &report : qAsConst(reports))
             QCOMPARE(report.second, -1);
-        const QStringList lines = loggedLines();
+        const QStringList lines = CapturedMessages::lines();
         for (const QString &file : qAsConst(songs)) {
             QCOMPARE(readWholeFile(file), song);
             const bool said = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
@@ -263,7 +247,7 @@ private slots:
             const rlimit capped{limit, limit};
             if (used <= 0 || setrlimit(RLIMIT_AS, &capped) != 0)
                 return 11;
-            qInstallMessageHandler(captureMessages);
+            qInstallMessageHandler(CapturedMessages::capture);
             const ID3Info info = record(7, song);
             store()->insertID3Item(new ID3Info(info));
             ID3Task task;
@@ -273,7 +257,7 @@ private slots:
             connect(store(), &ID3DataManage::sWriteID3Finish, [&ret](int, int result) { ret = result; });
             task.run();
             qInstallMessageHandler(nullptr);
-            writeWholeFile(log, loggedLines().join(QLatin1Char('\n')).toUtf8());
+            writeWholeFile(log, CapturedMessages::lines().join(QLatin1Char('\n')).toUtf8());
             return ret == -1 ? 0 : 12;
         });
         QCOMPARE(code, 0);
