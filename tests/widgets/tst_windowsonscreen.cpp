@@ -137,6 +137,31 @@ bool showsItself(QWidget *window, QString *why)
     return black == 0 && other <= allowed;
 }
 
+// Whether `window` is its card alone: the pixels it draws other than its
+// own background reach each of its four sides (a margin left where a
+// shadow was is a band of background).
+bool isItsCard(QWidget *window, QString *why)
+{
+    const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = window->palette().color(QPalette::Window).rgb() | 0xff000000;
+    QRect drawn;
+    for (int y = 0; y < own.height(); ++y) {
+        for (int x = 0; x < own.width(); ++x) {
+            if (own.pixel(x, y) != background)
+                drawn |= QRect(x, y, 1, 1);
+        }
+    }
+    *why = QStringLiteral("%1 %2x%3 draws its card at %4,%5 %6x%7")
+               .arg(QString::fromLatin1(window->metaObject()->className()))
+               .arg(own.width())
+               .arg(own.height())
+               .arg(drawn.x())
+               .arg(drawn.y())
+               .arg(drawn.width())
+               .arg(drawn.height());
+    return drawn == own.rect();
+}
+
 // Waits until the screen shows the window as it draws itself.
 bool waitShown(QWidget *window)
 {
@@ -483,6 +508,8 @@ private slots:
         bool checked = false;
         runShown(&offer, [&](QDialog *shown) {
             QVERIFY(waitShown(shown));
+            QString why;
+            QVERIFY2(isItsCard(shown, &why), qPrintable(why));
             QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
             pressEachButton(shown);
             QVERIFY(waitShown(shown));
@@ -518,6 +545,8 @@ private slots:
         bool asked = false;
         runShown(&offer, [&](QDialog *shown) {
             QVERIFY(waitShown(shown));
+            QString why;
+            QVERIFY2(isItsCard(shown, &why), qPrintable(why));
             QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
             // Its update label and its close cross.
             pressEachButton(shown);
