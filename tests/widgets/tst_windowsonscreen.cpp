@@ -17,12 +17,14 @@
 #include "widgets/DialogPlacement.h"
 #include "widgets/FolderChooser.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/BubbleTipsWidget.h"
 #include "widgets/StdIconDropdown.h"
 #include "widgets/StdLabel.h"
 #include "widgets/StdMessageBox.h"
 #include "widgets/WindowShadow.h"
 #include "workspace/AddFileMenu.h"
 #include "workspace/LRCMainWindow.h"
+#include "workspace/player/VolumeWd.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -519,6 +521,36 @@ private slots:
             checked = true;
         });
         QVERIFY(checked);
+    }
+
+    // Pop-ups that paint their own card: drawn as they draw themselves, and
+    // they are their card, with no band where their shadow would be.
+    void paintedPopups()
+    {
+        VolumeWd volume(m_owner.get());
+        volume.show();
+        volume.move(windowArea(m_owner.get()).center());
+        QVERIFY(waitShown(&volume));
+        QString why;
+        QVERIFY2(isItsCard(&volume, &why), qPrintable(why));
+        {
+            // Its slider takes a press where it is drawn.
+            PressCount count(volume.slider());
+            QVERIFY(pointAt(volume.slider()));
+            xserver::leftButton(true);
+            QTRY_VERIFY_WITH_TIMEOUT(count.presses >= 1, kWaitMs);
+            xserver::leftButton(false);
+            QTRY_COMPARE_WITH_TIMEOUT(count.releases, 1, kWaitMs);
+        }
+        volume.hide();
+
+        QPointer<BubbleTipsWidget> tip = new BubbleTipsWidget(m_owner.get(), false);
+        tip->setContent(QStringLiteral("Edit"), QColor(Qt::white));
+        tip->show();
+        tip->move(windowArea(m_owner.get()).center());
+        QVERIFY(waitShown(tip));
+        QVERIFY2(isItsCard(tip, &why), qPrintable(why));
+        delete tip;
     }
 
     // The required update, and the question its close button asks, over
