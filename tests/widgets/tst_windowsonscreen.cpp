@@ -11,7 +11,10 @@
 #include "account/LoginWindow.h"
 #include "settings/SettingDialog.h"
 #include "settings/Upgrade10Dlg.h"
+#include "settings/CheckUpdateDlg.h"
+#include "settings/UpgradeFailed10Dlg.h"
 #include "settings/UpgradeForce10Dlg.h"
+#include "settings/UpgradeLatestVersion.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DialogPlacement.h"
@@ -521,6 +524,35 @@ private slots:
             checked = true;
         });
         QVERIFY(checked);
+    }
+
+    // The update checker's other windows, drawn from the same background
+    // picture as the offers: each is its card.
+    void updateWindows_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("latest version") << 0;
+        QTest::newRow("update failed") << 1;
+        QTest::newRow("check for updates") << 2;
+    }
+
+    void updateWindows()
+    {
+        QFETCH(int, which);
+        std::unique_ptr<QWidget> window;
+        if (which == 0)
+            window = std::make_unique<UpgradeLatestVersion>(m_owner.get());
+        else if (which == 1)
+            window = std::make_unique<UpgradeFailed10Dlg>(m_owner.get());
+        else
+            window = std::make_unique<CheckUpdateDlg>(m_owner.get());
+        // Placed over the owner: this looks at their margin, not at where
+        // they open.
+        keepOverParent(window.get(), m_owner.get());
+        window->show();
+        QVERIFY(waitShown(window.get()));
+        QString why;
+        QVERIFY2(isItsCard(window.get(), &why), qPrintable(why));
     }
 
     // Pop-ups that paint their own card: drawn as they draw themselves, and
