@@ -77,9 +77,13 @@ bool near(QRgb a, QRgb b)
 }
 
 // The window's rectangle on the desktop (QWidget's own: a dialog may hide
-// frameGeometry() with its card's).
+// frameGeometry() with its card's). A frameless window is its frame: the
+// frame margins Qt reads from the window manager's frame may be those of a
+// frame not yet sized (1x1) for as long as the window is up.
 QRect windowArea(const QWidget *window)
 {
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return window->geometry();
     return static_cast<const QWidget *>(window)->QWidget::frameGeometry();
 }
 
