@@ -12,8 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The painted body leaves this much room on every side for the pointer.
-const int kBodyInset = 10;
 
 QPixmap tintedCloseIcon()
 {
@@ -72,7 +70,8 @@ BubbleTipsWidget::BubbleTipsWidget(bool okButton, QWidget *parent, int, bool ver
 void BubbleTipsWidget::initWindow()
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    WindowShadow::prepare(this);
+    if (!WindowShadow::prepare(this))
+        m_inset = 0;
     setAttribute(Qt::WA_DeleteOnClose);
     m_content = new QLabel(this);
     m_content->setStyleSheet(
@@ -237,8 +236,9 @@ void BubbleTipsWidget::paintEvent(QPaintEvent *)
     const qreal W = width();
     const qreal H = height();
     const qreal r = m_ratio;
-    painter.drawRoundedRect(QRectF(kBodyInset, kBodyInset, W - 2 * kBodyInset, H - 2 * kBodyInset), m_radius,
-                            m_radius);
+    painter.drawRoundedRect(QRectF(m_inset, m_inset, W - 2 * m_inset, H - 2 * m_inset), m_radius, m_radius);
+    if (!m_inset)
+        return;
     QPolygonF pointer;
     switch (m_direction) {
     case DIRECT_RIGHT:

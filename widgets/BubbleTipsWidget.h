@@ -64,6 +64,9 @@ private:
     QColor m_background = QColor(92, 92, 92);
     ENDIRECT m_direction = DIRECT_TOP;
     int m_radius = 4;
+    // The room around the painted body for its pointer: none without a
+    // compositing manager (WindowShadow), where the tip is its body alone.
+    int m_inset = 10;
     double m_ratio = 0.75;
     int m_leftMargin = 8;
     int m_topMargin = 4;

@@ -70,7 +70,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous() && m_window->isWindow()) {
+        if (watched != m_window)
+            return false;
+        if (m_layingOut) {
+            if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+                layOutOverMargin();
+            return false;
+        }
+        if (event->type() == QEvent::Show && !event->spontaneous() && m_window->isWindow()) {
             m_window->removeEventFilter(this);
             removeMargin();
         }
@@ -98,13 +105,28 @@ private:
         QLayout *layout = m_window->layout();
         const QMargins layoutMargins = layout ? layout->contentsMargins() : QMargins();
 
-        // The layout's margins may go below zero: its items keep their
-        // places, now counted from the card's corner.
-        if (layout)
-            layout->setContentsMargins(layoutMargins - margin);
+        // The layout's items keep their places, now counted from the card's
+        // corner: its margins lose the card's where they are as wide. A
+        // top-level layout takes no margin below zero (nor a place above or
+        // left of the window), so one whose items draw the margin themselves
+        // (a background picture with its shadow in it) is laid out by hand
+        // at every resize and layout request: over the window grown by the
+        // margin, then moved up and left by it.
+        const QMargins lessMargins = layoutMargins - margin;
+        const bool byHand = layout
+            && (lessMargins.left() < 0 || lessMargins.top() < 0 || lessMargins.right() < 0 || lessMargins.bottom() < 0);
+        if (byHand) {
+            m_outset = margin;
+            layout->setEnabled(false);
+            m_layingOut = true;
+            m_window->installEventFilter(this);
+        } else if (layout) {
+            layout->setContentsMargins(lessMargins);
+        }
         QVector<Shift> shifted;
+        const QVector<QWidget *> laidOut = layout ? widgetsOf(layout) : QVector<QWidget *>();
         for (QWidget *child : m_window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child->isWindow() || (layout && layout->indexOf(child) >= 0))
+            if (child->isWindow() || laidOut.contains(child))
                 continue;
             shifted.append({child, child->pos()});
             child->move(child->pos() - card.topLeft());
@@ -117,20 +139,64 @@ private:
             m_window->setMaximumSize(maximum.expandedTo(cardSize));
         }
         setGeometry(QRect(m_window->pos() + card.topLeft(), cardSize));
-        if (layout)
+        if (byHand)
+            layOutOverMargin();
+        else if (layout)
             layout->activate();
 
         // A window that paints its card itself, away from its corner, is
         // left as it was: opaque, with its margin.
         if (cardOf(m_window) == m_window->rect())
             return;
-        if (layout)
+        if (byHand) {
+            m_window->removeEventFilter(this);
+            m_layingOut = false;
+            for (QWidget *widget : widgetsOf(layout))
+                widget->move(widget->pos() + QPoint(margin.left(), margin.top()));
+            layout->setEnabled(true);
+        } else if (layout) {
             layout->setContentsMargins(layoutMargins);
+        }
         for (const Shift &shift : qAsConst(shifted))
             shift.child->move(shift.from);
         m_window->setMinimumSize(minimum);
         m_window->setMaximumSize(maximum);
         setGeometry(QRect(m_window->pos() - card.topLeft(), size));
+    }
+
+    // The widgets `layout` places, in its own items and its nested layouts'.
+    static QVector<QWidget *> widgetsOf(QLayout *layout)
+    {
+        QVector<QWidget *> widgets;
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (QWidget *widget = item->widget())
+                widgets.append(widget);
+            else if (QLayout *inner = item->layout())
+                widgets += widgetsOf(inner);
+        }
+        return widgets;
+    }
+
+    // The window's layout over its size grown by the margin it lost, its
+    // widgets then moved up and left by that margin. A layout given the
+    // rectangle it had places nothing, so its widgets go back to where it
+    // put them first.
+    void layOutOverMargin()
+    {
+        QLayout *layout = m_window->layout();
+        if (!layout)
+            return;
+        const QPoint corner(m_outset.left(), m_outset.top());
+        const QVector<QWidget *> widgets = widgetsOf(layout);
+        if (m_laidOut) {
+            for (QWidget *widget : widgets)
+                widget->move(widget->pos() + corner);
+        }
+        layout->setGeometry(QRect(QPoint(), (m_window->rect() + m_outset).size()));
+        for (QWidget *widget : widgets)
+            widget->move(widget->pos() - corner);
+        m_laidOut = true;
     }
 
     void setGeometry(const QRect &geometry)
@@ -141,6 +207,9 @@ private:
     }
 
     QWidget *m_window;
+    QMargins m_outset;
+    bool m_layingOut = false;
+    bool m_laidOut = false;
 };
 } // namespace
 

@@ -11,18 +11,23 @@
 #include "account/LoginWindow.h"
 #include "settings/SettingDialog.h"
 #include "settings/Upgrade10Dlg.h"
+#include "settings/CheckUpdateDlg.h"
+#include "settings/UpgradeFailed10Dlg.h"
 #include "settings/UpgradeForce10Dlg.h"
+#include "settings/UpgradeLatestVersion.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DialogPlacement.h"
 #include "widgets/FolderChooser.h"
 #include "widgets/ModalAnswer.h"
+#include "widgets/BubbleTipsWidget.h"
 #include "widgets/StdIconDropdown.h"
 #include "widgets/StdLabel.h"
 #include "widgets/StdMessageBox.h"
 #include "widgets/WindowShadow.h"
 #include "workspace/AddFileMenu.h"
 #include "workspace/LRCMainWindow.h"
+#include "workspace/player/VolumeWd.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -72,9 +77,13 @@ bool near(QRgb a, QRgb b)
 }
 
 // The window's rectangle on the desktop (QWidget's own: a dialog may hide
-// frameGeometry() with its card's).
+// frameGeometry() with its card's). A frameless window is its frame: the
+// frame margins Qt reads from the window manager's frame may be those of a
+// frame not yet sized (1x1) for as long as the window is up.
 QRect windowArea(const QWidget *window)
 {
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return window->geometry();
     return static_cast<const QWidget *>(window)->QWidget::frameGeometry();
 }
 
@@ -135,6 +144,31 @@ bool showsItself(QWidget *window, QString *why)
                .arg(firstBlack.y())
                .arg(other);
     return black == 0 && other <= allowed;
+}
+
+// Whether `window` is its card alone: the pixels it draws other than its
+// own background reach each of its four sides (a margin left where a
+// shadow was is a band of background).
+bool isItsCard(QWidget *window, QString *why)
+{
+    const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = window->palette().color(QPalette::Window).rgb() | 0xff000000;
+    QRect drawn;
+    for (int y = 0; y < own.height(); ++y) {
+        for (int x = 0; x < own.width(); ++x) {
+            if (own.pixel(x, y) != background)
+                drawn |= QRect(x, y, 1, 1);
+        }
+    }
+    *why = QStringLiteral("%1 %2x%3 draws its card at %4,%5 %6x%7")
+               .arg(QString::fromLatin1(window->metaObject()->className()))
+               .arg(own.width())
+               .arg(own.height())
+               .arg(drawn.x())
+               .arg(drawn.y())
+               .arg(drawn.width())
+               .arg(drawn.height());
+    return drawn == own.rect();
 }
 
 // Waits until the screen shows the window as it draws itself.
@@ -483,6 +517,8 @@ private slots:
         bool checked = false;
         runShown(&offer, [&](QDialog *shown) {
             QVERIFY(waitShown(shown));
+            QString why;
+            QVERIFY2(isItsCard(shown, &why), qPrintable(why));
             QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
             pressEachButton(shown);
             QVERIFY(waitShown(shown));
@@ -492,6 +528,65 @@ private slots:
             checked = true;
         });
         QVERIFY(checked);
+    }
+
+    // The update checker's other windows, drawn from the same background
+    // picture as the offers: each is its card.
+    void updateWindows_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("latest version") << 0;
+        QTest::newRow("update failed") << 1;
+        QTest::newRow("check for updates") << 2;
+    }
+
+    void updateWindows()
+    {
+        QFETCH(int, which);
+        std::unique_ptr<QWidget> window;
+        if (which == 0)
+            window = std::make_unique<UpgradeLatestVersion>(m_owner.get());
+        else if (which == 1)
+            window = std::make_unique<UpgradeFailed10Dlg>(m_owner.get());
+        else
+            window = std::make_unique<CheckUpdateDlg>(m_owner.get());
+        // Placed over the owner: this looks at their margin, not at where
+        // they open.
+        keepOverParent(window.get(), m_owner.get());
+        window->show();
+        QVERIFY(waitShown(window.get()));
+        QString why;
+        QVERIFY2(isItsCard(window.get(), &why), qPrintable(why));
+    }
+
+    // Pop-ups that paint their own card: drawn as they draw themselves, and
+    // they are their card, with no band where their shadow would be.
+    void paintedPopups()
+    {
+        VolumeWd volume(m_owner.get());
+        volume.show();
+        volume.move(windowArea(m_owner.get()).center());
+        QVERIFY(waitShown(&volume));
+        QString why;
+        QVERIFY2(isItsCard(&volume, &why), qPrintable(why));
+        {
+            // Its slider takes a press where it is drawn.
+            PressCount count(volume.slider());
+            QVERIFY(pointAt(volume.slider()));
+            xserver::leftButton(true);
+            QTRY_VERIFY_WITH_TIMEOUT(count.presses >= 1, kWaitMs);
+            xserver::leftButton(false);
+            QTRY_COMPARE_WITH_TIMEOUT(count.releases, 1, kWaitMs);
+        }
+        volume.hide();
+
+        QPointer<BubbleTipsWidget> tip = new BubbleTipsWidget(m_owner.get(), false);
+        tip->setContent(QStringLiteral("Edit"), QColor(Qt::white));
+        tip->show();
+        tip->move(windowArea(m_owner.get()).center());
+        QVERIFY(waitShown(tip));
+        QVERIFY2(isItsCard(tip, &why), qPrintable(why));
+        delete tip;
     }
 
     // The required update, and the question its close button asks, over
@@ -518,6 +613,8 @@ private slots:
         bool asked = false;
         runShown(&offer, [&](QDialog *shown) {
             QVERIFY(waitShown(shown));
+            QString why;
+            QVERIFY2(isItsCard(shown, &why), qPrintable(why));
             QVERIFY(windowArea(m_owner.get()).contains(windowArea(shown).center()));
             // Its update label and its close cross.
             pressEachButton(shown);

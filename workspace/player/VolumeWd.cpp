@@ -22,22 +22,25 @@ VolumeWd::VolumeWd(QWidget *parent)
     , m_label(new QLabel(this))
 {
     setMouseTracking(true);
-    WindowShadow::prepare(this);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 38));
-    shadow->setBlurRadius(15);
-    setGraphicsEffect(shadow);
-    setFixedSize(2 * kMargin + 64, kArrowHeight + 2 * kMargin + 206);
+    if (WindowShadow::prepare(this)) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setOffset(0, 0);
+        shadow->setColor(QColor(0, 0, 0, 38));
+        shadow->setBlurRadius(15);
+        setGraphicsEffect(shadow);
+    } else {
+        m_margin = 0;
+    }
+    setFixedSize(2 * m_margin + 64, kArrowHeight + 2 * m_margin + 206);
 
-    m_slider->setGeometry(kMargin + 22, kMargin + 14, 20, 148);
+    m_slider->setGeometry(m_margin + 22, m_margin + 14, 20, 148);
     m_slider->setStyleSheet(QStringLiteral(
         "QSlider::groove:vertical{background:transparent;width:4px;border-radius:2px;margin-top:6px;margin-bottom:6px;}"
         "QSlider::handle:vertical{width:12px;height:12px;margin:-4px;border:none;border-radius:6px;"
         "background:rgba(28, 141, 252, 1);}"
         "QSlider::add-page:vertical{background:rgba(28, 141, 252, 1);border-radius:2px;}"
         "QSlider::sub-page:vertical{background:rgba(239, 239, 239, 1);border-radius:2px;}"));
-    m_label->setGeometry(kMargin, kMargin + 172, 64, 16);
+    m_label->setGeometry(m_margin, m_margin + 172, 64, 16);
     m_label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_label->setStyleSheet(QStringLiteral("font-size:14px;font-weight:460;font-family:Open Sans;color:rgba(16, 20, 23, 1)"));
 
@@ -104,9 +107,11 @@ void VolumeWd::paintEvent(QPaintEvent *)
     painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
     const int w = width();
     const int h = height();
-    painter.drawRoundedRect(QRect(kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin), kRadius, kRadius);
-    const QPolygon arrow({QPoint((w - kArrowWidth) / 2, h - kMargin),
-                          QPoint(w / 2, h - kMargin + kArrowHeight),
-                          QPoint((w + kArrowWidth) / 2, h - kMargin)});
+    painter.drawRoundedRect(QRect(m_margin, m_margin, w - 2 * m_margin, h - 2 * m_margin), kRadius, kRadius);
+    if (!m_margin)
+        return;
+    const QPolygon arrow({QPoint((w - kArrowWidth) / 2, h - m_margin),
+                          QPoint(w / 2, h - m_margin + kArrowHeight),
+                          QPoint((w + kArrowWidth) / 2, h - m_margin)});
     painter.drawPolygon(arrow, Qt::OddEvenFill);
 }

@@ -8,7 +8,9 @@ class QSlider;
 // The volume pop-up: a frameless white bubble with a vertical slider and the
 // volume in percent, its arrow pointing down at the player bar's volume
 // button. It hides itself when it loses the focus while the cursor is
-// outside it. GUI thread.
+// outside it. Without a compositing manager (WindowShadow) it has no shadow
+// and no margin for it: it is its white card alone, without the arrow.
+// GUI thread.
 class VolumeWd : public QDialog
 {
     Q_OBJECT
@@ -47,4 +49,7 @@ protected:
 private:
     QSlider *m_slider;
     QLabel *m_label;
+    // The room around the card for its shadow (and arrow): kMargin where
+    // the shadow shows, else none.
+    int m_margin = kMargin;
 };
