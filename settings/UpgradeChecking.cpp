@@ -6,6 +6,7 @@
 #include "settings/UpgradeAccent.h"
 #include "settings/UpgradeFailed10Dlg.h"
 #include "settings/UpgradeLatestVersion.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/ModalAnswer.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/WindowShadow.h"
@@ -131,6 +132,9 @@ void UpgradeChecking::onUpgrade404(int retCode)
 
 void UpgradeChecking::showResult(QDialog *result)
 {
+    // In the place of this dialog, which gives way to it.
+    const QRect area = geometry();
+    keepOverArea(result, [area] { return area; });
     hide();
     QPointer<UpgradeChecking> self(this);
     QPointer<QDialog> shown(result);

@@ -779,7 +779,7 @@ private slots:
     // The first result ends the dialog: no update (also below the system
     // minimum) shows the up-to-date dialog with the application's own
     // version, a failure the failed dialog, both over the hidden checking
-    // dialog.
+    // dialog, in its place.
     void checkingResult_data()
     {
         QTest::addColumn<QString>("result");
@@ -795,6 +795,9 @@ private slots:
         QFETCH(QString, dialog);
         Upgrade *upgrade = Upgrade::Instance();
         QPointer<UpgradeChecking> checking = new UpgradeChecking(0);
+        checking->move(300, 200);
+        const QRect checkingArea = checking->geometry();
+        QPoint resultCentre;
         QWidget *resultParent = nullptr;
         bool checkingShownUnder = true;
         bool upgradingMeanwhile = false;
@@ -811,6 +814,7 @@ private slots:
         });
         answers.actions.insert(dialog, [&](QDialog *shown) {
             resultParent = shown->parentWidget();
+            resultCentre = shown->geometry().center();
             checkingShownUnder = checking && checking->isVisible();
             upgradingMeanwhile = Upgrade::isUpgrading();
             heading = child<QLabel>(shown, "label")->text();
@@ -825,6 +829,10 @@ private slots:
 
         QCOMPARE(answers.seen, QStringList({"UpgradeChecking", dialog}));
         QCOMPARE(resultParent, checking.data());
+        // In the checking dialog's place, not where a window without a
+        // place opens.
+        QVERIFY2(checkingArea.contains(resultCentre),
+                 qPrintable(QStringLiteral("%1,%2").arg(resultCentre.x()).arg(resultCentre.y())));
         QVERIFY(!checkingShownUnder);
         QVERIFY(!checking->isVisible());
         if (dialog == QLatin1String("UpgradeFailed10Dlg")) {
