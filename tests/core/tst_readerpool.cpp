@@ -590,7 +590,7 @@ private slots:
             // does not give it back; less in a sanitizer's build, whose
             // allocator holds what was freed a while (its resident bound
             // would end the reader).
-            QVERIFY(HostileSongs::writeCompressedUserTextFrames(path, reader::kSanitizerBuild ? 1000 : 2500, 100000));
+            QVERIFY(HostileSongs::writeCompressedUserTextFrames(path, reader::kSanitizerBuild ? 500 : 2500, 100000));
             m_hostile = path;
         }
 

@@ -196,8 +196,12 @@ private slots:
             QVERIFY2(said, qPrintable(lines.join(QLatin1Char('\n')).left(4000)));
         }
         qInfo().noquote() << QTest::currentDataTag() << "peak growth" << (growth >> 20) << "MB";
+        // A sanitizer's allocator pads every block and holds what was freed
+        // in a quarantine of its own (256 MB): the bound is the plain
+        // build's, with that room beside it.
+        const qint64 bound = qint64(reader::kSanitizerBuild ? 512 : 256) * 1024 * 1024;
         if (PeakMemory::canMeasure())
-            QVERIFY2(growth < 256 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 MB").arg(growth >> 20)));
+            QVERIFY2(growth < bound, qPrintable(QStringLiteral("grew by %1 MB").arg(growth >> 20)));
     }
 
     // The write runs in a child process under a limit of its address space
