@@ -21,6 +21,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "widgets/AutoCloseFloatTip.h"
 #include "widgets/MenuButton.h"
+#include "widgets/WindowShadow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -87,6 +88,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(InitSkin());
+        // The pages' tips are placed as where a compositing manager shows
+        // their shadow, whether the test's X server has one or not
+        // (widgets_windowsonscreen shows them without).
+        WindowShadow::setCompositing(WindowShadow::Compositing::Running);
         m_world.startWrapper();
         WebBridge::initWebBridge(nullptr);
         MainMidWidget::setStartDelays(0, 0);

@@ -190,6 +190,12 @@ private slots:
         if (signedIn)
             signInWithRecord(QStringLiteral("Ann"), QString(), QStringLiteral("ann@example.org"));
         SettingDialog dialog(nullptr);
+        // Looked for before the dialog shows: on a busy machine the hiding
+        // may be due before the window is exposed.
+        QPointer<QTimer> timer = hideAccountTimer(dialog);
+        QCOMPARE(!timer.isNull(), !signedIn);
+        if (timer)
+            QCOMPARE(timer->interval(), SettingDialog::kHideAccountDelayMs);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(button(dialog, QStringLiteral("settingsNavDownloadBtn"))->geometry(), QRect(0, 24, 172, 30));
@@ -200,10 +206,7 @@ private slots:
         QVERIFY(button(dialog, QStringLiteral("settingsNavAccountBtn"))->isHidden());
         QVERIFY(!dialog.findChild<QWidget *>(QStringLiteral("menuWd"))->layout());
 
-        QPointer<QTimer> timer = hideAccountTimer(dialog);
-        QCOMPARE(!timer.isNull(), !signedIn);
         if (timer) {
-            QCOMPARE(timer->interval(), SettingDialog::kHideAccountDelayMs);
             timer->start(0);
             QTRY_VERIFY(timer.isNull());
         }
