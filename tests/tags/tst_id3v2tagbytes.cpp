@@ -4,6 +4,7 @@
 // set, byte for byte, or is refused and leaves the file byte-identical; it
 // never reads outside the tag. Each write runs in a child process, so that a
 // crash fails its row instead of the whole test.
+#include "core/ReaderPool.h"
 #include "tags/AudioTagWriter.h"
 #include "tags/Id3v2TagBytes.h"
 #include "tests/tags/Id3v2TestBytes.h"
@@ -234,8 +235,10 @@ private slots:
         QCOMPARE(error.contains(QStringLiteral("more than %1 frames").arg(Id3v2TagBytes::kMostFrames)), !written);
 
         // The write's peak memory, in its child: under four times the tag
-        // and 16 MB.
-        const int code = exitCodeInChild([&path, &head] {
+        // and 16 MB (and, in a sanitizer's build, the quarantine where its
+        // allocator holds what was freed).
+        const qint64 room = 4 * qint64(head.size()) + (16 << 20) + (reader::kSanitizerBuild ? (qint64(256) << 20) : 0);
+        const int code = exitCodeInChild([&path, &room] {
             PeakMemory peak;
             const bool measured = PeakMemory::canMeasure();
             if (measured)
@@ -244,7 +247,7 @@ private slots:
             changes.title = QStringLiteral("New title");
             changes.lyricPath = QStringLiteral("/music/song.lrc");
             const bool done = writeTagChanges(path, QStringLiteral("mp3"), changes);
-            if (measured && peak.growthBytes() > 4 * head.size() + (16 << 20))
+            if (measured && peak.growthBytes() > room)
                 return 2;
             return done ? 0 : 1;
         });
