@@ -6,6 +6,7 @@
 // Xvfb has none) the window keeps its whole translucent rectangle.
 #include "core/InitSkin.h"
 #include "settings/UpgradeForce10Dlg.h"
+#include "tests/support/ScreenBackdrop.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/DeleteMessageBox.h"
 #include "widgets/QuestionDialog.h"
@@ -22,7 +23,7 @@
 #include <memory>
 
 namespace {
-const QColor kBackdrop(200, 120, 40);
+const QColor kBackdrop = kScreenBackdrop;
 
 using Factory = std::function<QWidget *()>;
 
@@ -70,16 +71,7 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (runs under xvfb-run)");
         QVERIFY(InitSkin());
-        // Whatever lies beneath the windows: not black, so that black on
-        // the screen is black drawn by a window.
-        m_backdrop = std::make_unique<QWidget>();
-        m_backdrop->setWindowFlags(Qt::FramelessWindowHint);
-        m_backdrop->setAutoFillBackground(true);
-        QPalette palette = m_backdrop->palette();
-        palette.setColor(QPalette::Window, kBackdrop);
-        m_backdrop->setPalette(palette);
-        m_backdrop->setGeometry(QGuiApplication::primaryScreen()->geometry());
-        m_backdrop->show();
+        m_backdrop = showScreenBackdrop();
         QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
     }
 

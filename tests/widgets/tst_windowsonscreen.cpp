@@ -15,6 +15,7 @@
 #include "settings/UpgradeFailed10Dlg.h"
 #include "settings/UpgradeForce10Dlg.h"
 #include "settings/UpgradeLatestVersion.h"
+#include "tests/support/ScreenBackdrop.h"
 #include "tests/support/TestEnvironment.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DialogPlacement.h"
@@ -62,7 +63,7 @@ bool isUnderPointer(WId window);
 } // namespace xserver
 
 namespace {
-const QColor kBackdrop(200, 120, 40);
+const QColor kBackdrop = kScreenBackdrop;
 // A wait ends sooner when its event comes: a minute for a loaded machine.
 const int kWaitMs = 60000;
 
@@ -344,15 +345,7 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server (runs under xvfb-run)");
         QVERIFY(InitSkin());
-        // Not black, so that black on the screen is black drawn by a window.
-        m_backdrop = std::make_unique<QWidget>();
-        m_backdrop->setWindowFlags(Qt::FramelessWindowHint);
-        m_backdrop->setAutoFillBackground(true);
-        QPalette palette = m_backdrop->palette();
-        palette.setColor(QPalette::Window, kBackdrop);
-        m_backdrop->setPalette(palette);
-        m_backdrop->setGeometry(QGuiApplication::primaryScreen()->geometry());
-        m_backdrop->show();
+        m_backdrop = showScreenBackdrop();
         QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get(), kWaitMs));
 
         // The test's own window manager on the test's display; a compositing
