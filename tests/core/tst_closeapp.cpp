@@ -26,6 +26,9 @@ const char *const kChildArgument = "--run-application-and-close";
 const char *const kListArgument = "--run-application-and-list";
 const char *const kClosingMarker = "closing the window";
 const char *const kListedMarker = "listed tasks:";
+// Printed once the start-up sequence returned: the application's own end is
+// over; what follows is the process's exit (with a sanitizer, its leak check).
+const char *const kEndedMarker = "the run has ended";
 const int kQueuedRows = 20;
 const QString kRowTitle = QStringLiteral("queued at close");
 
@@ -58,7 +61,10 @@ int runApplicationAndClose(int &argc, char **argv)
         });
         return QApplication::exec();
     };
-    return runStartup(options);
+    const int status = runStartup(options);
+    std::printf("%s\n", kEndedMarker);
+    std::fflush(stdout);
+    return status;
 }
 
 // The child started again on the same home: once the library read at start
@@ -148,15 +154,26 @@ private slots:
         sinceClose.start();
         QVERIFY2(output.contains(kClosingMarker), child.readAllStandardError().right(2000).constData());
 
+        // The application's own end (no server waited for) within 8 s of the
+        // close; the process's exit after it, which a sanitizer's leak check
+        // lengthens on a busy machine, only has to come.
+        while (!output.contains(kEndedMarker) && child.state() != QProcess::NotRunning
+               && sinceClose.elapsed() < 8000) {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput();
+        }
+        output += child.readAllStandardOutput();
+        const qint64 msToEnd = sinceClose.elapsed();
+        const bool runEnded = output.contains(kEndedMarker);
         // A child that ended while the marker was being awaited is already
         // finished, and waitForFinished() then answers false.
-        const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(8000);
-        const qint64 msToEnd = sinceClose.elapsed();
+        const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(120000);
         if (!ended) {
             child.kill();
             child.waitForFinished(5000);
         }
-        QVERIFY2(ended, "the application did not end after its window was closed");
+        QVERIFY2(runEnded, "the application did not end its run within 8 s of its window's close");
+        QVERIFY2(ended, "the application's process did not exit after its run ended");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         qInfo().noquote() << "closed and ended in" << msToEnd << "ms";
@@ -183,7 +200,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains(kListedMarker)
                                      || child.state() == QProcess::NotRunning,
                                  60000);
-        const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(8000);
+        const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(120000);
         if (!ended) {
             child.kill();
             child.waitForFinished(5000);

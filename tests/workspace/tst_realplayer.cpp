@@ -233,7 +233,11 @@ private slots:
             seen << status.at(0).value<QMediaPlayer::MediaStatus>();
         QVERIFY(seen.contains(QMediaPlayer::BufferedMedia));
         QVERIFY(seen.contains(QMediaPlayer::EndOfMedia));
-        QVERIFY(seen.indexOf(QMediaPlayer::BufferedMedia) < seen.indexOf(QMediaPlayer::EndOfMedia));
+        QStringList order;
+        for (QMediaPlayer::MediaStatus status : qAsConst(seen))
+            order << QString::number(int(status));
+        QVERIFY2(seen.indexOf(QMediaPlayer::BufferedMedia) < seen.indexOf(QMediaPlayer::EndOfMedia),
+                 qPrintable(order.join(QLatin1Char(' '))));
         QCOMPARE(notes.notes, QStringList());
     }
 
@@ -668,7 +672,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backend.sessionCount(), 0, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(countEntries("/proc/self/task") <= threads + 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(ownDescriptors() <= descriptors, kWaitMs);
-        QVERIFY2(readers().size() <= int(reader::ReaderPool::kMaxIdle), qPrintable(QString::number(readers().size())));
+        // A session's reader is ended on the thread that read for it, a
+        // moment after the session is counted gone.
+        QTRY_VERIFY2_WITH_TIMEOUT(readers().size() <= int(reader::ReaderPool::kMaxIdle),
+                                  qPrintable(QString::number(readers().size())), kWaitMs);
     }
 };
 

@@ -11,9 +11,12 @@
 
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <memory>
 
 using TestSupport::ModalAnswerer;
 using TestSupport::UrlCatcher;
@@ -187,7 +190,14 @@ private slots:
     // A preview fills itself when the lyrics arrive.
     void previewFillsItself()
     {
-        answerLyrics(lyricsAnswer(kPlain, kSynced), 100);
+        // The answer waits until the preview has been seen open, however
+        // late a busy machine shows it.
+        const auto seenOpen = std::make_shared<QSemaphore>();
+        const QByteArray answer = lyricsAnswer(kPlain, kSynced);
+        m_server.route("GET", kLyricsPath, [seenOpen, answer](const HttpRequest &) {
+            seenOpen->tryAcquire(1, 20000);
+            return HttpResponse::json(answer);
+        });
         SearchResultItemWd row;
         row.setSongInfo(song(QStringLiteral("Song")));
         QString shown;
@@ -195,6 +205,7 @@ private slots:
         ModalAnswerer answerer([&](QWidget *modal) {
             auto *overlay = modal->findChild<QWidget *>(QStringLiteral("SearchLoadingWd"));
             loadingAtOpen = overlay && overlay->isVisible();
+            seenOpen->release();
             auto *text = modal->findChild<QTextEdit *>(QStringLiteral("textEdit"));
             const bool filled = QTest::qWaitFor([&]() { return !text->toPlainText().isEmpty(); }, 5000);
             Q_UNUSED(filled)
