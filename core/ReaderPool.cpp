@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -56,10 +57,15 @@ struct Exchange
     bool reusable = false;  // answered, and nothing else came
 };
 
-// One request on one reader, to its answer or its end.
-Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &limits, std::uint64_t songBytes,
+// One request on one reader, to its answer or its end. `outgoing` holds the
+// bytes still to be written to the reader: this request's, and those of
+// requests sent behind it (`more`: some are in flight), which are written
+// as the pipe takes them; what was written is taken off its front. The
+// kernel's CPU backstop leaves `backstopExtraSeconds` more for those.
+Exchange exchange(ReaderProcess &process, std::string &outgoing, const Limits &limits, std::uint64_t songBytes,
                   const std::function<bool()> &stop,
-                  const std::function<bool(const Message &, Message *)> &onMessage)
+                  const std::function<bool(const Message &, Message *)> &onMessage, bool more = false,
+                  double backstopExtraSeconds = 0)
 {
     Exchange result;
     const auto fail = [&](std::string why) {
@@ -80,10 +86,10 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
     // and the resident memory are first looked at one watch period into the
     // work: a request answered sooner (most are) reads no more of /proc.
     double cpuStart = process.cpuSeconds();
-    process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
+    process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + backstopExtraSeconds + 2);
 
-    std::size_t sent = 0;
-    std::vector<char> buffer(kReadChunk);
+    std::vector<char> buffer;
+    MessageReader &incoming = process.incoming();
     // Wall time counts while the reader works or waits on nothing; the
     // time its questions take here (a remote answer's bytes fetched) does
     // not.
@@ -91,6 +97,42 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
     Clock::time_point last = Clock::now();
     Clock::time_point nextWatch = last + std::chrono::milliseconds(kWatchMilliseconds);
     for (;;) {
+        // What came so far: this request's answer (it may have come with
+        // the one before), or questions on the way.
+        Message message;
+        while (incoming.take(&message)) {
+            if (!isQuestion(message.kind())) {
+                result.answer.outcome = Outcome::Answered;
+                result.answer.message = std::move(message);
+                // A reader that sent more than its answer is not asked
+                // again, unless what follows answers requests sent behind
+                // this one.
+                result.reusable =
+                    more || (!incoming.midMessage() && incoming.ready() == 0 && outgoing.empty());
+                return result;
+            }
+            if (!outgoing.empty())
+                return fail("the reader asked " + printable(message.kind()) + " before it had read what it was sent");
+            if (!onMessage)
+                return fail("the reader asked " + printable(message.kind()) + ", which this request does not answer");
+            Message reply;
+            const bool answered = onMessage(message, &reply);
+            last = Clock::now();
+            if (isPacingQuestion(message.kind())) {
+                // The reader owes nothing until it has the reply: its next
+                // piece of work has deadlines of its own.
+                wall = Clock::duration {0};
+                cpuStart = process.cpuSeconds();
+                process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
+                nextWatch = Clock::now() + std::chrono::milliseconds(kWatchMilliseconds);
+            }
+            if (!answered)
+                return fail("the reader's question " + printable(message.kind()) + " found no answer");
+            if (!encode(reply, &outgoing))
+                return fail("the answer to the reader's question " + printable(message.kind())
+                            + " is larger than a message may be");
+        }
+
         if (stop && stop()) {
             process.kill();
             result.answer.outcome = Outcome::Stopped;
@@ -114,7 +156,7 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
             return fail("the reader passed its wall deadline of " + secondsText(wallLimit));
 
         pollfd fds[2] = {{process.output(), POLLIN, 0}, {process.input(), POLLOUT, 0}};
-        const nfds_t count = sent < outgoing.size() ? 2 : 1;
+        const nfds_t count = outgoing.empty() ? 1 : 2;
         const int ready = ::poll(fds, count, stop ? kStopPollMilliseconds : kWatchMilliseconds);
         if (ready < 0 && errno != EINTR)
             return fail("the reader's pipes cannot be watched");
@@ -122,21 +164,20 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
             continue;
 
         if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const long written = process.write(outgoing.data() + sent, outgoing.size() - sent);
+            const long written = process.write(outgoing.data(), outgoing.size());
             if (written < 0) {
                 const std::string ended = process.reap(kEndGraceMilliseconds);
                 return fail("the reader stopped reading" + (ended.empty() ? std::string() : ": " + ended));
             }
-            sent += std::size_t(written);
-            if (sent == outgoing.size()) {
-                outgoing.clear();
+            outgoing.erase(0, std::size_t(written));
+            if (outgoing.empty())
                 outgoing.shrink_to_fit();
-                sent = 0;
-            }
         }
 
         if (!(fds[0].revents & (POLLIN | POLLERR | POLLHUP)))
             continue;
+        if (buffer.empty())
+            buffer.resize(kReadChunk);
         const ssize_t got = ::read(process.output(), buffer.data(), buffer.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
@@ -144,40 +185,8 @@ Exchange exchange(ReaderProcess &process, std::string outgoing, const Limits &li
             const std::string ended = process.reap(kEndGraceMilliseconds);
             return fail("the reader ended before it answered" + (ended.empty() ? std::string() : ": " + ended));
         }
-        MessageReader &incoming = process.incoming();
         if (!incoming.feed(buffer.data(), std::size_t(got)))
             return fail("the reader sent " + incoming.why());
-        Message message;
-        while (incoming.take(&message)) {
-            if (!isQuestion(message.kind())) {
-                result.answer.outcome = Outcome::Answered;
-                result.answer.message = std::move(message);
-                // A reader that sent more than its answer is not asked again.
-                result.reusable = !incoming.midMessage() && incoming.ready() == 0 && outgoing.empty();
-                return result;
-            }
-            if (!outgoing.empty())
-                return fail("the reader asked " + printable(message.kind()) + " before it had read what it was sent");
-            if (!onMessage)
-                return fail("the reader asked " + printable(message.kind()) + ", which this request does not answer");
-            Message reply;
-            const bool answered = onMessage(message, &reply);
-            last = Clock::now();
-            if (isPacingQuestion(message.kind())) {
-                // The reader owes nothing until it has the reply: its next
-                // piece of work has deadlines of its own.
-                wall = Clock::duration {0};
-                cpuStart = process.cpuSeconds();
-                process.setCpuBackstop((cpuStart > 0 ? cpuStart : 0) + cpuLimit + 2);
-                nextWatch = Clock::now() + std::chrono::milliseconds(kWatchMilliseconds);
-            }
-            if (!answered)
-                return fail("the reader's question " + printable(message.kind()) + " found no answer");
-            if (!encode(reply, &outgoing))
-                return fail("the answer to the reader's question " + printable(message.kind())
-                            + " is larger than a message may be");
-            sent = 0;
-        }
     }
 }
 
@@ -333,6 +342,84 @@ void ReaderPool::shutdown()
     // Killed and reaped here, outside the lock.
 }
 
+// A reader for a request: an idle one, or one started now (the first one
+// measured as it starts). Null with *failure set when none can be had.
+struct ReaderPool::Lease
+{
+    std::unique_ptr<ReaderProcess> process;
+    Limits limits;
+    std::uint64_t generation = 0;
+    std::uint64_t freshResident = 0;
+};
+
+bool ReaderPool::lease(Lease *lease, const std::function<bool()> &stop, Answer *failure)
+{
+    std::string executable;
+    std::vector<Private::Idle> unsound;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        executable = d->executable;
+        lease->limits = d->limits;
+        lease->generation = d->generation;
+        lease->freshResident = d->freshResident;
+        while (!d->idle.empty() && !lease->process) {
+            Private::Idle idle = std::move(d->idle.back());
+            d->idle.pop_back();
+            if (idle.process->idleAndSound())
+                lease->process = std::move(idle.process);
+            else
+                unsound.push_back(std::move(idle));
+        }
+    }
+    unsound.clear();
+    if (lease->process)
+        return true;
+    lease->process = ReaderProcess::start(executable, lease->limits, &failure->why);
+    if (!lease->process) {
+        failure->outcome = Outcome::Unavailable;
+        return false;
+    }
+    if (lease->freshResident)
+        return true;
+    // What the reader holds once started, asked nothing yet: the measure
+    // of what a reader that answered may keep.
+    std::string ready;
+    encode(Message(kReadyRequest), &ready);
+    Exchange started = exchange(*lease->process, ready, lease->limits, 0, stop, {});
+    if (!started.reusable) {
+        lease->process.reset();
+        if (started.answer.outcome != Outcome::Answered) {
+            *failure = std::move(started.answer);
+            return false;
+        }
+        failure->outcome = Outcome::Failed;
+        failure->why = "the reader sent more than its answer as it started";
+        return false;
+    }
+    lease->freshResident = lease->process->residentBytes();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (d->executable == executable && !d->freshResident)
+        d->freshResident = lease->freshResident;
+    return true;
+}
+
+void ReaderPool::giveBack(Lease *lease, std::uint64_t answerBytes)
+{
+    // A reader whose songs left it holding more than a fresh one may keep is
+    // ended rather than kept idle with it. It may still hold its last
+    // answer, and the copy it wrote, which it gives back once sent.
+    if (lease->freshResident > 0
+        && lease->process->residentBytes() > keptResidentBound(lease->freshResident) + 2 * answerBytes)
+        lease->process.reset();
+    if (lease->process) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->generation == lease->generation && d->idle.size() < kMaxIdle)
+            d->idle.push_back({std::move(lease->process), lease->generation});
+    }
+    // A reader not kept is killed and reaped here.
+    lease->process.reset();
+}
+
 Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const std::function<bool()> &stop,
                        const std::function<bool(const Message &question, Message *reply)> &onMessage)
 {
@@ -348,69 +435,124 @@ Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const st
         answer.why = "stopped";
         return answer;
     }
+    Lease lease;
+    if (!this->lease(&lease, stop, &answer))
+        return answer;
+    Exchange result = exchange(*lease.process, wire, lease.limits, songBytes, stop, onMessage);
+    if (result.reusable)
+        giveBack(&lease, result.answer.message.payloadSize());
+    return std::move(result.answer);
+}
 
-    std::string executable;
-    Limits limits;
-    std::uint64_t generation = 0;
-    std::uint64_t freshResident = 0;
-    std::unique_ptr<ReaderProcess> process;
-    std::vector<Private::Idle> unsound;
+struct ReaderPool::Series::Private
+{
+    struct Request
     {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        executable = d->executable;
-        limits = d->limits;
-        generation = d->generation;
-        freshResident = d->freshResident;
-        while (!d->idle.empty() && !process) {
-            Private::Idle idle = std::move(d->idle.back());
-            d->idle.pop_back();
-            if (idle.process->idleAndSound())
-                process = std::move(idle.process);
-            else
-                unsound.push_back(std::move(idle));
-        }
-    }
-    unsound.clear();
-    if (!process) {
-        process = ReaderProcess::start(executable, limits, &answer.why);
-        if (!process) {
-            answer.outcome = Outcome::Unavailable;
-            return answer;
-        }
-        if (!freshResident) {
-            // What the reader holds once started, asked nothing yet: the
-            // measure of what a reader that answered may keep.
-            std::string ready;
-            encode(Message(kReadyRequest), &ready);
-            Exchange started = exchange(*process, std::move(ready), limits, 0, stop, {});
-            if (!started.reusable) {
-                if (started.answer.outcome != Outcome::Answered)
-                    return std::move(started.answer);
-                answer.outcome = Outcome::Failed;
-                answer.why = "the reader sent more than its answer as it started";
-                return answer;
-            }
-            freshResident = process->residentBytes();
-            std::lock_guard<std::mutex> lock(d->mutex);
-            if (d->executable == executable && !d->freshResident)
-                d->freshResident = freshResident;
-        }
+        std::string wire;
+        std::uint64_t songBytes = 0;
+        double cpuSeconds = 0;
+        Answer refused; // set when it could not be encoded
+    };
+
+    ReaderPool &pool;
+    Lease lease;
+    // In the order sent; the first is the one the reader is on.
+    std::deque<Request> inFlight;
+    // Bytes of those requests not written to the reader yet.
+    std::string outgoing;
+    std::uint64_t lastAnswerBytes = 0;
+
+    explicit Private(ReaderPool &pool)
+        : pool(pool)
+    {
     }
 
-    Exchange result = exchange(*process, std::move(wire), limits, songBytes, stop, onMessage);
-    // A reader whose song left it holding more than a fresh one may keep is
-    // ended rather than kept idle with it. It may still hold its answer,
-    // and the copy it wrote, which it gives back once sent.
-    if (result.reusable && freshResident > 0
-        && process->residentBytes() > keptResidentBound(freshResident) + 2 * result.answer.message.payloadSize())
-        result.reusable = false;
-    if (result.reusable) {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        if (d->generation == generation && d->idle.size() < kMaxIdle)
-            d->idle.push_back({std::move(process), generation});
+    double cpuLimit(std::uint64_t songBytes) const
+    {
+        const Limits limits = pool.limits();
+        return limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
     }
-    // A reader not kept is killed and reaped here.
-    process.reset();
+};
+
+ReaderPool::Series::Series(ReaderPool &pool)
+    : d(new Private(pool))
+{
+}
+
+ReaderPool::Series::~Series()
+{
+    if (d->lease.process && d->inFlight.empty())
+        d->pool.giveBack(&d->lease, d->lastAnswerBytes);
+    // A reader still busy is killed and reaped with the lease.
+}
+
+void ReaderPool::Series::send(const Message &request, std::uint64_t songBytes)
+{
+    Private::Request sent;
+    sent.songBytes = songBytes;
+    sent.cpuSeconds = d->cpuLimit(songBytes);
+    if (!encode(request, &sent.wire)) {
+        sent.refused.outcome = Outcome::Failed;
+        sent.refused.why = "the request is larger than a message may be";
+        sent.wire.clear();
+    } else if (d->lease.process) {
+        // What the pipe takes now goes at once: the reader may be waiting.
+        std::string &outgoing = d->outgoing;
+        outgoing += sent.wire;
+        const long written = d->lease.process->write(outgoing.data(), outgoing.size());
+        if (written > 0)
+            outgoing.erase(0, std::size_t(written));
+    }
+    d->inFlight.push_back(std::move(sent));
+}
+
+std::size_t ReaderPool::Series::inFlight() const
+{
+    return d->inFlight.size();
+}
+
+Answer ReaderPool::Series::next(const std::function<bool()> &stop)
+{
+    Answer answer;
+    if (d->inFlight.empty()) {
+        answer.outcome = Outcome::Failed;
+        answer.why = "no request was sent";
+        return answer;
+    }
+    const Private::Request request = std::move(d->inFlight.front());
+    d->inFlight.pop_front();
+    if (request.wire.empty())
+        return request.refused;
+    if (stop && stop()) {
+        // The reader would answer this request next: it goes with it.
+        d->lease.process.reset();
+        d->outgoing.clear();
+        answer.outcome = Outcome::Stopped;
+        answer.why = "stopped";
+        return answer;
+    }
+    if (!d->lease.process) {
+        // The first request, or the one after a reader that failed: this
+        // one and those behind it go to a fresh (or idle) reader.
+        if (!d->pool.lease(&d->lease, stop, &answer))
+            return answer;
+        d->outgoing = request.wire;
+        for (const Private::Request &behind : d->inFlight)
+            d->outgoing += behind.wire;
+    }
+    double behindSeconds = 0;
+    for (const Private::Request &behind : d->inFlight)
+        behindSeconds += behind.cpuSeconds;
+    Exchange result = exchange(*d->lease.process, d->outgoing, d->lease.limits, request.songBytes, stop, {},
+                               !d->inFlight.empty(), behindSeconds);
+    if (result.reusable) {
+        d->lastAnswerBytes = result.answer.message.payloadSize();
+    } else {
+        // Ended by exchange() where it failed; a reader that sent more than
+        // its answer is ended here.
+        d->lease.process.reset();
+        d->outgoing.clear();
+    }
     return std::move(result.answer);
 }
 

@@ -118,6 +118,38 @@ public:
                const std::function<bool()> &stop = {},
                const std::function<bool(const Message &question, Message *reply)> &onMessage = {});
 
+    // Requests on one reader, the next ones sent before the first is
+    // answered, so that the reader goes from one to the next without
+    // waiting for this process to read an answer and write a request (the
+    // import's many small songs). Each request has the deadlines and the
+    // resident bound ask() gives it, counted from when its answer is
+    // awaited; answers come in the order the requests were sent. A reader
+    // that fails a request is ended, and the requests sent after that one
+    // go to a fresh reader. Questions from the reader are not answered (the
+    // request fails). Owned by one thread at a time; at its end a reader
+    // with nothing in flight goes back to the pool, one still busy is ended.
+    class Series
+    {
+    public:
+        explicit Series(ReaderPool &pool);
+        ~Series();
+        Series(const Series &) = delete;
+        Series &operator=(const Series &) = delete;
+
+        // Queues a request: written to the reader at once where its pipe
+        // takes it, the rest while an answer is awaited.
+        void send(const Message &request, std::uint64_t songBytes);
+        // Requests sent and not answered yet.
+        std::size_t inFlight() const;
+        // The answer to the oldest request in flight (at least one is);
+        // `stop` as with ask().
+        Answer next(const std::function<bool()> &stop = {});
+
+    private:
+        struct Private;
+        std::unique_ptr<Private> d;
+    };
+
     // Ends every idle reader (quit; a running request ends on its own).
     void shutdown();
 
@@ -142,6 +174,10 @@ public:
     static constexpr const char *kReadyRequest = "ready";
 
 private:
+    struct Lease;
+    bool lease(Lease *lease, const std::function<bool()> &stop, Answer *failure);
+    void giveBack(Lease *lease, std::uint64_t answerBytes);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

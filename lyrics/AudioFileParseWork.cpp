@@ -1,6 +1,7 @@
 #include "lyrics/AudioFileParseWork.h"
 
 #include "core/FileHelpers.h"
+#include "core/ReaderPool.h"
 #include "core/Formatting.h"
 #include "core/WorkingFile.h"
 #include "tags/ImportedValues.h"
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -304,32 +306,56 @@ void AudioFileParseWork::process()
 
 bool AudioFileParseWork::readFound()
 {
-    // Reading threads take the files in order, each asking a reader of its
-    // own and waiting for its answer, at most kMostReadAhead files past the
-    // last record emitted; this thread makes the records of their answers
-    // and emits them in order. A stop ends the readers' requests at once
-    // (each ends its reader) and drops what was read and not yet emitted.
+    // Reading threads take the files in order, each sending the next ones
+    // to a reader of its own, kSongsPerReader at a time, within the
+    // read-ahead bound past the last record emitted; this thread makes the
+    // records of their answers and emits them in order. A stop ends the
+    // readers' requests at once (each ends its reader) and drops what was
+    // read and not yet emitted.
     const int total = m_found.size();
     std::vector<std::unique_ptr<song_reading::Outcome>> outcomes(static_cast<std::size_t>(total));
+    // Each song's size, and what its reading may hold, as it is taken.
+    std::vector<std::uint64_t> sizes(static_cast<std::size_t>(total));
+    std::vector<qint64> holds(static_cast<std::size_t>(total));
+    qint64 held = 0;
     int next = 0;
     int emitted = 0;
     const auto stopped = [this] { return m_stop.load(); };
+    // Under the lock.
+    const auto mayTake = [&] {
+        return next < total
+            && (next == emitted || (next - emitted < kMostReadAhead && held < kMostReadAheadBytes));
+    };
     const auto readNext = [&] {
+        reader::ReaderPool::Series series(reader::ReaderPool::shared());
+        std::deque<int> sent;
         for (;;) {
-            int i = 0;
+            std::vector<int> taken;
             {
                 std::unique_lock<std::mutex> lock(m_readMutex);
-                m_readChanged.wait(lock, [&] { return m_stop || next >= total || next < emitted + kMostReadAhead; });
-                if (m_stop || next >= total)
+                if (sent.empty())
+                    m_readChanged.wait(lock, [&] { return m_stop || next >= total || mayTake(); });
+                while (!m_stop && int(sent.size()) < kSongsPerReader && mayTake()) {
+                    const int i = next++;
+                    const std::uint64_t size = song_reading::songBytes(m_found.at(i));
+                    sizes[std::size_t(i)] = size;
+                    holds[std::size_t(i)] = qint64(qMin<std::uint64_t>(size, SongFileReading::kMaxCoverBytes));
+                    held += holds[std::size_t(i)];
+                    sent.push_back(i);
+                    taken.push_back(i);
+                }
+                if (m_stop || sent.empty())
                     return;
-                i = next++;
             }
+            for (int i : taken)
+                series.send(song_reading::request(m_found.at(i), false), sizes[std::size_t(i)]);
             std::unique_ptr<song_reading::Outcome> outcome(
-                new song_reading::Outcome(song_reading::read(m_found.at(i), stopped)));
+                new song_reading::Outcome(song_reading::outcomeOf(series.next(stopped))));
             {
                 std::lock_guard<std::mutex> lock(m_readMutex);
-                outcomes[std::size_t(i)] = std::move(outcome);
+                outcomes[std::size_t(sent.front())] = std::move(outcome);
             }
+            sent.pop_front();
             m_readChanged.notify_all();
         }
     };
@@ -363,6 +389,7 @@ bool AudioFileParseWork::readFound()
             }
             outcome = std::move(outcomes[std::size_t(i)]);
             emitted = i + 1;
+            held -= holds[std::size_t(i)];
         }
         m_readChanged.notify_all();
         if (std::unique_ptr<ID3Info> record = recordOf(m_found.at(i), i + 1, *outcome))

@@ -21,9 +21,10 @@ class ID3Info;
 // the file and may name anything, a pipe or a device included). One worker
 // serves one import and lives on a thread of its own: setDir() first, then
 // process() runs on the worker's thread (connect it to QThread::started).
-// The songs are read kReadersAtOnce at a time, each by a reader of its own,
-// and the next ones are asked for while a record is made and emitted; the
-// records come in the order of the files found all the same.
+// The songs are read by kReadersAtOnce readers at once, each sent the next
+// songs before it answered the one it is on, and the next ones are asked for
+// while a record is made and emitted; the records come in the order of the
+// files found all the same.
 //
 // The import ends with exactly one of two signals: sFinish() once every record
 // was emitted, or sStopped() when stop() cut it short.
@@ -34,12 +35,18 @@ class AudioFileParseWork : public QObject
 public:
     explicit AudioFileParseWork(QObject *parent = nullptr);
 
-    // Songs read at once, each by a reader of its own (core/ReaderPool).
+    // Readers reading at once (core/ReaderPool), and the songs each is
+    // sent at a time: a reader goes from one song to the next without
+    // waiting for this process.
     static constexpr int kReadersAtOnce = 3;
-    // How far the reading may run ahead of the last record emitted: each
-    // song read and not yet emitted holds its cover (up to
-    // SongFileReading::kMaxCoverBytes) in memory.
-    static constexpr int kMostReadAhead = kReadersAtOnce + 1;
+    static constexpr int kSongsPerReader = 3;
+    // How far the reading may run ahead of the last record emitted, in
+    // songs and in bytes: each song asked for and not yet emitted may hold
+    // its cover in memory, which is at most the song's size and
+    // SongFileReading::kMaxCoverBytes. The next song in order is always
+    // asked for.
+    static constexpr int kMostReadAhead = kReadersAtOnce * kSongsPerReader + 1;
+    static constexpr qint64 kMostReadAheadBytes = qint64(64) << 20;
 
     // The files and folders to import; `recursive` searches folders in their
     // sub-folders too. Called once, before the thread starts.

@@ -133,11 +133,19 @@ bool fromAnswer(const reader::Message &answer, SongFileReading *reading)
     return true;
 }
 
+std::uint64_t songBytes(const QString &path)
+{
+    return std::uint64_t(qMax<qint64>(0, QFileInfo(path).size()));
+}
+
 Outcome read(const QString &path, const std::function<bool()> &stop)
 {
+    return outcomeOf(reader::ReaderPool::shared().ask(request(path, false), songBytes(path), stop));
+}
+
+Outcome outcomeOf(const reader::Answer &answer)
+{
     Outcome outcome;
-    const std::uint64_t size = std::uint64_t(qMax<qint64>(0, QFileInfo(path).size()));
-    const reader::Answer answer = reader::ReaderPool::shared().ask(request(path, false), size, stop);
     switch (answer.outcome) {
     case reader::Outcome::Answered:
         if (answer.message.kind() == "error") {
@@ -166,8 +174,7 @@ Outcome read(const QString &path, const std::function<bool()> &stop)
 
 bool isSong(const QString &path, const std::function<bool()> &stop)
 {
-    const std::uint64_t size = std::uint64_t(qMax<qint64>(0, QFileInfo(path).size()));
-    const reader::Answer answer = reader::ReaderPool::shared().ask(request(path, true), size, stop);
+    const reader::Answer answer = reader::ReaderPool::shared().ask(request(path, true), songBytes(path), stop);
     SongFileReading reading;
     return answer.outcome == reader::Outcome::Answered && fromAnswer(answer.message, &reading)
         && reading.kind == SongFileReading::Kind::Song;

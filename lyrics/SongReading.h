@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ReaderMessage.h"
+#include "core/ReaderPool.h"
 #include "lyrics/SongFileReading.h"
 
 #include <QString>
@@ -31,6 +32,13 @@ struct Outcome
 
 // What the import reads of `path`; `stop` is asked while the reader reads.
 Outcome read(const QString &path, const std::function<bool()> &stop = {});
+
+// The reading of a song from a reader's answer to request(path, false),
+// asked by read() or on a series of requests (reader::ReaderPool::Series).
+Outcome outcomeOf(const reader::Answer &answer);
+// The size of the song at `path` that sets a request's deadlines (0 when
+// it cannot be told).
+std::uint64_t songBytes(const QString &path);
 
 // Whether `path` is a song to the import (a reader's answer; false when no
 // reader answers).

@@ -675,6 +675,121 @@ private slots:
         QVERIFY(reaped(pid));
     }
 
+    // Requests sent several at a time on one reader: each answered in
+    // turn, a failing one ending its reader with the requests behind it
+    // answered by the next, the reader given back only once it owes
+    // nothing.
+    void seriesAnswersInOrder_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<double>("cpuSeconds");
+        QTest::addColumn<double>("wallPerCpuSecond");
+        // For each request: its answer's kind, or the failure's words.
+        QTest::addColumn<QStringList>("outcomes");
+        // How many readers answered, in the order they answered.
+        QTest::addColumn<int>("readers");
+
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << "pid";
+        QTest::newRow("answers that come together") << many << 300.0 << 1.0 << many << 1;
+        QTest::newRow("a crash in the middle")
+            << QStringList{"pid", "crash", "pid", "pid"} << 300.0 << 1.0
+            << QStringList{"pid", "ended before it answered", "pid", "pid"} << 2;
+        QTest::newRow("a hang in the middle")
+            << QStringList{"pid", "pid", "hang", "pid"} << 0.3 << 3.0
+            << QStringList{"pid", "pid", "wall deadline", "pid"} << 2;
+        QTest::newRow("nonsense first") << QStringList{"garbage", "pid", "pid"} << 300.0 << 1.0
+                                        << QStringList{"malformed message", "pid", "pid"} << 1;
+        QTest::newRow("a question nobody answers")
+            << QStringList{"pid", "ask", "pid"} << 300.0 << 1.0
+            << QStringList{"pid", "does not answer", "pid"} << 2;
+    }
+
+    void seriesAnswersInOrder()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(double, cpuSeconds);
+        QFETCH(double, wallPerCpuSecond);
+        QFETCH(QStringList, outcomes);
+        QFETCH(int, readers);
+
+        reader::ReaderPool pool(fakeReader());
+        reader::Limits limits = roomyLimits();
+        limits.cpuSecondsBase = cpuSeconds;
+        limits.wallPerCpuSecond = wallPerCpuSecond;
+        pool.setLimits(limits);
+        QList<qint64> pids;
+        {
+            reader::ReaderPool::Series series(pool);
+            for (const QString &kind : kinds) {
+                reader::Message request(kind.toStdString());
+                if (kind == "ask")
+                    request.setInt("count", 1);
+                series.send(request, 0);
+            }
+            QCOMPARE(series.inFlight(), std::size_t(kinds.size()));
+            for (int i = 0; i < kinds.size(); ++i) {
+                const reader::Answer answer = series.next();
+                if (outcomes.at(i) == "pid") {
+                    QVERIFY2(answer.outcome == reader::Outcome::Answered, answer.why.c_str());
+                    QCOMPARE(answer.message.kind(), std::string("pid"));
+                    const qint64 pid = answer.message.getInt("pid", -1);
+                    if (pids.isEmpty() || pids.last() != pid)
+                        pids << pid;
+                } else {
+                    QCOMPARE(int(answer.outcome), int(reader::Outcome::Failed));
+                    QVERIFY2(QString::fromStdString(answer.why).contains(outcomes.at(i)), answer.why.c_str());
+                }
+            }
+            QCOMPARE(series.inFlight(), std::size_t(0));
+        }
+        QCOMPARE(pids.size(), readers);
+        for (int i = 0; i + 1 < pids.size(); ++i)
+            QVERIFY(reaped(pids.at(i)));
+        // The last reader owes nothing: it is kept.
+        QCOMPARE(pool.idleCount(), std::size_t(1));
+        QCOMPARE(askPid(pool), pids.last());
+    }
+
+    // A series stopped, or ended with requests in flight, ends its reader:
+    // no answer is left to be taken for another request.
+    void seriesEndedEarlyEndsItsReader_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped on a hanging request") << true;
+        QTest::newRow("ended with requests in flight") << false;
+    }
+
+    void seriesEndedEarlyEndsItsReader()
+    {
+        QFETCH(bool, stop);
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        const qint64 first = askPid(pool);
+        QVERIFY(first > 0);
+        {
+            reader::ReaderPool::Series series(pool);
+            series.send(reader::Message("pid"), 0);
+            series.send(reader::Message(stop ? "hang" : "pid"), 0);
+            series.send(reader::Message("pid"), 0);
+            const reader::Answer answer = series.next();
+            QCOMPARE(answer.message.getInt("pid", -1), first);
+            if (stop) {
+                int asked = 0;
+                const reader::Answer stopped = series.next([&asked] { return ++asked > 20; });
+                QCOMPARE(int(stopped.outcome), int(reader::Outcome::Stopped));
+                QVERIFY(reaped(first));
+            }
+            QCOMPARE(pool.idleCount(), std::size_t(0));
+        }
+        QVERIFY(reaped(first));
+        QCOMPARE(pool.idleCount(), std::size_t(0));
+        const qint64 second = askPid(pool);
+        QVERIFY(second > 0);
+        QVERIFY(second != first);
+    }
+
 private:
     // The hostile song, made once.
     QTemporaryDir m_hostileDir;
