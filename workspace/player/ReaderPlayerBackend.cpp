@@ -288,7 +288,8 @@ void ReaderPlayerBackend::sessionChanged()
             return;
         }
         openOutput();
-        if (m_outputOpen)
+        // Once its end was told, the song is not said to sound again.
+        if (m_outputOpen && !m_endTold)
             setStatus(QMediaPlayer::BufferedMedia);
     }
     tick();
@@ -343,7 +344,10 @@ void ReaderPlayerBackend::tick()
         m_endTold = false;
         setState(QMediaPlayer::StoppedState);
         setStatus(QMediaPlayer::EndOfMedia);
-    } else if (!m_endTold && m_endLeadMs > 0 && left * 1000 / bytesPerSecond <= m_endLeadMs) {
+    } else if (!m_endTold && m_endLeadMs > 0 && m_status == QMediaPlayer::BufferedMedia
+               && left * 1000 / bytesPerSecond <= m_endLeadMs) {
+        // Told early only once the song was said to sound: on a busy
+        // machine the output may play before this thread has heard that.
         m_endTold = true;
         setStatus(QMediaPlayer::EndOfMedia);
     }
