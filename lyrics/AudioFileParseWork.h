@@ -44,8 +44,9 @@ public:
     // songs and in bytes: each song asked for and not yet emitted may hold
     // its cover in memory, which is at most the song's size and
     // SongFileReading::kMaxCoverBytes. The next song in order is always
-    // asked for.
-    static constexpr int kMostReadAhead = kReadersAtOnce * kSongsPerReader + 1;
+    // asked for. Room for many small songs lets the readers go on while
+    // this thread waits for its turn on a busy machine.
+    static constexpr int kMostReadAhead = 32;
     static constexpr qint64 kMostReadAheadBytes = qint64(64) << 20;
 
     // The files and folders to import; `recursive` searches folders in their
