@@ -21,6 +21,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1217,6 +1218,48 @@ private slots:
             QVERIFY2(::waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD, qPrintable(mark));
         }
         QVERIFY(started >= records.size());
+    }
+
+    // The reading runs ahead by bytes too: songs of 40 MB (whose covers
+    // may be as large as the bound lets them) are asked for two at a time,
+    // so while the first hangs to its deadline the songs after the second
+    // wait, whichever reader would take them.
+    void readAheadIsBoundByBytes()
+    {
+        QVERIFY(QDir().mkpath(path("F")));
+        QVERIFY(QDir().mkpath(path("F.marks")));
+        const QStringList songs{"a hang", "b", "c", "d", "e", "f", "g"};
+        for (const QString &song : songs) {
+            QFile file(path("F/" + song + ".mp3"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(40) << 20)); // sparse: the fake reader reads names
+        }
+        const double deadline = 3.0;
+        reader::Limits limits;
+        limits.cpuSecondsBase = deadline;
+        limits.cpuSecondsPerMegabyte = 0;
+        limits.wallPerCpuSecond = 1;
+        FakeReaders readers(limits);
+        Import import;
+        QVERIFY(runImport(import, {path("F")}, false));
+        QStringList got;
+        for (const std::unique_ptr<ID3Info> &record : import.records)
+            got << QFileInfo(record->path).completeBaseName();
+        QCOMPARE(got, songs.mid(1));
+
+        QMap<QString, QDateTime> started;
+        for (const QFileInfo &mark : QDir(path("F.marks")).entryInfoList(QDir::Files)) {
+            if (mark.fileName().startsWith("started "))
+                started.insert(mark.fileName().section(' ', 2), mark.lastModified());
+        }
+        const QDateTime first = started.value("a hang.mp3");
+        QVERIFY(first.isValid());
+        for (const QString &song : songs.mid(2)) {
+            const QDateTime at = started.value(song + ".mp3");
+            QVERIFY2(at.isValid(), qPrintable(song));
+            QVERIFY2(first.msecsTo(at) >= qint64(deadline * 1000) - 100,
+                     qPrintable(song + ": " + QString::number(first.msecsTo(at)) + " ms"));
+        }
     }
 
     // A file nothing can probe gives no record, and its order number stays
