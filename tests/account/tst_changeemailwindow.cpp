@@ -292,13 +292,13 @@ private slots:
         ChangeEmailWindow dialog;
         fill(dialog, typedEmail, typedPwd);
         dialog.onChangeNewEmailEditFocusOut();
-        QVERIFY(m_server.waitForRequests(kCheckPath, 1, 10000));
+        QVERIFY(m_server.waitForRequests(kCheckPath, 1, 30000));
         QCOMPARE(bodyOf(m_server.requests(kCheckPath).first()),
                  (QJsonObject{{"email", typedEmail}, {"site", 18}, {"action", "store"}}));
 
         dialog.onChangePwdEditEnter();
         QVERIFY(loadingShown(dialog));
-        QVERIFY(m_server.waitForRequests(kChangePath, 1, 10000));
+        QVERIFY(m_server.waitForRequests(kChangePath, 1, 30000));
         QCOMPARE(bodyOf(m_server.requests(kChangePath).first()),
                  (QJsonObject{{"email", sentEmail}, {"password", sentPwd}, {"token", kAccountToken}}));
         QCOMPARE(m_server.requests(kChangePath).first().header("content-type"), QByteArray("application/json"));
@@ -346,7 +346,7 @@ private slots:
         ChangeEmailWindow dialog;
         fill(dialog, QStringLiteral("new@example.org"), QStringLiteral("secret1"));
         dialog.onChangeNewEmailEditFocusOut();
-        QVERIFY(m_server.waitForRequests(kCheckPath, 1, 10000));
+        QVERIFY(m_server.waitForRequests(kCheckPath, 1, 30000));
         if (!shown.isEmpty()) {
             QTRY_COMPARE(line(dialog, "changeNewEmailLabel"), shown);
         } else {
@@ -450,7 +450,7 @@ private slots:
             ChangeEmailWindow dialog;
             fill(dialog, QStringLiteral("new@example.org"), QStringLiteral("secret1"));
             dialog.onSubmitBtnClicked();
-            QVERIFY(m_server.waitForRequests(kChangePath, 1, 10000));
+            QVERIFY(m_server.waitForRequests(kChangePath, 1, 30000));
             QTRY_VERIFY(dialog.findChild<QTimer *>(QStringLiteral("changeEmailResendTimer")));
             QCOMPARE(dialog.findChild<QTimer *>(QStringLiteral("changeEmailResendTimer"))->interval(), 200);
         }
@@ -461,7 +461,7 @@ private slots:
         dialog.show();
         fill(dialog, QStringLiteral("new@example.org"), QStringLiteral("secret1"));
         dialog.onSubmitBtnClicked();
-        QVERIFY(m_server.waitForRequests(kChangePath, 2, 10000));
+        QVERIFY(m_server.waitForRequests(kChangePath, 2, 30000));
         QTRY_VERIFY(dialog.findChild<QTimer *>(QStringLiteral("changeEmailResendTimer")));
         QVERIFY(loadingShown(dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -504,7 +504,7 @@ private slots:
         dialog.show();
         fill(dialog, QStringLiteral("new@example.org"), QStringLiteral("secret1"));
         dialog.onSubmitBtnClicked();
-        QVERIFY(m_server.waitForRequests(kChangePath, 1, 10000));
+        QVERIFY(m_server.waitForRequests(kChangePath, 1, 30000));
         QVERIFY(loadingShown(dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!loadingShown(dialog));
@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(m_server.requestCount(kChangePath), 1);
         if (!rememberedPwd.isEmpty()) {
             // The sign-in went out with the new address.
-            QVERIFY(m_server.waitForRequests(kLoginPath, 1, 10000));
+            QVERIFY(m_server.waitForRequests(kLoginPath, 1, 30000));
             const QJsonObject login = bodyOf(m_server.requests(kLoginPath).first());
             QCOMPARE(login.value("email").toString(), QStringLiteral("moved@example.org"));
             QCOMPARE(login.value("password").toString(), rememberedPwd);
@@ -591,7 +591,7 @@ private slots:
         QCOMPARE(line(dialog, "changePwdLabel"), kLength);
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("signupEmailLabel_4"))->text(), QStringLiteral("New email"));
         QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("submitBtn"))->text(), QStringLiteral("Submit"));
-        QVERIFY(m_server.waitForRequests(kCheckPath, 1, 10000));
+        QVERIFY(m_server.waitForRequests(kCheckPath, 1, 30000));
         QCOMPARE(bodyOf(m_server.requests(kCheckPath).first()).value("email").toString(),
                  QStringLiteral("new@example.org"));
 

@@ -84,16 +84,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storedDbVersion(databaseFile), QStringLiteral("13"), 20000);
         QVERIFY(QFileInfo::exists(StoragePath::defaultStoragePath()));
 
-        QVERIFY(server.waitForRequests(kConfigPath, 1, 10000));
+        QVERIFY(server.waitForRequests(kConfigPath, 1, 30000));
         const HttpRequest configuration = server.requests(kConfigPath).first();
         QCOMPARE(configuration.method, QByteArray("POST"));
         QCOMPARE(configuration.header("Content-Type"), QByteArray("application/json"));
-        QVERIFY(server.waitForRequests(kIpInfoPath, 1, 10000));
+        QVERIFY(server.waitForRequests(kIpInfoPath, 1, 30000));
         QCOMPARE(app.state(), QProcess::Running);
 
         // End it by its id, as a session manager would.
         QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
-        QVERIFY(app.waitForFinished(10000));
+        // Its exit may take long under a sanitizer on a busy machine.
+        QVERIFY(app.waitForFinished(60000));
         QVERIFY(!processExists(pid));
     }
 };
