@@ -51,10 +51,16 @@ std::string printable(const std::string &kind)
     return '"' + text + '"';
 }
 
+// The CPU deadline of one request on a song of `songBytes`.
+double cpuDeadlineSeconds(const Limits &limits, std::uint64_t songBytes)
+{
+    return limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
+}
+
 struct Exchange
 {
     Answer answer;
-    bool reusable = false;  // answered, and nothing else came
+    bool reusable = false;  // answered, and nothing came but answers to requests sent behind it
 };
 
 // One request on one reader, to its answer or its end. `outgoing` holds the
@@ -75,8 +81,7 @@ Exchange exchange(ReaderProcess &process, std::string &outgoing, const Limits &l
         return result;
     };
 
-    const double cpuLimit =
-        limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
+    const double cpuLimit = cpuDeadlineSeconds(limits, songBytes);
     const double wallLimit = cpuLimit * limits.wallPerCpuSecond;
     // The kernel's backstop is set anew for every piece of work, past what
     // the reader has used so far: RLIMIT_CPU counts all its processor time,
@@ -450,7 +455,6 @@ struct ReaderPool::Series::Private
     {
         std::string wire;
         std::uint64_t songBytes = 0;
-        double cpuSeconds = 0;
         Answer refused; // set when it could not be encoded
     };
 
@@ -467,11 +471,6 @@ struct ReaderPool::Series::Private
     {
     }
 
-    double cpuLimit(std::uint64_t songBytes) const
-    {
-        const Limits limits = pool.limits();
-        return limits.cpuSecondsBase + limits.cpuSecondsPerMegabyte * double(songBytes) / double(1 << 20);
-    }
 };
 
 ReaderPool::Series::Series(ReaderPool &pool)
@@ -490,7 +489,6 @@ void ReaderPool::Series::send(const Message &request, std::uint64_t songBytes)
 {
     Private::Request sent;
     sent.songBytes = songBytes;
-    sent.cpuSeconds = d->cpuLimit(songBytes);
     if (!encode(request, &sent.wire)) {
         sent.refused.outcome = Outcome::Failed;
         sent.refused.why = "the request is larger than a message may be";
@@ -542,7 +540,7 @@ Answer ReaderPool::Series::next(const std::function<bool()> &stop)
     }
     double behindSeconds = 0;
     for (const Private::Request &behind : d->inFlight)
-        behindSeconds += behind.cpuSeconds;
+        behindSeconds += cpuDeadlineSeconds(d->lease.limits, behind.songBytes);
     Exchange result = exchange(*d->lease.process, d->outgoing, d->lease.limits, request.songBytes, stop, {},
                                !d->inFlight.empty(), behindSeconds);
     if (result.reusable) {

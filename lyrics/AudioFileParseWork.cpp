@@ -314,9 +314,12 @@ bool AudioFileParseWork::readFound()
     // read and not yet emitted.
     const int total = m_found.size();
     std::vector<std::unique_ptr<song_reading::Outcome>> outcomes(static_cast<std::size_t>(total));
-    // Each song's size, and what its reading may hold, as it is taken.
+    // Each song's size as it is taken, and what the readings taken and not
+    // emitted may hold together.
     std::vector<std::uint64_t> sizes(static_cast<std::size_t>(total));
-    std::vector<qint64> holds(static_cast<std::size_t>(total));
+    const auto holds = [&sizes](int i) {
+        return qint64(qMin<std::uint64_t>(sizes[std::size_t(i)], SongFileReading::kMaxCoverBytes));
+    };
     qint64 held = 0;
     int next = 0;
     int emitted = 0;
@@ -337,10 +340,8 @@ bool AudioFileParseWork::readFound()
                     m_readChanged.wait(lock, [&] { return m_stop || next >= total || mayTake(); });
                 while (!m_stop && int(sent.size()) < kSongsPerReader && mayTake()) {
                     const int i = next++;
-                    const std::uint64_t size = song_reading::songBytes(m_found.at(i));
-                    sizes[std::size_t(i)] = size;
-                    holds[std::size_t(i)] = qint64(qMin<std::uint64_t>(size, SongFileReading::kMaxCoverBytes));
-                    held += holds[std::size_t(i)];
+                    sizes[std::size_t(i)] = song_reading::songBytes(m_found.at(i));
+                    held += holds(i);
                     sent.push_back(i);
                     taken.push_back(i);
                 }
@@ -389,7 +390,7 @@ bool AudioFileParseWork::readFound()
             }
             outcome = std::move(outcomes[std::size_t(i)]);
             emitted = i + 1;
-            held -= holds[std::size_t(i)];
+            held -= holds(i);
         }
         m_readChanged.notify_all();
         if (std::unique_ptr<ID3Info> record = recordOf(m_found.at(i), i + 1, *outcome))
