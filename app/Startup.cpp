@@ -54,7 +54,7 @@
 //                           network or the data folder's files (a later
 //                           start ends here, before the database is
 //                           opened); released last in runStartup
-//   QuitRequests            runStartup's stack: SIGTERM, SIGINT and the
+//   QuitRequests            runStartup's stack: SIGTERM, SIGINT, SIGHUP and the
 //                           session manager's requests, turned into the
 //                           main window's orderly quit once it exists
 //                           (one that comes before waits for it)

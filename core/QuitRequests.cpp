@@ -15,7 +15,8 @@
 
 namespace {
 
-const int kSignals[] = {SIGTERM, SIGINT};
+// SIGHUP: the terminal the application was started from was closed.
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Shared with the signal handler: the pipe's ends and the handlers that
 // were there before. One object at a time owns them.
@@ -39,6 +40,7 @@ const char *signalName(int signal)
     switch (signal) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
     default: return "a signal";
     }
 }
@@ -70,8 +72,16 @@ QuitRequests::QuitRequests(QObject *parent)
         // process the default way.
         action.sa_flags = SA_RESTART | SA_RESETHAND;
         bool installed = true;
-        for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-            installed = ::sigaction(kSignals[i], &action, &s_previous[i]) == 0 && installed;
+        for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+            if (::sigaction(kSignals[i], nullptr, &s_previous[i]) != 0) {
+                installed = false;
+                continue;
+            }
+            // Started to outlive its terminal (nohup): that stays so.
+            if (kSignals[i] == SIGHUP && s_previous[i].sa_handler == SIG_IGN)
+                continue;
+            installed = ::sigaction(kSignals[i], &action, nullptr) == 0 && installed;
+        }
         if (installed) {
             s_installed = true;
             m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);

@@ -11,11 +11,13 @@ class QSocketNotifier;
 // each turned into a request in the GUI thread, so that the application
 // leaves through its own orderly shutdown and exits with status 0:
 //
-// - SIGTERM and SIGINT: the handler only writes the signal's number into a
-//   pipe of this object's (async-signal-safe); the pipe's reading end is
-//   watched in the GUI thread, which emits quitRequested(). The handler
-//   serves one signal: a second one of the same kind, while the shutdown
-//   runs, ends the process the default way.
+// - SIGTERM, SIGINT and SIGHUP (the terminal it was started from closed;
+//   a SIGHUP ignored at start, as nohup leaves it, stays ignored): the
+//   handler only writes the signal's number into a pipe of this object's
+//   (async-signal-safe); the pipe's reading end is watched in the GUI
+//   thread, which emits quitRequested(). The handler serves one signal: a
+//   second one of the same kind, while the shutdown runs, ends the process
+//   the default way.
 // - the end of the desktop session, in two steps. The session manager's
 //   commit request goes to the session handler (with whether the user may
 //   be asked), which keeps what must be kept and puts the questions; when

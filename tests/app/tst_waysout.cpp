@@ -45,6 +45,8 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
+        // The terminal it was started from closed.
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void signalEndsTheApplicationInOrder()
