@@ -15,18 +15,23 @@
 #include "core/LinkTranslatorManage.h"
 #include "core/NulTerminatedText.h"
 #include "core/OutsidePicture.h"
+#include "core/ProcessExit.h"
 #include "core/QuitRequests.h"
 #include "core/SingleInstance.h"
 #include "core/StoragePath.h"
 #include "core/SystemHelpers.h"
 #include "data/Database.h"
 #include "downloads/ReportAnIssue.h"
+#include "engine/DataManage.h"
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
+#include "lyrics/AudioFileParseWork.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
+#include "workspace/player/AudioDevicePcmOutput.h"
+#include "workspace/player/DecodeSession.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -37,6 +42,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -106,10 +112,22 @@
 // write-ahead log, the data folder's lock, the application object.
 // The other singletons are not freed; the process ends with them. No thread
 // that waits on another is left to the static destructors.
+//
+// A process ended by exit() while the event loop runs (the X display went:
+// Qt's X11 plug-in ends it so; a library) skips all of that and destroys the
+// static objects under our threads. ProcessExit runs endWithoutEventLoop()
+// first, on the thread that called exit(): the threads are ended in the
+// order the tear-down ends them, no window is touched (the display they
+// would talk to may be gone) and no event loop turns; the readers end and
+// the database is checkpointed. Its step is cleared once the tear-down has
+// run.
 
 namespace {
 
 const char *const kStartedOnBoot = "-m";
+// How long an exit() outside the event loop waits for each piece of work
+// it ends (an import, a thread of the download model).
+const int kExitWaitMs = 5000;
 const char *const kClearWebCacheKey = "cache/clear_web_cache_flag";
 // Rows still queued for the database are written within this time at exit.
 const int kDatabaseDrainMs = 3000;
@@ -301,6 +319,32 @@ void connectCoreToWebBridge()
     config->setKillAppSteps(applicationKillAppSteps());
 }
 
+void endWithoutEventLoop(Quarrioutil *library)
+{
+    // The output first, so that nothing pulls from the songs' sessions,
+    // whose requests end next with their readers.
+    AudioDevicePcmOutput::endAudioThread();
+    DecodeSession::endAll();
+    if (!AudioFileParseWork::stopAll(kExitWaitMs))
+        qWarning() << "[Startup] an import did not stop in time";
+    const QCoreApplication *application = QCoreApplication::instance();
+    const bool guiThread = application && QThread::currentThread() == application->thread();
+    if (guiThread) {
+        // What the tear-down ends with the window and after it, in its
+        // order; the window itself is left standing.
+        DataManage::stopThreads(kExitWaitMs);
+        if (library)
+            endBackgroundWork(*library);
+        else
+            ID3DataManage::stopThreads();
+    }
+    reader::ReaderPool::shutdownShared();
+    if (guiThread) {
+        Database::Instance()->flush(kDatabaseDrainMs);
+        Database::Instance()->checkpoint();
+    }
+}
+
 void endBackgroundWork(Quarrioutil &library)
 {
     // Pictures still queued are not decoded for a window that is gone; the
@@ -408,6 +452,9 @@ int runStartup(const StartupOptions &options)
     // Made here, in the GUI thread, so that its slot runs there; it follows
     // the account model.
     HightSpeedManage::Instance(nullptr);
+    // From here on (the database is there) an exit() outside the event
+    // loop ends the work first; cleared at the end of the tear-down below.
+    ProcessExit::setStep([library = quarrio.data()] { endWithoutEventLoop(library); });
 
     const QString language = StoragePath::lan(QString());
     LinkTranslatorManage::Instance()->changeLanguage(language);
@@ -455,6 +502,7 @@ int runStartup(const StartupOptions &options)
         window.shutdownSequence()->finishAfterEventLoop();
     }
     endBackgroundWork(*quarrio);
+    ProcessExit::setStep([] { endWithoutEventLoop(nullptr); });
     quarrio.reset();
     // The readers the application kept idle end with it.
     reader::ReaderPool::shutdownShared();
@@ -462,6 +510,7 @@ int runStartup(const StartupOptions &options)
     // the write-ahead log goes into the file.
     Database::Instance()->flush(kDatabaseDrainMs);
     Database::Instance()->checkpoint();
+    ProcessExit::setStep({});
     return exitCode;
 }
 

@@ -132,6 +132,21 @@ DataManage::DataManage(QObject *parent)
     m_runFlag = 1;
 }
 
+void DataManage::stopThreads(int waitMs)
+{
+    DataManage *model = s_instance;
+    if (!model)
+        return;
+    model->m_libraryDataThread.requestInterruption();
+    model->m_libraryDataThread.quit();
+    if (!model->m_libraryDataThread.wait(waitMs))
+        qWarning() << "[DataManage] the library-data thread did not end in time";
+    model->m_runFlag = 0;
+    model->cleanAllUnlock();
+    if (!model->m_batchThread.wait(waitMs))
+        qWarning() << "[DataManage] the batch worker did not end in time";
+}
+
 DataManage::~DataManage()
 {
     // A running import reaches the model through Instance(): it ends first.

@@ -61,6 +61,11 @@ public:
     static DataManage *Instance(QObject *parent = nullptr);
     // Deletes the model; the next Instance() makes a new one.
     static void DeleteInstance();
+    // Where a model exists, ends its library-data thread and its batch
+    // worker as its destructor would, each waited for up to `waitMs`, and
+    // leaves the rest: the process ends without the event loop's return
+    // (core/ProcessExit.h). GUI thread.
+    static void stopThreads(int waitMs);
     // Waits for a running import, stops the reader's thread, then the batch
     // worker, then frees the queues and maps.
     ~DataManage() override;

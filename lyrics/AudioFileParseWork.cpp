@@ -20,7 +20,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <memory>
@@ -36,6 +38,35 @@ namespace {
 
 // Ids of imported records: shared by every import of the process, never reset.
 std::atomic<qint64> g_nextId{0};
+
+// The imports whose process() runs: stopAll() ends them.
+std::mutex g_runningMutex;
+std::condition_variable g_runningChanged;
+std::vector<AudioFileParseWork *> g_running;
+
+// Lists an import for as long as its process() runs.
+class Running
+{
+public:
+    explicit Running(AudioFileParseWork *work) : m_work(work)
+    {
+        std::lock_guard<std::mutex> lock(g_runningMutex);
+        g_running.push_back(work);
+    }
+    ~Running()
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_runningMutex);
+            g_running.erase(std::remove(g_running.begin(), g_running.end(), m_work), g_running.end());
+        }
+        g_runningChanged.notify_all();
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    AudioFileParseWork *m_work;
+};
 
 bool isAudioFile(const QFileInfo &info)
 {
@@ -262,9 +293,18 @@ void AudioFileParseWork::stop()
     m_readChanged.notify_all();
 }
 
+bool AudioFileParseWork::stopAll(int waitMs)
+{
+    std::unique_lock<std::mutex> lock(g_runningMutex);
+    for (AudioFileParseWork *work : g_running)
+        work->stop();
+    return g_runningChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [] { return g_running.empty(); });
+}
+
 void AudioFileParseWork::process()
 {
     Q_ASSERT(QThread::currentThread() == thread());
+    const Running running(this);
     m_found.clear();
     m_count = 0;
 

@@ -72,6 +72,13 @@ public:
     // concat script under a song's name is no song. Any thread.
     static bool isSongFile(const QString &path);
 
+    // Stops every import that runs and waits up to `waitMs` for their
+    // process() to return, their reading threads joined and their readers
+    // ended: the process ends without the event loop's return
+    // (core/ProcessExit.h). True when none runs any more. Any thread but
+    // an import's own.
+    static bool stopAll(int waitMs);
+
 public slots:
     // The whole import, on the worker's thread.
     void process();

@@ -1,5 +1,7 @@
 #include "workspace/player/AudioDevicePcmOutput.h"
 
+#include "core/ProcessExit.h"
+
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -8,11 +10,20 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 std::atomic<QThread *> s_audioThread{nullptr};
+
+// The outputs alive, and whether the audio thread was ended for good
+// (endAudioThread()): no work runs there after that, and no output opens.
+std::mutex s_outputsMutex;
+std::vector<AudioDevicePcmOutput *> s_outputs;
+bool s_audioThreadEnded = false;
 
 // Qt 5's sound-server connection (its pulse plug-in's engine, an object
 // living on the audio thread) asks the server again 3 s after it went, but
@@ -80,14 +91,19 @@ std::shared_ptr<QThread> audioThread()
         kept->start();
         // Once per process: a later thread would find Qt's connection living
         // on this one.
-        static const bool routineAdded = (qAddPostRoutine([] {
-                                               s_audioThread = nullptr;
-                                               keptAudioThread().reset();
-                                           }),
-                                           true);
+        static const bool routineAdded = (qAddPostRoutine(AudioDevicePcmOutput::endAudioThread), true);
         Q_UNUSED(routineAdded)
     }
     return kept;
+}
+
+// Called once Qt's sound-server connection may exist (the first device
+// asked for, the first output opened): an exit() that ends the process
+// while a song plays ends the audio thread before that connection goes.
+void armAtExit(std::atomic_bool &armed)
+{
+    if (!armed.exchange(true))
+        ProcessExit::arm();
 }
 
 // An object living on the audio thread, to run work there.
@@ -103,17 +119,55 @@ QObject *audioThreadHome()
 
 } // namespace
 
-void AudioDevicePcmOutput::runOnAudioThread(const std::function<void()> &work)
+bool AudioDevicePcmOutput::runOnAudioThread(const std::function<void()> &work)
 {
+    // Held while the work runs: the audio thread is not ended under it.
+    std::lock_guard<std::mutex> lock(s_outputsMutex);
+    if (s_audioThreadEnded)
+        return false;
     QObject *home = audioThreadHome();
     Q_ASSERT(QThread::currentThread() != home->thread());
     QMetaObject::invokeMethod(home, work, Qt::BlockingQueuedConnection);
+    return true;
+}
+
+void AudioDevicePcmOutput::endAudioThread()
+{
+    QThread *thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_outputsMutex);
+        if (s_audioThreadEnded)
+            return;
+        s_audioThreadEnded = true;
+        thread = s_audioThread.exchange(nullptr);
+        if (thread && thread->isRunning() && QThread::currentThread() != thread) {
+            // Every output stops and lets its device go on the audio thread,
+            // where Qt's connection to the sound server lives.
+            const std::vector<AudioDevicePcmOutput *> outputs = s_outputs;
+            QMetaObject::invokeMethod(audioThreadHome(), [outputs] {
+                for (AudioDevicePcmOutput *output : outputs)
+                    output->closeHere();
+            }, Qt::BlockingQueuedConnection);
+        }
+    }
+    if (!thread || QThread::currentThread() == thread)
+        return;
+    thread->quit();
+    thread->wait();
+    // Made in the GUI thread: dropped there only (an exit() on another
+    // thread leaves the ended thread's object to the process's end).
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        keptAudioThread().reset();
 }
 
 AudioDevicePcmOutput::AudioDevicePcmOutput(QObject *parent)
     : PcmOutput(parent)
     , m_thread(audioThread())
 {
+    {
+        std::lock_guard<std::mutex> lock(s_outputsMutex);
+        s_outputs.push_back(this);
+    }
     runOnAudioThread([this] {
         m_home = new QObject;
         m_heldTimer = new QTimer(m_home);
@@ -124,18 +178,32 @@ AudioDevicePcmOutput::AudioDevicePcmOutput(QObject *parent)
 
 AudioDevicePcmOutput::~AudioDevicePcmOutput()
 {
-    runOnAudioThread([this] {
+    const bool ran = runOnAudioThread([this] {
         closeHere();
         delete m_home;
         m_home = nullptr;
     });
+    // The audio thread has ended, this output closed with it: what lived
+    // there is no thread's any more.
+    if (!ran)
+        delete m_home;
+    std::lock_guard<std::mutex> lock(s_outputsMutex);
+    s_outputs.erase(std::remove(s_outputs.begin(), s_outputs.end(), this), s_outputs.end());
 }
 
 bool AudioDevicePcmOutput::open(const QAudioFormat &format, QIODevice *source)
 {
     bool opened = false;
     runOnAudioThread([&] { opened = openHere(format, source); });
+    static std::atomic_bool armed{false};
+    armAtExit(armed);
     return opened;
+}
+
+void AudioDevicePcmOutput::armAfterDeviceQuery()
+{
+    static std::atomic_bool armed{false};
+    armAtExit(armed);
 }
 
 bool AudioDevicePcmOutput::openHere(const QAudioFormat &format, QIODevice *source)
@@ -185,6 +253,8 @@ void AudioDevicePcmOutput::close()
 
 void AudioDevicePcmOutput::closeHere()
 {
+    if (!m_heldTimer)
+        return;
     m_heldTimer->stop();
     m_held = 0;
     QAudioOutput *output = m_output;

@@ -47,9 +47,20 @@ public:
     qint64 heldBytes() const override;
     bool isLost() const override { return m_lost.load(); }
 
-    // Runs `work` on the audio thread and returns once it has run. Never
-    // from the audio thread itself.
-    static void runOnAudioThread(const std::function<void()> &work);
+    // Runs `work` on the audio thread and returns once it has run; false,
+    // with nothing run, once the audio thread has been ended. Never from the
+    // audio thread itself.
+    static bool runOnAudioThread(const std::function<void()> &work);
+    // Stops every output, lets Qt's audio devices go and ends the audio
+    // thread, for good: nothing plays in this process afterwards (open()
+    // fails). Run as the application object goes, and when the process
+    // ends without the event loop's return (core/ProcessExit.h), before
+    // Qt's sound-server connection is destroyed under an output that still
+    // writes to it. Any thread but the audio thread.
+    static void endAudioThread();
+    // After a first question to Qt's audio devices: the audio thread is
+    // ended before what that made is destroyed at an exit().
+    static void armAfterDeviceQuery();
 
 private:
     // Audio thread.

@@ -11,8 +11,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 using namespace decode_messages;
+
+namespace {
+
+// The sessions alive: endAll() ends them.
+std::mutex s_sessionsMutex;
+std::vector<DecodeSession *> s_sessions;
+
+} // namespace
 
 DecodeSession::DecodeSession(const QString &path, int rate, int channels, qint64 startMs,
                              std::function<void()> changed)
@@ -24,6 +33,26 @@ DecodeSession::DecodeSession(const QString &path, int rate, int channels, qint64
     m_status.channels = channels;
     m_status.readMs = startMs;
     m_thread = std::thread([this, path, startMs] { run(path, startMs); });
+    std::lock_guard<std::mutex> lock(s_sessionsMutex);
+    s_sessions.push_back(this);
+}
+
+void DecodeSession::endAll()
+{
+    // Held throughout: a session's destructor waits here before it goes.
+    std::lock_guard<std::mutex> lock(s_sessionsMutex);
+    for (DecodeSession *session : s_sessions) {
+        {
+            std::lock_guard<std::mutex> stopLock(session->m_mutex);
+            session->m_stopNow = true;
+        }
+        session->stop();
+    }
+    for (DecodeSession *session : s_sessions) {
+        std::lock_guard<std::mutex> joinLock(session->m_joinMutex);
+        if (session->m_thread.joinable() && session->m_thread.get_id() != std::this_thread::get_id())
+            session->m_thread.join();
+    }
 }
 
 void DecodeSession::keepReaderReady()
@@ -42,10 +71,15 @@ void DecodeSession::keepReaderReady()
 DecodeSession::~DecodeSession()
 {
     {
+        std::lock_guard<std::mutex> lock(s_sessionsMutex);
+        s_sessions.erase(std::remove(s_sessions.begin(), s_sessions.end(), this), s_sessions.end());
+    }
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopNow = true;
     }
     stop();
+    std::lock_guard<std::mutex> lock(m_joinMutex);
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -68,6 +68,10 @@ public:
     // Ends the request at once, the reader with it where it is decoding,
     // and waits for the thread.
     ~DecodeSession();
+    // Ends every session's request at once and waits for their threads, as
+    // their destructors would: the process ends without the event loop's
+    // return (core/ProcessExit.h). Any thread but a session's own.
+    static void endAll();
     DecodeSession(const DecodeSession &) = delete;
     DecodeSession &operator=(const DecodeSession &) = delete;
 
@@ -112,5 +116,7 @@ private:
     bool m_stopNow = false;
     std::chrono::steady_clock::time_point m_stopAskedAt;
     bool m_done = false;
+    // Joined by the destructor or by endAll(), whichever comes first.
+    std::mutex m_joinMutex;
     std::thread m_thread;
 };

@@ -35,6 +35,7 @@ int PcmOutput::preferredRate()
             if (!device.isNull())
                 preferred = device.preferredFormat().sampleRate();
         });
+        AudioDevicePcmOutput::armAfterDeviceQuery();
         return preferred == 48000 ? 48000 : 44100;
     }();
     return rate;
