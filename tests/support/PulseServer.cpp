@@ -102,6 +102,22 @@ bool PulseServer::start(QString *why)
         m_server->waitForFinished(50);
     }
 
+    return startRecording(why);
+}
+
+bool PulseServer::startRecording(QString *why)
+{
+    const auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (m_recorder && m_recorder->state() != QProcess::NotRunning) {
+        m_recorder->kill();
+        m_recorder->waitForFinished(kToolWaitMs);
+    }
+    const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    const QString server = QStringLiteral("unix:") + socketPath();
     m_recordingPath = m_dir.filePath(QStringLiteral("recording-%1.raw").arg(++m_starts));
     m_recorder = std::make_unique<QProcess>();
     m_recorder->setStandardOutputFile(m_recordingPath);
@@ -113,13 +129,39 @@ bool PulseServer::start(QString *why)
     if (!m_recorder->waitForStarted(kToolWaitMs))
         return fail(QStringLiteral("parec does not start"));
     // The recording runs once its first frames are written.
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while (recordedFrames() == 0) {
         if (m_recorder->state() != QProcess::Running || clock.elapsed() > kStartWaitMs)
             return fail(QStringLiteral("parec records nothing"));
         m_recorder->waitForFinished(10);
     }
     return true;
+}
+
+bool PulseServer::removeSink()
+{
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    return runTool(pactl, {QStringLiteral("-s"), QStringLiteral("unix:") + socketPath(), QStringLiteral("unload-module"),
+                           QStringLiteral("module-null-sink")});
+}
+
+bool PulseServer::suspendSink(bool suspended)
+{
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    return runTool(pactl, {QStringLiteral("-s"), QStringLiteral("unix:") + socketPath(), QStringLiteral("suspend-sink"),
+                           QStringLiteral("test"), suspended ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+bool PulseServer::addSink()
+{
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    const QString server = QStringLiteral("unix:") + socketPath();
+    return runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                           QStringLiteral("sink_name=test"), QStringLiteral("rate=%1").arg(kRate),
+                           QStringLiteral("channels=2")})
+        && runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("set-default-sink"), QStringLiteral("test")})
+        && startRecording();
 }
 
 void PulseServer::kill()

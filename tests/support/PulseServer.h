@@ -32,6 +32,14 @@ public:
     // Ends the server at once (SIGKILL), as a crash would, and its recording.
     void kill();
     bool isRunning() const;
+    // Takes the server's only sink away, as a desktop's one output device
+    // goes with nothing to take its streams (the recording ends with it),
+    // and puts a new one of the same name back, recorded anew.
+    bool removeSink();
+    bool addSink();
+    // Suspends the sink (it takes no samples, and nothing fails) or lets it
+    // play again.
+    bool suspendSink(bool suspended);
 
     // The frames recorded so far since the last start.
     qint64 recordedFrames() const;
@@ -58,6 +66,7 @@ public:
 
 private:
     QString socketPath() const;
+    bool startRecording(QString *why = nullptr);
     bool runTool(const QString &tool, const QStringList &arguments) const;
 
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 // the sink played. Skipped, with the reason, where pulseaudio cannot start.
 
 #include "core/InitSkin.h"
+#include "tests/support/CapturedMessages.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/PlayerFixtures.h"
@@ -85,6 +86,13 @@ private slots:
         PlayerFixtures::clearSongs();
     }
 
+    // A test that failed half-way may leave the server without its sink.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && m_skip.isEmpty())
+            m_pulse->kill();
+    }
+
     void cleanupTestCase()
     {
         m_pulse.reset();
@@ -157,6 +165,110 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
         QVERIFY(backend->position() >= keptAgain);
+        bar.playList()->close();
+    }
+
+    // The server's only sink goes while a song plays, and with it the song's
+    // stream (Qt's output only logs that and stays active): the bar says so
+    // once, pauses where the sound stopped and plays on once a sink is there
+    // again. Gone while the song is paused: a click plays nothing, says so
+    // once, and the song waits for a sink.
+    void sinkRemovedMidSong()
+    {
+        QVERIFY(queue(51, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(51);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
+                                     && PulseServer::firstSound(m_pulse->recording()) >= 0,
+                                 kWaitMs);
+        const qint64 before = backend->position();
+        QElapsedTimer gone;
+        gone.start();
+        QVERIFY(m_pulse->removeSink());
+        QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
+        qInfo("said %lld ms after the sink went", gone.elapsed());
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        const qint64 kept = backend->position();
+        QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
+
+        QVERIFY(m_pulse->addSink());
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
+                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
+                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        QVERIFY(backend->position() >= kept);
+        QCOMPARE(notes.notes.size(), 1);
+
+        // Paused, the sink goes and a new one comes: a click while it is
+        // gone says so and plays nothing; one once it is back plays on from
+        // where the song was paused.
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500, kWaitMs);
+        playButton(bar)->click();
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        const qint64 paused = backend->position();
+        QVERIFY(m_pulse->removeSink());
+        playButton(bar)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(notes.notes.size(), 2, kWaitMs);
+        QVERIFY(backend->state() != QMediaPlayer::PlayingState);
+        QVERIFY(m_pulse->addSink());
+        playButton(bar)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
+                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
+                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        QVERIFY2(backend->position() >= paused && backend->position() < paused + 5000,
+                 qPrintable(QStringLiteral("%1 after %2").arg(backend->position()).arg(paused)));
+        QCOMPARE(notes.notes.size(), 2);
+        bar.playList()->close();
+    }
+
+    // The sink stops taking samples while a song plays (suspended: nothing
+    // fails, nothing is said): within about a second the bar says the
+    // device went, once, and pauses where the sound stopped. The device
+    // asked for again opens and takes nothing, again and again: the song
+    // waits, paused, and nothing more is said. Once the sink plays again,
+    // the song plays on from there.
+    void sinkStopsTakingSamples()
+    {
+        QVERIFY(queue(61, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(61);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
+                                     && PulseServer::firstSound(m_pulse->recording()) >= 0,
+                                 kWaitMs);
+        const qint64 before = backend->position();
+        qInstallMessageHandler(CapturedMessages::capture);
+        CapturedMessages::clear();
+        QVERIFY(m_pulse->suspendSink(true));
+        QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        const qint64 kept = backend->position();
+        QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
+
+        // Opened again twice more, and gone again unsaid each time.
+        const auto stalls = [] {
+            return CapturedMessages::lines().filter(QStringLiteral("has taken no samples")).size();
+        };
+        QSignalSpy states(backend, &PlayerBackend::stateChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(stalls() >= 3, kWaitMs);
+        qInstallMessageHandler(nullptr);
+        QCOMPARE(notes.notes.size(), 1);
+        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        QVERIFY2(states.isEmpty(), "the bar went from paused to playing and back");
+        QCOMPARE(backend->position(), kept);
+
+        QVERIFY(m_pulse->suspendSink(false));
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
+                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia
+                                     && backend->position() >= kept + 500,
+                                 kWaitMs);
+        QCOMPARE(notes.notes.size(), 1);
         bar.playList()->close();
     }
 

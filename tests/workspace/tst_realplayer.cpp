@@ -55,8 +55,6 @@ public:
         return false;
     }
     void close() override {}
-    void suspend() override {}
-    void resume() override {}
     void setVolume(qreal) override {}
     qint64 heldBytes() const override { return 0; }
     static inline int opens = 0;

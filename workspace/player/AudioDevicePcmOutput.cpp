@@ -232,6 +232,10 @@ bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *sour
             stateChangedHere(state);
     });
     m_output = output;
+    m_source = source;
+    m_takenUs = 0;
+    m_stalledTurns = 0;
+    m_stalledSince.start();
     // What start() reports of a failed open is no lost device.
     m_stopping = true;
     output->start(source);
@@ -263,6 +267,7 @@ void AudioDevicePcmOutput::closeHere()
     // Forgotten first: the output's destructor turns the event loop, where
     // its own notices and the timer above must find nothing to act on.
     m_output = nullptr;
+    m_source = nullptr;
     m_stopping = true;
     output->stop();
     delete output;
@@ -283,17 +288,36 @@ void AudioDevicePcmOutput::stateChangedHere(QAudio::State state)
         return;
     // Nobody asked it to stop: the device or the sound server went.
     qWarning() << "[player] the audio device went:" << error;
+    wentHere();
+}
+
+void AudioDevicePcmOutput::wentHere()
+{
     m_heldTimer->stop();
     m_held = 0;
     if (!m_lost.exchange(true))
         QMetaObject::invokeMethod(this, [this] { emit deviceLost(); }, Qt::QueuedConnection);
 }
 
+bool AudioDevicePcmOutput::streamFailedHere()
+{
+    // The sound server may end the stream alone (its device went and no
+    // other took the stream): Qt's output only logs it and stays active,
+    // and its stream then has no room, not even none.
+    const QAudio::State state = m_output->state();
+    if ((state != QAudio::ActiveState && state != QAudio::IdleState) || m_output->bytesFree() >= 0)
+        return false;
+    qWarning() << "[player] the sound server ended the audio stream";
+    wentHere();
+    return true;
+}
+
 void AudioDevicePcmOutput::sampleHeld()
 {
-    if (!m_output)
+    if (!m_output || m_lost || streamFailedHere())
         return;
-    switch (m_output->state()) {
+    const QAudio::State state = m_output->state();
+    switch (state) {
     case QAudio::ActiveState:
         m_held = qMax(0, m_output->bufferSize() - m_output->bytesFree());
         break;
@@ -306,22 +330,21 @@ void AudioDevicePcmOutput::sampleHeld()
         // What it holds waits with it.
         break;
     }
-}
 
-void AudioDevicePcmOutput::suspend()
-{
-    runOnAudioThread([this] {
-        if (m_output)
-            m_output->suspend();
-    });
-}
-
-void AudioDevicePcmOutput::resume()
-{
-    runOnAudioThread([this] {
-        if (m_output)
-            m_output->resume();
-    });
+    // An output that takes nothing while it plays and samples wait for it
+    // has gone silent for good. Counted in this timer's own turns too, so
+    // that an audio thread kept from the CPU does not look like it.
+    const qint64 taken = m_output->processedUSecs();
+    if (state != QAudio::ActiveState || taken != m_takenUs || !m_source || m_source->bytesAvailable() <= 0) {
+        m_takenUs = taken;
+        m_stalledTurns = 0;
+        m_stalledSince.start();
+        return;
+    }
+    if (++m_stalledTurns < kStalledMs / kHeldSampleMs / 2 || m_stalledSince.elapsed() < kStalledMs)
+        return;
+    qWarning() << "[player] the audio device has taken no samples for" << m_stalledSince.elapsed() << "ms";
+    wentHere();
 }
 
 void AudioDevicePcmOutput::setVolume(qreal volume)

@@ -3,6 +3,7 @@
 #include "workspace/player/PcmOutput.h"
 
 #include <QAudio>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <functional>
@@ -23,8 +24,10 @@ class QTimer;
 // pause is heard at once.
 //
 // The device is watched: when it goes (the sound server ends, a headset is
-// pulled) the output stops, isLost() turns true and deviceLost() is emitted
-// once, on the GUI thread. Closing or opening with the server gone is safe.
+// pulled, the server ends the stream as its only device goes) or takes no
+// samples for kStalledMs while it plays and samples wait, the output stops
+// taking any, isLost() turns true and deviceLost() is emitted once, on the
+// GUI thread. Closing or opening with the server gone is safe.
 // Made and used on the GUI thread.
 class AudioDevicePcmOutput : public PcmOutput
 {
@@ -34,6 +37,9 @@ public:
     static constexpr int kBufferMs = 200;
     // How often the audio thread notes how much the device holds.
     static constexpr int kHeldSampleMs = 10;
+    // An output that takes no samples that long while it plays and samples
+    // wait is taken as gone.
+    static constexpr int kStalledMs = 1000;
 
     explicit AudioDevicePcmOutput(QObject *parent = nullptr);
     // Closes the device and waits for the audio thread to have let it go.
@@ -41,8 +47,6 @@ public:
 
     bool open(const QAudioFormat &format, QIODevice *source) override;
     void close() override;
-    void suspend() override;
-    void resume() override;
     void setVolume(qreal volume) override;
     qint64 heldBytes() const override;
     bool isLost() const override { return m_lost.load(); }
@@ -69,6 +73,10 @@ private:
     void closeHere();
     void sampleHeld();
     void stateChangedHere(QAudio::State state);
+    // The stream the sound server ended under an active output: gone.
+    bool streamFailedHere();
+    // Stops watching and tells once that the device went.
+    void wentHere();
 
     std::shared_ptr<QThread> m_thread;
     // Lives on the audio thread: the parent of the QAudioOutput and of the
@@ -76,6 +84,12 @@ private:
     QObject *m_home = nullptr;
     QTimer *m_heldTimer = nullptr;     // audio thread
     QAudioOutput *m_output = nullptr;  // audio thread
+    QIODevice *m_source = nullptr;     // audio thread
+    // What the output had taken when last looked at, and how long, in
+    // time and in the timer's turns, it has taken nothing while it played.
+    qint64 m_takenUs = 0;              // audio thread
+    int m_stalledTurns = 0;            // audio thread
+    QElapsedTimer m_stalledSince;      // audio thread
     bool m_stopping = false;           // audio thread: our own stop, not a lost device
     std::atomic<qint64> m_held{0};
     std::atomic<bool> m_lost{false};

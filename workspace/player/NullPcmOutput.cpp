@@ -17,7 +17,6 @@ bool NullPcmOutput::open(const QAudioFormat &format, QIODevice *source)
     close();
     m_format = format;
     m_source = source;
-    m_suspended = false;
     m_due = 0;
     m_pulled = 0;
     m_clock.start();
@@ -32,23 +31,6 @@ void NullPcmOutput::close()
     m_source = nullptr;
 }
 
-void NullPcmOutput::suspend()
-{
-    m_suspended = true;
-    m_timer->stop();
-}
-
-void NullPcmOutput::resume()
-{
-    if (!m_source || !m_suspended)
-        return;
-    m_suspended = false;
-    m_due = 0;
-    m_pulled = 0;
-    m_clock.restart();
-    m_timer->start();
-}
-
 qint64 NullPcmOutput::heldBytes() const
 {
     if (!m_source)
@@ -60,7 +42,7 @@ qint64 NullPcmOutput::heldBytes() const
 
 void NullPcmOutput::tick()
 {
-    if (!m_source || m_suspended)
+    if (!m_source)
         return;
     const qint64 frame = qMax(1, m_format.bytesPerFrame());
     const qint64 elapsedUs = qint64(double(m_clock.nsecsElapsed()) / 1000.0 * m_speed);

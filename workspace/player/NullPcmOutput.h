@@ -21,14 +21,11 @@ public:
 
     bool open(const QAudioFormat &format, QIODevice *source) override;
     void close() override;
-    void suspend() override;
-    void resume() override;
     void setVolume(qreal volume) override { m_volume = volume; }
     qint64 heldBytes() const override;
 
     qreal volume() const { return m_volume; }
     bool isOpen() const { return m_source != nullptr; }
-    bool isSuspended() const { return m_suspended; }
     // Every byte taken since the output was made.
     qint64 bytesTaken() const { return m_taken; }
 
@@ -43,6 +40,5 @@ private:
     qint64 m_due = 0;     // bytes the pace owes since the clock started
     qint64 m_pulled = 0;  // bytes taken since the clock started
     qint64 m_taken = 0;
-    bool m_suspended = false;
     qreal m_volume = 1.0;
 };

@@ -34,8 +34,6 @@ public:
     virtual bool open(const QAudioFormat &format, QIODevice *source) = 0;
     // Stops and drops what it holds.
     virtual void close() = 0;
-    virtual void suspend() = 0;
-    virtual void resume() = 0;
     // 0.0 to 1.0, linear.
     virtual void setVolume(qreal volume) = 0;
     // Bytes taken from the source that have not been heard yet.

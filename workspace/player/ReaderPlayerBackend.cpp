@@ -225,13 +225,18 @@ void ReaderPlayerBackend::outputLost()
         m_session->seek(m_position);
     else
         endSession();
-    const bool wasPlaying = m_state == QMediaPlayer::PlayingState;
+    // A device opened again while the song waited for one, that took
+    // nothing: the user has heard that the device went.
+    const bool told = m_waitingForDevice;
+    const bool wasPlaying = m_state == QMediaPlayer::PlayingState || told;
+    m_waitingForDevice = false;
     m_deviceGone = true;
     m_failure = LoadFailure::NoAudioOutput;
     setState(QMediaPlayer::PausedState);
     if (m_hasMedia && m_status != QMediaPlayer::LoadingMedia)
         setStatus(QMediaPlayer::LoadedMedia);
-    emit error(QMediaPlayer::ResourceError);
+    if (!told)
+        emit error(QMediaPlayer::ResourceError);
     if (wasPlaying && m_state == QMediaPlayer::PausedState) {
         m_waitingForDevice = true;
         m_deviceRetry->start();
@@ -245,18 +250,19 @@ void ReaderPlayerBackend::retryDevice()
         m_deviceRetry->stop();
         return;
     }
+    if (m_outputOpen)
+        return;
     if (needsNewSession())
         startSession(m_startAt);
     m_output->setVolume(m_volume / 100.0);
     // Quietly: the user has heard that the device went.
     if (!m_device || !m_output->open(pcmFormat(m_rate), m_device))
         return;
+    // The song still waits: it plays on once the device is heard to play
+    // it (tick()); one that takes nothing goes again, unsaid.
     m_outputOpen = true;
     m_deviceGone = false;
-    m_waitingForDevice = false;
     m_deviceRetry->stop();
-    setState(QMediaPlayer::PlayingState);
-    sessionChanged();
     m_ticker->start();
 }
 
@@ -331,10 +337,21 @@ void ReaderPlayerBackend::tick()
     const DecodeSession::Status status = m_session->status();
     const qint64 bytesPerSecond = qint64(m_rate) * kChannels * 2;
     const qint64 held = m_outputOpen ? m_output->heldBytes() : 0;
+    const qint64 heard = status.readMs - held * 1000 / bytesPerSecond;
+    if (m_waitingForDevice) {
+        // The song waits where its sound stopped, until the device opened
+        // again is heard to play it.
+        if (m_outputOpen && heard > m_startAt + kPositionIntervalMs) {
+            m_waitingForDevice = false;
+            setState(QMediaPlayer::PlayingState);
+            sessionChanged();
+        }
+        return;
+    }
     // The position only moves on between seeks, however the output's
     // buffer fills and drains.
     if (m_state != QMediaPlayer::StoppedState)
-        tellPosition(qMax(m_position, status.readMs - held * 1000 / bytesPerSecond));
+        tellPosition(qMax(m_position, heard));
     if (status.end != DecodeSession::End::Finished || m_state != QMediaPlayer::PlayingState)
         return;
     const qint64 left = status.queuedBytes + held;
@@ -427,9 +444,7 @@ void ReaderPlayerBackend::play()
     if (needsNewSession())
         startSession(m_startAt);
     setState(QMediaPlayer::PlayingState);
-    if (m_outputOpen) {
-        m_output->resume();
-    } else if (m_session->status().end == DecodeSession::End::None) {
+    if (!m_outputOpen && m_session->status().end == DecodeSession::End::None) {
         // Opened before the first samples come: they are pulled as they
         // come, on the output's own thread. Where no device takes them yet,
         // the song is still opened: one that cannot be read says so, and
@@ -450,7 +465,7 @@ void ReaderPlayerBackend::pause()
     if (needsNewSession())
         startSession(m_startAt);
     if (m_outputOpen)
-        m_output->suspend();
+        letDeviceGo();
     if (m_endTold) {
         // The step the end asked for is the user's to drop: the end is
         // told again once the song plays on.
@@ -458,6 +473,22 @@ void ReaderPlayerBackend::pause()
         setStatus(QMediaPlayer::BufferedMedia);
     }
     setState(QMediaPlayer::PausedState);
+}
+
+void ReaderPlayerBackend::letDeviceGo()
+{
+    // Where the sound stopped: what the device held is not heard.
+    const DecodeSession::Status status = m_session->status();
+    const qint64 held = m_output->heldBytes();
+    tellPosition(qMax(m_position, status.readMs - held * 1000 / (qint64(m_rate) * kChannels * 2)));
+    closeOutput();
+    m_startAt = m_position;
+    if (status.end == DecodeSession::End::None) {
+        m_session->seek(m_position);
+    } else {
+        // Read whole: play reads it again from there.
+        endSession();
+    }
 }
 
 void ReaderPlayerBackend::stop()

@@ -29,10 +29,14 @@ class QTimer;
 // loadFailure(); a song whose reading fails after it has sounded ends with
 // a resource error and EndOfMedia, so the queue goes on. With no audio
 // device to play on, play() stops with a resource error and
-// LoadFailure::NoAudioOutput. A device that goes while a song plays pauses
+// LoadFailure::NoAudioOutput. A pause lets the device go: a stream kept
+// paused would be ended by the sound server, unsaid, when its device goes,
+// and asking such a stream to play on ends the process in Qt's output; the
+// song plays on from the last sample heard on the device there is then. A device that goes while a song plays pauses
 // it where the sound stopped, with the same error; the backend asks for a
 // device again every kDeviceRetryMs and plays on from there once one is
-// back, unless the user paused, stopped or changed the song meanwhile (a
+// back and heard to play (one that opens and takes nothing goes again,
+// unsaid), unless the user paused, stopped or changed the song meanwhile (a
 // play while it is still gone waits for it the same way). Only local files
 // play.
 //
@@ -93,6 +97,9 @@ private:
     void closeOutput();
     // The output's device went while open.
     void outputLost();
+    // Paused: the device is let go, and the reader moved back to the last
+    // sample heard; play opens the device there is then.
+    void letDeviceGo();
     void retryDevice();
     void tick();
     void failed(const QString &cause, const QString &why, bool played);
@@ -115,7 +122,8 @@ private:
     bool m_noOutputUntold = false;
     bool m_formatTold = false;
     // A device went while playing: one is asked for again until it is
-    // back or the user plays, pauses, stops or changes the song.
+    // back and heard to play the song, or the user plays, pauses, stops or
+    // changes the song. The state stays paused meanwhile.
     bool m_waitingForDevice = false;
     // The device went while open and none has opened since: a play that
     // finds none waits for one.
