@@ -219,7 +219,10 @@ bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *sour
     closeHere();
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     if (device.isNull() || !device.isFormatSupported(format)) {
-        qWarning() << "[player] no audio device plays" << format;
+        // Said once while the player asks again and again for one.
+        if (!m_saidNoDevice)
+            qWarning() << "[player] no audio device plays" << format;
+        m_saidNoDevice = true;
         return false;
     }
     m_lost = false;
@@ -241,12 +244,15 @@ bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *sour
     output->start(source);
     m_stopping = false;
     if (output->error() != QAudio::NoError || output->state() == QAudio::StoppedState) {
-        qWarning() << "[player] the audio device cannot be opened:" << output->error();
+        if (!m_saidNoDevice)
+            qWarning() << "[player] the audio device cannot be opened:" << output->error();
+        m_saidNoDevice = true;
         closeHere();
         m_lost = false;
         return false;
     }
     m_heldTimer->start();
+    m_saidNoDevice = false;
     return true;
 }
 

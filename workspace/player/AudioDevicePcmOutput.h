@@ -91,6 +91,7 @@ private:
     int m_stalledTurns = 0;            // audio thread
     QElapsedTimer m_stalledSince;      // audio thread
     bool m_stopping = false;           // audio thread: our own stop, not a lost device
+    bool m_saidNoDevice = false;       // audio thread: logged until a device opens
     std::atomic<qint64> m_held{0};
     std::atomic<bool> m_lost{false};
     qreal m_volume = 1.0;
