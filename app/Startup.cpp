@@ -30,6 +30,7 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
+#include "workspace/CoverThumbnails.h"
 #include "workspace/player/AudioDevicePcmOutput.h"
 #include "workspace/player/DecodeSession.h"
 
@@ -333,6 +334,7 @@ void endWithoutEventLoop(Quarrioutil *library)
         // What the tear-down ends with the window and after it, in its
         // order; the window itself is left standing.
         DataManage::stopThreads(kExitWaitMs);
+        CoverThumbnails::endDecoding();
         if (library)
             endBackgroundWork(*library);
         else

@@ -16,12 +16,28 @@ std::atomic<int> g_fileReads{0};
 const int kThreads = 2;
 } // namespace
 
+namespace {
+// The process-wide instance, once made (GUI thread).
+QPointer<CoverThumbnails> &made()
+{
+    static QPointer<CoverThumbnails> instance;
+    return instance;
+}
+} // namespace
+
 CoverThumbnails *CoverThumbnails::instance()
 {
-    static QPointer<CoverThumbnails> made;
-    if (!made)
-        made = new CoverThumbnails(QCoreApplication::instance());
-    return made;
+    if (!made())
+        made() = new CoverThumbnails(QCoreApplication::instance());
+    return made();
+}
+
+void CoverThumbnails::endDecoding()
+{
+    if (!made())
+        return;
+    made()->m_threads->clear();
+    made()->m_threads->waitForDone();
 }
 
 CoverThumbnails::CoverThumbnails(QObject *parent)

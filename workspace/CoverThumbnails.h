@@ -24,6 +24,11 @@ public:
     // application object.
     static CoverThumbnails *instance();
     ~CoverThumbnails() override;
+    // Drops the decodings queued and waits for those under way, where the
+    // instance was made, as its destructor would: the process ends without
+    // the event loop's return (core/ProcessExit.h). Their results are never
+    // delivered. GUI thread.
+    static void endDecoding();
 
     // The thumbnail of `path` when decoded; otherwise false, and its decoding
     // is asked for (once: asking again while it runs, or after the cover was
