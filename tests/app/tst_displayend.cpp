@@ -12,6 +12,7 @@
 #include "lyrics/ID3Info.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/DatabaseFile.h"
 #include "tests/support/TestEnvironment.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerBackend.h"
@@ -114,19 +115,6 @@ bool stillRuns(qint64 pid)
     return close >= 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
 }
 
-// The SQLite file in the data folder: the one that starts with the format's
-// header.
-QString databaseFile(const QString &folder)
-{
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16))
-            return path;
-    }
-    return QString();
-}
 
 void endProcess(QProcess &process)
 {
@@ -260,7 +248,7 @@ private slots:
         }
 
         // What the database holds is in its file.
-        const QString path = databaseFile(QDir::home().filePath(QStringLiteral(".local/share/Songvane")));
+        const QString path = databaseFileIn(QDir::home().filePath(QStringLiteral(".local/share/Songvane")));
         QVERIFY(!path.isEmpty());
         QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
     }

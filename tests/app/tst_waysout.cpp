@@ -2,6 +2,7 @@
 // its own: asked to end by a signal once it has come up, it leaves through
 // its shutdown and exits with status 0, and its database is whole and
 // checkpointed. SONGVANE_TEST_NEEDS_DISPLAY
+#include "tests/support/DatabaseFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDirIterator>
@@ -19,20 +20,6 @@ const QByteArray kReadyLine = "[Startup] the event loop runs";
 // Bounds of waits that end on an event long before on any machine.
 const int kStartMs = 180000;
 const int kEndMs = 120000;
-
-// The SQLite file in the data folder: the one that starts with the format's
-// header.
-QString databaseFile(const QString &folder)
-{
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16))
-            return path;
-    }
-    return QString();
-}
 } // namespace
 
 class TestWaysOut : public QObject
@@ -85,7 +72,7 @@ private slots:
         // What start-up stored is in the file itself: the write-ahead log was
         // copied in and emptied at the end.
         const QString data = home.filePath(QStringLiteral(".local/share/Songvane"));
-        const QString path = databaseFile(data);
+        const QString path = databaseFileIn(data);
         QVERIFY2(!path.isEmpty(), qPrintable(data));
         QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() == 0);
         {
