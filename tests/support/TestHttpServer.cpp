@@ -128,8 +128,12 @@ bool TestHttpServer::listen(bool ownThread, quint16 port)
     m_server = new QTcpServer(ownThread ? nullptr : this);
     connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection,
             Qt::DirectConnection);
-    if (!m_server->listen(QHostAddress::LocalHost, port))
+    if (!m_server->listen(QHostAddress::LocalHost, port)) {
+        // Unparented with a thread of its own: nothing else frees it.
+        delete m_server;
+        m_server = nullptr;
         return false;
+    }
     m_port = m_server->serverPort();
     if (ownThread) {
         m_thread = new QThread;
