@@ -22,6 +22,7 @@
 #include "settings/UpgradeForce10Dlg.h"
 #include "settings/Upgrade.h"
 #include "settings/UpgradeLatestVersion.h"
+#include "settings/UpgradeProgressForce10Dlg.h"
 #include "tests/support/ScreenBackdrop.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -638,9 +639,10 @@ private slots:
         delete tip;
     }
 
-    // The required update, and the question its close button asks, over
-    // it wherever the offer stands.
-    void requiredUpdateAndItsExitQuestion_data()
+    // The required update, the question its close button asks and the
+    // installer window its update button opens, over it wherever the offer
+    // stands.
+    void requiredUpdateItsExitQuestionAndInstaller_data()
     {
         QTest::addColumn<int>("where");
         QTest::newRow("middle") << 0;
@@ -648,7 +650,7 @@ private slots:
         QTest::newRow("right") << 1;
     }
 
-    void requiredUpdateAndItsExitQuestion()
+    void requiredUpdateItsExitQuestionAndInstaller()
     {
         QFETCH(int, where);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -660,6 +662,7 @@ private slots:
         offer.setRemark(QStringLiteral("Needed for matching."));
         bool checked = false;
         bool asked = false;
+        bool installing = false;
         runShown(&offer, [&](QDialog *shown) {
             QVERIFY(waitShown(shown));
             QString why;
@@ -687,9 +690,27 @@ private slots:
             clickOn(shown->findChild<QWidget *>(QStringLiteral("closeBtn")));
             QTRY_VERIFY_WITH_TIMEOUT(asked, kWaitMs);
             QVERIFY(shown->isVisible());
+
+            // "Update": the offer gives way to the installer window, in its
+            // place.
+            const QRect offerArea = windowArea(shown);
+            whenShown().push_back([&](QDialog *installer) {
+                installing = true;
+                QVERIFY(qobject_cast<UpgradeProgressForce10Dlg *>(installer));
+                QVERIFY(waitShown(installer));
+                QVERIFY2(offerArea.contains(windowArea(installer).center()),
+                         qPrintable(QStringLiteral("installer at %1,%2, offer at %3,%4")
+                                        .arg(windowArea(installer).x())
+                                        .arg(windowArea(installer).y())
+                                        .arg(offerArea.x())
+                                        .arg(offerArea.y())));
+            });
+            clickOn(shown->findChild<QWidget *>(QStringLiteral("updateBtnLabel")));
+            QTRY_VERIFY_WITH_TIMEOUT(installing, kWaitMs);
             checked = true;
         });
         QVERIFY(asked);
+        QVERIFY(installing);
         QVERIFY(checked);
         m_owner->move(available.center() - QPoint(500, 325));
     }
@@ -770,8 +791,10 @@ private slots:
         QRect checkingArea;
         QRect resultArea;
         QString resultClass;
+        bool checkingSeen = false;
         bool resultSeen = false;
         whenShown().push_back([&](QDialog *checking) {
+            checkingSeen = true;
             QCOMPARE(QString::fromLatin1(checking->metaObject()->className()), QStringLiteral("UpgradeChecking"));
             QVERIFY(waitShown(checking));
             checkingArea = windowArea(checking);
@@ -801,7 +824,7 @@ private slots:
                                      kWaitMs);
             clickEntry(options, QStringLiteral("Check for Updates"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(resultSeen && !shownTopLevel("UpgradeChecking"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(checkingSeen && !shownTopLevel("UpgradeChecking"), kWaitMs);
         QCOMPARE(resultClass, result);
 
         const auto where = [&main](const char *name, const QRect &area) {
