@@ -8,10 +8,12 @@
 // the window it asks about. The update check is asked for as a user asks for
 // it, from the real main window's menus, with the development server's update
 // manifest behind it.
+#include "core/AppInfo.h"
 #include "core/Config.h"
 #include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "account/LoginWindow.h"
+#include "data/Database.h"
 #include "engine/Quarrioutil.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
@@ -376,6 +378,39 @@ QWidget *shownTopLevel(const char *className)
     }
     return nullptr;
 }
+
+// The development server's routes, their update manifest as `manifest`
+// says, answering for every server of the application once started; the
+// update checker waits for the manifest as long as a busy machine needs.
+// The build's servers and waits come back when it goes.
+struct UpdateServer
+{
+    DevServerOptions options;
+    TestHttpServer server;
+
+    explicit UpdateServer(DevServerOptions::UpdateManifest manifest)
+    {
+        options.updateManifest = manifest;
+        installDevServerRoutes(server, options);
+    }
+    ~UpdateServer()
+    {
+        Upgrade::setWaits(10000, 1000);
+        LRCUrlConfig::Instance()->resetForTest();
+        Endpoints::reset();
+    }
+    // Listens, and the client configuration (which names the manifest) is
+    // read from it.
+    bool start()
+    {
+        if (!server.listen(true))
+            return false;
+        Endpoints::setAllOrigins(server.url());
+        Upgrade::setWaits(2 * kWaitMs, 0);
+        LRCUrlConfig::Instance()->resetForTest();
+        return LRCUrlConfig::Instance()->getUrlConfig();
+    }
+};
 } // namespace
 
 class TestWindowsOnScreen : public QObject
@@ -391,6 +426,18 @@ private:
     // first test that asks for an update check.
     QTemporaryDir m_libraryData;
     Quarrioutil *m_library = nullptr;
+
+    // Our download library, made once.
+    bool startDownloadLibrary()
+    {
+        if (!m_library) {
+            m_library = new Quarrioutil;
+            m_library->CheckUpdateYoutbueDl(m_libraryData.filePath(QStringLiteral("data")) + QLatin1Char('"')
+                                            + QCoreApplication::applicationDirPath()
+                                            + QStringLiteral("/../Resources/python3.zip"));
+        }
+        return m_library->isLibraryLoaded();
+    }
 
 private slots:
     void initTestCase()
@@ -738,39 +785,23 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(DevServerOptions::UpdateManifest, manifest);
         QFETCH(QString, result);
-        if (!m_library) {
-            m_library = new Quarrioutil;
-            QVERIFY2(m_library->isLibraryLoaded(), "the download library is not built");
-            m_library->CheckUpdateYoutbueDl(m_libraryData.filePath(QStringLiteral("data")) + QLatin1Char('"')
-                                            + QCoreApplication::applicationDirPath()
-                                            + QStringLiteral("/../Resources/python3.zip"));
-        }
+        QVERIFY(startDownloadLibrary());
 
         // The manifest is held back until the checking dialog was seen, so
         // that the check cannot end before it is looked at.
         QSemaphore answerManifest;
-        DevServerOptions options;
-        options.updateManifest = manifest;
-        TestHttpServer server;
-        installDevServerRoutes(server, options);
-        const QByteArray body = devServerUpdateManifest(options);
-        server.route("GET", devServerUpdateManifestPath(), [&answerManifest, body](const HttpRequest &) {
+        UpdateServer update(manifest);
+        const QByteArray body = devServerUpdateManifest(update.options);
+        update.server.route("GET", devServerUpdateManifestPath(), [&answerManifest, body](const HttpRequest &) {
             answerManifest.tryAcquire(1, kWaitMs);
             return HttpResponse::text(200, body, "application/json");
         });
-        QVERIFY(server.listen(true));
-        Endpoints::setAllOrigins(server.url());
-        LRCUrlConfig::Instance()->resetForTest();
-        QVERIFY(LRCUrlConfig::Instance()->getUrlConfig());
-        Upgrade::setWaits(2 * kWaitMs, 0);
+        QVERIFY(update.start());
         MainWindow::setStartupShotDelays(3600000, 3600000, 3600000);
         const auto restore = qScopeGuard([&answerManifest] {
             // A manifest still held back goes, so that the server can stop.
             answerManifest.release();
             MainWindow::setStartupShotDelays(30000, 5000, 10);
-            Upgrade::setWaits(10000, 1000);
-            LRCUrlConfig::Instance()->resetForTest();
-            Endpoints::reset();
             whenShown().clear();
         });
 
@@ -843,6 +874,42 @@ private slots:
         QVERIFY2(main.contains(resultArea.center()), qPrintable(where("result", resultArea)));
         // In the place of the checking dialog, which gave way to it.
         QVERIFY2(checkingArea.contains(resultArea.center()), qPrintable(where("result", resultArea)));
+    }
+
+    // The main window's automatic check, the first after an update (an
+    // older version was the last one the checker saw): the checker's tip
+    // says the application is up to date, in the middle of the screen, where
+    // the checker's dialog opens.
+    void automaticUpdateCheckTip()
+    {
+        QVERIFY(startDownloadLibrary());
+        UpdateServer update(DevServerOptions::UpdateManifest::UpToDate);
+        QVERIFY(update.start());
+        QStringList older = AppInfo::Instance()->appVersion().split(QLatin1Char('.'));
+        for (QString &part : older)
+            part = QStringLiteral("0");
+        QVERIFY(Database::Instance()->upsertConfig(QStringLiteral("APP_VERSION"), older.join(QLatin1Char('.'))));
+        MainWindow::setStartupShotDelays(0, 3600000, 3600000);
+        const auto restore = qScopeGuard([] { MainWindow::setStartupShotDelays(30000, 5000, 10); });
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        CheckUpdateDlg *tip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tip = Upgrade::Instance()->checkDialog()) && tip->isVisible() && tip->isTipShown(),
+                                 kWaitMs);
+        QVERIFY(waitShown(tip));
+        const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QRect area = windowArea(tip);
+        QVERIFY2((area.center() - middle).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("tip at %1,%2 %3x%4, the screen's middle at %5,%6")
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())
+                                .arg(middle.x())
+                                .arg(middle.y())));
+        tip->close();
     }
 };
 
