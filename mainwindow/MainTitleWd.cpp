@@ -417,7 +417,9 @@ void MainTitleWd::onOptCheckUpdate()
     if (Upgrade::isUpgrading()) {
         if (UpgradeProgress10Dlg *progress = UpgradeProgress10Dlg::Instance()) {
             progress->goToFront();
-            UpgradeChecking checking(1, nullptr);
+            // Over the installer window it brought to the front, as from the
+            // menu bar.
+            UpgradeChecking checking(1, progress);
             ModalAnswer::exec(&checking);
         }
         return;

@@ -342,8 +342,14 @@ void Upgrade::fetchUpgradeFile()
     Database *database = Database::Instance();
     const QString kept = database->configValue(QLatin1String(kAppVersionKey));
     const QString stored = kept.isEmpty() ? running : kept;
-    if (m_bShowDialog || ::isNeedUpdate(version, stored))
+    if (m_bShowDialog || ::isNeedUpdate(version, stored)) {
+        // A tip of its own (the first check after an update, the automatic
+        // one among them) opens where a check with the dialog opens it; one
+        // over the check's progress stays where that is.
+        if (!m_checkDlg->isVisible())
+            m_checkDlg->centerWindow();
         m_checkDlg->show();
+    }
     // The same manifest checked again leaves the file alone.
     if (kept != version || !database->hasConfig(QLatin1String(kAppVersionKey)))
         database->upsertConfig(QLatin1String(kAppVersionKey), version);

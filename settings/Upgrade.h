@@ -33,7 +33,8 @@ void removeDownloadTarget(const QString &path);
 // the folder for files being downloaded, judges it 1000 ms after the download
 // completed and reports the outcome through its four signals; a check with
 // the dialog shows CheckUpdateDlg's progress face meanwhile, and an
-// evaluation that offers no update may show its tip face.
+// evaluation that offers no update may show its tip face. Either face opens
+// in the middle of the screen (CheckUpdateDlg::centerWindow()).
 //
 // A check ends once: by its evaluation, its cancel, its failure (the
 // library's failed state, or no completion within 10000 ms), or a newer

@@ -44,6 +44,12 @@ UpgradeChecking::UpgradeChecking(int mode, QWidget *parent)
     ui->closeBtn->move(37, 30);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     WindowShadow::prepare(this);
+    // Over the window it was asked from: the main window (the title bar's
+    // menu hands over the bar) or the installer window. Without a
+    // compositing manager the margin taken off at the first show would
+    // otherwise leave it where a window of no place opens.
+    if (parent)
+        keepOverParent(this, parent->window());
 
     // The bar's own sheet: a rule added to the card's sheet before the
     // first polish would not reach it.

@@ -26,6 +26,9 @@ class QTimer;
 // starts no check and closes the dialog 300 ms after it was built (a shot
 // named kCloseTimerName).
 //
+// It opens over its parent's window and stays there until moved; a result
+// opens in its place.
+//
 // Its opener builds it on its stack and runs it once. GUI thread.
 class UpgradeChecking : public QDialog
 {

@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "core/Config.h"
 #include "settings/InstallerDownload.h"
+#include "widgets/DialogPlacement.h"
 #include "widgets/OwnedSingleShot.h"
 #include "widgets/StdMessageBox.h"
 
@@ -47,6 +48,10 @@ UpgradeProgressForce10Dlg::UpgradeProgressForce10Dlg(QWidget *parent)
                                    "stop:0 %1, stop:1 %2); color: %3; border-radius: 24px; font-size: 20px; }")
                         .arg(colors->appGradientButtonBegin(), colors->appGradientButtonEnd(),
                              colors->appButtonText()));
+    // In the place of the offer it follows (hidden under it), over the main
+    // window; without a compositing manager the margin taken off at the
+    // first show would otherwise leave this pop-up at the screen's corner.
+    keepOverParent(this, parent);
 
     connect(ui->retryBtnLabel, &StdLabel::sClicked, this, &UpgradeProgressForce10Dlg::onRetryBtnClicked);
     connect(ui->closeBtn, &QPushButton::clicked, this, &UpgradeProgressForce10Dlg::onCloseClicked);

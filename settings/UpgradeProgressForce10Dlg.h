@@ -19,7 +19,7 @@ class UpgradeProgressForce10Dlg;
 // opens its folder, and "Retry" tries the opening again.
 //
 // The required-update dialog builds it on its stack with itself as parent
-// and runs it with exec(). GUI thread.
+// and runs it with exec(); it opens over its parent. GUI thread.
 class UpgradeProgressForce10Dlg : public QDialog, public UpgradeProgressCommon
 {
     Q_OBJECT

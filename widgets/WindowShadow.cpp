@@ -131,13 +131,14 @@ private:
             shifted.append({child, child->pos()});
             child->move(child->pos() - card.topLeft());
         }
+        // The bounds let both sizes in while the window moves and resizes
+        // in one step: a bound that resized it on its own would have it
+        // placed again for its new size (DialogPlacement) before its move,
+        // which would then push it off that place. A fixed size is fixed
+        // again once the card is the window.
         const QSize cardSize = card.size();
-        if (minimum == maximum) {
-            m_window->setFixedSize(cardSize);
-        } else {
-            m_window->setMinimumSize(minimum.boundedTo(cardSize));
-            m_window->setMaximumSize(maximum.expandedTo(cardSize));
-        }
+        m_window->setMinimumSize(minimum.boundedTo(cardSize));
+        m_window->setMaximumSize(maximum.expandedTo(cardSize));
         setGeometry(QRect(m_window->pos() + card.topLeft(), cardSize));
         if (byHand)
             layOutOverMargin();
@@ -146,8 +147,11 @@ private:
 
         // A window that paints its card itself, away from its corner, is
         // left as it was: opaque, with its margin.
-        if (cardOf(m_window) == m_window->rect())
+        if (cardOf(m_window) == m_window->rect()) {
+            if (minimum == maximum)
+                m_window->setFixedSize(cardSize);
             return;
+        }
         if (byHand) {
             m_window->removeEventFilter(this);
             m_layingOut = false;
@@ -159,9 +163,9 @@ private:
         }
         for (const Shift &shift : qAsConst(shifted))
             shift.child->move(shift.from);
+        setGeometry(QRect(m_window->pos() - card.topLeft(), size));
         m_window->setMinimumSize(minimum);
         m_window->setMaximumSize(maximum);
-        setGeometry(QRect(m_window->pos() - card.topLeft(), size));
     }
 
     // The widgets `layout` places, in its own items and its nested layouts'.

@@ -469,7 +469,9 @@ private slots:
         }
         QCOMPARE(checks.size(), 1);
         QCOMPARE(checks.first().first, mode);
-        QCOMPARE(checks.first().second, downloading ? nullptr : static_cast<QWidget *>(m_bar));
+        // Over the window it was asked from: the installer window brought
+        // to the front, or the title bar's window.
+        QCOMPARE(checks.first().second, downloading ? static_cast<QWidget *>(progress.get()) : m_bar);
         QCOMPARE(progressInFront, downloading);
     }
 

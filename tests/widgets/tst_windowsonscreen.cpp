@@ -5,18 +5,31 @@
 // window draws itself, where the window is (no black frame, nothing drawn
 // beside the place that takes the clicks), every button must take a press
 // the X server delivers where the button is drawn, and a question opens over
-// the window it asks about.
+// the window it asks about. The update check is asked for as a user asks for
+// it, from the real main window's menus, with the development server's update
+// manifest behind it.
+#include "core/AppInfo.h"
 #include "core/Config.h"
+#include "core/Endpoints.h"
 #include "core/InitSkin.h"
 #include "account/LoginWindow.h"
+#include "data/Database.h"
+#include "engine/Quarrioutil.h"
+#include "lyrics/LRCUrlConfig.h"
+#include "mainwindow/MainWindow.h"
 #include "settings/SettingDialog.h"
 #include "settings/Upgrade10Dlg.h"
 #include "settings/CheckUpdateDlg.h"
 #include "settings/UpgradeFailed10Dlg.h"
 #include "settings/UpgradeForce10Dlg.h"
+#include "settings/Upgrade.h"
 #include "settings/UpgradeLatestVersion.h"
+#include "settings/UpgradeProgressForce10Dlg.h"
 #include "tests/support/ScreenBackdrop.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
+#include "tools/devserver/UpdateManifestRoute.h"
 #include "widgets/CloseTipDialog.h"
 #include "widgets/DialogPlacement.h"
 #include "widgets/FolderChooser.h"
@@ -36,16 +49,23 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <deque>
 #include <functional>
 #include <memory>
+
+Q_DECLARE_METATYPE(DevServerOptions::UpdateManifest)
 
 // What the X server is asked directly, defined at the end of the file (its
 // headers' macros clash with Qt's names).
@@ -233,10 +253,11 @@ QPoint centreOf(const QWidget *widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
-// The pointer over the middle of `widget`, its window on top there.
-bool pointAt(const QWidget *widget)
+// The pointer over the middle of `widget` (of its `part`, in its own
+// coordinates, when given), its window on top there.
+bool pointAt(const QWidget *widget, const QRect &part = QRect())
 {
-    xserver::movePointer(centreOf(widget));
+    xserver::movePointer(part.isNull() ? centreOf(widget) : widget->mapToGlobal(part.center()));
     QElapsedTimer clock;
     clock.start();
     while (!xserver::isUnderPointer(widget->window()->winId())) {
@@ -247,12 +268,31 @@ bool pointAt(const QWidget *widget)
     return true;
 }
 
-// A click by the X server in the middle of `widget` where it is drawn.
-void clickOn(const QWidget *widget)
+// A click by the X server in the middle of `widget` (of its `part`) where
+// it is drawn.
+void clickOn(const QWidget *widget, const QRect &part = QRect())
 {
-    QVERIFY2(pointAt(widget), qPrintable(widget->objectName()));
+    QVERIFY2(pointAt(widget, part), qPrintable(widget->objectName()));
     xserver::leftButton(true);
     xserver::leftButton(false);
+}
+
+// The action of `widget` (a menu or a menu bar) that reads `text`.
+QAction *actionNamed(const QWidget *widget, const QString &text)
+{
+    for (QAction *action : widget->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// A click where the menu `menu` (shown) draws its entry `text`.
+void clickEntry(QMenu *menu, const QString &text)
+{
+    QAction *entry = actionNamed(menu, text);
+    QVERIFY2(entry, qPrintable(text));
+    clickOn(menu, menu->actionGeometry(entry));
 }
 
 // What a user can press in `window`: its shown buttons and clickable labels.
@@ -319,6 +359,17 @@ int runShown(QDialog *dialog, std::function<void(QDialog *)> whileUp)
     return result;
 }
 
+// The first shown top-level menu that has an entry `text`.
+QMenu *shownMenuWith(const QString &text)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<QMenu *>(widget);
+        if (menu && menu->isVisible() && actionNamed(menu, text))
+            return menu;
+    }
+    return nullptr;
+}
+
 QWidget *shownTopLevel(const char *className)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -327,6 +378,39 @@ QWidget *shownTopLevel(const char *className)
     }
     return nullptr;
 }
+
+// The development server's routes, their update manifest as `manifest`
+// says, answering for every server of the application once started; the
+// update checker waits for the manifest as long as a busy machine needs.
+// The build's servers and waits come back when it goes.
+struct UpdateServer
+{
+    DevServerOptions options;
+    TestHttpServer server;
+
+    explicit UpdateServer(DevServerOptions::UpdateManifest manifest)
+    {
+        options.updateManifest = manifest;
+        installDevServerRoutes(server, options);
+    }
+    ~UpdateServer()
+    {
+        Upgrade::setWaits(10000, 1000);
+        LRCUrlConfig::Instance()->resetForTest();
+        Endpoints::reset();
+    }
+    // Listens, and the client configuration (which names the manifest) is
+    // read from it.
+    bool start()
+    {
+        if (!server.listen(true))
+            return false;
+        Endpoints::setAllOrigins(server.url());
+        Upgrade::setWaits(2 * kWaitMs, 0);
+        LRCUrlConfig::Instance()->resetForTest();
+        return LRCUrlConfig::Instance()->getUrlConfig();
+    }
+};
 } // namespace
 
 class TestWindowsOnScreen : public QObject
@@ -338,6 +422,22 @@ private:
     std::unique_ptr<QWidget> m_backdrop;
     // What the application's main window is to its dialogs.
     std::unique_ptr<QWidget> m_owner;
+    // Our download library, which fetches the update manifest; made by the
+    // first test that asks for an update check.
+    QTemporaryDir m_libraryData;
+    Quarrioutil *m_library = nullptr;
+
+    // Our download library, made once.
+    bool startDownloadLibrary()
+    {
+        if (!m_library) {
+            m_library = new Quarrioutil;
+            m_library->CheckUpdateYoutbueDl(m_libraryData.filePath(QStringLiteral("data")) + QLatin1Char('"')
+                                            + QCoreApplication::applicationDirPath()
+                                            + QStringLiteral("/../Resources/python3.zip"));
+        }
+        return m_library->isLibraryLoaded();
+    }
 
 private slots:
     void initTestCase()
@@ -372,6 +472,10 @@ private slots:
         ModalAnswer::setAnswerer({});
         FolderChooser::setFolderAnswer({});
         FolderChooser::setFilesAnswer({});
+        if (m_library) {
+            m_library->TerminationAll();
+            delete m_library;
+        }
         m_owner.reset();
         m_backdrop.reset();
         if (m_windowManager.state() != QProcess::NotRunning) {
@@ -582,9 +686,10 @@ private slots:
         delete tip;
     }
 
-    // The required update, and the question its close button asks, over
-    // it wherever the offer stands.
-    void requiredUpdateAndItsExitQuestion_data()
+    // The required update, the question its close button asks and the
+    // installer window its update button opens, over it wherever the offer
+    // stands.
+    void requiredUpdateItsExitQuestionAndInstaller_data()
     {
         QTest::addColumn<int>("where");
         QTest::newRow("middle") << 0;
@@ -592,7 +697,7 @@ private slots:
         QTest::newRow("right") << 1;
     }
 
-    void requiredUpdateAndItsExitQuestion()
+    void requiredUpdateItsExitQuestionAndInstaller()
     {
         QFETCH(int, where);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -604,6 +709,7 @@ private slots:
         offer.setRemark(QStringLiteral("Needed for matching."));
         bool checked = false;
         bool asked = false;
+        bool installing = false;
         runShown(&offer, [&](QDialog *shown) {
             QVERIFY(waitShown(shown));
             QString why;
@@ -631,11 +737,179 @@ private slots:
             clickOn(shown->findChild<QWidget *>(QStringLiteral("closeBtn")));
             QTRY_VERIFY_WITH_TIMEOUT(asked, kWaitMs);
             QVERIFY(shown->isVisible());
+
+            // "Update": the offer gives way to the installer window, in its
+            // place.
+            const QRect offerArea = windowArea(shown);
+            whenShown().push_back([&](QDialog *installer) {
+                installing = true;
+                QVERIFY(qobject_cast<UpgradeProgressForce10Dlg *>(installer));
+                QVERIFY(waitShown(installer));
+                QVERIFY2(offerArea.contains(windowArea(installer).center()),
+                         qPrintable(QStringLiteral("installer at %1,%2, offer at %3,%4")
+                                        .arg(windowArea(installer).x())
+                                        .arg(windowArea(installer).y())
+                                        .arg(offerArea.x())
+                                        .arg(offerArea.y())));
+            });
+            clickOn(shown->findChild<QWidget *>(QStringLiteral("updateBtnLabel")));
+            QTRY_VERIFY_WITH_TIMEOUT(installing, kWaitMs);
             checked = true;
         });
         QVERIFY(asked);
+        QVERIFY(installing);
         QVERIFY(checked);
         m_owner->move(available.center() - QPoint(500, 325));
+    }
+
+    // "Check for Updates" as a user asks for it, from the menu bar's Tools
+    // menu or the title bar's menu of the main window, the development
+    // server's manifest saying the application is up to date or being
+    // broken: the checking dialog and its result open over the main window,
+    // which stands away from the screen's middle and corners. Neither is
+    // placed here.
+    void updateCheckFromTheMenus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<DevServerOptions::UpdateManifest>("manifest");
+        QTest::addColumn<QString>("result");
+        using M = DevServerOptions::UpdateManifest;
+        QTest::newRow("menu bar, up to date") << "menu bar" << M::UpToDate << "UpgradeLatestVersion";
+        QTest::newRow("menu bar, broken") << "menu bar" << M::Broken << "UpgradeFailed10Dlg";
+        QTest::newRow("title bar, up to date") << "title bar" << M::UpToDate << "UpgradeLatestVersion";
+        QTest::newRow("title bar, broken") << "title bar" << M::Broken << "UpgradeFailed10Dlg";
+    }
+
+    void updateCheckFromTheMenus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(DevServerOptions::UpdateManifest, manifest);
+        QFETCH(QString, result);
+        QVERIFY(startDownloadLibrary());
+
+        // The manifest is held back until the checking dialog was seen, so
+        // that the check cannot end before it is looked at.
+        QSemaphore answerManifest;
+        UpdateServer update(manifest);
+        const QByteArray body = devServerUpdateManifest(update.options);
+        update.server.route("GET", devServerUpdateManifestPath(), [&answerManifest, body](const HttpRequest &) {
+            answerManifest.tryAcquire(1, kWaitMs);
+            return HttpResponse::text(200, body, "application/json");
+        });
+        QVERIFY(update.start());
+        MainWindow::setStartupShotDelays(3600000, 3600000, 3600000);
+        const auto restore = qScopeGuard([&answerManifest] {
+            // A manifest still held back goes, so that the server can stop.
+            answerManifest.release();
+            MainWindow::setStartupShotDelays(30000, 5000, 10);
+            whenShown().clear();
+        });
+
+        // Below the screen's middle, at its left edge: a window placed in
+        // the middle of the screen or at a corner of it is not over the main
+        // window.
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint corner(available.left(), available.center().y() + 40);
+        window.move(corner);
+        QTRY_COMPARE_WITH_TIMEOUT(window.pos(), corner, kWaitMs);
+        const QRect main = window.geometry();
+        QVERIFY(!main.contains(available.center()));
+        QVERIFY(!main.contains(available.topLeft() + QPoint(200, 150)));
+
+        QRect checkingArea;
+        QRect resultArea;
+        QString resultClass;
+        bool checkingSeen = false;
+        bool resultSeen = false;
+        whenShown().push_back([&](QDialog *checking) {
+            checkingSeen = true;
+            QCOMPARE(QString::fromLatin1(checking->metaObject()->className()), QStringLiteral("UpgradeChecking"));
+            QVERIFY(waitShown(checking));
+            checkingArea = windowArea(checking);
+            answerManifest.release();
+            // The result opens meanwhile, as this dialog's own.
+            QTRY_VERIFY_WITH_TIMEOUT(resultSeen, kWaitMs);
+        });
+        whenShown().push_back([&](QDialog *shown) {
+            resultClass = QString::fromLatin1(shown->metaObject()->className());
+            resultSeen = true;
+            QVERIFY(waitShown(shown));
+            resultArea = windowArea(shown);
+        });
+
+        if (menu == QLatin1String("menu bar")) {
+            auto *bar = window.findChild<QMenuBar *>();
+            QVERIFY(bar);
+            QAction *tools = actionNamed(bar, QStringLiteral("Tools"));
+            QVERIFY(tools && tools->menu());
+            clickOn(bar, bar->actionGeometry(tools));
+            QTRY_VERIFY_WITH_TIMEOUT(tools->menu()->isVisible(), kWaitMs);
+            clickEntry(tools->menu(), QStringLiteral("Check For Updates"));
+        } else {
+            clickOn(window.findChild<QWidget *>(QStringLiteral("title_optbtn")));
+            QMenu *options = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((options = shownMenuWith(QStringLiteral("Check for Updates"))) != nullptr,
+                                     kWaitMs);
+            clickEntry(options, QStringLiteral("Check for Updates"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(checkingSeen && !shownTopLevel("UpgradeChecking"), kWaitMs);
+        QCOMPARE(resultClass, result);
+
+        const auto where = [&main](const char *name, const QRect &area) {
+            return QStringLiteral("%1 at %2,%3 %4x%5, main window at %6,%7 %8x%9")
+                .arg(QLatin1String(name))
+                .arg(area.x())
+                .arg(area.y())
+                .arg(area.width())
+                .arg(area.height())
+                .arg(main.x())
+                .arg(main.y())
+                .arg(main.width())
+                .arg(main.height());
+        };
+        QVERIFY2(main.contains(checkingArea.center()), qPrintable(where("checking dialog", checkingArea)));
+        QVERIFY2(main.contains(resultArea.center()), qPrintable(where("result", resultArea)));
+        // In the place of the checking dialog, which gave way to it.
+        QVERIFY2(checkingArea.contains(resultArea.center()), qPrintable(where("result", resultArea)));
+    }
+
+    // The main window's automatic check, the first after an update (an
+    // older version was the last one the checker saw): the checker's tip
+    // says the application is up to date, in the middle of the screen, where
+    // the checker's dialog opens.
+    void automaticUpdateCheckTip()
+    {
+        QVERIFY(startDownloadLibrary());
+        UpdateServer update(DevServerOptions::UpdateManifest::UpToDate);
+        QVERIFY(update.start());
+        QStringList older = AppInfo::Instance()->appVersion().split(QLatin1Char('.'));
+        for (QString &part : older)
+            part = QStringLiteral("0");
+        QVERIFY(Database::Instance()->upsertConfig(QStringLiteral("APP_VERSION"), older.join(QLatin1Char('.'))));
+        MainWindow::setStartupShotDelays(0, 3600000, 3600000);
+        const auto restore = qScopeGuard([] { MainWindow::setStartupShotDelays(30000, 5000, 10); });
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        CheckUpdateDlg *tip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tip = Upgrade::Instance()->checkDialog()) && tip->isVisible() && tip->isTipShown(),
+                                 kWaitMs);
+        QVERIFY(waitShown(tip));
+        const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QRect area = windowArea(tip);
+        QVERIFY2((area.center() - middle).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("tip at %1,%2 %3x%4, the screen's middle at %5,%6")
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())
+                                .arg(middle.x())
+                                .arg(middle.y())));
+        tip->close();
     }
 };
 
