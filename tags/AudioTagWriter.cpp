@@ -229,9 +229,16 @@ QString latin1(const TagLib::ByteVector &bytes)
 }
 
 // TagLib's reading of a frame as stored, to look into it; null when TagLib
-// cannot read it.
+// cannot read it, or when a chapter or table of contents read alone holds
+// frames past the bounds its tag is read within (Id3v2TagReading).
 std::unique_ptr<TagLib::ID3v2::Frame> parsedFrame(const RawFrame &frame)
 {
+    if (frame.id == "CHAP" || frame.id == "CTOC") {
+        const QByteArray alone = Id3v2TagBytes::render(frame.version, {frame}, 0, 0);
+        if (Id3v2TagReading::countFrames(alone, Id3v2TagBytes::kMostFrames).past
+            != Id3v2TagReading::FrameCount::Past::Nothing)
+            return nullptr;
+    }
     TagLib::ID3v2::Header header;
     header.setMajorVersion(static_cast<unsigned int>(frame.version));
     return std::unique_ptr<TagLib::ID3v2::Frame>(
