@@ -376,10 +376,12 @@ FrameRead frameAt(const Span &span, int version)
 // zlib's inflation of `length` bytes at `input` as TagLib runs it: to the
 // stream's end or the input's, nothing at all where zlib finds an error.
 // Every byte read and written is taken off `budget`; false once it is spent.
+// `out`, when given, gets what it inflates to.
 bool inflatedAsTagLib(const char *input, qint64 length, qint64 *budget, QByteArray *out)
 {
-    out->clear();
-    *budget -= kAttemptCost + length;
+    if (out)
+        out->clear();
+    *budget -= kAttemptCost;
     if (*budget < 0)
         return false;
     z_stream stream{};
@@ -390,20 +392,23 @@ bool inflatedAsTagLib(const char *input, qint64 length, qint64 *budget, QByteArr
     QByteArray piece(kPiece, Qt::Uninitialized);
     bool within = true;
     while (true) {
+        const uInt before = stream.avail_in;
         stream.next_out = reinterpret_cast<Bytef *>(piece.data());
         stream.avail_out = uInt(piece.size());
         const int result = inflate(&stream, Z_NO_FLUSH);
         const int written = piece.size() - int(stream.avail_out);
-        *budget -= written;
+        *budget -= qint64(before - stream.avail_in) + written;
         if (*budget < 0) {
             within = false;
             break;
         }
         if (result == Z_STREAM_ERROR || result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR) {
-            out->clear();
+            if (out)
+                out->clear();
             break;
         }
-        out->append(piece.constData(), written);
+        if (out)
+            out->append(piece.constData(), written);
         if (result != Z_OK)
             break; // the stream's end, or no input left
     }
@@ -462,9 +467,52 @@ private:
             m_count.past = FrameCount::Past::Work;
         if (m_count.past != FrameCount::Past::Nothing)
             return false;
-        if (read.chapter)
+        if (read.chapter) {
             m_chapters.append({span, read});
+            return true;
+        }
+        // What TagLib takes into the frame it builds: its body (a copy,
+        // where unsynchronisation is undone or text decoded), or what it
+        // inflates to. A frame read over and over, inside chapters that
+        // take in the chapters behind them, costs that each time.
+        const int headerSize = m_version < 3 ? 6 : 10;
+        m_lookBudget -= qMin<qint64>(read.size, span.size() - headerSize);
+        if (m_lookBudget >= 0 && compressed(read)) {
+            const Span frame = handedOver(span, read);
+            if (frame.size() > 14 && !inflatedAsTagLib(frame.at(14), frame.size() - 14, &m_copyBudget, nullptr))
+                m_lookBudget = -1;
+        }
+        if (m_lookBudget < 0) {
+            m_count.past = FrameCount::Past::Work;
+            return false;
+        }
         return true;
+    }
+
+    bool compressed(const FrameRead &read) const
+    {
+        return m_version == 3 ? (read.flags & 0x80) : m_version >= 4 && (read.flags & 0x08);
+    }
+
+    // Whether TagLib undoes unsynchronisation in a frame's body: in ID3v2.4
+    // alone, where the tag or the frame says so.
+    bool unsynchronised(const FrameRead &read) const
+    {
+        return m_version >= 4 && (m_tagUnsynchronised || (read.flags & 0x02));
+    }
+
+    // The bytes TagLib hands the frame at the start of `stored`: an
+    // unsynchronised frame is its header and its body, unsynchronisation
+    // undone, and nothing behind it.
+    Span handedOver(const Span &stored, const FrameRead &read) const
+    {
+        if (!unsynchronised(read))
+            return stored;
+        const qint64 length = qMin<qint64>(read.size, stored.size() - 10);
+        const QByteArray body = QByteArray::fromRawData(stored.at(10), int(length));
+        Input input{&body, 0, true};
+        const QByteArray decoded = QByteArray(stored.at(0), 10) + input.next(int(length));
+        return Span{decoded, 0, decoded.size(), stored.depth};
     }
 
     struct Chapter
@@ -477,30 +525,21 @@ private:
     // its fields: false once the work is past its bound.
     bool fieldsOf(const Chapter &chapter, Span *fields)
     {
-        Span frame = chapter.span;
-        const int flags = chapter.read.flags;
-        // An unsynchronised frame of ID3v2.4: its header and its body,
-        // unsynchronisation undone, and nothing behind it.
-        if (m_version >= 4 && (m_tagUnsynchronised || (flags & 0x02))) {
-            const qint64 length = qMin<qint64>(chapter.read.size, frame.size() - 10);
-            m_copyBudget -= length;
+        if (unsynchronised(chapter.read)) {
+            m_copyBudget -= qMin<qint64>(chapter.read.size, chapter.span.size() - 10);
             if (m_copyBudget < 0)
                 return false;
-            const QByteArray stored = QByteArray::fromRawData(frame.at(10), int(length));
-            Input input{&stored, 0, true};
-            const QByteArray decoded = QByteArray(frame.at(0), 10) + input.next(int(length));
-            frame = Span{decoded, 0, decoded.size(), chapter.span.depth};
         }
-        const bool compressed = m_version == 3 ? (flags & 0x80) : (flags & 0x08);
-        const bool lengthIndicator = m_version >= 4 && (flags & 0x01);
+        const Span frame = handedOver(chapter.span, chapter.read);
+        const bool lengthIndicator = m_version >= 4 && (chapter.read.flags & 0x01);
         qint64 offset = 10;
         qint64 length = chapter.read.size;
-        if (compressed || lengthIndicator) {
+        if (compressed(chapter.read) || lengthIndicator) {
             length = synchSafeAsTagLib(frame.at(10), int(qBound<qint64>(0, frame.size() - 10, 4)));
             offset = 14;
         }
         *fields = Span{frame.data, 0, 0, chapter.span.depth};
-        if (compressed) {
+        if (compressed(chapter.read)) {
             if (frame.size() <= offset)
                 return true;
             QByteArray inflated;

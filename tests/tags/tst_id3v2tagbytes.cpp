@@ -460,6 +460,16 @@ private slots:
         QTest::newRow("chapters of long element ids reaching over the others")
             << tag(4, 0, overreachingChapters(20, 100000))
             << QStringLiteral("take in the same bytes over and over");
+        // 0.2 MB: TagLib would copy the text (as wide characters) into
+        // each of the 8,192 frames it builds of it.
+        QTest::newRow("chapters reaching over the chapters behind them, then a long text")
+            << tag(4, 0, overreachingChapters(13, 1) + frame(4, "TXXX", text("note") + QByteArray(200000, 'x')))
+            << QStringLiteral("take in the same bytes over and over");
+        // 20 KB: TagLib would inflate the frame to 1 MB in each of the
+        // 8,192 frames it builds of it.
+        QTest::newRow("chapters reaching over the chapters behind them, then a compressed frame")
+            << tag(4, 0, overreachingChapters(13, 1) + compressedFrame(4, "PRIV", 1024 * 1024 + 6, deflated(QByteArray("owner", 6), 1024 * 1024)))
+            << QStringLiteral("take in the same bytes over and over");
         QTest::newRow("chapters nested one level too deep")
             << tag(3, 0, nestedChapters(Id3v2TagReading::kDeepestChapters + 1))
             << QStringLiteral("chapters nested more than %1 deep").arg(Id3v2TagReading::kDeepestChapters);
