@@ -92,12 +92,13 @@ public:
     // bytes unsynchronisation undone or inflated, its stated length of data
     // however far it reaches). The count stops, saying why, once the frames
     // are more than `most`, a frame lies deeper than kDeepestChapters, or
-    // the counting has looked at more bytes than the tag's and
-    // kMostInflationWork, or unsynchronised and inflated more than
-    // kMostInflationWork: a tag whose chapters take in no byte twice never
-    // does. The tag's own bytes, and the chapters' that are stored as they
-    // are, are looked at where they are, chapter after chapter (no
-    // recursion). Any thread.
+    // the bytes looked at and taken into the frames TagLib builds are more
+    // than the tag's and kMostInflationWork, or those unsynchronised and
+    // inflated more than kMostInflationWork: a tag whose chapters take in no
+    // byte twice, and whose compressed frames inflate within the bound,
+    // stays within them. The tag's own bytes, and the chapters' that are
+    // stored as they are, are looked at where they are, chapter after
+    // chapter (no recursion). Any thread.
     static FrameCount countFrames(const QByteArray &tag, qint64 most);
 
 private:
