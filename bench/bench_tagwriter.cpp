@@ -18,8 +18,9 @@
 // and the audio file's write within it.
 //
 // Then a write of the 10 MB MP3 behind a tag of as many one-byte frames as
-// a tag may hold, and behind one of 500,000 (refused), against a flushed
-// copy, with its peak memory.
+// a tag may hold, and behind one of 500,000 (refused), the frames at the
+// tag's top level and inside 100 chapters, against a flushed copy, with its
+// peak memory.
 //
 // Targets: a whole write costs at most 2 x the flushed copy of the same file
 // (it reads the file and writes it whole once, flushed, with TagLib's work
@@ -530,8 +531,9 @@ bool printSideBySide(const QString &dir, const QString &source10, const QString 
 }
 
 // The 10 MB MP3 behind a tag of one-byte frames no reader knows: as many
-// as a tag may hold (with the two a write adds), and 500,000 (refused): one
-// write's audio file and its peak memory beside a flushed copy of the song.
+// as a tag may hold (with the two a write adds), and 500,000 (refused),
+// at the tag's top level and shared out among 100 chapters: one write's
+// audio file and its peak memory beside a flushed copy of the song.
 void printCrowdedTags(const QString &dir, const QString &source10)
 {
     std::printf("  a 10 MB MP3 behind a tag of one-byte frames, medians of 3 in ms; targets: the write (or its\n"
@@ -540,9 +542,20 @@ void printCrowdedTags(const QString &dir, const QString &source10)
     if (!in.open(QIODevice::ReadOnly))
         return;
     const QByteArray song = in.readAll();
-    for (const int frames : {Id3v2TagBytes::kMostFrames - 2, 500000}) {
+    const int chapters = 100;
+    const struct
+    {
+        int frames;
+        bool inChapters;
+    } cases[] = {{Id3v2TagBytes::kMostFrames - 2, false},
+                 {500000, false},
+                 {Id3v2TagBytes::kMostFrames - 2 - chapters, true},
+                 {500000, true}};
+    for (const auto &each : cases) {
         const QString crowded = QDir(dir).filePath(QStringLiteral("crowded.mp3"));
-        const QByteArray bytes = crowded_tags::mp3(song, frames);
+        const QByteArray bytes = each.inChapters
+            ? crowded_tags::mp3WithTag(song, crowded_tags::id3v2ChapterTag(each.frames, chapters))
+            : crowded_tags::mp3(song, each.frames);
         QFile out(crowded);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return;
@@ -575,8 +588,9 @@ void printCrowdedTags(const QString &dir, const QString &source10)
         }
         const double ratio = median(writeMs) / median(copyMs);
         const bool met = ratio <= 2.0 && growth <= 4 * tag + (16 << 20);
-        std::printf("    %7d frames (tag %5.1f MB) %-9s %8.1f  copy %8.1f  %5.2f x  peak growth %6.1f MB %s\n", frames,
-                    tag / 1e6, written ? "written" : "refused", median(writeMs), median(copyMs), ratio, growth / 1e6,
+        std::printf("    %7d frames%-16s (tag %5.1f MB) %-9s %8.1f  copy %8.1f  %5.2f x  peak growth %6.1f MB %s\n",
+                    each.frames, each.inChapters ? " in 100 chapters" : "", tag / 1e6,
+                    written ? "written" : "refused", median(writeMs), median(copyMs), ratio, growth / 1e6,
                     met ? "met" : "MISSED");
         QFile::remove(crowded);
     }

@@ -244,42 +244,45 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
         restoreLyricFile(lyricPath, earlier);
         return -1;
     }
-    runHook(betweenStepsHook(), *this);
-
-    // What the import reads from the song as it is now: a value that reads
-    // the same is left alone, and the written copy must read as meant.
     QString error;
     QString reason; // why the working copy could not be changed
     bool written = false;
-    const song_reading::Outcome before = song_reading::read(path);
-    if (before.status != song_reading::Status::Read) {
-        error = QStringLiteral("the song cannot be read: ") + before.why;
-    } else if (before.reading.kind == SongFileReading::Kind::CompressedMovie) {
-        error = QStringLiteral("the tags are not written: the movie is compressed (a cmov box), which is never"
-                               " inflated, and the offsets to its audio are out of any write's reach");
-    } else if (before.reading.kind != SongFileReading::Kind::Song) {
-        error = QStringLiteral("the song cannot be read: the import reads no song from it");
-    } else {
-        changes.imported = WrittenTagsCheck::valuesOf(before.reading);
-        // The tags are changed in a working copy beside the file, which then
-        // takes its place in one rename, once the import reads from it what
-        // the write meant.
-        const QString suffix = QFileInfo(path).suffix();
-        // An allocation that fails anywhere in the write (the splice, the
-        // change of the working copy, its check) fails the write: the
-        // working files go with the stack, the song stays as it was.
-        try {
+    // An allocation that fails anywhere past the lyric step (the reading of
+    // the song, the splice, the change of the working copy, its check) fails
+    // the write as every other failure does: the working files go with the
+    // stack, the song stays as it was, and the lyric file goes back to what
+    // it was below.
+    try {
+        runHook(betweenStepsHook(), *this);
+
+        // What the import reads from the song as it is now: a value that
+        // reads the same is left alone, and the written copy must read as
+        // meant.
+        const song_reading::Outcome before = song_reading::read(path);
+        if (before.status != song_reading::Status::Read) {
+            error = QStringLiteral("the song cannot be read: ") + before.why;
+        } else if (before.reading.kind == SongFileReading::Kind::CompressedMovie) {
+            error = QStringLiteral("the tags are not written: the movie is compressed (a cmov box), which is"
+                                   " never inflated, and the offsets to its audio are out of any write's reach");
+        } else if (before.reading.kind != SongFileReading::Kind::Song) {
+            error = QStringLiteral("the song cannot be read: the import reads no song from it");
+        } else {
+            changes.imported = WrittenTagsCheck::valuesOf(before.reading);
+            // The tags are changed in a working copy beside the file, which
+            // then takes its place in one rename, once the import reads from
+            // it what the write meant.
+            const QString suffix = QFileInfo(path).suffix();
             written = edit_file_atomically(
                 path,
                 [&suffix, &changes, &reason](const QString &workingCopy) {
                     return writeTagChanges(workingCopy, suffix, changes, &reason);
                 },
                 &error, tagWriteSplicer(suffix, changes), WrittenTagsCheck::of(changes, path));
-        } catch (const std::bad_alloc &) {
-            written = false;
-            error = QLatin1String(kOutOfMemory);
-            reason.clear();
         }
+    } catch (const std::bad_alloc &) {
+        written = false;
+        error = QLatin1String(kOutOfMemory);
+        reason.clear();
     }
     if (!written) {
         if (!reason.isEmpty())

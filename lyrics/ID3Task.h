@@ -71,7 +71,9 @@ public:
     // (after the stop flag was looked at).
     static void setWriteHook(std::function<void(const ID3Task &)> hook);
     // Test seam: runs in every write on its thread between its two file
-    // steps, where a stopped application would leave the files.
+    // steps, where a stopped application would leave the files. What it
+    // throws of std::bad_alloc fails the write as an allocation failing in
+    // the audio step does.
     static void setBetweenStepsHook(std::function<void(const ID3Task &)> hook);
 
     // The lyric step: writes the lyric file at `lyricPath` when lyrics are

@@ -53,22 +53,21 @@ QString libavformatName(const QString &id)
 // A write that merges an ID3v2 tag of one version into one of another, or
 // writes an ID3v2.2 tag as ID3v2.3, converts its frames: the original
 // release year is TOR in ID3v2.2, TORY in ID3v2.3 and TDOR in ID3v2.4, the
-// people involved IPL, IPLS and TIPL, iTunes' composer TCM becomes TCOM. The
-// import names such a frame by its id, or by the name libavformat gives the
-// id: a converted frame is the same tag under the name of either version,
-// here the name the import gives the frame the write makes of it. The year,
-// date and time frames of ID3v2.2 and 2.3 (and their recording dates)
-// become ID3v2.4's recording time and back; they give the date, which is
-// compared as the date.
+// people involved IPL, IPLS and TIPL, the composer TCM becomes TCOM, the
+// lyricist TXT becomes TEXT. The import names such a frame by its id, or by
+// the name libavformat gives the id: a converted frame is the same tag
+// under the name of either version, here the name the import gives the
+// frame the write makes of it (id3v22TextFrameWrittenAs, the writer's own
+// conversion). The year, date and time frames of ID3v2.2 and 2.3 (and
+// their recording dates) become ID3v2.4's recording time and back; they
+// give the date, which is compared as the date.
 QString comparableKey(const QString &key)
 {
     QString id = key;
     const bool id3v22 = key.size() == 3
         && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isDigit() || (c >= 'A' && c <= 'Z'); });
     if (id3v22) {
-        QByteArray form = id3v22TextFrameWrittenAs(key.toLatin1());
-        if (form.isEmpty())
-            form = Id3v2TagBytes::id3v23FormOf(key.toLatin1());
+        const QByteArray form = id3v22TextFrameWrittenAs(key.toLatin1());
         if (!form.isEmpty())
             id = QString::fromLatin1(form);
     }

@@ -229,9 +229,16 @@ QString latin1(const TagLib::ByteVector &bytes)
 }
 
 // TagLib's reading of a frame as stored, to look into it; null when TagLib
-// cannot read it.
+// cannot read it, or when a chapter or table of contents read alone holds
+// frames past the bounds its tag is read within (Id3v2TagReading).
 std::unique_ptr<TagLib::ID3v2::Frame> parsedFrame(const RawFrame &frame)
 {
+    if (frame.id == "CHAP" || frame.id == "CTOC") {
+        const QByteArray alone = Id3v2TagBytes::render(frame.version, {frame}, 0, 0);
+        if (Id3v2TagReading::countFrames(alone, Id3v2TagBytes::kMostFrames).past
+            != Id3v2TagReading::FrameCount::Past::Nothing)
+            return nullptr;
+    }
     TagLib::ID3v2::Header header;
     header.setMajorVersion(static_cast<unsigned int>(frame.version));
     return std::unique_ptr<TagLib::ID3v2::Frame>(
@@ -256,16 +263,29 @@ bool sameValues(const TagLib::PropertyMap &a, const TagLib::PropertyMap &b)
     return a.contains(b) && b.contains(a);
 }
 
-// `frame` in a tag of `version`: as stored when it is of that version, else
+// An ID3v2.2 frame as its ID3v2.3 counterpart of the same meaning and
+// layout, with only its id and header changed (TagLib's own conversion
+// makes a lyricist an original lyricist and an original artist an original
+// album); the frame itself where it has no such counterpart (a picture,
+// whose format the two versions name in other ways; iTunes' frames of its
+// own), or is of another version.
+RawFrame asId3v23(const RawFrame &frame)
+{
+    const QByteArray counterpart = frame.version == 2 ? Id3v2TagBytes::id3v23FormOf(frame.id) : QByteArray();
+    return counterpart.isEmpty() ? frame : Id3v2TagBytes::frame(3, counterpart, 0, frame.body());
+}
+
+// `stored` in a tag of `version`: as stored when it is of that version, else
 // as TagLib converts it, when TagLib reads the converted frames back with
 // the same values (ID3v2.3 holds only the year of an original release date,
-// no seconds of a recording time: such a frame stays as it is). A frame
-// TagLib does not know, or cannot convert without a loss, moves between
-// ID3v2.3 and 2.4 with only its size field rewritten; an ID3v2.2 frame so
-// becomes its ID3v2.3 counterpart of the same layout, with only its id and
-// header changed. Empty when it cannot be carried over.
-RawFrames inVersion(const RawFrame &frame, int version)
+// no seconds of a recording time: such a frame stays as it is). An ID3v2.2
+// frame becomes its ID3v2.3 counterpart first (asId3v23); TagLib converts
+// only those that have none. A frame TagLib does not know, or cannot
+// convert without a loss, moves between ID3v2.3 and 2.4 with only its size
+// field rewritten. Empty when it cannot be carried over.
+RawFrames inVersion(const RawFrame &stored, int version)
 {
+    const RawFrame frame = asId3v23(stored);
     if (frame.version == version)
         return {frame};
     std::unique_ptr<TagLib::ID3v2::Frame> parsed = parsedFrame(frame);
@@ -282,9 +302,6 @@ RawFrames inVersion(const RawFrame &frame, int version)
     }
     if (frame.version >= 3 && frame.flags() == 0)
         return {Id3v2TagBytes::frame(version, frame.id, 0, frame.body())};
-    const QByteArray counterpart = frame.version == 2 ? Id3v2TagBytes::id3v23FormOf(frame.id) : QByteArray();
-    if (!counterpart.isEmpty())
-        return {Id3v2TagBytes::frame(version, counterpart, 0, frame.body())};
     return {};
 }
 
@@ -292,13 +309,13 @@ RawFrames inVersion(const RawFrame &frame, int version)
 // joins only when no earlier one has its field: the frame id, with the
 // description, language, owner or picture type where a tag may hold several
 // frames of one id; the whole content for frames of other kinds.
-QString fieldKey(const RawFrame &frame)
+QString fieldKey(const RawFrame &stored)
 {
     using namespace TagLib::ID3v2;
+    // An ID3v2.2 frame is the field of the frame the write makes of it.
+    const RawFrame frame = asId3v23(stored);
     const std::unique_ptr<Frame> parsed = parsedFrame(frame);
-    QByteArray id = parsed ? QByteArray(parsed->frameID().data(), int(parsed->frameID().size())) : frame.id;
-    if (id.size() == 3 && !Id3v2TagBytes::id3v23FormOf(id).isEmpty())
-        id = Id3v2TagBytes::id3v23FormOf(id);
+    const QByteArray id = parsed ? QByteArray(parsed->frameID().data(), int(parsed->frameID().size())) : frame.id;
     if (isDateFrame(id))
         return QStringLiteral("date");
     const QString key = QString::fromLatin1(id) + QLatin1Char('\n');

@@ -87,7 +87,9 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
                      QString *error = nullptr);
 
 // The id a write gives the ID3v2.2 text frame `id` when it carries the frame
-// into the ID3v2.3 tag it writes in place of an ID3v2.2 one (TT2 becomes
-// TIT2, TYE TYER, iTunes' sort frames TSA, TSP and TST become TSOA, TSOP and
-// TSOT); empty for a frame the write could not carry.
+// into the ID3v2.3 tag it writes in place of an ID3v2.2 one: its ID3v2.3
+// counterpart of the same meaning (TT2 becomes TIT2, TYE TYER, TXT TEXT,
+// TOA TOPE), else the frame TagLib makes of it (iTunes' sort frames TSA,
+// TSP and TST become TSOA, TSOP and TSOT); empty for a frame the write could
+// not carry.
 QByteArray id3v22TextFrameWrittenAs(const QByteArray &id);

@@ -101,6 +101,13 @@ qint64 completeTagSize(const QByteArray &header)
     return Id3v2TagBytes::kHeaderSize + qint64(fromSynchSafe(header, 6)) + (footer ? 10 : 0);
 }
 
+QString tooManyFrames()
+{
+    return QStringLiteral("the ID3v2 tag holds more than %1 frames (those inside its chapters counted), more than any"
+                          " tagger writes")
+        .arg(Id3v2TagBytes::kMostFrames);
+}
+
 } // namespace
 
 int Id3v2TagBytes::Frame::flags() const
@@ -150,6 +157,7 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
     const qint64 firstFrameAt = position;
     result->version = version;
     result->frames.clear();
+    result->framesInChapters = 0;
     const int headerSize = frameHeaderSize(version);
     const int idLength = version == 2 ? 3 : 4;
     // Some players wrote ID3v2.2 frames into ID3v2.3 tags, their three
@@ -201,8 +209,7 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
             return false;
         }
         if (result->frames.size() >= kMostFrames) {
-            *error = QStringLiteral("the ID3v2 tag holds more than %1 frames, more than any tagger writes")
-                         .arg(kMostFrames);
+            *error = tooManyFrames();
             return false;
         }
         Frame frame;
@@ -244,6 +251,24 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
                      .arg(Id3v2TagReading::kMostInflationWork / (1024 * 1024));
         return false;
     }
+    // The frames inside chapters count with the others; TagLib read none of
+    // them where they are past a bound.
+    const Id3v2TagReading::FrameCount &count = taglib.frameCount();
+    if (count.past == Id3v2TagReading::FrameCount::Past::Nesting) {
+        *error = QStringLiteral("the ID3v2 tag holds chapters nested more than %1 deep")
+                     .arg(Id3v2TagReading::kDeepestChapters);
+        return false;
+    }
+    if (count.past == Id3v2TagReading::FrameCount::Past::Work) {
+        *error = QStringLiteral("the chapters of the ID3v2 tag take in the same bytes over and over");
+        return false;
+    }
+    if (count.past == Id3v2TagReading::FrameCount::Past::Frames
+        || result->frames.size() + count.inChapters > kMostFrames) {
+        *error = tooManyFrames();
+        return false;
+    }
+    result->framesInChapters = count.inChapters;
     const QList<qint64> &sizes = taglib.frameSizes();
     bool same = sizes.size() <= result->frames.size() && (sizes.isEmpty() || taglib.firstFrameAt() == firstFrameAt);
     for (int i = 0; same && i < sizes.size(); ++i)
@@ -286,7 +311,7 @@ bool Id3v2TagBytes::read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QS
         // Tags directly behind each other count together, each behind the
         // first as a frame: a head of many small tags costs what as many
         // frames would.
-        items += tag.frames.size() + (tags->isEmpty() ? 0 : 1);
+        items += tag.frames.size() + tag.framesInChapters + (tags->isEmpty() ? 0 : 1);
         if (items > kMostFrames) {
             *error = QStringLiteral("the ID3v2 tags at the head of the file hold more than %1 frames, more than any"
                                     " tagger writes")

@@ -44,6 +44,10 @@ public:
     {
         int version = 0;
         Frames frames;
+        // The frames inside its chapters and tables of contents, at every
+        // level, as TagLib reads them (Id3v2TagReading::countFrames): they
+        // are in the bytes of `frames`, and count toward kMostFrames.
+        qint64 framesInChapters = 0;
     };
 
     // Reads the tags at the start of `file`: the first at offset 0 and every
@@ -54,7 +58,10 @@ public:
     // its tag, bytes behind the last frame that are not padding, a frame
     // TagLib reads from the tag that is not among those read here, frames
     // compressed past what TagLib is let inflate (Id3v2TagReading), more
-    // than kMostFrames frames in one tag.
+    // than kMostFrames frames in one tag or in the tags together (the frames
+    // inside chapters and tables of contents counted at every level),
+    // chapters nested deeper than Id3v2TagReading::kDeepestChapters or
+    // taking in the same bytes over and over.
     // Tag-wide unsynchronisation (ID3v2.2 and 2.3) is undone in the frames
     // returned; extended headers and footers are left out.
     static bool read(QIODevice &file, QList<Tag> *tags, qint64 *headSize, QString *error);
@@ -84,10 +91,11 @@ public:
 
     static constexpr int kHeaderSize = 10;
 
-    // The most frames one tag may hold. Taggers write tens of frames, a
-    // podcast's chapters some hundreds; a tag of more is refused unread
-    // (before TagLib reads it, whose reading of a frame costs some hundreds
-    // of bytes however small the frame): a tag of a few megabytes of
-    // one-byte frames would otherwise cost a write a gigabyte.
+    // The most frames one tag may hold, those inside its chapters and
+    // tables of contents included. Taggers write tens of frames, a podcast's
+    // chapters some hundreds; a tag of more is refused unread (before TagLib
+    // reads it, whose reading of a frame costs some hundreds of bytes
+    // however small the frame): a tag of a few megabytes of one-byte frames
+    // would otherwise cost a write a gigabyte.
     static constexpr int kMostFrames = 65536;
 };

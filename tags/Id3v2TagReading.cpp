@@ -1,5 +1,7 @@
 #include "tags/Id3v2TagReading.h"
 
+#include "tags/Id3v2TagBytes.h"
+
 #include <id3v2extendedheader.h>
 #include <id3v2frame.h>
 #include <id3v2header.h>
@@ -7,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <QVector>
 #include <QtAlgorithms>
 
 #include <array>
@@ -258,7 +261,407 @@ bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, q
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Counting the frames TagLib builds
+//
+// What follows reads a tag as TagLib's tag, frame factory and chapter
+// frames read it, step for step, and builds nothing: where TagLib would
+// build a frame it counts one. Sizes are TagLib's 32-bit numbers, compared
+// with the bytes there are in 64 bits.
+
+using FrameCount = Id3v2TagReading::FrameCount;
+
+quint32 bigEndian(const char *bytes, int length)
+{
+    quint32 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << 8) | quint8(bytes[i]);
+    return value;
+}
+
+// A size as TagLib reads a synchsafe one from `length` bytes (at most
+// four): a byte with its high bit set makes it a plain number (the bytes
+// there are, zero bytes behind them).
+quint32 synchSafeAsTagLib(const char *bytes, int length)
+{
+    quint32 sum = 0;
+    for (int i = 0; i < length; ++i) {
+        if (quint8(bytes[i]) & 0x80) {
+            quint32 plain = 0;
+            for (int j = 0; j < 4; ++j)
+                plain = (plain << 8) | (j < length ? quint8(bytes[j]) : 0u);
+            return plain;
+        }
+        sum |= quint32(quint8(bytes[i]) & 0x7f) << ((length - 1 - i) * 7);
+    }
+    return sum;
+}
+
+// Bytes of `data` from `begin` to `end`: what TagLib hands a frame to read
+// (the frame first, everything behind it in its tag or chapter after).
+struct Span
+{
+    QByteArray data;
+    qint64 begin = 0;
+    qint64 end = 0;
+    int depth = 0; // 0 for a frame of the tag itself
+
+    qint64 size() const { return end - begin; }
+    const char *at(qint64 offset) const { return data.constData() + begin + offset; }
+};
+
+// Whether the four bytes at `offset` of `span` are a frame id, as TagLib
+// tells when it weighs a frame's two readings of its size.
+bool validIdAt(const Span &span, qint64 offset)
+{
+    if (offset < 0 || offset > span.size() - 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!isIdByte(*span.at(offset + i)))
+            return false;
+    }
+    return true;
+}
+
+// A frame as TagLib's frame factory takes it from the start of `span`.
+struct FrameRead
+{
+    bool built = false;
+    quint32 size = 0;     // the body size TagLib steps over
+    int flags = 0;        // the second byte of flags
+    bool chapter = false; // a chapter or table of contents TagLib reads the frames of
+};
+
+FrameRead frameAt(const Span &span, int version)
+{
+    FrameRead read;
+    const int idLength = version < 3 ? 3 : 4;
+    const int headerSize = version < 3 ? 6 : 10;
+    if (span.size() < headerSize)
+        return read; // no id, or a size of zero
+    const char *header = span.at(0);
+    quint32 size = 0;
+    if (version < 3) {
+        size = bigEndian(header + 3, 3);
+    } else if (version == 3) {
+        size = bigEndian(header + 4, 4);
+        read.flags = quint8(header[9]);
+    } else {
+        size = synchSafeAsTagLib(header + 4, 4);
+        // iTunes wrote ID3v2.3 sizes into ID3v2.4 frames: the plain
+        // reading is taken where only it meets a frame id.
+        if (size > 127 && !validIdAt(span, quint32(size + 10))) {
+            const quint32 plain = bigEndian(header + 4, 4);
+            if (validIdAt(span, quint32(plain + 10)))
+                size = plain;
+        }
+        read.flags = quint8(header[9]);
+    }
+    const bool lengthIndicator = version >= 4 && (read.flags & 0x01);
+    if (size <= (lengthIndicator ? 4u : 0u) || qint64(size) > span.size())
+        return read;
+    // An ID3v2.2 id padded with a zero byte in an ID3v2.3 tag.
+    const int checked = version == 3 && header[3] == '\0' ? 3 : idLength;
+    for (int i = 0; i < checked; ++i) {
+        if (!isIdByte(header[i]))
+            return read;
+    }
+    read.built = true;
+    read.size = size;
+    const bool encrypted = version == 3 ? (read.flags & 0x40) : version >= 4 && (read.flags & 0x04);
+    read.chapter = version >= 3 && !encrypted && isChapter(header);
+    return read;
+}
+
+// zlib's inflation of `length` bytes at `input` as TagLib runs it: to the
+// stream's end or the input's, nothing at all where zlib finds an error.
+// Every byte read and written is taken off `budget`; false once it is spent.
+// `out`, when given, gets what it inflates to.
+bool inflatedAsTagLib(const char *input, qint64 length, qint64 *budget, QByteArray *out)
+{
+    if (out)
+        out->clear();
+    *budget -= kAttemptCost;
+    if (*budget < 0)
+        return false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return true;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input));
+    stream.avail_in = uInt(length);
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    bool within = true;
+    while (true) {
+        const uInt before = stream.avail_in;
+        stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+        stream.avail_out = uInt(piece.size());
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const int written = piece.size() - int(stream.avail_out);
+        *budget -= qint64(before - stream.avail_in) + written;
+        if (*budget < 0) {
+            within = false;
+            break;
+        }
+        if (result == Z_STREAM_ERROR || result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR) {
+            if (out)
+                out->clear();
+            break;
+        }
+        if (out)
+            out->append(piece.constData(), written);
+        if (result != Z_OK)
+            break; // the stream's end, or no input left
+    }
+    inflateEnd(&stream);
+    return within;
+}
+
+class FrameCounter
+{
+public:
+    FrameCounter(int version, bool tagUnsynchronised, qint64 most, qint64 lookBudget)
+        : m_version(version)
+        , m_tagUnsynchronised(tagUnsynchronised)
+        , m_most(most)
+        , m_lookBudget(lookBudget)
+    {
+    }
+
+    // Counts the frames of a tag body as TagLib's tag reads it from
+    // `first` on, up to `length` bytes, then those of every chapter met.
+    FrameCount run(const QByteArray &body, quint32 first, quint32 length)
+    {
+        const quint32 headerSize = m_version < 3 ? 6 : 10;
+        // TagLib's numbers: a body shorter than a frame header leaves no
+        // bound to its loop but the frames it finds.
+        const quint32 limit = length - headerSize;
+        for (quint32 position = first; position < limit;) {
+            if (position >= quint32(body.size()) || body.at(int(position)) == '\0')
+                break;
+            const Span rest{body, qint64(position), body.size(), 0};
+            const FrameRead read = frameAt(rest, m_version);
+            if (!read.built || !counted(rest, read))
+                break;
+            position += read.size + headerSize;
+        }
+        while (m_count.past == FrameCount::Past::Nothing && !m_chapters.isEmpty())
+            readChapter(m_chapters.takeLast());
+        return m_count;
+    }
+
+private:
+    // Counts a frame TagLib builds from the start of `span`, and keeps a
+    // chapter to read its frames; false once the count is past a bound.
+    bool counted(const Span &span, const FrameRead &read)
+    {
+        m_lookBudget -= 10;
+        if (span.depth == 0)
+            ++m_count.topLevel;
+        else
+            ++m_count.inChapters;
+        if (m_count.topLevel + m_count.inChapters > m_most)
+            m_count.past = FrameCount::Past::Frames;
+        else if (span.depth > Id3v2TagReading::kDeepestChapters)
+            m_count.past = FrameCount::Past::Nesting;
+        else if (m_lookBudget < 0)
+            m_count.past = FrameCount::Past::Work;
+        if (m_count.past != FrameCount::Past::Nothing)
+            return false;
+        if (read.chapter) {
+            m_chapters.append({span, read});
+            return true;
+        }
+        // What TagLib takes into the frame it builds: its body (a copy,
+        // where unsynchronisation is undone or text decoded), or what it
+        // inflates to. A frame read over and over, inside chapters that
+        // take in the chapters behind them, costs that each time.
+        const int headerSize = m_version < 3 ? 6 : 10;
+        m_lookBudget -= qMin<qint64>(read.size, span.size() - headerSize);
+        if (m_lookBudget >= 0 && compressed(read)) {
+            const Span frame = handedOver(span, read);
+            if (frame.size() > 14 && !inflatedAsTagLib(frame.at(14), frame.size() - 14, &m_copyBudget, nullptr))
+                m_lookBudget = -1;
+        }
+        if (m_lookBudget < 0) {
+            m_count.past = FrameCount::Past::Work;
+            return false;
+        }
+        return true;
+    }
+
+    bool compressed(const FrameRead &read) const
+    {
+        return m_version == 3 ? (read.flags & 0x80) : m_version >= 4 && (read.flags & 0x08);
+    }
+
+    // Whether TagLib undoes unsynchronisation in a frame's body: in ID3v2.4
+    // alone, where the tag or the frame says so.
+    bool unsynchronised(const FrameRead &read) const
+    {
+        return m_version >= 4 && (m_tagUnsynchronised || (read.flags & 0x02));
+    }
+
+    // The bytes TagLib hands the frame at the start of `stored`: an
+    // unsynchronised frame is its header and its body, unsynchronisation
+    // undone, and nothing behind it.
+    Span handedOver(const Span &stored, const FrameRead &read) const
+    {
+        if (!unsynchronised(read))
+            return stored;
+        const qint64 length = qMin<qint64>(read.size, stored.size() - 10);
+        const QByteArray body = QByteArray::fromRawData(stored.at(10), int(length));
+        Input input{&body, 0, true};
+        const QByteArray decoded = QByteArray(stored.at(0), 10) + input.next(int(length));
+        return Span{decoded, 0, decoded.size(), stored.depth};
+    }
+
+    struct Chapter
+    {
+        Span span; // the chapter frame first
+        FrameRead read;
+    };
+
+    // The bytes a chapter's frames are read from, as TagLib's frame takes
+    // its fields: false once the work is past its bound.
+    bool fieldsOf(const Chapter &chapter, Span *fields)
+    {
+        if (unsynchronised(chapter.read)) {
+            m_copyBudget -= qMin<qint64>(chapter.read.size, chapter.span.size() - 10);
+            if (m_copyBudget < 0)
+                return false;
+        }
+        const Span frame = handedOver(chapter.span, chapter.read);
+        const bool lengthIndicator = m_version >= 4 && (chapter.read.flags & 0x01);
+        qint64 offset = 10;
+        qint64 length = chapter.read.size;
+        if (compressed(chapter.read) || lengthIndicator) {
+            length = synchSafeAsTagLib(frame.at(10), int(qBound<qint64>(0, frame.size() - 10, 4)));
+            offset = 14;
+        }
+        *fields = Span{frame.data, 0, 0, chapter.span.depth};
+        if (compressed(chapter.read)) {
+            if (frame.size() <= offset)
+                return true;
+            QByteArray inflated;
+            if (!inflatedAsTagLib(frame.at(offset), frame.size() - offset, &m_copyBudget, &inflated))
+                return false;
+            *fields = Span{inflated, 0, inflated.size(), chapter.span.depth};
+            return true;
+        }
+        // Its stated length, as far as there are bytes: a length indicator
+        // may state more than the frame holds.
+        fields->begin = frame.begin + qMin(offset, frame.size());
+        fields->end = fields->begin + qMin(length, frame.end - fields->begin);
+        return true;
+    }
+
+    // Where a field of text ends (behind its zero byte) from `position` of
+    // `fields`; -1 where no zero byte follows. What was looked at is taken
+    // off the budget.
+    qint64 behindText(const Span &fields, qint64 position)
+    {
+        if (position >= fields.size())
+            return -1;
+        const void *zero = std::memchr(fields.at(position), 0, size_t(fields.size() - position));
+        const qint64 end = zero ? static_cast<const char *>(zero) - fields.at(0) + 1 : fields.size();
+        m_lookBudget -= end - position;
+        return zero ? end : -1;
+    }
+
+    // Counts the frames of a chapter or table of contents as TagLib reads
+    // them, keeping the chapters among them to read in turn.
+    void readChapter(const Chapter &chapter)
+    {
+        Span fields;
+        if (!fieldsOf(chapter, &fields)) {
+            m_count.past = FrameCount::Past::Work;
+            return;
+        }
+        const qint64 size = fields.size();
+        // The element id, then the times and offsets of a chapter, or the
+        // flags, the count of entries and their element ids of a table of
+        // contents. A text without its zero byte leaves the place where it
+        // stands.
+        qint64 position = 0;
+        if (std::memcmp(chapter.span.at(0), "CHAP", 4) == 0) {
+            if (size < 18)
+                return;
+            position = qMax<qint64>(0, behindText(fields, 0)) + 16;
+        } else {
+            if (size < 6)
+                return;
+            position = qMax<qint64>(0, behindText(fields, 0));
+            // Past its bytes the count of entries is no number TagLib reads
+            // frames behind.
+            if (position + 1 >= size)
+                return;
+            const int entries = quint8(*fields.at(position + 1));
+            position += 2;
+            for (int i = 0; i < entries; ++i) {
+                const qint64 next = behindText(fields, position);
+                if (next < 0)
+                    break; // every later entry stops there too
+                position = next;
+            }
+        }
+        if (m_lookBudget < 0) {
+            m_count.past = FrameCount::Past::Work;
+            return;
+        }
+        if (position > size || size - position < 10)
+            return;
+        const qint64 frames = size - position - 10;
+        for (qint64 at = 0; at < frames;) {
+            const Span rest{fields.data, fields.begin + position + at, fields.end, chapter.span.depth + 1};
+            const FrameRead read = frameAt(rest, m_version);
+            if (!read.built || !counted(rest, read))
+                return;
+            at += qint64(read.size) + 10;
+        }
+    }
+
+    const int m_version;
+    const bool m_tagUnsynchronised;
+    const qint64 m_most;
+    qint64 m_lookBudget;
+    qint64 m_copyBudget = Id3v2TagReading::kMostInflationWork;
+    QVector<Chapter> m_chapters; // read once the tag's own frames are counted
+    FrameCount m_count;
+};
+
 } // namespace
+
+Id3v2TagReading::FrameCount Id3v2TagReading::countFrames(const QByteArray &tag, qint64 most)
+{
+    const int headerSize = int(TagLib::ID3v2::Header::size());
+    if (tag.size() < headerSize)
+        return FrameCount();
+    TagLib::ID3v2::Header header;
+    header.setData(TagLib::ByteVector(tag.constData(), static_cast<unsigned int>(headerSize)));
+    const qint64 bodySize = header.tagSize();
+    if (bodySize == 0 || bodySize > tag.size() - headerSize)
+        return FrameCount();
+    // TagLib takes the version byte as a signed char and keeps it unsigned:
+    // a byte of 0x80 or more is a version far past 4, read as ID3v2.4.
+    const unsigned int major = header.majorVersion();
+    const int version = major < 3 ? int(major) : (major == 3 ? 3 : 4);
+    QByteArray body = QByteArray::fromRawData(tag.constData() + headerSize, int(bodySize));
+    if (header.unsynchronisation() && major <= 3) {
+        Input input{&body, 0, true};
+        body = input.next(body.size());
+    }
+    quint32 first = 0;
+    quint32 length = quint32(body.size());
+    if (header.extendedHeader()) {
+        const quint32 extended = synchSafeAsTagLib(body.constData(), qMin(body.size(), 4));
+        if (extended <= quint32(body.size()))
+            first = extended;
+    }
+    if (header.footerPresent() && length >= 10)
+        length -= 10;
+    FrameCounter counter(version, header.unsynchronisation(), most, body.size() + kMostInflationWork);
+    return counter.run(body, first, length);
+}
 
 bool Id3v2TagReading::inflatesWithinBound(const QByteArray &tag)
 {
@@ -299,6 +702,9 @@ Id3v2TagReading::Id3v2TagReading(const QByteArray &tag)
         m_inflatesPastBound = true;
         return;
     }
+    m_frameCount = countFrames(tag, Id3v2TagBytes::kMostFrames);
+    if (framesPastBound())
+        return;
     const TagLib::ByteVector body(tag.constData() + headerSize, static_cast<unsigned int>(bodySize));
     parse(body);
 

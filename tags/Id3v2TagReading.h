@@ -16,10 +16,36 @@
 // its compressed frames inflate within kMostInflationWork in all
 // (inflatesWithinBound); otherwise nothing is read and `inflatesPastBound`
 // says so.
+//
+// TagLib builds every frame inside a chapter (CHAP) or table of contents
+// (CTOC) as well, a few hundred bytes each however small the frame, and
+// reads chapters inside chapters by recursion: a tag of a few megabytes of
+// one-byte frames in chapters would cost a gigabyte, one of chapters
+// nested some ten thousand deep would end the process, and chapters whose
+// stated lengths reach over the chapters behind them are read over and over
+// (each of the next, then again inside each). So a tag is read only when
+// the frames TagLib builds from it, counted beforehand without building
+// any (countFrames), are within Id3v2TagBytes::kMostFrames and
+// kDeepestChapters; otherwise nothing is read and `framesPastBound` says
+// why.
 class Id3v2TagReading : public TagLib::ID3v2::Tag
 {
 public:
     explicit Id3v2TagReading(const QByteArray &tag);
+
+    // The frames TagLib builds when it reads a tag, as countFrames counts
+    // them.
+    struct FrameCount
+    {
+        // What stopped the count, if anything: more frames than the bound,
+        // chapters nested deeper than kDeepestChapters, more work than the
+        // tag's bytes allow (countFrames).
+        enum class Past { Nothing, Frames, Nesting, Work };
+
+        qint64 topLevel = 0;   // the frames of the tag itself
+        qint64 inChapters = 0; // those inside chapters and tables of contents, at every level
+        Past past = Past::Nothing;
+    };
 
     // Where in the tag's body (behind the header, unsynchronisation undone)
     // TagLib read its first frame, and the stored size of each frame it read,
@@ -30,6 +56,11 @@ public:
     // True when the tag was left unread: its compressed frames inflate past
     // the bound.
     bool inflatesPastBound() const { return m_inflatesPastBound; }
+
+    // The frames TagLib builds from the tag, counted before it read it; the
+    // tag was left unread where the count says it is past a bound.
+    const FrameCount &frameCount() const { return m_frameCount; }
+    bool framesPastBound() const { return m_frameCount.past != FrameCount::Past::Nothing; }
 
     // The work that inflating the compressed frames of one tag may cost, in
     // bytes read and written by zlib: far above the few compressed text
@@ -48,8 +79,31 @@ public:
     // pass over the tag. Any thread.
     static bool inflatesWithinBound(const QByteArray &tag);
 
+    // The deepest chapters are nested that a tag may hold: a chapter's
+    // frames are one level deeper than the chapter, a table of contents
+    // holding chapters that hold frames is two levels. Podcasts nest two or
+    // three levels.
+    static constexpr int kDeepestChapters = 32;
+
+    // The frames TagLib builds when it reads `tag` (a whole tag, header
+    // first), counted as TagLib finds them and without building any: the
+    // frames of the tag, and those inside every chapter and table of
+    // contents at every level, where TagLib takes them from (a chapter's
+    // bytes unsynchronisation undone or inflated, its stated length of data
+    // however far it reaches). The count stops, saying why, once the frames
+    // are more than `most`, a frame lies deeper than kDeepestChapters, or
+    // the bytes looked at and taken into the frames TagLib builds are more
+    // than the tag's and kMostInflationWork, or those unsynchronised and
+    // inflated more than kMostInflationWork: a tag whose chapters take in no
+    // byte twice, and whose compressed frames inflate within the bound,
+    // stays within them. The tag's own bytes, and the chapters' that are
+    // stored as they are, are looked at where they are, chapter after
+    // chapter (no recursion). Any thread.
+    static FrameCount countFrames(const QByteArray &tag, qint64 most);
+
 private:
     qint64 m_firstFrameAt = 0;
     QList<qint64> m_frameSizes;
     bool m_inflatesPastBound = false;
+    FrameCount m_frameCount;
 };

@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -878,32 +879,45 @@ private slots:
 
     // An audio step that fails takes back the lyric file this write made;
     // one the record already named stays, with what it held (the user may
-    // have edited it since).
+    // have edited it since). So does an allocation that fails after the
+    // lyric step, before the song was read (the song a good one then).
     void audioStepFails_data()
     {
         QTest::addColumn<bool>("ownFileThere");
-        QTest::newRow("new lyric file") << false;
-        QTest::newRow("the record's own lyric file") << true;
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::newRow("new lyric file") << false << false;
+        QTest::newRow("the record's own lyric file") << true << false;
+        QTest::newRow("new lyric file, out of memory after it") << false << true;
+        QTest::newRow("the record's own lyric file, out of memory after it") << true << true;
     }
 
     void audioStepFails()
     {
         QFETCH(bool, ownFileThere);
+        QFETCH(bool, outOfMemory);
         const QString audio = path(QStringLiteral("song.flac"));
-        QVERIFY(writeWholeFile(audio, "no audio inside"));
+        if (outOfMemory)
+            QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        else
+            QVERIFY(writeWholeFile(audio, "no audio inside"));
+        const QByteArray song = readWholeFile(audio);
         const QString lrc = path(QStringLiteral("song.lrc"));
         if (ownFileThere)
             QVERIFY(writeWholeFile(lrc, "an earlier write's lyrics"));
         ID3Info info = record(audio);
         info.lyricsPath = ownFileThere ? lrc : QString();
         bool lyricFileBetween = false;
-        ID3Task::setBetweenStepsHook([&](const ID3Task &) { lyricFileBetween = QFileInfo(lrc).isFile(); });
+        ID3Task::setBetweenStepsHook([&](const ID3Task &) {
+            lyricFileBetween = QFileInfo(lrc).isFile() && readWholeFile(lrc) != "an earlier write's lyrics";
+            if (outOfMemory)
+                throw std::bad_alloc();
+        });
         const int result = write(info);
         ID3Task::setBetweenStepsHook(nullptr);
 
         QCOMPARE(result, -1);
         QVERIFY(lyricFileBetween);
-        QCOMPARE(readWholeFile(audio), QByteArray("no audio inside"));
+        QVERIFY(readWholeFile(audio) == song);
         QCOMPARE(QFileInfo(lrc).isFile(), ownFileThere);
         if (ownFileThere)
             QCOMPARE(readWholeFile(lrc), QByteArray("an earlier write's lyrics"));

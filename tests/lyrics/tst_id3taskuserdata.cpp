@@ -926,9 +926,9 @@ private slots:
         QCOMPARE(kept, later);
     }
 
-    // An ID3v2.2 tag is written as ID3v2.3: frames TagLib converts (the
-    // picture, the comment) as TagLib converts them, the others as their
-    // ID3v2.3 counterparts of the same layout, bodies byte for byte.
+    // An ID3v2.2 tag is written as ID3v2.3: the picture as TagLib converts
+    // it (its format named by a MIME type), every other frame as its ID3v2.3
+    // counterpart of the same meaning and layout, body byte for byte.
     void id3v22FramesCarriedOver()
     {
         const QString audio = path(QStringLiteral("old22.mp3"));
@@ -964,6 +964,7 @@ private slots:
         QCOMPARE(tag.frames[2], id3Frame(3, "TIME", latin1Text("1230")));
         QCOMPARE(tag.frames[3], id3Frame(3, "RVAD", volume));
         QCOMPARE(tag.frames[4], id3Frame(3, "PCNT", counter));
+        QCOMPARE(tag.frames[6], id3Frame(3, "COMM", QByteArray(1, '\0') + "eng" + QByteArray(1, '\0') + "Old comment"));
 
         const UserData read = readUserData(AudioFixture::Mp3, audio);
         QCOMPARE(read.items.value(QStringLiteral("TIT2")), QStringLiteral("New title"));

@@ -1,9 +1,10 @@
 // A tag write costs what the song's tags are, not what they count: songs
 // whose tags hold hundreds of thousands of items of a few bytes (ID3v2
-// frames, Vorbis comments, M4A items, WMA attributes) are refused with the
-// reason, eight at a time through the writer pool as "Save all" runs them,
-// with the application's memory low, and each song stays as it was. A write
-// that cannot get the memory its tag needs fails that write alone.
+// frames, at the top level or inside chapters, Vorbis comments, M4A items,
+// WMA attributes) are refused with the reason, eight at a time through the
+// writer pool as "Save all" runs them, with the application's memory low,
+// and each song stays as it was. A write that cannot get the memory its tag
+// needs fails that write alone.
 #include "core/Config.h"
 #include "core/ReaderPool.h"
 #include "lyrics/ID3DataManage.h"
@@ -121,6 +122,11 @@ private slots:
                                               << Crowd(
                                                      [](const QByteArray &song) { return crowded_tags::mp3(song, 500000); })
                                               << QStringLiteral("the ID3v2 tag holds more than 65536 frames");
+        // The same frames inside 100 chapters, which TagLib reads too.
+        QTest::newRow("mp3: one-byte frames in chapters")
+            << AudioFixture::Mp3 << Crowd([](const QByteArray &song) {
+                   return crowded_tags::mp3WithTag(song, crowded_tags::id3v2ChapterTag(500000, 100));
+               }) << QStringLiteral("the ID3v2 tag holds more than 65536 frames");
         QTest::newRow("flac: tiny comments") << AudioFixture::Flac
                                              << Crowd([](const QByteArray &song) {
                                                     return crowded_tags::flac(song, 500000, "A=");

@@ -7,6 +7,7 @@
 
 #include "lyrics/SongReading.h"
 #include "lyrics/WrittenTagsCheck.h"
+#include "tags/Id3v2TagBytes.h"
 #include "tags/ImportedValues.h"
 #include "tests/core/TestFiles.h"
 #include "tests/lyrics/ID3TaskFixture.h"
@@ -19,6 +20,9 @@
 #include <QJsonObject>
 
 #include <flacfile.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
+#include <tpropertymap.h>
 #include <xiphcomment.h>
 
 namespace {
@@ -361,6 +365,101 @@ private slots:
             QCOMPARE(importRead(song).date, QStringLiteral("2004"));
             QCOMPARE(probed(song).pictures, QList<QByteArray>{m_cover});
         }
+    }
+
+    // An ID3v2.2 tag is written as ID3v2.3 with lyrics, each text frame as
+    // its ID3v2.3 counterpart of the same meaning, beside the frame of the
+    // field it could be taken for: TagLib reads each as the field it was
+    // (its own name for it), the import reads each value under the name of
+    // the counterpart.
+    void id3v22TextFramesKeepTheirMeaning_data()
+    {
+        // For each frame: its ID3v2.2 id, its value, its ID3v2.3 id, TagLib's
+        // name of the field (none where TagLib has none), the import's name.
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::newRow("lyricist beside the original lyricist")
+            << QByteArrayList{"TXT", "Lyricist",          "TEXT", "LYRICIST",         "TEXT",
+                              "TOL", "Original lyricist", "TOLY", "ORIGINALLYRICIST", "TOLY"};
+        QTest::newRow("original artist beside the original album")
+            << QByteArrayList{"TOA", "Original artist", "TOPE", "ORIGINALARTIST", "TOPE",
+                              "TOT", "Original album",  "TOAL", "ORIGINALALBUM",  "TOAL"};
+        QTest::newRow("composer") << QByteArrayList{"TCM", "Composer", "TCOM", "COMPOSER", "composer"};
+        QTest::newRow("recording dates beside the year")
+            << QByteArrayList{"TRD", "2003", "TRDA", "", "TRDA", "TYE", "2004", "TYER", "DATE", "date"};
+        QTest::newRow("the other text frames")
+            << QByteArrayList{"TT1", "Grouping",  "TIT1", "WORK",             "grouping",
+                              "TT3", "Subtitle",  "TIT3", "SUBTITLE",         "TIT3",
+                              "TP2", "Band",      "TPE2", "ALBUMARTIST",      "album_artist",
+                              "TP3", "Conductor", "TPE3", "CONDUCTOR",        "performer",
+                              "TP4", "Remixer",   "TPE4", "REMIXER",          "TPE4",
+                              "TPA", "1/2",       "TPOS", "DISCNUMBER",       "disc",
+                              "TPB", "Label",     "TPUB", "LABEL",            "publisher",
+                              "TCR", "2004 Us",   "TCOP", "COPYRIGHT",        "copyright",
+                              "TEN", "Encoder",   "TENC", "ENCODEDBY",        "encoded_by",
+                              "TSS", "Settings",  "TSSE", "ENCODING",         "encoder",
+                              "TLA", "eng",       "TLAN", "LANGUAGE",         "language",
+                              "TKE", "Am",        "TKEY", "INITIALKEY",       "TKEY",
+                              "TBP", "120",       "TBPM", "BPM",              "TBPM",
+                              "TMT", "CD",        "TMED", "MEDIA",            "TMED",
+                              "TFT", "MPG/3",     "TFLT", "FILETYPE",         "TFLT",
+                              "TOF", "old.mp3",   "TOFN", "ORIGINALFILENAME", "TOFN",
+                              "TOR", "1999",      "TORY", "ORIGINALDATE",     "TORY",
+                              "TDY", "5",         "TDLY", "PLAYLISTDELAY",    "TDLY",
+                              "TRC", "USX9P0000001", "TSRC", "ISRC",          "TSRC",
+                              "TSI", "1234",      "TSIZ", "",                 "TSIZ"};
+    }
+
+    void id3v22TextFramesKeepTheirMeaning()
+    {
+        QFETCH(QByteArrayList, frames);
+        QByteArray tagFrames = frame(2, "TT2", text(QStringLiteral("Title")));
+        for (int i = 0; i + 4 < frames.size(); i += 5)
+            tagFrames += frame(2, frames[i], text(QString::fromLatin1(frames[i + 1])));
+        const QString song = path(QStringLiteral("song.mp3"));
+        QVERIFY(writeWholeFile(song, tag(2, tagFrames, 64) + m_lame44));
+
+        ID3Info info = imported(song);
+        QVERIFY(info.id > 0);
+        const QString lyrics = QStringLiteral("Words of the song");
+        info.plainLyrics = lyrics;
+        info.syncedLyrics = lyrics;
+        QCOMPARE(write(info), 0);
+
+        QFile file(song);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<Id3v2TagBytes::Tag> written;
+        qint64 headSize = 0;
+        QString error;
+        QVERIFY2(Id3v2TagBytes::read(file, &written, &headSize, &error), qPrintable(error));
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().version, 3);
+        QByteArrayList ids;
+        for (const Id3v2TagBytes::Frame &each : written.first().frames)
+            ids << each.id;
+
+        TagLib::MPEG::File mpeg(QFile::encodeName(song).constData(), false);
+        QVERIFY(mpeg.ID3v2Tag());
+        const TagLib::PropertyMap properties = mpeg.ID3v2Tag()->properties();
+        const ImportedValues read = importRead(song);
+        const QStringList readOthers = others(read, true);
+        for (int i = 0; i + 4 < frames.size(); i += 5) {
+            const QString value = QString::fromLatin1(frames[i + 1]);
+            const QByteArray &id = frames[i + 2];
+            QVERIFY2(ids.count(id) == 1, qPrintable(frames[i] + " as " + ids.join(' ')));
+            if (!frames[i + 3].isEmpty()) {
+                const TagLib::StringList values = properties[frames[i + 3].constData()];
+                QVERIFY2(values.size() == 1 && QString::fromStdWString(values.front().toWString()) == value,
+                         qPrintable(frames[i] + " not read by TagLib as " + frames[i + 3]));
+            }
+            const QString key = QString::fromLatin1(frames[i + 4]);
+            if (key == QLatin1String("date"))
+                QCOMPARE(read.date, value);
+            else
+                QVERIFY2(readOthers.contains(key + QLatin1Char('=') + value),
+                         qPrintable(key + QLatin1Char('=') + value + QStringLiteral(" not in ")
+                                    + readOthers.join(QLatin1String(", "))));
+        }
+        QVERIFY(readOthers.contains(QStringLiteral("lyrics-Lyrics-eng=") + lyrics));
     }
 
     // A copy whose first frame libavformat no longer finds is refused, also

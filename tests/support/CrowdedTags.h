@@ -40,8 +40,33 @@ inline QByteArray id3v2Tag(int frames, const QByteArray &id = "ZZZ1")
     return tag;
 }
 
-// The MP3 `song` with its ID3v2 tags (if any) replaced by id3v2Tag(frames).
-inline QByteArray mp3(const QByteArray &song, int frames)
+// An ID3v2.3 tag of `chapters` chapters (CHAP frames, as podcasts hold
+// them) among which `frames` frames of the id `id` no reader knows are
+// shared out, each holding one byte, inside the chapters.
+inline QByteArray id3v2ChapterTag(int frames, int chapters, const QByteArray &id = "ZZZ1")
+{
+    const QByteArray frame = id + bigEndian32(1) + QByteArray(2, '\0') + 'x';
+    QByteArray body;
+    body.reserve(int(qint64(frames) * frame.size() + qint64(chapters) * 40));
+    for (int chapter = 0; chapter < chapters; ++chapter) {
+        const int inside = frames / chapters + (chapter < frames % chapters ? 1 : 0);
+        // Its element id, start and end times, then start and end offsets
+        // (none).
+        const QByteArray head = "ch" + QByteArray::number(chapter) + '\0' + bigEndian32(quint32(chapter) * 1000)
+            + bigEndian32(quint32(chapter + 1) * 1000) + QByteArray(8, '\xff');
+        body += "CHAP" + bigEndian32(quint32(head.size() + qint64(inside) * frame.size())) + QByteArray(2, '\0')
+            + head;
+        for (int i = 0; i < inside; ++i)
+            body.append(frame);
+    }
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.append(char((body.size() >> shift) & 0x7f));
+    return tag + body;
+}
+
+// The MP3 `song` with its ID3v2 tags (if any) replaced by `tag`.
+inline QByteArray mp3WithTag(const QByteArray &song, const QByteArray &tag)
 {
     int audio = 0;
     while (song.mid(audio, 3) == "ID3" && song.size() >= audio + 10) {
@@ -52,7 +77,13 @@ inline QByteArray mp3(const QByteArray &song, int frames)
     }
     if (audio > song.size())
         return QByteArray();
-    return id3v2Tag(frames) + song.mid(audio);
+    return tag + song.mid(audio);
+}
+
+// The MP3 `song` with its ID3v2 tags (if any) replaced by id3v2Tag(frames).
+inline QByteArray mp3(const QByteArray &song, int frames)
+{
+    return mp3WithTag(song, id3v2Tag(frames));
 }
 
 // A Vorbis comment block's body counting `count` fields, each `field`.

@@ -7,6 +7,7 @@
 #include "core/ReaderPool.h"
 #include "tags/AudioTagWriter.h"
 #include "tags/Id3v2TagBytes.h"
+#include "tags/Id3v2TagReading.h"
 #include "tests/tags/Id3v2TestBytes.h"
 #include "tests/core/TestFiles.h"
 #include "tests/tags/ProbedTags.h"
@@ -20,8 +21,10 @@
 #include <QtTest>
 
 #include <attachedpictureframe.h>
+#include <chapterframe.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
+#include <tableofcontentsframe.h>
 #include <textidentificationframe.h>
 #include <tpropertymap.h>
 
@@ -47,6 +50,81 @@ QByteArray frame(int version, const char *id, const QByteArray &body, bool plain
 QByteArray text(const char *value)
 {
     return QByteArray(1, '\0') + value;
+}
+
+// A frame of ID3v2.3 or 2.4 with the second byte of flags `flags`.
+QByteArray flaggedFrame(int version, const char *id, const QByteArray &body, int flags)
+{
+    QByteArray bytes = frame(version, id, body);
+    bytes[9] = char(flags);
+    return bytes;
+}
+
+// A chapter's fields: its element id, start and end times, start and end
+// offsets (none); its frames follow them.
+QByteArray chapterFields(const QByteArray &elementId)
+{
+    return elementId + '\0' + QByteArray::fromHex("000003e8000007d0ffffffffffffffff");
+}
+
+// A table of contents' fields: its element id, flags (top level, ordered),
+// the count of its entries and their element ids.
+QByteArray tocFields(const QByteArray &elementId, const QByteArrayList &entries)
+{
+    QByteArray fields = elementId + '\0' + '\x03' + char(entries.size());
+    for (const QByteArray &entry : entries)
+        fields += entry + '\0';
+    return fields;
+}
+
+// Chapters nested `depth` deep, one inside the other, the innermost holding
+// a title: `depth` + 1 frames, all but the outer chapter inside chapters.
+QByteArray nestedChapters(int depth)
+{
+    const QByteArray title = frame(3, "TIT2", text("deep"));
+    const QByteArray fields = chapterFields("c");
+    QByteArray frames;
+    frames.reserve(depth * (10 + fields.size()) + title.size());
+    // The outer chapters first: each holds the ones inside it and the title.
+    for (int level = depth; level > 0; --level) {
+        const int body = fields.size() + (level - 1) * (10 + fields.size()) + title.size();
+        frames += "CHAP" + size4(quint32(body), false) + QByteArray(2, '\0') + fields;
+    }
+    return frames + title;
+}
+
+// `count` chapters of ID3v2.4 back to back, each stating (its data length
+// indicator) a length of data that reaches over every chapter behind it,
+// each of an element id of `idLength` letters, then a title: TagLib reads
+// the chapters behind each one inside it too, each of them again inside
+// each, about 2^count frames in all.
+QByteArray overreachingChapters(int count, int idLength)
+{
+    QByteArray frames;
+    for (int i = 0; i < count; ++i)
+        frames += flaggedFrame(4, "CHAP", size4(0x0fffffff, true) + chapterFields(QByteArray(idLength, 'c')), 0x01);
+    return frames + frame(4, "TIT2", text("last"));
+}
+
+// The frames TagLib builds when the writer has it read `tag` (its own
+// reading, Id3v2TagReading): those of the tag, and those inside its
+// chapters and tables of contents at every level.
+QPair<qint64, qint64> framesTagLibBuilds(const QByteArray &tag)
+{
+    const Id3v2TagReading reading(tag);
+    QList<TagLib::ID3v2::FrameList> lists{reading.frameList()};
+    qint64 inside = -qint64(reading.frameList().size());
+    while (!lists.isEmpty()) {
+        const TagLib::ID3v2::FrameList list = lists.takeLast();
+        inside += list.size();
+        for (const TagLib::ID3v2::Frame *f : list) {
+            if (const auto *chapter = dynamic_cast<const TagLib::ID3v2::ChapterFrame *>(f))
+                lists.append(chapter->embeddedFrameList());
+            else if (const auto *toc = dynamic_cast<const TagLib::ID3v2::TableOfContentsFrame *>(f))
+                lists.append(toc->embeddedFrameList());
+        }
+    }
+    return {qint64(reading.frameList().size()), inside};
 }
 
 QByteArray tag(int version, int flags, const QByteArray &body)
@@ -261,6 +339,163 @@ private slots:
         QCOMPARE(int(std::count_if(frames.cbegin(), frames.cend(),
                                    [](const QPair<QByteArray, QByteArray> &f) { return f.first == "ZZZ1"; })),
                  tags.first());
+    }
+
+    // The frames TagLib builds from a tag, those inside chapters and tables
+    // of contents included, counted without building them: as many as
+    // TagLib builds, wherever it finds them (chapters unsynchronised,
+    // compressed, stating their length, inside other chapters).
+    void framesAreCountedAsTagLibBuildsThem_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<int>("topLevel");
+        QTest::addColumn<int>("inChapters");
+
+        const QByteArray title4 = frame(4, "TIT2", text("Chapter"));
+        const QByteArray url4 = frame(4, "WXXX", QByteArray(1, '\0') + "link" + '\0' + "http://a.example/");
+        QByteArray chapters4;
+        for (const char *id : {"c1", "c2", "c3"})
+            chapters4 += frame(4, "CHAP", chapterFields(id) + title4 + url4);
+        QTest::newRow("ID3v2.4 table of contents and chapters")
+            << tag(4, 0, frame(4, "CTOC", tocFields("toc", {"c1", "c2", "c3"}) + title4) + chapters4
+                             + QByteArray(32, '\0'))
+            << 4 << 7;
+
+        const QByteArray title3 = frame(3, "TIT2", text("Chapter"));
+        const QByteArray inner = frame(3, "CTOC", tocFields("sub", {"c1"}) + frame(3, "CHAP", chapterFields("c1") + title3));
+        QTest::newRow("ID3v2.3 table of contents inside a table of contents")
+            << tag(3, 0, frame(3, "CTOC", tocFields("toc", {"sub"}) + title3 + inner)) << 1 << 4;
+        QTest::newRow("ID3v2.3 chapters nested as deep as they may")
+            << tag(3, 0, nestedChapters(Id3v2TagReading::kDeepestChapters)) << 1
+            << Id3v2TagReading::kDeepestChapters;
+
+        // A picture whose bytes unsynchronisation changes, in a chapter.
+        const QByteArray picture =
+            QByteArray(1, '\0') + "image/jpeg" + '\0' + '\x03' + '\0' + QByteArray("\xff\xd8\xff\xe0\xff\x00x", 7);
+        const QByteArray pictured = chapterFields("c1") + frame(4, "APIC", unsynchronised(picture)) + title4;
+        QTest::newRow("ID3v2.4 unsynchronised in its header, a chapter holding a picture")
+            << tag(4, 0x80, frame(4, "CHAP", unsynchronised(pictured)) + title4) << 2 << 2;
+        QTest::newRow("ID3v2.4 chapter unsynchronised by its own flag")
+            << tag(4, 0, flaggedFrame(4, "CHAP", unsynchronised(chapterFields("c1") + frame(4, "APIC", picture) + title4), 0x02))
+            << 1 << 2;
+
+        const QByteArray fields4 = chapterFields("c1") + title4 + url4 + title4;
+        QTest::newRow("ID3v2.4 compressed chapter")
+            << tag(4, 0, compressedFrame(4, "CHAP", quint32(fields4.size()), deflated(fields4, 0)) + title4) << 2 << 3;
+        const QByteArray fields3 = chapterFields("c1") + title3 + title3;
+        QTest::newRow("ID3v2.3 compressed chapter")
+            << tag(3, 0, compressedFrame(3, "CHAP", quint32(fields3.size()), deflated(fields3, 0))) << 1 << 2;
+        QTest::newRow("ID3v2.4 chapter stating its length")
+            << tag(4, 0, flaggedFrame(4, "CHAP", size4(quint32(fields4.size()), true) + fields4, 0x01) + title4)
+            << 2 << 3;
+        QTest::newRow("ID3v2.4 chapters stating lengths that reach over the chapters behind them")
+            << tag(4, 0, overreachingChapters(5, 1)) << 6 << 57;
+
+        // iTunes' sizes: a picture of 300 bytes, its size a plain number
+        // (00 00 01 2C), whose synchsafe reading (172) meets no frame.
+        const QByteArray plainPicture = frame(4, "APIC", picture + QByteArray(300 - picture.size(), 'p'), true);
+        QTest::newRow("ID3v2.4 chapter of frames with plain sizes")
+            << tag(4, 0, frame(4, "CHAP", chapterFields("c1") + plainPicture + title4)) << 1 << 2;
+        QTest::newRow("ID3v2.3 chapter of ID3v2.2 ids padded with a zero byte")
+            << tag(3, 0,
+                   frame(3, "CHAP",
+                         chapterFields("c1") + QByteArray("TT2\0", 4) + size4(8, false) + QByteArray(2, '\0')
+                             + text("Chapter")))
+            << 1 << 1;
+        QTest::newRow("table of contents whose last entry runs into its frames")
+            << tag(4, 0, frame(4, "CTOC", QByteArray("toc\0\x03\x02" "c1\0c2", 11) + title4)) << 1 << 0;
+        const QByteArray extended = size4(6, true) + QByteArray::fromHex("0100")
+            + frame(4, "CHAP", chapterFields("c1") + title4);
+        QTest::newRow("ID3v2.4 extended header and footer, a chapter")
+            << id3v2Tag(4, 0x50, extended) + "3DI" + QByteArray::fromHex("040050")
+                   + size4(quint32(extended.size()), true)
+            << 1 << 1;
+    }
+
+    void framesAreCountedAsTagLibBuildsThem()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(int, topLevel);
+        QFETCH(int, inChapters);
+        const Id3v2TagReading::FrameCount count = Id3v2TagReading::countFrames(tag, Id3v2TagBytes::kMostFrames);
+        QCOMPARE(int(count.past), int(Id3v2TagReading::FrameCount::Past::Nothing));
+        const QPair<qint64, qint64> taglib = framesTagLibBuilds(tag);
+        QCOMPARE(count.topLevel, taglib.first);
+        QCOMPARE(count.inChapters, taglib.second);
+        QCOMPARE(count.topLevel, qint64(topLevel));
+        QCOMPARE(count.inChapters, qint64(inChapters));
+
+        // The byte layer counts them with its own frames.
+        QBuffer buffer;
+        buffer.setData(tag + m_audio);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QList<Id3v2TagBytes::Tag> read;
+        qint64 headSize = 0;
+        QString error;
+        QVERIFY2(Id3v2TagBytes::read(buffer, &read, &headSize, &error), qPrintable(error));
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().framesInChapters, qint64(inChapters));
+    }
+
+    // Tags whose chapters hold more frames than any tagger writes, nest
+    // deeper than TagLib's reading can go, or take in the chapters behind
+    // them over and over: read, they are refused with the reason before
+    // TagLib builds a frame of them; written (in a child), the write is
+    // refused and the song stays byte-identical.
+    void chapterFramesPastTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("reason");
+        const QString frames = QStringLiteral("more than %1 frames").arg(Id3v2TagBytes::kMostFrames);
+        QTest::newRow("500,000 one-byte frames in 100 chapters")
+            << crowded_tags::id3v2ChapterTag(500000, 100) << frames;
+        QTest::newRow("one frame past the bound, chapters counted")
+            << crowded_tags::id3v2ChapterTag(Id3v2TagBytes::kMostFrames + 1 - 10, 10) << frames;
+        QTest::newRow("two tags, past the bound with their chapters")
+            << crowded_tags::id3v2Tag(40000) + crowded_tags::id3v2ChapterTag(30000, 10) << frames;
+        // 0.6 KB, of which TagLib builds a million frames.
+        QTest::newRow("chapters reaching over the chapters behind them")
+            << tag(4, 0, overreachingChapters(20, 1)) << frames;
+        // 2 MB, whose element ids TagLib would read a million times each.
+        QTest::newRow("chapters of long element ids reaching over the others")
+            << tag(4, 0, overreachingChapters(20, 100000))
+            << QStringLiteral("take in the same bytes over and over");
+        // 0.2 MB: TagLib would copy the text (as wide characters) into
+        // each of the 8,192 frames it builds of it.
+        QTest::newRow("chapters reaching over the chapters behind them, then a long text")
+            << tag(4, 0, overreachingChapters(13, 1) + frame(4, "TXXX", text("note") + QByteArray(200000, 'x')))
+            << QStringLiteral("take in the same bytes over and over");
+        // 20 KB: TagLib would inflate the frame to 1 MB in each of the
+        // 8,192 frames it builds of it.
+        QTest::newRow("chapters reaching over the chapters behind them, then a compressed frame")
+            << tag(4, 0, overreachingChapters(13, 1) + compressedFrame(4, "PRIV", 1024 * 1024 + 6, deflated(QByteArray("owner", 6), 1024 * 1024)))
+            << QStringLiteral("take in the same bytes over and over");
+        QTest::newRow("chapters nested one level too deep")
+            << tag(3, 0, nestedChapters(Id3v2TagReading::kDeepestChapters + 1))
+            << QStringLiteral("chapters nested more than %1 deep").arg(Id3v2TagReading::kDeepestChapters);
+        // 1.4 MB, deeper than TagLib's reading of it can recurse.
+        QTest::newRow("chapters nested 50,000 deep")
+            << tag(3, 0, nestedChapters(50000))
+            << QStringLiteral("chapters nested more than %1 deep").arg(Id3v2TagReading::kDeepestChapters);
+    }
+
+    void chapterFramesPastTheBounds()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, reason);
+        QBuffer buffer;
+        buffer.setData(head + m_audio);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QList<Id3v2TagBytes::Tag> read;
+        qint64 headSize = 0;
+        QString error;
+        QVERIFY(!Id3v2TagBytes::read(buffer, &read, &headSize, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+
+        const QString path = m_dir.filePath(QStringLiteral("chapters.mp3"));
+        QVERIFY(writeWholeFile(path, head + m_audio));
+        QCOMPARE(writeTitleInChild(path), 1);
+        QVERIFY(readWholeFile(path) == head + m_audio);
     }
 
     void writeKeepsWhatReadersRead_data()
