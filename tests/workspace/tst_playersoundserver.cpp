@@ -9,6 +9,7 @@
 #include "tests/support/CapturedMessages.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "platform/SoundOutputCheck.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "workspace/player/LPlayerList.h"
 #include "workspace/player/PcmOutput.h"
@@ -342,6 +343,24 @@ private slots:
         QVERIFY2(gapMs < 1000, qPrintable(QString::number(gapMs)));
         QVERIFY2(clickMs < 1000, qPrintable(QString::number(clickMs)));
         bar.playList()->close();
+    }
+
+    // What the sound server says of a device before an output opens on it:
+    // Qt's output would wait for ever on one that is not there.
+    void serverIsAskedForTheDevice()
+    {
+        QVERIFY(sound_output_exists("test", kWaitMs));
+        QVERIFY(!sound_output_exists("no such device", kWaitMs));
+        QVERIFY(!sound_output_exists(QByteArray(), kWaitMs));
+        QVERIFY(m_pulse->removeSink());
+        QVERIFY(!sound_output_exists("test", kWaitMs));
+        QVERIFY(m_pulse->addSink());
+        QVERIFY(sound_output_exists("test", kWaitMs));
+        // No server to ask: Qt's output finds it gone by itself. (Last: the
+        // server comes back for a later test, Qt's connection to it does not
+        // at once.)
+        m_pulse->kill();
+        QVERIFY(sound_output_exists("test", kWaitMs));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "workspace/player/AudioDevicePcmOutput.h"
 
 #include "core/ProcessExit.h"
+#include "platform/SoundOutputCheck.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
@@ -218,7 +219,13 @@ bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *sour
 {
     closeHere();
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (device.isNull() || !device.isFormatSupported(format)) {
+    // Qt's sound-server output (its default realm here) waits for ever on a
+    // stream the server refuses, as it does for a device that has just
+    // gone: the server is asked first whether the device is still there.
+    const bool there = !device.isNull()
+        && (device.realm() != QLatin1String("default")
+            || sound_output_exists(device.deviceName().toUtf8(), kDeviceCheckMs));
+    if (!there || !device.isFormatSupported(format)) {
         // Said once while the player asks again and again for one.
         if (!m_saidNoDevice)
             qWarning() << "[player] no audio device plays" << format;

@@ -40,6 +40,9 @@ public:
     // An output that takes no samples that long while it plays and samples
     // wait is taken as gone.
     static constexpr int kStalledMs = 1000;
+    // How long the sound server is given to say whether the device is
+    // there before an output opens on it.
+    static constexpr int kDeviceCheckMs = 1000;
 
     explicit AudioDevicePcmOutput(QObject *parent = nullptr);
     // Closes the device and waits for the audio thread to have let it go.

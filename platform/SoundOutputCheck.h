@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+// Whether the desktop's sound server has an output device named `name` now,
+// asked on a connection of this call's own within `timeoutMs`: false when it
+// answers that it has none of that name, or does not answer in time; true
+// when it has one, or when there is no such server to ask (its socket is not
+// there, or refuses: the output is another system's, or Qt's output finds
+// the server gone by itself).
+//
+// Qt's sound output opens a stream on the device it last heard the server
+// name, and waits for ever for a stream the server refuses because that
+// device has just gone (taken away, or unplugged with nothing to take its
+// streams): the thread that opens it never comes back. Asked right before
+// the open, the server's own answer leaves that only the moment between the
+// two. Any thread.
+bool sound_output_exists(const QByteArray &name, int timeoutMs);
