@@ -93,13 +93,15 @@ QString CheckUpdateDlg::tip() const
     return ui->tip_txt_lab->text();
 }
 
-void CheckUpdateDlg::showEvent(QShowEvent *event)
+void CheckUpdateDlg::setVisible(bool visible)
 {
     // The automatic check makes this dialog and mostly never shows it:
-    // decoding the picture waits for a show.
-    if (ui->label->pixmap(Qt::ReturnByValue).isNull())
+    // decoding the picture waits for a show. It is there before the show's
+    // first event, which the window's shadow looks at for the card it draws
+    // (without a compositing manager the window is cut to it).
+    if (visible && ui->label->pixmap(Qt::ReturnByValue).isNull())
         ui->label->setPixmap(QPixmap(QStringLiteral(":/image/upgrade_bg@2x.png")));
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void CheckUpdateDlg::mousePressEvent(QMouseEvent *event)

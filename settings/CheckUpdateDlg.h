@@ -29,6 +29,8 @@ public:
     // Centres the dialog in the available area of the primary screen.
     void centerWindow();
     void onLanguageChangedNotify() override;
+    // The background picture is decoded with the first show.
+    void setVisible(bool visible) override;
 
     // For tests and pictures: which face shows, the bar's value, the tip line.
     bool isProgressShown() const;
@@ -50,7 +52,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     Ui::checkupdatedlg *ui;

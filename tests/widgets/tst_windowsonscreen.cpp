@@ -899,6 +899,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((tip = Upgrade::Instance()->checkDialog()) && tip->isVisible() && tip->isTipShown(),
                                  kWaitMs);
         QVERIFY(waitShown(tip));
+        // Cut to its card, the picture it draws on: not to its texts, which
+        // a picture decoded as it shows would leave as the card.
+        const QWidget *card = tip->findChild<QWidget *>(QStringLiteral("label"));
+        QVERIFY(card);
+        QCOMPARE(card->geometry(), tip->rect());
         const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
         const QRect area = windowArea(tip);
         QVERIFY2((area.center() - middle).manhattanLength() <= 2,
