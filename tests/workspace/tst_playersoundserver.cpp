@@ -60,6 +60,17 @@ private:
         return PlayerFixtures::queueSong(m_location, fileId, fileName, fileName) > 0;
     }
 
+    // Waits for the song to play again, heard by the sink, from `from` on.
+    void playsOnFrom(ReaderPlayerBackend *backend, qint64 from)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
+                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
+                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        QVERIFY2(backend->position() >= from,
+                 qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -148,12 +159,9 @@ private slots:
         // after it went), which it does once only.
         QTRY_VERIFY_WITH_TIMEOUT(gone.elapsed() > 4500, kWaitMs);
         QVERIFY(m_pulse->start());
-        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
-                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
-                                 kWaitMs);
+        playsOnFrom(backend, kept);
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(notes.notes.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
-        QVERIFY2(backend->position() >= kept, qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(kept)));
 
         // Gone again while it plays, back a moment later: said again, and
         // the song goes on by itself.
@@ -196,11 +204,8 @@ private slots:
         QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
 
         QVERIFY(m_pulse->addSink());
-        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
-                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
-                                 kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
-        QVERIFY(backend->position() >= kept);
+        playsOnFrom(backend, kept);
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(notes.notes.size(), 1);
 
         // Paused, the sink goes and a new one comes: a click while it is
@@ -216,11 +221,9 @@ private slots:
         QVERIFY(backend->state() != QMediaPlayer::PlayingState);
         QVERIFY(m_pulse->addSink());
         playButton(bar)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
-                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
-                                 kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
-        QVERIFY2(backend->position() >= paused && backend->position() < paused + 5000,
+        playsOnFrom(backend, paused);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(backend->position() < paused + 5000,
                  qPrintable(QStringLiteral("%1 after %2").arg(backend->position()).arg(paused)));
         QCOMPARE(notes.notes.size(), 2);
         bar.playList()->close();
