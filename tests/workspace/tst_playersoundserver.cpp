@@ -17,6 +17,7 @@
 #include "workspace/player/ReaderPlayerBackend.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -359,11 +360,14 @@ private slots:
         QVERIFY(!sound_output_exists("test", kWaitMs));
         QVERIFY(m_pulse->addSink());
         QVERIFY(sound_output_exists("test", kWaitMs));
-        // No server to ask: Qt's output finds it gone by itself. (Last: the
-        // server comes back for a later test, Qt's connection to it does not
-        // at once.)
-        m_pulse->kill();
-        QVERIFY(sound_output_exists("test", kWaitMs));
+        // No server to ask: Qt's output finds it gone by itself. Asked of a
+        // socket that is not there, so Qt's own connection to the running
+        // server stays as it is.
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
+        const bool answered = sound_output_exists("test", kWaitMs);
+        qputenv("PULSE_SERVER", server);
+        QVERIFY(answered);
     }
 };
 
