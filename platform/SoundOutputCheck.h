@@ -16,3 +16,8 @@
 // the open, the server's own answer leaves that only the moment between the
 // two. Any thread.
 bool sound_output_exists(const QByteArray &name, int timeoutMs);
+
+// How many clients named `name` the desktop's sound server lists as
+// connected now, asked as above; -1 when there is no server to ask or no
+// answer in time.
+int sound_server_clients_named(const QByteArray &name, int timeoutMs);

@@ -5,3 +5,8 @@ bool sound_output_exists(const QByteArray &, int)
 {
     return true;
 }
+
+int sound_server_clients_named(const QByteArray &, int)
+{
+    return -1;
+}

@@ -72,6 +72,13 @@ private:
                  qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
     }
 
+    // The connections Qt's output holds to the server: one while it plays.
+    static int qtConnections()
+    {
+        const QByteArray name = "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
+        return sound_server_clients_named(name, kWaitMs);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -175,6 +182,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
         QVERIFY(backend->position() >= keptAgain);
+        QCOMPARE(qtConnections(), 1);
         bar.playList()->close();
     }
 
@@ -227,6 +235,9 @@ private slots:
         QVERIFY2(backend->position() < paused + 5000,
                  qPrintable(QStringLiteral("%1 after %2").arg(backend->position()).arg(paused)));
         QCOMPARE(notes.notes.size(), 2);
+        // Qt's connection lived on through it all: the failed opens never
+        // asked it for another beside it.
+        QCOMPARE(qtConnections(), 1);
         bar.playList()->close();
     }
 
@@ -356,6 +367,7 @@ private slots:
         QVERIFY(sound_output_exists("test", kWaitMs));
         QVERIFY(!sound_output_exists("no such device", kWaitMs));
         QVERIFY(!sound_output_exists(QByteArray(), kWaitMs));
+        QCOMPARE(sound_server_clients_named("no such client", kWaitMs), 0);
         QVERIFY(m_pulse->removeSink());
         QVERIFY(!sound_output_exists("test", kWaitMs));
         QVERIFY(m_pulse->addSink());
@@ -366,8 +378,10 @@ private slots:
         const QByteArray server = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
         const bool answered = sound_output_exists("test", kWaitMs);
+        const int clients = sound_server_clients_named("no such client", kWaitMs);
         qputenv("PULSE_SERVER", server);
         QVERIFY(answered);
+        QCOMPARE(clients, -1);
     }
 };
 

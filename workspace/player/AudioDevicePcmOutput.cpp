@@ -33,17 +33,8 @@ bool s_audioThreadEnded = false;
 // of the failure is an event on the audio thread); while it has no retry
 // of its own under way, a failed open asks it to connect again. Audio
 // thread only, but for the callback's filter.
-//
-// That notice is posted by the server connection's own thread before that
-// thread has finished taking the failed connection apart, and Qt's engine
-// answers it by freeing the connection without the lock that thread holds:
-// the two meet on the same structures (a double free, seen as an abort in
-// the sound library). The notice is held here for a moment (that thread
-// needs a small part of it) and then handed on.
 QObject *s_soundServerLink = nullptr;
 QElapsedTimer s_linkBusy; // since the link last acted (or was asked to)
-bool s_failureHeld = false;
-constexpr int kFailureHoldMs = 200;
 
 bool watchAudioThreadEvents(void **data)
 {
@@ -57,19 +48,6 @@ bool watchAudioThreadEvents(void **data)
     if (event->type() == QEvent::MetaCall && std::strcmp(name, "QPulseAudioEngine") == 0) {
         s_soundServerLink = receiver;
         s_linkBusy.start();
-        if (receiver->metaObject()->indexOfMethod("onContextFailed()") < 0)
-            return false;
-        if (!s_failureHeld) {
-            s_failureHeld = true;
-            QTimer::singleShot(kFailureHoldMs, receiver, [receiver] {
-                s_failureHeld = false;
-                s_linkBusy.start();
-                QMetaObject::invokeMethod(receiver, "onContextFailed", Qt::DirectConnection);
-            });
-        }
-        // Handed on once, when the hold ends.
-        *static_cast<bool *>(data[2]) = true;
-        return true;
     } else if (event->type() == QEvent::Timer && std::strcmp(name, "QSingleShotTimer") == 0) {
         // The engine's own retry.
         s_linkBusy.start();
@@ -78,11 +56,19 @@ bool watchAudioThreadEvents(void **data)
 }
 
 // Asks Qt's sound-server connection to connect again where it has given
-// up; true when it was asked. Audio thread.
+// up; true when it was asked. Only where the server answers that it is not
+// connected: asked while it is, it makes a second connection beside the
+// first, whose thread goes on writing the same devices' names (freed under
+// the other's reading) and which is never freed. Audio thread.
 bool reviveSoundServerLink()
 {
     constexpr qint64 kOwnRetryMs = 3500;
+    constexpr int kAskMs = 1000;
     if (!s_soundServerLink || (s_linkBusy.isValid() && s_linkBusy.elapsed() < kOwnRetryMs))
+        return false;
+    // The name Qt's connection gives itself.
+    const QByteArray qtClient = "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
+    if (sound_server_clients_named(qtClient, kAskMs) != 0)
         return false;
     s_linkBusy.start();
     return QMetaObject::invokeMethod(s_soundServerLink, "prepare", Qt::DirectConnection);
