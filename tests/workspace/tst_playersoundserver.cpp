@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -285,6 +286,46 @@ private slots:
                                      && backend->position() >= kept + 500,
                                  kWaitMs);
         QCOMPARE(notes.notes.size(), 1);
+        bar.playList()->close();
+    }
+
+    // The volume is heard: the tone played at half volume reaches the sink
+    // at half its full height, and at full volume as decoded.
+    void volumeIsHeard()
+    {
+        QVERIFY(queue(71, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        backend->setVolume(100);
+        bar.playList()->playMusic(71);
+        // The last 300 ms of what the sink played, once `ms` more of it were
+        // heard after the volume's change.
+        constexpr qint64 kSettleMs = 1500;
+        const auto peakAfter = [this](qint64 ms) {
+            const qint64 from = m_pulse->recording().size();
+            const qint64 bytes = ms * PulseServer::kRate / 1000 * PulseServer::kFrameBytes;
+            if (!QTest::qWaitFor([&] { return m_pulse->recording().size() >= from + bytes; }, kWaitMs))
+                return -1;
+            const QByteArray pcm = m_pulse->recording();
+            const qint64 last = 300 * PulseServer::kRate / 1000 * PulseServer::kFrameBytes;
+            int peak = 0;
+            for (qint64 at = qMax<qint64>(0, pcm.size() - last) & ~qint64(1); at + 1 < pcm.size(); at += 2) {
+                qint16 sample;
+                std::memcpy(&sample, pcm.constData() + at, sizeof sample);
+                peak = qMax(peak, qAbs(int(sample)));
+            }
+            return peak;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        const int full = peakAfter(kSettleMs);
+        QVERIFY2(full > 1000, qPrintable(QString::number(full)));
+        backend->setVolume(50);
+        const int half = peakAfter(kSettleMs);
+        QVERIFY2(qAbs(half * 2 - full) <= full / 20, qPrintable(QStringLiteral("%1 against %2").arg(half).arg(full)));
+        backend->setVolume(100);
+        const int back = peakAfter(kSettleMs);
+        QVERIFY2(qAbs(back - full) <= full / 50, qPrintable(QStringLiteral("%1 against %2").arg(back).arg(full)));
         bar.playList()->close();
     }
 

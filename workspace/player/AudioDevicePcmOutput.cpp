@@ -2,6 +2,7 @@
 
 #include "core/ProcessExit.h"
 #include "platform/SoundOutputCheck.h"
+#include "workspace/player/DecodedPcmDevice.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
@@ -244,7 +245,7 @@ bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *sour
     m_held = 0;
     auto *output = new QAudioOutput(device, format, m_home);
     output->setBufferSize(format.bytesForDuration(qint64(kBufferMs) * 1000));
-    output->setVolume(m_volume);
+    applyVolume(output, source, m_volume);
     connect(output, &QAudioOutput::stateChanged, m_home, [this, output](QAudio::State state) {
         if (output == m_output)
             stateChangedHere(state);
@@ -373,8 +374,23 @@ void AudioDevicePcmOutput::setVolume(qreal volume)
     m_volume = volume;
     runOnAudioThread([this, volume] {
         if (m_output)
-            m_output->setVolume(volume);
+            applyVolume(m_output, m_source, volume);
     });
+}
+
+void AudioDevicePcmOutput::applyVolume(QAudioOutput *output, QIODevice *source, qreal volume)
+{
+    // Qt's sound-server output, below full volume, keeps the server's lock
+    // when a write fails (the server gone in the middle of it), and the
+    // connection's teardown then waits for ever for the thread that needs
+    // it: the decoded samples are made quieter here, and Qt's output plays
+    // them as they come.
+    if (auto *decoded = qobject_cast<DecodedPcmDevice *>(source)) {
+        decoded->setGain(volume);
+        output->setVolume(1.0);
+    } else {
+        output->setVolume(volume);
+    }
 }
 
 qint64 AudioDevicePcmOutput::heldBytes() const

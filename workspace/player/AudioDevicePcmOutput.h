@@ -74,6 +74,7 @@ private:
     bool openHere(const QAudioFormat &format, QIODevice *source);
     bool startHere(const QAudioFormat &format, QIODevice *source);
     void closeHere();
+    static void applyVolume(QAudioOutput *output, QIODevice *source, qreal volume);
     void sampleHeld();
     void stateChangedHere(QAudio::State state);
     // The stream the sound server ended under an active output: gone.

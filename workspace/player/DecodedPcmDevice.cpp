@@ -2,6 +2,8 @@
 
 #include "workspace/player/DecodeSession.h"
 
+#include <cstring>
+
 DecodedPcmDevice::DecodedPcmDevice(std::shared_ptr<DecodeSession> session, QObject *parent)
     : QIODevice(parent)
     , m_session(std::move(session))
@@ -33,7 +35,36 @@ qint64 DecodedPcmDevice::bytesAvailable() const
     return current()->status().queuedBytes;
 }
 
+void DecodedPcmDevice::setGain(qreal gain)
+{
+    m_gain = int(qBound<qreal>(0, gain, 1) * kUnityGain + 0.5);
+}
+
 qint64 DecodedPcmDevice::readData(char *data, qint64 maxSize)
+{
+    const qint64 got = readSessions(data, maxSize);
+    if (got > 0)
+        applyGain(data, got);
+    return got;
+}
+
+void DecodedPcmDevice::applyGain(char *data, qint64 size)
+{
+    // A read that ended inside a sample leaves its other byte as read.
+    const qint64 skip = m_readBytes % 2;
+    m_readBytes += size;
+    const int gain = m_gain;
+    if (gain == kUnityGain)
+        return;
+    for (qint64 at = skip; at + 1 < size; at += 2) {
+        qint16 sample;
+        std::memcpy(&sample, data + at, sizeof sample);
+        sample = qint16((qint32(sample) * gain) >> 16);
+        std::memcpy(data + at, &sample, sizeof sample);
+    }
+}
+
+qint64 DecodedPcmDevice::readSessions(char *data, qint64 maxSize)
 {
     std::shared_ptr<DecodeSession> session = current();
     qint64 got = session->read(data, maxSize);

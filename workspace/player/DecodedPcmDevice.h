@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,10 @@ public:
     // Whether the session queued behind is the one read now. Any thread.
     bool readsNext() const;
 
+    // The loudness the samples are read at, from 0 (silence) to 1 (as
+    // decoded); 16-bit samples. Any thread.
+    void setGain(qreal gain);
+
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
 
@@ -34,9 +39,14 @@ protected:
 
 private:
     std::shared_ptr<DecodeSession> current() const;
+    qint64 readSessions(char *data, qint64 maxSize);
+    void applyGain(char *data, qint64 size);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<DecodeSession> m_session;
     std::shared_ptr<DecodeSession> m_next;
     bool m_readsNext = false;
+    std::atomic<int> m_gain{kUnityGain}; // in 1/65536
+    qint64 m_readBytes = 0;              // the reading thread's
+    static constexpr int kUnityGain = 1 << 16;
 };
