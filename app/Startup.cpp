@@ -117,11 +117,13 @@
 // A process ended by exit() while the event loop runs (the X display went:
 // Qt's X11 plug-in ends it so; a library) skips all of that and destroys the
 // static objects under our threads. ProcessExit runs endWithoutEventLoop()
-// first, on the thread that called exit(): the threads are ended in the
-// order the tear-down ends them, no window is touched (the display they
-// would talk to may be gone) and no event loop turns; the readers end and
-// the database is checkpointed. Its step is cleared once the tear-down has
-// run.
+// first, on the thread that ends the process: as Qt's X11 plug-in says the
+// display's connection broke, before its exit() destroys anything, or else
+// from exit()'s own list. The threads are ended in the order the tear-down
+// ends them (the writes under way go to their end), no window is touched
+// (the display they would talk to may be gone) and no event loop turns; the
+// readers end and the database is checkpointed. Its step is cleared once
+// the tear-down has run.
 
 namespace {
 

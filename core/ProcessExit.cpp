@@ -1,6 +1,7 @@
 #include "core/ProcessExit.h"
 
 #include <QDebug>
+#include <QString>
 
 #include <atomic>
 #include <cstdlib>
@@ -24,9 +25,13 @@ Shared &shared()
 
 std::atomic_bool s_exiting{false};
 
-// One entry of exit()'s list per arm(): the latest runs first and runs the
-// step; the ones before find it gone.
-extern "C" void runStepAtExit()
+// The message handler in place before ours, which gets every message.
+std::atomic<QtMessageHandler> s_previousHandler{nullptr};
+std::once_flag s_watching;
+
+// Runs the step, if one is set, and clears it: it runs once, wherever it is
+// reached first.
+void runStep()
 {
     ProcessExit::Step step;
     {
@@ -40,6 +45,23 @@ extern "C" void runStepAtExit()
     step();
 }
 
+// One entry of exit()'s list per arm(): the latest runs first and runs the
+// step; the ones before find it gone.
+extern "C" void runStepAtExit()
+{
+    runStep();
+}
+
+// Passes the message on; one that announces an exit() runs the step right
+// there, on the thread that is about to call exit().
+void watchMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (QtMessageHandler previous = s_previousHandler.load())
+        previous(type, context, message);
+    if (type != QtDebugMsg && type != QtInfoMsg && ProcessExit::announcesExit(message))
+        runStep();
+}
+
 } // namespace
 
 void ProcessExit::setStep(Step step)
@@ -49,8 +71,10 @@ void ProcessExit::setStep(Step step)
         std::lock_guard<std::mutex> lock(shared().mutex);
         shared().step = std::move(step);
     }
-    if (set)
-        arm();
+    if (!set)
+        return;
+    arm();
+    std::call_once(s_watching, [] { s_previousHandler = qInstallMessageHandler(watchMessage); });
 }
 
 void ProcessExit::arm()
@@ -62,4 +86,11 @@ void ProcessExit::arm()
 bool ProcessExit::isExiting()
 {
     return s_exiting.load();
+}
+
+bool ProcessExit::announcesExit(const QString &message)
+{
+    // Qt's X11 plug-in, as its event queue or Xlib finds the display's
+    // connection broken; exit(1) follows on the same thread.
+    return message.startsWith(QLatin1String("The X11 connection broke"));
 }

@@ -1,7 +1,9 @@
 // The step an exit() runs while the application still runs: once, before
-// the static objects made up to the last arm() are destroyed, and never
-// once it was cleared. Each case runs in a child of this test, which ends
-// by exit() as Qt's X11 plug-in ends a process whose display went.
+// the static objects made up to the last arm() are destroyed, or before any
+// static object is destroyed where the exit() was announced as Qt's X11
+// plug-in announces it; never once it was cleared. Each case runs in a child
+// of this test, which ends by exit() as Qt's X11 plug-in ends a process
+// whose display went.
 #include "core/ProcessExit.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -47,6 +49,12 @@ int runChild(const QByteArray &plan)
     }
     if (plan == "cleared")
         ProcessExit::setStep({});
+    if (plan == "announced" || plan == "announced after clearing") {
+        if (plan == "announced after clearing")
+            ProcessExit::setStep({});
+        // As Qt's X11 plug-in says it right before its exit(1).
+        qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+    }
     std::exit(3);
 }
 
@@ -70,6 +78,11 @@ private slots:
         QTest::newRow("armed twice more") << QByteArray("armed twice more")
                                           << QByteArrayList{step, madeAfter, madeBefore};
         QTest::newRow("cleared") << QByteArray("cleared") << QByteArrayList{madeAfter, madeBefore};
+        // Announced: the step runs as the message is logged, before exit()
+        // destroys anything, however late a static object was made.
+        QTest::newRow("announced") << QByteArray("announced") << QByteArrayList{step, madeAfter, madeBefore};
+        QTest::newRow("announced after clearing") << QByteArray("announced after clearing")
+                                                  << QByteArrayList{madeAfter, madeBefore};
         QTest::newRow("nothing") << QByteArray("nothing") << QByteArrayList{madeAfter, madeBefore};
     }
 
