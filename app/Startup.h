@@ -50,13 +50,13 @@ Config::KillAppSteps applicationKillAppSteps();
 // picture thread is dropped first (OutsidePicture::dropQueuedWork()).
 void endBackgroundWork(Quarrioutil &library);
 // What the tear-down would end, when the process ends through exit() while
-// the event loop runs (core/ProcessExit.h), on the thread that called it:
+// the event loop runs (core/ProcessExit.h), on the thread that ends it:
 // the audio thread, the songs' decoding, the imports; on the GUI thread the
 // download model's threads, the cover thumbnails' decoding and
 // endBackgroundWork() (or, with no `library`, the lyrics store's threads
-// alone); the idle readers; on the GUI thread the database's last rows and
-// its checkpoint. No window is touched and no
-// event loop turns.
+// alone; the writes under way are waited for to their end); the idle
+// readers; on the GUI thread the database's last rows and its checkpoint.
+// No window is touched and no event loop turns.
 void endWithoutEventLoop(Quarrioutil *library);
 
 // True when one argument is exactly "-m": the application was started at

@@ -33,7 +33,7 @@ void ID3DataManage::stopThreads()
     if (!store)
         return;
     store->m_worker->stop();
-    store->m_pool->stopAll();
+    store->m_pool->endAll();
     store->m_worker->wait();
 }
 
@@ -53,7 +53,7 @@ ID3DataManage::~ID3DataManage()
     // normally been stopped already: this runs among the static destructors.
     s_store = nullptr;
     m_worker->stop();
-    m_pool->stopAll();
+    m_pool->endAll();
     m_worker->wait();
     delete m_worker;
     delete m_pool;

@@ -37,7 +37,8 @@ public:
 
     // Ends the store's threads before the application object goes: the
     // dispatcher drops its queue and stops, writes not yet begun are
-    // cancelled and running ones are waited for. Later matches and writes are
+    // cancelled and running ones are waited for until they end (each ends
+    // with its rename or with nothing of it left). Later matches and writes are
     // not carried out. Does nothing when the store was never made; a second
     // call does nothing either. The records of the writes it cancels were
     // never counted matched (getSongTotal); the workspace asks before it

@@ -155,11 +155,11 @@ void ID3TaskPool::start(const QVector<ID3Task *> &tasks)
         m_threadPool->start(task, 0);
 }
 
-void ID3TaskPool::stopAll()
+bool ID3TaskPool::dropWaitingWrites()
 {
     QMutexLocker locker(&m_mutex);
     if (m_chains.isEmpty() && m_threadPool->activeThreadCount() == 0)
-        return;
+        return false;
     QHash<QString, Chain> running;
     for (auto it = m_chains.cbegin(); it != m_chains.cend(); ++it) {
         for (const Entry &entry : it.value()) {
@@ -184,6 +184,17 @@ void ID3TaskPool::stopAll()
     for (auto it = m_chains.cbegin(); it != m_chains.cend(); ++it)
         m_started.insert(it.value().front().task, it.key());
     m_pending = m_chains.size();
-    if (!m_threadPool->waitForDone(m_stopWaitMs))
+    return true;
+}
+
+void ID3TaskPool::stopAll()
+{
+    if (dropWaitingWrites() && !m_threadPool->waitForDone(m_stopWaitMs))
         qDebug() << "[id3] stopAll timeout";
+}
+
+void ID3TaskPool::endAll()
+{
+    if (dropWaitingWrites())
+        m_threadPool->waitForDone();
 }

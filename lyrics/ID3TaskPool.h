@@ -58,6 +58,12 @@ public:
     // up to 2000 ms for the running ones, which still report. Returns at once
     // on an idle pool.
     void stopAll();
+    // The same, waiting for the running writes until they have ended,
+    // however long they take: the application's end, after which a write
+    // still running would read what exit() destroys and leave its working
+    // copy beside the song (a write ends with its rename, or with nothing
+    // of it left).
+    void endAll();
 
 public slots:
     // A task has reported: its entry goes, and a write that waited for it
@@ -92,6 +98,9 @@ private:
     // in order.
     void markStarted(const QString &file, QVector<ID3Task *> *startable);
     void start(const QVector<ID3Task *> &tasks);
+    // stopAll's and endAll's first step: true when writes were running or
+    // listed.
+    bool dropWaitingWrites();
 
     QMutex m_mutex;
     QHash<QString, Chain> m_chains;      // by chainKey of the audio file
