@@ -27,7 +27,7 @@ QList<QPair<QByteArray, QByteArray>> LUrlRequestInterceptor::headers()
 
 void LUrlRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    static const QList<QPair<QByteArray, QByteArray>> table = headers();
+    static const auto &table = *new const QList<QPair<QByteArray, QByteArray>>(headers());
     for (const auto &header : table)
         info.setHttpHeader(header.first, header.second);
 }

@@ -45,8 +45,8 @@ namespace {
 // punctuation and ":"; drops symbols, control characters and emoji.
 const QRegularExpression &disallowedNameCharacters()
 {
-    static const QRegularExpression re(QStringLiteral("[^\\p{L}\\p{M}\\p{N}_\\s\\p{P}:]"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    static const auto &re = *new const QRegularExpression(QStringLiteral("[^\\p{L}\\p{M}\\p{N}_\\s\\p{P}:]"),
+                                                          QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -164,8 +164,8 @@ QString generate_not_duplication_filename(const QString &folder, const QString &
 {
     QString extension = suffix;
     extension.remove(QLatin1Char('/'));
-    static const QString musicPrefix = QStringLiteral("music/");
-    static const QString videoPrefix = QStringLiteral("video/");
+    static const auto &musicPrefix = *new const QString(QStringLiteral("music/"));
+    static const auto &videoPrefix = *new const QString(QStringLiteral("video/"));
 
     QString prefix;
     QString rest = name;
@@ -304,7 +304,7 @@ bool is_plain_mail_address(const QString &address)
 {
     // One "@"; nothing that starts a field or a second address, no white
     // space or control character, no "/" after the "@".
-    static const QRegularExpression plain(
+    static const auto &plain = *new const QRegularExpression(
         QStringLiteral("^[^@\\s\\p{Cc}?&%#,;<>\"]+@[^@\\s\\p{Cc}?&%#,;<>\"/]+$"));
     return plain.match(address).hasMatch();
 }

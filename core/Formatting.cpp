@@ -41,8 +41,8 @@ QString format_size_string(long long size, bool dashWhenEmpty)
 
 QString format_path_name_string(const QString &title)
 {
-    static const QString forbidden = QStringLiteral("#_%'|><\"?*:/\\");
-    static const QString tearsFace = QString::fromUcs4(U"\U0001F979");
+    static const auto &forbidden = *new const QString(QStringLiteral("#_%'|><\"?*:/\\"));
+    static const auto &tearsFace = *new const QString(QString::fromUcs4(U"\U0001F979"));
 
     QString name = removeAll(title.simplified(), forbidden, QStringLiteral(" "));
     name.replace(tearsFace, QStringLiteral(" "));

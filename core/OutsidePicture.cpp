@@ -120,7 +120,7 @@ bool isPngText(const char *type)
 // follows the end chunk as well.
 PngChunks walkPng(QIODevice *device, QByteArray *withoutText = nullptr, int maxChunks = kMaxPngChunks)
 {
-    static const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
+    static const auto &kSignature = *new const QByteArray("\x89PNG\r\n\x1a\n", 8);
     PngChunks found;
     const qint64 start = device->pos();
     const qint64 available = device->size() - start;

@@ -98,7 +98,8 @@ void WorkingFile::keep()
 
 bool is_working_file_name(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.songvane-[A-Za-z0-9]{6}(\\.[^/]*)?$"));
+    static const auto &pattern =
+        *new const QRegularExpression(QStringLiteral("^\\.songvane-[A-Za-z0-9]{6}(\\.[^/]*)?$"));
     return pattern.match(name).hasMatch();
 }
 

@@ -70,7 +70,7 @@ QString titleSearch(int type)
 // digits, "_"), white space and punctuation. Emoji and other symbols go.
 QString cleanedTitle(QString title)
 {
-    static const QRegularExpression unwanted(
+    static const auto &unwanted = *new const QRegularExpression(
         QStringLiteral("[^\\p{L}\\p{M}\\p{N}_\\s\\p{P}]"),
         QRegularExpression::UseUnicodePropertiesOption);
     return title.remove(unwanted);

@@ -70,7 +70,7 @@ private:
 
 bool isAudioFile(const QFileInfo &info)
 {
-    static const QStringList suffixes = id3::audio_suffix_list();
+    static const auto &suffixes = *new const QStringList(id3::audio_suffix_list());
     return suffixes.contains(info.suffix().toLower());
 }
 
@@ -196,7 +196,8 @@ void readLyricFile(ID3Info &record)
 
     if (record.lyricsPath.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive)
         || record.lyricsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
-        static const QRegularExpression stamp(QStringLiteral("\\[\\d{2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
+        static const auto &stamp =
+            *new const QRegularExpression(QStringLiteral("\\[\\d{2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
         record.syncedLyrics = text;
         record.plainLyrics = QString(text).remove(stamp).trimmed();
         if (record.plainLyrics == record.syncedLyrics)

@@ -31,14 +31,15 @@
 namespace {
 
 QMutex hookMutex;
+// Never destroyed (core/ProcessExit.h): every write reads them.
 std::function<void(const ID3Task &)> &writeHook()
 {
-    static std::function<void(const ID3Task &)> hook;
+    static auto &hook = *new std::function<void(const ID3Task &)>;
     return hook;
 }
 std::function<void(const ID3Task &)> &betweenStepsHook()
 {
-    static std::function<void(const ID3Task &)> hook;
+    static auto &hook = *new std::function<void(const ID3Task &)>;
     return hook;
 }
 

@@ -57,8 +57,9 @@ qint64 stampMs(const QRegularExpressionMatch &stamp)
 // angle brackets stays.
 QString withoutWordStamps(QString text)
 {
-    static const QRegularExpression spaced(QStringLiteral("(?<=\\s)<\\d{1,4}:\\d{1,2}(?:\\.\\d{1,3})?>\\s+"));
-    static const QRegularExpression stamp(QStringLiteral("<\\d{1,4}:\\d{1,2}(?:\\.\\d{1,3})?>"));
+    static const auto &spaced =
+        *new const QRegularExpression(QStringLiteral("(?<=\\s)<\\d{1,4}:\\d{1,2}(?:\\.\\d{1,3})?>\\s+"));
+    static const auto &stamp = *new const QRegularExpression(QStringLiteral("<\\d{1,4}:\\d{1,2}(?:\\.\\d{1,3})?>"));
     if (!text.contains(QLatin1Char('<')))
         return text;
     return text.remove(spaced).remove(stamp);
@@ -69,13 +70,13 @@ QString withoutWordStamps(QString text)
 namespace {
 const QRegularExpression &srtCueNumber()
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d+$"));
+    static const auto &pattern = *new const QRegularExpression(QStringLiteral("^\\d+$"));
     return pattern;
 }
 
 const QRegularExpression &srtTimeLine()
 {
-    static const QRegularExpression pattern(
+    static const auto &pattern = *new const QRegularExpression(
         QStringLiteral("^\\d{2}:\\d{2}:\\d{2},\\d{3} --> \\d{2}:\\d{2}:\\d{2},\\d{3}$"));
     return pattern;
 }
@@ -120,13 +121,15 @@ bool isSrtLyrics(const QString &text)
 
 bool isSyncedLyrics(const QString &text)
 {
-    static const QRegularExpression stamp(QStringLiteral("\\[\\d{1,2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
+    static const auto &stamp =
+        *new const QRegularExpression(QStringLiteral("\\[\\d{1,2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
     return stamp.match(text).hasMatch();
 }
 
 QString removeLrcTimestamp(const QString &text)
 {
-    static const QRegularExpression leadingStamp(QStringLiteral("^\\[\\d{2}:\\d{2}\\.\\d{2}\\](.*)$"));
+    static const auto &leadingStamp =
+        *new const QRegularExpression(QStringLiteral("^\\[\\d{2}:\\d{2}\\.\\d{2}\\](.*)$"));
 
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {
@@ -138,8 +141,8 @@ QString removeLrcTimestamp(const QString &text)
 
 QString convertSyncedLrcToSrt(const QString &lrc, bool *ok)
 {
-    static const QRegularExpression firstStamp(kStampPattern);
-    static const QRegularExpression nextStamp(QStringLiteral("\\s*") + kStampPattern);
+    static const auto &firstStamp = *new const QRegularExpression(kStampPattern);
+    static const auto &nextStamp = *new const QRegularExpression(QStringLiteral("\\s*") + kStampPattern);
     // The cue's number, its time line and the blank line after it, at most.
     const qint64 kCueFrameLength = 48;
 

@@ -27,26 +27,28 @@ QString shownDifference(const char *field, const QString &expected, const QStrin
 // ID3v2 holds them (an ID3v2.3 tag's "TSOA" is "album-sort" too).
 QString libavformatName(const QString &id)
 {
-    static const QHash<QString, QString> names{{QStringLiteral("TALB"), QStringLiteral("album")},
-                                               {QStringLiteral("TCOM"), QStringLiteral("composer")},
-                                               {QStringLiteral("TCON"), QStringLiteral("genre")},
-                                               {QStringLiteral("TCOP"), QStringLiteral("copyright")},
-                                               {QStringLiteral("TENC"), QStringLiteral("encoded_by")},
-                                               {QStringLiteral("TIT2"), QStringLiteral("title")},
-                                               {QStringLiteral("TLAN"), QStringLiteral("language")},
-                                               {QStringLiteral("TPE1"), QStringLiteral("artist")},
-                                               {QStringLiteral("TPE2"), QStringLiteral("album_artist")},
-                                               {QStringLiteral("TPE3"), QStringLiteral("performer")},
-                                               {QStringLiteral("TPOS"), QStringLiteral("disc")},
-                                               {QStringLiteral("TPUB"), QStringLiteral("publisher")},
-                                               {QStringLiteral("TRCK"), QStringLiteral("track")},
-                                               {QStringLiteral("TSSE"), QStringLiteral("encoder")},
-                                               {QStringLiteral("TCMP"), QStringLiteral("compilation")},
-                                               {QStringLiteral("TDEN"), QStringLiteral("creation_time")},
-                                               {QStringLiteral("TSOA"), QStringLiteral("album-sort")},
-                                               {QStringLiteral("TSOP"), QStringLiteral("artist-sort")},
-                                               {QStringLiteral("TSOT"), QStringLiteral("title-sort")},
-                                               {QStringLiteral("TIT1"), QStringLiteral("grouping")}};
+    static const auto &names = *new const QHash<QString, QString>{
+        {QStringLiteral("TALB"), QStringLiteral("album")},
+        {QStringLiteral("TCOM"), QStringLiteral("composer")},
+        {QStringLiteral("TCON"), QStringLiteral("genre")},
+        {QStringLiteral("TCOP"), QStringLiteral("copyright")},
+        {QStringLiteral("TENC"), QStringLiteral("encoded_by")},
+        {QStringLiteral("TIT2"), QStringLiteral("title")},
+        {QStringLiteral("TLAN"), QStringLiteral("language")},
+        {QStringLiteral("TPE1"), QStringLiteral("artist")},
+        {QStringLiteral("TPE2"), QStringLiteral("album_artist")},
+        {QStringLiteral("TPE3"), QStringLiteral("performer")},
+        {QStringLiteral("TPOS"), QStringLiteral("disc")},
+        {QStringLiteral("TPUB"), QStringLiteral("publisher")},
+        {QStringLiteral("TRCK"), QStringLiteral("track")},
+        {QStringLiteral("TSSE"), QStringLiteral("encoder")},
+        {QStringLiteral("TCMP"), QStringLiteral("compilation")},
+        {QStringLiteral("TDEN"), QStringLiteral("creation_time")},
+        {QStringLiteral("TSOA"), QStringLiteral("album-sort")},
+        {QStringLiteral("TSOP"), QStringLiteral("artist-sort")},
+        {QStringLiteral("TSOT"), QStringLiteral("title-sort")},
+        {QStringLiteral("TIT1"), QStringLiteral("grouping")},
+    };
     return names.value(id, id);
 }
 
@@ -71,8 +73,10 @@ QString comparableKey(const QString &key)
         if (!form.isEmpty())
             id = QString::fromLatin1(form);
     }
-    static const QHash<QString, QString> converted{{QStringLiteral("tory"), QStringLiteral("TDOR")},
-                                                   {QStringLiteral("ipls"), QStringLiteral("TIPL")}};
+    static const auto &converted = *new const QHash<QString, QString>{
+        {QStringLiteral("tory"), QStringLiteral("TDOR")},
+        {QStringLiteral("ipls"), QStringLiteral("TIPL")},
+    };
     return libavformatName(converted.value(id.toLower(), id));
 }
 
@@ -84,8 +88,10 @@ bool isTrackTotalKey(const QString &key)
 
 bool isDateFrame(const QString &key)
 {
-    static const QStringList frames{QStringLiteral("tyer"), QStringLiteral("tdat"), QStringLiteral("time"),
-                                    QStringLiteral("trda"), QStringLiteral("tdrc")};
+    static const auto &frames = *new const QStringList{
+        QStringLiteral("tyer"), QStringLiteral("tdat"), QStringLiteral("time"), QStringLiteral("trda"),
+        QStringLiteral("tdrc")
+    };
     return frames.contains(key.toLower());
 }
 

@@ -136,7 +136,8 @@ qint64 audioStreamStart(QIODevice &file)
 
 AudioContainer sniffAudioContainer(QIODevice &file)
 {
-    static const QByteArray asfHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+    static const auto &asfHeader =
+        *new const QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
     const qint64 size = file.size();
     const qint64 start = audioStreamStart(file);
     if (start < 0)

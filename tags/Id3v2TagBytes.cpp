@@ -400,7 +400,7 @@ bool Id3v2TagBytes::giveValues(const QList<Tag> &tags)
 
 QByteArray Id3v2TagBytes::id3v23FormOf(const QByteArray &id)
 {
-    static const QMap<QByteArray, QByteArray> forms{
+    static const auto &forms = *new const QMap<QByteArray, QByteArray>{
         {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
         {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"POP", "POPM"}, {"REV", "RVRB"},
         {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"}, {"TCM", "TCOM"},

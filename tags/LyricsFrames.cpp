@@ -46,7 +46,7 @@ void removeFrames(TagLib::ID3v2::Tag *tag, const char *id)
 // below 100 and milliseconds from 100 on; lines without text are dropped.
 TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList syncedTextFromLrc(const QString &lrc)
 {
-    static const QRegularExpression stamp(QStringLiteral("\\[(\\d+):(\\d+)\\.(\\d+)\\](.*)"));
+    static const auto &stamp = *new const QRegularExpression(QStringLiteral("\\[(\\d+):(\\d+)\\.(\\d+)\\](.*)"));
     TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList entries;
     const QStringList lines = lrc.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
@@ -68,7 +68,7 @@ TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList syncedTextFromLrc(const 
 // to the next blank line, joined by single blanks.
 TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList syncedTextFromSrt(const QString &srt)
 {
-    static const QRegularExpression start(QStringLiteral("(\\d+):(\\d+):(\\d+),(\\d+)"));
+    static const auto &start = *new const QRegularExpression(QStringLiteral("(\\d+):(\\d+):(\\d+),(\\d+)"));
     TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList entries;
     const QStringList lines = srt.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {

@@ -128,7 +128,7 @@ struct Walk
 // unless (as some writers store it) a child follows the header directly.
 qint64 metaChildren(TagLib::IOStream &file, const Atom &meta)
 {
-    static const QSet<QByteArray> children{"hdlr", "ilst", "mhdr", "ctry", "lang"};
+    static const auto &children = *new const QSet<QByteArray>{"hdlr", "ilst", "mhdr", "ctry", "lang"};
     const qint64 start = meta.offset + meta.headerSize;
     const QByteArray head = readAt(file, start, 8);
     if (head.size() == 8 && children.contains(head.mid(4, 4)))
