@@ -1,19 +1,28 @@
-// The application's X display ends under it while a song plays: the real
-// start-up runs in a child of this test on an X server of the test's own
-// (Xvfb with openbox), plays a song of the lyrics workspace through a sound
-// server of the test's own (tests/support/PulseServer), and the X server is
-// killed. Qt's X plug-in ends the process with exit() there: the child exits
-// with a status, not by a signal, its readers gone before it, its database
-// checkpointed. Skipped, with the reason, where pulseaudio cannot start.
+// The application's X display ends under it: the real start-up runs in a
+// child of this test on an X server of the test's own (Xvfb with openbox),
+// and the X server is killed while a song of the lyrics workspace plays
+// through a sound server of the test's own (tests/support/PulseServer), and
+// while Auto Match writes the lyrics of 200 songs it found on a lyrics server
+// of the test's own. Qt's X plug-in ends the process with exit() there: the
+// child exits with a status, not by a signal, its readers gone before it,
+// its database checkpointed, and every write it had begun either done (the
+// song names its new lyric file) or gone without a trace (no working copy,
+// no lyric file that its song does not name). The song's case is skipped,
+// with the reason, where pulseaudio cannot start.
 #include "app/Startup.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
+#include "lyrics/ID3Task.h"
+#include "lyrics/SongFileReading.h"
 #include "mainwindow/MainWindow.h"
-#include "tests/support/PulseServer.h"
+#include "tests/support/AudioFixture.h"
 #include "tests/support/DatabaseFile.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHttpServer.h"
+#include "tools/devserver/DevServerRoutes.h"
 #include "workspace/LRCMainWindow.h"
 #include "workspace/player/PlayerBackend.h"
 #include "workspace/player/PlayerWidget.h"
@@ -23,6 +32,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
@@ -35,30 +45,46 @@
 
 namespace {
 
-const char *const kChildArgument = "--play-until-the-display-ends";
+const char *const kPlayArgument = "--play-until-the-display-ends";
+const char *const kMatchArgument = "--match-until-the-display-ends";
 const char *const kSoundingMarker = "the song sounds";
+const char *const kWriteMarker = "a write begins";
 const int kWaitMs = 180000;
 
-// The child: the real start-up sequence with every server on a closed
-// port; once the loop runs, the song folder is imported into the lyrics
-// workspace and its song played as a double click on its row plays it.
-int runApplicationAndPlay(int &argc, char **argv)
+void say(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// The child: the real start-up sequence with every server at `origin`;
+// `runEventLoop` drives the window once the loop runs.
+int runApplication(int &argc, char **argv, const QString &origin,
+                   const std::function<int(MainWindow &)> &runEventLoop)
 {
     prepareDisplayScaling();
     GlobalApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
-    Endpoints::setAllOrigins(QStringLiteral("http://127.0.0.1:1"));
-    const QString folder = QString::fromLocal8Bit(argv[2]);
-
+    Endpoints::setAllOrigins(origin);
     StartupOptions options;
     options.arguments = QStringList{QStringLiteral("/app/Songvane")};
-    options.runEventLoop = [folder](MainWindow &window) {
+    options.runEventLoop = runEventLoop;
+    return runStartup(options);
+}
+
+// Every server on a closed port; the song folder argv[2] is imported into
+// the lyrics workspace once the loop runs, and its song played as a double
+// click on its row plays it.
+int runApplicationAndPlay(int &argc, char **argv)
+{
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    return runApplication(argc, argv, QStringLiteral("http://127.0.0.1:1"), [folder](MainWindow &window) {
         LRCMainWindow *workspace = window.lrcMainWindow();
         QTimer::singleShot(0, &window, [workspace, folder] { workspace->doAddFileAsync({folder}, false); });
         auto *poll = new QTimer(&window);
         bool played = false;
-        QObject::connect(poll, &QTimer::timeout, &window, [&window, workspace, poll, played]() mutable {
+        QObject::connect(poll, &QTimer::timeout, &window, [workspace, poll, played]() mutable {
             const QMap<int, ID3Info *> records = ID3DataManage::instance()->getID3Map();
             if (records.isEmpty())
                 return;
@@ -71,13 +97,36 @@ int runApplicationAndPlay(int &argc, char **argv)
             if (!backend || backend->state() != QMediaPlayer::PlayingState || backend->position() < 500)
                 return;
             poll->stop();
-            std::printf("%s\n", kSoundingMarker);
-            std::fflush(stdout);
+            say(kSoundingMarker);
         });
         poll->start(50);
         return QApplication::exec();
-    };
-    return runStartup(options);
+    });
+}
+
+// Every server at argv[3] (the test's development routes); the folder
+// argv[2] of argv[4] songs is added as "Add Folder" adds it, and once all
+// are listed Auto Match is pressed. Each write says when it begins.
+int runApplicationAndMatch(int &argc, char **argv)
+{
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const QString origin = QString::fromLocal8Bit(argv[3]);
+    const int songs = QByteArray(argv[4]).toInt();
+    return runApplication(argc, argv, origin, [folder, songs](MainWindow &window) {
+        ID3Task::setWriteHook([](const ID3Task &) { say(kWriteMarker); });
+        LRCMainWindow *workspace = window.lrcMainWindow();
+        QTimer::singleShot(0, &window, [workspace, folder] { workspace->doAddFileAsync({folder}, true); });
+        auto *poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [workspace, poll, songs] {
+            auto *autoMatch = workspace->findChild<QPushButton *>(QStringLiteral("autoMatchBtn"));
+            if (ID3DataManage::instance()->size() < songs || !autoMatch || !autoMatch->isEnabled())
+                return;
+            poll->stop();
+            autoMatch->click();
+        });
+        poll->start(50);
+        return QApplication::exec();
+    });
 }
 
 // The processes whose parent is `pid`.
@@ -115,13 +164,167 @@ bool stillRuns(qint64 pid)
     return close >= 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
 }
 
-
 void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
     process.kill();
     process.waitForFinished(kWaitMs);
+}
+
+// How a process that ended, ended; what it said last.
+QString endOf(QProcess &process, const QByteArray &said)
+{
+    const QString how = process.exitStatus() == QProcess::CrashExit ? QStringLiteral("ended by a signal")
+                                                                     : QStringLiteral("exited with %1").arg(process.exitCode());
+    return how + QStringLiteral(": ") + QString::fromLocal8Bit(said.right(2000));
+}
+
+// An X server of the test's own with openbox on it. On a busy machine
+// openbox may take long to take the display; one that ends before it did
+// is started again, and a set-up that fails says why.
+class VirtualDisplay
+{
+public:
+    ~VirtualDisplay()
+    {
+        endProcess(m_windowManager);
+        endProcess(m_server);
+    }
+
+    bool start(QString *why)
+    {
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(kWaitMs))
+            return fail(why, QStringLiteral("Xvfb does not start: ") + m_server.errorString());
+        QByteArray number;
+        QTest::qWaitFor([&] {
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n') || m_server.state() == QProcess::NotRunning;
+        }, kWaitMs);
+        if (!number.contains('\n'))
+            return fail(why, m_server.state() == QProcess::NotRunning ? QStringLiteral("Xvfb ended: ") + endOf(m_server, {})
+                                                                      : QStringLiteral("Xvfb named no display"));
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+
+        m_windowManager.setProcessEnvironment(m_environment);
+        m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray said;
+        QString ends;
+        QByteArray lastLook;
+        int starts = 0;
+        const bool taken = QTest::qWaitFor([&] {
+            said += m_windowManager.readAll();
+            if (m_windowManager.state() == QProcess::NotRunning) {
+                if (starts > 0)
+                    ends += QStringLiteral("openbox %1; ").arg(endOf(m_windowManager, said));
+                if (starts == 3)
+                    return true;
+                said.clear();
+                ++starts;
+                m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+                m_windowManager.waitForStarted(kWaitMs);
+                return false;
+            }
+            QProcess look;
+            look.setProcessEnvironment(m_environment);
+            look.setProcessChannelMode(QProcess::MergedChannels);
+            look.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            if (!look.waitForFinished(kWaitMs))
+                return false;
+            lastLook = look.readAll();
+            return lastLook.contains("window id");
+        }, kWaitMs);
+        if (taken && m_windowManager.state() != QProcess::NotRunning)
+            return true;
+        return fail(why, QStringLiteral("openbox did not take the display: %1started %2 times, still running: %3, "
+                                        "said: %4; xprop said: %5")
+                             .arg(ends)
+                             .arg(starts)
+                             .arg(m_windowManager.state() != QProcess::NotRunning ? QStringLiteral("yes")
+                                                                                  : QStringLiteral("no"))
+                             .arg(QString::fromLocal8Bit(said.right(2000)), QString::fromLocal8Bit(lastLook.right(500))));
+    }
+
+    QProcessEnvironment environment() const { return m_environment; }
+
+    // The display goes as a crashed X server goes.
+    bool kill()
+    {
+        m_server.kill();
+        return m_server.waitForFinished(kWaitMs);
+    }
+
+private:
+    static bool fail(QString *why, const QString &reason)
+    {
+        *why = reason;
+        return false;
+    }
+
+    QProcess m_server;
+    QProcess m_windowManager;
+    QProcessEnvironment m_environment;
+};
+
+// The application in a child on a display, its output and log collected.
+struct ApplicationChild
+{
+    QProcess process;
+    QByteArray output;
+    QByteArray log;
+
+    bool start(const QProcessEnvironment &display, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = display;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [this] { output += process.readAllStandardOutput(); });
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [this] { log += process.readAllStandardError(); });
+        process.start(QCoreApplication::applicationFilePath(), arguments);
+        return process.waitForStarted(kWaitMs);
+    }
+
+    // The reader processes it runs now.
+    QSet<qint64> readers() const
+    {
+        QSet<qint64> found;
+        for (qint64 child : childrenOf(process.processId())) {
+            if (commandOf(child).startsWith("songvane-reade"))
+                found.insert(child);
+        }
+        return found;
+    }
+
+    QString lastLog() const { return QString::fromLocal8Bit(log.right(4000)); }
+};
+
+// The audio files below `folder`, with the working files of writes.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// The "PATH" tag of a song as the import reads it; null for none.
+QString pathTagOf(const QString &song)
+{
+    const SongFileReading reading = SongFileReading::read(song);
+    for (const auto &tag : reading.tags) {
+        if (tag.first.compare(QLatin1String("PATH"), Qt::CaseInsensitive) == 0)
+            return tag.second;
+    }
+    return QString();
 }
 
 } // namespace
@@ -132,113 +335,28 @@ class TestDisplayEnd : public QObject
 
 private:
     std::unique_ptr<PulseServer> m_pulse;
-    QString m_skip;
+    QString m_skipDisplay;
+    QString m_skipSound;
     QString m_songs;
+    QList<AudioFixture> m_samples;
+    QStringList m_sampleNames;
 
-private slots:
-    void initTestCase()
+    // The child ended with its display: by exit(), with a status, its
+    // readers ended before it, its database checkpointed.
+    void verifyEndedWithTheDisplay(ApplicationChild &child, const QSet<qint64> &readers)
     {
-        // Readers the child leaves behind come to this process, where they
-        // are seen.
-        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
-        m_pulse = std::make_unique<PulseServer>();
-        QString why;
-        if (!m_pulse->start(&why))
-            m_skip = QStringLiteral("no sound server of the test's own: ") + why;
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
-            m_skip = QStringLiteral("Xvfb, openbox or xprop is not installed (tools/setup installs them)");
-        m_songs = QDir::home().filePath(QStringLiteral("Songs"));
-        QVERIFY(QDir().mkpath(m_songs));
-        QVERIFY(PulseServer::writeTone(QDir(m_songs).filePath(QStringLiteral("tone.flac")), 120));
-    }
-
-    void cleanupTestCase()
-    {
-        m_pulse.reset();
-    }
-
-    void displayEndsWhileASongPlays()
-    {
-        if (!m_skip.isEmpty())
-            QSKIP(qPrintable(m_skip));
-
-        // An X server of the test's own, on the display it picks.
-        QProcess xserver;
-        xserver.setStandardErrorFile(QProcess::nullDevice());
-        xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY(xserver.waitForStarted(kWaitMs));
-        QByteArray number;
-        QVERIFY2(QTest::qWaitFor([&] {
-                     number += xserver.readAllStandardOutput();
-                     return number.contains('\n') || xserver.state() == QProcess::NotRunning;
-                 }, kWaitMs),
-                 "Xvfb named no display");
-        QVERIFY2(number.contains('\n'), "Xvfb ended");
-        const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-
-        QProcess windowManager;
-        windowManager.setProcessEnvironment(environment);
-        windowManager.setStandardOutputFile(QProcess::nullDevice());
-        windowManager.setStandardErrorFile(QProcess::nullDevice());
-        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY(windowManager.waitForStarted(kWaitMs));
-        QVERIFY2(QTest::qWaitFor([&] {
-                     QProcess look;
-                     look.setProcessEnvironment(environment);
-                     look.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-                     return look.waitForFinished(kWaitMs) && look.readAllStandardOutput().contains("window id");
-                 }, kWaitMs),
-                 "openbox did not take the display");
-
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        QByteArray output;
-        QByteArray log;
-        connect(&child, &QProcess::readyReadStandardOutput, this, [&] { output += child.readAllStandardOutput(); });
-        connect(&child, &QProcess::readyReadStandardError, this, [&] { log += child.readAllStandardError(); });
-        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildArgument), m_songs});
-        QVERIFY(child.waitForStarted(kWaitMs));
-        const qint64 pid = child.processId();
-
-        // The song sounds on the sink.
-        const bool sounding = QTest::qWaitFor([&] {
-            return child.state() == QProcess::NotRunning
-                || (output.contains(kSoundingMarker) && PulseServer::firstSound(m_pulse->recording()) >= 0);
-        }, kWaitMs);
-        if (!sounding || child.state() == QProcess::NotRunning) {
-            endProcess(child);
-            endProcess(windowManager);
-            endProcess(xserver);
-            QFAIL(qPrintable(QStringLiteral("the song did not sound: %1").arg(QString::fromLocal8Bit(log.right(4000)))));
-        }
-        QSet<qint64> readers;
-        for (qint64 process : childrenOf(pid)) {
-            if (commandOf(process).startsWith("songvane-reade"))
-                readers.insert(process);
-        }
-        QVERIFY2(!readers.isEmpty(), "the song plays from no reader");
-
-        // The display goes as a crashed X server goes.
-        xserver.kill();
-        QVERIFY(xserver.waitForFinished(kWaitMs));
-        const bool ended = QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, kWaitMs);
+        const bool ended = QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, kWaitMs);
         if (!ended)
-            endProcess(child);
-        endProcess(windowManager);
+            endProcess(child.process);
         QVERIFY2(ended, "the application did not end with its display");
-        log += child.readAllStandardError();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit,
-                 qPrintable(QStringLiteral("ended by a signal: %1").arg(QString::fromLocal8Bit(log.right(4000)))));
-        QVERIFY2(log.contains("X11 connection broke"), log.right(4000).constData());
-        qInfo() << "the application exited with" << child.exitCode();
+        child.log += child.process.readAllStandardError();
+        child.output += child.process.readAllStandardOutput();
+        QVERIFY2(child.process.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by a signal: %1").arg(child.lastLog())));
+        QVERIFY2(child.log.contains("X11 connection broke"), qPrintable(child.lastLog()));
+        // Its work was ended first.
+        QVERIFY2(child.log.contains("[ProcessExit] the process ends"), qPrintable(child.lastLog()));
+        qInfo() << "the application exited with" << child.process.exitCode();
 
         // Its readers were ended and waited for before it exited: none is
         // left running or handed on to this process.
@@ -252,12 +370,166 @@ private slots:
         QVERIFY(!path.isEmpty());
         QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
     }
+
+private slots:
+    void initTestCase()
+    {
+        // Readers the child leaves behind come to this process, where they
+        // are seen.
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+            m_skipDisplay = QStringLiteral("Xvfb, openbox or xprop is not installed (tools/setup installs them)");
+        m_pulse = std::make_unique<PulseServer>();
+        QString why;
+        if (!m_pulse->start(&why))
+            m_skipSound = QStringLiteral("no sound server of the test's own: ") + why;
+        m_songs = QDir::home().filePath(QStringLiteral("Songs"));
+        QVERIFY(QDir().mkpath(m_songs));
+        QVERIFY(PulseServer::writeTone(QDir(m_songs).filePath(QStringLiteral("tone.flac")), 120));
+
+        // Songs of the development server's catalogue in the four formats,
+        // and one it does not know, as tools/sample-music makes them.
+        const struct
+        {
+            AudioFixture::Format format;
+            const char *name;
+            const char *title;
+            const char *artist;
+        } samples[] = {
+            {AudioFixture::Mp3, "Amazing Grace.mp3", "Amazing Grace", "John Newton"},
+            {AudioFixture::M4a, "Auld Lang Syne.m4a", "Auld Lang Syne", "Robert Burns"},
+            {AudioFixture::Flac, "Oh Susanna.flac", "Oh! Susanna", "Stephen Foster"},
+            {AudioFixture::Wma, "Twinkle Twinkle.wma", "Twinkle, Twinkle, Little Star", "Jane Taylor"},
+            {AudioFixture::Mp3, "Unknown Song.mp3", "A Song Nobody Wrote", "Nobody"},
+        };
+        for (const auto &sample : samples) {
+            AudioFixture fixture(sample.format);
+            fixture.seconds(5).tag(QStringLiteral("title"), QString::fromUtf8(sample.title));
+            fixture.tag(QStringLiteral("artist"), QString::fromUtf8(sample.artist));
+            m_samples << fixture;
+            m_sampleNames << QString::fromUtf8(sample.name);
+        }
+        QVERIFY(AudioFixture::prepare(m_samples));
+    }
+
+    void cleanupTestCase()
+    {
+        m_pulse.reset();
+    }
+
+    void displayEndsWhileASongPlays()
+    {
+        if (!m_skipDisplay.isEmpty())
+            QSKIP(qPrintable(m_skipDisplay));
+        if (!m_skipSound.isEmpty())
+            QSKIP(qPrintable(m_skipSound));
+
+        VirtualDisplay display;
+        QString why;
+        QVERIFY2(display.start(&why), qPrintable(why));
+        ApplicationChild child;
+        QVERIFY(child.start(display.environment(), {QLatin1String(kPlayArgument), m_songs}));
+
+        // The song sounds on the sink.
+        const bool sounding = QTest::qWaitFor([&] {
+            return child.process.state() == QProcess::NotRunning
+                || (child.output.contains(kSoundingMarker) && PulseServer::firstSound(m_pulse->recording()) >= 0);
+        }, kWaitMs);
+        if (!sounding || child.process.state() == QProcess::NotRunning) {
+            endProcess(child.process);
+            QFAIL(qPrintable(QStringLiteral("the song did not sound: %1").arg(child.lastLog())));
+        }
+        const QSet<qint64> readers = child.readers();
+        QVERIFY2(!readers.isEmpty(), "the song plays from no reader");
+
+        QVERIFY(display.kill());
+        verifyEndedWithTheDisplay(child, readers);
+    }
+
+    // Auto Match of 200 songs writes one song after another; the display
+    // ends as the write of the song of each row's number begins. Every
+    // write the application had begun is done or leaves nothing behind.
+    void displayEndsWhileLyricsAreWritten_data()
+    {
+        QTest::addColumn<int>("endAtWrite");
+        QTest::newRow("first write") << 1;
+        QTest::newRow("third write") << 3;
+        QTest::newRow("eighth write") << 8;
+    }
+
+    void displayEndsWhileLyricsAreWritten()
+    {
+        QFETCH(int, endAtWrite);
+        if (!m_skipDisplay.isEmpty())
+            QSKIP(qPrintable(m_skipDisplay));
+
+        // Forty copies of the samples, a folder each, in a folder of the
+        // row's own: the songs of an earlier row carry their lyrics already.
+        const QString folder = QDir::home().filePath(QStringLiteral("Match-%1").arg(endAtWrite));
+        const int copies = 40;
+        for (int copy = 0; copy < copies; ++copy) {
+            const QDir album(QStringLiteral("%1/%2").arg(folder).arg(copy));
+            QVERIFY(QDir().mkpath(album.path()));
+            for (int i = 0; i < m_samples.size(); ++i)
+                QVERIFY(m_samples[i].writeTo(album.filePath(m_sampleNames[i])));
+        }
+        const int songs = copies * m_samples.size();
+
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+
+        VirtualDisplay display;
+        QString why;
+        QVERIFY2(display.start(&why), qPrintable(why));
+        ApplicationChild child;
+        QVERIFY(child.start(display.environment(), {QLatin1String(kMatchArgument), folder, server.url(),
+                                                    QString::number(songs)}));
+        const bool writing = QTest::qWaitFor([&] {
+            return child.process.state() == QProcess::NotRunning || child.output.count(kWriteMarker) >= endAtWrite;
+        }, kWaitMs);
+        if (!writing || child.process.state() == QProcess::NotRunning) {
+            endProcess(child.process);
+            QFAIL(qPrintable(QStringLiteral("Auto Match wrote nothing: %1").arg(child.lastLog())));
+        }
+        const QSet<qint64> readers = child.readers();
+        QVERIFY(display.kill());
+        verifyEndedWithTheDisplay(child, readers);
+        if (QTest::currentTestFailed())
+            return;
+
+        // No working copy is left; a song names the lyric file beside it
+        // exactly when that file is there.
+        int named = 0;
+        for (const QString &file : filesBelow(folder)) {
+            const QFileInfo info(file);
+            QVERIFY2(!info.fileName().startsWith(QLatin1String(".songvane-")),
+                     qPrintable(QStringLiteral("a working copy is left: %1").arg(file)));
+            if (info.suffix() == QLatin1String("lrc"))
+                continue;
+            const QString lyricFile = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+                + QStringLiteral(".lrc");
+            const QString tag = pathTagOf(file);
+            if (QFileInfo::exists(lyricFile)) {
+                QCOMPARE(tag, lyricFile);
+                ++named;
+            } else {
+                QVERIFY2(tag.isEmpty(), qPrintable(QStringLiteral("%1 names %2").arg(file, tag)));
+            }
+        }
+        qInfo() << named << "songs carry their lyrics, the display ended as write" << endAtWrite << "began";
+        QVERIFY(named >= endAtWrite - 1);
+    }
 };
 
 int main(int argc, char *argv[])
 {
-    if (argc > 2 && std::strcmp(argv[1], kChildArgument) == 0)
+    if (argc > 2 && std::strcmp(argv[1], kPlayArgument) == 0)
         return runApplicationAndPlay(argc, argv);
+    if (argc > 4 && std::strcmp(argv[1], kMatchArgument) == 0)
+        return runApplicationAndMatch(argc, argv);
     TestEnvironment songvaneTestEnvironment;
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();
