@@ -347,7 +347,7 @@ JsonValue JsonValue::object()
 
 const JsonValue &JsonValue::operator[](const std::string &key) const
 {
-    static const auto &null = *new const JsonValue;
+    static const JsonValue null;
     if (m_type != Type::Object)
         return null;
     for (const auto &member : m_members) {
