@@ -650,12 +650,16 @@ Id3v2TagReading::FrameCount Id3v2TagReading::countFrames(const QByteArray &tag, 
         Input input{&body, 0, true};
         body = input.next(body.size());
     }
+    // TagLib reads frames behind an extended header that fits the body, and
+    // takes its size off the length it reads frames up to as well.
     quint32 first = 0;
     quint32 length = quint32(body.size());
     if (header.extendedHeader()) {
         const quint32 extended = synchSafeAsTagLib(body.constData(), qMin(body.size(), 4));
-        if (extended <= quint32(body.size()))
+        if (extended <= quint32(body.size())) {
             first = extended;
+            length -= extended;
+        }
     }
     if (header.footerPresent() && length >= 10)
         length -= 10;

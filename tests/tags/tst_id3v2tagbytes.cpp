@@ -406,6 +406,12 @@ private slots:
             << tag(4, 0, frame(4, "CTOC", QByteArray("toc\0\x03\x02" "c1\0c2", 11) + title4)) << 1 << 0;
         const QByteArray extended = size4(6, true) + QByteArray::fromHex("0100")
             + frame(4, "CHAP", chapterFields("c1") + title4);
+        // TagLib takes an extended header's size off the length it reads
+        // frames up to: a frame behind one of 100 bytes, in a body of 200,
+        // is not read.
+        const QByteArray longExtended = size4(100, true) + QByteArray::fromHex("0100") + QByteArray(94, '\0');
+        QTest::newRow("ID3v2.4 extended header of 100 bytes, a frame past the length TagLib reads")
+            << tag(4, 0x40, longExtended + title4 + QByteArray(100 - title4.size(), '\0')) << 0 << 0;
         QTest::newRow("ID3v2.4 extended header and footer, a chapter")
             << id3v2Tag(4, 0x50, extended) + "3DI" + QByteArray::fromHex("040050")
                    + size4(quint32(extended.size()), true)
