@@ -391,7 +391,16 @@ bool Id3v2TagBytes::giveValues(const QList<Tag> &tags)
 {
     for (const Tag &tag : tags) {
         for (const Frame &frame : tag.frames) {
-            if (givesValue(frame.storedId.isEmpty() ? frame.id : frame.storedId, frame.body()))
+            // An ID3v2.4 frame's body as readers read it: unsynchronisation
+            // undone (a UTF-16 text's byte order mark is stored FF 00 FE),
+            // behind the length it states.
+            QByteArray body = frame.body();
+            const int flags = frame.flags();
+            if (frame.version == 4 && (flags & kUnsynchronisedFrame))
+                body = resynchronised(body);
+            if (frame.version == 4 && (flags & 0x01))
+                body = body.mid(4);
+            if (givesValue(frame.storedId.isEmpty() ? frame.id : frame.storedId, body))
                 return true;
         }
     }

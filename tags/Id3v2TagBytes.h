@@ -82,7 +82,8 @@ public:
 
     // Whether readers read any value from `tags`: a text frame holding text,
     // a user text frame, a comment, lyrics in an ID3v2.3 or 2.4 tag, each as
-    // far as its text can be decoded. Where none does (an empty tag, one
+    // far as its text can be decoded (an ID3v2.4 frame's unsynchronisation
+    // undone). Where none does (an empty tag, one
     // left with pictures alone), they read the file's ID3v1 tag instead.
     static bool giveValues(const QList<Tag> &tags);
 

@@ -756,6 +756,16 @@ private slots:
         QTest::newRow("empty tag, then a title") << tag(3, 0, QByteArray(16, '\0'))
                                                         + tag(4, 0, frame(4, "TIT2", text("Old title")))
                                                  << true;
+        // ID3v2.4 frames unsynchronised: the mark is stored FF 00 FE.
+        const QByteArray utf16Title = unsynchronised(utf16Mark + QByteArray("x\0", 2));
+        QTest::newRow("ID3v2.4 UTF-16 title, unsynchronised by the tag")
+            << tag(4, 0x80, frame(4, "TIT2", utf16Title)) << true;
+        QTest::newRow("ID3v2.4 UTF-16 comment, unsynchronised by the frame")
+            << tag(4, 0, flaggedFrame(4, "COMM", unsynchronised(QByteArray("\x01" "eng\xff\xfe\0\0\xff\xfe" "x\0", 12)), 0x02)) << true;
+        QTest::newRow("ID3v2.4 UTF-16 title, unsynchronised stating its length")
+            << tag(4, 0, flaggedFrame(4, "TIT2", size4(5, true) + utf16Title, 0x03)) << true;
+        QTest::newRow("ID3v2.4 UTF-16 title of its mark alone, unsynchronised")
+            << tag(4, 0, flaggedFrame(4, "TIT2", unsynchronised(utf16Mark), 0x02)) << false;
     }
 
     void whetherTagsGiveValues()
