@@ -390,6 +390,15 @@ private slots:
             << 2 << 3;
         QTest::newRow("ID3v2.4 chapters stating lengths that reach over the chapters behind them")
             << tag(4, 0, overreachingChapters(5, 1)) << 6 << 57;
+        // Podcasts of chapters with pictures of 75 KB, stored
+        // unsynchronised: TagLib copies each chapter once to read its
+        // frames, whose sizes read plainly reach over the chapters behind.
+        QTest::newRow("ID3v2.4, 20 chapters with pictures, unsynchronised by their flags")
+            << unsynchronisedPodcastTag(20, 75000, false) << 21 << 40;
+        QTest::newRow("ID3v2.4, 300 chapters with pictures, unsynchronised by their flags")
+            << unsynchronisedPodcastTag(300, 75000, false) << 301 << 600;
+        QTest::newRow("ID3v2.4, 300 chapters with pictures, unsynchronised by the tag's flag")
+            << unsynchronisedPodcastTag(300, 75000, true) << 301 << 600;
 
         // iTunes' sizes: a picture of 300 bytes, its size a plain number
         // (00 00 01 2C), whose synchsafe reading (172) meets no frame.
