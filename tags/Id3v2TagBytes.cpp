@@ -277,6 +277,21 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
         *error = QStringLiteral("the frames of the ID3v2 tag are not the frames TagLib reads from it");
         return false;
     }
+    // Under the header's flag TagLib undoes unsynchronisation once more in
+    // each frame inside a chapter or table of contents: once the header no
+    // longer says so, they do themselves.
+    if (version == 4 && (flags & 0x80)) {
+        for (Frame &frame : result->frames) {
+            if (frame.id != "CHAP" && frame.id != "CTOC")
+                continue;
+            frame.bytes = Id3v2TagReading::unsynchronisedByItself(frame.bytes);
+            if (frame.bytes.isEmpty()) {
+                *error = QStringLiteral("a chapter of the ID3v2 tag would not fit a tag once its frames say they are"
+                                        " unsynchronised");
+                return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -13,8 +13,10 @@ class QIODevice;
 // its size as a plain number, as some writers store it, gets its size
 // synchsafe; a frame of an ID3v2.4 tag that says in its header alone that
 // its frames are unsynchronised gets the frame's own unsynchronisation
-// flag; an ID3v2.2 frame id padded with a zero byte in an ID3v2.3 tag (as
-// old players wrote them) becomes the id of its ID3v2.3 counterpart.
+// flag (a chapter's or table of contents' frames inside too, at every
+// level: Id3v2TagReading::unsynchronisedByItself); an ID3v2.2 frame id
+// padded with a zero byte in an ID3v2.3 tag (as old players wrote them)
+// becomes the id of its ID3v2.3 counterpart.
 //
 // Some taggers put a new tag in front of an old one instead of replacing
 // it, so the head may hold several tags back to back; each is kept apart.

@@ -651,6 +651,117 @@ private:
     FrameCount m_count;
 };
 
+// ---------------------------------------------------------------------------
+// Chapters of a tag unsynchronised by its header
+
+// `data` unsynchronised: a zero byte behind every 0xFF that a byte of 0xE0
+// or more, a zero byte or the end follows.
+QByteArray unsynchronisedBytes(const QByteArray &data)
+{
+    QByteArray out;
+    out.reserve(data.size() + data.size() / 32);
+    for (int i = 0; i < data.size(); ++i) {
+        out.append(data.at(i));
+        if (quint8(data.at(i)) == 0xff
+            && (i + 1 == data.size() || quint8(data.at(i + 1)) >= 0xe0 || data.at(i + 1) == '\0'))
+            out.append('\0');
+    }
+    return out;
+}
+
+// Where the frames inside the `size` bytes of fields of a chapter (else a
+// table of contents) begin, as TagLib's chapter frames read them (see
+// FrameCounter::readChapter); -1 where it reads none.
+qint64 embeddedFramesAt(const char *fields, qint64 size, bool chapter)
+{
+    const auto behindText = [fields, size](qint64 position) -> qint64 {
+        if (position >= size)
+            return -1;
+        const void *zero = std::memchr(fields + position, 0, size_t(size - position));
+        return zero ? static_cast<const char *>(zero) - fields + 1 : -1;
+    };
+    qint64 position = 0;
+    if (chapter) {
+        if (size < 18)
+            return -1;
+        position = qMax<qint64>(0, behindText(0)) + 16;
+    } else {
+        if (size < 6)
+            return -1;
+        position = qMax<qint64>(0, behindText(0));
+        if (position + 1 >= size)
+            return -1;
+        const int entries = quint8(fields[position + 1]);
+        position += 2;
+        for (int i = 0; i < entries; ++i) {
+            const qint64 next = behindText(position);
+            if (next < 0)
+                break;
+            position = next;
+        }
+    }
+    return position > size || size - position < 10 ? -1 : position;
+}
+
+// See Id3v2TagReading::unsynchronisedByItself; `depth` is the frame's
+// level of chapters.
+QByteArray unsynchronisedByItselfAt(const QByteArray &frame, int depth)
+{
+    QByteArray out = frame;
+    out[9] = char(quint8(out.at(9)) | 0x02);
+    const int flags = quint8(frame.at(9));
+    // A compressed or encrypted chapter is no chapter TagLib reads frames
+    // of without inflating it: it keeps its bytes.
+    if (!isChapter(frame.constData()) || (flags & 0x0c) || depth > Id3v2TagReading::kDeepestChapters)
+        return out;
+    const QByteArray stored = frame.mid(10);
+    Input input{&stored, 0, true};
+    const QByteArray decoded = input.next(stored.size());
+    // The fields, behind the length the frame states where it states one.
+    const bool lengthIndicator = flags & 0x01;
+    const qint64 fieldsAt = lengthIndicator ? qMin(4, decoded.size()) : 0;
+    const quint32 stated = lengthIndicator ? synchSafeAsTagLib(decoded.constData(), int(fieldsAt)) : 0;
+    const qint64 fieldsSize = lengthIndicator ? qMin<qint64>(stated, decoded.size() - fieldsAt) : decoded.size();
+    const QByteArray fields = decoded.mid(int(fieldsAt), int(fieldsSize));
+    const qint64 first = embeddedFramesAt(fields.constData(), fields.size(), frame.startsWith("CHAP"));
+    if (first < 0)
+        return out;
+
+    // Each frame inside, as TagLib finds it, says itself that it is
+    // unsynchronised, and so do the frames inside it.
+    QByteArray changed = fields.left(int(first));
+    qint64 at = 0;
+    for (const qint64 frames = fields.size() - first - 10; at < frames;) {
+        const Span rest{fields, first + at, fields.size(), depth + 1};
+        const FrameRead read = frameAt(rest, 4);
+        if (!read.built)
+            break;
+        const qint64 length = 10 + qMin<qint64>(read.size, rest.size() - 10);
+        const QByteArray inside = unsynchronisedByItselfAt(fields.mid(int(first + at), int(length)), depth + 1);
+        if (inside.isEmpty())
+            return QByteArray();
+        changed += inside;
+        at += qint64(read.size) + 10;
+    }
+    if (first + at < fields.size())
+        changed += fields.mid(int(first + at));
+    QByteArray body = decoded.left(int(fieldsAt));
+    if (lengthIndicator && fieldsAt == 4) {
+        const qint64 length = qint64(stated) + changed.size() - fields.size();
+        if (length < 0 || length >= (qint64(1) << 28))
+            return QByteArray();
+        body = QByteArray(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            body[i] = char((length >> (7 * (3 - i))) & 0x7f);
+    }
+    body = unsynchronisedBytes(body + changed + decoded.mid(int(fieldsAt + fieldsSize)));
+    if (body.size() >= (1 << 28))
+        return QByteArray();
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = char((body.size() >> (7 * (3 - i))) & 0x7f);
+    return out.left(10) + body;
+}
+
 } // namespace
 
 Id3v2TagReading::FrameCount Id3v2TagReading::countFrames(const QByteArray &tag, qint64 most)
@@ -748,4 +859,9 @@ Id3v2TagReading::Id3v2TagReading(const QByteArray &tag)
         m_firstFrameAt = extendedHeader()->size();
     for (const TagLib::ID3v2::Frame *frame : frameList())
         m_frameSizes.append(frame->size());
+}
+
+QByteArray Id3v2TagReading::unsynchronisedByItself(const QByteArray &frame)
+{
+    return frame.size() < 10 ? frame : unsynchronisedByItselfAt(frame, 0);
 }

@@ -106,6 +106,16 @@ public:
     // recursion). Any thread.
     static FrameCount countFrames(const QByteArray &tag, qint64 most);
 
+    // The ID3v2.4 frame `frame` (header first) of a tag whose header says
+    // its frames are unsynchronised, as a frame of a tag whose header does
+    // not, for TagLib to read it alike: its own flag says it is
+    // unsynchronised. TagLib undoes the tag's unsynchronisation once more in
+    // each frame inside a chapter or table of contents, at every level: so
+    // each of them says it too, the chapter's bytes made again around them
+    // (a stated length follows). A compressed or encrypted chapter keeps
+    // its bytes. Empty where the frame made would not fit an ID3v2 tag.
+    static QByteArray unsynchronisedByItself(const QByteArray &frame);
+
 private:
     qint64 m_firstFrameAt = 0;
     QList<qint64> m_frameSizes;

@@ -2,8 +2,9 @@
 // them, or whose headers it finds by their place, are written and read back
 // with every value kept: an iTunes ID3v2.2 tag (written as ID3v2.3), the
 // LAME header of the first frame behind a tag that grows, moves or appears,
-// tags back to back, a tag at the end; a new cover goes ahead of a picture
-// ffmpeg marked "Other"; a saved total reaches a FLAC's total field.
+// tags back to back, a tag at the end, tags and chapters stored
+// unsynchronised; a new cover goes ahead of a picture ffmpeg marked
+// "Other"; a saved total reaches a FLAC's total field.
 
 #include "lyrics/SongReading.h"
 #include "lyrics/WrittenTagsCheck.h"
@@ -13,12 +14,16 @@
 #include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/tags/Id3v2TestBytes.h"
 #include "tests/tags/ProbedTags.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <attachedpictureframe.h>
+#include <chapterframe.h>
 #include <flacfile.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
@@ -165,6 +170,33 @@ Probed probed(const QString &path)
         result.pictureTypes.append(tags.value(QStringLiteral("comment")).toString());
     }
     return result;
+}
+
+// Each chapter TagLib reads from the MP3 at `path`, as its element id, its
+// title and a digest of its picture.
+QStringList chaptersTagLibReads(const QString &path)
+{
+    using namespace TagLib::ID3v2;
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    QStringList chapters;
+    if (!file.ID3v2Tag())
+        return chapters;
+    for (const Frame *f : file.ID3v2Tag()->frameList("CHAP")) {
+        const auto *chapter = dynamic_cast<const ChapterFrame *>(f);
+        if (!chapter)
+            continue;
+        QString title;
+        QByteArray picture;
+        for (const Frame *inside : chapter->embeddedFrameList()) {
+            if (inside->frameID() == "TIT2")
+                title = QString::fromStdWString(inside->toString().toWString());
+            if (const auto *apic = dynamic_cast<const AttachedPictureFrame *>(inside))
+                picture = QByteArray(apic->picture().data(), int(apic->picture().size()));
+        }
+        chapters << QString::fromLatin1(chapter->elementID().data(), int(chapter->elementID().size())) + '|' + title
+                + '|' + QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha1).toHex());
+    }
+    return chapters;
 }
 
 ImportedValues importRead(const QString &path)
@@ -488,6 +520,47 @@ private slots:
         after.others = {{QStringLiteral("comment"), QStringLiteral("stray")}};
         QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, true, &why));
         QVERIFY2(why.contains(QLatin1String("new: comment=stray")), qPrintable(why));
+    }
+
+    // A podcast of 20 chapters, each with a title and a picture of 75 KB
+    // (1.5 MB of tag, nothing compressed), stored unsynchronised by each
+    // chapter's flag or by the tag's: a match's write and the editor's Save
+    // land, and TagLib reads every chapter, its title and its picture as it
+    // did before; the audio stays as it was.
+    void unsynchronisedChaptersAreKept_data()
+    {
+        QTest::addColumn<bool>("byTagFlag");
+        QTest::newRow("by the chapters' flags") << false;
+        QTest::newRow("by the tag's flag") << true;
+    }
+
+    void unsynchronisedChaptersAreKept()
+    {
+        QFETCH(bool, byTagFlag);
+        const int kChapters = 20;
+        const QString song = path(QStringLiteral("podcast.mp3"));
+        QVERIFY(writeWholeFile(song, unsynchronisedPodcastTag(kChapters, 75000, byTagFlag) + m_lame44));
+        const QByteArray packets = AudioFixture::audioStreamHash(song);
+        QStringList chapters;
+        for (int i = 1; i <= kChapters; ++i) {
+            const QByteArray digest = QCryptographicHash::hash(chapterPicture(i, 75000), QCryptographicHash::Sha1);
+            chapters << QStringLiteral("c%1|Chapter %1|").arg(i) + QString::fromLatin1(digest.toHex());
+        }
+        QCOMPARE(chaptersTagLibReads(song), chapters);
+
+        for (const int searchKind : {int(SearchKindNone), int(SearchKindEditorSave)}) {
+            ID3Info info = imported(song);
+            QVERIFY(info.id > 0);
+            QCOMPARE(info.title, QStringLiteral("Podcast"));
+            info.plainLyrics = QStringLiteral("Words");
+            info.syncedLyrics = QStringLiteral("[00:01.00]Words");
+            info.state = StateMatched;
+            info.searchKind = searchKind;
+            QCOMPARE(write(info), 0);
+            QCOMPARE(chaptersTagLibReads(song), chapters);
+            QCOMPARE(AudioFixture::audioStreamHash(song), packets);
+            QCOMPARE(importRead(song).title, QStringLiteral("Podcast"));
+        }
     }
 
     // ffmpeg marks an attached picture "Other" unless told: a new cover goes
