@@ -245,6 +245,7 @@ std::vector<std::uint8_t> SynchronisedId3v2Head::of(const ReadAt &readAt, std::i
         return {};
     Bytes made;
     made.reserve(tag.size());
-    const bool madeAgain = major == 4 ? madeId3v24(tag.data(), length, &made) : madeId3v22Or23(tag.data(), length, &made);
+    const bool madeAgain =
+        major == 4 ? madeId3v24(tag.data(), length, &made) : madeId3v22Or23(tag.data(), length, &made);
     return madeAgain ? made : Bytes();
 }
