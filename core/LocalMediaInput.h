@@ -9,8 +9,11 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,11 +71,20 @@ inline int findStreamInfo(AVFormatContext *context)
 // movie box is inflated: a file holding one fails to open, or its packets
 // stop where the box lies, and refusedCompressedMovie() tells so.
 // `interrupt` (its callback may be null) may stop the reading; what it
-// points to must outlive the object.
+// points to must outlive the object. `head`, where given, makes the bytes
+// libavformat reads in place of the file's first ones (the import's tags
+// with their unsynchronisation undone, SynchronisedId3v2Head): given the
+// file's bytes and size, as many bytes as it returns stand for the file's
+// first ones, none for the file as it is; every byte behind them, and the
+// file's size, stay the file's.
 class LocalMediaInput
 {
 public:
-    explicit LocalMediaInput(const std::string &path, AVIOInterruptCB interrupt = {nullptr, nullptr})
+    using ReadAt = GuardedMediaIo::ReadAt;
+    using Head = std::function<std::vector<std::uint8_t>(const ReadAt &readAt, std::int64_t size)>;
+
+    explicit LocalMediaInput(const std::string &path, AVIOInterruptCB interrupt = {nullptr, nullptr},
+                             const Head &head = Head())
     {
         // Opened by its name as it is, so a name such as "http:x.mp3" is a
         // file's; without waiting for a writer, where it is a pipe.
@@ -81,13 +93,26 @@ public:
         if (m_file < 0 || ::fstat(m_file, &info) != 0 || !S_ISREG(info.st_mode))
             return;
         const int file = m_file;
+        const ReadAt fromFile = [file](std::int64_t position, std::uint8_t *buffer, int size) {
+            for (;;) {
+                const ssize_t got = ::pread(file, buffer, std::size_t(size), off_t(position));
+                if (got >= 0 || errno != EINTR)
+                    return int(got);
+            }
+        };
+        if (head)
+            m_head = head(fromFile, std::int64_t(info.st_size));
+        const std::vector<std::uint8_t> *first = &m_head;
         m_io.reset(new GuardedMediaIo(
-            [file](std::int64_t position, std::uint8_t *buffer, int size) {
-                for (;;) {
-                    const ssize_t got = ::pread(file, buffer, std::size_t(size), off_t(position));
-                    if (got >= 0 || errno != EINTR)
-                        return int(got);
+            [fromFile, first](std::int64_t position, std::uint8_t *buffer, int size) {
+                // A piece of the head ends where the head ends; the file's
+                // own bytes follow it.
+                if (position >= 0 && position < std::int64_t(first->size())) {
+                    const int length = int(std::min<std::int64_t>(size, std::int64_t(first->size()) - position));
+                    std::memcpy(buffer, first->data() + position, std::size_t(length));
+                    return length;
                 }
+                return fromFile(position, buffer, size);
             },
             [file]() -> std::int64_t {
                 struct stat now {};
@@ -129,6 +154,7 @@ public:
 
 private:
     int m_file = -1;
+    std::vector<std::uint8_t> m_head; // read in place of the file's first bytes
     std::unique_ptr<GuardedMediaIo> m_io;
     AVFormatContext *m_context = nullptr;
 };

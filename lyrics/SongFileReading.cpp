@@ -2,6 +2,7 @@
 
 #include "core/LocalMediaInput.h"
 #include "core/OutsidePicture.h"
+#include "core/SynchronisedId3v2Head.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -61,11 +62,14 @@ using InputPtr = std::unique_ptr<media_formats::LocalMediaInput>;
 // Opens a local file as media, the way the download library does: only the
 // single-file formats read it, and nothing it names is opened, so that a
 // playlist in disguise ("song.mp3" that is an HLS list) reaches no other
-// file. Its context is null for a file that is no such media.
+// file. Its context is null for a file that is no such media. The ID3v2
+// tags at its head are read with their unsynchronisation undone, as TagLib
+// reads them, which libavformat does wrongly (SynchronisedId3v2Head).
 InputPtr openInput(const QString &path)
 {
     initNetworkOnce();
-    return InputPtr(new media_formats::LocalMediaInput(QFile::encodeName(path).toStdString()));
+    return InputPtr(new media_formats::LocalMediaInput(QFile::encodeName(path).toStdString(), {nullptr, nullptr},
+                                                       &SynchronisedId3v2Head::of));
 }
 
 // A tag value as kept: UTF-8 cut at a character's start within the bound.

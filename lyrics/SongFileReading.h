@@ -14,7 +14,9 @@ struct AVFrame;
 //
 // Only the single-file formats of core/MediaFormats.h read the file, nothing
 // it names is opened, and no compressed movie box is inflated
-// (core/LocalMediaInput.h).
+// (core/LocalMediaInput.h). ID3v2 tags stored unsynchronised are read with
+// their unsynchronisation undone, as TagLib reads them
+// (core/SynchronisedId3v2Head.h).
 struct SongFileReading
 {
     enum class Kind {

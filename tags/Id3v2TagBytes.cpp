@@ -277,6 +277,21 @@ bool Id3v2TagBytes::parse(const QByteArray &tag, Tag *result, QString *error)
         *error = QStringLiteral("the frames of the ID3v2 tag are not the frames TagLib reads from it");
         return false;
     }
+    // Under the header's flag TagLib undoes unsynchronisation once more in
+    // each frame inside a chapter or table of contents: once the header no
+    // longer says so, they do themselves.
+    if (version == 4 && (flags & 0x80)) {
+        for (Frame &frame : result->frames) {
+            if (frame.id != "CHAP" && frame.id != "CTOC")
+                continue;
+            frame.bytes = Id3v2TagReading::unsynchronisedByItself(frame.bytes);
+            if (frame.bytes.isEmpty()) {
+                *error = QStringLiteral("a chapter of the ID3v2 tag would not fit a tag once its frames say they are"
+                                        " unsynchronised");
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -391,7 +406,16 @@ bool Id3v2TagBytes::giveValues(const QList<Tag> &tags)
 {
     for (const Tag &tag : tags) {
         for (const Frame &frame : tag.frames) {
-            if (givesValue(frame.storedId.isEmpty() ? frame.id : frame.storedId, frame.body()))
+            // An ID3v2.4 frame's body as readers read it: unsynchronisation
+            // undone (a UTF-16 text's byte order mark is stored FF 00 FE),
+            // behind the length it states.
+            QByteArray body = frame.body();
+            const int flags = frame.flags();
+            if (frame.version == 4 && (flags & kUnsynchronisedFrame))
+                body = resynchronised(body);
+            if (frame.version == 4 && (flags & 0x01))
+                body = body.mid(4);
+            if (givesValue(frame.storedId.isEmpty() ? frame.id : frame.storedId, body))
                 return true;
         }
     }

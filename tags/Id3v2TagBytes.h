@@ -13,8 +13,10 @@ class QIODevice;
 // its size as a plain number, as some writers store it, gets its size
 // synchsafe; a frame of an ID3v2.4 tag that says in its header alone that
 // its frames are unsynchronised gets the frame's own unsynchronisation
-// flag; an ID3v2.2 frame id padded with a zero byte in an ID3v2.3 tag (as
-// old players wrote them) becomes the id of its ID3v2.3 counterpart.
+// flag (a chapter's or table of contents' frames inside too, at every
+// level: Id3v2TagReading::unsynchronisedByItself); an ID3v2.2 frame id
+// padded with a zero byte in an ID3v2.3 tag (as old players wrote them)
+// becomes the id of its ID3v2.3 counterpart.
 //
 // Some taggers put a new tag in front of an old one instead of replacing
 // it, so the head may hold several tags back to back; each is kept apart.
@@ -82,7 +84,8 @@ public:
 
     // Whether readers read any value from `tags`: a text frame holding text,
     // a user text frame, a comment, lyrics in an ID3v2.3 or 2.4 tag, each as
-    // far as its text can be decoded. Where none does (an empty tag, one
+    // far as its text can be decoded (an ID3v2.4 frame's unsynchronisation
+    // undone). Where none does (an empty tag, one
     // left with pictures alone), they read the file's ID3v1 tag instead.
     static bool giveValues(const QList<Tag> &tags);
 

@@ -125,25 +125,28 @@ bool isChapter(const char *id)
     return std::memcmp(id, "CHAP", 4) == 0 || std::memcmp(id, "CTOC", 4) == 0;
 }
 
-// A frame size of ID3v2.4 at `at`, as readers may take it: synchsafe or
-// plain, the larger one.
-qint64 largerFrameSize(const QByteArray &data, qint64 at)
+// What looking into a tag may cost: the work of inflating its compressed
+// frames (bytes read and written by zlib), and the bytes copied as the
+// unsynchronisation of its chapters is undone.
+struct Work
 {
-    quint32 synchSafe = 0;
-    quint32 plain = 0;
-    for (int i = 0; i < 4; ++i) {
-        synchSafe = (synchSafe << 7) | (quint8(data.at(int(at + i))) & 0x7f);
-        plain = (plain << 8) | quint8(data.at(int(at + i)));
-    }
-    return qMax<qint64>(synchSafe, plain);
-}
+    qint64 inflation;
+    qint64 copies;
+};
 
-bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, qint64 *budget, int depth);
+// The body size of the ID3v2.4 frame TagLib's frame factory builds from
+// `at` of `data`, reading its size as TagLib reads it (synchsafe, or plain
+// where only that meets a frame id), or -1 where it builds none there.
+// Where TagLib hands the factory fewer bytes than `data` holds from `at`,
+// the size it reads is no larger. Defined with the frame count below.
+qint64 frameSizeAsTagLib(const QByteArray &data, qint64 at);
+
+bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, Work *work, int depth);
 
 // Looks at the place `at` of `data`, whose first four bytes may be a
-// frame's id (see framesWithin): false once what it inflates is past the
-// bound.
-bool frameWithin(const QByteArray &data, qint64 at, int version, bool tagUnsynchronised, qint64 *budget, int depth)
+// frame's id (see framesWithin): false once what it inflates, or what it
+// copies undoing unsynchronisation, is past the bound.
+bool frameWithin(const QByteArray &data, qint64 at, int version, bool tagUnsynchronised, Work *work, int depth)
 {
     const int compressed = version == 3 ? 0x80 : 0x08;
     const int encrypted = version == 3 ? 0x40 : 0x04;
@@ -156,13 +159,21 @@ bool frameWithin(const QByteArray &data, qint64 at, int version, bool tagUnsynch
     if (!(flags & compressed)) {
         if (!unsynchronised || !isChapter(header))
             return true;
-        const qint64 length = qMin(largerFrameSize(data, at + 4), data.size() - at - 10);
-        *budget -= length;
-        if (*budget < 0 || depth >= kDeepestNesting)
+        // TagLib undoes the unsynchronisation of the chapter's stated size
+        // of bytes, read as it reads it, and reads its frames from them: a
+        // copy of the chapter, once. Read otherwise (the larger of its two
+        // readings), a chapter would reach over the chapters behind it,
+        // each of which would be looked into again inside it.
+        const qint64 size = frameSizeAsTagLib(data, at);
+        if (size < 0)
+            return true;
+        const qint64 length = qMin(size, data.size() - at - 10);
+        work->copies -= length;
+        if (work->copies < 0 || depth >= kDeepestNesting)
             return false;
-        Input input{&data, at + 10, true};
-        QByteArray body = input.next(int(length));
-        return framesWithin(body, version, tagUnsynchronised, budget, depth + 1);
+        const QByteArray stored = QByteArray::fromRawData(data.constData() + at + 10, int(length));
+        Input input{&stored, 0, true};
+        return framesWithin(input.next(int(length)), version, tagUnsynchronised, work, depth + 1);
     }
     for (const int skipped : {4, 5}) {
         if (skipped == 5 && !(flags & grouped))
@@ -173,10 +184,10 @@ bool frameWithin(const QByteArray &data, qint64 at, int version, bool tagUnsynch
         if (!isZlibHeader(head.next(2)))
             continue;
         QByteArray inflated;
-        if (!inflateWithin(input, budget, isChapter(header) ? &inflated : nullptr))
+        if (!inflateWithin(input, &work->inflation, isChapter(header) ? &inflated : nullptr))
             return false;
         if (!inflated.isEmpty()
-            && (depth >= kDeepestNesting || !framesWithin(inflated, version, tagUnsynchronised, budget, depth + 1)))
+            && (depth >= kDeepestNesting || !framesWithin(inflated, version, tagUnsynchronised, work, depth + 1)))
             return false;
     }
     return true;
@@ -205,7 +216,7 @@ quint32 idBytesOf(const char *bytes, quint32 *zeros)
 // skip it), unsynchronisation undone where TagLib undoes it in an ID3v2.4
 // frame; the frames inside chapters are looked for in what they inflate
 // to, or in their bytes unsynchronisation undone.
-bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, qint64 *budget, int depth)
+bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, Work *work, int depth)
 {
     // A tag is mostly picture bytes, and few of them can start an id: the
     // places are ruled out 16 at a time where the processor can, the rest
@@ -222,7 +233,7 @@ bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, q
             const quint32 both = id | next << 16;
             const quint32 fourth = version == 3 ? both | zeros | nextZeros << 16 : both;
             for (quint32 places = both & both >> 1 & both >> 2 & fourth >> 3 & 0xFFFF; places; places &= places - 1) {
-                if (!frameWithin(data, at + qCountTrailingZeroBits(places), version, tagUnsynchronised, budget, depth))
+                if (!frameWithin(data, at + qCountTrailingZeroBits(places), version, tagUnsynchronised, work, depth))
                     return false;
             }
             id = next;
@@ -255,7 +266,7 @@ bool framesWithin(const QByteArray &data, int version, bool tagUnsynchronised, q
         }
         if (!idBytes[id[0]])
             continue;
-        if (!frameWithin(data, at, version, tagUnsynchronised, budget, depth))
+        if (!frameWithin(data, at, version, tagUnsynchronised, work, depth))
             return false;
     }
     return true;
@@ -373,6 +384,12 @@ FrameRead frameAt(const Span &span, int version)
     return read;
 }
 
+qint64 frameSizeAsTagLib(const QByteArray &data, qint64 at)
+{
+    const FrameRead read = frameAt(Span{data, at, data.size(), 0}, 4);
+    return read.built ? qint64(read.size) : -1;
+}
+
 // zlib's inflation of `length` bytes at `input` as TagLib runs it: to the
 // stream's end or the input's, nothing at all where zlib finds an error.
 // Every byte read and written is taken off `budget`; false once it is spent.
@@ -419,11 +436,15 @@ bool inflatedAsTagLib(const char *input, qint64 length, qint64 *budget, QByteArr
 class FrameCounter
 {
 public:
-    FrameCounter(int version, bool tagUnsynchronised, qint64 most, qint64 lookBudget)
+    // `lookBudget`: the bytes that may be looked at and taken into the
+    // frames TagLib builds; `copyBudget`: those copied as the
+    // unsynchronisation of chapters is undone.
+    FrameCounter(int version, bool tagUnsynchronised, qint64 most, qint64 lookBudget, qint64 copyBudget)
         : m_version(version)
         , m_tagUnsynchronised(tagUnsynchronised)
         , m_most(most)
         , m_lookBudget(lookBudget)
+        , m_copyBudget(copyBudget)
     {
     }
 
@@ -479,7 +500,7 @@ private:
         m_lookBudget -= qMin<qint64>(read.size, span.size() - headerSize);
         if (m_lookBudget >= 0 && compressed(read)) {
             const Span frame = handedOver(span, read);
-            if (frame.size() > 14 && !inflatedAsTagLib(frame.at(14), frame.size() - 14, &m_copyBudget, nullptr))
+            if (frame.size() > 14 && !inflatedAsTagLib(frame.at(14), frame.size() - 14, &m_inflationBudget, nullptr))
                 m_lookBudget = -1;
         }
         if (m_lookBudget < 0) {
@@ -543,7 +564,7 @@ private:
             if (frame.size() <= offset)
                 return true;
             QByteArray inflated;
-            if (!inflatedAsTagLib(frame.at(offset), frame.size() - offset, &m_copyBudget, &inflated))
+            if (!inflatedAsTagLib(frame.at(offset), frame.size() - offset, &m_inflationBudget, &inflated))
                 return false;
             *fields = Span{inflated, 0, inflated.size(), chapter.span.depth};
             return true;
@@ -624,10 +645,122 @@ private:
     const bool m_tagUnsynchronised;
     const qint64 m_most;
     qint64 m_lookBudget;
-    qint64 m_copyBudget = Id3v2TagReading::kMostInflationWork;
+    qint64 m_copyBudget;
+    qint64 m_inflationBudget = Id3v2TagReading::kMostInflationWork;
     QVector<Chapter> m_chapters; // read once the tag's own frames are counted
     FrameCount m_count;
 };
+
+// ---------------------------------------------------------------------------
+// Chapters of a tag unsynchronised by its header
+
+// `data` unsynchronised: a zero byte behind every 0xFF that a byte of 0xE0
+// or more, a zero byte or the end follows.
+QByteArray unsynchronisedBytes(const QByteArray &data)
+{
+    QByteArray out;
+    out.reserve(data.size() + data.size() / 32);
+    for (int i = 0; i < data.size(); ++i) {
+        out.append(data.at(i));
+        if (quint8(data.at(i)) == 0xff
+            && (i + 1 == data.size() || quint8(data.at(i + 1)) >= 0xe0 || data.at(i + 1) == '\0'))
+            out.append('\0');
+    }
+    return out;
+}
+
+// Where the frames inside the `size` bytes of fields of a chapter (else a
+// table of contents) begin, as TagLib's chapter frames read them (see
+// FrameCounter::readChapter); -1 where it reads none.
+qint64 embeddedFramesAt(const char *fields, qint64 size, bool chapter)
+{
+    const auto behindText = [fields, size](qint64 position) -> qint64 {
+        if (position >= size)
+            return -1;
+        const void *zero = std::memchr(fields + position, 0, size_t(size - position));
+        return zero ? static_cast<const char *>(zero) - fields + 1 : -1;
+    };
+    qint64 position = 0;
+    if (chapter) {
+        if (size < 18)
+            return -1;
+        position = qMax<qint64>(0, behindText(0)) + 16;
+    } else {
+        if (size < 6)
+            return -1;
+        position = qMax<qint64>(0, behindText(0));
+        if (position + 1 >= size)
+            return -1;
+        const int entries = quint8(fields[position + 1]);
+        position += 2;
+        for (int i = 0; i < entries; ++i) {
+            const qint64 next = behindText(position);
+            if (next < 0)
+                break;
+            position = next;
+        }
+    }
+    return position > size || size - position < 10 ? -1 : position;
+}
+
+// See Id3v2TagReading::unsynchronisedByItself; `depth` is the frame's
+// level of chapters.
+QByteArray unsynchronisedByItselfAt(const QByteArray &frame, int depth)
+{
+    QByteArray out = frame;
+    out[9] = char(quint8(out.at(9)) | 0x02);
+    const int flags = quint8(frame.at(9));
+    // A compressed or encrypted chapter is no chapter TagLib reads frames
+    // of without inflating it: it keeps its bytes.
+    if (!isChapter(frame.constData()) || (flags & 0x0c) || depth > Id3v2TagReading::kDeepestChapters)
+        return out;
+    const QByteArray stored = frame.mid(10);
+    Input input{&stored, 0, true};
+    const QByteArray decoded = input.next(stored.size());
+    // The fields, behind the length the frame states where it states one.
+    const bool lengthIndicator = flags & 0x01;
+    const qint64 fieldsAt = lengthIndicator ? qMin(4, decoded.size()) : 0;
+    const quint32 stated = lengthIndicator ? synchSafeAsTagLib(decoded.constData(), int(fieldsAt)) : 0;
+    const qint64 fieldsSize = lengthIndicator ? qMin<qint64>(stated, decoded.size() - fieldsAt) : decoded.size();
+    const QByteArray fields = decoded.mid(int(fieldsAt), int(fieldsSize));
+    const qint64 first = embeddedFramesAt(fields.constData(), fields.size(), frame.startsWith("CHAP"));
+    if (first < 0)
+        return out;
+
+    // Each frame inside, as TagLib finds it, says itself that it is
+    // unsynchronised, and so do the frames inside it.
+    QByteArray changed = fields.left(int(first));
+    qint64 at = 0;
+    for (const qint64 frames = fields.size() - first - 10; at < frames;) {
+        const Span rest{fields, first + at, fields.size(), depth + 1};
+        const FrameRead read = frameAt(rest, 4);
+        if (!read.built)
+            break;
+        const qint64 length = 10 + qMin<qint64>(read.size, rest.size() - 10);
+        const QByteArray inside = unsynchronisedByItselfAt(fields.mid(int(first + at), int(length)), depth + 1);
+        if (inside.isEmpty())
+            return QByteArray();
+        changed += inside;
+        at += qint64(read.size) + 10;
+    }
+    if (first + at < fields.size())
+        changed += fields.mid(int(first + at));
+    QByteArray body = decoded.left(int(fieldsAt));
+    if (lengthIndicator && fieldsAt == 4) {
+        const qint64 length = qint64(stated) + changed.size() - fields.size();
+        if (length < 0 || length >= (qint64(1) << 28))
+            return QByteArray();
+        body = QByteArray(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            body[i] = char((length >> (7 * (3 - i))) & 0x7f);
+    }
+    body = unsynchronisedBytes(body + changed + decoded.mid(int(fieldsAt + fieldsSize)));
+    if (body.size() >= (1 << 28))
+        return QByteArray();
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = char((body.size() >> (7 * (3 - i))) & 0x7f);
+    return out.left(10) + body;
+}
 
 } // namespace
 
@@ -650,16 +783,23 @@ Id3v2TagReading::FrameCount Id3v2TagReading::countFrames(const QByteArray &tag, 
         Input input{&body, 0, true};
         body = input.next(body.size());
     }
+    // TagLib reads frames behind an extended header that fits the body, and
+    // takes its size off the length it reads frames up to as well.
     quint32 first = 0;
     quint32 length = quint32(body.size());
     if (header.extendedHeader()) {
         const quint32 extended = synchSafeAsTagLib(body.constData(), qMin(body.size(), 4));
-        if (extended <= quint32(body.size()))
+        if (extended <= quint32(body.size())) {
             first = extended;
+            length -= extended;
+        }
     }
     if (header.footerPresent() && length >= 10)
         length -= 10;
-    FrameCounter counter(version, header.unsynchronisation(), most, body.size() + kMostInflationWork);
+    // A chapter's copy, unsynchronisation undone, costs its bytes once: a
+    // tag whose chapters take in no byte twice copies no more than it holds.
+    FrameCounter counter(version, header.unsynchronisation(), most, body.size() + kMostInflationWork,
+                         body.size() + kMostInflationWork);
     return counter.run(body, first, length);
 }
 
@@ -674,16 +814,19 @@ bool Id3v2TagReading::inflatesWithinBound(const QByteArray &tag)
         return true;
     const int version = major == 3 ? 3 : 4;
     const bool unsynchronised = quint8(tag.at(5)) & 0x80;
-    qint64 budget = kMostInflationWork;
     const QByteArray body = QByteArray::fromRawData(tag.constData() + 10, tag.size() - 10);
-    if (!framesWithin(body, version, unsynchronised, &budget, 0))
+    // The copies undoing unsynchronisation cost what the tag holds once,
+    // and the bound beside it: a tag whose chapters take in no byte twice
+    // stays within it, however many chapters it holds.
+    Work work{kMostInflationWork, body.size() + kMostInflationWork};
+    if (!framesWithin(body, version, unsynchronised, &work, 0))
         return false;
     // ID3v2.3 undoes the tag's unsynchronisation before it looks for frames.
     if (version == 3 && unsynchronised) {
         Input input{&body, 0, true};
-        budget -= body.size();
+        work.copies -= body.size();
         const QByteArray synchronised = input.next(body.size());
-        if (budget < 0 || !framesWithin(synchronised, version, false, &budget, 0))
+        if (work.copies < 0 || !framesWithin(synchronised, version, false, &work, 0))
             return false;
     }
     return true;
@@ -716,4 +859,9 @@ Id3v2TagReading::Id3v2TagReading(const QByteArray &tag)
         m_firstFrameAt = extendedHeader()->size();
     for (const TagLib::ID3v2::Frame *frame : frameList())
         m_frameSizes.append(frame->size());
+}
+
+QByteArray Id3v2TagReading::unsynchronisedByItself(const QByteArray &frame)
+{
+    return frame.size() < 10 ? frame : unsynchronisedByItselfAt(frame, 0);
 }

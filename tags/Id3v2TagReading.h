@@ -75,8 +75,12 @@ public:
     // byte of the tag, its body unsynchronised or not, and each is inflated
     // from where TagLib starts, to where its zlib stream ends or breaks; so
     // the answer holds however TagLib (or a reader that skips a group byte
-    // first) splits the tag into frames. Costs no more than the bound and a
-    // pass over the tag. Any thread.
+    // first) splits the tag into frames. An unsynchronised chapter is looked
+    // into as TagLib reads it, its stated size (as TagLib reads the size) of
+    // bytes with unsynchronisation undone; those copies count toward the
+    // tag's bytes and kMostInflationWork beside them, so that chapters
+    // taking in the chapters behind them over and over answer false too.
+    // Costs no more than the bounds and a pass over the tag. Any thread.
     static bool inflatesWithinBound(const QByteArray &tag);
 
     // The deepest chapters are nested that a tag may hold: a chapter's
@@ -93,13 +97,24 @@ public:
     // however far it reaches). The count stops, saying why, once the frames
     // are more than `most`, a frame lies deeper than kDeepestChapters, or
     // the bytes looked at and taken into the frames TagLib builds are more
-    // than the tag's and kMostInflationWork, or those unsynchronised and
-    // inflated more than kMostInflationWork: a tag whose chapters take in no
-    // byte twice, and whose compressed frames inflate within the bound,
-    // stays within them. The tag's own bytes, and the chapters' that are
-    // stored as they are, are looked at where they are, chapter after
-    // chapter (no recursion). Any thread.
+    // than the tag's and kMostInflationWork, or the chapters' bytes copied
+    // as their unsynchronisation is undone as well, or those inflated more
+    // than kMostInflationWork: a tag whose chapters take in no byte twice,
+    // and whose compressed frames inflate within the bound, stays within
+    // them. The tag's own bytes, and the chapters' that are stored as they
+    // are, are looked at where they are, chapter after chapter (no
+    // recursion). Any thread.
     static FrameCount countFrames(const QByteArray &tag, qint64 most);
+
+    // The ID3v2.4 frame `frame` (header first) of a tag whose header says
+    // its frames are unsynchronised, as a frame of a tag whose header does
+    // not, for TagLib to read it alike: its own flag says it is
+    // unsynchronised. TagLib undoes the tag's unsynchronisation once more in
+    // each frame inside a chapter or table of contents, at every level: so
+    // each of them says it too, the chapter's bytes made again around them
+    // (a stated length follows). A compressed or encrypted chapter keeps
+    // its bytes. Empty where the frame made would not fit an ID3v2 tag.
+    static QByteArray unsynchronisedByItself(const QByteArray &frame);
 
 private:
     qint64 m_firstFrameAt = 0;

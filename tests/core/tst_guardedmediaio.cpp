@@ -3,12 +3,16 @@
 // seek, but never the whole signature of a compressed movie box, wherever
 // the reads cut it; songs read through it packet for packet as through
 // libavformat's own file access, and a compressed movie is refused whole.
+// Given the import's head, an ID3v2 tag stored unsynchronised reads as
+// TagLib reads it, the audio as before.
 #include "core/CompressedMovieSignature.h"
 #include "core/LocalMediaInput.h"
+#include "core/SynchronisedId3v2Head.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/CompressedMovie.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/tags/Id3v2TestBytes.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -18,6 +22,10 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
 }
+
+#include <attachedpictureframe.h>
+#include <id3v2tag.h>
+#include <mpegfile.h>
 
 #include <algorithm>
 #include <cstring>
@@ -226,6 +234,77 @@ private:
     AVFormatContext *m_context = nullptr;
 };
 
+// The format, length and audio packets libavformat read from `context`:
+// its description and packets as demuxed(), the packets of other streams
+// (pictures) left out and the audio's stream numbered 0.
+QStringList demuxedAudio(AVFormatContext *context, QVector<Packet> *packets)
+{
+    QVector<Packet> all;
+    const QStringList description = demuxed(context, &all);
+    for (Packet packet : all) {
+        if (context->streams[packet.stream]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            packet.stream = 0;
+            packets->append(packet);
+        }
+    }
+    return description.mid(0, 3);
+}
+
+// A frame of an ID3v2 tag of `version` (2, 3 or 4), its second byte of
+// flags `flags`; its size a plain number where `plainSize` (as iTunes
+// wrote ID3v2.4 sizes), else as the version has it.
+QByteArray id3Frame(int version, const QByteArray &id, const QByteArray &body, int flags = 0, bool plainSize = false)
+{
+    const int bits = version == 4 && !plainSize ? 7 : 8;
+    QByteArray size;
+    for (int i = version == 2 ? 2 : 3; i >= 0; --i)
+        size.append(char((body.size() >> (bits * i)) & ((1 << bits) - 1)));
+    return id + size + (version == 2 ? QByteArray() : QByteArray(1, '\0') + char(flags)) + body;
+}
+
+// A UTF-16 text frame's body, its byte order mark FF FE first.
+QByteArray utf16Text(const QString &text)
+{
+    QByteArray body("\x01\xff\xfe", 3);
+    for (const QChar c : text)
+        body.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    return body + QByteArray(2, '\0');
+}
+
+// The title, artist, album, comment and picture TagLib reads from the MP3
+// at `path`.
+QStringList readByTagLib(const QString &path, QByteArray *picture)
+{
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    const TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+    if (!tag)
+        return {};
+    QStringList values;
+    for (const TagLib::String &value : {tag->title(), tag->artist(), tag->album(), tag->comment()})
+        values << QString::fromStdWString(value.toWString());
+    for (const TagLib::ID3v2::Frame *frame : tag->frameList()) {
+        if (const auto *apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame))
+            *picture = QByteArray(apic->picture().data(), int(apic->picture().size()));
+    }
+    return values;
+}
+
+// The same values and picture as libavformat read them.
+QStringList readByLibavformat(AVFormatContext *context, QByteArray *picture)
+{
+    QStringList values;
+    for (const char *key : {"title", "artist", "album", "comment"}) {
+        const AVDictionaryEntry *entry = av_dict_get(context->metadata, key, nullptr, 0);
+        values << QString::fromUtf8(entry ? entry->value : "");
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVPacket &attached = context->streams[i]->attached_pic;
+        if ((context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) && attached.data)
+            *picture = QByteArray(reinterpret_cast<const char *>(attached.data), attached.size);
+    }
+    return values;
+}
+
 } // namespace
 
 class TestGuardedMediaIo : public QObject
@@ -234,6 +313,7 @@ class TestGuardedMediaIo : public QObject
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_audio; // MPEG frames without tags
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -242,6 +322,16 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         av_log_set_level(AV_LOG_QUIET);
+        // Audio without tags, behind the tags the tests make.
+        const QString bare = path(QStringLiteral("bare.mp3"));
+        QVERIFY(AudioFixture::runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                         QStringLiteral("sine=d=2"), QStringLiteral("-c:a"),
+                                         QStringLiteral("libmp3lame"), QStringLiteral("-id3v2_version"),
+                                         QStringLiteral("0"), QStringLiteral("-write_id3v1"), QStringLiteral("0"),
+                                         bare}));
+        m_audio = readWholeFile(bare);
+        QVERIFY(!m_audio.isEmpty());
     }
 
     // Bytes that only come near the signature are all handed on, in pieces
@@ -432,6 +522,123 @@ private slots:
         QCOMPARE(description, expected);
         QVERIFY(packets.size() > 10);
         QVERIFY(packets == expectedPackets);
+    }
+
+    // A song whose ID3v2 tag is stored unsynchronised (a UTF-16 text's byte
+    // order mark FF FE is stored FF 00 FE, so is a JPEG's first marker)
+    // reads through the door, given the head the import gives it
+    // (SynchronisedId3v2Head), with the values and the picture TagLib reads
+    // from it, and the format, length and audio packets libavformat reads
+    // from the file by itself. The head is the stored tag's length; a tag
+    // stored plainly gets none, and one reaching past the file or past the
+    // bound of a head is read as it is.
+    void unsynchronisedTagReadsAsTagLibReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<bool>("madeAgain");
+        const QByteArray cover = AudioFixture::picture("JPEG", QSize(16, 16), Qt::red);
+        const QByteArray picture = QByteArray("\0image/jpeg\0\x03\0", 14) + cover;
+        const QByteArray comment = QByteArray("\x01" "eng\xff\xfe\0\0", 8) + utf16Text(QStringLiteral("Comment")).mid(1);
+        QList<QPair<QByteArray, QByteArray>> frames{{"TIT2", utf16Text(QStringLiteral("Title"))},
+                                                    {"TPE1", utf16Text(QStringLiteral("Artist"))},
+                                                    {"TALB", utf16Text(QStringLiteral("Album"))},
+                                                    {"COMM", comment},
+                                                    {"APIC", picture}};
+        const QByteArray padding(100, '\0');
+
+        QByteArray frames3;
+        for (const auto &frame : frames)
+            frames3 += id3Frame(3, frame.first, frame.second);
+        QTest::newRow("ID3v2.3 unsynchronised") << id3v2Tag(3, 0x80, unsynchronised(frames3) + padding) << true;
+        QTest::newRow("ID3v2.3 stored plainly") << id3v2Tag(3, 0, frames3 + padding) << false;
+
+        // Unsynchronised by its header alone, behind an extended header of
+        // six bytes, a footer behind the padding.
+        QByteArray frames4;
+        for (const auto &frame : frames)
+            frames4 += id3Frame(4, frame.first, unsynchronised(frame.second));
+        const QByteArray body4 = QByteArray("\0\0\0\x06\x01\0", 6) + frames4 + padding;
+        const QByteArray tag4 = id3v2Tag(4, 0x80 | 0x40 | 0x10, body4);
+        QTest::newRow("ID3v2.4 unsynchronised by its header, an extended header, a footer")
+            << tag4 + "3DI" + tag4.mid(3, 7) << true;
+
+        // Each frame by its own flag, the artist stating its length, and a
+        // user text of a plain size stored as it is (its synchsafe reading,
+        // 172, meets no frame).
+        QByteArray flagged = id3Frame(4, "TIT2", unsynchronised(frames[0].second), 0x02)
+            + id3Frame(4, "TPE1", QByteArray("\0\0\0", 3) + char(frames[1].second.size()) + unsynchronised(frames[1].second), 0x03)
+            + id3Frame(4, "TXXX", QByteArray("\0note\0", 6) + QByteArray(294, 'x'), 0, true);
+        for (int i = 2; i < frames.size(); ++i)
+            flagged += id3Frame(4, frames[i].first, unsynchronised(frames[i].second), 0x02);
+        QTest::newRow("ID3v2.4 frames unsynchronised, one stating its length, a plain size")
+            << id3v2Tag(4, 0, flagged + padding) << true;
+
+        QByteArray frames2 = id3Frame(2, "TT2", frames[0].second) + id3Frame(2, "TP1", frames[1].second)
+            + id3Frame(2, "TAL", frames[2].second) + id3Frame(2, "COM", comment)
+            + id3Frame(2, "PIC", QByteArray("\0JPG\x03\0", 6) + cover);
+        QTest::newRow("ID3v2.2 unsynchronised") << id3v2Tag(2, 0x80, unsynchronised(frames2) + padding) << true;
+    }
+
+    void unsynchronisedTagReadsAsTagLibReadsIt()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(bool, madeAgain);
+        const QString song = path(QStringLiteral("tagged.mp3"));
+        QVERIFY(writeWholeFile(song, tag + m_audio));
+        QByteArray taglibPicture;
+        const QStringList taglib = readByTagLib(song, &taglibPicture);
+        QCOMPARE(taglib, (QStringList{QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Album"),
+                                      QStringLiteral("Comment")}));
+        QVERIFY(taglibPicture.startsWith("\xff\xd8\xff"));
+
+        Source source{readWholeFile(song)};
+        const std::vector<std::uint8_t> head = SynchronisedId3v2Head::of(source.reader(), source.bytes.size());
+        QCOMPARE(!head.empty(), madeAgain);
+        if (madeAgain)
+            QCOMPARE(qint64(head.size()), qint64(tag.size()));
+
+        const LocalMediaInput door(QFile::encodeName(song).toStdString(), {nullptr, nullptr},
+                                   &SynchronisedId3v2Head::of);
+        QVERIFY(door.context());
+        QByteArray picture;
+        QCOMPARE(readByLibavformat(door.context(), &picture), taglib);
+        QCOMPARE(picture, taglibPicture);
+        QVector<Packet> packets;
+        const QStringList read = demuxedAudio(door.context(), &packets);
+
+        const OwnFileAccess own(song);
+        QVERIFY(own.context());
+        QVector<Packet> ownPackets;
+        QCOMPARE(read, demuxedAudio(own.context(), &ownPackets));
+        QVERIFY(packets.size() > 10);
+        QVERIFY(packets == ownPackets);
+    }
+
+    // A tag that reaches past the end of the file, or past the bound of a
+    // head, is read as it is: no head is made of it, and what is there is
+    // not read in full.
+    void noHeadOfATagPastItsBounds()
+    {
+        const QByteArray body = unsynchronised(id3Frame(3, "TIT2", utf16Text(QStringLiteral("Title"))));
+        Source cut{id3v2Tag(3, 0x80, body).left(20)};
+        QVERIFY(SynchronisedId3v2Head::of(cut.reader(), cut.bytes.size()).empty());
+
+        // A tag of 64 MiB and a byte; the file is as large as that, and only
+        // its header is read.
+        const qint64 size = SynchronisedId3v2Head::kLargestHead - 10 + 1;
+        QByteArray header("ID3\x03\0\x80", 6);
+        for (int shift = 21; shift >= 0; shift -= 7)
+            header.append(char((size >> shift) & 0x7f));
+        qint64 furthest = 0;
+        const auto readAt = [&header, &furthest](std::int64_t position, std::uint8_t *buffer, int length) {
+            furthest = std::max<qint64>(furthest, position + length);
+            const int n = int(std::max<std::int64_t>(0, std::min<std::int64_t>(length, header.size() - position)));
+            std::memcpy(buffer, header.constData() + position, size_t(n));
+            std::memset(buffer + n, 0, size_t(length - n));
+            return length;
+        };
+        QVERIFY(SynchronisedId3v2Head::of(readAt, size + 10 + (1 << 20)).empty());
+        QCOMPARE(furthest, qint64(10));
     }
 
     // A song whose movie is compressed, in front of the audio or behind

@@ -2,8 +2,9 @@
 // them, or whose headers it finds by their place, are written and read back
 // with every value kept: an iTunes ID3v2.2 tag (written as ID3v2.3), the
 // LAME header of the first frame behind a tag that grows, moves or appears,
-// tags back to back, a tag at the end; a new cover goes ahead of a picture
-// ffmpeg marked "Other"; a saved total reaches a FLAC's total field.
+// tags back to back, a tag at the end, tags and chapters stored
+// unsynchronised; a new cover goes ahead of a picture ffmpeg marked
+// "Other"; a saved total reaches a FLAC's total field.
 
 #include "lyrics/SongReading.h"
 #include "lyrics/WrittenTagsCheck.h"
@@ -13,16 +14,21 @@
 #include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/tags/Id3v2TestBytes.h"
 #include "tests/tags/ProbedTags.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <attachedpictureframe.h>
+#include <chapterframe.h>
 #include <flacfile.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <tpropertymap.h>
+#include <unsynchronizedlyricsframe.h>
 #include <xiphcomment.h>
 
 namespace {
@@ -165,6 +171,109 @@ Probed probed(const QString &path)
         result.pictureTypes.append(tags.value(QStringLiteral("comment")).toString());
     }
     return result;
+}
+
+// A text as a frame's body holds it: its encoding, UTF-16 with its byte
+// order mark (FF FE, a false sync) or Latin-1, then its terminator.
+QByteArray encodedText(const QString &value, bool utf16)
+{
+    if (!utf16)
+        return QByteArray(1, '\0') + value.toLatin1() + '\0';
+    QByteArray bytes("\x01\xff\xfe", 3);
+    for (const QChar c : value) {
+        bytes.append(char(c.unicode() & 0xff));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes + QByteArray(2, '\0');
+}
+
+// A comment's body: English, no description, `value`.
+QByteArray commentBody(const QString &value, bool utf16)
+{
+    const QByteArray text = encodedText(value, utf16);
+    return text.left(1) + "eng" + encodedText(QString(), utf16).mid(1) + text.mid(1);
+}
+
+// A tag of `version` holding `frames` (id, body) as a tagger that
+// unsynchronises stores it: the body of an ID3v2.2 or 2.3 tag unsynchronised
+// as a whole, the tag's flag `tagFlags`; each frame's body of an ID3v2.4 tag
+// unsynchronised, with its flags `frameFlags` (and its length stated first
+// where they say so), the tag's flags `tagFlags`.
+QByteArray unsynchronisedTag(int version, int tagFlags, int frameFlags,
+                             const QList<QPair<QByteArray, QByteArray>> &frames)
+{
+    QByteArray body;
+    for (const auto &each : frames) {
+        if (version < 4) {
+            body += frame(version, each.first, each.second);
+            continue;
+        }
+        QByteArray stored = unsynchronised(each.second);
+        if (frameFlags & 0x01)
+            stored.prepend(sizeBytes(quint32(each.second.size()), 4, 7));
+        QByteArray bytes = frame(4, each.first, stored);
+        bytes[9] = char(frameFlags);
+        body += bytes;
+    }
+    if (version < 4)
+        body = unsynchronised(body);
+    body += QByteArray(64, '\0');
+    return "ID3" + QByteArray(1, char(version)) + '\0' + char(tagFlags) + sizeBytes(quint32(body.size()), 4, 7)
+        + body;
+}
+
+// The title, artist, album and comment TagLib reads from the MP3 at `path`.
+QStringList valuesTagLibReads(const QString &path)
+{
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    const TagLib::Tag *tag = file.ID3v2Tag();
+    if (!tag)
+        return {};
+    QStringList values;
+    for (const TagLib::String &value : {tag->title(), tag->artist(), tag->album(), tag->comment()})
+        values << QString::fromStdWString(value.toWString());
+    return values;
+}
+
+// The lyrics of the USLT frames TagLib reads from the MP3 at `path`.
+QStringList lyricsTagLibReads(const QString &path)
+{
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    QStringList lyrics;
+    if (!file.ID3v2Tag())
+        return lyrics;
+    for (const TagLib::ID3v2::Frame *f : file.ID3v2Tag()->frameList("USLT")) {
+        if (const auto *frame = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(f))
+            lyrics << QString::fromStdWString(frame->text().toWString());
+    }
+    return lyrics;
+}
+
+// Each chapter TagLib reads from the MP3 at `path`, as its element id, its
+// title and a digest of its picture.
+QStringList chaptersTagLibReads(const QString &path)
+{
+    using namespace TagLib::ID3v2;
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    QStringList chapters;
+    if (!file.ID3v2Tag())
+        return chapters;
+    for (const Frame *f : file.ID3v2Tag()->frameList("CHAP")) {
+        const auto *chapter = dynamic_cast<const ChapterFrame *>(f);
+        if (!chapter)
+            continue;
+        QString title;
+        QByteArray picture;
+        for (const Frame *inside : chapter->embeddedFrameList()) {
+            if (inside->frameID() == "TIT2")
+                title = QString::fromStdWString(inside->toString().toWString());
+            if (const auto *apic = dynamic_cast<const AttachedPictureFrame *>(inside))
+                picture = QByteArray(apic->picture().data(), int(apic->picture().size()));
+        }
+        chapters << QString::fromLatin1(chapter->elementID().data(), int(chapter->elementID().size())) + '|' + title
+                + '|' + QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha1).toHex());
+    }
+    return chapters;
 }
 
 ImportedValues importRead(const QString &path)
@@ -488,6 +597,133 @@ private slots:
         after.others = {{QStringLiteral("comment"), QStringLiteral("stray")}};
         QVERIFY(!WrittenTagsCheck::agrees(wanted, after, false, false, true, &why));
         QVERIFY2(why.contains(QLatin1String("new: comment=stray")), qPrintable(why));
+    }
+
+    // Tags stored unsynchronised, as a tagger that unsynchronises writes
+    // them: each UTF-16 text's byte order mark FF FE is a false sync (stored
+    // FF 00 FE), so is a JPEG's first marker. The import reads every value
+    // and the cover as TagLib does, and a match's write, then the editor's
+    // Save, land with their lyrics, read back by TagLib and by the import;
+    // the values, the cover and the audio stay. Latin-1 texts without a
+    // cover, holding no false sync, are the controls.
+    void unsynchronisedTagIsReadAndWritten_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("tagFlags");
+        QTest::addColumn<int>("frameFlags"); // of each ID3v2.4 frame
+        QTest::addColumn<bool>("utf16");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("ID3v2.3 unsynchronised, UTF-16, a cover") << 3 << 0x80 << 0 << true << true;
+        QTest::newRow("ID3v2.3 unsynchronised, Latin-1") << 3 << 0x80 << 0 << false << false;
+        QTest::newRow("ID3v2.3 unsynchronised, Latin-1, a cover") << 3 << 0x80 << 0 << false << true;
+        QTest::newRow("ID3v2.4 tag and frames unsynchronised, UTF-16, a cover")
+            << 4 << 0x80 << 0x02 << true << true;
+        QTest::newRow("ID3v2.4 tag and frames unsynchronised, Latin-1") << 4 << 0x80 << 0x02 << false << false;
+        QTest::newRow("ID3v2.4 frames unsynchronised stating their lengths, UTF-16")
+            << 4 << 0 << 0x03 << true << false;
+        QTest::newRow("ID3v2.2 unsynchronised, UTF-16, a cover") << 2 << 0x80 << 0 << true << true;
+    }
+
+    void unsynchronisedTagIsReadAndWritten()
+    {
+        QFETCH(int, version);
+        QFETCH(int, tagFlags);
+        QFETCH(int, frameFlags);
+        QFETCH(bool, utf16);
+        QFETCH(bool, cover);
+        const bool v2 = version == 2;
+        QList<QPair<QByteArray, QByteArray>> frames{
+            {v2 ? "TT2" : "TIT2", encodedText(QStringLiteral("Title"), utf16)},
+            {v2 ? "TP1" : "TPE1", encodedText(QStringLiteral("Artist"), utf16)},
+            {v2 ? "TAL" : "TALB", encodedText(QStringLiteral("Album"), utf16)},
+            {v2 ? "COM" : "COMM", commentBody(QStringLiteral("Comment"), utf16)}};
+        if (cover) {
+            frames.append({v2 ? "PIC" : "APIC", v2 ? QByteArray("\0JPG\x03\0", 6) + m_cover
+                                                   : QByteArray("\0image/jpeg\0\x03\0", 14) + m_cover});
+        }
+        const QByteArray shownCover = cover ? m_cover : QByteArray();
+        const QString song = path(QStringLiteral("song.mp3"));
+        QVERIFY(writeWholeFile(song, unsynchronisedTag(version, tagFlags, frameFlags, frames) + m_lame44));
+        const QByteArray packets = AudioFixture::audioStreamHash(song);
+        QVERIFY(!packets.isEmpty());
+        const QStringList wanted{QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Album"),
+                                 QStringLiteral("Comment")};
+        QCOMPARE(valuesTagLibReads(song), wanted);
+        const auto importValues = [&song]() {
+            const ImportedValues read = importRead(song);
+            QString comment;
+            for (const auto &tag : read.others) {
+                if (tag.first == QLatin1String("comment"))
+                    comment = tag.second;
+            }
+            return QStringList{read.title, read.artist, read.album, comment};
+        };
+        QCOMPARE(importValues(), wanted);
+        QCOMPARE(importRead(song).cover, shownCover);
+
+        const QStringList rounds{QStringLiteral("[00:01.00]Matched words"), QStringLiteral("[00:01.00]Saved words")};
+        for (const QString &lyrics : rounds) {
+            ID3Info info = imported(song);
+            QVERIFY(info.id > 0);
+            QCOMPARE(info.artist, QStringLiteral("Artist"));
+            info.plainLyrics = lyrics;
+            info.syncedLyrics = lyrics;
+            if (lyrics == rounds.first())
+                info.state = StateMatched;
+            else
+                info.searchKind = SearchKindEditorSave;
+            QCOMPARE(write(info), 0);
+
+            QCOMPARE(valuesTagLibReads(song), wanted);
+            QCOMPARE(lyricsTagLibReads(song), QStringList{lyrics});
+            QCOMPARE(importValues(), wanted);
+            const ImportedValues after = importRead(song);
+            QCOMPARE(after.cover, shownCover);
+            QVERIFY2(others(after, true).contains(QStringLiteral("lyrics-Lyrics-eng=") + lyrics),
+                     qPrintable(others(after, true).join(QLatin1String(", ")).left(2000)));
+            QCOMPARE(AudioFixture::audioStreamHash(song), packets);
+        }
+    }
+
+    // A podcast of 20 chapters, each with a title and a picture of 75 KB
+    // (1.5 MB of tag, nothing compressed), stored unsynchronised by each
+    // chapter's flag or by the tag's: a match's write and the editor's Save
+    // land, and TagLib reads every chapter, its title and its picture as it
+    // did before; the audio stays as it was.
+    void unsynchronisedChaptersAreKept_data()
+    {
+        QTest::addColumn<bool>("byTagFlag");
+        QTest::newRow("by the chapters' flags") << false;
+        QTest::newRow("by the tag's flag") << true;
+    }
+
+    void unsynchronisedChaptersAreKept()
+    {
+        QFETCH(bool, byTagFlag);
+        const int kChapters = 20;
+        const QString song = path(QStringLiteral("podcast.mp3"));
+        QVERIFY(writeWholeFile(song, unsynchronisedPodcastTag(kChapters, 75000, byTagFlag) + m_lame44));
+        const QByteArray packets = AudioFixture::audioStreamHash(song);
+        QStringList chapters;
+        for (int i = 1; i <= kChapters; ++i) {
+            const QByteArray digest = QCryptographicHash::hash(chapterPicture(i, 75000), QCryptographicHash::Sha1);
+            chapters << QStringLiteral("c%1|Chapter %1|").arg(i) + QString::fromLatin1(digest.toHex());
+        }
+        QCOMPARE(chaptersTagLibReads(song), chapters);
+
+        for (const int searchKind : {int(SearchKindNone), int(SearchKindEditorSave)}) {
+            ID3Info info = imported(song);
+            QVERIFY(info.id > 0);
+            QCOMPARE(info.title, QStringLiteral("Podcast"));
+            info.plainLyrics = QStringLiteral("Words");
+            info.syncedLyrics = QStringLiteral("[00:01.00]Words");
+            info.state = StateMatched;
+            info.searchKind = searchKind;
+            QCOMPARE(write(info), 0);
+            QCOMPARE(chaptersTagLibReads(song), chapters);
+            QCOMPARE(AudioFixture::audioStreamHash(song), packets);
+            QCOMPARE(importRead(song).title, QStringLiteral("Podcast"));
+        }
     }
 
     // ffmpeg marks an attached picture "Other" unless told: a new cover goes

@@ -107,3 +107,48 @@ inline QByteArray id3v2Tag(int version, int flags, const QByteArray &body)
         size[i] = char(value & 0x7f);
     return QByteArray("ID3") + char(version) + '\0' + char(flags) + size + body;
 }
+
+// The picture of a podcast's chapter `number`: a JPEG's first bytes, then
+// `size` bytes in all of a sequence of its own, 0xFF bytes (false syncs)
+// among them.
+inline QByteArray chapterPicture(int number, int size)
+{
+    QByteArray picture = QByteArray::fromHex("ffd8ffe000104a464946");
+    quint32 state = 2166136261u ^ quint32(number);
+    while (picture.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        picture.append(char(state >> 24));
+    }
+    return picture;
+}
+
+// A podcast's ID3v2.4 tag as a tagger that unsynchronises stores it: a
+// title, then `chapters` chapters ("c1", "c2", ...), each with a title
+// ("Chapter N") and a picture of `pictureSize` bytes (chapterPicture).
+// Unsynchronised by each chapter's own flag, its frames inside stored as
+// they are; or by the tag's flag, which TagLib applies to every frame,
+// those inside the chapters again: each of them unsynchronised, then each
+// chapter's bytes as a whole.
+inline QByteArray unsynchronisedPodcastTag(int chapters, int pictureSize, bool byTagFlag)
+{
+    const auto frame = [](const char *id, const QByteArray &body, int flags) {
+        QByteArray size(4, '\0');
+        for (int i = 3, value = body.size(); i >= 0; --i, value >>= 7)
+            size[i] = char(value & 0x7f);
+        return QByteArray(id, 4) + size + '\0' + char(flags) + body;
+    };
+    const auto stored = [byTagFlag](const QByteArray &body) { return byTagFlag ? unsynchronised(body) : body; };
+    QByteArray frames = frame("TIT2", stored(latin1Text("Podcast")), 0);
+    for (int i = 1; i <= chapters; ++i) {
+        QByteArray fields = "c" + QByteArray::number(i) + '\0';
+        for (const quint32 time : {quint32(i - 1) * 60000u, quint32(i) * 60000u})
+            fields += char(time >> 24) + QByteArray(1, char(time >> 16)) + char(time >> 8) + char(time);
+        fields += QByteArray(8, '\xff'); // no byte offsets
+        const QByteArray picture =
+            QByteArray(1, '\0') + "image/jpeg" + '\0' + '\x03' + '\0' + chapterPicture(i, pictureSize);
+        const QByteArray inside = frame("TIT2", stored(latin1Text("Chapter " + QByteArray::number(i))), 0)
+            + frame("APIC", stored(picture), 0);
+        frames += frame("CHAP", unsynchronised(fields + inside), byTagFlag ? 0 : 0x02);
+    }
+    return id3v2Tag(4, byTagFlag ? 0x80 : 0, frames + QByteArray(64, '\0'));
+}

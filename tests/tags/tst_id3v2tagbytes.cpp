@@ -390,6 +390,15 @@ private slots:
             << 2 << 3;
         QTest::newRow("ID3v2.4 chapters stating lengths that reach over the chapters behind them")
             << tag(4, 0, overreachingChapters(5, 1)) << 6 << 57;
+        // Podcasts of chapters with pictures of 75 KB, stored
+        // unsynchronised: TagLib copies each chapter once to read its
+        // frames, whose sizes read plainly reach over the chapters behind.
+        QTest::newRow("ID3v2.4, 20 chapters with pictures, unsynchronised by their flags")
+            << unsynchronisedPodcastTag(20, 75000, false) << 21 << 40;
+        QTest::newRow("ID3v2.4, 300 chapters with pictures, unsynchronised by their flags")
+            << unsynchronisedPodcastTag(300, 75000, false) << 301 << 600;
+        QTest::newRow("ID3v2.4, 300 chapters with pictures, unsynchronised by the tag's flag")
+            << unsynchronisedPodcastTag(300, 75000, true) << 301 << 600;
 
         // iTunes' sizes: a picture of 300 bytes, its size a plain number
         // (00 00 01 2C), whose synchsafe reading (172) meets no frame.
@@ -406,6 +415,12 @@ private slots:
             << tag(4, 0, frame(4, "CTOC", QByteArray("toc\0\x03\x02" "c1\0c2", 11) + title4)) << 1 << 0;
         const QByteArray extended = size4(6, true) + QByteArray::fromHex("0100")
             + frame(4, "CHAP", chapterFields("c1") + title4);
+        // TagLib takes an extended header's size off the length it reads
+        // frames up to: a frame behind one of 100 bytes, in a body of 200,
+        // is not read.
+        const QByteArray longExtended = size4(100, true) + QByteArray::fromHex("0100") + QByteArray(94, '\0');
+        QTest::newRow("ID3v2.4 extended header of 100 bytes, a frame past the length TagLib reads")
+            << tag(4, 0x40, longExtended + title4 + QByteArray(100 - title4.size(), '\0')) << 0 << 0;
         QTest::newRow("ID3v2.4 extended header and footer, a chapter")
             << id3v2Tag(4, 0x50, extended) + "3DI" + QByteArray::fromHex("040050")
                    + size4(quint32(extended.size()), true)
@@ -750,6 +765,16 @@ private slots:
         QTest::newRow("empty tag, then a title") << tag(3, 0, QByteArray(16, '\0'))
                                                         + tag(4, 0, frame(4, "TIT2", text("Old title")))
                                                  << true;
+        // ID3v2.4 frames unsynchronised: the mark is stored FF 00 FE.
+        const QByteArray utf16Title = unsynchronised(utf16Mark + QByteArray("x\0", 2));
+        QTest::newRow("ID3v2.4 UTF-16 title, unsynchronised by the tag")
+            << tag(4, 0x80, frame(4, "TIT2", utf16Title)) << true;
+        QTest::newRow("ID3v2.4 UTF-16 comment, unsynchronised by the frame")
+            << tag(4, 0, flaggedFrame(4, "COMM", unsynchronised(QByteArray("\x01" "eng\xff\xfe\0\0\xff\xfe" "x\0", 12)), 0x02)) << true;
+        QTest::newRow("ID3v2.4 UTF-16 title, unsynchronised stating its length")
+            << tag(4, 0, flaggedFrame(4, "TIT2", size4(5, true) + utf16Title, 0x03)) << true;
+        QTest::newRow("ID3v2.4 UTF-16 title of its mark alone, unsynchronised")
+            << tag(4, 0, flaggedFrame(4, "TIT2", unsynchronised(utf16Mark), 0x02)) << false;
     }
 
     void whetherTagsGiveValues()
