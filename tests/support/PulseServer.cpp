@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <signal.h>
+
 namespace {
 constexpr int kStartWaitMs = 60000;
 constexpr int kToolWaitMs = 30000;
@@ -151,6 +153,11 @@ bool PulseServer::suspendSink(bool suspended)
     const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
     return runTool(pactl, {QStringLiteral("-s"), QStringLiteral("unix:") + socketPath(), QStringLiteral("suspend-sink"),
                            QStringLiteral("test"), suspended ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+bool PulseServer::holdStill(bool still)
+{
+    return isRunning() && ::kill(pid_t(m_server->processId()), still ? SIGSTOP : SIGCONT) == 0;
 }
 
 bool PulseServer::addSink()

@@ -40,6 +40,10 @@ public:
     // Suspends the sink (it takes no samples, and nothing fails) or lets it
     // play again.
     bool suspendSink(bool suspended);
+    // Holds the server still (SIGSTOP), as a loaded machine does to it for
+    // a moment: it takes no samples and answers nobody, while its sink and
+    // the streams on it stay; false lets it run on (SIGCONT).
+    bool holdStill(bool still);
 
     // The frames recorded so far since the last start.
     qint64 recordedFrames() const;

@@ -73,11 +73,16 @@ private:
                  qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
     }
 
+    // The name of Qt's connection to the server.
+    static QByteArray qtClient()
+    {
+        return "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
+    }
+
     // The connections Qt's output holds to the server: one while it plays.
     static int qtConnections()
     {
-        const QByteArray name = "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
-        return sound_server_clients_named(name, kWaitMs);
+        return sound_server_clients_named(qtClient(), kWaitMs);
     }
 
 private slots:
@@ -401,14 +406,29 @@ private slots:
         bar.playList()->close();
     }
 
-    // What the sound server says of a device before an output opens on it:
-    // Qt's output would wait for ever on one that is not there.
+    // What the sound server says of a device before an output opens on it
+    // (Qt's output would wait for ever on one that is not there), and of
+    // Qt's stream once it takes no samples: yes, no, no answer in time (a
+    // server held still), no server to ask.
     void serverIsAskedForTheDevice()
     {
         QVERIFY(sound_output_exists("test", kWaitMs));
         QVERIFY(!sound_output_exists("no such device", kWaitMs));
         QVERIFY(!sound_output_exists(QByteArray(), kWaitMs));
         QCOMPARE(sound_server_clients_named("no such client", kWaitMs), 0);
+        // Nothing plays: Qt's connection, if there, has no stream.
+        QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::No);
+        QCOMPARE(sound_client_has_stream("no such client", kWaitMs), SoundServerAnswer::No);
+        QCOMPARE(sound_client_has_stream(QByteArray(), kWaitMs), SoundServerAnswer::No);
+        // A server held still answers nothing in time: no word either way.
+        QVERIFY(m_pulse->holdStill(true));
+        const SoundServerAnswer stillServer = sound_client_has_stream(qtClient(), 500);
+        const bool stillDevice = sound_output_exists("test", 500);
+        const int stillClients = sound_server_clients_named("no such client", 500);
+        QVERIFY(m_pulse->holdStill(false));
+        QCOMPARE(stillServer, SoundServerAnswer::NoAnswer);
+        QVERIFY(!stillDevice);
+        QCOMPARE(stillClients, -1);
         QVERIFY(m_pulse->removeSink());
         QVERIFY(!sound_output_exists("test", kWaitMs));
         QVERIFY(m_pulse->addSink());
@@ -420,9 +440,11 @@ private slots:
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
         const bool answered = sound_output_exists("test", kWaitMs);
         const int clients = sound_server_clients_named("no such client", kWaitMs);
+        const SoundServerAnswer stream = sound_client_has_stream(qtClient(), kWaitMs);
         qputenv("PULSE_SERVER", server);
         QVERIFY(answered);
         QCOMPARE(clients, -1);
+        QCOMPARE(stream, SoundServerAnswer::NoServer);
     }
 };
 
