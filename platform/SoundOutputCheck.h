@@ -21,3 +21,20 @@ bool sound_output_exists(const QByteArray &name, int timeoutMs);
 // connected now, asked as above; -1 when there is no server to ask or no
 // answer in time.
 int sound_server_clients_named(const QByteArray &name, int timeoutMs);
+
+// What the desktop's sound server answers a question asked on a connection
+// of the question's own.
+enum class SoundServerAnswer {
+    Yes,      // it says so
+    No,       // it says it is not so
+    NoAnswer, // it did not answer in time (busy, or held still): no word either way
+    NoServer, // there is no server to ask: its socket is not there, or refuses
+};
+
+// Whether a client named `client` (Qt's output names its connection
+// "QtPulseAudio:<pid>") has a playback stream on the desktop's sound server
+// now, on an output device the server lists, asked within `timeoutMs`. No:
+// the server lists no client of that name, no stream of one, or none on a
+// device it lists (a stream whose device went and that waits for another).
+// A stream on a suspended device is there. Any thread.
+SoundServerAnswer sound_client_has_stream(const QByteArray &client, int timeoutMs);

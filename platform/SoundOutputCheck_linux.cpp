@@ -7,7 +7,10 @@
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,13 +43,67 @@ extern "C" void onClientInfo(pa_context *, const pa_client_info *info, int last,
     }
 }
 
+// The clients of a name, every playback stream with its client and device,
+// and the devices, as the server lists them; each list taken to its end.
+struct StreamQuestion
+{
+    // Far above any real server's lists: a server that lists more is
+    // taken as no answer.
+    static constexpr std::size_t kMostListed = 1 << 16;
+
+    const QByteArray *client = nullptr;
+    std::vector<uint32_t> clients;                       // of that name
+    std::vector<std::pair<uint32_t, uint32_t>> streams;  // client, device
+    std::vector<uint32_t> devices;
+    int listsDone = 0;
+    bool failed = false;
+
+    void ended(int last)
+    {
+        if (last == 0)
+            return;
+        ++listsDone;
+        failed = failed || last < 0;
+    }
+    bool tooMany() const
+    {
+        return clients.size() > kMostListed || streams.size() > kMostListed || devices.size() > kMostListed;
+    }
+};
+
+extern "C" void onStreamClient(pa_context *, const pa_client_info *info, int last, void *asked)
+{
+    auto &question = *static_cast<StreamQuestion *>(asked);
+    if (info && info->name && *question.client == info->name && !question.tooMany())
+        question.clients.push_back(info->index);
+    question.ended(last);
+}
+
+extern "C" void onStream(pa_context *, const pa_sink_input_info *info, int last, void *asked)
+{
+    auto &question = *static_cast<StreamQuestion *>(asked);
+    if (info && !question.tooMany())
+        question.streams.emplace_back(info->client, info->sink);
+    question.ended(last);
+}
+
+extern "C" void onStreamDevice(pa_context *, const pa_sink_info *info, int last, void *asked)
+{
+    auto &question = *static_cast<StreamQuestion *>(asked);
+    if (info && !question.tooMany())
+        question.devices.push_back(info->index);
+    question.ended(last);
+}
+
+using Requests = std::vector<pa_operation *>;
+
 // Asks the desktop's sound server one question on a connection of this
-// call's own: `ask` sends it once the connection is ready; `answered` says
-// when its callback has the answer. `refused` is set when there was no
-// server to ask (its socket is not there, or it refused the connection).
-// The server the desktop's clients use, as Qt's output finds it; never one
-// started for this question.
-void askSoundServer(const std::function<pa_operation *(pa_context *)> &ask, const std::function<bool()> &answered,
+// call's own: `ask` sends its requests once the connection is ready;
+// `answered` says when their callbacks have the answer. `refused` is set
+// when there was no server to ask (its socket is not there, or it refused
+// the connection). The server the desktop's clients use, as Qt's output
+// finds it; never one started for this question.
+void askSoundServer(const std::function<Requests(pa_context *)> &ask, const std::function<bool()> &answered,
                     int timeoutMs, bool *refused)
 {
     *refused = false;
@@ -54,7 +111,8 @@ void askSoundServer(const std::function<pa_operation *(pa_context *)> &ask, cons
     if (!loop)
         return;
     pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "songvane output check");
-    pa_operation *asked = nullptr;
+    Requests asked;
+    bool sent = false;
     if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         *refused = true;
     else if (context) {
@@ -62,15 +120,18 @@ void askSoundServer(const std::function<pa_operation *(pa_context *)> &ask, cons
         while (!answered() && !deadline.hasExpired()) {
             const pa_context_state_t state = pa_context_get_state(context);
             if (!PA_CONTEXT_IS_GOOD(state)) {
-                *refused = !asked;
+                *refused = !sent;
                 break;
             }
-            if (state == PA_CONTEXT_READY && !asked) {
+            if (state == PA_CONTEXT_READY && !sent) {
+                sent = true;
                 asked = ask(context);
-                if (!asked)
+                if (asked.empty() || std::count(asked.begin(), asked.end(), nullptr) > 0)
                     break;
             }
-            if (asked && pa_operation_get_state(asked) != PA_OPERATION_RUNNING)
+            if (sent && std::none_of(asked.begin(), asked.end(), [](pa_operation *operation) {
+                    return operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING;
+                }))
                 break;
             // One turn of the loop, waiting at most until the deadline.
             const qint64 left = qMax<qint64>(0, deadline.remainingTime());
@@ -79,10 +140,12 @@ void askSoundServer(const std::function<pa_operation *(pa_context *)> &ask, cons
                 break;
         }
     }
-    if (asked) {
-        if (pa_operation_get_state(asked) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(asked);
-        pa_operation_unref(asked);
+    for (pa_operation *operation : asked) {
+        if (!operation)
+            continue;
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation);
+        pa_operation_unref(operation);
     }
     if (context) {
         pa_context_disconnect(context);
@@ -101,7 +164,7 @@ bool sound_output_exists(const QByteArray &name, int timeoutMs)
     bool refused = false;
     askSoundServer(
         [&](pa_context *context) {
-            return pa_context_get_sink_info_by_name(context, name.constData(), onSinkInfo, &found);
+            return Requests{pa_context_get_sink_info_by_name(context, name.constData(), onSinkInfo, &found)};
         },
         [&] { return found >= 0; }, timeoutMs, &refused);
     // No such server: the output is another's, or Qt's finds it gone.
@@ -116,7 +179,34 @@ int sound_server_clients_named(const QByteArray &name, int timeoutMs)
     question.name = &name;
     bool refused = false;
     askSoundServer(
-        [&](pa_context *context) { return pa_context_get_client_info_list(context, onClientInfo, &question); },
+        [&](pa_context *context) { return Requests{pa_context_get_client_info_list(context, onClientInfo, &question)}; },
         [&] { return question.done; }, timeoutMs, &refused);
     return question.done && !question.failed ? question.named : -1;
+}
+
+SoundServerAnswer sound_client_has_stream(const QByteArray &client, int timeoutMs)
+{
+    if (client.isEmpty())
+        return SoundServerAnswer::No;
+    StreamQuestion question;
+    question.client = &client;
+    bool refused = false;
+    // Sent together, answered in turn: one moment's lists.
+    askSoundServer(
+        [&](pa_context *context) {
+            return Requests{pa_context_get_client_info_list(context, onStreamClient, &question),
+                            pa_context_get_sink_input_info_list(context, onStream, &question),
+                            pa_context_get_sink_info_list(context, onStreamDevice, &question)};
+        },
+        [&] { return question.listsDone == 3; }, timeoutMs, &refused);
+    if (question.listsDone < 3 || question.failed || question.tooMany())
+        return refused ? SoundServerAnswer::NoServer : SoundServerAnswer::NoAnswer;
+    const auto listed = [](const std::vector<uint32_t> &indices, uint32_t index) {
+        return index != PA_INVALID_INDEX && std::find(indices.begin(), indices.end(), index) != indices.end();
+    };
+    for (const std::pair<uint32_t, uint32_t> &stream : question.streams) {
+        if (listed(question.clients, stream.first) && listed(question.devices, stream.second))
+            return SoundServerAnswer::Yes;
+    }
+    return SoundServerAnswer::No;
 }

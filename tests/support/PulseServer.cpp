@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <signal.h>
+
 namespace {
 constexpr int kStartWaitMs = 60000;
 constexpr int kToolWaitMs = 30000;
@@ -105,6 +107,16 @@ bool PulseServer::start(QString *why)
     return startRecording(why);
 }
 
+void PulseServer::stopRecording()
+{
+    if (m_recorder && m_recorder->state() != QProcess::NotRunning) {
+        m_recorder->kill();
+        m_recorder->waitForFinished(kToolWaitMs);
+    }
+    m_recorder.reset();
+    m_recordingPath.clear();
+}
+
 bool PulseServer::startRecording(QString *why)
 {
     const auto fail = [why](const QString &text) {
@@ -112,10 +124,7 @@ bool PulseServer::startRecording(QString *why)
             *why = text;
         return false;
     };
-    if (m_recorder && m_recorder->state() != QProcess::NotRunning) {
-        m_recorder->kill();
-        m_recorder->waitForFinished(kToolWaitMs);
-    }
+    stopRecording();
     const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
     const QString server = QStringLiteral("unix:") + socketPath();
     m_recordingPath = m_dir.filePath(QStringLiteral("recording-%1.raw").arg(++m_starts));
@@ -153,7 +162,12 @@ bool PulseServer::suspendSink(bool suspended)
                            QStringLiteral("test"), suspended ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
-bool PulseServer::addSink()
+bool PulseServer::holdStill(bool still)
+{
+    return isRunning() && ::kill(pid_t(m_server->processId()), still ? SIGSTOP : SIGCONT) == 0;
+}
+
+bool PulseServer::addSink(Recording recording)
 {
     const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
     const QString server = QStringLiteral("unix:") + socketPath();
@@ -161,7 +175,7 @@ bool PulseServer::addSink()
                            QStringLiteral("sink_name=test"), QStringLiteral("rate=%1").arg(kRate),
                            QStringLiteral("channels=2")})
         && runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("set-default-sink"), QStringLiteral("test")})
-        && startRecording();
+        && (recording == Recording::Recorded ? startRecording() : (stopRecording(), true));
 }
 
 void PulseServer::kill()

@@ -21,6 +21,9 @@ public:
     static constexpr int kRate = 44100;
     static constexpr int kFrameBytes = 4;
 
+    // Whether a sink put back is recorded (the server's first always is).
+    enum class Recording { Recorded, Unrecorded };
+
     PulseServer();
     ~PulseServer();
     PulseServer(const PulseServer &) = delete;
@@ -34,12 +37,18 @@ public:
     bool isRunning() const;
     // Takes the server's only sink away, as a desktop's one output device
     // goes with nothing to take its streams (the recording ends with it),
-    // and puts a new one of the same name back, recorded anew.
+    // and puts a new one of the same name back, recorded anew unless told
+    // (nothing recorded: no recording, nothing asks the sink for a short
+    // latency).
     bool removeSink();
-    bool addSink();
+    bool addSink(Recording recording = Recording::Recorded);
     // Suspends the sink (it takes no samples, and nothing fails) or lets it
     // play again.
     bool suspendSink(bool suspended);
+    // Holds the server still (SIGSTOP), as a loaded machine does to it for
+    // a moment: it takes no samples and answers nobody, while its sink and
+    // the streams on it stay; false lets it run on (SIGCONT).
+    bool holdStill(bool still);
 
     // The frames recorded so far since the last start.
     qint64 recordedFrames() const;
@@ -67,6 +76,7 @@ public:
 private:
     QString socketPath() const;
     bool startRecording(QString *why = nullptr);
+    void stopRecording();
     bool runTool(const QString &tool, const QStringList &arguments) const;
 
     QTemporaryDir m_dir;

@@ -1,9 +1,11 @@
 // The player bar with its real backend and Qt's real audio output, playing
 // through a sound server of the test's own (tests/support/PulseServer) whose
 // sink is recorded: the bar torn down while it plays, the server killed
-// mid-song and started again, the GUI thread held for a second, and the
-// silence between two songs and from a click to sound, measured from what
-// the sink played. Skipped, with the reason, where pulseaudio cannot start.
+// mid-song and started again, the sink taken away, suspended, or new and
+// unrecorded, the server held still, the GUI thread held for a second, and
+// the silence between two songs and from a click to sound, measured from
+// what the sink played. Skipped, with the reason, where pulseaudio cannot
+// start.
 
 #include "core/InitSkin.h"
 #include "tests/support/CapturedMessages.h"
@@ -11,6 +13,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "platform/SoundOutputCheck.h"
 #include "tests/workspace/PlayerFixtures.h"
+#include "workspace/player/AudioDevicePcmOutput.h"
 #include "workspace/player/LPlayerList.h"
 #include "workspace/player/PcmOutput.h"
 #include "workspace/player/PlayerWidget.h"
@@ -20,10 +23,13 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <cstring>
 #include <memory>
+
+Q_DECLARE_METATYPE(SoundServerAnswer)
 
 namespace {
 
@@ -34,6 +40,37 @@ qint64 framesOfMs(qint64 ms)
 {
     return ms * PulseServer::kRate / 1000;
 }
+
+// The log lines while it lives, kept (CapturedMessages) and printed as
+// before.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        CapturedMessages::clear();
+        s_before = qInstallMessageHandler(handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_before); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+    static int count(const char *text) { return CapturedMessages::lines().filter(QLatin1String(text)).size(); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        CapturedMessages::capture(type, context, message);
+        if (s_before)
+            s_before(type, context, message);
+    }
+    static QtMessageHandler s_before;
+};
+
+QtMessageHandler LogCapture::s_before = nullptr;
+
+// The log line of an output that took no samples for a while, whose
+// stream the sound server says is still there.
+const char *const kStreamStillThere = "still has the audio stream";
 
 } // namespace
 
@@ -73,11 +110,16 @@ private:
                  qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
     }
 
+    // The name of Qt's connection to the server.
+    static QByteArray qtClient()
+    {
+        return "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
+    }
+
     // The connections Qt's output holds to the server: one while it plays.
     static int qtConnections()
     {
-        const QByteArray name = "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
-        return sound_server_clients_named(name, kWaitMs);
+        return sound_server_clients_named(qtClient(), kWaitMs);
     }
 
 private slots:
@@ -243,11 +285,10 @@ private slots:
     }
 
     // The sink stops taking samples while a song plays (suspended: nothing
-    // fails, nothing is said): within about a second the bar says the
-    // device went, once, and pauses where the sound stopped. The device
-    // asked for again opens and takes nothing, again and again: the song
-    // waits, paused, and nothing more is said. Once the sink plays again,
-    // the song plays on from there.
+    // fails), the song's stream still on it: slow, not gone. Nothing is
+    // said and the bar stays playing while the server, asked again and
+    // again, answers that the stream is there; the song's time stands still
+    // meanwhile, and once the sink plays again the song plays on from there.
     void sinkStopsTakingSamples()
     {
         QVERIFY(queue(61, QStringLiteral("long.flac")));
@@ -259,34 +300,193 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
                                      && PulseServer::firstSound(m_pulse->recording()) >= 0,
                                  kWaitMs);
-        const qint64 before = backend->position();
-        qInstallMessageHandler(CapturedMessages::capture);
-        CapturedMessages::clear();
-        QVERIFY(m_pulse->suspendSink(true));
-        QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
-        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
-        const qint64 kept = backend->position();
-        QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
-
-        // Opened again twice more, and gone again unsaid each time.
-        const auto stalls = [] {
-            return CapturedMessages::lines().filter(QStringLiteral("has taken no samples")).size();
-        };
+        LogCapture log;
         QSignalSpy states(backend, &PlayerBackend::stateChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(stalls() >= 3, kWaitMs);
-        qInstallMessageHandler(nullptr);
-        QCOMPARE(notes.notes.size(), 1);
-        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
-        QVERIFY2(states.isEmpty(), "the bar went from paused to playing and back");
+        QVERIFY(m_pulse->suspendSink(true));
+        // Two answers in, the time has long stood still: a busy GUI thread
+        // has told all of it by then.
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::count(kStreamStillThere) >= 2, kWaitMs);
+        const qint64 kept = backend->position();
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::count(kStreamStillThere) >= 4, kWaitMs);
         QCOMPARE(backend->position(), kept);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(notes.notes, QStringList());
+        QVERIFY2(states.isEmpty(), "the bar left playing");
+        QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::Yes);
 
         QVERIFY(m_pulse->suspendSink(false));
-        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
-                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia
-                                     && backend->position() >= kept + 500,
+        const qint64 mark = m_pulse->recordedFrames();
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500
+                                     && PulseServer::firstSound(m_pulse->recording(), mark) >= 0,
                                  kWaitMs);
-        QCOMPARE(notes.notes.size(), 1);
+        QVERIFY2(backend->position() < kept + 5000, qPrintable(QStringLiteral("%1 after %2").arg(backend->position()).arg(kept)));
+        QCOMPARE(notes.notes, QStringList());
+        QVERIFY2(states.isEmpty(), "the bar left playing");
+        QCOMPARE(LogCapture::count("the audio device went"), 0);
         bar.playList()->close();
+    }
+
+    // The sink stops taking samples while a song plays, and the server's
+    // answer about the song's stream decides: no answer in time is waited
+    // for like a "yes"; a server that says the stream is gone, or cannot be
+    // reached, is a device that went: said once, the song paused where the
+    // sound stopped, and played on once the sink plays again.
+    void stalledOutputAsTheServerAnswers_data()
+    {
+        QTest::addColumn<SoundServerAnswer>("answer");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("no answer in time") << SoundServerAnswer::NoAnswer << false;
+        QTest::newRow("stream gone") << SoundServerAnswer::No << true;
+        QTest::newRow("no server") << SoundServerAnswer::NoServer << true;
+    }
+
+    void stalledOutputAsTheServerAnswers()
+    {
+        QFETCH(SoundServerAnswer, answer);
+        QFETCH(bool, gone);
+        QVERIFY(queue(65, QStringLiteral("long.flac")));
+        // Shared with a question that may still run as the test ends.
+        const auto asked = std::make_shared<QAtomicInt>(0);
+        AudioDevicePcmOutput::setStreamQuestion([asked, answer](const QByteArray &client, int) {
+            asked->fetchAndAddOrdered(client == qtClient() ? 1 : 1000);
+            return answer;
+        });
+        const auto restore = qScopeGuard([] { AudioDevicePcmOutput::setStreamQuestion({}); });
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(65);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
+                                     && PulseServer::firstSound(m_pulse->recording()) >= 0,
+                                 kWaitMs);
+        const qint64 before = backend->position();
+        QVERIFY(m_pulse->suspendSink(true));
+        if (gone) {
+            QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
+            QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+            const qint64 kept = backend->position();
+            QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
+            // Asked for again while the sink takes nothing, it goes again,
+            // unsaid.
+            const int askedOnce = asked->loadAcquire();
+            QTRY_VERIFY_WITH_TIMEOUT(asked->loadAcquire() >= askedOnce + 2, kWaitMs);
+            QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+            QCOMPARE(backend->position(), kept);
+            QVERIFY(m_pulse->suspendSink(false));
+            playsOnFrom(backend, kept);
+        } else {
+            // Asked again and again, at a pace, never answered.
+            QTRY_VERIFY_WITH_TIMEOUT(asked->loadAcquire() >= 3, kWaitMs);
+            QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+            QVERIFY(m_pulse->suspendSink(false));
+            const qint64 kept = backend->position();
+            QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500, kWaitMs);
+            QCOMPARE(notes.notes, QStringList());
+        }
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(notes.notes.size(), gone ? 1 : 0);
+        // Only Qt's own connection was asked about.
+        QVERIFY2(asked->loadAcquire() < 1000, qPrintable(QString::number(asked->loadAcquire())));
+        bar.playList()->close();
+    }
+
+    // The sound server held still while a song plays, as a loaded machine
+    // holds it for a moment (SIGSTOP, then SIGCONT): Qt's output takes no
+    // samples and questions find no answer, yet the sink and the song's
+    // stream are there. Nothing is said, the bar stays playing, the song's
+    // time stands still while nothing sounds and goes on with what the sink
+    // plays once the server runs again.
+    void serverHeldStill_data()
+    {
+        QTest::addColumn<int>("heldMs");
+        // The server asked, answered once it runs again.
+        QTest::newRow("1.5 s") << 1500;
+        // Past questions that find no answer.
+        QTest::newRow("4 s") << 4000;
+    }
+
+    void serverHeldStill()
+    {
+        QFETCH(int, heldMs);
+        QVERIFY(queue(81, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        const qint64 start = m_pulse->recordedFrames();
+        bar.playList()->playMusic(81);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
+                                     && PulseServer::firstSound(m_pulse->recording(), start) >= 0,
+                                 kWaitMs);
+        // The song's sound from its first frame on, its silences of 5 ms and
+        // more taken out, against its time.
+        const qint64 first = PulseServer::firstSound(m_pulse->recording(), start);
+        const auto aheadOfSound = [&] {
+            const qint64 position = backend->position();
+            const QByteArray pcm = m_pulse->recording();
+            qint64 sound = pcm.size() / PulseServer::kFrameBytes - first;
+            for (const PulseServer::Run &gap : PulseServer::silences(pcm, framesOfMs(5), first))
+                sound -= gap.frames;
+            return position - qint64(PulseServer::framesToMs(sound));
+        };
+        LogCapture log;
+        QSignalSpy states(backend, &PlayerBackend::stateChanged);
+        // The time as last told, not as a busy GUI thread last saw it.
+        QSignalSpy positions(backend, &PlayerBackend::positionChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), kWaitMs);
+        const qint64 before = backend->position();
+        QElapsedTimer held;
+        held.start();
+        QVERIFY(m_pulse->holdStill(true));
+        // The stall is what is tested: the server stays held that long.
+        QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= heldMs; }, kWaitMs));
+        const qint64 stood = backend->position();
+        const bool letGo = m_pulse->holdStill(false);
+        const qint64 heldFor = held.elapsed();
+        QVERIFY(letGo);
+        QVERIFY2(stood < before + 700, qPrintable(QStringLiteral("%1 after %2, held %3 ms").arg(stood).arg(before).arg(heldFor)));
+
+        // Played on: the time goes on with what the sink plays, not with
+        // the time the server was held.
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= stood + 1500, kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(aheadOfSound() < 700, qPrintable(QStringLiteral("%1 ms ahead of the sound").arg(aheadOfSound())), kWaitMs);
+        qInfo("held %lld ms: the song's time moved %lld ms meanwhile, and is %lld ms ahead of the sound after",
+              heldFor, stood - before, aheadOfSound());
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(notes.notes, QStringList());
+        QVERIFY2(states.isEmpty(), "the bar left playing");
+        QCOMPARE(LogCapture::count("the audio device went"), 0);
+        if (heldMs >= 4000)
+            QVERIFY(LogCapture::count("did not answer") >= 1);
+        bar.playList()->close();
+    }
+
+    // The first play on a new null sink that nothing records: the server
+    // may take the new stream's first samples late (with no stream asking
+    // for a short latency, it renders far ahead). The song plays, unsaid.
+    void firstPlayOnNewSink()
+    {
+        QVERIFY(m_pulse->removeSink());
+        QVERIFY(m_pulse->addSink(PulseServer::Recording::Unrecorded));
+        QVERIFY(queue(91, QStringLiteral("long.flac")));
+        {
+            PlayerWidget bar;
+            NoteReader notes(&bar);
+            ReaderPlayerBackend *backend = backendOf(bar);
+            QVERIFY(backend);
+            QSignalSpy states(backend, &PlayerBackend::stateChanged);
+            bar.playList()->playMusic(91);
+            QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 3000, kWaitMs);
+            QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+            QCOMPARE(notes.notes, QStringList());
+            for (const QList<QVariant> &state : states)
+                QCOMPARE(state.at(0).value<QMediaPlayer::State>(), QMediaPlayer::PlayingState);
+            bar.playList()->close();
+        }
+        // Recorded again for the tests behind.
+        QVERIFY(m_pulse->removeSink());
+        QVERIFY(m_pulse->addSink());
     }
 
     // The volume is heard: the tone played at half volume reaches the sink
@@ -401,14 +601,29 @@ private slots:
         bar.playList()->close();
     }
 
-    // What the sound server says of a device before an output opens on it:
-    // Qt's output would wait for ever on one that is not there.
+    // What the sound server says of a device before an output opens on it
+    // (Qt's output would wait for ever on one that is not there), and of
+    // Qt's stream once it takes no samples: yes, no, no answer in time (a
+    // server held still), no server to ask.
     void serverIsAskedForTheDevice()
     {
         QVERIFY(sound_output_exists("test", kWaitMs));
         QVERIFY(!sound_output_exists("no such device", kWaitMs));
         QVERIFY(!sound_output_exists(QByteArray(), kWaitMs));
         QCOMPARE(sound_server_clients_named("no such client", kWaitMs), 0);
+        // Nothing plays: Qt's connection, if there, has no stream.
+        QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::No);
+        QCOMPARE(sound_client_has_stream("no such client", kWaitMs), SoundServerAnswer::No);
+        QCOMPARE(sound_client_has_stream(QByteArray(), kWaitMs), SoundServerAnswer::No);
+        // A server held still answers nothing in time: no word either way.
+        QVERIFY(m_pulse->holdStill(true));
+        const SoundServerAnswer stillServer = sound_client_has_stream(qtClient(), 500);
+        const bool stillDevice = sound_output_exists("test", 500);
+        const int stillClients = sound_server_clients_named("no such client", 500);
+        QVERIFY(m_pulse->holdStill(false));
+        QCOMPARE(stillServer, SoundServerAnswer::NoAnswer);
+        QVERIFY(!stillDevice);
+        QCOMPARE(stillClients, -1);
         QVERIFY(m_pulse->removeSink());
         QVERIFY(!sound_output_exists("test", kWaitMs));
         QVERIFY(m_pulse->addSink());
@@ -420,9 +635,11 @@ private slots:
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
         const bool answered = sound_output_exists("test", kWaitMs);
         const int clients = sound_server_clients_named("no such client", kWaitMs);
+        const SoundServerAnswer stream = sound_client_has_stream(qtClient(), kWaitMs);
         qputenv("PULSE_SERVER", server);
         QVERIFY(answered);
         QCOMPARE(clients, -1);
+        QCOMPARE(stream, SoundServerAnswer::NoServer);
     }
 };
 

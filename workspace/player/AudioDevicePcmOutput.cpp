@@ -10,11 +10,13 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +58,36 @@ bool watchAudioThreadEvents(void **data)
     return false;
 }
 
+// The name Qt's connection to the sound server gives itself.
+QByteArray qtClientName()
+{
+    return "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+// What asks the sound server about an output that takes no samples: the
+// test's, when one is set.
+std::mutex s_streamQuestionMutex;
+AudioDevicePcmOutput::StreamQuestion s_streamQuestion;
+
+SoundServerAnswer askForStream(const QByteArray &client, int timeoutMs)
+{
+    AudioDevicePcmOutput::StreamQuestion question;
+    {
+        std::lock_guard<std::mutex> lock(s_streamQuestionMutex);
+        question = s_streamQuestion;
+    }
+    return question ? question(client, timeoutMs) : sound_client_has_stream(client, timeoutMs);
+}
+
+// Where the sound server is asked about an output that takes no samples:
+// neither the audio thread, which feeds Qt's output, nor the GUI thread
+// waits for its answer. Made on the GUI thread with the audio thread.
+QThreadPool &soundServerQuestions()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 // Asks Qt's sound-server connection to connect again where it has given
 // up; true when it was asked. Only where the server answers that it is not
 // connected: asked while it is, it makes a second connection beside the
@@ -67,9 +99,7 @@ bool reviveSoundServerLink()
     constexpr int kAskMs = 1000;
     if (!s_soundServerLink || (s_linkBusy.isValid() && s_linkBusy.elapsed() < kOwnRetryMs))
         return false;
-    // The name Qt's connection gives itself.
-    const QByteArray qtClient = "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
-    if (sound_server_clients_named(qtClient, kAskMs) != 0)
+    if (sound_server_clients_named(qtClientName(), kAskMs) != 0)
         return false;
     s_linkBusy.start();
     return QMetaObject::invokeMethod(s_soundServerLink, "prepare", Qt::DirectConnection);
@@ -95,6 +125,7 @@ std::shared_ptr<QThread> audioThread()
             delete thread;
         });
         kept->setObjectName(QStringLiteral("audio output"));
+        soundServerQuestions();
         s_audioThread = kept.get();
         static const bool watched = QInternal::registerCallback(QInternal::EventNotifyCallback, watchAudioThreadEvents);
         Q_UNUSED(watched)
@@ -164,15 +195,27 @@ void AudioDevicePcmOutput::endAudioThread()
         return;
     thread->quit();
     thread->wait();
+    // A question to the sound server still out ends within its time.
+    soundServerQuestions().waitForDone();
     // Made in the GUI thread: dropped there only (an exit() on another
     // thread leaves the ended thread's object to the process's end).
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         keptAudioThread().reset();
 }
 
+struct AudioDevicePcmOutput::AnswerPlace
+{
+    std::mutex mutex;
+    // The output's home on the audio thread, where an answer is delivered,
+    // and the output; both null once it goes.
+    QObject *home = nullptr;
+    AudioDevicePcmOutput *output = nullptr;
+};
+
 AudioDevicePcmOutput::AudioDevicePcmOutput(QObject *parent)
     : PcmOutput(parent)
     , m_thread(audioThread())
+    , m_answerPlace(std::make_shared<AnswerPlace>())
 {
     {
         std::lock_guard<std::mutex> lock(s_outputsMutex);
@@ -183,11 +226,21 @@ AudioDevicePcmOutput::AudioDevicePcmOutput(QObject *parent)
         m_heldTimer = new QTimer(m_home);
         m_heldTimer->setInterval(kHeldSampleMs);
         connect(m_heldTimer, &QTimer::timeout, m_home, [this] { sampleHeld(); });
+        std::lock_guard<std::mutex> lock(m_answerPlace->mutex);
+        m_answerPlace->home = m_home;
+        m_answerPlace->output = this;
     });
 }
 
 AudioDevicePcmOutput::~AudioDevicePcmOutput()
 {
+    {
+        // An answer still out finds no output; one already delivered runs
+        // on the audio thread before the work below.
+        std::lock_guard<std::mutex> lock(m_answerPlace->mutex);
+        m_answerPlace->home = nullptr;
+        m_answerPlace->output = nullptr;
+    }
     const bool ran = runOnAudioThread([this] {
         closeHere();
         delete m_home;
@@ -214,6 +267,12 @@ void AudioDevicePcmOutput::armAfterDeviceQuery()
 {
     static std::atomic_bool armed{false};
     armAtExit(armed);
+}
+
+void AudioDevicePcmOutput::setStreamQuestion(StreamQuestion question)
+{
+    std::lock_guard<std::mutex> lock(s_streamQuestionMutex);
+    s_streamQuestion = std::move(question);
 }
 
 bool AudioDevicePcmOutput::openHere(const QAudioFormat &format, QIODevice *source)
@@ -252,8 +311,10 @@ bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *sour
     });
     m_output = output;
     m_source = source;
+    ++m_opening;
     m_takenUs = 0;
     m_stalledTurns = 0;
+    m_stallQuestions = 0;
     m_stalledSince.start();
     // What start() reports of a failed open is no lost device.
     m_stopping = true;
@@ -287,9 +348,11 @@ void AudioDevicePcmOutput::closeHere()
     if (!output)
         return;
     // Forgotten first: the output's destructor turns the event loop, where
-    // its own notices and the timer above must find nothing to act on.
+    // its own notices, the timer above and an answer of the sound server
+    // must find nothing to act on.
     m_output = nullptr;
     m_source = nullptr;
+    ++m_opening;
     m_stopping = true;
     output->stop();
     delete output;
@@ -353,19 +416,83 @@ void AudioDevicePcmOutput::sampleHeld()
         break;
     }
 
-    // An output that takes nothing while it plays and samples wait for it
-    // has gone silent for good. Counted in this timer's own turns too, so
+    // Qt's output writes only as the sound server asks for samples: one
+    // that takes nothing while it plays and samples wait for it has a
+    // server that asks late (busy, held still, a sink slow to start or to
+    // wake) or has lost its stream unsaid. The server is asked which, at a
+    // modest pace while it lasts. Counted in this timer's own turns too, so
     // that an audio thread kept from the CPU does not look like it.
     const qint64 taken = m_output->processedUSecs();
-    if (state != QAudio::ActiveState || taken != m_takenUs || !m_source || m_source->bytesAvailable() <= 0) {
+    const bool playing = state == QAudio::ActiveState || state == QAudio::IdleState;
+    if (!playing || taken != m_takenUs || !m_source || m_source->bytesAvailable() <= 0) {
+        if (m_stallQuestions > 0)
+            qDebug() << "[player] the audio device takes samples again after" << m_stalledSince.elapsed() << "ms";
         m_takenUs = taken;
         m_stalledTurns = 0;
+        m_stallQuestions = 0;
         m_stalledSince.start();
         return;
     }
     if (++m_stalledTurns < kStalledMs / kHeldSampleMs / 2 || m_stalledSince.elapsed() < kStalledMs)
         return;
-    qWarning() << "[player] the audio device has taken no samples for" << m_stalledSince.elapsed() << "ms";
+    if (m_asking || (m_stallQuestions > 0 && m_askedAt.elapsed() < kStalledMs))
+        return;
+    if (m_stallQuestions == 0) {
+        qWarning() << "[player] the audio device has taken no samples for" << m_stalledSince.elapsed()
+                   << "ms: the sound server is asked whether its stream is still there";
+    }
+    askForStreamHere();
+}
+
+void AudioDevicePcmOutput::askForStreamHere()
+{
+    m_asking = true;
+    m_askedAt.start();
+    ++m_stallQuestions;
+    const std::shared_ptr<AnswerPlace> place = m_answerPlace;
+    const quint64 opening = m_opening;
+    soundServerQuestions().start([place, opening] {
+        const SoundServerAnswer answer = askForStream(qtClientName(), kStreamCheckMs);
+        std::lock_guard<std::mutex> lock(place->mutex);
+        if (!place->home)
+            return;
+        QMetaObject::invokeMethod(place->home, [place, opening, answer] {
+            AudioDevicePcmOutput *output = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(place->mutex);
+                output = place->output;
+            }
+            // The output goes on this thread: it cannot go under the call.
+            if (output)
+                output->streamAnsweredHere(opening, answer);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void AudioDevicePcmOutput::streamAnsweredHere(quint64 opening, SoundServerAnswer answer)
+{
+    m_asking = false;
+    // An answer about an output closed since, or one that takes samples
+    // again, is no news.
+    if (opening != m_opening || !m_output || m_lost || m_stallQuestions == 0)
+        return;
+    const qint64 stalledMs = m_stalledSince.elapsed();
+    switch (answer) {
+    case SoundServerAnswer::Yes:
+        qDebug() << "[player] the sound server still has the audio stream on a device after" << stalledMs
+                 << "ms without samples: waited for";
+        return;
+    case SoundServerAnswer::NoAnswer:
+        qDebug() << "[player] the sound server did not answer within" << kStreamCheckMs << "ms after" << stalledMs
+                 << "ms without samples: waited for";
+        return;
+    case SoundServerAnswer::No:
+        qWarning() << "[player] the sound server has no audio stream of ours on a device it lists";
+        break;
+    case SoundServerAnswer::NoServer:
+        qWarning() << "[player] the sound server cannot be reached";
+        break;
+    }
     wentHere();
 }
 

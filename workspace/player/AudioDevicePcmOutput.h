@@ -3,7 +3,9 @@
 #include "workspace/player/PcmOutput.h"
 
 #include <QAudio>
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <atomic>
 #include <functional>
@@ -12,6 +14,7 @@
 class QAudioOutput;
 class QThread;
 class QTimer;
+enum class SoundServerAnswer;
 
 // The default audio device, through QAudioOutput in pull mode. The
 // QAudioOutput lives on the audio thread, one for the process, and pulls the
@@ -24,10 +27,18 @@ class QTimer;
 // pause is heard at once.
 //
 // The device is watched: when it goes (the sound server ends, a headset is
-// pulled, the server ends the stream as its only device goes) or takes no
-// samples for kStalledMs while it plays and samples wait, the output stops
-// taking any, isLost() turns true and deviceLost() is emitted once, on the
-// GUI thread. Closing or opening with the server gone is safe.
+// pulled, the server ends the stream as its only device goes), the output
+// stops taking any samples, isLost() turns true and deviceLost() is emitted
+// once, on the GUI thread. An output that takes no samples for kStalledMs
+// while it plays and samples wait may only be slow (a busy server, a sink
+// that takes a new stream's first samples late, a device waking from
+// suspend): the sound server is asked, off the audio thread and again every
+// kStalledMs while it lasts, whether Qt's stream is still there on a device
+// it lists. Only its "no", or no server to reach, makes the output lost; a
+// server that does not answer in time is waited for, as is one that says
+// the stream is there. Meanwhile nothing is heard and nothing more is
+// taken, so what the output holds (heldBytes()) stands still, and it plays
+// on from there. Closing or opening with the server gone is safe.
 // Made and used on the GUI thread.
 class AudioDevicePcmOutput : public PcmOutput
 {
@@ -38,8 +49,12 @@ public:
     // How often the audio thread notes how much the device holds.
     static constexpr int kHeldSampleMs = 10;
     // An output that takes no samples that long while it plays and samples
-    // wait is taken as gone.
+    // wait has the sound server asked whether its stream is still there,
+    // and asked again as often while it takes none.
     static constexpr int kStalledMs = 1000;
+    // How long the sound server is given to answer that; no answer by then
+    // changes nothing.
+    static constexpr int kStreamCheckMs = 1000;
     // How long the sound server is given to say whether the device is
     // there before an output opens on it.
     static constexpr int kDeviceCheckMs = 1000;
@@ -69,6 +84,13 @@ public:
     // ended before what that made is destroyed at an exit().
     static void armAfterDeviceQuery();
 
+    // Test seam: what asks the sound server whether a client of a name has
+    // a stream on a device it lists, for an output that takes no samples
+    // (sound_client_has_stream() while empty). Called on a thread of its
+    // own; set from any thread.
+    using StreamQuestion = std::function<SoundServerAnswer(const QByteArray &client, int timeoutMs)>;
+    static void setStreamQuestion(StreamQuestion question);
+
 private:
     // Audio thread.
     bool openHere(const QAudioFormat &format, QIODevice *source);
@@ -79,10 +101,20 @@ private:
     void stateChangedHere(QAudio::State state);
     // The stream the sound server ended under an active output: gone.
     bool streamFailedHere();
+    // Asks the sound server, off this thread, whether the stalled output's
+    // stream is still there; the answer comes back to streamAnsweredHere()
+    // on this thread, for the opening it was asked about.
+    void askForStreamHere();
+    void streamAnsweredHere(quint64 opening, SoundServerAnswer answer);
     // Stops watching and tells once that the device went.
     void wentHere();
 
+    // What a question to the sound server brings its answer back to: this
+    // output while it lives; shared with the questions out.
+    struct AnswerPlace;
+
     std::shared_ptr<QThread> m_thread;
+    std::shared_ptr<AnswerPlace> m_answerPlace;
     // Lives on the audio thread: the parent of the QAudioOutput and of the
     // timer that notes what the device holds.
     QObject *m_home = nullptr;
@@ -94,6 +126,14 @@ private:
     qint64 m_takenUs = 0;              // audio thread
     int m_stalledTurns = 0;            // audio thread
     QElapsedTimer m_stalledSince;      // audio thread
+    // Counts the opens and closes: an answer about an earlier one is no
+    // news of this one.
+    quint64 m_opening = 0;             // audio thread
+    // A question to the sound server is out (one at a time), and when the
+    // last went; how many this stall has asked.
+    bool m_asking = false;             // audio thread
+    QElapsedTimer m_askedAt;           // audio thread
+    int m_stallQuestions = 0;          // audio thread
     bool m_stopping = false;           // audio thread: our own stop, not a lost device
     bool m_saidNoDevice = false;       // audio thread: logged until a device opens
     std::atomic<qint64> m_held{0};

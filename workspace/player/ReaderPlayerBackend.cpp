@@ -225,8 +225,8 @@ void ReaderPlayerBackend::outputLost()
         m_session->seek(m_position);
     else
         endSession();
-    // A device opened again while the song waited for one, that took
-    // nothing: the user has heard that the device went.
+    // A device opened again while the song waited for one, gone again
+    // before it was heard: the user has heard that the device went.
     const bool told = m_waitingForDevice;
     const bool wasPlaying = m_state == QMediaPlayer::PlayingState || told;
     m_waitingForDevice = false;
@@ -259,7 +259,7 @@ void ReaderPlayerBackend::retryDevice()
     if (!m_device || !m_output->open(pcmFormat(m_rate), m_device))
         return;
     // The song still waits: it plays on once the device is heard to play
-    // it (tick()); one that takes nothing goes again, unsaid.
+    // it (tick()); one that goes again before that goes unsaid.
     m_outputOpen = true;
     m_deviceGone = false;
     m_deviceRetry->stop();

@@ -35,8 +35,9 @@ class QTimer;
 // song plays on from the last sample heard on the device there is then. A device that goes while a song plays pauses
 // it where the sound stopped, with the same error; the backend asks for a
 // device again every kDeviceRetryMs and plays on from there once one is
-// back and heard to play (one that opens and takes nothing goes again,
-// unsaid), unless the user paused, stopped or changed the song meanwhile (a
+// back and heard to play (one that opens and goes again before it is
+// heard goes unsaid; one that opens and takes nothing yet is waited for),
+// unless the user paused, stopped or changed the song meanwhile (a
 // play while it is still gone waits for it the same way). Only local files
 // play.
 //
