@@ -156,10 +156,10 @@ void askSoundServer(const std::function<Requests(pa_context *)> &ask, const std:
 
 } // namespace
 
-bool sound_output_exists(const QByteArray &name, int timeoutMs)
+SoundServerAnswer sound_output_exists(const QByteArray &name, int timeoutMs)
 {
     if (name.isEmpty())
-        return false;
+        return SoundServerAnswer::No;
     int found = -1;
     bool refused = false;
     askSoundServer(
@@ -167,8 +167,9 @@ bool sound_output_exists(const QByteArray &name, int timeoutMs)
             return Requests{pa_context_get_sink_info_by_name(context, name.constData(), onSinkInfo, &found)};
         },
         [&] { return found >= 0; }, timeoutMs, &refused);
-    // No such server: the output is another's, or Qt's finds it gone.
-    return found == 1 || (refused && found < 0);
+    if (found >= 0)
+        return found == 1 ? SoundServerAnswer::Yes : SoundServerAnswer::No;
+    return refused ? SoundServerAnswer::NoServer : SoundServerAnswer::NoAnswer;
 }
 
 int sound_server_clients_named(const QByteArray &name, int timeoutMs)

@@ -1,9 +1,9 @@
 #include "platform/SoundOutputCheck.h"
 
 // The platform's own output opens or fails: nothing to ask first.
-bool sound_output_exists(const QByteArray &, int)
+SoundServerAnswer sound_output_exists(const QByteArray &, int)
 {
-    return true;
+    return SoundServerAnswer::Yes;
 }
 
 int sound_server_clients_named(const QByteArray &, int)

@@ -201,7 +201,7 @@ public:
         if (!m_server.waitForStarted(kWaitMs))
             return fail(why, QStringLiteral("Xvfb does not start: ") + m_server.errorString());
         QByteArray number;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             number += m_server.readAllStandardOutput();
             return number.contains('\n') || m_server.state() == QProcess::NotRunning;
         }, kWaitMs);

@@ -20,11 +20,13 @@
 #include "workspace/player/ReaderPlayerBackend.h"
 
 #include <QDir>
+#include <QAudioDeviceInfo>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -462,6 +464,45 @@ private slots:
         bar.playList()->close();
     }
 
+    // A song picked while the sound server is held still (SIGSTOP, then
+    // SIGCONT 2 s later): the server does not say in time whether the
+    // device is there. Nothing is said, the bar stays playing at the
+    // song's start, and the song sounds from there once the server runs
+    // again.
+    void songPickedWhileServerHeldStill()
+    {
+        QVERIFY(queue(95, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        QSignalSpy states(backend, &PlayerBackend::stateChanged);
+        const qint64 start = m_pulse->recordedFrames();
+        // Qt's own connection to the server made first, as the running
+        // application has it long before a pick.
+        QVERIFY(!QAudioDeviceInfo::defaultOutputDevice().isNull());
+        LogCapture log;
+        QVERIFY(m_pulse->holdStill(true));
+        auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
+        QElapsedTimer held;
+        held.start();
+        // Let go from the event loop, however long the pick itself takes.
+        QTimer::singleShot(2000, backend, [this] { m_pulse->holdStill(false); });
+        bar.playList()->playMusic(95);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() >= 2000, kWaitMs);
+        QCOMPARE(backend->position(), qint64(0));
+        QVERIFY(LogCapture::count("did not say") >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
+                                     && PulseServer::firstSound(m_pulse->recording(), start) >= 0,
+                                 kWaitMs);
+        QCOMPARE(notes.notes, QStringList());
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(LogCapture::count("no audio device plays"), 0);
+        bar.playList()->close();
+    }
+
     // The first play on a new null sink that nothing records: the server
     // may take the new stream's first samples late (with no stream asking
     // for a short latency, it renders far ahead). The song plays, unsaid.
@@ -607,9 +648,9 @@ private slots:
     // server held still), no server to ask.
     void serverIsAskedForTheDevice()
     {
-        QVERIFY(sound_output_exists("test", kWaitMs));
-        QVERIFY(!sound_output_exists("no such device", kWaitMs));
-        QVERIFY(!sound_output_exists(QByteArray(), kWaitMs));
+        QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::Yes);
+        QCOMPARE(sound_output_exists("no such device", kWaitMs), SoundServerAnswer::No);
+        QCOMPARE(sound_output_exists(QByteArray(), kWaitMs), SoundServerAnswer::No);
         QCOMPARE(sound_server_clients_named("no such client", kWaitMs), 0);
         // Nothing plays: Qt's connection, if there, has no stream.
         QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::No);
@@ -618,26 +659,26 @@ private slots:
         // A server held still answers nothing in time: no word either way.
         QVERIFY(m_pulse->holdStill(true));
         const SoundServerAnswer stillServer = sound_client_has_stream(qtClient(), 500);
-        const bool stillDevice = sound_output_exists("test", 500);
+        const SoundServerAnswer stillDevice = sound_output_exists("test", 500);
         const int stillClients = sound_server_clients_named("no such client", 500);
         QVERIFY(m_pulse->holdStill(false));
         QCOMPARE(stillServer, SoundServerAnswer::NoAnswer);
-        QVERIFY(!stillDevice);
+        QCOMPARE(stillDevice, SoundServerAnswer::NoAnswer);
         QCOMPARE(stillClients, -1);
         QVERIFY(m_pulse->removeSink());
-        QVERIFY(!sound_output_exists("test", kWaitMs));
+        QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::No);
         QVERIFY(m_pulse->addSink());
-        QVERIFY(sound_output_exists("test", kWaitMs));
+        QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::Yes);
         // No server to ask: Qt's output finds it gone by itself. Asked of a
         // socket that is not there, so Qt's own connection to the running
         // server stays as it is.
         const QByteArray server = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
-        const bool answered = sound_output_exists("test", kWaitMs);
+        const SoundServerAnswer device = sound_output_exists("test", kWaitMs);
         const int clients = sound_server_clients_named("no such client", kWaitMs);
         const SoundServerAnswer stream = sound_client_has_stream(qtClient(), kWaitMs);
         qputenv("PULSE_SERVER", server);
-        QVERIFY(answered);
+        QCOMPARE(device, SoundServerAnswer::NoServer);
         QCOMPARE(clients, -1);
         QCOMPARE(stream, SoundServerAnswer::NoServer);
     }

@@ -60,6 +60,30 @@ public:
     static inline int opens = 0;
 };
 
+// An output whose sound server says nothing in time for its first opens
+// (busy, or held still), then answers: a device there (it plays nowhere, as
+// NullPcmOutput), or none.
+class SlowServerOutput : public NullPcmOutput
+{
+public:
+    SlowServerOutput(QObject *parent) : NullPcmOutput(kSpeed, parent) {}
+    bool open(const QAudioFormat &format, QIODevice *source) override
+    {
+        ++opens;
+        m_unanswered = opens <= unansweredOpens;
+        if (m_unanswered || !deviceThere)
+            return false;
+        return NullPcmOutput::open(format, source);
+    }
+    bool openUnanswered() const override { return m_unanswered; }
+    static inline int opens = 0;
+    static inline int unansweredOpens = 0;
+    static inline bool deviceThere = true;
+
+private:
+    bool m_unanswered = false;
+};
+
 void useNullOutput(double speed = kSpeed)
 {
     PcmOutput::setFactory([speed](QObject *parent) { return new NullPcmOutput(speed, parent); });
@@ -616,6 +640,80 @@ private slots:
         QCOMPARE(started.count(), 2);
         QCOMPARE(bar.playList()->getCurrentFileId(), 502);
         QCOMPARE(bar.playList()->validCount(), 2);
+        bar.playList()->close();
+    }
+
+    // The sound server says nothing in time of the device for the first
+    // opens of a play: nothing is said meanwhile and the bar stays playing
+    // at 0:00, the device asked for again, until the server answers. A
+    // device there plays the song from its start; none is said once, as
+    // without a device, and no more is asked.
+    // A pause while it is asked for ends the asking, and play asks again.
+    void slowSoundServerAtPlay_data()
+    {
+        QTest::addColumn<bool>("deviceThere");
+        QTest::addColumn<bool>("pauseMeanwhile");
+        QTest::newRow("device there") << true << false;
+        QTest::newRow("no device") << false << false;
+        QTest::newRow("paused meanwhile") << true << true;
+    }
+
+    void slowSoundServerAtPlay()
+    {
+        QFETCH(bool, deviceThere);
+        QFETCH(bool, pauseMeanwhile);
+        PlayerFixtures::clearSongs();
+        PcmOutput::setFactory([](QObject *parent) { return new SlowServerOutput(parent); });
+        SlowServerOutput::opens = 0;
+        SlowServerOutput::unansweredOpens = 3;
+        SlowServerOutput::deviceThere = deviceThere;
+        const QString folder = QDir::home().filePath(QStringLiteral("Slow"));
+        const int location = PlayerFixtures::songFolder(folder);
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2.0).writeTo(QDir(folder).filePath(QStringLiteral("slow.mp3"))));
+        QVERIFY(PlayerFixtures::queueSong(location, 521, QStringLiteral("Slow"), QStringLiteral("slow.mp3")) > 0);
+
+        PlayerWidget bar;
+        NoteReader reader(&bar);
+        auto *backend = qobject_cast<ReaderPlayerBackend *>(bar.backend());
+        QVERIFY(backend);
+        QSignalSpy states(backend, &PlayerBackend::stateChanged);
+        bar.playList()->playMusic(521);
+        QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::opens >= 2, kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(backend->position(), qint64(0));
+        QCOMPARE(reader.notes, QStringList());
+        if (pauseMeanwhile) {
+            backend->pause();
+            const int opens = SlowServerOutput::opens;
+            // Two retry periods with nothing asked.
+            QTest::qWait(2 * ReaderPlayerBackend::kDeviceRetryMs + 200);
+            QCOMPARE(SlowServerOutput::opens, opens);
+            QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+            QCOMPARE(reader.notes, QStringList());
+            SlowServerOutput::unansweredOpens = opens + 1;
+            backend->play();
+            QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::opens >= opens + 2, kWaitMs);
+        }
+        if (deviceThere) {
+            QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000, kWaitMs);
+            QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+            QCOMPARE(reader.notes, QStringList());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(reader.notes, QStringList{QStringLiteral("There is no audio device to play on.")}, kWaitMs);
+            QCOMPARE(backend->state(), QMediaPlayer::StoppedState);
+            const int opens = SlowServerOutput::opens;
+            QTest::qWait(2 * ReaderPlayerBackend::kDeviceRetryMs + 200);
+            QCOMPARE(SlowServerOutput::opens, opens);
+        }
+        QList<QMediaPlayer::State> expected{QMediaPlayer::PlayingState};
+        if (pauseMeanwhile)
+            expected << QMediaPlayer::PausedState << QMediaPlayer::PlayingState;
+        if (!deviceThere)
+            expected << QMediaPlayer::StoppedState;
+        QList<QMediaPlayer::State> seen;
+        for (const QList<QVariant> &state : states)
+            seen << state.at(0).value<QMediaPlayer::State>();
+        QCOMPARE(seen, expected);
         bar.playList()->close();
     }
 

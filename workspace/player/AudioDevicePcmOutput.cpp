@@ -279,21 +279,35 @@ bool AudioDevicePcmOutput::openHere(const QAudioFormat &format, QIODevice *sourc
 {
     if (startHere(format, source))
         return true;
-    // The sound server may be back where Qt's connection gave up on it.
-    return reviveSoundServerLink() && startHere(format, source);
+    // The sound server may be back where Qt's connection gave up on it; one
+    // that has not answered is there, only slow.
+    return !m_unanswered && reviveSoundServerLink() && startHere(format, source);
 }
 
 bool AudioDevicePcmOutput::startHere(const QAudioFormat &format, QIODevice *source)
 {
     closeHere();
+    m_unanswered = false;
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     // Qt's sound-server output (its default realm here) waits for ever on a
     // stream the server refuses, as it does for a device that has just
     // gone: the server is asked first whether the device is still there.
-    const bool there = !device.isNull()
-        && (device.realm() != QLatin1String("default")
-            || sound_output_exists(device.deviceName().toUtf8(), kDeviceCheckMs));
-    if (!there || !device.isFormatSupported(format)) {
+    // No server to ask: Qt's output finds that by itself.
+    SoundServerAnswer answer = SoundServerAnswer::Yes;
+    if (!device.isNull() && device.realm() == QLatin1String("default"))
+        answer = sound_output_exists(device.deviceName().toUtf8(), kDeviceCheckMs);
+    if (answer == SoundServerAnswer::NoAnswer) {
+        // A busy or held server: the device is asked for again, unsaid.
+        if (!m_saidUnanswered) {
+            qWarning() << "[player] the sound server did not say within" << kDeviceCheckMs
+                       << "ms whether the audio device is there";
+        }
+        m_saidUnanswered = true;
+        m_unanswered = true;
+        return false;
+    }
+    m_saidUnanswered = false;
+    if (device.isNull() || answer == SoundServerAnswer::No || !device.isFormatSupported(format)) {
         // Said once while the player asks again and again for one.
         if (!m_saidNoDevice)
             qWarning() << "[player] no audio device plays" << format;

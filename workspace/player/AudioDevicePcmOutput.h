@@ -56,7 +56,8 @@ public:
     // changes nothing.
     static constexpr int kStreamCheckMs = 1000;
     // How long the sound server is given to say whether the device is
-    // there before an output opens on it.
+    // there before an output opens on it; with no answer by then, the open
+    // fails with openUnanswered().
     static constexpr int kDeviceCheckMs = 1000;
 
     explicit AudioDevicePcmOutput(QObject *parent = nullptr);
@@ -68,6 +69,7 @@ public:
     void setVolume(qreal volume) override;
     qint64 heldBytes() const override;
     bool isLost() const override { return m_lost.load(); }
+    bool openUnanswered() const override { return m_unanswered.load(); }
 
     // Runs `work` on the audio thread and returns once it has run; false,
     // with nothing run, once the audio thread has been ended. Never from the
@@ -136,6 +138,9 @@ private:
     int m_stallQuestions = 0;          // audio thread
     bool m_stopping = false;           // audio thread: our own stop, not a lost device
     bool m_saidNoDevice = false;       // audio thread: logged until a device opens
+    bool m_saidUnanswered = false;     // audio thread: logged until the server answers
+    // The last open found the sound server silent about the device.
+    std::atomic_bool m_unanswered{false};
     std::atomic<qint64> m_held{0};
     std::atomic<bool> m_lost{false};
     qreal m_volume = 1.0;

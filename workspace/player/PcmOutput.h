@@ -30,8 +30,13 @@ public:
     static int preferredRate();
 
     // Starts pulling `source` in `format`; false when there is no device to
-    // play on or it refuses the format.
+    // play on or it refuses the format, or when the sound server did not
+    // say in time whether there is one (openUnanswered()).
     virtual bool open(const QAudioFormat &format, QIODevice *source) = 0;
+    // The last open() failed only because the sound server did not answer
+    // in time (busy, or held still): the device may well be there, and
+    // open() is worth asking again.
+    virtual bool openUnanswered() const { return false; }
     // Stops and drops what it holds.
     virtual void close() = 0;
     // 0.0 to 1.0, linear.

@@ -171,7 +171,20 @@ void ReaderPlayerBackend::openOutput(bool quietly)
     if (m_outputOpen || !m_device)
         return;
     m_output->setVolume(m_volume / 100.0);
-    if (!m_output->open(pcmFormat(m_rate), m_device)) {
+    const bool opened = m_output->open(pcmFormat(m_rate), m_device);
+    // Called only while the song plays, never while it waits paused for a
+    // device that went.
+    if (!m_waitingForDevice)
+        m_deviceRetry->stop();
+    m_askingForDevice = false;
+    if (!opened && m_output->openUnanswered()) {
+        // A busy or held sound server is slow, not without a device: it is
+        // asked again, unsaid, until it answers.
+        m_askingForDevice = true;
+        m_deviceRetry->start();
+        return;
+    }
+    if (!opened) {
         if (quietly)
             m_noOutputUntold = true;
         else
@@ -180,6 +193,13 @@ void ReaderPlayerBackend::openOutput(bool quietly)
     }
     m_outputOpen = true;
     m_deviceGone = false;
+}
+
+void ReaderPlayerBackend::dropDeviceRetry()
+{
+    m_waitingForDevice = false;
+    m_askingForDevice = false;
+    m_deviceRetry->stop();
 }
 
 void ReaderPlayerBackend::noOutput()
@@ -245,9 +265,20 @@ void ReaderPlayerBackend::outputLost()
 
 void ReaderPlayerBackend::retryDevice()
 {
+    if (m_askingForDevice) {
+        if (m_state != QMediaPlayer::PlayingState || !m_hasMedia || m_outputOpen) {
+            dropDeviceRetry();
+            return;
+        }
+        if (needsNewSession())
+            startSession(m_startAt);
+        openOutput(!m_session->status().formatKnown);
+        if (m_outputOpen)
+            sessionChanged();
+        return;
+    }
     if (!m_waitingForDevice || m_state != QMediaPlayer::PausedState || !m_hasMedia) {
-        m_waitingForDevice = false;
-        m_deviceRetry->stop();
+        dropDeviceRetry();
         return;
     }
     if (m_outputOpen)
@@ -293,7 +324,10 @@ void ReaderPlayerBackend::sessionChanged()
             noOutput();
             return;
         }
-        openOutput();
+        // While the sound server is asked again for a device, the retry
+        // opens it.
+        if (!m_askingForDevice)
+            openOutput();
         // Once its end was told, the song is not said to sound again.
         if (m_outputOpen && !m_endTold)
             setStatus(QMediaPlayer::BufferedMedia);
@@ -378,8 +412,7 @@ void ReaderPlayerBackend::setMedia(const QMediaContent &media)
     // this one follows them.
     const bool behind = m_endTold && m_outputOpen && m_state == QMediaPlayer::PlayingState && m_session
         && m_session->status().end == DecodeSession::End::Finished && !media.isNull() && url.isLocalFile();
-    m_waitingForDevice = false;
-    m_deviceRetry->stop();
+    dropDeviceRetry();
     if (behind) {
         m_failure = LoadFailure::Unknown;
         m_startAt = 0;
@@ -439,8 +472,7 @@ void ReaderPlayerBackend::play()
 {
     if (!m_hasMedia)
         return;
-    m_waitingForDevice = false;
-    m_deviceRetry->stop();
+    dropDeviceRetry();
     if (needsNewSession())
         startSession(m_startAt);
     setState(QMediaPlayer::PlayingState);
@@ -460,8 +492,7 @@ void ReaderPlayerBackend::pause()
 {
     if (!m_hasMedia)
         return;
-    m_waitingForDevice = false;
-    m_deviceRetry->stop();
+    dropDeviceRetry();
     if (needsNewSession())
         startSession(m_startAt);
     if (m_outputOpen)
@@ -493,8 +524,7 @@ void ReaderPlayerBackend::letDeviceGo()
 
 void ReaderPlayerBackend::stop()
 {
-    m_waitingForDevice = false;
-    m_deviceRetry->stop();
+    dropDeviceRetry();
     if (m_state == QMediaPlayer::StoppedState)
         return;
     endSession();

@@ -29,7 +29,9 @@ class QTimer;
 // loadFailure(); a song whose reading fails after it has sounded ends with
 // a resource error and EndOfMedia, so the queue goes on. With no audio
 // device to play on, play() stops with a resource error and
-// LoadFailure::NoAudioOutput. A pause lets the device go: a stream kept
+// LoadFailure::NoAudioOutput; a sound server that does not say in time
+// whether there is one is asked again every kDeviceRetryMs, unsaid, the song
+// playing from where it is once it answers that there is. A pause lets the device go: a stream kept
 // paused would be ended by the sound server, unsaid, when its device goes,
 // and asking such a stream to play on ends the process in Qt's output; the
 // song plays on from the last sample heard on the device there is then. A device that goes while a song plays pauses
@@ -102,6 +104,9 @@ private:
     // sample heard; play opens the device there is then.
     void letDeviceGo();
     void retryDevice();
+    // Stops asking for a device: the user played, paused, stopped or
+    // changed the song.
+    void dropDeviceRetry();
     void tick();
     void failed(const QString &cause, const QString &why, bool played);
     void setState(QMediaPlayer::State state);
@@ -126,6 +131,11 @@ private:
     // back and heard to play the song, or the user plays, pauses, stops or
     // changes the song. The state stays paused meanwhile.
     bool m_waitingForDevice = false;
+    // The sound server did not say in time whether there is a device for a
+    // play: it is asked again every kDeviceRetryMs, unsaid, the state
+    // playing and the song's time standing still, until it answers or the
+    // user plays, pauses, stops or changes the song.
+    bool m_askingForDevice = false;
     // The device went while open and none has opened since: a play that
     // finds none waits for one.
     bool m_deviceGone = false;
