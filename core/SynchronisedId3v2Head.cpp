@@ -1,5 +1,7 @@
 #include "core/SynchronisedId3v2Head.h"
 
+#include "core/Id3v2FrameSize.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,34 +31,6 @@ bool readWhole(const SynchronisedId3v2Head::ReadAt &readAt, std::int64_t positio
     return true;
 }
 
-bool isIdByte(std::uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-std::uint32_t bigEndian(const std::uint8_t *bytes)
-{
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-// A size as TagLib reads a synchsafe one from `length` bytes (at most four):
-// a byte with its high bit set makes it a plain number (the bytes there are,
-// zero bytes behind them).
-std::uint32_t synchSafeAsTagLib(const std::uint8_t *bytes, int length)
-{
-    std::uint32_t sum = 0;
-    for (int i = 0; i < length; ++i) {
-        if (bytes[i] & 0x80) {
-            std::uint32_t plain = 0;
-            for (int j = 0; j < 4; ++j)
-                plain = (plain << 8) | (j < length ? bytes[j] : 0u);
-            return plain;
-        }
-        sum |= std::uint32_t(bytes[i] & 0x7f) << ((length - 1 - i) * 7);
-    }
-    return sum;
-}
-
 void appendSynchSafe(Bytes *out, std::uint32_t value)
 {
     for (int shift = 21; shift >= 0; shift -= 7)
@@ -78,17 +52,6 @@ void appendResynchronised(Bytes *out, const std::uint8_t *data, std::size_t size
     }
 }
 
-// Whether the four bytes at `offset` of the `size` bytes at `span` are a
-// frame id, as TagLib tells when it weighs a frame's two readings of its
-// size.
-bool validIdAt(const std::uint8_t *span, std::int64_t size, std::int64_t offset)
-{
-    if (offset < 0 || offset > size - 4)
-        return false;
-    return isIdByte(span[offset]) && isIdByte(span[offset + 1]) && isIdByte(span[offset + 2])
-        && isIdByte(span[offset + 3]);
-}
-
 // The body size of the ID3v2.4 frame TagLib's frame factory builds from the
 // start of the `size` bytes at `span` (what is left of its tag), or 0 where
 // it builds none there.
@@ -96,19 +59,12 @@ std::uint32_t frameSizeAt(const std::uint8_t *span, std::int64_t size)
 {
     if (size < kHeaderSize)
         return 0;
-    std::uint32_t frameSize = synchSafeAsTagLib(span + 4, 4);
-    // iTunes wrote ID3v2.3 sizes into ID3v2.4 frames: the plain reading is
-    // taken where only it meets a frame id. TagLib's sums are 32-bit.
-    if (frameSize > 127 && !validIdAt(span, size, std::uint32_t(frameSize + kHeaderSize))) {
-        const std::uint32_t plain = bigEndian(span + 4);
-        if (validIdAt(span, size, std::uint32_t(plain + kHeaderSize)))
-            frameSize = plain;
-    }
+    const std::uint32_t frameSize = Id3v2FrameSize::v24StatedSize(span, size);
     const bool lengthIndicator = span[9] & kLengthIndicator;
     if (frameSize <= (lengthIndicator ? 4u : 0u) || std::int64_t(frameSize) > size)
         return 0;
     for (int i = 0; i < 4; ++i) {
-        if (!isIdByte(span[i]))
+        if (!Id3v2FrameSize::isIdByte(span[i]))
             return 0;
     }
     return frameSize;
@@ -134,7 +90,8 @@ bool madeId3v24(const std::uint8_t *tag, std::int64_t length, Bytes *out)
     std::uint32_t first = 0;
     std::uint32_t frameLength = std::uint32_t(bodySize);
     if (flags & kExtendedHeader) {
-        const std::uint32_t extended = synchSafeAsTagLib(body, int(std::min<std::int64_t>(bodySize, 4)));
+        const std::uint32_t extended =
+            Id3v2FrameSize::synchSafeAsTagLib(body, int(std::min<std::int64_t>(bodySize, 4)));
         if (extended <= bodySize) {
             first = extended;
             frameLength -= extended;

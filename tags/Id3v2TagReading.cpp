@@ -1,5 +1,6 @@
 #include "tags/Id3v2TagReading.h"
 
+#include "core/Id3v2FrameSize.h"
 #include "tags/Id3v2TagBytes.h"
 
 #include <id3v2extendedheader.h>
@@ -31,7 +32,7 @@ constexpr int kDeepestNesting = 8;
 
 bool isIdByte(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return Id3v2FrameSize::isIdByte(quint8(c));
 }
 
 // A zlib stream's first two bytes as zlib takes them without a preset
@@ -290,22 +291,9 @@ quint32 bigEndian(const char *bytes, int length)
     return value;
 }
 
-// A size as TagLib reads a synchsafe one from `length` bytes (at most
-// four): a byte with its high bit set makes it a plain number (the bytes
-// there are, zero bytes behind them).
 quint32 synchSafeAsTagLib(const char *bytes, int length)
 {
-    quint32 sum = 0;
-    for (int i = 0; i < length; ++i) {
-        if (quint8(bytes[i]) & 0x80) {
-            quint32 plain = 0;
-            for (int j = 0; j < 4; ++j)
-                plain = (plain << 8) | (j < length ? quint8(bytes[j]) : 0u);
-            return plain;
-        }
-        sum |= quint32(quint8(bytes[i]) & 0x7f) << ((length - 1 - i) * 7);
-    }
-    return sum;
+    return Id3v2FrameSize::synchSafeAsTagLib(reinterpret_cast<const std::uint8_t *>(bytes), length);
 }
 
 // Bytes of `data` from `begin` to `end`: what TagLib hands a frame to read
@@ -320,19 +308,6 @@ struct Span
     qint64 size() const { return end - begin; }
     const char *at(qint64 offset) const { return data.constData() + begin + offset; }
 };
-
-// Whether the four bytes at `offset` of `span` are a frame id, as TagLib
-// tells when it weighs a frame's two readings of its size.
-bool validIdAt(const Span &span, qint64 offset)
-{
-    if (offset < 0 || offset > span.size() - 4)
-        return false;
-    for (int i = 0; i < 4; ++i) {
-        if (!isIdByte(*span.at(offset + i)))
-            return false;
-    }
-    return true;
-}
 
 // A frame as TagLib's frame factory takes it from the start of `span`.
 struct FrameRead
@@ -358,14 +333,7 @@ FrameRead frameAt(const Span &span, int version)
         size = bigEndian(header + 4, 4);
         read.flags = quint8(header[9]);
     } else {
-        size = synchSafeAsTagLib(header + 4, 4);
-        // iTunes wrote ID3v2.3 sizes into ID3v2.4 frames: the plain
-        // reading is taken where only it meets a frame id.
-        if (size > 127 && !validIdAt(span, quint32(size + 10))) {
-            const quint32 plain = bigEndian(header + 4, 4);
-            if (validIdAt(span, quint32(plain + 10)))
-                size = plain;
-        }
+        size = Id3v2FrameSize::v24StatedSize(reinterpret_cast<const std::uint8_t *>(header), span.size());
         read.flags = quint8(header[9]);
     }
     const bool lengthIndicator = version >= 4 && (read.flags & 0x01);
