@@ -37,19 +37,13 @@ void appendSynchSafe(Bytes *out, std::uint32_t value)
         out->push_back(std::uint8_t((value >> shift) & 0x7f));
 }
 
-// `size` bytes from `data` with unsynchronisation undone (every 0xFF 0x00
-// read as 0xFF, as TagLib reads it), appended to `out`.
+// `size` bytes from `data` with unsynchronisation undone, appended to
+// `out`.
 void appendResynchronised(Bytes *out, const std::uint8_t *data, std::size_t size)
 {
-    std::size_t at = 0;
-    while (at < size) {
-        const void *ff = std::memchr(data + at, 0xff, size - at);
-        const std::size_t run = ff ? std::size_t(static_cast<const std::uint8_t *>(ff) - data) + 1 - at : size - at;
-        out->insert(out->end(), data + at, data + at + run);
-        at += run;
-        if (ff && at < size && data[at] == 0)
-            ++at;
-    }
+    const std::size_t at = out->size();
+    out->resize(at + size);
+    out->resize(at + SynchronisedId3v2Head::resynchronise(data, size, out->data() + at));
 }
 
 // The body size of the ID3v2.4 frame TagLib's frame factory builds from the
@@ -205,4 +199,20 @@ std::vector<std::uint8_t> SynchronisedId3v2Head::of(const ReadAt &readAt, std::i
     const bool madeAgain =
         major == 4 ? madeId3v24(tag.data(), length, &made) : madeId3v22Or23(tag.data(), length, &made);
     return madeAgain ? made : Bytes();
+}
+
+std::size_t SynchronisedId3v2Head::resynchronise(const std::uint8_t *data, std::size_t size, std::uint8_t *out)
+{
+    std::size_t at = 0;
+    std::size_t written = 0;
+    while (at < size) {
+        const void *ff = std::memchr(data + at, 0xff, size - at);
+        const std::size_t run = ff ? std::size_t(static_cast<const std::uint8_t *>(ff) - data) + 1 - at : size - at;
+        std::memcpy(out + written, data + at, run);
+        written += run;
+        at += run;
+        if (ff && at < size && data[at] == 0)
+            ++at;
+    }
+    return written;
 }

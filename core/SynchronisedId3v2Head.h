@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -36,6 +37,11 @@ public:
     // is: no such tag, a tag that does not fit the file, or one larger than
     // kLargestHead.
     static std::vector<std::uint8_t> of(const ReadAt &readAt, std::int64_t fileSize);
+
+    // Undoes unsynchronisation, as TagLib reads it: the `size` bytes at
+    // `data` written to `out` (room for `size` bytes), every 0xFF 0x00 as
+    // 0xFF. Returns how many bytes were written.
+    static std::size_t resynchronise(const std::uint8_t *data, std::size_t size, std::uint8_t *out);
 
     // The largest tag made again: far above a podcast's tag of hundreds of
     // chapters with pictures, within what a reader holds twice.

@@ -1,5 +1,6 @@
 #include "tags/Id3v2TagBytes.h"
 
+#include "core/SynchronisedId3v2Head.h"
 #include "tags/Id3v2TagReading.h"
 
 #include <QHash>
@@ -78,13 +79,10 @@ bool validFrameId(const QByteArray &data, qint64 at, int length)
 // Undoes unsynchronisation: every 0xFF 0x00 pair stands for 0xFF.
 QByteArray resynchronised(const QByteArray &data)
 {
-    QByteArray out;
-    out.reserve(data.size());
-    for (int i = 0; i < data.size(); ++i) {
-        out.append(data.at(i));
-        if (quint8(data.at(i)) == 0xff && i + 1 < data.size() && data.at(i + 1) == '\0')
-            ++i;
-    }
+    QByteArray out(data.size(), Qt::Uninitialized);
+    out.resize(int(SynchronisedId3v2Head::resynchronise(reinterpret_cast<const std::uint8_t *>(data.constData()),
+                                                        std::size_t(data.size()),
+                                                        reinterpret_cast<std::uint8_t *>(out.data()))));
     return out;
 }
 
