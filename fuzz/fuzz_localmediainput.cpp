@@ -7,6 +7,7 @@
 // libavformat reads through it what it reads by itself: the same format,
 // streams and packets.
 #include "core/LocalMediaInput.h"
+#include "fuzz/FuzzPackets.h"
 #include "fuzz/FuzzSongFile.h"
 
 extern "C" {
@@ -43,14 +44,6 @@ struct Demuxed
     }
 };
 
-uint64_t fingerprint(const uint8_t *data, int size)
-{
-    uint64_t print = 14695981039346656037ull;
-    for (int i = 0; i < size; ++i)
-        print = (print ^ data[i]) * 1099511628211ull;
-    return print;
-}
-
 Demuxed demux(AVFormatContext *context)
 {
     Demuxed result;
@@ -62,13 +55,7 @@ Demuxed demux(AVFormatContext *context)
     result.duration = context->duration;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         result.codecs.push_back(int(context->streams[i]->codecpar->codec_id));
-    AVPacket *packet = av_packet_alloc();
-    for (int i = 0; packet && i < 300 && av_read_frame(context, packet) >= 0; ++i) {
-        result.packets.push_back({packet->stream_index, packet->pts, packet->dts, packet->pos, packet->size,
-                                  int64_t(fingerprint(packet->data, packet->size))});
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
+    result.packets = fuzzPackets(context, 300);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "core/LocalMediaInput.h"
 #include "core/SynchronisedId3v2Head.h"
 #include "fuzz/FuzzMp3Audio.h"
+#include "fuzz/FuzzPackets.h"
 #include "tags/Id3v2TagReading.h"
 
 extern "C" {
@@ -55,14 +56,6 @@ struct Demuxed
     }
 };
 
-uint64_t fingerprint(const uint8_t *data, int size)
-{
-    uint64_t print = 14695981039346656037ull;
-    for (int i = 0; i < size; ++i)
-        print = (print ^ data[i]) * 1099511628211ull;
-    return print;
-}
-
 Demuxed demux(AVFormatContext *context)
 {
     Demuxed result;
@@ -78,16 +71,11 @@ Demuxed demux(AVFormatContext *context)
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             result.audio.push_back({stream->start_time, stream->duration, stream->codecpar->codec_id});
     }
-    AVPacket *packet = av_packet_alloc();
-    for (int i = 0; packet && i < 300 && av_read_frame(context, packet) >= 0; ++i) {
-        const std::vector<int64_t> read{packet->stream_index, packet->pts, packet->dts, packet->pos, packet->size,
-                                        int64_t(fingerprint(packet->data, packet->size))};
-        result.packets.push_back(read);
-        if (context->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+    result.packets = fuzzPackets(context, 300);
+    for (const std::vector<int64_t> &read : result.packets) {
+        if (context->streams[read[0]]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             result.audio.push_back({read.begin() + 1, read.end()});
-        av_packet_unref(packet);
     }
-    av_packet_free(&packet);
     return result;
 }
 
