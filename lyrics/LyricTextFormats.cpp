@@ -101,6 +101,36 @@ QString removeSrtTiming(const QString &text)
     return kept.join(QLatin1Char('\n'));
 }
 
+QString convertSrtToSyncedLrc(const QString &srt)
+{
+    const QStringList lines = srt.split(QLatin1Char('\n'));
+    QStringList kept;
+    QString stamp; // the start of the cue the lines belong to; none before the first
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        line.remove(QChar(0xFEFF));
+        if (line.isEmpty())
+            continue;
+        if (srtTimeLine().match(line).hasMatch()) {
+            // "HH:MM:SS,mmm --> ...": the start, as the pattern holds it.
+            const qint64 ms = line.midRef(0, 2).toLongLong() * 3600000 + line.midRef(3, 2).toLongLong() * 60000
+                + line.midRef(6, 2).toLongLong() * 1000 + line.midRef(9, 3).toLongLong();
+            const qint64 hundredths = (ms + 5) / 10;
+            stamp = QStringLiteral("[%1:%2.%3]")
+                        .arg(hundredths / 6000, 2, 10, QLatin1Char('0'))
+                        .arg(hundredths / 100 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+            continue;
+        }
+        // A cue's number: the line before its time line.
+        if (srtCueNumber().match(line).hasMatch() && i + 1 < lines.size()
+            && srtTimeLine().match(lines[i + 1].trimmed()).hasMatch())
+            continue;
+        kept << stamp + line;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
 bool isSrtLyrics(const QString &text)
 {
     const QRegularExpression &cueNumber = srtCueNumber();

@@ -37,5 +37,12 @@ QString removeSrtTiming(const QString &text);
 // the caller takes as lyrics it cannot use. *ok is true otherwise.
 QString convertSyncedLrcToSrt(const QString &lrc, bool *ok = nullptr);
 
+// LRC text made from SubRip cues: each text line of a cue led by the cue's
+// start as a stamp "[mm:ss.xx]" (minutes of two digits or more, rounded to
+// the nearest hundredth), in the cues' order; lines outside any cue are kept without a stamp,
+// and blank lines, cue numbers and time lines leave. Empty when the text
+// has no line to keep. The result is at most about six times the text.
+QString convertSrtToSyncedLrc(const QString &srt);
+
 inline constexpr int kMaxStampsPerLine = 100;
 inline constexpr int kMaxSrtLength = 4 * 1024 * 1024;

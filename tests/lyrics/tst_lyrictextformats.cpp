@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 QString tool(const QString &name)
@@ -262,6 +264,69 @@ private slots:
         QCOMPARE(srt.count(QStringLiteral(" --> ")), cues);
         if (!converted)
             QVERIFY(srt.isEmpty());
+    }
+
+    // SubRip to LRC: every text line of a cue under the cue's start, as
+    // ffmpeg's LRC writer puts the same cues (its header lines aside), and
+    // the LRC made gives cues at the same starts again.
+    void srtToLrc_data()
+    {
+        QTest::addColumn<QString>("srt");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("likeFfmpeg");
+
+        QTest::newRow("two cues") << kTwoCues << "[00:01.00]Hello\n[00:03.50]World" << true;
+        QTest::newRow("a two-line cue, rounded hundredths, past 99 minutes")
+            << "1\n00:00:01,000 --> 00:00:03,500\nHello\nthere\n\n2\n00:00:59,995 --> 00:01:01,000\nCarried\n\n"
+               "3\n00:01:03,456 --> 00:01:07,500\nWorld\n\n4\n01:40:00,009 --> 01:40:01,000\nLate\n"
+            << "[00:01.00]Hello\n[00:01.00]there\n[01:00.00]Carried\n[01:03.46]World\n[100:00.01]Late" << true;
+        QTest::newRow("CR LF, BOM, padding")
+            << QString(QChar(0xFEFF)) + "1\r\n00:00:01,000 --> 00:00:03,500\r\n A \r\n\r\n2\r\n00:00:04,000 --> 00:00:05,000\r\nB\r\n"
+            << "[00:01.00]A\n[00:04.00]B" << true;
+        // Nothing the user wrote is lost: lines before the first cue stay
+        // without a stamp, and a number that is lyrics stays.
+        QTest::newRow("lines before the first cue, a number as lyrics")
+            << "My song\n1\n00:00:01,000 --> 00:00:03,500\n99\n\n2\n00:00:04,000 --> 00:00:05,000\nB"
+            << "My song\n[00:01.00]99\n[00:04.00]B" << false;
+        QTest::newRow("cues without text") << "1\n00:00:01,000 --> 00:00:03,500\n\n2\n00:00:04,000 --> 00:00:05,000\n"
+                                           << "" << false;
+    }
+
+    void srtToLrc()
+    {
+        QFETCH(QString, srt);
+        QFETCH(QString, expected);
+        QFETCH(bool, likeFfmpeg);
+
+        const QString lrc = convertSrtToSyncedLrc(srt);
+        QCOMPARE(lrc, expected);
+        if (!expected.isEmpty()) {
+            // Back to SubRip: the same number of cues, at the same starts.
+            const QString again = convertSyncedLrcToSrt(lrc);
+            const QStringList lines = lrc.split('\n');
+            const auto stamped = std::count_if(lines.cbegin(), lines.cend(),
+                                               [](const QString &line) { return line.startsWith('['); });
+            QCOMPARE(again.count(QStringLiteral(" --> ")), int(stamped));
+        }
+        if (!likeFfmpeg)
+            return;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cues.srt"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(srt.toUtf8());
+        out.close();
+        QProcess ffmpeg;
+        ffmpeg.start(tool(QStringLiteral("ffmpeg")),
+                     {"-v", "error", "-i", file, "-f", "lrc", "-"});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(ffmpeg.readAllStandardOutput()).split('\n')) {
+            if (!line.isEmpty() && !line.startsWith(QLatin1String("[re:")) && !line.startsWith(QLatin1String("[ve:")))
+                lines << line;
+        }
+        QCOMPARE(lrc, lines.join('\n'));
     }
 
     // What the conversion makes is itself recognised as SubRip and no longer
