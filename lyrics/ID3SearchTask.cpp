@@ -267,15 +267,20 @@ void ID3SearchTask::onLyricsReply(QNetworkReply *reply, const QStringList &remai
 bool ID3SearchTask::lyricsFound(const QString &plain, const QString &synced)
 {
     const QString format = Config::Instance()->getSettingDownloadFormat().toLower();
+    // The lyrics found replace those the record held, in every form: a form
+    // kept from before would be written in their place.
     if (format != QLatin1String("srt")) {
         info.plainLyrics = plain;
         info.syncedLyrics = synced;
+        info.srtLyrics.clear();
     } else if (!synced.isEmpty()) {
         bool converted = false;
         const QString srt = convertSyncedLrcToSrt(synced, &converted);
         if (!converted)
             return false;
         info.srtLyrics = srt;
+        info.plainLyrics.clear();
+        info.syncedLyrics.clear();
     } else {
         // Plain text is never saved as a subtitle file: the writer gives it
         // an LRC name. The record keeps naming the lyric file its earlier

@@ -9,6 +9,7 @@
 #include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
 #include "lyrics/OwnLyricFiles.h"
+#include "lyrics/RecordLyrics.h"
 #include "lyrics/SongReading.h"
 #include "lyrics/WrittenTagsCheck.h"
 
@@ -320,12 +321,22 @@ bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew, QByteArray *written
     case ID3DataManage::LyricsPathRecorded:
         break;
     }
+    // A save from the editor, or a write of lyrics the lyric file's format
+    // cannot carry, that has nothing to write fails: an empty lyric file in
+    // place of the song's lyrics would lose them, and be reported as saved.
+    const QString text = lyricFileText(lyricPath);
+    if (text.trimmed().isEmpty()
+        && (m_info.searchKind == SearchKindEditorSave
+            || !recordLyrics(m_info, LyricsForm::Editable).trimmed().isEmpty())) {
+        qDebug() << "[id3] no lyrics to write:" << lyricPath;
+        return false;
+    }
     if (!Config::Instance()->getSaveLyricsAsLocal())
         return true;
 
     const QFileInfo before(lyricPath);
     const bool existed = before.exists() || before.isSymLink();
-    const QByteArray content = QByteArrayLiteral("\xEF\xBB\xBF") + lyricFileText(lyricPath).toUtf8();
+    const QByteArray content = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
     // A link in the lyric file's place may lead anywhere (out of the music
     // folder): the lyric file takes the place of the link, never of what it
     // names (save_file_atomically never writes through a link).
@@ -360,16 +371,13 @@ QString ID3Task::lyricFilePath(const QString &audioPath, const QString &format)
 QString ID3Task::lyricFormat() const
 {
     const QString format = Config::Instance()->getSettingDownloadFormat();
-    if (lyricExtension(format) == QLatin1String("srt") && m_info.srtLyrics.isEmpty()
-        && convertSyncedLrcToSrt(m_info.syncedLyrics).isEmpty())
+    // Lyrics without times are never written as SubRip cues.
+    if (lyricExtension(format) == QLatin1String("srt") && recordLyrics(m_info, LyricsForm::SrtFile).isEmpty())
         return QStringLiteral("Lrc");
     return format;
 }
 
 QString ID3Task::lyricFileText(const QString &lyricPath) const
 {
-    const QString path = lyricPath.toLower();
-    if (path.endsWith(QLatin1String(".lrc")) || path.endsWith(QLatin1String(".txt")))
-        return !m_info.syncedLyrics.isEmpty() ? m_info.syncedLyrics : m_info.plainLyrics;
-    return !m_info.srtLyrics.isEmpty() ? m_info.srtLyrics : convertSyncedLrcToSrt(m_info.syncedLyrics);
+    return recordLyrics(m_info, lyricFileForm(lyricPath));
 }

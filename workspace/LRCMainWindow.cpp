@@ -12,6 +12,7 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
 #include "lyrics/LyricsRecorder.h"
+#include "lyrics/RecordLyrics.h"
 #include "mainwindow/MainWindow.h"
 #include "widgets/ArrowWidget.h"
 #include "widgets/CustomShadowEffect.h"
@@ -639,7 +640,7 @@ bool LRCMainWindow::ask(const QString &text, const QString &confirm, const QStri
 
 void LRCMainWindow::queueEditorSave(ID3Info *id3, const QString &lyrics)
 {
-    id3->syncedLyrics = lyrics;
+    storeEditedLyrics(*id3, lyrics);
     id3->state = id3->lyricsPath.isEmpty() ? StateMissing : StateMatched;
     id3->searchKind = SearchKindEditorSave;
     ID3DataManage::instance()->writeID3Info(id3);
@@ -1012,8 +1013,12 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
         }
         if (m_state == BtnWaitMatch || m_state == BtnNothing)
             setBtnSate(missing > 0 ? BtnWaitMatch : BtnNothing);
+        // The toast says what the files hold: a save that wrote nothing
+        // says so, its edit kept in the record to be saved again.
         if (ret != -1)
             showSuccessToast(tr("Saved successfully."));
+        else
+            showFailedToast(tr("Save failed."));
         afterWriteReport();
         return;
     }

@@ -9,6 +9,7 @@
 #include "lyrics/LabelIconUtils.h"
 #include "lyrics/LyricFileSaving.h"
 #include "lyrics/LyricTextFormats.h"
+#include "lyrics/RecordLyrics.h"
 #include "widgets/AutoCloseMessageBox.h"
 #include "widgets/BubbleTipsWidget.h"
 
@@ -16,7 +17,6 @@
 #include <QClipboard>
 #include <QLayout>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -28,14 +28,6 @@ namespace {
 
 const int kLineSpacing = 130;
 const char *const kTipProperty = "tooltip";
-
-// The LRC time stamps [mm:ss], [mm:ss.xx] and [mm:ss.xxx], wherever they
-// stand in a line.
-const QRegularExpression &timeStampPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[\\d{2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
-    return pattern;
-}
 
 // Where the editor downloads lyrics: beside the record's lyric file, under
 // its name, or, for a file without one, beside the audio file, named as the
@@ -139,13 +131,7 @@ void MakeLrcWd::showLrcText()
 {
     if (!m_id3)
         return;
-    QString text;
-    if (!m_id3->plainLyrics.isEmpty())
-        text = m_id3->plainLyrics;
-    else if (!m_id3->syncedLyrics.isEmpty())
-        text = removeLrcTimestamp(m_id3->syncedLyrics);
-    else if (!m_id3->srtLyrics.isEmpty())
-        text = removeSrtTiming(m_id3->srtLyrics);
+    const QString text = recordLyrics(*m_id3, LyricsForm::Lines);
 
     if (text.isEmpty())
         ui->textEdit->clear();
@@ -176,10 +162,7 @@ bool MakeLrcWd::getIsChange()
 {
     if (!m_id3 || ui->textEdit->isReadOnly())
         return false;
-    const QString text = ui->textEdit->toPlainText();
-    if (!m_id3->syncedLyrics.isEmpty() || !m_id3->plainLyrics.isEmpty())
-        return text != (m_id3->syncedLyrics.isEmpty() ? m_id3->plainLyrics : m_id3->syncedLyrics);
-    return !text.isEmpty();
+    return ui->textEdit->toPlainText() != recordLyrics(*m_id3, LyricsForm::Editable);
 }
 
 bool MakeLrcWd::getIsEdit()
@@ -203,16 +186,9 @@ void MakeLrcWd::reStartSaveLrc()
 {
     if (!m_id3)
         return;
-    const QString text = ui->textEdit->toPlainText();
-    if (isSrtLyrics(text)) {
-        m_id3->srtLyrics = text;
-    } else {
-        m_id3->syncedLyrics = text;
-        m_id3->plainLyrics = QString(text).remove(timeStampPattern()).trimmed();
-        // SubRip text was made from the lyrics this text replaces; kept, it
-        // would go into the lyric file and the song instead of the edit.
-        m_id3->srtLyrics.clear();
-    }
+    // The edit replaces the lyrics the record held, in whatever form: the
+    // writer then writes it in the lyric format that is set.
+    storeEditedLyrics(*m_id3, ui->textEdit->toPlainText());
     m_id3->searchKind = SearchKindEditorSave;
     ID3DataManage::instance()->writeID3Info(m_id3);
 }
@@ -261,14 +237,7 @@ void MakeLrcWd::onEdit()
 {
     if (!m_id3)
         return;
-    if (!m_id3->syncedLyrics.isEmpty())
-        ui->textEdit->setPlainText(m_id3->syncedLyrics);
-    else if (!m_id3->plainLyrics.isEmpty())
-        ui->textEdit->setPlainText(m_id3->plainLyrics);
-    else if (!m_id3->srtLyrics.isEmpty())
-        ui->textEdit->setPlainText(m_id3->srtLyrics);
-    else
-        ui->textEdit->clear();
+    ui->textEdit->setPlainText(recordLyrics(*m_id3, LyricsForm::Editable));
     setTextEditLineSpacing(ui->textEdit, kLineSpacing);
     ui->textEdit->setReadOnly(false);
     ui->widget_Bottom->show();
@@ -280,13 +249,9 @@ void MakeLrcWd::onShowTimeStamp()
 {
     if (!m_id3)
         return;
-    // Lyrics kept only as SubRip text show its lines, or the whole text.
-    const bool srtOnly =
-        m_id3->syncedLyrics.isEmpty() && m_id3->plainLyrics.isEmpty() && !m_id3->srtLyrics.isEmpty();
-    if (srtOnly)
-        showText(ui->checkBox->isChecked() ? m_id3->srtLyrics : removeSrtTiming(m_id3->srtLyrics));
-    else
-        showText(ui->checkBox->isChecked() ? m_id3->syncedLyrics : m_id3->plainLyrics);
+    // With the switch on, the lyrics with their times (LRC stamps, or SubRip
+    // cue numbers and times); off, their lines.
+    showText(recordLyrics(*m_id3, ui->checkBox->isChecked() ? LyricsForm::Editable : LyricsForm::Lines));
 }
 
 void MakeLrcWd::onCancel()

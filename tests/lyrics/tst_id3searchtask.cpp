@@ -281,14 +281,16 @@ private slots:
 
         const QString synced = QStringLiteral("[00:01.00]one\n[00:02.50]two");
         const QString srt = convertSyncedLrcToSrt(synced);
+        // The lyrics found replace the record's in every form: none of an
+        // earlier match or lyric file is left to be written in their place.
         QTest::newRow("Lrc, synchronised only") << "Lrc" << "" << synced << "/m/x.lrc"
-                                                << "" << synced << "old srt" << "/m/x.lrc";
+                                                << "" << synced << "" << "/m/x.lrc";
         QTest::newRow("Txt, both") << "Txt" << "words" << synced << "/m/x.txt"
-                                   << "words" << synced << "old srt" << "/m/x.txt";
+                                   << "words" << synced << "" << "/m/x.txt";
         QTest::newRow("SRT, synchronised only") << "SRT" << "" << synced << "/m/x.srt"
-                                                << "old plain" << "old synced" << srt << "/m/x.srt";
+                                                << "" << "" << srt << "/m/x.srt";
         QTest::newRow("srt, both") << "srt" << "words" << synced << "/m/x.srt"
-                                   << "old plain" << "old synced" << srt << "/m/x.srt";
+                                   << "" << "" << srt << "/m/x.srt";
         // The record's lyric file is the one its earlier write made: never
         // turned by name into one the application may not have written. The
         // SubRip cues of an earlier match go, or they would be written again.

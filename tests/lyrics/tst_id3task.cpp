@@ -383,6 +383,11 @@ private slots:
         QTest::newRow("srt: synchronised converted") << "Srt" << "" << kSynced << kPlain << "s.srt" << srt;
         QTest::newRow("srt: plain only goes to a .lrc") << "Srt" << "" << "" << kPlain << "s.lrc" << kPlain;
         QTest::newRow("a media format writes a .lrc") << "mp4" << "" << kSynced << kPlain << "s.lrc" << kSynced;
+        // Lyrics read from a .srt file (or saved as SubRip text in the
+        // editor) are written in the format set, never as an empty file.
+        QTest::newRow("lrc: subtitles alone become timed lines") << "Lrc" << srt << "" << "" << "s.lrc" << kSynced;
+        QTest::newRow("txt: subtitles alone become their lines") << "Txt" << srt << "" << "" << "s.txt" << kPlain;
+        QTest::newRow("srt: subtitles alone") << "Srt" << srt << "" << "" << "s.srt" << srt;
     }
 
     void lyricFiles()
@@ -695,6 +700,10 @@ private slots:
         QTest::newRow("no audio inside") << "not audio";
         QTest::newRow("read-only folder") << "read-only";
         QTest::newRow("disk full") << "disk full";
+        // An empty lyric file would take the place of the song's lyrics.
+        QTest::newRow("an editor's save of no lyrics") << "no lyrics";
+        QTest::newRow("an editor's save of blank lines") << "blank lyrics";
+        QTest::newRow("SubRip cues without a line, as LRC") << "empty cues";
     }
 
     void failuresKeepTheFile()
@@ -712,6 +721,16 @@ private slots:
             QVERIFY(QFile::setPermissions(audio, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const QFile::Permissions permissions = QFile::permissions(audio);
         ID3Info info = record(audio);
+        if (fault == QLatin1String("no lyrics") || fault == QLatin1String("blank lyrics")) {
+            info.plainLyrics = fault == QLatin1String("blank lyrics") ? QStringLiteral(" \n\n ") : QString();
+            info.syncedLyrics.clear();
+            info.searchKind = SearchKindEditorSave;
+        }
+        if (fault == QLatin1String("empty cues")) {
+            info.plainLyrics.clear();
+            info.syncedLyrics.clear();
+            info.srtLyrics = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\n");
+        }
         if (fault == QLatin1String("no cover"))
             info.localCover = path(QStringLiteral("gone.png"));
         if (fault == QLatin1String("bad cover")) {

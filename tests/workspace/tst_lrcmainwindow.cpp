@@ -61,6 +61,7 @@
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <textidentificationframe.h>
+#include <unsynchronizedlyricsframe.h>
 #include <xiphcomment.h>
 
 #include <functional>
@@ -388,6 +389,7 @@ private slots:
     {
         ModalAnswer::setAnswerer({});
         FolderChooser::setFolderAnswer({});
+        Config::Instance()->setSettingDownloadFormat(QStringLiteral("Lrc"));
         ID3DataManage::instance()->clearAll();
         // A clear lets the writes go on: none reaches the next test.
         QTRY_COMPARE_WITH_TIMEOUT(ID3DataManage::instance()->pendingWrites(), 0, 20000);
@@ -1180,6 +1182,164 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), own);
         }
+    }
+
+    // The editor's text (LRC, SubRip or plain lines) is saved in the lyric
+    // format set, whichever way the save comes (Save, the question as the
+    // window closes, the question as another file is picked), also when the
+    // format changed since the last save of the song: the lyric file and the
+    // song's lyrics frame both hold the edit.
+    void editorSaveInTheFormatSet_data()
+    {
+        QTest::addColumn<QString>("firstText");
+        QTest::addColumn<QString>("firstFormat");
+        QTest::addColumn<QString>("firstFile");
+        QTest::addColumn<QString>("firstWritten");
+        QTest::addColumn<QString>("secondText");
+        QTest::addColumn<QString>("secondFormat");
+        QTest::addColumn<QString>("how"); // of the second save: "save", "close" or "switch"
+        QTest::addColumn<QString>("secondFile");
+        QTest::addColumn<QString>("secondWritten");
+
+        const QString lrc = QStringLiteral("[00:12.50]First line\n[00:15.00]Second line");
+        const QString lrcAsSrt = QStringLiteral("1\n00:00:12,500 --> 00:00:15,000\nFirst line\n\n"
+                                                "2\n00:00:15,000 --> 00:00:19,000\nSecond line\n\n");
+        const QString srt = QStringLiteral("1\n00:00:01,000 --> 00:00:03,500\nHello\n\n"
+                                           "2\n00:00:03,500 --> 00:00:07,500\nWorld\n");
+        const QString srtAsLrc = QStringLiteral("[00:01.00]Hello\n[00:03.50]World");
+        const QString srtAsTxt = QStringLiteral("Hello\nWorld");
+        const QString plain = QStringLiteral("Amazing grace\nHow sweet the sound");
+
+        QTest::newRow("SubRip as Srt, then as Lrc") << srt << "Srt" << "a.srt" << srt
+                                                    << QString(srt).replace("World", "Word") << "Lrc" << "save"
+                                                    << "a.lrc" << QString(srtAsLrc).replace("World", "Word");
+        QTest::newRow("LRC as Lrc, then SubRip as Txt") << lrc << "Lrc" << "a.lrc" << lrc << srt << "Txt" << "save"
+                                                        << "a.txt" << srtAsTxt;
+        // Lines without times are never SubRip cues: they go to an LRC name.
+        QTest::newRow("plain as Srt, then LRC as Srt as the window closes")
+            << plain << "Srt" << "a.lrc" << plain << lrc << "Srt" << "close" << "a.srt" << lrcAsSrt;
+        QTest::newRow("SubRip as Txt, then plain as Lrc as another file is picked")
+            << srt << "Txt" << "a.txt" << srtAsTxt << plain << "Lrc" << "switch" << "a.lrc" << plain;
+        QTest::newRow("LRC as Txt, then SubRip as Srt as the window closes")
+            << lrc << "Txt" << "a.txt" << lrc << srt << "Srt" << "close" << "a.srt" << srt;
+        QTest::newRow("plain as Txt, then LRC as Srt as another file is picked")
+            << plain << "Txt" << "a.txt" << plain << lrc << "Srt" << "switch" << "a.srt" << lrcAsSrt;
+    }
+
+    void editorSaveInTheFormatSet()
+    {
+        QFETCH(QString, firstText);
+        QFETCH(QString, firstFormat);
+        QFETCH(QString, firstFile);
+        QFETCH(QString, firstWritten);
+        QFETCH(QString, secondText);
+        QFETCH(QString, secondFormat);
+        QFETCH(QString, how);
+        QFETCH(QString, secondFile);
+        QFETCH(QString, secondWritten);
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        QVERIFY(!song(dir, "b.flac", AudioFixture::Flac, QStringLiteral("Other")).isEmpty());
+        MainWindow window;
+        LRCMainWindow *view = importInMainWindow(window, dir.path());
+        ID3Info *record = view->currentFile();
+        QVERIFY(record);
+        QCOMPARE(record->path, audio);
+        ID3Info *other = ID3DataManage::instance()->getNextItem(record->id);
+        QVERIFY(other);
+        int quits = 0;
+        ShutdownSequence::Steps steps;
+        steps.killApp = [&quits] { ++quits; };
+        window.shutdownSequence()->setSteps(steps);
+        QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+
+        const auto saved = [&](const QString &name, const QString &written) {
+            QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+            QCOMPARE(reports.first().at(0).toInt(), record->id);
+            QCOMPARE(reports.first().at(1).toInt(), 0);
+            reports.clear();
+            const QString lyricFile = dir.filePath(name);
+            QFile lyrics(lyricFile);
+            QVERIFY2(lyrics.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(lyrics.readAll(), QByteArray("\xEF\xBB\xBF") + written.toUtf8());
+            TagLib::MPEG::File file(QFile::encodeName(audio).constData());
+            QVERIFY(file.isValid() && file.ID3v2Tag());
+            auto *path = TagLib::ID3v2::UserTextIdentificationFrame::find(file.ID3v2Tag(), "PATH");
+            QVERIFY(path);
+            QCOMPARE(text(path->fieldList().back()), lyricFile);
+            const TagLib::ID3v2::FrameList frames = file.ID3v2Tag()->frameList("USLT");
+            QCOMPARE(int(frames.size()), 1);
+            const auto *frame = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frames.front());
+            QVERIFY(frame);
+            QCOMPARE(text(frame->text()), written);
+        };
+
+        Config::Instance()->setSettingDownloadFormat(firstFormat);
+        child<QPushButton>(editLyrics(*view, firstText), "saveBtn")->click();
+        saved(firstFile, firstWritten);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(toastTexts("AutoCloseMessageBox").count(QStringLiteral("Saved successfully.")), 1);
+        QCOMPARE(record->state, StateWritten);
+
+        Config::Instance()->setSettingDownloadFormat(secondFormat);
+        MakeLrcWd *editor = editLyrics(*view, secondText);
+        QVERIFY(editor->getIsChange());
+        if (how == QLatin1String("save")) {
+            child<QPushButton>(editor, "saveBtn")->click();
+        } else {
+            Answers answers(QStringLiteral("tryBtn"));
+            if (how == QLatin1String("close"))
+                window.close();
+            else
+                view->onSelectTableItem(other);
+            QCOMPARE(answers.asked.size(), 1);
+        }
+        saved(secondFile, secondWritten);
+        QCOMPARE(record->state, StateWritten);
+        if (how == QLatin1String("close"))
+            QTRY_COMPARE(quits, 1);
+    }
+
+    // A save with no lyrics to write fails and says so: the lyric file and
+    // the song keep the lyrics saved before, and the row its tick from then.
+    void editorSaveOfNothingFails()
+    {
+        QTemporaryDir dir;
+        const QString audio = song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3Info *record = view.currentFile();
+        QVERIFY(record);
+        QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+        const QString words = QStringLiteral("[00:01.00]Amazing grace");
+        child<QPushButton>(editLyrics(view, words), "saveBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+        QCOMPARE(reports.takeFirst().at(1).toInt(), 0);
+        const QString lyricFile = dir.filePath(QStringLiteral("a.lrc"));
+        QFile before(lyricFile);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray lyricBytes = before.readAll();
+        QCOMPARE(lyricBytes, QByteArray("\xEF\xBB\xBF") + words.toUtf8());
+        QFile song(audio);
+        QVERIFY(song.open(QIODevice::ReadOnly));
+        const QByteArray songBytes = song.readAll();
+        song.close();
+        QTRY_VERIFY(toastTexts("AutoCloseMessageBox").contains(QStringLiteral("Saved successfully.")));
+
+        child<QPushButton>(editLyrics(view, QStringLiteral(" \n")), "saveBtn")->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+        QCOMPARE(reports.first().at(1).toInt(), -1);
+        QTRY_COMPARE(toastTexts("AutoCloseFailedBox"), QStringList{QStringLiteral("Save failed.")});
+        QFile after(lyricFile);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), lyricBytes);
+        QVERIFY(song.open(QIODevice::ReadOnly));
+        QCOMPARE(song.readAll(), songBytes);
+        QCOMPARE(record->state, StateWritten);
     }
 
     // Leaving a file with unsaved edits asks once; a match report for that

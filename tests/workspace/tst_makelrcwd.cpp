@@ -189,7 +189,7 @@ private slots:
 
         QTest::newRow("plain and synced") << kPlain << kLrc << "" << kPlain << true << true << kLrc << kPlain;
         QTest::newRow("synced only, shown without stamps")
-            << "" << kLrc << "" << kPlain << true << true << kLrc << "";
+            << "" << kLrc << "" << kPlain << true << true << kLrc << kPlain;
         // SubRip text shows its lines; the switch adds the cue numbers and times.
         QTest::newRow("SubRip only") << "" << "" << kSrt << kSrtLines << true << true << kSrt << kSrtLines;
         QTest::newRow("no lyrics") << "" << "" << "" << "" << true << false << "" << "";
@@ -252,7 +252,7 @@ private slots:
 
         QTest::newRow("plain and synced") << kPlain << kLrc << "" << kLrc << false;
         QTest::newRow("plain only") << kPlain << "" << "" << kPlain << false;
-        QTest::newRow("SubRip only") << "" << "" << kSrt << kSrt << true;
+        QTest::newRow("SubRip only") << "" << "" << kSrt << kSrt << false;
         QTest::newRow("no lyrics") << "" << "" << "" << "" << false;
     }
     void editAndChangeTest()
@@ -300,14 +300,13 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("srt");
 
-        // Other text replaces the SubRip text made from the lyrics before.
-        const QString old = QStringLiteral("old");
+        // The text replaces the lyrics before in every form.
         QTest::newRow("two-line LRC") << kLrc << kLrc << kPlain << "";
         QTest::newRow("stamps of every width, anywhere in a line")
             << "  [00:01]a [00:02.5]b [00:03.500]c [1:02.00]d\n" << "  [00:01]a [00:02.5]b [00:03.500]c [1:02.00]d\n"
             << "a [00:02.5]b c [1:02.00]d" << "";
         QTest::newRow("plain text goes into both") << kPlain << kPlain << kPlain << "";
-        QTest::newRow("SubRip text only into its own field") << kSrt << old << old << kSrt;
+        QTest::newRow("SubRip text alone") << kSrt << "" << "" << kSrt;
         QTest::newRow("markup kept literally") << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "<b>x</b> &amp;" << "";
     }
     void save()
