@@ -26,10 +26,17 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(SoundServerAnswer)
 
@@ -656,15 +663,21 @@ private slots:
         QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::No);
         QCOMPARE(sound_client_has_stream("no such client", kWaitMs), SoundServerAnswer::No);
         QCOMPARE(sound_client_has_stream(QByteArray(), kWaitMs), SoundServerAnswer::No);
-        // A server held still answers nothing in time: no word either way.
+        // A server held still answers nothing in time: no word either way,
+        // also once the connections it has not taken fill its queue and a
+        // connect fails at once.
         QVERIFY(m_pulse->holdStill(true));
+        auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
         const SoundServerAnswer stillServer = sound_client_has_stream(qtClient(), 500);
-        const SoundServerAnswer stillDevice = sound_output_exists("test", 500);
         const int stillClients = sound_server_clients_named("no such client", 500);
+        QVector<SoundServerAnswer> stillDevice;
+        for (int question = 0; question < 10; ++question)
+            stillDevice << sound_output_exists("test", 200);
         QVERIFY(m_pulse->holdStill(false));
+        letGo.dismiss();
         QCOMPARE(stillServer, SoundServerAnswer::NoAnswer);
-        QCOMPARE(stillDevice, SoundServerAnswer::NoAnswer);
         QCOMPARE(stillClients, -1);
+        QCOMPARE(stillDevice, QVector<SoundServerAnswer>(10, SoundServerAnswer::NoAnswer));
         QVERIFY(m_pulse->removeSink());
         QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::No);
         QVERIFY(m_pulse->addSink());
@@ -681,6 +694,62 @@ private slots:
         QCOMPARE(device, SoundServerAnswer::NoServer);
         QCOMPARE(clients, -1);
         QCOMPARE(stream, SoundServerAnswer::NoServer);
+    }
+
+    // A socket where a connect fails at once: no server when nobody listens
+    // on it, but a server that does not answer (held still, its queue of
+    // connections not yet taken full) when one does.
+    void serverTakingNoConnection_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<SoundServerAnswer>("answer");
+        QTest::newRow("nobody listens") << false << SoundServerAnswer::NoServer;
+        QTest::newRow("queue full") << true << SoundServerAnswer::NoAnswer;
+    }
+
+    void serverTakingNoConnection()
+    {
+        QFETCH(bool, listening);
+        QFETCH(SoundServerAnswer, answer);
+        // A short path: it must fit a socket address.
+        QTemporaryDir dir(QStringLiteral("/tmp/sv-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
+        std::vector<int> sockets;
+        const auto closeAll = qScopeGuard([&sockets] {
+            for (const int fd : sockets)
+                ::close(fd);
+        });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(path.size() < int(sizeof address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        const auto *where = reinterpret_cast<const sockaddr *>(&address);
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(server >= 0);
+        sockets.push_back(server);
+        QCOMPARE(::bind(server, where, sizeof address), 0);
+        if (listening) {
+            // Nobody accepts: connections queue until the queue is full.
+            QCOMPARE(::listen(server, 0), 0);
+            bool full = false;
+            for (int waiting = 0; waiting < 64 && !full; ++waiting) {
+                const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                QVERIFY(client >= 0);
+                sockets.push_back(client);
+                full = ::connect(client, where, sizeof address) != 0 && errno == EAGAIN;
+            }
+            QVERIFY(full);
+        }
+        const QByteArray before = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + path);
+        const SoundServerAnswer device = sound_output_exists("test", 500);
+        const SoundServerAnswer stream = sound_client_has_stream(qtClient(), 500);
+        const int clients = sound_server_clients_named("no such client", 500);
+        qputenv("PULSE_SERVER", before);
+        QCOMPARE(device, answer);
+        QCOMPARE(stream, answer);
+        QCOMPARE(clients, -1);
     }
 };
 
