@@ -531,11 +531,12 @@ int songvaneMain(int &argc, char **argv)
     // The data folders are named after the application.
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
-    const int exitCode = runStartup();
-    // The window is gone and everything written. The audio thread ends
-    // before the application object; one that Qt still holds for a sound
-    // server held still would meet Qt's connection to it destroyed under it
-    // by the static objects' end, so the process ends here, without them.
+    return endAudioBeforeExit(runStartup());
+}
+
+int endAudioBeforeExit(int exitCode)
+{
+    // The window is gone and everything written.
     if (!AudioDevicePcmOutput::endAudioThread()) {
         std::fflush(nullptr);
         ::_exit(exitCode);
