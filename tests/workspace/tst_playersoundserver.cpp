@@ -306,6 +306,33 @@ private slots:
         bar.playList()->close();
     }
 
+    // The server ends and is back at once, before Qt's own connection to it
+    // has asked it again (3 s after it went), and a song is picked then: Qt's
+    // output fails to open until that connection is back, which is waited
+    // for unsaid, not taken as no audio device. The song sounds.
+    void songPickedAsTheServerComesBack()
+    {
+        QVERIFY(queue(23, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(23);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 500 && m_pulse->soundSince(&seen), kWaitMs);
+        backend->stop();
+
+        m_pulse->kill();
+        QVERIFY(m_pulse->start());
+        bar.playList()->playMusic(23);
+        seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(notes.notes, QStringList());
+        QCOMPARE(qtConnections(), 1);
+        bar.playList()->close();
+    }
+
     // The server's only sink goes while a song plays, and with it the song's
     // stream (Qt's output only logs that and stays active): the bar says so
     // once, pauses where the sound stopped and plays on once a sink is there
