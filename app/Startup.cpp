@@ -48,7 +48,10 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstdio>
 #include <limits>
+
+#include <unistd.h>
 
 // Lifetimes of what start-up brings into being, in order of creation. Every
 // one of them lives in the GUI thread.
@@ -110,7 +113,10 @@
 // dispatcher and writer pool, the wrapper of the download library, the idle
 // reader processes, the drain
 // of library rows still queued for the database and the checkpoint of its
-// write-ahead log, the data folder's lock, the application object.
+// write-ahead log, the data folder's lock, the audio thread (waited for a
+// few seconds at most: one that Qt still holds for a sound server held
+// still ends the process there, without the static objects' end), the
+// application object.
 // The other singletons are not freed; the process ends with them. No thread
 // that waits on another is left to the static destructors.
 //
@@ -525,5 +531,15 @@ int songvaneMain(int &argc, char **argv)
     // The data folders are named after the application.
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
-    return runStartup();
+    return endAudioBeforeExit(runStartup());
+}
+
+int endAudioBeforeExit(int exitCode)
+{
+    // The window is gone and everything written.
+    if (!AudioDevicePcmOutput::endAudioThread()) {
+        std::fflush(nullptr);
+        ::_exit(exitCode);
+    }
+    return exitCode;
 }

@@ -59,6 +59,13 @@ void endBackgroundWork(Quarrioutil &library);
 // No window is touched and no event loop turns.
 void endWithoutEventLoop(Quarrioutil *library);
 
+// The process's last step after runStartup(), before the application object
+// goes: the audio thread ends, waited for a few seconds at most. One that Qt
+// still holds for a sound server held still would meet Qt's connection to
+// that server destroyed under it as the static objects end: the process then
+// ends here with `exitCode`, without them. Returns `exitCode` otherwise.
+int endAudioBeforeExit(int exitCode);
+
 // True when one argument is exactly "-m": the application was started at
 // log-in and keeps its window hidden.
 bool isStartedOnBoot(const QStringList &arguments);

@@ -7,16 +7,19 @@
 enum class SoundServerAnswer {
     Yes,      // it says so
     No,       // it says it is not so
-    NoAnswer, // it did not answer in time (busy, or held still): no word either way
-    NoServer, // there is no server to ask: its socket is not there, or refuses
+    NoAnswer, // it did not answer in time (busy, or held still, or taking no
+              // connection yet): no word either way
+    NoServer, // there is no server to ask: its socket is not there, or nobody
+              // listens on it
 };
 
 // Whether the desktop's sound server has an output device named `name` now,
 // asked on a connection of this call's own within `timeoutMs`: No when it
 // answers that it has none of that name (an empty name is none), NoAnswer
-// when it does not answer in time, NoServer when there is no such server to
-// ask (its socket is not there, or refuses: the output is another system's,
-// or Qt's output finds the server gone by itself).
+// when it does not answer in time or takes no connection now (held still, its
+// queue of connections full), NoServer when there is no such server to ask
+// (its socket is not there, or nobody listens on it: the output is another
+// system's, or Qt's output finds the server gone by itself).
 //
 // Qt's sound output opens a stream on the device it last heard the server
 // name, and waits for ever for a stream the server refuses because that

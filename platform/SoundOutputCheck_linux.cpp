@@ -1,13 +1,22 @@
 #include "platform/SoundOutputCheck.h"
 
+#include <QByteArrayList>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -97,11 +106,73 @@ extern "C" void onStreamDevice(pa_context *, const pa_sink_info *info, int last,
 
 using Requests = std::vector<pa_operation *>;
 
+// The local sockets the desktop's clients would reach the sound server on:
+// the ones PULSE_SERVER names, else the user's and the system's own.
+QByteArrayList serverSockets()
+{
+    QByteArrayList paths;
+    const QByteArray named = qgetenv("PULSE_SERVER");
+    if (!named.trimmed().isEmpty()) {
+        for (QByteArray entry : named.simplified().split(' ')) {
+            // "{machine}unix:/path": only this machine's can be probed, and
+            // a server on another machine is not ours to probe.
+            if (entry.startsWith('{')) {
+                const int end = entry.indexOf('}');
+                entry = end < 0 ? QByteArray() : entry.mid(end + 1);
+            }
+            if (entry.startsWith("unix:"))
+                entry = entry.mid(5);
+            if (entry.startsWith('/'))
+                paths << entry;
+        }
+        return paths;
+    }
+    const QByteArray runtime = qgetenv("PULSE_RUNTIME_PATH");
+    if (!runtime.isEmpty())
+        paths << runtime + "/native";
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty())
+        paths << xdg + "/pulse/native";
+    paths << "/run/pulse/native" << "/var/run/pulse/native";
+    return paths;
+}
+
+// Whether something listens on a local socket at `path`. A server held still
+// accepts nobody, and once its queue of connections waiting to be accepted
+// is full a connect() fails at once with EAGAIN, which libpulse reports as
+// the connection refused: only ECONNREFUSED (nobody listens) and a socket
+// that is not there mean no server.
+bool listensOn(const QByteArray &path)
+{
+    sockaddr_un address{};
+    if (path.size() >= int(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const int connected = ::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const int error = connected == 0 ? 0 : errno;
+    ::close(probe);
+    return connected == 0 || error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS;
+}
+
+// libpulse could not connect: whether that is because there is no server,
+// rather than a server there that takes no connection now. Where the
+// server is not reached through a local socket, libpulse's word is taken.
+bool noServerListens()
+{
+    const QByteArrayList paths = serverSockets();
+    return std::none_of(paths.begin(), paths.end(), listensOn);
+}
+
 // Asks the desktop's sound server one question on a connection of this
 // call's own: `ask` sends its requests once the connection is ready;
 // `answered` says when their callbacks have the answer. `refused` is set
-// when there was no server to ask (its socket is not there, or it refused
-// the connection). The server the desktop's clients use, as Qt's output
+// when there was no server to ask (its socket is not there, or nobody
+// listens on it); a server there that takes no connection now (held still,
+// its queue full) is only slow. The server the desktop's clients use, as Qt's output
 // finds it; never one started for this question.
 void askSoundServer(const std::function<Requests(pa_context *)> &ask, const std::function<bool()> &answered,
                     int timeoutMs, bool *refused)
@@ -147,6 +218,8 @@ void askSoundServer(const std::function<Requests(pa_context *)> &ask, const std:
             pa_operation_cancel(operation);
         pa_operation_unref(operation);
     }
+    if (*refused)
+        *refused = noServerListens();
     if (context) {
         pa_context_disconnect(context);
         pa_context_unref(context);

@@ -7,8 +7,11 @@
 // child exits with a status, not by a signal, its readers gone before it,
 // its database checkpointed, and every write it had begun either done (the
 // song names its new lyric file) or gone without a trace (no working copy,
-// no lyric file that its song does not name). The song's case is skipped,
-// with the reason, where pulseaudio cannot start.
+// no lyric file that its song does not name). The same child is also asked
+// to end (SIGTERM) while the sound server is held still, since its start or
+// once the song sounds: it leaves through its shutdown and exits with status
+// 0 while the server is still held. The song's cases are skipped, with the
+// reason, where pulseaudio cannot start.
 #include "app/Startup.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
@@ -33,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
@@ -70,7 +74,7 @@ int runApplication(int &argc, char **argv, const QString &origin,
     StartupOptions options;
     options.arguments = QStringList{QStringLiteral("/app/Songvane")};
     options.runEventLoop = runEventLoop;
-    return runStartup(options);
+    return endAudioBeforeExit(runStartup(options));
 }
 
 // Every server on a closed port; the song folder argv[2] is imported into
@@ -446,6 +450,71 @@ private slots:
 
         QVERIFY(display.kill());
         verifyEndedWithTheDisplay(child, readers);
+    }
+
+    // Asked to end while the sound server is held still (SIGSTOP): from
+    // before the child starts (Qt's first connection to it, made on the audio
+    // thread as the window comes up, waits for it), or once the song sounds.
+    // The child leaves through its shutdown and exits with status 0 while
+    // the server is still held; an audio thread Qt holds is waited for a few
+    // seconds only.
+    void quitWhileTheSoundServerIsHeldStill_data()
+    {
+        QTest::addColumn<bool>("heldFromTheStart");
+        QTest::newRow("held from the start") << true;
+        QTest::newRow("held as the song sounds") << false;
+    }
+
+    void quitWhileTheSoundServerIsHeldStill()
+    {
+        QFETCH(bool, heldFromTheStart);
+        if (!m_skipDisplay.isEmpty())
+            QSKIP(qPrintable(m_skipDisplay));
+        if (!m_skipSound.isEmpty())
+            QSKIP(qPrintable(m_skipSound));
+
+        VirtualDisplay display;
+        QString why;
+        QVERIFY2(display.start(&why), qPrintable(why));
+        auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
+        if (heldFromTheStart)
+            QVERIFY(m_pulse->holdStill(true));
+        ApplicationChild child;
+        QVERIFY(child.start(display.environment(), {QLatin1String(kPlayArgument), m_songs}));
+        const bool ready = QTest::qWaitFor([&] {
+            return child.process.state() == QProcess::NotRunning
+                || (heldFromTheStart ? child.log.contains("[Startup] the event loop runs")
+                                     : child.output.contains(kSoundingMarker));
+        }, kWaitMs);
+        if (!ready || child.process.state() == QProcess::NotRunning) {
+            endProcess(child.process);
+            QFAIL(qPrintable(QStringLiteral("the application did not come up: %1").arg(child.lastLog())));
+        }
+        if (!heldFromTheStart)
+            QVERIFY(m_pulse->holdStill(true));
+
+        QElapsedTimer quitting;
+        quitting.start();
+        QCOMPARE(::kill(pid_t(child.process.processId()), SIGTERM), 0);
+        const bool ended = QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, kWaitMs);
+        const qint64 endedMs = quitting.elapsed();
+        if (!ended)
+            endProcess(child.process);
+        QVERIFY(m_pulse->holdStill(false));
+        letGo.dismiss();
+        QVERIFY2(ended, qPrintable(QStringLiteral("the application did not end: %1").arg(child.lastLog())));
+        child.log += child.process.readAllStandardError();
+        qInfo("ended %lld ms after it was asked to, the sound server held still", endedMs);
+        QVERIFY2(child.process.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by a signal: %1").arg(child.lastLog())));
+        QVERIFY2(child.process.exitCode() == 0, qPrintable(child.lastLog()));
+        QVERIFY2(child.log.contains("[Startup] asked to end by"), qPrintable(child.lastLog()));
+        // Held from the start, Qt still waited on the audio thread as the
+        // child ended.
+        if (heldFromTheStart)
+            QVERIFY2(child.log.contains("the audio thread still waits for the sound server"), qPrintable(child.lastLog()));
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
     }
 
     // Auto Match of 200 songs writes one song after another; the display

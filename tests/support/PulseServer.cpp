@@ -199,14 +199,23 @@ qint64 PulseServer::recordedFrames() const
     return m_recordingPath.isEmpty() ? 0 : QFileInfo(m_recordingPath).size() / kFrameBytes;
 }
 
-QByteArray PulseServer::recording() const
+QByteArray PulseServer::recording(qint64 fromFrame) const
 {
     QFile file(m_recordingPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, fromFrame) * kFrameBytes))
         return QByteArray();
     QByteArray pcm = file.readAll();
     pcm.truncate(pcm.size() / kFrameBytes * kFrameBytes);
     return pcm;
+}
+
+bool PulseServer::soundSince(qint64 *seen) const
+{
+    const QByteArray pcm = recording(*seen);
+    if (firstSound(pcm) >= 0)
+        return true;
+    *seen += pcm.size() / kFrameBytes;
+    return false;
 }
 
 namespace {

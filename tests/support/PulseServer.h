@@ -52,8 +52,13 @@ public:
 
     // The frames recorded so far since the last start.
     qint64 recordedFrames() const;
-    // The recording since the last start.
-    QByteArray recording() const;
+    // The recording since the last start, from frame `fromFrame` on (only
+    // that part is read: frame 0 of what comes back is `fromFrame`).
+    QByteArray recording(qint64 fromFrame = 0) const;
+    // Whether the sink has played a sound at or after frame `*seen`; made for
+    // waits, it reads only what was recorded since it last looked, and moves
+    // `*seen` on past the silence it has looked at.
+    bool soundSince(qint64 *seen) const;
 
     // Runs of silent frames (every sample 0) of at least `minFrames` in
     // 16-bit stereo `pcm`, from frame `from` on: start frame and length.

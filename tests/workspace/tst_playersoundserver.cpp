@@ -2,10 +2,10 @@
 // through a sound server of the test's own (tests/support/PulseServer) whose
 // sink is recorded: the bar torn down while it plays, the server killed
 // mid-song and started again, the sink taken away, suspended, or new and
-// unrecorded, the server held still, the GUI thread held for a second, and
-// the silence between two songs and from a click to sound, measured from
-// what the sink played. Skipped, with the reason, where pulseaudio cannot
-// start.
+// unrecorded, the server held still (the window turning its event loop all
+// the while), the GUI thread held for a second, and the silence between two
+// songs and from a click to sound, measured from what the sink played.
+// Skipped, with the reason, where pulseaudio cannot start.
 
 #include "core/InitSkin.h"
 #include "tests/support/CapturedMessages.h"
@@ -26,10 +26,17 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(SoundServerAnswer)
 
@@ -70,6 +77,29 @@ private:
 
 QtMessageHandler LogCapture::s_before = nullptr;
 
+// The longest the GUI thread went without turning its event loop while this
+// lives, seen as the gaps between a short timer's turns.
+class GuiGaps
+{
+public:
+    GuiGaps()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart()); });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return qMax(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// The GUI thread is never held that long while the sound server is.
+constexpr qint64 kStillestGuiMs = 500;
+
 // The log line of an output that took no samples for a while, whose
 // stream the sound server says is still there.
 const char *const kStreamStillThere = "still has the audio stream";
@@ -107,7 +137,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
                                      && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
                                  kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
         QVERIFY2(backend->position() >= from,
                  qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
     }
@@ -163,6 +194,48 @@ private slots:
         m_pulse.reset();
     }
 
+    // The session's first pick while the sound server is held still for
+    // 3 s (run first: nothing of this process has asked Qt for a device
+    // yet). Qt's first question to the server (the device's rate, which
+    // makes its connection) and the open wait for it on the audio thread,
+    // not on the GUI thread: the pick returns at once, the window turns its
+    // event loop throughout, the bar plays at the song's start unsaid, and
+    // the song sounds once the server runs again.
+    void firstPickWhileServerHeldStill()
+    {
+        QVERIFY(queue(5, QStringLiteral("long.flac")));
+        const qint64 start = m_pulse->recordedFrames();
+        QVERIFY(m_pulse->holdStill(true));
+        auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
+        QElapsedTimer held;
+        held.start();
+        GuiGaps gaps;
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        QElapsedTimer pick;
+        pick.start();
+        bar.playList()->playMusic(5);
+        const qint64 pickMs = pick.elapsed();
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= 3000; }, kWaitMs));
+        const qint64 positionHeld = backend->position();
+        const qint64 stillestMs = gaps.longestMs();
+        QVERIFY(m_pulse->holdStill(false));
+        letGo.dismiss();
+        qInfo("the pick took %lld ms; the window was still for %lld ms at most", pickMs, stillestMs);
+        QVERIFY2(pickMs < kStillestGuiMs, qPrintable(QString::number(pickMs)));
+        QVERIFY2(stillestMs < kStillestGuiMs, qPrintable(QString::number(stillestMs)));
+        QCOMPARE(positionHeld, qint64(0));
+
+        qint64 seen = start;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(notes.notes, QStringList());
+        bar.playList()->close();
+    }
+
     // The bar goes while its song loads, sounds or is paused, as the quit
     // takes it down: nothing of the player reaches it on its way out.
     void barTornDownWhilePlaying()
@@ -205,9 +278,10 @@ private slots:
         QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
 
         // A click while it is gone: nothing sounds, nothing more is said,
-        // and the song waits for the device.
+        // and the song waits for the device, once the open asked for has
+        // found none.
         playButton(bar)->click();
-        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PausedState, kWaitMs);
         // Away past the moment Qt's own audio asks the server again (3 s
         // after it went), which it does once only.
         QTRY_VERIFY_WITH_TIMEOUT(gone.elapsed() > 4500, kWaitMs);
@@ -225,8 +299,36 @@ private slots:
         const qint64 keptAgain = backend->position();
         QVERIFY(m_pulse->start());
         QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
         QVERIFY(backend->position() >= keptAgain);
+        QCOMPARE(qtConnections(), 1);
+        bar.playList()->close();
+    }
+
+    // The server ends and is back at once, before Qt's own connection to it
+    // has asked it again (3 s after it went), and a song is picked then: Qt's
+    // output fails to open until that connection is back, which is waited
+    // for unsaid, not taken as no audio device. The song sounds.
+    void songPickedAsTheServerComesBack()
+    {
+        QVERIFY(queue(23, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(23);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 500 && m_pulse->soundSince(&seen), kWaitMs);
+        backend->stop();
+
+        m_pulse->kill();
+        QVERIFY(m_pulse->start());
+        bar.playList()->playMusic(23);
+        seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(notes.notes, QStringList());
         QCOMPARE(qtConnections(), 1);
         bar.playList()->close();
     }
@@ -244,15 +346,16 @@ private slots:
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
         bar.playList()->playMusic(51);
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
-                                     && PulseServer::firstSound(m_pulse->recording()) >= 0,
-                                 kWaitMs);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
         const qint64 before = backend->position();
         QElapsedTimer gone;
         gone.start();
         QVERIFY(m_pulse->removeSink());
         QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
-        qInfo("said %lld ms after the sink went", gone.elapsed());
+        const qint64 saidMs = gone.elapsed();
+        qInfo("said %lld ms after the sink went", saidMs);
+        QVERIFY2(saidMs < 2000, qPrintable(QString::number(saidMs)));
         QCOMPARE(backend->state(), QMediaPlayer::PausedState);
         const qint64 kept = backend->position();
         QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
@@ -299,9 +402,8 @@ private slots:
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
         bar.playList()->playMusic(61);
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
-                                     && PulseServer::firstSound(m_pulse->recording()) >= 0,
-                                 kWaitMs);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
         LogCapture log;
         QSignalSpy states(backend, &PlayerBackend::stateChanged);
         QVERIFY(m_pulse->suspendSink(true));
@@ -317,10 +419,8 @@ private slots:
         QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::Yes);
 
         QVERIFY(m_pulse->suspendSink(false));
-        const qint64 mark = m_pulse->recordedFrames();
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500
-                                     && PulseServer::firstSound(m_pulse->recording(), mark) >= 0,
-                                 kWaitMs);
+        qint64 mark = m_pulse->recordedFrames();
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500 && m_pulse->soundSince(&mark), kWaitMs);
         QVERIFY2(backend->position() < kept + 5000, qPrintable(QStringLiteral("%1 after %2").arg(backend->position()).arg(kept)));
         QCOMPARE(notes.notes, QStringList());
         QVERIFY2(states.isEmpty(), "the bar left playing");
@@ -359,9 +459,8 @@ private slots:
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
         bar.playList()->playMusic(65);
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
-                                     && PulseServer::firstSound(m_pulse->recording()) >= 0,
-                                 kWaitMs);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
         const qint64 before = backend->position();
         QVERIFY(m_pulse->suspendSink(true));
         if (gone) {
@@ -398,7 +497,8 @@ private slots:
     // samples and questions find no answer, yet the sink and the song's
     // stream are there. Nothing is said, the bar stays playing, the song's
     // time stands still while nothing sounds and goes on with what the sink
-    // plays once the server runs again.
+    // plays once the server runs again; the window turns its event loop all
+    // the while.
     void serverHeldStill_data()
     {
         QTest::addColumn<int>("heldMs");
@@ -406,6 +506,9 @@ private slots:
         QTest::newRow("1.5 s") << 1500;
         // Past questions that find no answer.
         QTest::newRow("4 s") << 4000;
+        // Past the connections a server held still queues for its questions
+        // (six, then every connect fails at once).
+        QTest::newRow("10 s") << 10000;
     }
 
     void serverHeldStill()
@@ -418,17 +521,16 @@ private slots:
         QVERIFY(backend);
         const qint64 start = m_pulse->recordedFrames();
         bar.playList()->playMusic(81);
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
-                                     && PulseServer::firstSound(m_pulse->recording(), start) >= 0,
-                                 kWaitMs);
+        qint64 seen = start;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
         // The song's sound from its first frame on, its silences of 5 ms and
         // more taken out, against its time.
-        const qint64 first = PulseServer::firstSound(m_pulse->recording(), start);
+        const qint64 first = seen + PulseServer::firstSound(m_pulse->recording(seen));
         const auto aheadOfSound = [&] {
             const qint64 position = backend->position();
-            const QByteArray pcm = m_pulse->recording();
-            qint64 sound = pcm.size() / PulseServer::kFrameBytes - first;
-            for (const PulseServer::Run &gap : PulseServer::silences(pcm, framesOfMs(5), first))
+            const QByteArray pcm = m_pulse->recording(first);
+            qint64 sound = pcm.size() / PulseServer::kFrameBytes;
+            for (const PulseServer::Run &gap : PulseServer::silences(pcm, framesOfMs(5)))
                 sound -= gap.frames;
             return position - qint64(PulseServer::framesToMs(sound));
         };
@@ -441,20 +543,26 @@ private slots:
         QElapsedTimer held;
         held.start();
         QVERIFY(m_pulse->holdStill(true));
+        auto letGoAnyway = qScopeGuard([this] { m_pulse->holdStill(false); });
+        GuiGaps gaps;
         // The stall is what is tested: the server stays held that long.
         QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= heldMs; }, kWaitMs));
         const qint64 stood = backend->position();
+        const qint64 stillestMs = gaps.longestMs();
         const bool letGo = m_pulse->holdStill(false);
+        letGoAnyway.dismiss();
         const qint64 heldFor = held.elapsed();
         QVERIFY(letGo);
+        QVERIFY2(stillestMs < kStillestGuiMs, qPrintable(QStringLiteral("the window was still for %1 ms").arg(stillestMs)));
         QVERIFY2(stood < before + 700, qPrintable(QStringLiteral("%1 after %2, held %3 ms").arg(stood).arg(before).arg(heldFor)));
 
         // Played on: the time goes on with what the sink plays, not with
         // the time the server was held.
         QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= stood + 1500, kWaitMs);
         QTRY_VERIFY2_WITH_TIMEOUT(aheadOfSound() < 700, qPrintable(QStringLiteral("%1 ms ahead of the sound").arg(aheadOfSound())), kWaitMs);
-        qInfo("held %lld ms: the song's time moved %lld ms meanwhile, and is %lld ms ahead of the sound after",
-              heldFor, stood - before, aheadOfSound());
+        qInfo("held %lld ms: the song's time moved %lld ms meanwhile, and is %lld ms ahead of the sound after; "
+              "the window was still for %lld ms at most",
+              heldFor, stood - before, aheadOfSound(), stillestMs);
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QCOMPARE(notes.notes, QStringList());
         QVERIFY2(states.isEmpty(), "the bar left playing");
@@ -467,8 +575,9 @@ private slots:
     // A song picked while the sound server is held still (SIGSTOP, then
     // SIGCONT 2 s later): the server does not say in time whether the
     // device is there. Nothing is said, the bar stays playing at the
-    // song's start, and the song sounds from there once the server runs
-    // again.
+    // song's start, the window turning its event loop while the device is
+    // asked for again and again, and the song sounds from there once the
+    // server runs again.
     void songPickedWhileServerHeldStill()
     {
         QVERIFY(queue(95, QStringLiteral("long.flac")));
@@ -484,18 +593,25 @@ private slots:
         LogCapture log;
         QVERIFY(m_pulse->holdStill(true));
         auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
-        QElapsedTimer held;
-        held.start();
-        // Let go from the event loop, however long the pick itself takes.
-        QTimer::singleShot(2000, backend, [this] { m_pulse->holdStill(false); });
+        GuiGaps gaps;
+        // Let go from the event loop, however long the pick itself takes;
+        // what the bar showed is taken just before.
+        qint64 positionHeld = -1;
+        qint64 stillestMs = -1;
+        QTimer::singleShot(2000, backend, [&] {
+            positionHeld = backend->position();
+            stillestMs = gaps.longestMs();
+            m_pulse->holdStill(false);
+        });
         bar.playList()->playMusic(95);
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() >= 2000, kWaitMs);
-        QCOMPARE(backend->position(), qint64(0));
+        QTRY_VERIFY_WITH_TIMEOUT(positionHeld >= 0, kWaitMs);
+        letGo.dismiss();
+        QCOMPARE(positionHeld, qint64(0));
+        QVERIFY2(stillestMs < kStillestGuiMs, qPrintable(QStringLiteral("the window was still for %1 ms").arg(stillestMs)));
         QVERIFY(LogCapture::count("did not say") >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000
-                                     && PulseServer::firstSound(m_pulse->recording(), start) >= 0,
-                                 kWaitMs);
+        qint64 seen = start;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
         QCOMPARE(notes.notes, QStringList());
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QCOMPARE(states.size(), 1);
@@ -544,21 +660,20 @@ private slots:
         // heard after the volume's change.
         constexpr qint64 kSettleMs = 1500;
         const auto peakAfter = [this](qint64 ms) {
-            const qint64 from = m_pulse->recording().size();
-            const qint64 bytes = ms * PulseServer::kRate / 1000 * PulseServer::kFrameBytes;
-            if (!QTest::qWaitFor([&] { return m_pulse->recording().size() >= from + bytes; }, kWaitMs))
+            const qint64 from = m_pulse->recordedFrames();
+            if (!QTest::qWaitFor([&] { return m_pulse->recordedFrames() >= from + framesOfMs(ms); }, kWaitMs))
                 return -1;
-            const QByteArray pcm = m_pulse->recording();
-            const qint64 last = 300 * PulseServer::kRate / 1000 * PulseServer::kFrameBytes;
+            const QByteArray pcm = m_pulse->recording(m_pulse->recordedFrames() - framesOfMs(300));
             int peak = 0;
-            for (qint64 at = qMax<qint64>(0, pcm.size() - last) & ~qint64(1); at + 1 < pcm.size(); at += 2) {
+            for (qint64 at = 0; at + 1 < pcm.size(); at += 2) {
                 qint16 sample;
                 std::memcpy(&sample, pcm.constData() + at, sizeof sample);
                 peak = qMax(peak, qAbs(int(sample)));
             }
             return peak;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_pulse->recording()) >= 0, kWaitMs);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
         const int full = peakAfter(kSettleMs);
         QVERIFY2(full > 1000, qPrintable(QString::number(full)));
         backend->setVolume(50);
@@ -656,15 +771,21 @@ private slots:
         QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::No);
         QCOMPARE(sound_client_has_stream("no such client", kWaitMs), SoundServerAnswer::No);
         QCOMPARE(sound_client_has_stream(QByteArray(), kWaitMs), SoundServerAnswer::No);
-        // A server held still answers nothing in time: no word either way.
+        // A server held still answers nothing in time: no word either way,
+        // also once the connections it has not taken fill its queue and a
+        // connect fails at once.
         QVERIFY(m_pulse->holdStill(true));
+        auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
         const SoundServerAnswer stillServer = sound_client_has_stream(qtClient(), 500);
-        const SoundServerAnswer stillDevice = sound_output_exists("test", 500);
         const int stillClients = sound_server_clients_named("no such client", 500);
+        QVector<SoundServerAnswer> stillDevice;
+        for (int question = 0; question < 10; ++question)
+            stillDevice << sound_output_exists("test", 200);
         QVERIFY(m_pulse->holdStill(false));
+        letGo.dismiss();
         QCOMPARE(stillServer, SoundServerAnswer::NoAnswer);
-        QCOMPARE(stillDevice, SoundServerAnswer::NoAnswer);
         QCOMPARE(stillClients, -1);
+        QCOMPARE(stillDevice, QVector<SoundServerAnswer>(10, SoundServerAnswer::NoAnswer));
         QVERIFY(m_pulse->removeSink());
         QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::No);
         QVERIFY(m_pulse->addSink());
@@ -681,6 +802,62 @@ private slots:
         QCOMPARE(device, SoundServerAnswer::NoServer);
         QCOMPARE(clients, -1);
         QCOMPARE(stream, SoundServerAnswer::NoServer);
+    }
+
+    // A socket where a connect fails at once: no server when nobody listens
+    // on it, but a server that does not answer (held still, its queue of
+    // connections not yet taken full) when one does.
+    void serverTakingNoConnection_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<SoundServerAnswer>("answer");
+        QTest::newRow("nobody listens") << false << SoundServerAnswer::NoServer;
+        QTest::newRow("queue full") << true << SoundServerAnswer::NoAnswer;
+    }
+
+    void serverTakingNoConnection()
+    {
+        QFETCH(bool, listening);
+        QFETCH(SoundServerAnswer, answer);
+        // A short path: it must fit a socket address.
+        QTemporaryDir dir(QStringLiteral("/tmp/sv-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
+        std::vector<int> sockets;
+        const auto closeAll = qScopeGuard([&sockets] {
+            for (const int fd : sockets)
+                ::close(fd);
+        });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(path.size() < int(sizeof address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        const auto *where = reinterpret_cast<const sockaddr *>(&address);
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(server >= 0);
+        sockets.push_back(server);
+        QCOMPARE(::bind(server, where, sizeof address), 0);
+        if (listening) {
+            // Nobody accepts: connections queue until the queue is full.
+            QCOMPARE(::listen(server, 0), 0);
+            bool full = false;
+            for (int waiting = 0; waiting < 64 && !full; ++waiting) {
+                const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                QVERIFY(client >= 0);
+                sockets.push_back(client);
+                full = ::connect(client, where, sizeof address) != 0 && errno == EAGAIN;
+            }
+            QVERIFY(full);
+        }
+        const QByteArray before = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + path);
+        const SoundServerAnswer device = sound_output_exists("test", 500);
+        const SoundServerAnswer stream = sound_client_has_stream(qtClient(), 500);
+        const int clients = sound_server_clients_named("no such client", 500);
+        qputenv("PULSE_SERVER", before);
+        QCOMPARE(device, answer);
+        QCOMPARE(stream, answer);
+        QCOMPARE(clients, -1);
     }
 };
 

@@ -1,45 +1,54 @@
 #pragma once
 
+#include "workspace/player/AudioOutputWorker.h"
 #include "workspace/player/PcmOutput.h"
 
-#include <QAudio>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
-class QAudioOutput;
 class QThread;
-class QTimer;
 enum class SoundServerAnswer;
 
 // The default audio device, through QAudioOutput in pull mode. The
-// QAudioOutput lives on the audio thread, one for the process, and pulls the
-// player's QIODevice there as it needs samples: a GUI thread held for a
-// second is never heard. Every call of the process into Qt's audio devices
-// runs on that thread (runOnAudioThread()), so that Qt's connection to the
-// sound server, which lives on the thread that first asked for a device and
-// comes back by itself after the server went, is never torn from under an
-// output. The device's buffer is kept small (kBufferMs), so that a seek or a
-// pause is heard at once.
+// QAudioOutput lives on the audio thread, one for the process, with its
+// half of this output (AudioOutputWorker), and pulls the player's QIODevice
+// there as it needs samples: a GUI thread held for a second is never heard.
+// Every call of the process into Qt's audio devices runs on that thread
+// (postToAudioThread()), so that Qt's connection to the sound server, which
+// lives on the thread that first asked for a device and comes back by
+// itself after the server went, is never torn from under an output. The
+// device's buffer is kept small (kBufferMs), so that a seek or a pause is
+// heard at once.
+//
+// Qt waits for the sound server without a bound (its first connection, an
+// open): a server held still holds the audio thread as long. The GUI thread
+// therefore never waits for the audio thread. open() only asks for the
+// device and returns true at once, the open under way; one that fails
+// says so with openEnded(false) (openUnanswered() telling whether only the
+// server's silence stopped it). close(), a volume and the output's end are
+// asked the same way, in order behind the open. From close() on, the
+// source gives the output closing nothing more (DecodedPcmDevice::
+// wantReader()), and it goes only once the audio thread has let it go
+// (dispose()).
 //
 // The device is watched: when it goes (the sound server ends, a headset is
 // pulled, the server ends the stream as its only device goes), the output
 // stops taking any samples, isLost() turns true and deviceLost() is emitted
-// once, on the GUI thread. An output that takes no samples for kStalledMs
-// while it plays and samples wait may only be slow (a busy server, a sink
-// that takes a new stream's first samples late, a device waking from
-// suspend): the sound server is asked, off the audio thread and again every
-// kStalledMs while it lasts, whether Qt's stream is still there on a device
-// it lists. Only its "no", or no server to reach, makes the output lost; a
-// server that does not answer in time is waited for, as is one that says
-// the stream is there. Meanwhile nothing is heard and nothing more is
-// taken, so what the output holds (heldBytes()) stands still, and it plays
-// on from there. Closing or opening with the server gone is safe.
-// Made and used on the GUI thread.
+// once. An output that takes no samples for kStalledMs while it plays and
+// samples wait may only be slow (a busy server, a sink that takes a new
+// stream's first samples late, a device waking from suspend): the sound
+// server is asked, off the audio thread and again every kStalledMs while it
+// lasts, whether Qt's stream is still there on a device it lists. Only its
+// "no", or no server to reach, makes the output lost; a server that does
+// not answer in time is waited for, as is one that says the stream is
+// there. Meanwhile nothing is heard and nothing more is taken, so what the
+// output holds (heldBytes()) stands still, and it plays on from there.
+// Closing or opening with the server gone is safe. Made and used on the
+// GUI thread.
 class AudioDevicePcmOutput : public PcmOutput
 {
     Q_OBJECT
@@ -59,29 +68,38 @@ public:
     // there before an output opens on it; with no answer by then, the open
     // fails with openUnanswered().
     static constexpr int kDeviceCheckMs = 1000;
+    // How long the end of the audio thread waits for it to let Qt's audio
+    // devices go; one still held by a sound server after that is left.
+    static constexpr int kEndWaitMs = 3000;
 
     explicit AudioDevicePcmOutput(QObject *parent = nullptr);
-    // Closes the device and waits for the audio thread to have let it go.
+    // Asks the audio thread to close the device and let its half go; waits
+    // for nothing.
     ~AudioDevicePcmOutput() override;
 
     bool open(const QAudioFormat &format, QIODevice *source) override;
     void close() override;
+    void dispose(QIODevice *source) override;
     void setVolume(qreal volume) override;
     qint64 heldBytes() const override;
-    bool isLost() const override { return m_lost.load(); }
-    bool openUnanswered() const override { return m_unanswered.load(); }
+    bool isLost() const override { return m_lost; }
+    bool openUnanswered() const override { return m_unanswered; }
+    bool isOpening() const override { return m_opening != 0 && !m_opened; }
 
-    // Runs `work` on the audio thread and returns once it has run; false,
-    // with nothing run, once the audio thread has been ended. Never from the
-    // audio thread itself.
-    static bool runOnAudioThread(const std::function<void()> &work);
+    // Runs `work` on the audio thread, after what was asked of it before,
+    // and returns at once; false, with nothing run, once the audio thread
+    // has been ended. Any thread.
+    static bool postToAudioThread(std::function<void()> work);
     // Stops every output, lets Qt's audio devices go and ends the audio
     // thread, for good: nothing plays in this process afterwards (open()
-    // fails). Run as the application object goes, and when the process
-    // ends without the event loop's return (core/ProcessExit.h), before
-    // Qt's sound-server connection is destroyed under an output that still
-    // writes to it. Any thread but the audio thread.
-    static void endAudioThread();
+    // fails). Waits up to `waitMs` for it: true when it ended, false when
+    // Qt still waits there for a sound server (held still), the thread
+    // then left to end with the process. Run as the application object
+    // goes, and when the process ends without the event loop's return
+    // (core/ProcessExit.h), before Qt's sound-server connection is destroyed
+    // under an output that still writes to it. Any thread but the audio
+    // thread.
+    static bool endAudioThread(int waitMs = kEndWaitMs);
     // After a first question to Qt's audio devices: the audio thread is
     // ended before what that made is destroyed at an exit().
     static void armAfterDeviceQuery();
@@ -94,54 +112,21 @@ public:
     static void setStreamQuestion(StreamQuestion question);
 
 private:
-    // Audio thread.
-    bool openHere(const QAudioFormat &format, QIODevice *source);
-    bool startHere(const QAudioFormat &format, QIODevice *source);
-    void closeHere();
-    static void applyVolume(QAudioOutput *output, QIODevice *source, qreal volume);
-    void sampleHeld();
-    void stateChangedHere(QAudio::State state);
-    // The stream the sound server ended under an active output: gone.
-    bool streamFailedHere();
-    // Asks the sound server, off this thread, whether the stalled output's
-    // stream is still there; the answer comes back to streamAnsweredHere()
-    // on this thread, for the opening it was asked about.
-    void askForStreamHere();
-    void streamAnsweredHere(quint64 opening, SoundServerAnswer answer);
-    // Stops watching and tells once that the device went.
-    void wentHere();
-
-    // What a question to the sound server brings its answer back to: this
-    // output while it lives; shared with the questions out.
-    struct AnswerPlace;
+    void workerOpened(quint64 opening, bool ok, bool unanswered);
+    void workerLost(quint64 opening);
+    // Tells the source which opening may read it (0: none).
+    void wantReader(quint64 opening);
 
     std::shared_ptr<QThread> m_thread;
-    std::shared_ptr<AnswerPlace> m_answerPlace;
-    // Lives on the audio thread: the parent of the QAudioOutput and of the
-    // timer that notes what the device holds.
-    QObject *m_home = nullptr;
-    QTimer *m_heldTimer = nullptr;     // audio thread
-    QAudioOutput *m_output = nullptr;  // audio thread
-    QIODevice *m_source = nullptr;     // audio thread
-    // What the output had taken when last looked at, and how long, in
-    // time and in the timer's turns, it has taken nothing while it played.
-    qint64 m_takenUs = 0;              // audio thread
-    int m_stalledTurns = 0;            // audio thread
-    QElapsedTimer m_stalledSince;      // audio thread
-    // Counts the opens and closes: an answer about an earlier one is no
-    // news of this one.
-    quint64 m_opening = 0;             // audio thread
-    // A question to the sound server is out (one at a time), and when the
-    // last went; how many this stall has asked.
-    bool m_asking = false;             // audio thread
-    QElapsedTimer m_askedAt;           // audio thread
-    int m_stallQuestions = 0;          // audio thread
-    bool m_stopping = false;           // audio thread: our own stop, not a lost device
-    bool m_saidNoDevice = false;       // audio thread: logged until a device opens
-    bool m_saidUnanswered = false;     // audio thread: logged until the server answers
-    // The last open found the sound server silent about the device.
-    std::atomic_bool m_unanswered{false};
-    std::atomic<qint64> m_held{0};
-    std::atomic<bool> m_lost{false};
+    // Lives on the audio thread; deleted there after this output goes.
+    AudioOutputWorker *m_worker;
+    std::shared_ptr<AudioOutputWorker::Shared> m_shared;
+    QIODevice *m_source = nullptr;
+    // Numbers the opens; the one wanted now, 0 when closed.
+    quint64 m_openings = 0;
+    quint64 m_opening = 0;
+    bool m_opened = false; // the audio thread has said that it plays
+    bool m_lost = false;
+    bool m_unanswered = false;
     qreal m_volume = 1.0;
 };

@@ -32,7 +32,8 @@ std::shared_ptr<DecodeSession> DecodedPcmDevice::current() const
 
 qint64 DecodedPcmDevice::bytesAvailable() const
 {
-    return current()->status().queuedBytes;
+    const std::shared_ptr<DecodeSession> session = current();
+    return session ? session->status().queuedBytes : 0;
 }
 
 void DecodedPcmDevice::setGain(qreal gain)
@@ -40,8 +41,38 @@ void DecodedPcmDevice::setGain(qreal gain)
     m_gain = int(qBound<qreal>(0, gain, 1) * kUnityGain + 0.5);
 }
 
+void DecodedPcmDevice::wantReader(quint64 opening)
+{
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    m_gated = true;
+    if (opening != m_wanted)
+        m_letIn = false;
+    m_wanted = opening;
+}
+
+bool DecodedPcmDevice::letIn(quint64 opening)
+{
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    m_letIn = !m_gated || (opening != 0 && opening == m_wanted);
+    return m_letIn;
+}
+
+void DecodedPcmDevice::letSessionsGo()
+{
+    std::lock_guard<std::mutex> gate(m_gateMutex);
+    m_gated = true;
+    m_wanted = 0;
+    m_letIn = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_session.reset();
+    m_next.reset();
+}
+
 qint64 DecodedPcmDevice::readData(char *data, qint64 maxSize)
 {
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    if (m_gated && !m_letIn)
+        return 0;
     const qint64 got = readSessions(data, maxSize);
     if (got > 0)
         applyGain(data, got);
@@ -67,6 +98,8 @@ void DecodedPcmDevice::applyGain(char *data, qint64 size)
 qint64 DecodedPcmDevice::readSessions(char *data, qint64 maxSize)
 {
     std::shared_ptr<DecodeSession> session = current();
+    if (!session)
+        return 0;
     qint64 got = session->read(data, maxSize);
     if (got > 0)
         return got;

@@ -3,6 +3,9 @@
 #include "workspace/player/AudioDevicePcmOutput.h"
 
 #include <QAudioDeviceInfo>
+#include <QIODevice>
+
+#include <atomic>
 
 namespace {
 PcmOutput::Factory &factory()
@@ -24,19 +27,27 @@ void PcmOutput::setFactory(Factory newFactory)
     factory() = std::move(newFactory);
 }
 
+void PcmOutput::dispose(QIODevice *source)
+{
+    delete source;
+}
+
 int PcmOutput::preferredRate()
 {
-    // Asked once: the device's answer does not change while it is there,
-    // and asking costs a round trip to the sound server.
-    static const int rate = [] {
-        int preferred = 0;
-        AudioDevicePcmOutput::runOnAudioThread([&preferred] {
-            const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-            if (!device.isNull())
-                preferred = device.preferredFormat().sampleRate();
-        });
+    // Asked once, on the audio thread: the device's answer does not change
+    // while it is there, and asking costs a round trip to the sound server
+    // (the first question also makes Qt's connection to it, which waits
+    // for a server held still as long as it is held).
+    static std::atomic<int> rate{0};
+    static const bool asked = [] {
         AudioDevicePcmOutput::armAfterDeviceQuery();
-        return preferred == 48000 ? 48000 : 44100;
+        return AudioDevicePcmOutput::postToAudioThread([] {
+            const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+            const int preferred = device.isNull() ? 0 : device.preferredFormat().sampleRate();
+            rate = preferred == 48000 ? 48000 : 44100;
+        });
     }();
-    return rate;
+    Q_UNUSED(asked)
+    const int known = rate.load();
+    return known != 0 ? known : 44100;
 }

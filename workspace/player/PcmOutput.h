@@ -26,19 +26,28 @@ public:
     static PcmOutput *create(QObject *parent);
     // Test seam: an empty function restores the audio device.
     static void setFactory(Factory factory);
-    // The samples a second the output takes best (44100 or 48000).
+    // The samples a second the output takes best (44100 or 48000). Asked
+    // of the audio device once, in the background: 44100 until it has
+    // answered. Never waits.
     static int preferredRate();
 
     // Starts pulling `source` in `format`; false when there is no device to
     // play on or it refuses the format, or when the sound server did not
-    // say in time whether there is one (openUnanswered()).
+    // say in time whether there is one (openUnanswered()). An output whose
+    // device answers on a thread of its own returns true at once, the open
+    // under way, and tells how it ended with openEnded().
     virtual bool open(const QAudioFormat &format, QIODevice *source) = 0;
     // The last open() failed only because the sound server did not answer
     // in time (busy, or held still): the device may well be there, and
     // open() is worth asking again.
     virtual bool openUnanswered() const { return false; }
+    // An open is under way: openEnded() will tell how it went.
+    virtual bool isOpening() const { return false; }
     // Stops and drops what it holds.
     virtual void close() = 0;
+    // Deletes `source`, which the output no longer reads once it has let it
+    // go: at once here, where close() has let it go.
+    virtual void dispose(QIODevice *source);
     // 0.0 to 1.0, linear.
     virtual void setVolume(qreal volume) = 0;
     // Bytes taken from the source that have not been heard yet.
@@ -51,4 +60,8 @@ signals:
     // The device went while open: the output has stopped and plays
     // nothing until it is opened again. Once per open.
     void deviceLost();
+    // An open that open() left under way has ended: the device plays, or
+    // it does not (as open() returning false would have said). Nothing is
+    // told of an open closed or opened again since.
+    void openEnded(bool opened);
 };

@@ -59,6 +59,10 @@ ReaderPlayerBackend::ReaderPlayerBackend(QObject *parent)
     m_deviceRetry->setInterval(kDeviceRetryMs);
     connect(m_deviceRetry, &QTimer::timeout, this, &ReaderPlayerBackend::retryDevice);
     connect(m_output, &PcmOutput::deviceLost, this, &ReaderPlayerBackend::outputLost);
+    connect(m_output, &PcmOutput::openEnded, this, &ReaderPlayerBackend::outputOpenEnded);
+    // Asked now, in the background, so that the first song is read at the
+    // device's rate.
+    PcmOutput::preferredRate();
 }
 
 ReaderPlayerBackend::~ReaderPlayerBackend()
@@ -149,7 +153,11 @@ void ReaderPlayerBackend::endSession()
 {
     m_noOutputUntold = false;
     closeOutput();
-    delete m_device;
+    // The output may still hold it on a thread of its own; the session
+    // ends here all the same.
+    if (m_device)
+        m_device->letSessionsGo();
+    m_output->dispose(m_device);
     m_device = nullptr;
     if (m_session) {
         m_session->stop();
@@ -177,22 +185,51 @@ void ReaderPlayerBackend::openOutput(bool quietly)
     if (!m_waitingForDevice)
         m_deviceRetry->stop();
     m_askingForDevice = false;
-    if (!opened && m_output->openUnanswered()) {
+    if (!opened) {
+        notOpened(quietly);
+        return;
+    }
+    // Open, or under way: the song plays meanwhile at its place, since
+    // nothing is taken from it; openEnded() tells how it went.
+    m_outputOpen = true;
+    if (!m_output->isOpening())
+        m_deviceGone = false;
+}
+
+void ReaderPlayerBackend::notOpened(bool quietly)
+{
+    if (m_output->openUnanswered()) {
         // A busy or held sound server is slow, not without a device: it is
         // asked again, unsaid, until it answers.
         m_askingForDevice = true;
         m_deviceRetry->start();
         return;
     }
-    if (!opened) {
-        if (quietly)
-            m_noOutputUntold = true;
-        else
-            noOutput();
+    if (quietly)
+        m_noOutputUntold = true;
+    else
+        noOutput();
+}
+
+void ReaderPlayerBackend::outputOpenEnded(bool opened)
+{
+    if (!m_outputOpen)
+        return;
+    if (opened) {
+        m_deviceGone = false;
+        sessionChanged();
         return;
     }
-    m_outputOpen = true;
-    m_deviceGone = false;
+    m_outputOpen = false;
+    if (m_waitingForDevice) {
+        // Asked for again while the song waits for the device that went:
+        // unsaid, it is asked for again.
+        m_deviceRetry->start();
+        return;
+    }
+    // Where the song is known to be readable, said now: its first samples
+    // may have come while the open was under way.
+    notOpened(m_session && !m_session->status().formatKnown);
 }
 
 void ReaderPlayerBackend::dropDeviceRetry()
@@ -290,9 +327,11 @@ void ReaderPlayerBackend::retryDevice()
     if (!m_device || !m_output->open(pcmFormat(m_rate), m_device))
         return;
     // The song still waits: it plays on once the device is heard to play
-    // it (tick()); one that goes again before that goes unsaid.
+    // it (tick()); one that goes again before that goes unsaid, and one
+    // whose open fails (openEnded()) is asked for again.
     m_outputOpen = true;
-    m_deviceGone = false;
+    if (!m_output->isOpening())
+        m_deviceGone = false;
     m_deviceRetry->stop();
     m_ticker->start();
 }
@@ -328,8 +367,9 @@ void ReaderPlayerBackend::sessionChanged()
         // opens it.
         if (!m_askingForDevice)
             openOutput();
-        // Once its end was told, the song is not said to sound again.
-        if (m_outputOpen && !m_endTold)
+        // Once its end was told, the song is not said to sound again; nor
+        // while the device's open is still under way.
+        if (m_outputOpen && !m_endTold && !m_output->isOpening())
             setStatus(QMediaPlayer::BufferedMedia);
     }
     tick();

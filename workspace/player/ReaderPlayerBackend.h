@@ -43,6 +43,13 @@ class QTimer;
 // play while it is still gone waits for it the same way). Only local files
 // play.
 //
+// The output's open, close and volume never hold this thread: an output
+// whose device answers on a thread of its own (PcmOutput::isOpening())
+// leaves the open under way, the song playing at its place meanwhile, and
+// what the user does then (play, pause, seek, another song) acts at once
+// and is honoured when the open ends; a failed open is told by
+// PcmOutput::openEnded() and taken as above.
+//
 // With an end lead (setEndLeadMs()), EndOfMedia is told that long before the
 // last sample is heard, the state staying PlayingState until it is: a song
 // set then is read behind the one before, which the output plays to its
@@ -95,6 +102,11 @@ private:
     // Opens the output on the session's device; with `quietly`, a device
     // that is not there is no failure yet.
     void openOutput(bool quietly = false);
+    // The open failed: a silent sound server is asked again, else there is
+    // no device (said at once unless `quietly`).
+    void notOpened(bool quietly);
+    // An open left under way by the output has ended.
+    void outputOpenEnded(bool opened);
     // Says there is no device to play on, and stops or waits for one.
     void noOutput();
     void closeOutput();
