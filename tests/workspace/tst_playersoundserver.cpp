@@ -209,11 +209,12 @@ private slots:
         auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
         QElapsedTimer held;
         held.start();
-        GuiGaps gaps;
         PlayerWidget bar;
         NoteReader notes(&bar);
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
+        // From the bar made on, whose making the held server has no part in.
+        GuiGaps gaps;
         QElapsedTimer pick;
         pick.start();
         bar.playList()->playMusic(5);

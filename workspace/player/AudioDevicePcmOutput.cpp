@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -67,6 +68,29 @@ void armAtExit(std::atomic_bool &armed)
         ProcessExit::arm();
 }
 
+// Qt's output turns the audio thread's event loop as it goes (its
+// destructor does): work posted there meanwhile would run inside the work
+// under way, closing or deleting what that still uses. It waits for that
+// work to end instead, and runs in the order it was posted. Audio thread.
+bool s_working = false;
+std::deque<std::function<void()>> s_waitingWork;
+
+void runInTurn(std::function<void()> work)
+{
+    if (s_working) {
+        s_waitingWork.push_back(std::move(work));
+        return;
+    }
+    s_working = true;
+    work();
+    while (!s_waitingWork.empty()) {
+        const std::function<void()> next = std::move(s_waitingWork.front());
+        s_waitingWork.pop_front();
+        next();
+    }
+    s_working = false;
+}
+
 // An object living on the audio thread, to run work there. Made with the
 // thread, on the GUI thread.
 QObject *audioThreadHome()
@@ -87,7 +111,7 @@ bool AudioDevicePcmOutput::postToAudioThread(std::function<void()> work)
     if (s_audioThreadEnded)
         return false;
     QObject *home = audioThreadHome();
-    QMetaObject::invokeMethod(home, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(home, [work = std::move(work)] { runInTurn(work); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -105,14 +129,16 @@ bool AudioDevicePcmOutput::endAudioThread(int waitMs)
             // lets its device go on the audio thread, where Qt's connection
             // to the sound server lives, and the thread ends.
             QMetaObject::invokeMethod(audioThreadHome(), [] {
-                std::vector<AudioOutputWorker *> workers;
-                {
-                    std::lock_guard<std::mutex> lock(s_outputsMutex);
-                    workers = s_workers;
-                }
-                for (AudioOutputWorker *worker : workers)
-                    worker->close();
-                QThread::currentThread()->quit();
+                runInTurn([] {
+                    std::vector<AudioOutputWorker *> workers;
+                    {
+                        std::lock_guard<std::mutex> lock(s_outputsMutex);
+                        workers = s_workers;
+                    }
+                    for (AudioOutputWorker *worker : workers)
+                        worker->close();
+                    QThread::currentThread()->quit();
+                });
             }, Qt::QueuedConnection);
         }
     }
