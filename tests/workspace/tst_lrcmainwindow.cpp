@@ -1281,7 +1281,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(toastTexts("AutoCloseMessageBox").count(QStringLiteral("Saved successfully.")), 1);
-        QCOMPARE(record->state, StateWritten);
+        QTRY_COMPARE(record->state, StateWritten);
 
         Config::Instance()->setSettingDownloadFormat(secondFormat);
         MakeLrcWd *editor = editLyrics(*view, secondText);
@@ -1297,7 +1297,8 @@ private slots:
             QCOMPARE(answers.asked.size(), 1);
         }
         saved(secondFile, secondWritten);
-        QCOMPARE(record->state, StateWritten);
+        // The workspace hears of the write after the store says it ended.
+        QTRY_COMPARE(record->state, StateWritten);
         if (how == QLatin1String("close"))
             QTRY_COMPARE(quits, 1);
     }
@@ -1339,7 +1340,7 @@ private slots:
         QCOMPARE(after.readAll(), lyricBytes);
         QVERIFY(song.open(QIODevice::ReadOnly));
         QCOMPARE(song.readAll(), songBytes);
-        QCOMPARE(record->state, StateWritten);
+        QTRY_COMPARE(record->state, StateWritten);
     }
 
     // Leaving a file with unsaved edits asks once; a match report for that
