@@ -8,6 +8,7 @@
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
+#include "lyrics/LyricTextFormats.h"
 #include "lyrics/SongReading.h"
 
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <QThread>
 
@@ -196,10 +196,8 @@ void readLyricFile(ID3Info &record)
 
     if (record.lyricsPath.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive)
         || record.lyricsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
-        static const auto &stamp =
-            *new const QRegularExpression(QStringLiteral("\\[\\d{2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
         record.syncedLyrics = text;
-        record.plainLyrics = QString(text).remove(stamp).trimmed();
+        record.plainLyrics = withoutLrcStamps(text);
         if (record.plainLyrics == record.syncedLyrics)
             record.syncedLyrics.clear();
         record.srtLyrics.clear();

@@ -131,6 +131,12 @@ QString convertSrtToSyncedLrc(const QString &srt)
     return kept.join(QLatin1Char('\n'));
 }
 
+QString withoutLrcStamps(const QString &text)
+{
+    static const auto &stamp = *new const QRegularExpression(QStringLiteral("\\[\\d{2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
+    return QString(text).remove(stamp).trimmed();
+}
+
 bool isSrtLyrics(const QString &text)
 {
     const QRegularExpression &cueNumber = srtCueNumber();

@@ -17,6 +17,11 @@ bool isSyncedLyrics(const QString &text);
 // line trimmed; the number of lines stays the same.
 QString removeLrcTimestamp(const QString &text);
 
+// The lines of LRC text without any of its stamps [mm:ss], [mm:ss.xx] or
+// [mm:ss.xxx], wherever they stand, the whole trimmed: the plain lines a
+// record keeps beside its LRC text.
+QString withoutLrcStamps(const QString &text);
+
 // The text lines of SubRip cues, one a line, without the cue numbers, the
 // time lines and the blank lines between cues.
 QString removeSrtTiming(const QString &text);

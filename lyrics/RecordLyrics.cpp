@@ -3,20 +3,6 @@
 #include "lyrics/ID3Info.h"
 #include "lyrics/LyricTextFormats.h"
 
-#include <QRegularExpression>
-
-namespace {
-
-// The LRC time stamps [mm:ss], [mm:ss.xx] and [mm:ss.xxx], wherever they
-// stand in a line.
-const QRegularExpression &timeStampPattern()
-{
-    static const auto &pattern = *new const QRegularExpression(QStringLiteral("\\[\\d{2}:\\d{2}(?:\\.\\d{2,3})?\\]"));
-    return pattern;
-}
-
-} // namespace
-
 QString recordLyrics(const ID3Info &record, LyricsForm form)
 {
     // The LRC text first: a record whose lyrics were edited or matched
@@ -66,6 +52,6 @@ void storeEditedLyrics(ID3Info &record, const QString &text)
         return;
     }
     record.syncedLyrics = text;
-    record.plainLyrics = QString(text).remove(timeStampPattern()).trimmed();
+    record.plainLyrics = withoutLrcStamps(text);
     record.srtLyrics.clear();
 }
