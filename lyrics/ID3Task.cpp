@@ -234,15 +234,16 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     changes.clear = clear;
     changes.lyricPath = lyricPath;
     // The song carries the text of its lyric file, SubRip cues included.
+    const QString lyricText = lyricFileText(lyricPath);
     if (Config::Instance()->getSaveLyricsAsTag())
-        changes.lyrics = lyricFileText(lyricPath);
+        changes.lyrics = lyricText;
 
     // The lyric file comes first: wherever the write stops, the audio file
     // never names a lyric file that is not there.
     const EarlierLyricFile earlier = earlierLyricFile(lyricPath);
     bool lyricFileIsNew = false;
     QByteArray lyricFileContent;
-    if (!saveLrc(lyricPath, &lyricFileIsNew, &lyricFileContent)) {
+    if (!saveLrc(lyricPath, lyricText, &lyricFileIsNew, &lyricFileContent)) {
         restoreLyricFile(lyricPath, earlier);
         return -1;
     }
@@ -304,7 +305,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     return 0;
 }
 
-bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew, QByteArray *written)
+bool ID3Task::saveLrc(const QString &lyricPath, const QString &text, bool *isNew, QByteArray *written)
 {
     *isNew = false;
     if (written)
@@ -324,7 +325,6 @@ bool ID3Task::saveLrc(const QString &lyricPath, bool *isNew, QByteArray *written
     // A save from the editor, or a write of lyrics the lyric file's format
     // cannot carry, that has nothing to write fails: an empty lyric file in
     // place of the song's lyrics would lose them, and be reported as saved.
-    const QString text = lyricFileText(lyricPath);
     if (text.trimmed().isEmpty()
         && (m_info.searchKind == SearchKindEditorSave
             || !recordLyrics(m_info, LyricsForm::Editable).trimmed().isEmpty())) {
