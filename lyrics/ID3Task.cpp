@@ -223,6 +223,11 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     // again; a file there that no write made (the user's own) never is.
     const QString lyricPath = OwnLyricFiles::fileForWrite(
         path, wantedLyricPath, ID3DataManage::instance()->recordedLyricsPath(m_info.id, m_info.lyricsPath));
+    // A write a match follows writes the tags alone: the song goes on naming
+    // the lyric file that holds its lyrics, and keeps its lyrics frame, until
+    // the match's own write puts new lyrics in place; a match that finds
+    // nothing leaves the song as it was.
+    const bool tagsOnly = matchFollows();
 
     changes.title = title;
     changes.artist = artist;
@@ -234,18 +239,21 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     changes.clear = clear;
     changes.lyricPath = lyricPath;
     // The song carries the text of its lyric file, SubRip cues included.
-    const QString lyricText = lyricFileText(lyricPath);
+    const QString lyricText = tagsOnly ? QString() : lyricFileText(lyricPath);
     if (Config::Instance()->getSaveLyricsAsTag())
         changes.lyrics = lyricText;
 
     // The lyric file comes first: wherever the write stops, the audio file
     // never names a lyric file that is not there.
-    const EarlierLyricFile earlier = earlierLyricFile(lyricPath);
+    EarlierLyricFile earlier;
     bool lyricFileIsNew = false;
     QByteArray lyricFileContent;
-    if (!saveLrc(lyricPath, lyricText, &lyricFileIsNew, &lyricFileContent)) {
-        restoreLyricFile(lyricPath, earlier);
-        return -1;
+    if (!tagsOnly) {
+        earlier = earlierLyricFile(lyricPath);
+        if (!saveLrc(lyricPath, lyricText, &lyricFileIsNew, &lyricFileContent)) {
+            restoreLyricFile(lyricPath, earlier);
+            return -1;
+        }
     }
     QString error;
     QString reason; // why the working copy could not be changed
@@ -271,6 +279,10 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
             error = QStringLiteral("the song cannot be read: the import reads no song from it");
         } else {
             changes.imported = WrittenTagsCheck::valuesOf(before.reading);
+            // The "PATH" tag as the import reads it now is one the writer
+            // leaves alone.
+            if (tagsOnly)
+                changes.lyricPath = changes.imported->lyricPath;
             // The tags are changed in a working copy beside the file, which
             // then takes its place in one rename, once the import reads from
             // it what the write meant.
@@ -293,12 +305,16 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
         qDebug().noquote() << "ID3 write Error:" << path << error;
         // The audio file does not name a lyric file this write made, and
         // the lyric file it named holds what it held.
+        if (tagsOnly)
+            return -1;
         if (lyricFileIsNew && !QFile::remove(lyricPath))
             qDebug() << "[id3] cannot remove the lyric file of the failed write:" << lyricPath;
         else if (!lyricFileIsNew)
             restoreLyricFile(lyricPath, earlier);
         return -1;
     }
+    if (tagsOnly)
+        return 0;
     ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath);
     if (!lyricFileContent.isNull())
         OwnLyricFiles::remember(path, lyricPath, lyricFileContent);
@@ -310,18 +326,6 @@ bool ID3Task::saveLrc(const QString &lyricPath, const QString &text, bool *isNew
     *isNew = false;
     if (written)
         *written = QByteArray();
-    switch (ID3DataManage::instance()->lyricsPathUpdate(m_info.id)) {
-    case ID3DataManage::LyricsPathRecordGone:
-        // The list was cleared (or the row removed) before the file was
-        // written: the write goes on as the record it began with says.
-        if (m_info.searchKind == SearchKindMatchAfterWrite)
-            return true;
-        break;
-    case ID3DataManage::LyricsPathMatchPending:
-        return true;
-    case ID3DataManage::LyricsPathRecorded:
-        break;
-    }
     // A save from the editor, or a write of lyrics the lyric file's format
     // cannot carry, that has nothing to write fails: an empty lyric file in
     // place of the song's lyrics would lose them, and be reported as saved.
@@ -349,6 +353,21 @@ bool ID3Task::saveLrc(const QString &lyricPath, const QString &text, bool *isNew
     if (written)
         *written = content;
     return true;
+}
+
+bool ID3Task::matchFollows() const
+{
+    switch (ID3DataManage::instance()->lyricsPathUpdate(m_info.id)) {
+    case ID3DataManage::LyricsPathRecordGone:
+        // The list was cleared (or the row removed) before the file was
+        // written: the write goes on as the record it began with says.
+        return m_info.searchKind == SearchKindMatchAfterWrite;
+    case ID3DataManage::LyricsPathMatchPending:
+        return true;
+    case ID3DataManage::LyricsPathRecorded:
+        break;
+    }
+    return false;
 }
 
 QString ID3Task::lyricFileBase(const QString &audioPath)

@@ -76,14 +76,19 @@ public:
     // the audio step does.
     static void setBetweenStepsHook(std::function<void(const ID3Task &)> hook);
 
-    // The lyric step: writes `text` (the record's lyrics in the form of the
-    // file's name) into the lyric file at `lyricPath` when lyrics are
-    // to be saved beside the audio file and no match waits for this write
-    // (as the store record says, or the task's own record when that is gone
-    // from the store). False when the file could not be written; *isNew
+    // The lyric step of a write no match follows (matchFollows): writes
+    // `text` (the record's lyrics in the form of the file's name) into the
+    // lyric file at `lyricPath` when lyrics are to be saved beside the audio
+    // file. False when the file could not be written; *isNew
     // tells whether this write made it (nothing was at the path before),
     // and *written, when given, gets the bytes written (null when none were).
     bool saveLrc(const QString &lyricPath, const QString &text, bool *isNew, QByteArray *written = nullptr);
+    // Whether a match follows this write, so that it writes no lyric file:
+    // the store record waits for a match after it, or, the record gone from
+    // the store, the task's own record did. Such a write leaves the song's
+    // "PATH" tag and lyrics frame as they are: only the write that puts the
+    // lyrics into a lyric file names that file.
+    bool matchFollows() const;
 
     // The lyric file of an audio file: its final suffix (if any) replaced by
     // the extension of the lyric format ("Lrc", "Txt", "Srt"; anything else

@@ -80,6 +80,16 @@ const QRegularExpression &srtTimeLine()
         QStringLiteral("^\\d{2}:\\d{2}:\\d{2},\\d{3} --> \\d{2}:\\d{2}:\\d{2},\\d{3}$"));
     return pattern;
 }
+
+// A cue's time line as the conversions read it: a comma or a dot before
+// either time's milliseconds, as SubRip readers take both. Whether a text is
+// SubRip at all is still told by srtTimeLine alone.
+const QRegularExpression &srtCueTimeLine()
+{
+    static const auto &pattern = *new const QRegularExpression(
+        QStringLiteral("^\\d{2}:\\d{2}:\\d{2}[,.]\\d{3} --> \\d{2}:\\d{2}:\\d{2}[,.]\\d{3}$"));
+    return pattern;
+}
 } // namespace
 
 QString removeSrtTiming(const QString &text)
@@ -89,10 +99,10 @@ QString removeSrtTiming(const QString &text)
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i].trimmed();
         line.remove(QChar(0xFEFF));
-        if (line.isEmpty() || srtTimeLine().match(line).hasMatch())
+        if (line.isEmpty() || srtCueTimeLine().match(line).hasMatch())
             continue;
         if (srtCueNumber().match(line).hasMatch() && i + 1 < lines.size()
-            && srtTimeLine().match(lines[i + 1].trimmed()).hasMatch()) {
+            && srtCueTimeLine().match(lines[i + 1].trimmed()).hasMatch()) {
             ++i;
             continue;
         }
@@ -111,8 +121,8 @@ QString convertSrtToSyncedLrc(const QString &srt)
         line.remove(QChar(0xFEFF));
         if (line.isEmpty())
             continue;
-        if (srtTimeLine().match(line).hasMatch()) {
-            // "HH:MM:SS,mmm --> ...": the start, as the pattern holds it.
+        if (srtCueTimeLine().match(line).hasMatch()) {
+            // "HH:MM:SS,mmm --> ..." (or a dot before the milliseconds): the start, as the pattern holds it.
             const qint64 ms = line.midRef(0, 2).toLongLong() * 3600000 + line.midRef(3, 2).toLongLong() * 60000
                 + line.midRef(6, 2).toLongLong() * 1000 + line.midRef(9, 3).toLongLong();
             const qint64 hundredths = (ms + 5) / 10;
@@ -124,7 +134,7 @@ QString convertSrtToSyncedLrc(const QString &srt)
         }
         // A cue's number: the line before its time line.
         if (srtCueNumber().match(line).hasMatch() && i + 1 < lines.size()
-            && srtTimeLine().match(lines[i + 1].trimmed()).hasMatch())
+            && srtCueTimeLine().match(lines[i + 1].trimmed()).hasMatch())
             continue;
         kept << stamp + line;
     }

@@ -637,7 +637,9 @@ private slots:
         QTest::newRow("defaults") << "" << "" << int(SearchKindNone) << true << true << true;
         QTest::newRow("no lyric file") << "no" << "" << int(SearchKindEditorSave) << true << false << true;
         QTest::newRow("no lyrics tag") << "" << "no" << int(SearchKindNone) << true << true << false;
-        QTest::newRow("match after the write") << "" << "" << int(SearchKindMatchAfterWrite) << false << false << true;
+        // The tags alone: the song keeps naming the lyric file it named, and
+        // keeps its lyrics frame, until the match's own write.
+        QTest::newRow("match after the write") << "" << "" << int(SearchKindMatchAfterWrite) << false << false << false;
     }
 
     void settings()
@@ -660,7 +662,8 @@ private slots:
         QCOMPARE(write(info), 0);
 
         const QString lrc = path(QStringLiteral("song.lrc"));
-        QCOMPARE(pathTagOf(audio), lrc); // the tag always names it
+        // The tag names the lyric file unless a match follows the write.
+        QCOMPARE(pathTagOf(audio), searchKind == SearchKindMatchAfterWrite ? QString() : lrc);
         QCOMPARE(stored(info.id).lyricsPath, pathRecorded ? lrc : QStringLiteral("/earlier/song.lrc"));
         QCOMPARE(QFile::exists(lrc), lyricFile);
         TagLib::MPEG::File file(QFile::encodeName(audio).constData());
@@ -787,7 +790,8 @@ private slots:
     // The record went from the store while its file was written (the list
     // was cleared): the audio file has its new tags, the lyric file its
     // "PATH" tag names is written, and the write reports success, as it is.
-    // A write before a match writes no lyric file either way.
+    // A write before a match writes no lyric file either way, and the song
+    // goes on naming the one it named.
     void recordGoneMeanwhile_data()
     {
         QTest::addColumn<int>("searchKind");
@@ -801,14 +805,19 @@ private slots:
         QFETCH(int, searchKind);
         QFETCH(bool, lyricFile);
         const QString audio = path(QStringLiteral("song.flac"));
-        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        const QString earlier = path(QStringLiteral("earlier.srt"));
+        QVERIFY(writeWholeFile(earlier, "1\n00:00:01,000 --> 00:00:02,000\nEarlier\n"));
+        QVERIFY(AudioFixture(AudioFixture::Flac)
+                    .tag(QStringLiteral("title"), QStringLiteral("Old"))
+                    .tag(QStringLiteral("PATH"), earlier)
+                    .writeTo(audio));
         ID3Info info = record(audio);
         info.searchKind = searchKind;
 
         QCOMPARE(write(info, false), 0);
 
         QCOMPARE(titleOf(audio), QStringLiteral("A"));
-        QCOMPARE(pathTagOf(audio), path(QStringLiteral("song.lrc")));
+        QCOMPARE(pathTagOf(audio), lyricFile ? path(QStringLiteral("song.lrc")) : earlier);
         QCOMPARE(readWholeFile(path(QStringLiteral("song.lrc"))), lyricFile ? kBom + kSynced.toUtf8() : QByteArray());
     }
 

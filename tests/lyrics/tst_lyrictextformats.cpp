@@ -196,6 +196,8 @@ private slots:
             << "A\nB\nC";
         QTest::newRow("lines: a number that is lyrics stays") << lines << "1\n00:00:01,000 --> 00:00:03,500\n99\n"
                                                               << "99";
+        QTest::newRow("lines: a cue with dots before the milliseconds")
+            << lines << "1\n00:00:01,000 --> 00:00:03,500\nA\n\n2\n00:00:05.500 --> 00:00:07.000\nB\n" << "A\nB";
         QTest::newRow("lines: what is no SubRip stays") << lines << "Just words\n[00:01.00]Hi" << "Just words\n[00:01.00]Hi";
     }
 
@@ -288,6 +290,12 @@ private slots:
         QTest::newRow("lines before the first cue, a number as lyrics")
             << "My song\n1\n00:00:01,000 --> 00:00:03,500\n99\n\n2\n00:00:04,000 --> 00:00:05,000\nB"
             << "My song\n[00:01.00]99\n[00:04.00]B" << false;
+        // A hand-edited text mixing both separators: each cue's text under
+        // its own start.
+        QTest::newRow("a cue with dots before the milliseconds")
+            << "1\n00:00:01,000 --> 00:00:03,500\nHello\n\n2\n00:00:05.500 --> 00:00:07.000\nWorld\n\n"
+               "3\n00:00:08,000 --> 00:00:09.250\nEnd\n"
+            << "[00:01.00]Hello\n[00:05.50]World\n[00:08.00]End" << true;
         QTest::newRow("cues without text") << "1\n00:00:01,000 --> 00:00:03,500\n\n2\n00:00:04,000 --> 00:00:05,000\n"
                                            << "" << false;
     }

@@ -42,8 +42,11 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -232,9 +235,8 @@ private:
     std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
 
-// The lyric file the song's "PATH" tag names, when the song has that tag and
-// the file is there; empty otherwise.
-QString lyricFileOf(const QString &audio)
+// What the song's "PATH" tag says, whether or not a file is there.
+QString pathTagOf(const QString &audio)
 {
     QString named;
     if (audio.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
@@ -251,7 +253,29 @@ QString lyricFileOf(const QString &audio)
                 named = QString::fromStdWString(paths.front().toWString());
         }
     }
+    return named;
+}
+
+// The lyric file the song's "PATH" tag names, when the song has that tag and
+// the file is there; empty otherwise.
+QString lyricFileOf(const QString &audio)
+{
+    const QString named = pathTagOf(audio);
     return !named.isEmpty() && QFile::exists(named) ? named : QString();
+}
+
+// The text of an MP3 song's lyrics frames, one after the other.
+QString lyricsFramesOf(const QString &audio)
+{
+    TagLib::MPEG::File file(QFile::encodeName(audio).constData(), false);
+    QString lyrics;
+    if (!file.isValid() || !file.ID3v2Tag())
+        return lyrics;
+    for (const TagLib::ID3v2::Frame *frame : file.ID3v2Tag()->frameList("USLT")) {
+        if (const auto *uslt = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frame))
+            lyrics += QString::fromStdWString(uslt->text().toWString());
+    }
+    return lyrics;
 }
 
 // The songs among `paths` that carry their lyrics (a lyric file their
@@ -1119,6 +1143,126 @@ private slots:
             QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
             QTest::qWait(2700);
         }
+    }
+
+    // The editor's "Match Lyrics" writes the new tags, then matches: the song
+    // goes on naming the lyric file that holds its lyrics, its lyrics frame
+    // as it was, until the match's write puts the new lyrics in place. A
+    // match that finds nothing leaves the song as it was, and a new import
+    // shows its lyrics. At no write's end does the song name a lyric file
+    // that is not there.
+    void editorMatchKeepsTheSongsLyricFile_data()
+    {
+        QTest::addColumn<QString>("before");   // "auto match", or the name of a lyric file of the user's own
+        QTest::addColumn<QString>("formatAtMatch");
+        QTest::addColumn<QString>("title");    // typed into the editor
+        QTest::addColumn<QString>("named");    // the lyric file the song names in the end
+
+        QTest::newRow("Srt, no lyrics found") << "auto match" << "Srt" << "Nobody Sang This" << "a.srt";
+        QTest::newRow("Srt, then Lrc, no lyrics found") << "auto match" << "Lrc" << "Nobody Sang This" << "a.srt";
+        QTest::newRow("Srt, then Txt, no lyrics found") << "auto match" << "Txt" << "Nobody Sang This" << "a.srt";
+        QTest::newRow("the user's own file, no lyrics found") << "mine.srt" << "Lrc" << "Nobody Sang This"
+                                                              << "mine.srt";
+        QTest::newRow("Srt, then Lrc, lyrics found") << "auto match" << "Lrc" << "Oh! Susanna" << "a.lrc";
+    }
+
+    void editorMatchKeepsTheSongsLyricFile()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, formatAtMatch);
+        QFETCH(QString, title);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const bool ownFile = before != QLatin1String("auto match");
+        const QString ownLyrics = QStringLiteral("1\n00:00:01,000 --> 00:00:03,500\nMy own\n\n"
+                                                 "2\n00:00:03,500 --> 00:00:06,000\nwords\n");
+        if (ownFile) {
+            QFile file(dir.filePath(before));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ownLyrics.toUtf8()) > 0);
+        }
+        const QString audio = song(dir, "a.mp3", AudioFixture::Mp3, QStringLiteral("Amazing Grace"),
+                                   ownFile ? dir.filePath(before) : QString());
+        QVERIFY(!audio.isEmpty());
+        ID3DataManage *store = ID3DataManage::instance();
+        Config::Instance()->setSettingDownloadFormat(QStringLiteral("Srt"));
+        auto view = std::make_unique<LRCMainWindow>();
+        showMatchTabAndDrop(*view, {dir.path()});
+        ID3Info *record = view->currentFile();
+        QVERIFY(record);
+        if (!ownFile) {
+            child<QPushButton>(view.get(), "autoMatchBtn")->click();
+            waitForMatching(*view);
+            QTRY_COMPARE_WITH_TIMEOUT(record->state, StateWritten, 20000);
+            QCOMPARE(pathTagOf(audio), dir.filePath(QStringLiteral("a.srt")));
+        }
+        const QString firstFile = ownFile ? dir.filePath(before) : dir.filePath(QStringLiteral("a.srt"));
+        QFile lyricFile(firstFile);
+        QVERIFY(lyricFile.open(QIODevice::ReadOnly));
+        const QByteArray lyricBytes = lyricFile.readAll();
+        lyricFile.close();
+        const QString frames = lyricsFramesOf(audio);
+
+        // Every write, as it reports on its own thread: the file the song
+        // names is there.
+        QMutex mutex;
+        QStringList namedMissing;
+        int writes = 0;
+        const auto watch = connect(
+            store, &ID3DataManage::sWriteID3Finish, this,
+            [&](int, int) {
+                const QString path = pathTagOf(audio);
+                QMutexLocker locker(&mutex);
+                ++writes;
+                if (!path.isEmpty() && !QFile::exists(path))
+                    namedMissing << path;
+            },
+            Qt::DirectConnection);
+
+        Config::Instance()->setSettingDownloadFormat(formatAtMatch);
+        auto *editor = child<MakeLrcWd>(view.get(), "rightWd");
+        auto *titleEdit = child<QLineEdit>(editor, "lineEditTitle");
+        titleEdit->selectAll();
+        QTest::keyClicks(titleEdit, title);
+        child<QPushButton>(editor, "matchLyBtn")->click();
+        const bool found = title != QLatin1String("Nobody Sang This");
+        // The tags' write, then the match, and for lyrics found their write.
+        const auto writesSeen = [&] {
+            QMutexLocker locker(&mutex);
+            return writes;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(writesSeen(), found ? 2 : 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(record->state, found ? StateWritten : StateFailed, 30000);
+        waitForMatching(*view);
+        disconnect(watch);
+        {
+            QMutexLocker locker(&mutex);
+            QCOMPARE(writes, found ? 2 : 1);
+            QCOMPARE(namedMissing, QStringList());
+        }
+        QCOMPARE(pathTagOf(audio), dir.filePath(named));
+        QVERIFY(QFile::exists(dir.filePath(named)));
+        QVERIFY(lyricFile.open(QIODevice::ReadOnly));
+        QCOMPARE(lyricFile.readAll(), lyricBytes);
+        lyricFile.close();
+        if (found) {
+            QVERIFY(lyricsFramesOf(audio) != frames);
+            return;
+        }
+        QCOMPARE(lyricsFramesOf(audio), frames);
+
+        // As after a restart: a new import reads the song's lyrics again.
+        view.reset();
+        store->clearAll();
+        QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 20000);
+        LRCMainWindow again;
+        showMatchTabAndDrop(again, {dir.path()});
+        ID3Info *imported = again.currentFile();
+        QVERIFY(imported);
+        QCOMPARE(imported->lyricsPath, dir.filePath(named));
+        QVERIFY(!imported->srtLyrics.isEmpty() || !imported->syncedLyrics.isEmpty()
+                || !imported->plainLyrics.isEmpty());
+        if (ownFile)
+            QCOMPARE(imported->srtLyrics, ownLyrics);
     }
 
     // The editor's Save replaces the lyric file the song's match wrote, save
