@@ -348,7 +348,12 @@ void endWithoutEventLoop(Quarrioutil *library)
         else
             ID3DataManage::stopThreads();
     }
-    reader::ReaderPool::shutdownShared();
+    // Every reader, also one that a thread not ended above still uses (a
+    // reader made ready for the next song on the pool's threads): exit()
+    // waits for no thread, and a reader left running would outlive the
+    // process until it saw its input close.
+    if (!reader::ReaderPool::endShared(kExitWaitMs))
+        qWarning() << "[Startup] a reader did not end in time";
     if (guiThread) {
         Database::Instance()->flush(kDatabaseDrainMs);
         Database::Instance()->checkpoint();

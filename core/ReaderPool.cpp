@@ -4,8 +4,10 @@
 #include "core/ReaderProcess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -69,7 +71,7 @@ struct Exchange
 // as the pipe takes them; what was written is taken off its front. The
 // kernel's CPU backstop leaves `backstopExtraSeconds` more for those.
 Exchange exchange(ReaderProcess &process, std::string &outgoing, const Limits &limits, std::uint64_t songBytes,
-                  const std::function<bool()> &stop,
+                  const std::atomic_bool &ending, const std::function<bool()> &stop,
                   const std::function<bool(const Message &, Message *)> &onMessage, bool more = false,
                   double backstopExtraSeconds = 0)
 {
@@ -138,7 +140,8 @@ Exchange exchange(ReaderProcess &process, std::string &outgoing, const Limits &l
                             + " is larger than a message may be");
         }
 
-        if (stop && stop()) {
+        // The pool's end (ReaderPool::end()) stops it as the caller would.
+        if (ending.load() || (stop && stop())) {
             process.kill();
             result.answer.outcome = Outcome::Stopped;
             result.answer.why = "stopped";
@@ -214,6 +217,22 @@ struct ReaderPool::Private
     std::vector<Idle> idle;
     // A fresh reader's resident memory, once measured (0: not yet).
     std::uint64_t freshResident = 0;
+    // Set by end(): no reader starts, requests under way end theirs.
+    std::atomic_bool ending{false};
+    // Readers taken out for requests and not yet back or ended; end()
+    // waits for none to be left.
+    std::size_t leased = 0;
+    std::condition_variable released;
+
+    // A lease's reader is back among the idle ones, or ended and reaped.
+    void putBack()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --leased;
+        }
+        released.notify_all();
+    }
 
     // The idle readers, taken out under the lock, to be ended outside it.
     std::vector<Idle> takeAllIdle()
@@ -260,6 +279,16 @@ void ReaderPool::shutdownShared()
     }
     if (pool)
         pool->shutdown();
+}
+
+bool ReaderPool::endShared(int waitMs)
+{
+    ReaderPool *pool = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex);
+        pool = sharedPool;
+    }
+    return !pool || pool->end(waitMs);
 }
 
 void ReaderPool::releaseShared()
@@ -347,6 +376,19 @@ void ReaderPool::shutdown()
     // Killed and reaped here, outside the lock.
 }
 
+bool ReaderPool::end(int waitMs)
+{
+    std::vector<Private::Idle> ended;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->ending = true;
+        ended = d->takeAllIdle();
+    }
+    ended.clear();
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->released.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return d->leased == 0; });
+}
+
 // A reader for a request: an idle one, or one started now (the first one
 // measured as it starts). Null with *failure set when none can be had.
 struct ReaderPool::Lease
@@ -355,32 +397,66 @@ struct ReaderPool::Lease
     Limits limits;
     std::uint64_t generation = 0;
     std::uint64_t freshResident = 0;
+    // The pool that counts `process` as taken out, while it is held.
+    Private *taker = nullptr;
+
+    Lease() = default;
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+    ~Lease() { endProcess(); }
+
+    // The process held, if any, killed and reaped.
+    void endProcess()
+    {
+        process.reset();
+        countBack();
+    }
+
+    // The process held is no longer this lease's (kept idle, or ended).
+    void countBack()
+    {
+        if (taker)
+            taker->putBack();
+        taker = nullptr;
+    }
 };
 
 bool ReaderPool::lease(Lease *lease, const std::function<bool()> &stop, Answer *failure)
 {
     std::string executable;
     std::vector<Private::Idle> unsound;
+    std::unique_ptr<ReaderProcess> kept;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
+        if (d->ending) {
+            failure->outcome = Outcome::Unavailable;
+            failure->why = "the readers were ended for good";
+            return false;
+        }
         executable = d->executable;
         lease->limits = d->limits;
         lease->generation = d->generation;
         lease->freshResident = d->freshResident;
-        while (!d->idle.empty() && !lease->process) {
+        while (!d->idle.empty() && !kept) {
             Private::Idle idle = std::move(d->idle.back());
             d->idle.pop_back();
             if (idle.process->idleAndSound())
-                lease->process = std::move(idle.process);
+                kept = std::move(idle.process);
             else
                 unsound.push_back(std::move(idle));
         }
+        // Counted from here, before a reader is started: end() waits for
+        // the one this lease holds.
+        ++d->leased;
+        lease->taker = d.get();
     }
     unsound.clear();
+    lease->process = std::move(kept);
     if (lease->process)
         return true;
     lease->process = ReaderProcess::start(executable, lease->limits, &failure->why);
     if (!lease->process) {
+        lease->countBack();
         failure->outcome = Outcome::Unavailable;
         return false;
     }
@@ -390,9 +466,9 @@ bool ReaderPool::lease(Lease *lease, const std::function<bool()> &stop, Answer *
     // of what a reader that answered may keep.
     std::string ready;
     encode(Message(kReadyRequest), &ready);
-    Exchange started = exchange(*lease->process, ready, lease->limits, 0, stop, {});
+    Exchange started = exchange(*lease->process, ready, lease->limits, 0, d->ending, stop, {});
     if (!started.reusable) {
-        lease->process.reset();
+        lease->endProcess();
         if (started.answer.outcome != Outcome::Answered) {
             *failure = std::move(started.answer);
             return false;
@@ -422,7 +498,7 @@ void ReaderPool::giveBack(Lease *lease, std::uint64_t answerBytes)
             d->idle.push_back({std::move(lease->process), lease->generation});
     }
     // A reader not kept is killed and reaped here.
-    lease->process.reset();
+    lease->endProcess();
 }
 
 Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const std::function<bool()> &stop,
@@ -443,7 +519,7 @@ Answer ReaderPool::ask(const Message &request, std::uint64_t songBytes, const st
     Lease lease;
     if (!this->lease(&lease, stop, &answer))
         return answer;
-    Exchange result = exchange(*lease.process, wire, lease.limits, songBytes, stop, onMessage);
+    Exchange result = exchange(*lease.process, wire, lease.limits, songBytes, d->ending, stop, onMessage);
     if (result.reusable)
         giveBack(&lease, result.answer.message.payloadSize());
     return std::move(result.answer);
@@ -523,7 +599,7 @@ Answer ReaderPool::Series::next(const std::function<bool()> &stop)
         return request.refused;
     if (stop && stop()) {
         // The reader would answer this request next: it goes with it.
-        d->lease.process.reset();
+        d->lease.endProcess();
         d->outgoing.clear();
         answer.outcome = Outcome::Stopped;
         answer.why = "stopped";
@@ -541,14 +617,14 @@ Answer ReaderPool::Series::next(const std::function<bool()> &stop)
     double behindSeconds = 0;
     for (const Private::Request &behind : d->inFlight)
         behindSeconds += cpuDeadlineSeconds(d->lease.limits, behind.songBytes);
-    Exchange result = exchange(*d->lease.process, d->outgoing, d->lease.limits, request.songBytes, stop, {},
-                               !d->inFlight.empty(), behindSeconds);
+    Exchange result = exchange(*d->lease.process, d->outgoing, d->lease.limits, request.songBytes,
+                               d->pool.d->ending, stop, {}, !d->inFlight.empty(), behindSeconds);
     if (result.reusable) {
         d->lastAnswerBytes = result.answer.message.payloadSize();
     } else {
         // Ended by exchange() where it failed; a reader that sent more than
         // its answer is ended here.
-        d->lease.process.reset();
+        d->lease.endProcess();
         d->outgoing.clear();
     }
     return std::move(result.answer);

@@ -89,6 +89,11 @@ public:
     // download library's termination): no pool is made for that.
     static void shutdownShared();
 
+    // end(waitMs) on the shared pool, where it was made: the process ends
+    // without the event loop's return, and threads that are not ended may
+    // still be asking. True where no pool was made.
+    static bool endShared(int waitMs);
+
     // The reader's file name, and its path beside the executable or the
     // shared library that holds this code (the application's folder, or
     // the download library's); empty when that cannot be told.
@@ -152,6 +157,14 @@ public:
 
     // Ends every idle reader (quit; a running request ends on its own).
     void shutdown();
+
+    // Ends every reader for good: the idle ones at once, those of requests
+    // under way as their requests look (every few tens of milliseconds:
+    // they end as stopped), and waits up to `waitMs` for all of them to be
+    // ended and reaped. No reader starts after it: a request is answered
+    // Unavailable. Whether they were all gone in time. Any thread but one
+    // holding a request or a Series of this pool.
+    bool end(int waitMs);
 
     // Readers kept for the next requests (at most kMaxIdle).
     std::size_t idleCount() const;

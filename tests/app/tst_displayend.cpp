@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -157,15 +158,31 @@ QByteArray commandOf(qint64 pid)
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-// Whether `pid` is a process that has not ended (a zombie has).
-bool stillRuns(qint64 pid)
+// The fields of /proc/<pid>/stat after the command's name (the state
+// first); empty when there is no such process.
+QList<QByteArray> statOf(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray stat = file.readAll();
     const int close = stat.lastIndexOf(')');
-    return close >= 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
+    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).trimmed().split(' ');
+}
+
+// When process `pid` started, in clock ticks after boot: with the id, it
+// names that process and no later one given the same id.
+QByteArray startOf(qint64 pid)
+{
+    return statOf(pid).value(19);
+}
+
+// Whether the process `pid` that started at `started` has not ended (a
+// zombie has).
+bool stillRuns(qint64 pid, const QByteArray &started)
+{
+    const QList<QByteArray> fields = statOf(pid);
+    return fields.size() > 19 && fields.at(0) != "Z" && fields.at(19) == started;
 }
 
 void endProcess(QProcess &process)
@@ -296,13 +313,13 @@ struct ApplicationChild
         return process.waitForStarted(kWaitMs);
     }
 
-    // The reader processes it runs now.
-    QSet<qint64> readers() const
+    // The reader processes it runs now, with their start times.
+    QHash<qint64, QByteArray> readers() const
     {
-        QSet<qint64> found;
+        QHash<qint64, QByteArray> found;
         for (qint64 child : childrenOf(process.processId())) {
             if (commandOf(child).startsWith("songvane-reade"))
-                found.insert(child);
+                found.insert(child, startOf(child));
         }
         return found;
     }
@@ -347,7 +364,7 @@ private:
 
     // The child ended with its display: by exit(), with a status, its
     // readers ended before it, its database checkpointed.
-    void verifyEndedWithTheDisplay(ApplicationChild &child, const QSet<qint64> &readers)
+    void verifyEndedWithTheDisplay(ApplicationChild &child, const QHash<qint64, QByteArray> &readers)
     {
         const bool ended = QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, kWaitMs);
         if (!ended)
@@ -362,10 +379,13 @@ private:
         QVERIFY2(child.log.contains("[ProcessExit] the process ends"), qPrintable(child.lastLog()));
         qInfo() << "the application exited with" << child.process.exitCode();
 
-        // Its readers were ended and waited for before it exited: none is
-        // left running or handed on to this process.
-        for (qint64 reader : readers)
-            QVERIFY2(!stillRuns(reader), qPrintable(QStringLiteral("reader %1 is left").arg(reader)));
+        // Its readers were ended and waited for before it exited, also one
+        // still starting for the next song: none is left running or handed
+        // on to this process, not even for the moment one would take to see
+        // its input close.
+        for (auto reader = readers.cbegin(); reader != readers.cend(); ++reader)
+            QVERIFY2(!stillRuns(reader.key(), reader.value()),
+                     qPrintable(QStringLiteral("reader %1 is left").arg(reader.key())));
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
 
@@ -445,7 +465,7 @@ private slots:
             endProcess(child.process);
             QFAIL(qPrintable(QStringLiteral("the song did not sound: %1").arg(child.lastLog())));
         }
-        const QSet<qint64> readers = child.readers();
+        const QHash<qint64, QByteArray> readers = child.readers();
         QVERIFY2(!readers.isEmpty(), "the song plays from no reader");
 
         QVERIFY(display.kill());
@@ -563,7 +583,7 @@ private slots:
             endProcess(child.process);
             QFAIL(qPrintable(QStringLiteral("Auto Match wrote nothing: %1").arg(child.lastLog())));
         }
-        const QSet<qint64> readers = child.readers();
+        const QHash<qint64, QByteArray> readers = child.readers();
         QVERIFY(display.kill());
         verifyEndedWithTheDisplay(child, readers);
         if (QTest::currentTestFailed())

@@ -675,6 +675,42 @@ private slots:
         QVERIFY(reaped(pid));
     }
 
+    // end() ends every reader for good, those of requests under way among
+    // them (a request on another thread, a series awaiting its answer),
+    // and returns once all are ended and reaped: none is left to end by
+    // itself after the process. No reader starts after it.
+    void endEndsReadersInUse()
+    {
+        reader::ReaderPool pool(fakeReader());
+        pool.setLimits(roomyLimits());
+        std::vector<reader::Answer> answers(2);
+        std::thread asking([&] { answers[0] = pool.ask(reader::Message("hang"), 0); });
+        std::thread series([&] {
+            reader::ReaderPool::Series requests(pool);
+            requests.send(reader::Message("hang"), 0);
+            answers[1] = requests.next();
+        });
+        const auto readers = [] { return processTree().mid(1); };
+        // Both requests hold a reader; a third one answers and stays idle.
+        QTRY_COMPARE_WITH_TIMEOUT(readers().size(), 2, 60000);
+        QVERIFY(askPid(pool) > 0);
+        QCOMPARE(pool.idleCount(), std::size_t(1));
+        const QStringList started = readers();
+        QCOMPARE(started.size(), 3);
+
+        QVERIFY(pool.end(60000));
+        for (const QString &pid : started)
+            QVERIFY2(reaped(pid.toLongLong()), qPrintable(pid));
+        asking.join();
+        series.join();
+        for (const reader::Answer &answer : answers)
+            QCOMPARE(int(answer.outcome), int(reader::Outcome::Stopped));
+        QCOMPARE(pool.idleCount(), std::size_t(0));
+        const reader::Answer after = pool.ask(reader::Message("pid"), 0);
+        QCOMPARE(int(after.outcome), int(reader::Outcome::Unavailable));
+        QVERIFY(readers().isEmpty());
+    }
+
     // Requests sent several at a time on one reader: each answered in
     // turn, a failing one ending its reader with the requests behind it
     // answered by the next, the reader given back only once it owes
