@@ -20,6 +20,7 @@
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
 #include "tests/support/FifoProbe.h"
+#include "tests/support/HeldTimers.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -50,6 +51,8 @@ namespace {
 const QString kLoginPath = QStringLiteral("/api/win/songvane/login");
 const QString kUserInfoPath = QStringLiteral("/api/win/songvane/getUserInfo");
 const QString kCheckEmailPath = QStringLiteral("/api/win/songvane/checkEmail");
+// Bounds a wait on what a fault would keep from ever coming.
+const int kWaitMs = 60000;
 
 const char *const kAccountKeys[] = {
     "user_info",     "account_token", "account_email", "member_type", "member_name", "member_remember_login",
@@ -148,6 +151,13 @@ private:
             if (timer->isActive())
                 return timer;
         return nullptr;
+    }
+
+    // A resend's time has come: its timer fires now, on this thread.
+    static void fireNow(QTimer *timer)
+    {
+        timer->stop();
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
     }
 
     static void showActive(LoginWindow &w)
@@ -664,6 +674,9 @@ private slots:
 
     // Seven failed transfers: seven log-in requests, each sent only when
     // the 1000 ms resend fires, then "Network error. Please try again.".
+    // Each request reaches the server before this thread's timers run
+    // again: a stalled transfer's shortened limit ends only a request that
+    // was sent, however long the machine took to send it.
     void transportFailures()
     {
         QFETCH(QString, failure);
@@ -685,20 +698,23 @@ private slots:
         LoginWindow login;
         showActive(login);
         typeCredentials(login, QStringLiteral("ann@x.com"), QStringLiteral("secret1"));
+        const auto arrived = [this](int count) {
+            return holdTimersUntil([this, count] { return m_server.requestCount(kLoginPath) >= count; }, kWaitMs);
+        };
         QTest::mouseClick(child(login, "loginBtn"), Qt::LeftButton);
         for (int sent = 1; sent <= 7; ++sent) {
-            QVERIFY(m_server.waitForRequests(kLoginPath, sent));
+            QVERIFY(arrived(sent));
             if (sent == 7)
                 break;
-            QTRY_VERIFY(resendTimer(login));
+            QTRY_VERIFY_WITH_TIMEOUT(resendTimer(login), kWaitMs);
             QTimer *timer = resendTimer(login);
             QCOMPARE(timer->interval(), 1000);
             QCOMPARE(m_server.requestCount(kLoginPath), sent);
             QVERIFY(overlay(login)->isVisible());
             QVERIFY(!pwdLine(login)->isVisible());
-            timer->start(0);
+            fireNow(timer);
         }
-        QTRY_COMPARE(pwdLine(login)->text(), QStringLiteral("Network error. Please try again."));
+        QTRY_COMPARE_WITH_TIMEOUT(pwdLine(login)->text(), QStringLiteral("Network error. Please try again."), kWaitMs);
         QVERIFY(pwdLine(login)->isVisible());
         QVERIFY(!overlay(login)->isVisible());
         QVERIFY(!resendTimer(login));
@@ -708,8 +724,8 @@ private slots:
         // The count starts again with the next submit.
         m_server.clearRequests();
         QTest::mouseClick(child(login, "loginBtn"), Qt::LeftButton);
-        QVERIFY(m_server.waitForRequests(kLoginPath, 1));
-        QTRY_VERIFY(resendTimer(login));
+        QVERIFY(arrived(1));
+        QTRY_VERIFY_WITH_TIMEOUT(resendTimer(login), kWaitMs);
     }
 
     // A submit while a request runs under the overlay sends nothing more.

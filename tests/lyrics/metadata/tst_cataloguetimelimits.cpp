@@ -7,11 +7,15 @@
 #include "lyrics/metadata/MusicbrainzSearchImpl.h"
 #include "lyrics/metadata/SpotifySearchImpl.h"
 #include "tests/lyrics/metadata/MetadataTestSupport.h"
+#include "tests/support/HeldTimers.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <memory>
 
 namespace {
+
+// Bounds a wait on what a fault would keep from ever coming.
+const int kWaitMs = 60000;
 
 // A source that starts nothing of its own.
 class PlainSource : public ISearchImpl
@@ -123,16 +127,20 @@ private slots:
             SpotifySearchImpl::getToken(QStringLiteral("id"), QStringLiteral("secret"));
         }
 
-        QTRY_VERIFY_WITH_TIMEOUT(!server().requests().isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(server().openConnections(), 0, 10000);
+        // The request reaches the catalogue before this thread's timers,
+        // its limit among them, run again: the limit ends a request that
+        // was sent, however long the machine took to send it.
+        QVERIFY2(holdTimersUntil([this] { return !server().requests().isEmpty(); }, kWaitMs),
+                 "no request reached the catalogue");
+        QTRY_COMPARE_WITH_TIMEOUT(server().openConnections(), 0, kWaitMs);
         if (report == QLatin1String("ends")) {
-            QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, kWaitMs);
             QCOMPARE(source->getID3().result, int(MusicbrainzSearchImpl::ResultLookupFailed));
         } else if (report == QLatin1String("country")) {
-            QTRY_COMPARE_WITH_TIMEOUT(country->count(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(country->count(), 1, kWaitMs);
             QCOMPARE(country->first().at(0).toString(), QString());
         } else if (report == QLatin1String("retry")) {
-            QTRY_VERIFY_WITH_TIMEOUT(SpotifySearchImpl::isRetryPending(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(SpotifySearchImpl::isRetryPending(), kWaitMs);
         }
     }
 };
