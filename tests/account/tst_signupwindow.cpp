@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -86,6 +87,13 @@ class TestSignupWindow : public QObject
 private:
     TestHttpServer m_server;
 
+    // Every request of the transport has been answered.
+    static bool transportIdle()
+    {
+        const QList<QNetworkReply *> replies = Quarrioutil::Instance()->findChildren<QNetworkReply *>();
+        return std::none_of(replies.begin(), replies.end(), [](QNetworkReply *reply) { return reply->isRunning(); });
+    }
+
     // Sends one submit and waits until the server has seen `registrations`
     // registration requests in all.
     void waitForRegistrations(int registrations)
@@ -127,6 +135,10 @@ private slots:
 
     void init()
     {
+        // The transport's answers to an earlier test (a check sent with a
+        // submit whose dialog closed on the registration's answer) come
+        // before this one's spies: they count only what this test causes.
+        QTRY_VERIFY_WITH_TIMEOUT(transportIdle(), 60000);
         m_server.clearRoutes();
         m_server.clearRequests();
         m_server.route("POST", kCheckPath, envelope(QStringLiteral("00000"), QStringLiteral("success")));
@@ -270,7 +282,8 @@ private slots:
             QVERIFY(m_server.waitForRequests(kCheckPath, 1, 10000));
             QCOMPARE(bodyOf(m_server.requests(kCheckPath).first()).value("email").toString(), email);
         }
-        QTest::qWait(50);
+        // Whatever was sent has been answered, the server has seen it.
+        QTRY_VERIFY_WITH_TIMEOUT(transportIdle(), 60000);
         QCOMPARE(m_server.requestCount(kCheckPath), checkSent ? 1 : 0);
         QCOMPARE(m_server.requestCount(kRegisterPath), 0);
     }
@@ -394,8 +407,9 @@ private slots:
             QVERIFY(!loadingShown(dialog));
             QVERIFY(rejected.isEmpty());
         }
-        // Nothing further once the message is shown.
-        QTest::qWait(250);
+        // Nothing further once the message is shown: a resend would be
+        // sent as the last answer came, and answered too.
+        QTRY_VERIFY_WITH_TIMEOUT(transportIdle(), 60000);
         QCOMPARE(registerAnswers(2), 14);
         if (!silent)
             QCOMPARE(m_server.requestCount(kRegisterPath), 14);
@@ -572,8 +586,9 @@ private slots:
         // The registration's answer, then the check's.
         QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 10000);
         QCOMPARE(line(dialog, "signupEmailLabel"), QString());
+        // A check would be sent at once, as the field loses its focus.
         dialog.onSignupEmailEditFocusOut();
-        QTest::qWait(50);
+        QVERIFY(transportIdle());
         QCOMPARE(m_server.requestCount(kCheckPath), 1);
         QCOMPARE(dialog.m_registeredEmail, QStringLiteral("new@example.org"));
     }
