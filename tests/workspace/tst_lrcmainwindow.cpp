@@ -17,6 +17,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
 #include "tests/lyrics/MatchReports.h"
+#include "tests/support/AnalyticsQueue.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -75,6 +76,8 @@
 
 namespace {
 const QString kImportLog = QStringLiteral("/api/win/songvane/importLog");
+// Bounds a wait on what a fault would keep from ever coming.
+const int kWaitMs = 60000;
 const QString kSongsMatch = QStringLiteral("/lyrics/songsMatch");
 
 template <typename T>
@@ -351,8 +354,19 @@ private:
 
     int events(const QString &name) { return analyticsEvents(*m_server, name); }
 
-    // Waits until the analytics queue has been sent out.
-    void settleAnalytics() { QTest::qWait(150); }
+    // Waits until every event queued so far has reached the test's server
+    // (an event leaves the queue once its post succeeded).
+    static void settleAnalytics()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(queuedAnalyticsEvents().isEmpty(), kWaitMs);
+    }
+
+    // Waits for the failure toasts shown to close themselves, so that none
+    // is still up when the next test looks for its own.
+    static void waitForToastsToClose()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts("AutoCloseFailedBox").isEmpty(), kWaitMs);
+    }
 
     // A fixture file titled `title` in `dir`.
     static QString song(const QTemporaryDir &dir, const QString &name, AudioFixture::Format format,
@@ -705,7 +719,7 @@ private slots:
             QCOMPARE(ID3DataManage::instance()->size(), 0);
             QCOMPARE(m_server->requestCount(kImportLog), 0);
         }
-        QTest::qWait(2700); // the toast closes itself
+        waitForToastsToClose();
     }
 
     // The store takes 5,001 records: of 5,002 files the last is left out of
@@ -1141,7 +1155,7 @@ private slots:
             settleAnalytics();
             QCOMPARE(events(QStringLiteral("lyrics_auto_match_failed")), 0);
             QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
-            QTest::qWait(2700);
+            waitForToastsToClose();
         }
     }
 
@@ -1641,7 +1655,7 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(toastTexts("AutoCloseFailedBox"), QStringList{QStringLiteral("Save failed.")},
                                           20000);
                 QVERIFY(window.isVisible());
-                QTest::qWait(2700);
+                waitForToastsToClose();
             }
         } else {
             QCOMPARE(!window.isVisible(), closes);
