@@ -30,8 +30,8 @@
 #include "lyrics/LRCUrlConfig.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
+#include "platform/SoundServerLink.h"
 #include "workspace/CoverThumbnails.h"
-#include "workspace/player/AudioDevicePcmOutput.h"
 #include "workspace/player/DecodeSession.h"
 
 #include <QApplication>
@@ -113,10 +113,9 @@
 // dispatcher and writer pool, the wrapper of the download library, the idle
 // reader processes, the drain
 // of library rows still queued for the database and the checkpoint of its
-// write-ahead log, the data folder's lock, the audio thread (waited for a
-// few seconds at most: one that Qt still holds for a sound server held
-// still ends the process there, without the static objects' end), the
-// application object.
+// write-ahead log, the data folder's lock, the sound server's link (its
+// thread never waits for the server, so a server held still holds nothing
+// up), the application object.
 // The other singletons are not freed; the process ends with them. No thread
 // that waits on another is left to the static destructors.
 //
@@ -330,9 +329,9 @@ void connectCoreToWebBridge()
 
 void endWithoutEventLoop(Quarrioutil *library)
 {
-    // The output first, so that nothing pulls from the songs' sessions,
-    // whose requests end next with their readers.
-    AudioDevicePcmOutput::endAudioThread();
+    // The sound server's link first, so that nothing pulls from the songs'
+    // sessions, whose requests end next with their readers.
+    SoundServerLink::end();
     DecodeSession::endAll();
     if (!AudioFileParseWork::stopAll(kExitWaitMs))
         qWarning() << "[Startup] an import did not stop in time";
@@ -536,15 +535,13 @@ int songvaneMain(int &argc, char **argv)
     // The data folders are named after the application.
     QCoreApplication::setOrganizationName(QStringLiteral("Songvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Songvane"));
-    return endAudioBeforeExit(runStartup());
+    return endSoundBeforeExit(runStartup());
 }
 
-int endAudioBeforeExit(int exitCode)
+int endSoundBeforeExit(int exitCode)
 {
-    // The window is gone and everything written.
-    if (!AudioDevicePcmOutput::endAudioThread()) {
-        std::fflush(nullptr);
-        ::_exit(exitCode);
-    }
+    // The window is gone and everything written: the link's thread ends
+    // before the static objects do, waiting for no sound server.
+    SoundServerLink::end();
     return exitCode;
 }

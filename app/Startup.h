@@ -51,7 +51,7 @@ Config::KillAppSteps applicationKillAppSteps();
 void endBackgroundWork(Quarrioutil &library);
 // What the tear-down would end, when the process ends through exit() while
 // the event loop runs (core/ProcessExit.h), on the thread that ends it:
-// the audio thread, the songs' decoding, the imports; on the GUI thread the
+// the sound server's link, the songs' decoding, the imports; on the GUI thread the
 // download model's threads, the cover thumbnails' decoding and
 // endBackgroundWork() (or, with no `library`, the lyrics store's threads
 // alone; the writes under way are waited for to their end); the idle
@@ -60,11 +60,9 @@ void endBackgroundWork(Quarrioutil &library);
 void endWithoutEventLoop(Quarrioutil *library);
 
 // The process's last step after runStartup(), before the application object
-// goes: the audio thread ends, waited for a few seconds at most. One that Qt
-// still holds for a sound server held still would meet Qt's connection to
-// that server destroyed under it as the static objects end: the process then
-// ends here with `exitCode`, without them. Returns `exitCode` otherwise.
-int endAudioBeforeExit(int exitCode);
+// goes: the sound server's link ends (SoundServerLink::end(), which waits for
+// no server). Returns `exitCode`.
+int endSoundBeforeExit(int exitCode);
 
 // True when one argument is exactly "-m": the application was started at
 // log-in and keeps its window hidden.

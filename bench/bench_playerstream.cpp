@@ -22,13 +22,13 @@
 // (POSIX_FADV_DONTNEED) before every round.
 #include "bench/BenchLoad.h"
 #include "core/ReaderPool.h"
+#include "platform/SoundServerLink.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "workspace/player/NullPcmOutput.h"
 #include "workspace/player/ReaderPlayerBackend.h"
 
 #include <QApplication>
-#include <QAudioDeviceInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -294,7 +294,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_playerstream: ffmpeg could not make the songs\n");
         return 1;
     }
-    const bool device = !QAudioDeviceInfo::defaultOutputDevice().isNull();
+    // A sound server, if there is one, connects within a few seconds.
+    QElapsedTimer connecting;
+    connecting.start();
+    while (SoundServerLink::instance().status() == SoundServerLink::Status::Connecting && connecting.elapsed() < 5000)
+        QThread::msleep(20);
+    const bool device = SoundServerLink::instance().status() == SoundServerLink::Status::Ready;
     if (!device) {
         std::printf("  no audio device: the backend plays into an output that plays nowhere\n");
         PcmOutput::setFactory([](QObject *parent) { return new NullPcmOutput(1.0, parent); });

@@ -75,7 +75,7 @@ int runApplication(int &argc, char **argv, const QString &origin,
     StartupOptions options;
     options.arguments = QStringList{QStringLiteral("/app/Songvane")};
     options.runEventLoop = runEventLoop;
-    return endAudioBeforeExit(runStartup(options));
+    return endSoundBeforeExit(runStartup(options));
 }
 
 // Every server on a closed port; the song folder argv[2] is imported into
@@ -473,11 +473,10 @@ private slots:
     }
 
     // Asked to end while the sound server is held still (SIGSTOP): from
-    // before the child starts (Qt's first connection to it, made on the audio
-    // thread as the window comes up, waits for it), or once the song sounds.
-    // The child leaves through its shutdown and exits with status 0 while
-    // the server is still held; an audio thread Qt holds is waited for a few
-    // seconds only.
+    // before the child starts (its connection to the server, made as the
+    // window comes up, waits for it), or once the song sounds. The child
+    // leaves through its shutdown and exits with status 0 while the server
+    // is still held.
     void quitWhileTheSoundServerIsHeldStill_data()
     {
         QTest::addColumn<bool>("heldFromTheStart");
@@ -529,10 +528,6 @@ private slots:
                  qPrintable(QStringLiteral("ended by a signal: %1").arg(child.lastLog())));
         QVERIFY2(child.process.exitCode() == 0, qPrintable(child.lastLog()));
         QVERIFY2(child.log.contains("[Startup] asked to end by"), qPrintable(child.lastLog()));
-        // Held from the start, Qt still waited on the audio thread as the
-        // child ended.
-        if (heldFromTheStart)
-            QVERIFY2(child.log.contains("the audio thread still waits for the sound server"), qPrintable(child.lastLog()));
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
     }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -22,15 +23,6 @@ PulseServer::PulseServer()
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("run"));
     QDir(m_dir.path()).mkpath(QStringLiteral("state"));
-    QFile script(m_dir.filePath(QStringLiteral("server.pa")));
-    if (script.open(QIODevice::WriteOnly)) {
-        script.write(QStringLiteral("load-module module-null-sink sink_name=test rate=%1 channels=2\n"
-                                    "load-module module-native-protocol-unix auth-anonymous=1 socket=%2\n"
-                                    "set-default-sink test\n")
-                         .arg(kRate)
-                         .arg(socketPath())
-                         .toUtf8());
-    }
     QFile client(m_dir.filePath(QStringLiteral("client.conf")));
     if (client.open(QIODevice::WriteOnly))
         client.write("autospawn = no\n");
@@ -49,13 +41,92 @@ QString PulseServer::socketPath() const
     return m_dir.filePath(QStringLiteral("run/native"));
 }
 
-bool PulseServer::runTool(const QString &tool, const QStringList &arguments) const
+void PulseServer::writeScript()
+{
+    QFile script(m_dir.filePath(QStringLiteral("server.pa")));
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write(QStringLiteral("load-module module-null-sink sink_name=test rate=%1 channels=2\n"
+                                    "load-module module-native-protocol-unix auth-anonymous=1 socket=%2\n"
+                                    "load-module module-cli-protocol-unix socket=%3\n"
+                                    "set-default-sink test\n")
+                         .arg(m_sinkRate)
+                         .arg(socketPath())
+                         .arg(m_dir.filePath(QStringLiteral("run/cli")))
+                         .toUtf8());
+    }
+}
+
+bool PulseServer::runTool(const QString &tool, const QStringList &arguments, QByteArray *output) const
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process.start(tool, arguments);
-    return process.waitForFinished(kToolWaitMs) && process.exitStatus() == QProcess::NormalExit
+    const bool ran = process.waitForFinished(kToolWaitMs) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return ran;
+}
+
+bool PulseServer::exitServer()
+{
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    if (!isRunning() || !runTool(pactl, {QStringLiteral("-s"), QStringLiteral("unix:") + socketPath(), QStringLiteral("exit")}))
+        return false;
+    const bool ended = m_server->waitForFinished(kStartWaitMs);
+    kill();
+    return ended;
+}
+
+bool PulseServer::killStreams()
+{
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    const QString server = QStringLiteral("unix:") + socketPath();
+    QByteArray listed;
+    if (!runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("list"), QStringLiteral("short"),
+                         QStringLiteral("sink-inputs")},
+                 &listed))
+        return false;
+    // pactl has no word for it: the server's command line does.
+    QByteArray commands;
+    for (const QByteArray &line : listed.split('\n')) {
+        const QByteArray index = line.split('\t').value(0).trimmed();
+        if (!index.isEmpty())
+            commands += "kill-sink-input " + index + "\n";
+    }
+    if (commands.isEmpty())
+        return false;
+    QLocalSocket cli;
+    cli.connectToServer(m_dir.filePath(QStringLiteral("run/cli")));
+    if (!cli.waitForConnected(kToolWaitMs))
+        return false;
+    cli.write(commands);
+    if (!cli.waitForBytesWritten(kToolWaitMs))
+        return false;
+    // It answers nothing: done once the server lists none of them.
+    const auto listedNow = [&] {
+        QByteArray now;
+        runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("list"), QStringLiteral("short"),
+                        QStringLiteral("sink-inputs")},
+                &now);
+        return now;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool gone = false;
+    while (!gone && clock.elapsed() < kToolWaitMs) {
+        const QByteArray now = listedNow();
+        gone = true;
+        for (const QByteArray &line : listed.split('\n')) {
+            const QByteArray index = line.split('\t').value(0).trimmed();
+            if (!index.isEmpty() && now.startsWith(index + '\t'))
+                gone = false;
+            if (!index.isEmpty() && now.contains('\n' + index + '\t'))
+                gone = false;
+        }
+    }
+    cli.disconnectFromServer();
+    return gone;
 }
 
 bool PulseServer::start(QString *why)
@@ -72,6 +143,7 @@ bool PulseServer::start(QString *why)
     if (!m_dir.isValid() || pulseaudio.isEmpty() || parec.isEmpty() || pactl.isEmpty())
         return fail(QStringLiteral("pulseaudio, parec or pactl is not installed (tools/setup installs them)"));
     QFile::remove(socketPath());
+    writeScript();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir.path());
@@ -89,7 +161,7 @@ bool PulseServer::start(QString *why)
     m_server->start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("-F"), m_dir.filePath(QStringLiteral("server.pa")),
                                  QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                                  QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=false"),
-                                 QStringLiteral("--disallow-exit=true"), QStringLiteral("--log-target=stderr")});
+                                 QStringLiteral("--log-target=stderr")});
     if (!m_server->waitForStarted(kToolWaitMs))
         return fail(QStringLiteral("pulseaudio does not start: %1").arg(m_server->errorString()));
     const QString server = QStringLiteral("unix:") + socketPath();
@@ -172,7 +244,7 @@ bool PulseServer::addSink(Recording recording)
     const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
     const QString server = QStringLiteral("unix:") + socketPath();
     return runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                           QStringLiteral("sink_name=test"), QStringLiteral("rate=%1").arg(kRate),
+                           QStringLiteral("sink_name=test"), QStringLiteral("rate=%1").arg(m_sinkRate),
                            QStringLiteral("channels=2")})
         && runTool(pactl, {QStringLiteral("-s"), server, QStringLiteral("set-default-sink"), QStringLiteral("test")})
         && (recording == Recording::Recorded ? startRecording() : (stopRecording(), true));

@@ -42,6 +42,15 @@ public:
     // latency).
     bool removeSink();
     bool addSink(Recording recording = Recording::Recorded);
+    // The rate of the sink the next start() or addSink() makes (kRate
+    // unless set); the recording stays at kRate.
+    void setSinkRate(int rate) { m_sinkRate = rate; }
+    // Asks the server to end (pactl exit), as a user or a session's end
+    // does, and waits for it to be gone.
+    bool exitServer();
+    // Ends every playback stream on the server (its command line's
+    // kill-sink-input), as a mixer's user may; false when there was none.
+    bool killStreams();
     // Suspends the sink (it takes no samples, and nothing fails) or lets it
     // play again.
     bool suspendSink(bool suspended);
@@ -82,11 +91,13 @@ private:
     QString socketPath() const;
     bool startRecording(QString *why = nullptr);
     void stopRecording();
-    bool runTool(const QString &tool, const QStringList &arguments) const;
+    bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output = nullptr) const;
+    void writeScript();
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_recorder;
     QString m_recordingPath;
     int m_starts = 0;
+    int m_sinkRate = kRate;
 };

@@ -1,26 +1,26 @@
-// The player bar with its real backend and Qt's real audio output, playing
-// through a sound server of the test's own (tests/support/PulseServer) whose
-// sink is recorded: the bar torn down while it plays, the server killed
-// mid-song and started again, the sink taken away, suspended, or new and
-// unrecorded, the server held still (the window turning its event loop all
-// the while), the GUI thread held for a second, and the silence between two
-// songs and from a click to sound, measured from what the sink played.
-// Skipped, with the reason, where pulseaudio cannot start.
+// The player bar with its real backend and output, playing through a sound
+// server of the test's own (tests/support/PulseServer) whose sink is
+// recorded: the bar torn down while it plays; the server killed, ended or
+// without its sink or the song's stream, and back; no server at a pick; the
+// server held still while a song plays, is paused or is picked (the window
+// turning its event loop all the while); a server that takes no connection;
+// a song that follows another at a new device's rate; the GUI thread held
+// for a second; and the silence between two songs and from a click to
+// sound, measured from what the sink played. Skipped, with the reason,
+// where pulseaudio cannot start.
 
 #include "core/InitSkin.h"
 #include "tests/support/CapturedMessages.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/SoundOutputCheck.h"
+#include "platform/SoundServerLink.h"
 #include "tests/workspace/PlayerFixtures.h"
-#include "workspace/player/AudioDevicePcmOutput.h"
 #include "workspace/player/LPlayerList.h"
 #include "workspace/player/PcmOutput.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/ReaderPlayerBackend.h"
 
 #include <QDir>
-#include <QAudioDeviceInfo>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -37,8 +37,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-Q_DECLARE_METATYPE(SoundServerAnswer)
 
 namespace {
 
@@ -97,12 +95,52 @@ private:
     qint64 m_longest = 0;
 };
 
-// The GUI thread is never held that long while the sound server is.
+// The GUI thread is never held that long while the sound server is, beyond
+// what the machine holds it when nothing waits for the server (the control,
+// measured in the same run): a loaded machine's stalls are not the
+// application's.
 constexpr qint64 kStillestGuiMs = 500;
 
-// The log line of an output that took no samples for a while, whose
-// stream the sound server says is still there.
-const char *const kStreamStillThere = "still has the audio stream";
+// How long the server is held still in the rows that hold it longest:
+// past every time-out of the sound client library's questions but one.
+constexpr int kLongHoldMs = 12000;
+
+// The longest the GUI thread goes without turning its event loop over
+// `ms`, with nothing held: the control for GuiGaps.
+qint64 controlGapMs(qint64 ms)
+{
+    GuiGaps gaps;
+    QElapsedTimer clock;
+    clock.start();
+    // The time passing is what is measured.
+    const bool waited = QTest::qWaitFor([&] { return clock.elapsed() >= ms; }, int(ms) + 1000);
+    Q_UNUSED(waited)
+    return gaps.longestMs();
+}
+
+// The frequency of the tone in 16-bit stereo `pcm`, from its left
+// channel's rising zero crossings.
+double toneHz(const QByteArray &pcm)
+{
+    const qint64 frames = pcm.size() / PulseServer::kFrameBytes;
+    qint64 first = -1;
+    qint64 last = -1;
+    qint64 crossings = 0;
+    qint16 before = 0;
+    for (qint64 frame = 0; frame < frames; ++frame) {
+        qint16 sample;
+        std::memcpy(&sample, pcm.constData() + frame * PulseServer::kFrameBytes, sizeof sample);
+        if (frame > 0 && before < 0 && sample >= 0) {
+            if (first < 0)
+                first = frame;
+            else
+                ++crossings;
+            last = frame;
+        }
+        before = sample;
+    }
+    return last > first && first >= 0 ? crossings * double(PulseServer::kRate) / double(last - first) : 0.0;
+}
 
 } // namespace
 
@@ -143,22 +181,29 @@ private:
                  qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
     }
 
-    // The name of Qt's connection to the server.
-    static QByteArray qtClient()
+    // Waits until the application's link to the server says `status`.
+    static bool linkSays(SoundServerLink::Status status)
     {
-        return "QtPulseAudio:" + QByteArray::number(QCoreApplication::applicationPid());
+        return QTest::qWaitFor([status] { return SoundServerLink::instance().status() == status; }, kWaitMs);
     }
 
-    // The connections Qt's output holds to the server: one while it plays.
-    static int qtConnections()
+    // The song's time against the sound heard since frame `first` of the
+    // recording (its silences of 5 ms and more taken out), the time having
+    // been `base` there: how far the time runs ahead of the sound.
+    qint64 aheadOfSound(ReaderPlayerBackend *backend, qint64 first, qint64 base) const
     {
-        return sound_server_clients_named(qtClient(), kWaitMs);
+        const qint64 position = backend->position();
+        const QByteArray pcm = m_pulse->recording(first);
+        qint64 sound = pcm.size() / PulseServer::kFrameBytes;
+        for (const PulseServer::Run &gap : PulseServer::silences(pcm, framesOfMs(5)))
+            sound -= gap.frames;
+        return position - base - qint64(PulseServer::framesToMs(sound));
     }
 
 private slots:
     void initTestCase()
     {
-        // Before anything asks Qt for an audio device.
+        // Before the application connects to a sound server.
         m_pulse = std::make_unique<PulseServer>();
         QString why;
         if (!m_pulse->start(&why))
@@ -195,15 +240,14 @@ private slots:
     }
 
     // The session's first pick while the sound server is held still for
-    // 3 s (run first: nothing of this process has asked Qt for a device
-    // yet). Qt's first question to the server (the device's rate, which
-    // makes its connection) and the open wait for it on the audio thread,
-    // not on the GUI thread: the pick returns at once, the window turns its
-    // event loop throughout, the bar plays at the song's start unsaid, and
-    // the song sounds once the server runs again.
+    // 3 s (run first: the application's connection to the server is made
+    // with the bar, during the hold). The pick returns at once, the window
+    // turns its event loop throughout, the bar plays at the song's start
+    // unsaid, and the song sounds once the server runs again.
     void firstPickWhileServerHeldStill()
     {
         QVERIFY(queue(5, QStringLiteral("long.flac")));
+        const qint64 controlMs = controlGapMs(3000);
         const qint64 start = m_pulse->recordedFrames();
         QVERIFY(m_pulse->holdStill(true));
         auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
@@ -225,13 +269,18 @@ private slots:
         const qint64 stillestMs = gaps.longestMs();
         QVERIFY(m_pulse->holdStill(false));
         letGo.dismiss();
-        qInfo("the pick took %lld ms; the window was still for %lld ms at most", pickMs, stillestMs);
-        QVERIFY2(pickMs < kStillestGuiMs, qPrintable(QString::number(pickMs)));
-        QVERIFY2(stillestMs < kStillestGuiMs, qPrintable(QString::number(stillestMs)));
+        QElapsedTimer running;
+        running.start();
+        qInfo("the pick took %lld ms; the window was still for %lld ms at most (%lld ms with nothing held)", pickMs,
+              stillestMs, controlMs);
+        QVERIFY2(pickMs < kStillestGuiMs + controlMs, qPrintable(QString::number(pickMs)));
+        QVERIFY2(stillestMs < kStillestGuiMs + controlMs, qPrintable(QString::number(stillestMs)));
         QCOMPARE(positionHeld, qint64(0));
 
         qint64 seen = start;
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
+        qInfo("sound %lld ms after the server runs again", running.elapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000, kWaitMs);
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QCOMPARE(notes.notes, QStringList());
         bar.playList()->close();
@@ -255,62 +304,108 @@ private slots:
         }
     }
 
-    // The server goes 1.5 s into a song: the bar says so once, pauses with
-    // the song where the sound stopped; a click while it is gone plays
-    // nothing but waits for it: back 4.5 s later, the song plays on from
-    // there. Gone again, it is said again, and the song plays on by itself
-    // once it is back.
-    void serverKilledMidSongAndBack()
+    // The server, or what the song plays on, goes while a song plays, round
+    // after round: each time the bar says so, pauses where the sound
+    // stopped, and plays on by itself from there once the server is back,
+    // the song's time going with the sound heard.
+    void soundGoesAndComesBack_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("server killed") << QStringLiteral("kill") << 5;
+        QTest::newRow("server ended (pactl exit)") << QStringLiteral("exit") << 2;
+        QTest::newRow("the song's stream killed") << QStringLiteral("stream") << 2;
+        QTest::newRow("sink removed") << QStringLiteral("sink") << 2;
+    }
+
+    void soundGoesAndComesBack()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, rounds);
         QVERIFY(queue(21, QStringLiteral("long.flac")));
         PlayerWidget bar;
         NoteReader notes(&bar);
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
         bar.playList()->playMusic(21);
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1500, kWaitMs);
-        const qint64 before = backend->position();
-        QElapsedTimer gone;
-        gone.start();
-        m_pulse->kill();
-        QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
-        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
-        const qint64 kept = backend->position();
-        QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
+        qint64 kept = 0;
+        for (int round = 1; round <= rounds; ++round) {
+            qint64 seen = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
+                                         && backend->position() >= kept + 1500 && m_pulse->soundSince(&seen),
+                                     kWaitMs);
+            const qint64 before = backend->position();
+            if (how == QLatin1String("kill"))
+                m_pulse->kill();
+            else if (how == QLatin1String("exit"))
+                QVERIFY(m_pulse->exitServer());
+            else if (how == QLatin1String("stream"))
+                QVERIFY(m_pulse->killStreams());
+            else
+                QVERIFY(m_pulse->removeSink());
+            QTRY_COMPARE_WITH_TIMEOUT(notes.notes.size(), round, kWaitMs);
+            QCOMPARE(notes.notes.last(), QString::fromLatin1(kNoDeviceNote));
+            QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+            kept = backend->position();
+            QVERIFY2(kept >= before && kept < before + 1000,
+                     qPrintable(QStringLiteral("round %1: %2 after %3").arg(round).arg(kept).arg(before)));
 
-        // A click while it is gone: nothing sounds, nothing more is said,
-        // and the song waits for the device, once the open asked for has
-        // found none.
-        playButton(bar)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PausedState, kWaitMs);
-        // Away past the moment Qt's own audio asks the server again (3 s
-        // after it went), which it does once only.
-        QTRY_VERIFY_WITH_TIMEOUT(gone.elapsed() > 4500, kWaitMs);
-        QVERIFY(m_pulse->start());
-        playsOnFrom(backend, kept);
-        QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(notes.notes.size(), 1);
-
-        // Gone again while it plays, back a moment later: said again, and
-        // the song goes on by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500, kWaitMs);
-        m_pulse->kill();
-        QTRY_COMPARE_WITH_TIMEOUT(notes.notes.size(), 2, kWaitMs);
-        QCOMPARE(backend->state(), QMediaPlayer::PausedState);
-        const qint64 keptAgain = backend->position();
-        QVERIFY(m_pulse->start());
-        QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
-        qint64 seen = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
-        QVERIFY(backend->position() >= keptAgain);
-        QCOMPARE(qtConnections(), 1);
+            QElapsedTimer back;
+            back.start();
+            if (how == QLatin1String("kill") || how == QLatin1String("exit"))
+                QVERIFY(m_pulse->start());
+            else if (how == QLatin1String("sink"))
+                QVERIFY(m_pulse->addSink());
+            const qint64 from = m_pulse->recordedFrames();
+            seen = from;
+            QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
+            qInfo("round %d: sound %lld ms after the server or its sink was back", round, back.elapsed());
+            QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
+            const qint64 first = from + PulseServer::firstSound(m_pulse->recording(from));
+            QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 1000, kWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(qAbs(aheadOfSound(backend, first, kept)) < 500,
+                                      qPrintable(QStringLiteral("round %1: %2 ms ahead of the sound")
+                                                     .arg(round)
+                                                     .arg(aheadOfSound(backend, first, kept))),
+                                      kWaitMs);
+            QCOMPARE(notes.notes.size(), round);
+        }
         bar.playList()->close();
     }
 
-    // The server ends and is back at once, before Qt's own connection to it
-    // has asked it again (3 s after it went), and a song is picked then: Qt's
-    // output fails to open until that connection is back, which is waited
-    // for unsaid, not taken as no audio device. The song sounds.
+    // No server when a song is picked (as at a login whose sound server
+    // comes after the application): the bar says so, and the song plays
+    // from its start by itself once the server has started, with no new
+    // pick and no restart.
+    void noServerAtPickThenServerStarts()
+    {
+        QVERIFY(queue(25, QStringLiteral("long.flac")));
+        m_pulse->kill();
+        QVERIFY(linkSays(SoundServerLink::Status::NoServer));
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(25);
+        QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
+        QVERIFY(backend->state() != QMediaPlayer::PlayingState);
+
+        QElapsedTimer started;
+        started.start();
+        QVERIFY(m_pulse->start());
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
+        qInfo("sound %lld ms after the server was started", started.elapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState && backend->position() >= 500, kWaitMs);
+        QVERIFY2(backend->position() < 5000, qPrintable(QString::number(backend->position())));
+        QCOMPARE(notes.notes.size(), 1);
+        bar.playList()->close();
+    }
+
+    // The server ends and is back at once, before the application's link
+    // has tried it again, and a song is picked then: the link's next try
+    // finds it, the pick waiting for that unsaid, not taken as no audio
+    // device. The song sounds.
     void songPickedAsTheServerComesBack()
     {
         QVERIFY(queue(23, QStringLiteral("long.flac")));
@@ -330,12 +425,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QCOMPARE(notes.notes, QStringList());
-        QCOMPARE(qtConnections(), 1);
         bar.playList()->close();
     }
 
     // The server's only sink goes while a song plays, and with it the song's
-    // stream (Qt's output only logs that and stays active): the bar says so
+    // stream: the bar says so
     // once, pauses where the sound stopped and plays on once a sink is there
     // again. Gone while the song is paused: a click plays nothing, says so
     // once, and the song waits for a sink.
@@ -384,17 +478,13 @@ private slots:
         QVERIFY2(backend->position() < paused + 5000,
                  qPrintable(QStringLiteral("%1 after %2").arg(backend->position()).arg(paused)));
         QCOMPARE(notes.notes.size(), 2);
-        // Qt's connection lived on through it all: the failed opens never
-        // asked it for another beside it.
-        QCOMPARE(qtConnections(), 1);
         bar.playList()->close();
     }
 
     // The sink stops taking samples while a song plays (suspended: nothing
     // fails), the song's stream still on it: slow, not gone. Nothing is
-    // said and the bar stays playing while the server, asked again and
-    // again, answers that the stream is there; the song's time stands still
-    // meanwhile, and once the sink plays again the song plays on from there.
+    // said and the bar stays playing, the song's time standing still, and
+    // once the sink plays again the song plays on from there.
     void sinkStopsTakingSamples()
     {
         QVERIFY(queue(61, QStringLiteral("long.flac")));
@@ -408,16 +498,19 @@ private slots:
         LogCapture log;
         QSignalSpy states(backend, &PlayerBackend::stateChanged);
         QVERIFY(m_pulse->suspendSink(true));
-        // Two answers in, the time has long stood still: a busy GUI thread
-        // has told all of it by then.
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::count(kStreamStillThere) >= 2, kWaitMs);
+        // What the stream held is played out into the suspended sink's
+        // silence; then the time stands still, as long as it lasts.
+        QSignalSpy positions(backend, &PlayerBackend::positionChanged);
+        QElapsedTimer suspended;
+        suspended.start();
+        QVERIFY(QTest::qWaitFor([&] { return suspended.elapsed() >= 1000; }, kWaitMs));
         const qint64 kept = backend->position();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::count(kStreamStillThere) >= 4, kWaitMs);
+        positions.clear();
+        QVERIFY(QTest::qWaitFor([&] { return suspended.elapsed() >= 4000; }, kWaitMs));
         QCOMPARE(backend->position(), kept);
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QCOMPARE(notes.notes, QStringList());
         QVERIFY2(states.isEmpty(), "the bar left playing");
-        QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::Yes);
 
         QVERIFY(m_pulse->suspendSink(false));
         qint64 mark = m_pulse->recordedFrames();
@@ -425,198 +518,244 @@ private slots:
         QVERIFY2(backend->position() < kept + 5000, qPrintable(QStringLiteral("%1 after %2").arg(backend->position()).arg(kept)));
         QCOMPARE(notes.notes, QStringList());
         QVERIFY2(states.isEmpty(), "the bar left playing");
-        QCOMPARE(LogCapture::count("the audio device went"), 0);
+        QCOMPARE(LogCapture::count("ended the stream"), 0);
         bar.playList()->close();
     }
 
-    // The sink stops taking samples while a song plays, and the server's
-    // answer about the song's stream decides: no answer in time is waited
-    // for like a "yes"; a server that says the stream is gone, or cannot be
-    // reached, is a device that went: said once, the song paused where the
-    // sound stopped, and played on once the sink plays again.
-    void stalledOutputAsTheServerAnswers_data()
-    {
-        QTest::addColumn<SoundServerAnswer>("answer");
-        QTest::addColumn<bool>("gone");
-        QTest::newRow("no answer in time") << SoundServerAnswer::NoAnswer << false;
-        QTest::newRow("stream gone") << SoundServerAnswer::No << true;
-        QTest::newRow("no server") << SoundServerAnswer::NoServer << true;
-    }
-
-    void stalledOutputAsTheServerAnswers()
-    {
-        QFETCH(SoundServerAnswer, answer);
-        QFETCH(bool, gone);
-        QVERIFY(queue(65, QStringLiteral("long.flac")));
-        // Shared with a question that may still run as the test ends.
-        const auto asked = std::make_shared<QAtomicInt>(0);
-        AudioDevicePcmOutput::setStreamQuestion([asked, answer](const QByteArray &client, int) {
-            asked->fetchAndAddOrdered(client == qtClient() ? 1 : 1000);
-            return answer;
-        });
-        const auto restore = qScopeGuard([] { AudioDevicePcmOutput::setStreamQuestion({}); });
-        PlayerWidget bar;
-        NoteReader notes(&bar);
-        ReaderPlayerBackend *backend = backendOf(bar);
-        QVERIFY(backend);
-        bar.playList()->playMusic(65);
-        qint64 seen = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
-        const qint64 before = backend->position();
-        QVERIFY(m_pulse->suspendSink(true));
-        if (gone) {
-            QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
-            QCOMPARE(backend->state(), QMediaPlayer::PausedState);
-            const qint64 kept = backend->position();
-            QVERIFY2(kept >= before && kept < before + 1000, qPrintable(QStringLiteral("%1 after %2").arg(kept).arg(before)));
-            // Asked for again while the sink takes nothing, it goes again,
-            // unsaid.
-            const int askedOnce = asked->loadAcquire();
-            QTRY_VERIFY_WITH_TIMEOUT(asked->loadAcquire() >= askedOnce + 2, kWaitMs);
-            QCOMPARE(backend->state(), QMediaPlayer::PausedState);
-            QCOMPARE(backend->position(), kept);
-            QVERIFY(m_pulse->suspendSink(false));
-            playsOnFrom(backend, kept);
-        } else {
-            // Asked again and again, at a pace, never answered.
-            QTRY_VERIFY_WITH_TIMEOUT(asked->loadAcquire() >= 3, kWaitMs);
-            QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-            QVERIFY(m_pulse->suspendSink(false));
-            const qint64 kept = backend->position();
-            QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 500, kWaitMs);
-            QCOMPARE(notes.notes, QStringList());
-        }
-        QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(notes.notes.size(), gone ? 1 : 0);
-        // Only Qt's own connection was asked about.
-        QVERIFY2(asked->loadAcquire() < 1000, qPrintable(QString::number(asked->loadAcquire())));
-        bar.playList()->close();
-    }
-
-    // The sound server held still while a song plays, as a loaded machine
-    // holds it for a moment (SIGSTOP, then SIGCONT): Qt's output takes no
-    // samples and questions find no answer, yet the sink and the song's
-    // stream are there. Nothing is said, the bar stays playing, the song's
-    // time stands still while nothing sounds and goes on with what the sink
-    // plays once the server runs again; the window turns its event loop all
-    // the while.
+    // The sound server held still (SIGSTOP, then SIGCONT), as a loaded
+    // machine holds it: while a song plays, while it is paused (and play is
+    // clicked during the hold), and when a song is picked during the hold.
+    // Nothing is said, the bar never leaves what the user asked for, the
+    // song's time stands still while nothing sounds, and once the server
+    // runs again the song sounds from where it stood, its time going with
+    // what the sink plays; the window turns its event loop all the while.
     void serverHeldStill_data()
     {
+        QTest::addColumn<QString>("when");
         QTest::addColumn<int>("heldMs");
-        // The server asked, answered once it runs again.
-        QTest::newRow("1.5 s") << 1500;
-        // Past questions that find no answer.
-        QTest::newRow("4 s") << 4000;
-        // Past the connections a server held still queues for its questions
-        // (six, then every connect fails at once).
-        QTest::newRow("10 s") << 10000;
+        QTest::newRow("playing, 1.5 s") << QStringLiteral("playing") << 1500;
+        QTest::newRow("playing, long") << QStringLiteral("playing") << kLongHoldMs;
+        QTest::newRow("paused, long") << QStringLiteral("paused") << kLongHoldMs;
+        QTest::newRow("picked, long") << QStringLiteral("picked") << kLongHoldMs;
     }
 
     void serverHeldStill()
     {
+        QFETCH(QString, when);
         QFETCH(int, heldMs);
         QVERIFY(queue(81, QStringLiteral("long.flac")));
+        QVERIFY(linkSays(SoundServerLink::Status::Ready));
         PlayerWidget bar;
         NoteReader notes(&bar);
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
-        const qint64 start = m_pulse->recordedFrames();
-        bar.playList()->playMusic(81);
-        qint64 seen = start;
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
-        // The song's sound from its first frame on, its silences of 5 ms and
-        // more taken out, against its time.
-        const qint64 first = seen + PulseServer::firstSound(m_pulse->recording(seen));
-        const auto aheadOfSound = [&] {
-            const qint64 position = backend->position();
-            const QByteArray pcm = m_pulse->recording(first);
-            qint64 sound = pcm.size() / PulseServer::kFrameBytes;
-            for (const PulseServer::Run &gap : PulseServer::silences(pcm, framesOfMs(5)))
-                sound -= gap.frames;
-            return position - qint64(PulseServer::framesToMs(sound));
-        };
+        qint64 before = 0;
+        if (when != QLatin1String("picked")) {
+            bar.playList()->playMusic(81);
+            qint64 seen = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
+            if (when == QLatin1String("paused")) {
+                playButton(bar)->click();
+                QCOMPARE(backend->state(), QMediaPlayer::PausedState);
+            }
+        }
+        const qint64 controlMs = controlGapMs(qMin(heldMs, 3000));
+        if (when == QLatin1String("playing")) {
+            // The time as last told, not as a busy GUI thread last saw it.
+            QSignalSpy positions(backend, &PlayerBackend::positionChanged);
+            QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), kWaitMs);
+        }
+        // A pick starts the song from its beginning.
+        before = when == QLatin1String("picked") ? 0 : backend->position();
         LogCapture log;
         QSignalSpy states(backend, &PlayerBackend::stateChanged);
-        // The time as last told, not as a busy GUI thread last saw it.
-        QSignalSpy positions(backend, &PlayerBackend::positionChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), kWaitMs);
-        const qint64 before = backend->position();
         QElapsedTimer held;
         held.start();
         QVERIFY(m_pulse->holdStill(true));
         auto letGoAnyway = qScopeGuard([this] { m_pulse->holdStill(false); });
         GuiGaps gaps;
+        QElapsedTimer act;
+        act.start();
+        if (when == QLatin1String("picked"))
+            bar.playList()->playMusic(81);
+        else if (when == QLatin1String("paused"))
+            playButton(bar)->click();
+        const qint64 actMs = act.elapsed();
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         // The stall is what is tested: the server stays held that long.
         QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= heldMs; }, kWaitMs));
         const qint64 stood = backend->position();
         const qint64 stillestMs = gaps.longestMs();
+        const qint64 from = m_pulse->recordedFrames();
         const bool letGo = m_pulse->holdStill(false);
         letGoAnyway.dismiss();
-        const qint64 heldFor = held.elapsed();
+        QElapsedTimer running;
+        running.start();
         QVERIFY(letGo);
-        QVERIFY2(stillestMs < kStillestGuiMs, qPrintable(QStringLiteral("the window was still for %1 ms").arg(stillestMs)));
-        QVERIFY2(stood < before + 700, qPrintable(QStringLiteral("%1 after %2, held %3 ms").arg(stood).arg(before).arg(heldFor)));
+        qInfo("%s: the click or pick took %lld ms; the window was still for %lld ms at most (%lld ms with "
+              "nothing held); the time moved %lld ms during the hold",
+              qPrintable(when), actMs, stillestMs, controlMs, stood - before);
+        QVERIFY2(actMs < kStillestGuiMs + controlMs, qPrintable(QString::number(actMs)));
+        QVERIFY2(stillestMs < kStillestGuiMs + controlMs,
+                 qPrintable(QStringLiteral("the window was still for %1 ms").arg(stillestMs)));
+        QVERIFY2(stood < before + 700, qPrintable(QStringLiteral("%1 after %2").arg(stood).arg(before)));
 
         // Played on: the time goes on with what the sink plays, not with
         // the time the server was held.
+        qint64 seen = from;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
+        qInfo("sound %lld ms after the server runs again", running.elapsed());
+        const qint64 first = seen + PulseServer::firstSound(m_pulse->recording(seen));
         QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= stood + 1500, kWaitMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(aheadOfSound() < 700, qPrintable(QStringLiteral("%1 ms ahead of the sound").arg(aheadOfSound())), kWaitMs);
-        qInfo("held %lld ms: the song's time moved %lld ms meanwhile, and is %lld ms ahead of the sound after; "
-              "the window was still for %lld ms at most",
-              heldFor, stood - before, aheadOfSound(), stillestMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(aheadOfSound(backend, first, stood)) < 500,
+                                  qPrintable(QStringLiteral("%1 ms ahead of the sound").arg(aheadOfSound(backend, first, stood))),
+                                  kWaitMs);
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QCOMPARE(notes.notes, QStringList());
-        QVERIFY2(states.isEmpty(), "the bar left playing");
-        QCOMPARE(LogCapture::count("the audio device went"), 0);
-        if (heldMs >= 4000)
-            QVERIFY(LogCapture::count("did not answer") >= 1);
+        // Only what the user asked for: play at the click or pick.
+        for (const QList<QVariant> &state : states)
+            QCOMPARE(state.at(0).value<QMediaPlayer::State>(), QMediaPlayer::PlayingState);
+        QCOMPARE(LogCapture::count("ended the stream"), 0);
+        QCOMPARE(LogCapture::count("connection to the sound server broke"), 0);
         bar.playList()->close();
     }
 
-    // A song picked while the sound server is held still (SIGSTOP, then
-    // SIGCONT 2 s later): the server does not say in time whether the
-    // device is there. Nothing is said, the bar stays playing at the
-    // song's start, the window turning its event loop while the device is
-    // asked for again and again, and the song sounds from there once the
-    // server runs again.
-    void songPickedWhileServerHeldStill()
+    // A server that takes no connection now: libpulse, told of it only by
+    // client.conf's default-server (no PULSE_SERVER), finds its socket's
+    // queue of connections full (held still, not accepting) or nobody
+    // listening. Only the second is no server: a song picked while the
+    // first lasts waits, unsaid, and sounds once the server is reachable.
+    void serverTakingNoConnection_data()
     {
-        QVERIFY(queue(95, QStringLiteral("long.flac")));
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("queue full") << true;
+        QTest::newRow("nobody listens") << false;
+    }
+
+    void serverTakingNoConnection()
+    {
+        QFETCH(bool, listening);
+        QVERIFY(queue(27, QStringLiteral("long.flac")));
+        // A short path: it must fit a socket address.
+        QTemporaryDir dir(QStringLiteral("/tmp/sv-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
+        std::vector<int> sockets;
+        const auto closeAll = qScopeGuard([&sockets] {
+            for (const int fd : sockets)
+                ::close(fd);
+        });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(path.size() < int(sizeof address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        const auto *where = reinterpret_cast<const sockaddr *>(&address);
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(server >= 0);
+        sockets.push_back(server);
+        QCOMPARE(::bind(server, where, sizeof address), 0);
+        if (listening) {
+            // Nobody accepts: connections queue until the queue is full.
+            QCOMPARE(::listen(server, 0), 0);
+            bool full = false;
+            for (int waiting = 0; waiting < 64 && !full; ++waiting) {
+                const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                QVERIFY(client >= 0);
+                sockets.push_back(client);
+                full = ::connect(client, where, sizeof address) != 0 && errno == EAGAIN;
+            }
+            QVERIFY(full);
+        }
+        // The server named by client.conf alone, from the next connection
+        // on: the running one ends, and the link tries the other.
+        const QByteArray serverBefore = qgetenv("PULSE_SERVER");
+        const QByteArray configBefore = qgetenv("PULSE_CLIENTCONFIG");
+        const QString config = dir.filePath(QStringLiteral("client.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("autospawn = no\ndefault-server = unix:" + path + "\n");
+        file.close();
+        qunsetenv("PULSE_SERVER");
+        qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(config));
+        const auto restoreEnvironment = [&] {
+            qputenv("PULSE_SERVER", serverBefore);
+            qputenv("PULSE_CLIENTCONFIG", configBefore);
+        };
+        auto restore = qScopeGuard(restoreEnvironment);
+        LogCapture log;
+        m_pulse->kill();
+        QVERIFY(linkSays(SoundServerLink::Status::Connecting));
         PlayerWidget bar;
         NoteReader notes(&bar);
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
-        QSignalSpy states(backend, &PlayerBackend::stateChanged);
-        const qint64 start = m_pulse->recordedFrames();
-        // Qt's own connection to the server made first, as the running
-        // application has it long before a pick.
-        QVERIFY(!QAudioDeviceInfo::defaultOutputDevice().isNull());
-        LogCapture log;
+        const char *const verdict = listening ? "the sound server does not answer" : "no sound server to reach";
+        // Tried while the song waits, at least twice.
+        bar.playList()->playMusic(27);
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::count(verdict) >= 1, kWaitMs);
+        if (!listening) {
+            QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                SoundServerLink::instance().status() == SoundServerLink::Status::Connecting && notes.notes.isEmpty()
+                    && backend->state() == QMediaPlayer::PlayingState && backend->position() == 0,
+                kWaitMs);
+            QCOMPARE(LogCapture::count("no sound server to reach"), 0);
+        }
+        // The test's server again, reached as before.
+        restoreEnvironment();
+        restore.dismiss();
+        QVERIFY(m_pulse->start());
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState && backend->position() >= 500, kWaitMs);
+        QCOMPARE(notes.notes.size(), listening ? 0 : 1);
+        bar.playList()->close();
+    }
+
+    // The session's first pick during a hold, on a 48 kHz device the
+    // application has not heard of yet: the first song is read at the rate
+    // assumed until the server says (44100), and the song that follows it
+    // with no gap, once the server has said 48000, goes into the same
+    // stream: it must be read at that stream's rate, its tone heard at its
+    // own pitch.
+    void songFollowingAtAnotherRateKeepsItsPitch()
+    {
+        QVERIFY(queue(41, QStringLiteral("first.flac")));
+        QVERIFY(queue(42, QStringLiteral("second.flac")));
+        // The server started and held unknown to the application: its link
+        // looks elsewhere meanwhile, and finds the held server at the pick.
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
+        auto restoreServer = qScopeGuard([server] { qputenv("PULSE_SERVER", server); });
+        m_pulse->kill();
+        QVERIFY(linkSays(SoundServerLink::Status::NoServer));
+        m_pulse->setSinkRate(48000);
+        const auto restoreRate = qScopeGuard([this] {
+            m_pulse->setSinkRate(PulseServer::kRate);
+            m_pulse->kill();
+        });
+        QVERIFY(m_pulse->start());
         QVERIFY(m_pulse->holdStill(true));
         auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
-        GuiGaps gaps;
-        // Let go from the event loop, however long the pick itself takes;
-        // what the bar showed is taken just before.
-        qint64 positionHeld = -1;
-        qint64 stillestMs = -1;
-        QTimer::singleShot(2000, backend, [&] {
-            positionHeld = backend->position();
-            stillestMs = gaps.longestMs();
-            m_pulse->holdStill(false);
-        });
-        bar.playList()->playMusic(95);
-        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-        QTRY_VERIFY_WITH_TIMEOUT(positionHeld >= 0, kWaitMs);
+        qputenv("PULSE_SERVER", server);
+        restoreServer.dismiss();
+        PlayerWidget bar;
+        NoteReader notes(&bar);
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(41);
+        QVERIFY(m_pulse->holdStill(false));
         letGo.dismiss();
-        QCOMPARE(positionHeld, qint64(0));
-        QVERIFY2(stillestMs < kStillestGuiMs, qPrintable(QStringLiteral("the window was still for %1 ms").arg(stillestMs)));
-        QVERIFY(LogCapture::count("did not say") >= 1);
-        qint64 seen = start;
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PcmOutput::preferredRate() == 48000, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.playList()->getCurrentFileId(), 42, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 2000, kWaitMs);
+        // The last second the sink played, all of it the second song's.
+        const qint64 end = m_pulse->recordedFrames();
+        const double hz = toneHz(m_pulse->recording(end - PulseServer::kRate));
+        qInfo("the second song's 440 Hz tone heard at %.1f Hz", hz);
+        QVERIFY2(qAbs(hz - 440.0) < 4.4, qPrintable(QString::number(hz)));
         QCOMPARE(notes.notes, QStringList());
-        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-        QCOMPARE(states.size(), 1);
-        QCOMPARE(LogCapture::count("no audio device plays"), 0);
         bar.playList()->close();
     }
 
@@ -758,107 +897,29 @@ private slots:
         bar.playList()->close();
     }
 
-    // What the sound server says of a device before an output opens on it
-    // (Qt's output would wait for ever on one that is not there), and of
-    // Qt's stream once it takes no samples: yes, no, no answer in time (a
-    // server held still), no server to ask.
-    void serverIsAskedForTheDevice()
+    // Quitting while the server is held still and a song plays on it: the
+    // link ends without waiting for the server, and the output closed after
+    // it goes quietly. Last: nothing of this process plays afterwards.
+    void linkEndsWhileServerHeldStill()
     {
-        QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::Yes);
-        QCOMPARE(sound_output_exists("no such device", kWaitMs), SoundServerAnswer::No);
-        QCOMPARE(sound_output_exists(QByteArray(), kWaitMs), SoundServerAnswer::No);
-        QCOMPARE(sound_server_clients_named("no such client", kWaitMs), 0);
-        // Nothing plays: Qt's connection, if there, has no stream.
-        QCOMPARE(sound_client_has_stream(qtClient(), kWaitMs), SoundServerAnswer::No);
-        QCOMPARE(sound_client_has_stream("no such client", kWaitMs), SoundServerAnswer::No);
-        QCOMPARE(sound_client_has_stream(QByteArray(), kWaitMs), SoundServerAnswer::No);
-        // A server held still answers nothing in time: no word either way,
-        // also once the connections it has not taken fill its queue and a
-        // connect fails at once.
+        QVERIFY(queue(99, QStringLiteral("long.flac")));
+        PlayerWidget bar;
+        ReaderPlayerBackend *backend = backendOf(bar);
+        QVERIFY(backend);
+        bar.playList()->playMusic(99);
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 500 && m_pulse->soundSince(&seen), kWaitMs);
         QVERIFY(m_pulse->holdStill(true));
         auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
-        const SoundServerAnswer stillServer = sound_client_has_stream(qtClient(), 500);
-        const int stillClients = sound_server_clients_named("no such client", 500);
-        QVector<SoundServerAnswer> stillDevice;
-        for (int question = 0; question < 10; ++question)
-            stillDevice << sound_output_exists("test", 200);
-        QVERIFY(m_pulse->holdStill(false));
-        letGo.dismiss();
-        QCOMPARE(stillServer, SoundServerAnswer::NoAnswer);
-        QCOMPARE(stillClients, -1);
-        QCOMPARE(stillDevice, QVector<SoundServerAnswer>(10, SoundServerAnswer::NoAnswer));
-        QVERIFY(m_pulse->removeSink());
-        QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::No);
-        QVERIFY(m_pulse->addSink());
-        QCOMPARE(sound_output_exists("test", kWaitMs), SoundServerAnswer::Yes);
-        // No server to ask: Qt's output finds it gone by itself. Asked of a
-        // socket that is not there, so Qt's own connection to the running
-        // server stays as it is.
-        const QByteArray server = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
-        const SoundServerAnswer device = sound_output_exists("test", kWaitMs);
-        const int clients = sound_server_clients_named("no such client", kWaitMs);
-        const SoundServerAnswer stream = sound_client_has_stream(qtClient(), kWaitMs);
-        qputenv("PULSE_SERVER", server);
-        QCOMPARE(device, SoundServerAnswer::NoServer);
-        QCOMPARE(clients, -1);
-        QCOMPARE(stream, SoundServerAnswer::NoServer);
-    }
-
-    // A socket where a connect fails at once: no server when nobody listens
-    // on it, but a server that does not answer (held still, its queue of
-    // connections not yet taken full) when one does.
-    void serverTakingNoConnection_data()
-    {
-        QTest::addColumn<bool>("listening");
-        QTest::addColumn<SoundServerAnswer>("answer");
-        QTest::newRow("nobody listens") << false << SoundServerAnswer::NoServer;
-        QTest::newRow("queue full") << true << SoundServerAnswer::NoAnswer;
-    }
-
-    void serverTakingNoConnection()
-    {
-        QFETCH(bool, listening);
-        QFETCH(SoundServerAnswer, answer);
-        // A short path: it must fit a socket address.
-        QTemporaryDir dir(QStringLiteral("/tmp/sv-XXXXXX"));
-        QVERIFY(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
-        std::vector<int> sockets;
-        const auto closeAll = qScopeGuard([&sockets] {
-            for (const int fd : sockets)
-                ::close(fd);
-        });
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(path.size() < int(sizeof address.sun_path));
-        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-        const auto *where = reinterpret_cast<const sockaddr *>(&address);
-        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(server >= 0);
-        sockets.push_back(server);
-        QCOMPARE(::bind(server, where, sizeof address), 0);
-        if (listening) {
-            // Nobody accepts: connections queue until the queue is full.
-            QCOMPARE(::listen(server, 0), 0);
-            bool full = false;
-            for (int waiting = 0; waiting < 64 && !full; ++waiting) {
-                const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-                QVERIFY(client >= 0);
-                sockets.push_back(client);
-                full = ::connect(client, where, sizeof address) != 0 && errno == EAGAIN;
-            }
-            QVERIFY(full);
-        }
-        const QByteArray before = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:" + path);
-        const SoundServerAnswer device = sound_output_exists("test", 500);
-        const SoundServerAnswer stream = sound_client_has_stream(qtClient(), 500);
-        const int clients = sound_server_clients_named("no such client", 500);
-        qputenv("PULSE_SERVER", before);
-        QCOMPARE(device, answer);
-        QCOMPARE(stream, answer);
-        QCOMPARE(clients, -1);
+        const qint64 controlMs = controlGapMs(1000);
+        QElapsedTimer ending;
+        ending.start();
+        SoundServerLink::end();
+        const qint64 endMs = ending.elapsed();
+        QCOMPARE(SoundServerLink::instance().status(), SoundServerLink::Status::Ended);
+        bar.playList()->close();
+        qInfo("the link ended in %lld ms (the window still for %lld ms with nothing held)", endMs, controlMs);
+        QVERIFY2(endMs < kStillestGuiMs + controlMs, qPrintable(QString::number(endMs)));
     }
 };
 

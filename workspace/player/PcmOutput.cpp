@@ -1,11 +1,10 @@
 #include "workspace/player/PcmOutput.h"
 
-#include "workspace/player/AudioDevicePcmOutput.h"
+#include "core/ProcessExit.h"
+#include "platform/SoundServerLink.h"
+#include "workspace/player/SoundServerPcmOutput.h"
 
-#include <QAudioDeviceInfo>
 #include <QIODevice>
-
-#include <atomic>
 
 namespace {
 PcmOutput::Factory &factory()
@@ -13,13 +12,26 @@ PcmOutput::Factory &factory()
     static PcmOutput::Factory instance;
     return instance;
 }
+
+// The link, made on first use: an exit() while it runs ends it before the
+// static objects made so far (its thread posts into Qt's) are destroyed.
+SoundServerLink &soundServer()
+{
+    static SoundServerLink &link = [] () -> SoundServerLink & {
+        SoundServerLink &made = SoundServerLink::instance();
+        ProcessExit::arm();
+        return made;
+    }();
+    return link;
+}
 } // namespace
 
 PcmOutput *PcmOutput::create(QObject *parent)
 {
     if (factory())
         return factory()(parent);
-    return new AudioDevicePcmOutput(parent);
+    soundServer();
+    return new SoundServerPcmOutput(parent);
 }
 
 void PcmOutput::setFactory(Factory newFactory)
@@ -34,20 +46,11 @@ void PcmOutput::dispose(QIODevice *source)
 
 int PcmOutput::preferredRate()
 {
-    // Asked once, on the audio thread: the device's answer does not change
-    // while it is there, and asking costs a round trip to the sound server
-    // (the first question also makes Qt's connection to it, which waits
-    // for a server held still as long as it is held).
-    static std::atomic<int> rate{0};
-    static const bool asked = [] {
-        AudioDevicePcmOutput::armAfterDeviceQuery();
-        return AudioDevicePcmOutput::postToAudioThread([] {
-            const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-            const int preferred = device.isNull() ? 0 : device.preferredFormat().sampleRate();
-            rate = preferred == 48000 ? 48000 : 44100;
-        });
-    }();
-    Q_UNUSED(asked)
-    const int known = rate.load();
-    return known != 0 ? known : 44100;
+    // A test's output asks no sound server.
+    if (factory())
+        return 44100;
+    // The link connects in the background from its first use on; its
+    // default sink's rate is known once it has.
+    const int rate = soundServer().sinkRate();
+    return rate > 0 && rate % 48000 == 0 ? 48000 : 44100;
 }

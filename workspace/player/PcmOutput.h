@@ -7,12 +7,12 @@
 
 class QIODevice;
 
-// Where the player's PCM goes: the audio device (AudioDevicePcmOutput), or
-// for tests and benchmarks on a machine without one a sink that plays
-// nowhere (NullPcmOutput), put in its place with setFactory(). The output
-// pulls the samples from the QIODevice it is opened on, on a thread of its
-// choosing: the device's reads must be safe from any thread while it is
-// open. GUI thread.
+// Where the player's PCM goes: the desktop's sound server
+// (SoundServerPcmOutput), or for tests and benchmarks on a machine without
+// one a sink that plays nowhere (NullPcmOutput), put in its place with
+// setFactory(). The output pulls the samples from the QIODevice it is
+// opened on, on a thread of its choosing: the device's reads must be safe
+// from any thread while it is open. GUI thread.
 class PcmOutput : public QObject
 {
     Q_OBJECT
@@ -22,13 +22,12 @@ public:
 
     explicit PcmOutput(QObject *parent = nullptr) : QObject(parent) {}
 
-    // A new output: the test's when one is set, else the audio device's.
+    // A new output: the test's when one is set, else the sound server's.
     static PcmOutput *create(QObject *parent);
-    // Test seam: an empty function restores the audio device.
+    // Test seam: an empty function restores the sound server's.
     static void setFactory(Factory factory);
-    // The samples a second the output takes best (44100 or 48000). Asked
-    // of the audio device once, in the background: 44100 until it has
-    // answered. Never waits.
+    // The samples a second the device takes best (44100 or 48000), as the
+    // sound server said once connected: 44100 until it has. Never waits.
     static int preferredRate();
 
     // Starts pulling `source` in `format`; false when there is no device to

@@ -60,8 +60,8 @@ ReaderPlayerBackend::ReaderPlayerBackend(QObject *parent)
     connect(m_deviceRetry, &QTimer::timeout, this, &ReaderPlayerBackend::retryDevice);
     connect(m_output, &PcmOutput::deviceLost, this, &ReaderPlayerBackend::outputLost);
     connect(m_output, &PcmOutput::openEnded, this, &ReaderPlayerBackend::outputOpenEnded);
-    // Asked now, in the background, so that the first song is read at the
-    // device's rate.
+    // Asked now, so that the connection to the sound server is made in the
+    // background and the first song is read at the device's rate.
     PcmOutput::preferredRate();
 }
 
@@ -130,7 +130,10 @@ void ReaderPlayerBackend::startSession(qint64 atMs, bool behind)
     m_formatTold = false;
     m_endTold = false;
     m_position = atMs;
-    m_rate = PcmOutput::preferredRate();
+    // A song read behind the one before goes into the same output, at the
+    // rate that output was opened with; the reader converts it.
+    if (!behind || !m_device)
+        m_rate = PcmOutput::preferredRate();
     auto session = std::make_shared<DecodeSession>(m_path, m_rate, kChannels, atMs, [this] {
         // From the session's thread; this backend waits for that thread
         // before it goes.

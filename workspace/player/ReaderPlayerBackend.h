@@ -31,10 +31,9 @@ class QTimer;
 // device to play on, play() stops with a resource error and
 // LoadFailure::NoAudioOutput; a sound server that does not say in time
 // whether there is one is asked again every kDeviceRetryMs, unsaid, the song
-// playing from where it is once it answers that there is. A pause lets the device go: a stream kept
-// paused would be ended by the sound server, unsaid, when its device goes,
-// and asking such a stream to play on ends the process in Qt's output; the
-// song plays on from the last sample heard on the device there is then. A device that goes while a song plays pauses
+// playing from where it is once it answers that there is. A pause lets the device go (its
+// stream is closed): the song plays on from the last sample heard, on the
+// device there is then. A device that goes while a song plays pauses
 // it where the sound stopped, with the same error; the backend asks for a
 // device again every kDeviceRetryMs and plays on from there once one is
 // back and heard to play (one that opens and goes again before it is
@@ -52,8 +51,9 @@ class QTimer;
 //
 // With an end lead (setEndLeadMs()), EndOfMedia is told that long before the
 // last sample is heard, the state staying PlayingState until it is: a song
-// set then is read behind the one before, which the output plays to its
-// end, so that the next song sounds with no gap. GUI thread.
+// set then is read behind the one before, at the rate the output was opened
+// with, which the output plays to its end, so that the next song sounds
+// with no gap and at its own pitch. GUI thread.
 class ReaderPlayerBackend : public PlayerBackend
 {
     Q_OBJECT
