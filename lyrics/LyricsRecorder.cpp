@@ -52,10 +52,7 @@ LyricsRecorder *LyricsRecorder::Instance()
     return instance;
 }
 
-LyricsRecorder::LyricsRecorder()
-    : m_manager(new CappedNetworkAccessManager(this))
-{
-}
+LyricsRecorder::LyricsRecorder() = default;
 
 QString LyricsRecorder::publicIp()
 {
@@ -119,13 +116,17 @@ void LyricsRecorder::post(const char *operation, const QString &path, const QByt
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    // Every log goes out on a fresh connection.
-    m_manager->clearAccessCache();
-    m_manager->clearConnectionCache();
-    QNetworkReply *reply = m_manager->post(request, body);
-    // Nothing reads the answer; the reply only has to go away once done,
-    // and a server that never answers must not hold it for the run.
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // Every log goes out on a fresh connection: that of a manager of its
+    // own, which goes with the reply. Emptying one shared manager's
+    // connection cache instead ends its network thread, and with it a log
+    // sent just before that is still on its way (a slow network, a big
+    // search reply in the log).
+    auto *manager = new CappedNetworkAccessManager(this);
+    QNetworkReply *reply = manager->post(request, body);
+    // Nothing reads the answer; the reply (a child of the manager) only has
+    // to go away once done, and a server that never answers must not hold
+    // it for the run.
+    connect(reply, &QNetworkReply::finished, manager, &QObject::deleteLater);
     new QReplyTimeout(reply, logTimeoutMs);
 }
 

@@ -9,8 +9,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 // Usage logs on the API server: a search log after every lyrics search
 // result and an import log after every import of audio files. Both are
 // fire-and-forget JSON posts on a fresh connection each; the replies are
@@ -50,7 +48,6 @@ private:
     LyricsRecorder();
     void post(const char *operation, const QString &path, const QByteArray &body);
 
-    QNetworkAccessManager *m_manager = nullptr;
     static QString s_publicIp;
 };
 

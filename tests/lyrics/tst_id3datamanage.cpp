@@ -398,7 +398,9 @@ private slots:
             MatchReports reports;
             fill(1000 * (round + 1), records);
             store()->searchAllSongID3();
-            QTRY_COMPARE_WITH_TIMEOUT(reports.count.load(), records, 30000);
+            // A round's matches go one after another, each with its own
+            // requests: a sanitizer's build beside busy builds took 46 s.
+            QTRY_COMPARE_WITH_TIMEOUT(reports.count.load(), records, 120000);
             QTest::qWait(20);
             QCOMPARE(reports.count.load(), records);
             QList<int> expected;

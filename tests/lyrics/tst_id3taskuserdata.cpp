@@ -11,6 +11,7 @@
 #include "tests/core/TestFiles.h"
 #include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/support/AudioFixture.h"
+#include "tests/support/SlowReaders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -454,6 +455,7 @@ private slots:
     {
         QVERIFY(!tool(QStringLiteral("ffmpeg")).isEmpty());
         QVERIFY(!tool(QStringLiteral("ffprobe")).isEmpty());
+        allowSlowReaders();
     }
 
     void everythingElseKept_data()

@@ -15,9 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QThread>
@@ -155,6 +157,7 @@ private slots:
         QCOMPARE(LyricsRecorder::publicIp(), QString::fromLatin1(kAddress));
         recorder->searchLogLyrics(0, QString(), QStringLiteral("a"));
         recorder->importLogFiles({});
+        QVERIFY(m_server.waitForRequests(kSearchLog));
         QVERIFY(m_server.waitForRequests(kImportLog));
         QCOMPARE(m_server.requestCount(kPublicIp), 1);
     }
@@ -222,13 +225,46 @@ private slots:
         QVERIFY(silent.listen(true));
         LyricsRecorder *recorder = LyricsRecorder::Instance();
         Endpoints::setAllOrigins(silent.url());
-        setLogTimeoutMs(200);
+        // Long enough for a loaded machine to get both requests to the
+        // server before their limit ends them.
+        setLogTimeoutMs(2000);
+        const auto restore = qScopeGuard([] { setLogTimeoutMs(10000); });
         recorder->searchLogLyrics(1, QStringLiteral("{}"), QStringLiteral("grace"));
         recorder->importLogFiles({{{"id", 1}}});
         QVERIFY(silent.waitForRequests(kSearchLog));
         QVERIFY(silent.waitForRequests(kImportLog));
-        QTRY_COMPARE(silent.openConnections(), 0);
-        setLogTimeoutMs(10000);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.openConnections(), 0, 60000);
+    }
+
+    // A log still on its way when the next one is sent arrives all the same:
+    // sending a log ends no other.
+    void aLogOnItsWayArrives()
+    {
+        LyricsRecorder *recorder = LyricsRecorder::Instance();
+        setLogTimeoutMs(120000);
+        const auto restore = qScopeGuard([this] {
+            m_holdIpAnswer = false;
+            QLoggingCategory::setFilterRules(QString());
+            setLogTimeoutMs(10000);
+        });
+        // The server's thread is held in an answer: a search log larger than
+        // the sockets' buffers can be taken whole only once it is let go,
+        // after the next log was sent. (Logs sent in one turn of the event
+        // loop all set out in the next: the search log is sent first.)
+        m_holdIpAnswer = true;
+        QNetworkAccessManager other;
+        const std::unique_ptr<QNetworkReply> held(other.get(QNetworkRequest(QUrl(m_server.url() + kPublicIp))));
+        QVERIFY(m_server.waitForRequests(kPublicIp));
+        const QString bigReply(12 * 1024 * 1024, QLatin1Char('x'));
+        // The recorder prints each log's payload.
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        recorder->searchLogLyrics(7, bigReply, QStringLiteral("big"));
+        QCoreApplication::processEvents();
+        recorder->importLogFiles({});
+        m_holdIpAnswer = false;
+        QVERIFY(m_server.waitForRequests(kImportLog, 1, 60000));
+        QVERIFY(m_server.waitForRequests(kSearchLog, 1, 60000));
+        QCOMPARE(bodyOf(m_server.requests(kSearchLog).first()).value("content").toString().size(), bigReply.size());
     }
 
     // A base that is not a link sends nothing.

@@ -211,14 +211,23 @@ private slots:
         routeLyrics({{"s1", silent()}, {"s2", HttpResponse::json(lyricsBody("two", ""))}});
 
         LyricsSearcher searcher;
-        searcher.setLyricsTimeoutMs(200);
         QSignalSpy results(&searcher, &LyricsSearcher::sSearchResult);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(search(searcher, results, QStringLiteral("x"), false));
-        QVERIFY(clock.elapsed() < 5000);
+        // The "/songs" request and the suggestion keep the usual limit they
+        // were sent with; the parse, which starts only once this thread
+        // reads the reply, fetches the lyrics under the short one. So only
+        // the silent song's fetch ends at a limit, however slow the machine:
+        // a "/songs" request cut short would leave no songs to look at.
+        searcher.searchLyrics(QStringLiteral("x"), false);
+        searcher.setLyricsTimeoutMs(1000);
+        QVERIFY(results.wait(20000));
+        // Far below the usual limit (10000 ms) the silent song would wait.
+        QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(results.count(), 1);
         QCOMPARE(results.first().first().toBool(), true);
         const QVector<_SONG_INFO> songs = searcher.getSearchResult()->songs;
+        QCOMPARE(songs.size(), 2);
         QCOMPARE(songs.at(0).plainLyrics, kMarker);
         QCOMPARE(songs.at(0).syncedLyrics, QString());
         QCOMPARE(songs.at(1).plainLyrics, QStringLiteral("two"));
@@ -258,7 +267,10 @@ private slots:
         m_server.route("GET", kLyrics, answer);
         QString gotPlain = QStringLiteral("old plain");
         QString gotSynced = QStringLiteral("old synced");
-        QCOMPARE(fetchSynchronousLyrics(QStringLiteral("key/1=+"), gotPlain, gotSynced, 300), ok);
+        // Only the silent server's fetch is to end at a limit: the others
+        // get the usual one, which a busy machine surely beats.
+        const int limitMs = answer.neverAnswer ? 300 : 10000;
+        QCOMPARE(fetchSynchronousLyrics(QStringLiteral("key/1=+"), gotPlain, gotSynced, limitMs), ok);
         QCOMPARE(gotPlain, plain);
         QCOMPARE(gotSynced, synced);
         QCOMPARE(keywordsOf(m_server.requests(kLyrics)).first(), QStringLiteral("key/1=+"));
@@ -283,6 +295,7 @@ private slots:
         QTest::newRow("HTTP error") << HttpResponse::json(songsBody("z", 1), 502) << false << false << true << false
                                     << true;
         QTest::newRow("dropped") << dropped() << true << true << true << false << true;
+        QTest::newRow("past the time limit") << silent() << true << true << true << false << true;
         QTest::newRow("empty data") << HttpResponse::json(envelope(200, QJsonArray())) << true << false << false
                                     << true << false;
     }
@@ -307,6 +320,8 @@ private slots:
 
         failing = true;
         setNetworkProbeAnswer(probe);
+        if (answer.neverAnswer)
+            searcher.setLyricsTimeoutMs(300);
         QVERIFY(search(searcher, results, QStringLiteral("second"), false));
         QCOMPARE(results.count(), 2);
         QCOMPARE(results.last().first().toBool(), accessible);
@@ -472,10 +487,11 @@ private slots:
         QFETCH(QString, plain);
         m_server.route("GET", kLyrics, answer);
         LyricsSearcher searcher;
-        searcher.setLyricsTimeoutMs(300);
+        if (answer.neverAnswer)
+            searcher.setLyricsTimeoutMs(300);
         QSignalSpy lyrics(&searcher, &LyricsSearcher::sSyncedLyrics);
         searcher.fetchLyrics(QStringLiteral("sv101+amazing-grace"));
-        QVERIFY(lyrics.wait(5000));
+        QVERIFY(lyrics.wait(20000));
         QTest::qWait(400);
         QCOMPARE(lyrics.count(), 1);
         QCOMPARE(lyrics.first().at(0).toString(), synced);

@@ -11,6 +11,7 @@
 #include "tests/support/AudioFixture.h"
 #include "tests/support/CompressedMovie.h"
 #include "tests/support/CrowdedTags.h"
+#include "tests/support/SlowReaders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -135,6 +136,8 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    void initTestCase() { allowSlowReaders(); }
+
     void aFullDiskIsNamed_data()
     {
         QTest::addColumn<AudioFixture::Format>("format");
