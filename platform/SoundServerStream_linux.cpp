@@ -114,7 +114,15 @@ void SoundServerStream::create()
     attributes.prebuf = uint32_t(pa_usec_to_bytes(pa_usec_t(kStartMs) * PA_USEC_PER_MSEC, &spec));
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
-    if (pa_stream_connect_playback(m_stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+    // The whole of `bufferMs` is held on the server, ahead of what its
+    // device holds. Asked to adjust the latency instead, the server takes
+    // `bufferMs` as the whole way to the speaker and keeps in its queue only
+    // what is left once the device has its share (120 ms of 200, the device
+    // asked for 80), while a device that renders in short blocks (a null
+    // sink whose monitor is recorded at 10 ms) holds next to nothing of that
+    // share: a loop thread kept from the CPU a little over 100 ms on a busy
+    // machine was heard as a gap.
+    if (pa_stream_connect_playback(m_stream, nullptr, &attributes, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
         qWarning() << "[player] the sound server's stream cannot be opened:"
                    << pa_strerror(pa_context_errno(link.m_context));
         drop();
