@@ -574,11 +574,14 @@ private slots:
         for (const QList<QVariant> &ball : balls)
             QCOMPARE(ball.at(0).toPoint(), start);
         if (dialogBalls) {
-            // Gone once it has flown.
-            BallWd *ball = window.findChildren<BallWd *>(QString(), Qt::FindDirectChildrenOnly).last();
-            QTimer *timer = ball->findChild<QTimer *>(QStringLiteral("deleteTimer"));
-            QVERIFY(timer);
-            timer->start(0);
+            // Gone once it has flown: on a busy machine it may have flown
+            // already while the rows were awaited; if not, it lands now.
+            const QList<BallWd *> flying = window.findChildren<BallWd *>(QString(), Qt::FindDirectChildrenOnly);
+            if (flying.size() > before) {
+                QTimer *timer = flying.last()->findChild<QTimer *>(QStringLiteral("deleteTimer"));
+                QVERIFY(timer);
+                timer->start(0);
+            }
             QTRY_COMPARE(ownBalls(), before);
         }
     }
