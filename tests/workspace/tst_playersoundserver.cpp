@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -120,28 +121,40 @@ qint64 controlGapMs(qint64 ms)
     return gaps.longestMs();
 }
 
-// The frequency of the tone in 16-bit stereo `pcm`, from its left
-// channel's rising zero crossings.
+// The frequency of the tone in 16-bit stereo `pcm`, from the spacing of its
+// left channel's rising zero crossings. A spacing far beyond the usual one
+// spans a moment the sink played nothing (a busy machine's dropout) and is
+// left out: the pitch is what the sound between such moments says.
 double toneHz(const QByteArray &pcm)
 {
     const qint64 frames = pcm.size() / PulseServer::kFrameBytes;
-    qint64 first = -1;
+    QVector<qint64> spacings;
     qint64 last = -1;
-    qint64 crossings = 0;
     qint16 before = 0;
     for (qint64 frame = 0; frame < frames; ++frame) {
         qint16 sample;
         std::memcpy(&sample, pcm.constData() + frame * PulseServer::kFrameBytes, sizeof sample);
         if (frame > 0 && before < 0 && sample >= 0) {
-            if (first < 0)
-                first = frame;
-            else
-                ++crossings;
+            if (last >= 0)
+                spacings << frame - last;
             last = frame;
         }
         before = sample;
     }
-    return last > first && first >= 0 ? crossings * double(PulseServer::kRate) / double(last - first) : 0.0;
+    if (spacings.isEmpty())
+        return 0.0;
+    QVector<qint64> sorted = spacings;
+    std::sort(sorted.begin(), sorted.end());
+    const qint64 usual = sorted.at(sorted.size() / 2);
+    qint64 sum = 0;
+    qint64 counted = 0;
+    for (qint64 spacing : qAsConst(spacings)) {
+        if (spacing * 2 > usual * 3)
+            continue;
+        sum += spacing;
+        ++counted;
+    }
+    return sum > 0 ? counted * double(PulseServer::kRate) / double(sum) : 0.0;
 }
 
 } // namespace
