@@ -25,11 +25,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStandardPaths>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <signal.h>
@@ -714,6 +717,57 @@ private slots:
         for (const QList<QVariant> &state : states)
             seen << state.at(0).value<QMediaPlayer::State>();
         QCOMPARE(seen, expected);
+        bar.playList()->close();
+    }
+
+    // A song picked while the output does not answer (the sound server held
+    // or gone) stands at its start: the bar shows 00:00 of that song, not
+    // the time the bar showed before the pick (the song played last, as the
+    // bar restores it at the start), for as long as nothing sounds.
+    void pickWaitingForTheOutputShowsItsStart_data()
+    {
+        QTest::addColumn<int>("picked");
+        QTest::newRow("the restored song") << 531;
+        QTest::newRow("another song") << 532;
+    }
+
+    void pickWaitingForTheOutputShowsItsStart()
+    {
+        QFETCH(int, picked);
+        PlayerFixtures::clearSongs();
+        PcmOutput::setFactory([](QObject *parent) { return new SlowServerOutput(parent); });
+        SlowServerOutput::opens = 0;
+        SlowServerOutput::unansweredOpens = 0;
+        SlowServerOutput::deviceThere = true;
+        const QString folder = QDir::home().filePath(QStringLiteral("Picked"));
+        const int location = PlayerFixtures::songFolder(folder);
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(6.0).writeTo(QDir(folder).filePath(QStringLiteral("one.mp3"))));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(6.0).writeTo(QDir(folder).filePath(QStringLiteral("two.mp3"))));
+        QVERIFY(PlayerFixtures::queueSong(location, 531, QStringLiteral("One"), QStringLiteral("one.mp3")) > 0);
+        QVERIFY(PlayerFixtures::queueSong(location, 532, QStringLiteral("Two"), QStringLiteral("two.mp3")) > 0);
+        {
+            PlayerWidget played;
+            played.playList()->playMusic(531);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ReaderPlayerBackend *>(played.backend())->position() >= 2000, kWaitMs);
+            played.playList()->close();
+        }
+
+        PlayerWidget bar;
+        auto *backend = qobject_cast<ReaderPlayerBackend *>(bar.backend());
+        QVERIFY(backend);
+        auto *time = bar.findChild<QLabel *>(QStringLiteral("playwd_musictime"));
+        auto *slider = bar.findChild<QSlider *>(QStringLiteral("playwd_progessbar"));
+        QVERIFY(time && slider);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > 0 && time->text().startsWith(QLatin1String("00:02/")), kWaitMs);
+
+        SlowServerOutput::unansweredOpens = std::numeric_limits<int>::max();
+        const int opens = SlowServerOutput::opens;
+        bar.playList()->playMusic(picked);
+        QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::opens > opens && backend->duration() > 0, kWaitMs);
+        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
+        QCOMPARE(backend->position(), qint64(0));
+        QCOMPARE(time->text(), QStringLiteral("00:00/00:06 "));
+        QCOMPARE(slider->value(), 0);
         bar.playList()->close();
     }
 

@@ -474,11 +474,14 @@ void ReaderPlayerBackend::setMedia(const QMediaContent &media)
     endSession();
     m_failure = LoadFailure::Unknown;
     m_startAt = 0;
-    m_position = 0;
     if (m_duration != 0) {
         m_duration = 0;
         emit durationChanged(0);
     }
+    // The new song stands at its start until it sounds, which may be long
+    // after a pick while the sound server is held or gone: the bar shows
+    // that start, not the time of the song before.
+    tellPosition(0);
     if (media.isNull() || url.isEmpty()) {
         m_hasMedia = false;
         m_path.clear();
