@@ -1,3 +1,3 @@
-# The sound server is killed, ended, held still for seconds and started
-# again, round after round.
+# The sound server is killed, ended or loses its sink and comes back, round
+# after round.
 set(SONGVANE_TEST_TIMEOUT 900)

@@ -1,305 +1,49 @@
 // The player bar with its real backend and output, playing through a sound
 // server of the test's own (tests/support/PulseServer) whose sink is
 // recorded: the bar torn down while it plays; the server killed, ended or
-// without its sink or the song's stream, and back; no server at a pick; the
-// server held still while a song plays, is paused or is picked (the window
-// turning its event loop all the while); a server that takes no connection;
-// a song that follows another at a new device's rate; the GUI thread held
-// for a second; and the silence between two songs and from a click to
-// sound, measured from what the sink played. Skipped, with the reason,
+// without its sink or the song's stream, and back; no server at a pick; a
+// server that takes no connection; a song that follows another at a new
+// device's rate; the GUI thread held for a second; the silence between two
+// songs and from a click to sound, measured from what the sink played; and
+// the link ended while the server is held still. The server held still
+// while songs play is tst_playerserverheld's. Skipped, with the reason,
 // where pulseaudio cannot start.
 
-#include "core/InitSkin.h"
-#include "tests/support/CapturedMessages.h"
-#include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
-#include "platform/SoundServerLink.h"
-#include "tests/workspace/PlayerFixtures.h"
+#include "tests/workspace/SoundServerPlayerTest.h"
 #include "workspace/player/LPlayerList.h"
-#include "workspace/player/PcmOutput.h"
-#include "workspace/player/PlayerWidget.h"
-#include "workspace/player/ReaderPlayerBackend.h"
 
-#include <QDir>
-#include <QFile>
-#include <QElapsedTimer>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-namespace {
+using namespace SoundServerPlayer;
 
-constexpr int kWaitMs = 60000;
-// Silence that long between two songs means the second never came.
-constexpr int kNeverFollowsMs = 10000;
-const char *const kNoDeviceNote = "There is no audio device to play on.";
-
-qint64 framesOfMs(qint64 ms)
-{
-    return ms * PulseServer::kRate / 1000;
-}
-
-// The log lines while it lives, kept (CapturedMessages) and printed as
-// before.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        CapturedMessages::clear();
-        s_before = qInstallMessageHandler(handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(s_before); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-    static int count(const char *text) { return CapturedMessages::lines().filter(QLatin1String(text)).size(); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        CapturedMessages::capture(type, context, message);
-        if (s_before)
-            s_before(type, context, message);
-    }
-    static QtMessageHandler s_before;
-};
-
-QtMessageHandler LogCapture::s_before = nullptr;
-
-// The longest the GUI thread went without turning its event loop while this
-// lives, seen as the gaps between a short timer's turns.
-class GuiGaps
-{
-public:
-    GuiGaps()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longestMs() const { return qMax(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
-
-// The GUI thread is never held that long while the sound server is, beyond
-// what the machine holds it when nothing waits for the server (the control,
-// measured in the same run): a loaded machine's stalls are not the
-// application's.
-constexpr qint64 kStillestGuiMs = 500;
-
-// How long the server is held still in the rows that hold it longest:
-// past every time-out of the sound client library's questions but one.
-constexpr int kLongHoldMs = 12000;
-
-// The longest the GUI thread goes without turning its event loop over
-// `ms`, with nothing held: the control for GuiGaps.
-qint64 controlGapMs(qint64 ms)
-{
-    GuiGaps gaps;
-    QElapsedTimer clock;
-    clock.start();
-    // The time passing is what is measured.
-    const bool waited = QTest::qWaitFor([&] { return clock.elapsed() >= ms; }, int(ms) + 1000);
-    Q_UNUSED(waited)
-    return gaps.longestMs();
-}
-
-// The frequency of the tone in 16-bit stereo `pcm`, from the spacing of its
-// left channel's rising zero crossings. A spacing far beyond the usual one
-// spans a moment the sink played nothing (a busy machine's dropout) and is
-// left out: the pitch is what the sound between such moments says.
-double toneHz(const QByteArray &pcm)
-{
-    const qint64 frames = pcm.size() / PulseServer::kFrameBytes;
-    QVector<qint64> spacings;
-    qint64 last = -1;
-    qint16 before = 0;
-    for (qint64 frame = 0; frame < frames; ++frame) {
-        qint16 sample;
-        std::memcpy(&sample, pcm.constData() + frame * PulseServer::kFrameBytes, sizeof sample);
-        if (frame > 0 && before < 0 && sample >= 0) {
-            if (last >= 0)
-                spacings << frame - last;
-            last = frame;
-        }
-        before = sample;
-    }
-    if (spacings.isEmpty())
-        return 0.0;
-    QVector<qint64> sorted = spacings;
-    std::sort(sorted.begin(), sorted.end());
-    const qint64 usual = sorted.at(sorted.size() / 2);
-    qint64 sum = 0;
-    qint64 counted = 0;
-    for (qint64 spacing : qAsConst(spacings)) {
-        if (spacing * 2 > usual * 3)
-            continue;
-        sum += spacing;
-        ++counted;
-    }
-    return sum > 0 ? counted * double(PulseServer::kRate) / double(sum) : 0.0;
-}
-
-} // namespace
-
-class TestPlayerSoundServer : public QObject
+class TestPlayerSoundServer : public SoundServerPlayerTest
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<PulseServer> m_pulse;
-    QString m_skip;
-    int m_location = -1;
-
-    ReaderPlayerBackend *backendOf(PlayerWidget &bar)
-    {
-        return qobject_cast<ReaderPlayerBackend *>(bar.backend());
-    }
-
-    static QPushButton *playButton(PlayerWidget &bar)
-    {
-        return bar.findChild<QPushButton *>(QStringLiteral("playwd_playbtn"));
-    }
-
-    // Queues the song `fileName` of the test's folder as `fileId`.
-    bool queue(int fileId, const QString &fileName)
-    {
-        return PlayerFixtures::queueSong(m_location, fileId, fileName, fileName) > 0;
-    }
-
-    // Waits for the song to play again, heard by the sink, from `from` on.
-    void playsOnFrom(ReaderPlayerBackend *backend, qint64 from)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState
-                                     && backend->mediaStatus() == QMediaPlayer::BufferedMedia,
-                                 kWaitMs);
-        qint64 seen = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
-        QVERIFY2(backend->position() >= from,
-                 qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
-    }
-
-    // Waits until the application's link to the server says `status`.
-    static bool linkSays(SoundServerLink::Status status)
-    {
-        return QTest::qWaitFor([status] { return SoundServerLink::instance().status() == status; }, kWaitMs);
-    }
-
-    // The song's time against the sound heard since frame `first` of the
-    // recording (its silences of 5 ms and more taken out), the time having
-    // been `base` there: how far the time runs ahead of the sound.
-    qint64 aheadOfSound(ReaderPlayerBackend *backend, qint64 first, qint64 base) const
-    {
-        const qint64 position = backend->position();
-        const QByteArray pcm = m_pulse->recording(first);
-        qint64 sound = pcm.size() / PulseServer::kFrameBytes;
-        for (const PulseServer::Run &gap : PulseServer::silences(pcm, framesOfMs(5)))
-            sound -= gap.frames;
-        return position - base - qint64(PulseServer::framesToMs(sound));
-    }
-
 private slots:
-    void initTestCase()
-    {
-        // Before the application connects to a sound server.
-        m_pulse = std::make_unique<PulseServer>();
-        QString why;
-        if (!m_pulse->start(&why))
-            m_skip = QStringLiteral("no sound server of the test's own: ") + why;
-        QVERIFY(InitSkin());
-        PlayerBackend::setFactory({});
-        PcmOutput::setFactory({});
-        const QString folder = QDir::home().filePath(QStringLiteral("Tones"));
-        m_location = PlayerFixtures::songFolder(folder);
-        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("long.flac")), 60));
-        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("first.flac")), 2));
-        QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("second.flac")), 3));
-    }
+    void initTestCase() { startServer(); }
 
     void init()
     {
-        if (!m_skip.isEmpty())
-            QSKIP(qPrintable(m_skip));
-        if (!m_pulse->isRunning())
-            QVERIFY(m_pulse->start());
-        PlayerFixtures::clearSongs();
+        if (!skipReason().isEmpty())
+            QSKIP(qPrintable(skipReason()));
+        prepareTest();
     }
 
-    // A test that failed half-way may leave the server without its sink.
-    void cleanup()
-    {
-        if (QTest::currentTestFailed() && m_skip.isEmpty())
-            m_pulse->kill();
-    }
+    void cleanup() { afterTest(); }
 
-    void cleanupTestCase()
-    {
-        m_pulse.reset();
-    }
-
-    // The session's first pick while the sound server is held still for
-    // 3 s (run first: the application's connection to the server is made
-    // with the bar, during the hold). The pick returns at once, the window
-    // turns its event loop throughout, the bar plays at the song's start
-    // unsaid, and the song sounds once the server runs again.
-    void firstPickWhileServerHeldStill()
-    {
-        QVERIFY(queue(5, QStringLiteral("long.flac")));
-        const qint64 controlMs = controlGapMs(3000);
-        const qint64 start = m_pulse->recordedFrames();
-        QVERIFY(m_pulse->holdStill(true));
-        auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
-        QElapsedTimer held;
-        held.start();
-        PlayerWidget bar;
-        NoteReader notes(&bar);
-        ReaderPlayerBackend *backend = backendOf(bar);
-        QVERIFY(backend);
-        // From the bar made on, whose making the held server has no part in.
-        GuiGaps gaps;
-        QElapsedTimer pick;
-        pick.start();
-        bar.playList()->playMusic(5);
-        const qint64 pickMs = pick.elapsed();
-        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-        QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= 3000; }, kWaitMs));
-        const qint64 positionHeld = backend->position();
-        const qint64 stillestMs = gaps.longestMs();
-        QVERIFY(m_pulse->holdStill(false));
-        letGo.dismiss();
-        QElapsedTimer running;
-        running.start();
-        qInfo("the pick took %lld ms; the window was still for %lld ms at most (%lld ms with nothing held)", pickMs,
-              stillestMs, controlMs);
-        QVERIFY2(pickMs < kStillestGuiMs + controlMs, qPrintable(QString::number(pickMs)));
-        QVERIFY2(stillestMs < kStillestGuiMs + controlMs, qPrintable(QString::number(stillestMs)));
-        QCOMPARE(positionHeld, qint64(0));
-
-        qint64 seen = start;
-        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
-        qInfo("sound %lld ms after the server runs again", running.elapsed());
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000, kWaitMs);
-        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-        QCOMPARE(notes.notes, QStringList());
-        bar.playList()->close();
-    }
+    void cleanupTestCase() { stopServer(); }
 
     // The bar goes while its song loads, sounds or is paused, as the quit
     // takes it down: nothing of the player reaches it on its way out.
@@ -327,7 +71,7 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("rounds");
-        QTest::newRow("server killed") << QStringLiteral("kill") << 5;
+        QTest::newRow("server killed") << QStringLiteral("kill") << 20;
         QTest::newRow("server ended (pactl exit)") << QStringLiteral("exit") << 2;
         QTest::newRow("the song's stream killed") << QStringLiteral("stream") << 2;
         QTest::newRow("sink removed") << QStringLiteral("sink") << 2;
@@ -365,24 +109,29 @@ private slots:
             QVERIFY2(kept >= before && kept < before + 1000,
                      qPrintable(QStringLiteral("round %1: %2 after %3").arg(round).arg(kept).arg(before)));
 
-            QElapsedTimer back;
-            back.start();
+            // Bringing the server or its sink back holds this thread (the
+            // window's) until the recording runs: the time to the sound is
+            // counted from there.
+            QElapsedTimer bringing;
+            bringing.start();
             if (how == QLatin1String("kill") || how == QLatin1String("exit"))
                 QVERIFY(m_pulse->start());
             else if (how == QLatin1String("sink"))
                 QVERIFY(m_pulse->addSink());
+            const qint64 bringingMs = bringing.elapsed();
+            QElapsedTimer back;
+            back.start();
             const qint64 from = m_pulse->recordedFrames();
             seen = from;
             QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
-            qInfo("round %d: sound %lld ms after the server or its sink was back", round, back.elapsed());
-            QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
+            qInfo("round %d: sound %lld ms after the server or its sink was back (bringing it back took %lld ms)",
+                  round, back.elapsed(), bringingMs);
             const qint64 first = from + PulseServer::firstSound(m_pulse->recording(from));
+            QTRY_COMPARE_WITH_TIMEOUT(backend->state(), QMediaPlayer::PlayingState, kWaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= kept + 1000, kWaitMs);
-            QTRY_VERIFY2_WITH_TIMEOUT(qAbs(aheadOfSound(backend, first, kept)) < 500,
-                                      qPrintable(QStringLiteral("round %1: %2 ms ahead of the sound")
-                                                     .arg(round)
-                                                     .arg(aheadOfSound(backend, first, kept))),
-                                      kWaitMs);
+            QString what;
+            QVERIFY2(timeGoesWithSound(backend, first, kept, &what),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(what)));
             QCOMPARE(notes.notes.size(), round);
         }
         bar.playList()->close();
@@ -405,12 +154,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
         QVERIFY(backend->state() != QMediaPlayer::PlayingState);
 
+        QElapsedTimer starting;
+        starting.start();
+        QVERIFY(m_pulse->start());
+        const qint64 startingMs = starting.elapsed();
         QElapsedTimer started;
         started.start();
-        QVERIFY(m_pulse->start());
         qint64 seen = 0;
         QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
-        qInfo("sound %lld ms after the server was started", started.elapsed());
+        qInfo("sound %lld ms after the server was there (starting it took %lld ms)", started.elapsed(), startingMs);
         QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState && backend->position() >= 500, kWaitMs);
         QVERIFY2(backend->position() < 5000, qPrintable(QString::number(backend->position())));
         QCOMPARE(notes.notes.size(), 1);
@@ -534,104 +286,6 @@ private slots:
         QCOMPARE(notes.notes, QStringList());
         QVERIFY2(states.isEmpty(), "the bar left playing");
         QCOMPARE(LogCapture::count("ended the stream"), 0);
-        bar.playList()->close();
-    }
-
-    // The sound server held still (SIGSTOP, then SIGCONT), as a loaded
-    // machine holds it: while a song plays, while it is paused (and play is
-    // clicked during the hold), and when a song is picked during the hold.
-    // Nothing is said, the bar never leaves what the user asked for, the
-    // song's time stands still while nothing sounds, and once the server
-    // runs again the song sounds from where it stood, its time going with
-    // what the sink plays; the window turns its event loop all the while.
-    void serverHeldStill_data()
-    {
-        QTest::addColumn<QString>("when");
-        QTest::addColumn<int>("heldMs");
-        QTest::newRow("playing, 1.5 s") << QStringLiteral("playing") << 1500;
-        QTest::newRow("playing, long") << QStringLiteral("playing") << kLongHoldMs;
-        QTest::newRow("paused, long") << QStringLiteral("paused") << kLongHoldMs;
-        QTest::newRow("picked, long") << QStringLiteral("picked") << kLongHoldMs;
-    }
-
-    void serverHeldStill()
-    {
-        QFETCH(QString, when);
-        QFETCH(int, heldMs);
-        QVERIFY(queue(81, QStringLiteral("long.flac")));
-        QVERIFY(linkSays(SoundServerLink::Status::Ready));
-        PlayerWidget bar;
-        NoteReader notes(&bar);
-        ReaderPlayerBackend *backend = backendOf(bar);
-        QVERIFY(backend);
-        qint64 before = 0;
-        if (when != QLatin1String("picked")) {
-            bar.playList()->playMusic(81);
-            qint64 seen = 0;
-            QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000 && m_pulse->soundSince(&seen), kWaitMs);
-            if (when == QLatin1String("paused")) {
-                playButton(bar)->click();
-                QCOMPARE(backend->state(), QMediaPlayer::PausedState);
-            }
-        }
-        const qint64 controlMs = controlGapMs(qMin(heldMs, 3000));
-        if (when == QLatin1String("playing")) {
-            // The time as last told, not as a busy GUI thread last saw it.
-            QSignalSpy positions(backend, &PlayerBackend::positionChanged);
-            QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty(), kWaitMs);
-        }
-        // A pick starts the song from its beginning.
-        before = when == QLatin1String("picked") ? 0 : backend->position();
-        LogCapture log;
-        QSignalSpy states(backend, &PlayerBackend::stateChanged);
-        QElapsedTimer held;
-        held.start();
-        QVERIFY(m_pulse->holdStill(true));
-        auto letGoAnyway = qScopeGuard([this] { m_pulse->holdStill(false); });
-        GuiGaps gaps;
-        QElapsedTimer act;
-        act.start();
-        if (when == QLatin1String("picked"))
-            bar.playList()->playMusic(81);
-        else if (when == QLatin1String("paused"))
-            playButton(bar)->click();
-        const qint64 actMs = act.elapsed();
-        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-        // The stall is what is tested: the server stays held that long.
-        QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= heldMs; }, kWaitMs));
-        const qint64 stood = backend->position();
-        const qint64 stillestMs = gaps.longestMs();
-        const qint64 from = m_pulse->recordedFrames();
-        const bool letGo = m_pulse->holdStill(false);
-        letGoAnyway.dismiss();
-        QElapsedTimer running;
-        running.start();
-        QVERIFY(letGo);
-        qInfo("%s: the click or pick took %lld ms; the window was still for %lld ms at most (%lld ms with "
-              "nothing held); the time moved %lld ms during the hold",
-              qPrintable(when), actMs, stillestMs, controlMs, stood - before);
-        QVERIFY2(actMs < kStillestGuiMs + controlMs, qPrintable(QString::number(actMs)));
-        QVERIFY2(stillestMs < kStillestGuiMs + controlMs,
-                 qPrintable(QStringLiteral("the window was still for %1 ms").arg(stillestMs)));
-        QVERIFY2(stood < before + 700, qPrintable(QStringLiteral("%1 after %2").arg(stood).arg(before)));
-
-        // Played on: the time goes on with what the sink plays, not with
-        // the time the server was held.
-        qint64 seen = from;
-        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
-        qInfo("sound %lld ms after the server runs again", running.elapsed());
-        const qint64 first = seen + PulseServer::firstSound(m_pulse->recording(seen));
-        QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= stood + 1500, kWaitMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(aheadOfSound(backend, first, stood)) < 500,
-                                  qPrintable(QStringLiteral("%1 ms ahead of the sound").arg(aheadOfSound(backend, first, stood))),
-                                  kWaitMs);
-        QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
-        QCOMPARE(notes.notes, QStringList());
-        // Only what the user asked for: play at the click or pick.
-        for (const QList<QVariant> &state : states)
-            QCOMPARE(state.at(0).value<QMediaPlayer::State>(), QMediaPlayer::PlayingState);
-        QCOMPARE(LogCapture::count("ended the stream"), 0);
-        QCOMPARE(LogCapture::count("connection to the sound server broke"), 0);
         bar.playList()->close();
     }
 
