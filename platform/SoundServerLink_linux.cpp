@@ -88,6 +88,10 @@ SoundServerLink::SoundServerLink()
     const QString application = QCoreApplication::applicationName();
     m_name = application.isEmpty() ? std::string("Songvane") : application.toStdString();
     m_loop = pa_threaded_mainloop_new();
+    // Named before it starts: once it runs, libpulse names the thread that
+    // asks (here the GUI thread) instead of the loop's.
+    if (m_loop)
+        pa_threaded_mainloop_set_name(m_loop, "sound server");
     if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
         qWarning() << "[player] the sound server's loop cannot start";
         if (m_loop)
@@ -96,7 +100,6 @@ SoundServerLink::SoundServerLink()
         m_status = Status::Ended;
         return;
     }
-    pa_threaded_mainloop_set_name(m_loop, "sound server");
     lock();
     connectNow();
     unlock();

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -35,6 +37,26 @@ constexpr int kWaitMs = 60000;
 // Silence that long between two songs means the second never came.
 constexpr int kNeverFollowsMs = 10000;
 const char *const kNoDeviceNote = "There is no audio device to play on.";
+
+// The names of this process's threads.
+inline QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+inline QByteArray ownThreadName()
+{
+    char name[17] = {};
+    ::prctl(PR_GET_NAME, name);
+    return QByteArray(name);
+}
 
 inline qint64 framesOfMs(qint64 ms)
 {

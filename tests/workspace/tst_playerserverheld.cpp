@@ -47,10 +47,14 @@ private slots:
         auto letGo = qScopeGuard([this] { m_pulse->holdStill(false); });
         QElapsedTimer held;
         held.start();
+        const QByteArray guiThreadName = ownThreadName();
         PlayerWidget bar;
         NoteReader notes(&bar);
         ReaderPlayerBackend *backend = backendOf(bar);
         QVERIFY(backend);
+        // The link's own thread, and it alone, is named for it.
+        QCOMPARE(ownThreadName(), guiThreadName);
+        QCOMPARE(threadNames().count(QStringLiteral("sound server")), 1);
         // From the bar made on, whose making the held server has no part in.
         GuiGaps gaps;
         QElapsedTimer pick;
