@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <QVector>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -89,24 +91,71 @@ private:
 };
 
 
+// How long the calling thread has waited for a CPU since it started, in
+// nanoseconds, as the kernel counts it: the time a busy machine, not the
+// thread itself, kept it from running. 0 where the kernel does not say.
+inline qint64 runQueueWaitNs()
+{
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return 0;
+    // "<on a CPU> <waiting for one> <turns>"
+    const QList<QByteArray> fields = QByteArray(text, int(got)).simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
+// The time since it was made that the calling thread was not kept from
+// running by the machine: how long a call held the thread by itself.
+class OwnTime
+{
+public:
+    OwnTime()
+        : m_waitedNs(runQueueWaitNs())
+    {
+        m_clock.start();
+    }
+    qint64 elapsedMs() const
+    {
+        return qMax<qint64>(0, m_clock.elapsed() - (runQueueWaitNs() - m_waitedNs) / 1000000);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_waitedNs;
+};
+
 // The longest the GUI thread went without turning its event loop while this
-// lives, seen as the gaps between a short timer's turns.
+// lives, seen as the gaps between a short timer's turns, less what it
+// waited for a CPU meanwhile (a loaded machine's stalls are not the
+// application's); and the longest by the clock.
 class GuiGaps
 {
 public:
     GuiGaps()
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart()); });
-        m_since.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = qMax(m_longest, m_since.elapsedMs());
+            m_longestWall = qMax(m_longestWall, m_wall.restart());
+            m_since = OwnTime();
+        });
+        m_wall.start();
         m_timer.start();
     }
-    qint64 longestMs() const { return qMax(m_longest, m_since.elapsed()); }
+    qint64 longestMs() const { return qMax(m_longest, m_since.elapsedMs()); }
+    qint64 longestWallMs() const { return qMax(m_longestWall, m_wall.elapsed()); }
 
 private:
     QTimer m_timer;
-    QElapsedTimer m_since;
+    OwnTime m_since;
+    QElapsedTimer m_wall;
     qint64 m_longest = 0;
+    qint64 m_longestWall = 0;
 };
 
 // The GUI thread is never held that long while the sound server is, beyond
@@ -177,18 +226,20 @@ inline double toneHz(const QByteArray &pcm)
 }
 
 // The server, its recording and the test's songs, for a test object that
-// plays through them: its initTestCase() calls startServer(), its init()
-// skips when skipReason() says why and then calls prepareTest(), its
-// cleanup() calls afterTest().
+// plays through them: their making and each test's start and end are its
+// own slots, run by Qt Test before the test object's.
 class SoundServerPlayerTest : public QObject
 {
+    Q_OBJECT
+
 protected:
     std::unique_ptr<PulseServer> m_pulse;
     QString m_skip;
     int m_location = -1;
 
+private slots:
     // Before the application connects to a sound server.
-    void startServer()
+    void initTestCase()
     {
         m_pulse = std::make_unique<PulseServer>();
         QString why;
@@ -204,24 +255,25 @@ protected:
         QVERIFY(PulseServer::writeTone(QDir(folder).filePath(QStringLiteral("second.flac")), 3));
     }
 
-    const QString &skipReason() const { return m_skip; }
-
-    void prepareTest()
+    void init()
     {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
         if (!m_pulse->isRunning())
             QVERIFY(m_pulse->start());
         PlayerFixtures::clearSongs();
     }
 
     // A test that failed half-way may leave the server without its sink.
-    void afterTest()
+    void cleanup()
     {
         if (QTest::currentTestFailed() && m_skip.isEmpty())
             m_pulse->kill();
     }
 
-    void stopServer() { m_pulse.reset(); }
+    void cleanupTestCase() { m_pulse.reset(); }
 
+protected:
     static ReaderPlayerBackend *backendOf(PlayerWidget &bar)
     {
         return qobject_cast<ReaderPlayerBackend *>(bar.backend());

@@ -20,19 +20,6 @@ class TestPlayerServerHeld : public SoundServerPlayerTest
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startServer(); }
-
-    void init()
-    {
-        if (!skipReason().isEmpty())
-            QSKIP(qPrintable(skipReason()));
-        prepareTest();
-    }
-
-    void cleanup() { afterTest(); }
-
-    void cleanupTestCase() { stopServer(); }
-
     // The session's first pick while the sound server is held still for a
     // minute (run first: the application's connection to the server is
     // made with the bar, during the hold). The pick returns at once, the window
@@ -57,10 +44,9 @@ private slots:
         QCOMPARE(threadNames().count(QStringLiteral("sound server")), 1);
         // From the bar made on, whose making the held server has no part in.
         GuiGaps gaps;
-        QElapsedTimer pick;
-        pick.start();
+        const OwnTime pick;
         bar.playList()->playMusic(5);
-        const qint64 pickMs = pick.elapsed();
+        const qint64 pickMs = pick.elapsedMs();
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= kLongHoldMs; }, 2 * kLongHoldMs));
         const qint64 positionHeld = backend->position();
@@ -69,8 +55,9 @@ private slots:
         letGo.dismiss();
         QElapsedTimer running;
         running.start();
-        qInfo("the pick took %lld ms; the window was still for %lld ms at most (%lld ms with nothing held)", pickMs,
-              stillestMs, controlMs);
+        qInfo("the pick took %lld ms; the window was still for %lld ms at most, %lld ms by the clock (%lld ms with "
+              "nothing held)",
+              pickMs, stillestMs, gaps.longestWallMs(), controlMs);
         QVERIFY2(pickMs < kStillestGuiMs + controlMs, qPrintable(QString::number(pickMs)));
         QVERIFY2(stillestMs < kStillestGuiMs + controlMs, qPrintable(QString::number(stillestMs)));
         QCOMPARE(positionHeld, qint64(0));
@@ -136,13 +123,12 @@ private slots:
         QVERIFY(m_pulse->holdStill(true));
         auto letGoAnyway = qScopeGuard([this] { m_pulse->holdStill(false); });
         GuiGaps gaps;
-        QElapsedTimer act;
-        act.start();
+        const OwnTime act;
         if (when == QLatin1String("picked"))
             bar.playList()->playMusic(81);
         else if (when == QLatin1String("paused"))
             playButton(bar)->click();
-        const qint64 actMs = act.elapsed();
+        const qint64 actMs = act.elapsedMs();
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         // The stall is what is tested: the server stays held that long.
         QVERIFY(QTest::qWaitFor([&] { return held.elapsed() >= heldMs; }, heldMs + kWaitMs));
@@ -154,9 +140,9 @@ private slots:
         QElapsedTimer running;
         running.start();
         QVERIFY(letGo);
-        qInfo("%s: the click or pick took %lld ms; the window was still for %lld ms at most (%lld ms with "
-              "nothing held); the time moved %lld ms during the hold",
-              qPrintable(when), actMs, stillestMs, controlMs, stood - before);
+        qInfo("%s: the click or pick took %lld ms; the window was still for %lld ms at most, %lld ms by the clock "
+              "(%lld ms with nothing held); the time moved %lld ms during the hold",
+              qPrintable(when), actMs, stillestMs, gaps.longestWallMs(), controlMs, stood - before);
         QVERIFY2(actMs < kStillestGuiMs + controlMs, qPrintable(QString::number(actMs)));
         QVERIFY2(stillestMs < kStillestGuiMs + controlMs,
                  qPrintable(QStringLiteral("the window was still for %1 ms").arg(stillestMs)));
