@@ -14,6 +14,7 @@
 #include "tests/support/AccountReplies.h"
 #include "tests/support/ClientConfigReply.h"
 #include "tests/support/FakeQuarrioLibrary.h"
+#include "tests/support/HeldTimers.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -23,7 +24,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -34,6 +34,8 @@ namespace {
 
 const QString kCheckPath = QStringLiteral("/api/win/songvane/checkEmail");
 const QString kChangePath = QStringLiteral("/api/win/songvane/changeEmail");
+// Bounds a wait on what a fault would keep from ever coming.
+const int kWaitMs = 60000;
 const QString kLoginPath = QStringLiteral("/api/win/songvane/login");
 const QString kUserInfoPath = QStringLiteral("/api/win/songvane/getUserInfo");
 const QString kAccountEmail = QStringLiteral("ann@example.org");
@@ -82,33 +84,17 @@ class TestChangeEmailWindow : public QObject
 private:
     TestHttpServer m_server;
     ChangeEmailWindow::Waits m_waits;
-    QElapsedTimer m_clock;
-    QMutex m_timesMutex;
-    QList<qint64> m_changeArrivals;
 
-    // Answers the change with `answer` and notes when each request came.
+    // Answers the change with `answer`.
     void changeRoute(std::function<HttpResponse(const HttpRequest &)> answer)
     {
-        m_server.route("POST", kChangePath, [this, answer](const HttpRequest &request) {
-            {
-                QMutexLocker locker(&m_timesMutex);
-                m_changeArrivals << m_clock.elapsed();
-            }
-            return answer(request);
-        });
-    }
-
-    QList<qint64> changeArrivals()
-    {
-        QMutexLocker locker(&m_timesMutex);
-        return m_changeArrivals;
+        m_server.route("POST", kChangePath, [answer](const HttpRequest &request) { return answer(request); });
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(InitSkin());
-        m_clock.start();
         QVERIFY(m_server.listen(true));
         Endpoints::setAllOrigins(m_server.url());
         LRCUrlConfig::Instance()->parseConfig(clientConfigReply(QJsonObject{
@@ -160,10 +146,6 @@ private slots:
         config->setRememberUserLogin(false);
         config->setRememberUserAccount(QString());
         config->setRememberUserPwd(QString());
-        {
-            QMutexLocker locker(&m_timesMutex);
-            m_changeArrivals.clear();
-        }
         clearCapturedLog();
     }
 
@@ -386,30 +368,52 @@ private slots:
         ChangeEmailWindow dialog;
         QSignalSpy rejected(&dialog, &QDialog::rejected);
         fill(dialog, QStringLiteral("new@example.org"), QStringLiteral("secret1"));
+        // The resend waiting for its pause, if one does.
+        const auto waitingResend = [&dialog]() -> QTimer * {
+            for (QTimer *timer : dialog.findChildren<QTimer *>(QStringLiteral("changeEmailResendTimer"))) {
+                if (timer->isActive())
+                    return timer;
+            }
+            return nullptr;
+        };
         dialog.onSubmitBtnClicked();
         bool overlayLeft = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (line(dialog, "changePwdLabel") != kNetworkError && waited.elapsed() < 20000) {
+        for (int sent = 1; sent <= 7; ++sent) {
+            // The request reaches the server before this thread's timers run
+            // again: the shortened transfer limit ends only a request that
+            // was sent, however long a busy machine took to send it.
+            QVERIFY2(holdTimersUntil([&] { return m_server.requestCount(kChangePath) >= sent; }, kWaitMs),
+                     qPrintable(QStringLiteral("request %1 never came").arg(sent)));
+            // The last one's failure may be in already: the error, below.
+            if (sent == 7)
+                break;
             overlayLeft = overlayLeft || !loadingShown(dialog);
-            QTest::qWait(5);
+            // It failed, and the next one waits for the pause, which passes
+            // now: the machine's pace is not the dialog's.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    overlayLeft = overlayLeft || !loadingShown(dialog);
+                    return waitingResend() != nullptr;
+                },
+                kWaitMs));
+            QTimer *resend = waitingResend();
+            QCOMPARE(resend->interval(), m_waits.resend);
+            QCOMPARE(m_server.requestCount(kChangePath), sent);
+            resend->stop();
+            QVERIFY(QMetaObject::invokeMethod(resend, "timeout", Qt::DirectConnection));
         }
-        QCOMPARE(line(dialog, "changePwdLabel"), kNetworkError);
+        QTRY_COMPARE_WITH_TIMEOUT(line(dialog, "changePwdLabel"), kNetworkError, kWaitMs);
         QVERIFY(!overlayLeft);
         QVERIFY(!loadingShown(dialog));
-        const QList<qint64> arrivals = changeArrivals();
-        QCOMPARE(arrivals.size(), 7);
+        QVERIFY(!waitingResend());
+        // Nothing more is sent.
         const int gap = m_waits.resend + (failure == QLatin1String("silent") ? m_waits.transferTimeout : 0);
-        // Qt's coarse timers may fire up to 5 % early.
-        for (int i = 1; i < arrivals.size(); ++i)
-            QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= gap * 9 / 10,
-                     qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(arrivals.at(i) - arrivals.at(i - 1))));
 
         QTest::qWait(3 * gap);
         QCOMPARE(m_server.requestCount(kChangePath), 7);
         dialog.onSubmitBtnClicked();
         QCOMPARE(line(dialog, "changePwdLabel"), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(line(dialog, "changePwdLabel"), kNetworkError, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(line(dialog, "changePwdLabel"), kNetworkError, kWaitMs);
         QCOMPARE(m_server.requestCount(kChangePath), 14);
         QVERIFY(rejected.isEmpty());
         QCOMPARE(Config::Instance()->getRememberUserAccount(), QString());
