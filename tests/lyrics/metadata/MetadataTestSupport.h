@@ -36,8 +36,11 @@ public:
     // would get the event again in the next test's server. Let the queue drain.
     ~CatalogueServer()
     {
-        if (GAnalytics::instance()->isEnabled())
-            QTest::qWaitFor([] { return queuedAnalyticsEvents().isEmpty(); }, 5000);
+        if (GAnalytics::instance()->isEnabled()) {
+            // Best effort: a queue that does not drain fails the next test.
+            const bool drained = QTest::qWaitFor([] { return queuedAnalyticsEvents().isEmpty(); }, 5000);
+            Q_UNUSED(drained)
+        }
     }
     CatalogueServer(const CatalogueServer &) = delete;
     CatalogueServer &operator=(const CatalogueServer &) = delete;
