@@ -16,6 +16,7 @@
 #include "tests/support/CapturedMessages.h"
 #include "tests/support/CrowdedTags.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/SlowReaders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -91,6 +92,10 @@ private:
 private slots:
     void initTestCase()
     {
+        // Eight crowded songs read at once by a sanitizer's build beside
+        // other builds reach the readers' usual deadlines: the write would
+        // fail for that, not for the song's tags.
+        allowSlowReaders();
         AudioFixture::prepare({AudioFixture(AudioFixture::Mp3).tag(QStringLiteral("title"), QStringLiteral("Old")),
                                AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")),
                                AudioFixture(AudioFixture::M4a).tag(QStringLiteral("title"), QStringLiteral("Old")),
