@@ -10,6 +10,7 @@
 #include "downloads/ReportAnIssue.h"
 #include "lyrics/LRCUrlConfig.h"
 #include "tests/downloads/SuccessToastWatch.h"
+#include "tests/support/HeldTimers.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "tools/devserver/FeedbackRoute.h"
@@ -531,9 +532,12 @@ private slots:
         ReportAnIssue::setReplyTimeoutMs(200);
         Form form;
         form.submit(QStringLiteral("me@example.org"), QStringLiteral("it failed"));
-        QVERIFY(feedback.server.waitForRequests(devServerFeedbackPath(), 1, 10000));
+        // The report reaches the server before this thread's timers, the
+        // limit among them, run again: the limit ends a request that was
+        // sent, however long a busy machine took to send it.
+        QVERIFY(holdTimersUntil([&] { return feedback.server.requestCount(devServerFeedbackPath()) >= 1; }, 60000));
         QVERIFY(form.sending());
-        QTRY_VERIFY(form.editing());
+        QTRY_VERIFY_WITH_TIMEOUT(form.editing(), 60000);
         ReportAnIssue::setReplyTimeoutMs(10000);
         QCOMPARE(form.error->text(), kNetworkError);
         QCOMPARE(form.description->toPlainText(), QStringLiteral("it failed"));
