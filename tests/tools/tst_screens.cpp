@@ -24,7 +24,11 @@ private slots:
         tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tool.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("songvane-screens")),
                    {pictures});
-        QVERIFY(tool.waitForFinished(600000));
+        // Within the test's own limit, which the build sets (three times
+        // longer in a sanitizer's build) and hands Qt Test as its function
+        // time-out; half a minute is left to read the pictures.
+        const int limitMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
+        QVERIFY2(tool.waitForFinished(limitMs > 60000 ? limitMs - 30000 : 600000), "the tool did not end in time");
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
 
