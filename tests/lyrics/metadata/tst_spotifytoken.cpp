@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
+
 namespace {
 const QString kPath = QStringLiteral("/spotifyaccounts/api/token");
 
@@ -120,14 +122,19 @@ private slots:
         TestHttpServer server;
         QVERIFY(server.listen());
         Endpoints::setAllOrigins(server.url());
-        server.route("POST", kPath, HttpResponse::json(R"({"error":"server_error"})", 503));
+        // The first request and a retry fail; the second retry gets the
+        // token, however late a busy machine runs this thread.
+        const auto asked = std::make_shared<QAtomicInt>(0);
+        server.route("POST", kPath, [asked](const HttpRequest &) {
+            if (asked->fetchAndAddOrdered(1) < 2)
+                return HttpResponse::json(R"({"error":"server_error"})", 503);
+            return token(R"({"access_token":"t1","expires_in":5})");
+        });
 
         SpotifySearchImpl::getToken("id", "secret");
-        QVERIFY(server.waitForRequests(kPath, 3, 5000));
-        server.route("POST", kPath, token(R"({"access_token":"t1","expires_in":5})"));
-        QTRY_COMPARE(SpotifySearchImpl::m_token, QStringLiteral("t1"));
+        QTRY_COMPARE_WITH_TIMEOUT(SpotifySearchImpl::m_token, QStringLiteral("t1"), 60000);
         const int used = SpotifySearchImpl::m_retryCnt;
-        QVERIFY(used >= 2);
+        QCOMPARE(used, 2);
         QCOMPARE(server.requestCount(kPath), used + 1);
 
         // What is left of the three is all a later failure gets.
