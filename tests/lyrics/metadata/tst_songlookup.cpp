@@ -180,16 +180,16 @@ private slots:
         server().route("GET", kSongs, response);
         // The lookup waits for an answer that comes at once; one that comes
         // only after its wait is not waited for. A busy machine may take
-        // a while to send the request: the wait is short against the
-        // answer's delay, not against the machine.
+        // a while to send the request: the late answer is a minute away,
+        // and the lookup must end well before its usual wait (5 s).
         if (delayMs > 0)
-            ID3SearchTask::setSongLookupWaitMs(1000);
+            ID3SearchTask::setSongLookupWaitMs(300);
         text = QStringLiteral("kept");
         QElapsedTimer clock;
         clock.start();
         task.requestDEZE(QStringLiteral("Blue Moon"), QStringLiteral("Band"), text);
         if (delayMs > 0)
-            QVERIFY2(clock.elapsed() < delayMs / 2, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         else
             QCOMPARE(server().requestCount(kSongs), 2);
         QCOMPARE(text, QStringLiteral("kept"));

@@ -162,7 +162,7 @@ private slots:
         QFETCH(QString, kind);
         HttpResponse response = HttpResponse::json(musicSearchAnswer(QStringLiteral("Song|Band")));
         if (kind == QLatin1String("late"))
-            response.delayMs = 1500;
+            response.delayMs = 60000;
         else if (kind == QLatin1String("never"))
             response = neverAnswers();
         else
@@ -176,7 +176,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         task.searchYouTubeMusicSync(QStringLiteral("Song"), foundTitle, foundArtist);
-        QVERIFY(clock.elapsed() < 1400);
+        // Ended by the shortened wait: well before its usual one (3 s), and
+        // before a late answer a minute away, however busy the machine.
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(foundTitle, QString());
         QCOMPARE(foundArtist, QString());
         // The cancelled request leaves nothing behind.
