@@ -2,8 +2,9 @@
 // "decode" spoken to over a socket pair as the application speaks to it.
 // Whatever the bytes, it answers first with the format or with a cause,
 // sends only whole 16-bit stereo frames in blocks within the bound, at
-// positions that never go before the start, and ends with an answer; the
-// input's first byte picks a seek on the way.
+// positions that never go before the start, and ends with an answer
+// ("stopped" only once it was asked to stop, past 64 blocks); the input's
+// first byte picks a seek on the way.
 #include "core/DecodeMessages.h"
 #include "fuzz/FuzzSongFile.h"
 #include "reader/DecodeHandler.h"
@@ -64,9 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int seekAt = size > 0 ? data[0] % 8 : -1;
     reader::Message message;
     bool first = true;
+    bool stopAsked = false;
     for (int block = 0; app.receive(&message); ++block) {
         if (message.kind() != kPcm) {
-            check(message.kind() == kEnd || message.kind() == kError);
+            // "stopped" answers a stop only.
+            check(message.kind() == kEnd || message.kind() == kError
+                  || (stopAsked && message.kind() == kStopped));
             if (message.kind() == kError)
                 check(!message.get("cause").empty());
             break;
@@ -86,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             reply.setInt("at", 500);
         } else if (block > 64) {
             reply = reader::Message(kStop);
+            stopAsked = true;
         }
         if (!app.send(reply))
             break;
