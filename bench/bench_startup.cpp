@@ -55,6 +55,7 @@
 #include "core/SystemHelpers.h"
 #include "engine/DataManage.h"
 #include "mainwindow/MainWindow.h"
+#include "tests/support/RunQueueWait.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "workspace/LRCMainWindow.h"
@@ -360,14 +361,7 @@ private:
     };
 
     // The time this thread has waited for a CPU while ready to run.
-    static qint64 threadQueuedUs()
-    {
-        QFile file(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-        return fields.size() > 1 ? fields.at(1).toLongLong() / 1000 : 0;
-    }
+    static qint64 threadQueuedUs() { return runQueueWaitNs() / 1000; }
 
     static qint64 threadCpuUs()
     {

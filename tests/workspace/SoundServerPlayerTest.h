@@ -9,6 +9,7 @@
 #include "platform/SoundServerLink.h"
 #include "tests/support/CapturedMessages.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/RunQueueWait.h"
 #include "tests/workspace/PlayerFixtures.h"
 #include "workspace/player/PcmOutput.h"
 #include "workspace/player/PlayerWidget.h"
@@ -25,9 +26,7 @@
 #include <QTimer>
 #include <QVector>
 
-#include <fcntl.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -89,25 +88,6 @@ private:
     }
     static inline QtMessageHandler s_before = nullptr;
 };
-
-
-// How long the calling thread has waited for a CPU since it started, in
-// nanoseconds, as the kernel counts it: the time a busy machine, not the
-// thread itself, kept it from running. 0 where the kernel does not say.
-inline qint64 runQueueWaitNs()
-{
-    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[128] = {};
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return 0;
-    // "<on a CPU> <waiting for one> <turns>"
-    const QList<QByteArray> fields = QByteArray(text, int(got)).simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-}
 
 // The time since it was made that the calling thread was not kept from
 // running by the machine: how long a call held the thread by itself.
