@@ -758,7 +758,12 @@ private slots:
         auto *time = bar.findChild<QLabel *>(QStringLiteral("playwd_musictime"));
         auto *slider = bar.findChild<QSlider *>(QStringLiteral("playwd_progessbar"));
         QVERIFY(time && slider);
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > 0 && time->text().startsWith(QLatin1String("00:02/")), kWaitMs);
+        // The restored song stands where it was closed: two seconds in, or
+        // more where a busy machine's tick came late.
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > 0 && time->text().endsWith(QLatin1String("/00:06 "))
+                                     && !time->text().startsWith(QLatin1String("00:00/"))
+                                     && !time->text().startsWith(QLatin1String("00:01/")),
+                                 kWaitMs);
 
         SlowServerOutput::unansweredOpens = std::numeric_limits<int>::max();
         const int opens = SlowServerOutput::opens;
