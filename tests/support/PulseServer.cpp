@@ -11,10 +11,39 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kStartWaitMs = 60000;
 constexpr int kToolWaitMs = 30000;
+
+// The server in a process group of its own, ended with the test. A group's
+// signals are meant for the test, not for a server it holds still: when the
+// shell or tool that started the test goes while the test runs, the kernel
+// sends its now orphaned group SIGHUP and SIGCONT, and a server held in that
+// group played on in the middle of its hold. A test ended by its time-out
+// leaves no server behind, held or running.
+class ServerProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
+};
+
+// The process's state letter from /proc/<pid>/stat ('T' when stopped), or 0.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.read(4096);
+    const int close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
 } // namespace
 
 PulseServer::PulseServer()
@@ -153,7 +182,7 @@ bool PulseServer::start(QString *why)
     // No X11 session bus looked for either: a server that stalls at its start
     // plays the time it lost at once.
     environment.remove(QStringLiteral("DISPLAY"));
-    m_server = std::make_unique<QProcess>();
+    m_server = std::make_unique<ServerProcess>();
     m_server->setProcessEnvironment(environment);
     m_server->setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
     m_server->setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
@@ -236,7 +265,29 @@ bool PulseServer::suspendSink(bool suspended)
 
 bool PulseServer::holdStill(bool still)
 {
-    return isRunning() && ::kill(pid_t(m_server->processId()), still ? SIGSTOP : SIGCONT) == 0;
+    if (!isRunning())
+        return false;
+    const qint64 pid = m_server->processId();
+    if (!still) {
+        // Held the whole time, or the hold the test measured was not one.
+        const bool stoppedThroughout = !m_held || processState(pid) == 'T';
+        m_held = false;
+        if (!stoppedThroughout)
+            qWarning("the sound server was let run during its hold by something other than the test");
+        return ::kill(pid_t(pid), SIGCONT) == 0 && stoppedThroughout;
+    }
+    if (::kill(pid_t(pid), SIGSTOP) != 0)
+        return false;
+    m_held = true;
+    // Held once the kernel says it is stopped.
+    QElapsedTimer clock;
+    clock.start();
+    while (processState(pid) != 'T') {
+        if (clock.elapsed() > kToolWaitMs)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 bool PulseServer::addSink(Recording recording)
@@ -252,6 +303,7 @@ bool PulseServer::addSink(Recording recording)
 
 void PulseServer::kill()
 {
+    m_held = false;
     for (std::unique_ptr<QProcess> *process : {&m_server, &m_recorder}) {
         if (*process && (*process)->state() != QProcess::NotRunning) {
             (*process)->kill();

@@ -56,7 +56,8 @@ public:
     bool suspendSink(bool suspended);
     // Holds the server still (SIGSTOP), as a loaded machine does to it for
     // a moment: it takes no samples and answers nobody, while its sink and
-    // the streams on it stay; false lets it run on (SIGCONT).
+    // the streams on it stay; true once it is stopped. false lets it run on
+    // (SIGCONT), and is true only when it stood still the whole time.
     bool holdStill(bool still);
 
     // The frames recorded so far since the last start.
@@ -100,4 +101,5 @@ private:
     QString m_recordingPath;
     int m_starts = 0;
     int m_sinkRate = kRate;
+    bool m_held = false;
 };
