@@ -13,8 +13,15 @@ namespace {
 // How much the server gathers before it starts playing a stream, and after
 // the stream ran dry: a seek or a pick sounds with its first samples.
 constexpr int kStartMs = 40;
-// A timing question every that many turns of the pull.
-constexpr int kTimingTurns = 3;
+// A timing question every that many turns of the pull (200 ms): each costs
+// the server a round of its own, which asked every 30 ms took it several
+// times the CPU of the playing itself. Between answers the time is carried
+// on by the clock.
+constexpr int kTimingTurns = 20;
+// How long after an answer the device is taken to play on without another:
+// a server that stops answering (held still) is not heard, and the time
+// stands still that much after its last answer.
+constexpr pa_usec_t kCarryOnUs = 300 * PA_USEC_PER_MSEC;
 // After that many turns without samples, what the server holds is played
 // even if it is less than it gathers to start (a song's last samples).
 constexpr int kDryTurns = 2;
@@ -281,7 +288,9 @@ void SoundServerStream::tick()
             pa_operation_unref(operation);
         m_triggered = true;
     }
-    if (++m_ticks % kTimingTurns == 0 && (!m_timing || pa_operation_get_state(m_timing) != PA_OPERATION_RUNNING)) {
+    // Asked at once while the server has not said yet.
+    const bool due = ++m_ticks % kTimingTurns == 0 || !pa_stream_get_timing_info(m_stream);
+    if (due && (!m_timing || pa_operation_get_state(m_timing) != PA_OPERATION_RUNNING)) {
         if (m_timing)
             pa_operation_unref(m_timing);
         m_timing = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
@@ -304,7 +313,17 @@ void SoundServerStream::updateHeld()
     // Past the queue, the device still holds what it took (its latency);
     // an empty queue has nothing of ours left to hear.
     const qint64 inDevice = spec ? qint64(pa_usec_to_bytes(timing->sink_usec, spec)) : 0;
+    qint64 held = queued + inDevice;
+    if (timing->playing && spec) {
+        // What the device played since the server's answer, at the stream's
+        // rate (the clock is the system's, as the answer's time is).
+        timeval now{};
+        pa_gettimeofday(&now);
+        const pa_usec_t since =
+            pa_timeval_cmp(&now, &timing->timestamp) > 0 ? pa_timeval_diff(&now, &timing->timestamp) : 0;
+        held -= qint64(pa_usec_to_bytes(qMin(since, kCarryOnUs), spec));
+    }
     // Never more than was written: a device that had rendered far ahead
     // before this stream came plays it sooner than its latency says.
-    m_held = queued > 0 ? qMin(queued + inDevice, m_written) : 0;
+    m_held = queued > 0 ? qBound<qint64>(0, held, m_written) : 0;
 }
