@@ -10,9 +10,13 @@
 //   5 s (target: none);
 // - the silence from one song's last sample to the next song's first, the
 //   bar stepping on by itself, and from a song picked while another plays
-//   to its sound (targets: under 150 ms), medians of 3 rounds.
+//   to its sound (targets: under 150 ms), medians of 3 rounds;
+// - once the busy loops have ended, the CPU time while a song plays, a
+//   minute: of this process with its readers, and of the sound server, for
+//   the backend and for the bare player.
 // Usage: bench_playerdropouts [SECONDS] (the tone's length, 30 unless given).
 #include "bench/BenchLoad.h"
+#include "bench/BenchProcessTree.h"
 #include "bench/BenchStats.h"
 #include "core/InitSkin.h"
 #include "tests/support/PulseServer.h"
@@ -144,6 +148,47 @@ double longestSilenceMs(const QByteArray &pcm, qint64 from)
     return longest;
 }
 
+// CPU time, in nanoseconds: of this process and its readers, and of the
+// sound server.
+struct PlayingCpu
+{
+    qint64 ours = 0;
+    qint64 server = 0;
+};
+
+PlayingCpu playingCpu(const PulseServer &pulse)
+{
+    PlayingCpu cpu;
+    const QStringList tree = processTree();
+    for (int i = 0; i < tree.size(); ++i) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(tree.at(i)));
+        if (i == 0 || (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("songvane-reader")))
+            cpu.ours += processCpuNs(tree.at(i));
+    }
+    cpu.server = processCpuNs(QString::number(pulse.serverPid()));
+    return cpu;
+}
+
+// The CPU time a minute while `player` plays steadily (from a second in,
+// for `windowMs`), printed as `what`.
+template <typename Player>
+void printPlayingCpu(const char *what, PulseServer &pulse, Player &player, int windowMs)
+{
+    if (!waitFor([&] { return player.position() >= 1000; })) {
+        std::printf("bench_playerdropouts: %s: it does not play\n", what);
+        return;
+    }
+    const PlayingCpu before = playingCpu(pulse);
+    QElapsedTimer window;
+    window.start();
+    turnFor(windowMs);
+    const PlayingCpu after = playingCpu(pulse);
+    const double perMinute = 60000.0 / qMax<qint64>(1, window.elapsed()) / 1e6;
+    std::printf("bench_playerdropouts: CPU while playing, %s: this process and its readers %.0f ms a minute, the "
+                "sound server %.0f ms a minute\n",
+                what, (after.ours - before.ours) * perMinute, (after.server - before.server) * perMinute);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -230,6 +275,21 @@ int main(int argc, char *argv[])
     for (std::unique_ptr<QProcess> &loop : loops) {
         loop->kill();
         loop->waitForFinished();
+    }
+
+    // On a quiet machine, the tone played a while by each.
+    const int windowMs = int(qMax(2.0, seconds - 3.0) * 1000);
+    {
+        ReaderPlayerBackend backend;
+        backend.setMedia(QMediaContent(QUrl::fromLocalFile(tone)));
+        backend.play();
+        printPlayingCpu("the player's backend", pulse, backend, windowMs);
+    }
+    if (barePlayed) {
+        QMediaPlayer player;
+        player.setMedia(QUrl::fromLocalFile(tone));
+        player.play();
+        printPlayingCpu("a bare QMediaPlayer", pulse, player, windowMs);
     }
     return 0;
 }

@@ -318,6 +318,11 @@ bool PulseServer::isRunning() const
     return m_server && m_server->state() == QProcess::Running;
 }
 
+qint64 PulseServer::serverPid() const
+{
+    return isRunning() ? m_server->processId() : 0;
+}
+
 qint64 PulseServer::recordedFrames() const
 {
     return m_recordingPath.isEmpty() ? 0 : QFileInfo(m_recordingPath).size() / kFrameBytes;

@@ -35,6 +35,8 @@ public:
     // Ends the server at once (SIGKILL), as a crash would, and its recording.
     void kill();
     bool isRunning() const;
+    // The server's process id; 0 when it does not run.
+    qint64 serverPid() const;
     // Takes the server's only sink away, as a desktop's one output device
     // goes with nothing to take its streams (the recording ends with it),
     // and puts a new one of the same name back, recorded anew unless told
