@@ -3,6 +3,8 @@
 // The process tree of a benchmark (itself and every process it started, the
 // web engine's among them) and what /proc says of each process's memory.
 
+#include "tests/support/ProcStat.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,14 +23,10 @@ inline QStringList processTree(qint64 root = QCoreApplication::applicationPid())
     const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : all) {
         bool numeric = false;
-        pid.toInt(&numeric);
+        const qint64 id = pid.toLongLong(&numeric);
         if (!numeric)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = procStatFields(id);
         if (fields.size() > 1)
             children.insert(QString::fromLatin1(fields.at(1)), pid);
     }
@@ -72,12 +70,7 @@ inline qint64 treeKb(const char *file, const char *key)
 // 0 for a process that is gone.
 inline qint64 processCpuNs(const QString &pid)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = file.readAll();
-    // The fields after the command's closing parenthesis, from the state on.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const QList<QByteArray> fields = procStatFields(pid.toLongLong());
     if (fields.size() < 15)
         return 0;
     static const qint64 nsPerTick = 1000000000 / sysconf(_SC_CLK_TCK);

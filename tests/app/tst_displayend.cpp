@@ -22,6 +22,7 @@
 #include "mainwindow/MainWindow.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/DatabaseFile.h"
+#include "tests/support/ProcStat.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -158,30 +159,18 @@ QByteArray commandOf(qint64 pid)
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-// The fields of /proc/<pid>/stat after the command's name (the state
-// first); empty when there is no such process.
-QList<QByteArray> statOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray stat = file.readAll();
-    const int close = stat.lastIndexOf(')');
-    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).trimmed().split(' ');
-}
-
 // When process `pid` started, in clock ticks after boot: with the id, it
 // names that process and no later one given the same id.
 QByteArray startOf(qint64 pid)
 {
-    return statOf(pid).value(19);
+    return procStatFields(pid).value(19);
 }
 
 // Whether the process `pid` that started at `started` has not ended (a
 // zombie has).
 bool stillRuns(qint64 pid, const QByteArray &started)
 {
-    const QList<QByteArray> fields = statOf(pid);
+    const QList<QByteArray> fields = procStatFields(pid);
     return fields.size() > 19 && fields.at(0) != "Z" && fields.at(19) == started;
 }
 

@@ -5,6 +5,7 @@
 // every callback it makes.
 
 #include "engine/QuarrioFunctions.h"
+#include "tests/support/ProcStat.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QByteArray>
@@ -286,12 +287,7 @@ inline QList<int> childProcesses()
         const int pid = entry.toInt(&number);
         if (!number)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks and brackets.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = procStatFields(pid);
         if (fields.size() < 2 || fields.at(0) == "Z" || fields.at(1) != self.toLatin1())
             continue;
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget().endsWith(
@@ -305,11 +301,8 @@ inline QList<int> childProcesses()
 // Whether a process of that id still runs (a zombie does not).
 inline bool processRuns(int pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+    const QList<QByteArray> fields = procStatFields(pid);
+    return !fields.isEmpty() && fields.at(0) != "Z";
 }
 
 // What ffprobe reads in a media file: {"streams":[...],"format":{...}}, or

@@ -1,6 +1,7 @@
 #include "tests/support/PulseServer.h"
 
 #include "tests/support/AudioFixture.h"
+#include "tests/support/ProcStat.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,17 +34,6 @@ protected:
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     }
 };
-
-// The process's state letter from /proc/<pid>/stat ('T' when stopped), or 0.
-char processState(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.read(4096);
-    const int close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
-}
 } // namespace
 
 PulseServer::PulseServer()
@@ -270,7 +260,7 @@ bool PulseServer::holdStill(bool still)
     const qint64 pid = m_server->processId();
     if (!still) {
         // Held the whole time, or the hold the test measured was not one.
-        const bool stoppedThroughout = !m_held || processState(pid) == 'T';
+        const bool stoppedThroughout = !m_held || procStatFields(pid).value(0) == "T";
         m_held = false;
         if (!stoppedThroughout)
             qWarning("the sound server was let run during its hold by something other than the test");
@@ -282,7 +272,7 @@ bool PulseServer::holdStill(bool still)
     // Held once the kernel says it is stopped.
     QElapsedTimer clock;
     clock.start();
-    while (processState(pid) != 'T') {
+    while (procStatFields(pid).value(0) != "T") {
         if (clock.elapsed() > kToolWaitMs)
             return false;
         QThread::msleep(1);

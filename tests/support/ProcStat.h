@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+// The fields of /proc/<pid>/stat after the command's name, the state first
+// ("R", "S", "T" stopped, "Z" a zombie), then the parent's id; empty when
+// there is no such process. The name may hold blanks and brackets: the
+// fields start after its last ')'.
+inline QList<QByteArray> procStatFields(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = file.readAll();
+    const int close = stat.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).trimmed().split(' ');
+}
