@@ -25,6 +25,7 @@
 #include "engine/DataManage.h"
 #include "engine/HightSpeedManage.h"
 #include "engine/Quarrioutil.h"
+#include "engine/Search.h"
 #include "lyrics/AudioFileParseWork.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/LRCUrlConfig.h"
@@ -44,6 +45,7 @@
 #include <QSharedPointer>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -107,17 +109,23 @@
 // middle area are torn down while the window still stands
 // (ShutdownSequence::finishAfterEventLoop), and the exit status is 0.
 // Tear-down after the event loop, in this order: the main window (with it
-// the middle area and the download model, which stops its threads, and the
-// thumbnail loader), the download library's tasks (ended whichever way the
-// loop ended: a library thread may hold the wrapper), the lyrics store's
-// dispatcher and writer pool, the wrapper of the download library, the idle
-// reader processes, the drain
+// the middle area and the download model, which stops its threads, the
+// thumbnail loader, the play queue's worker, and the lyrics workspace,
+// which stops an import under way and joins its thread), the picture
+// thread, the cover thumbnails' decoding, the web bridge's notification
+// worker, any import left, the download library's tasks (ended whichever
+// way the loop ended: a library thread may hold the wrapper), the lyrics
+// store's dispatcher (the match waiting for the server given up) and
+// writer pool, the wrapper of the download library, the idle reader
+// processes, the drain
 // of library rows still queued for the database and the checkpoint of its
 // write-ahead log, the data folder's lock, the sound server's link (its
 // thread never waits for the server, so a server held still holds nothing
-// up), the application object.
+// up), the application object (which joins Qt's shared pool).
 // The other singletons are not freed; the process ends with them. No thread
-// that waits on another is left to the static destructors.
+// of ours runs on into the static destructors, and what one that outlived
+// its bounded wait would touch (the imports' list, the picture pool, the
+// readers' pool) is never destroyed.
 //
 // A process ended by exit() while the event loop runs (the X display went:
 // Qt's X11 plug-in ends it so; a library) skips all of that and destroys the
@@ -333,8 +341,10 @@ void endWithoutEventLoop(Quarrioutil *library)
     // sessions, whose requests end next with their readers.
     SoundServerLink::end();
     DecodeSession::endAll();
-    if (!AudioFileParseWork::stopAll(kExitWaitMs))
+    if (!AudioFileParseWork::endAll(kExitWaitMs))
         qWarning() << "[Startup] an import did not stop in time";
+    if (!OutsidePicture::endWork(kExitWaitMs))
+        qWarning() << "[Startup] a picture's decoding did not end in time";
     const QCoreApplication *application = QCoreApplication::instance();
     const bool guiThread = application && QThread::currentThread() == application->thread();
     if (guiThread) {
@@ -342,6 +352,7 @@ void endWithoutEventLoop(Quarrioutil *library)
         // order; the window itself is left standing.
         DataManage::stopThreads(kExitWaitMs);
         CoverThumbnails::endDecoding();
+        Search::stopIfMade();
         if (library)
             endBackgroundWork(*library);
         else
@@ -356,14 +367,26 @@ void endWithoutEventLoop(Quarrioutil *library)
     if (guiThread) {
         Database::Instance()->flush(kDatabaseDrainMs);
         Database::Instance()->checkpoint();
+        // Short pieces of work on Qt's shared pool (an import's log, a
+        // look for vanished files, a fingerprint): exit() would wait for
+        // them among the static objects' ends, after what they use.
+        if (!QThreadPool::globalInstance()->waitForDone(kExitWaitMs))
+            qWarning() << "[Startup] work on the shared pool did not end in time";
     }
 }
 
 void endBackgroundWork(Quarrioutil &library)
 {
     // Pictures still queued are not decoded for a window that is gone; the
-    // process's end waits for the one under way.
-    OutsidePicture::dropQueuedWork();
+    // one under way ends, and with it the picture thread.
+    if (!OutsidePicture::endWork(kExitWaitMs))
+        qWarning() << "[Startup] a picture's decoding did not end in time";
+    CoverThumbnails::endDecoding();
+    if (WebBridge *bridge = WebBridge::Instance())
+        bridge->terminationAll();
+    // The window's end stopped its imports; none is left to the exit.
+    if (!AudioFileParseWork::endAll(kExitWaitMs))
+        qWarning() << "[Startup] an import did not stop in time";
     library.TerminationAll();
     ID3DataManage::stopThreads();
 }

@@ -46,16 +46,19 @@ Config::KillAppSteps applicationKillAppSteps();
 // The tear-down's first steps after the main window is gone, whichever way
 // the event loop ended: the download library ends all of its tasks (its
 // threads are joined, so none still holds the wrapper when it is deleted),
-// and the lyrics store's dispatcher and writer pool stop. Work queued on the
-// picture thread is dropped first (OutsidePicture::dropQueuedWork()).
+// and the lyrics store's dispatcher and writer pool stop. First the picture
+// thread ends (its queued work dropped, OutsidePicture::endWork()), the
+// cover thumbnails' decoding and the web bridge's notification worker, and
+// every import.
 void endBackgroundWork(Quarrioutil &library);
 // What the tear-down would end, when the process ends through exit() while
 // the event loop runs (core/ProcessExit.h), on the thread that ends it:
 // the sound server's link, the songs' decoding, the imports; on the GUI thread the
-// download model's threads, the cover thumbnails' decoding and
-// endBackgroundWork() (or, with no `library`, the lyrics store's threads
-// alone; the writes under way are waited for to their end); the idle
-// readers; on the GUI thread the database's last rows and its checkpoint.
+// download model's threads, the cover thumbnails' decoding, the search's
+// thumbnail loader and endBackgroundWork() (or, with no `library`, the
+// lyrics store's threads alone; the writes under way are waited for to
+// their end); the idle readers; on the GUI thread the database's last rows
+// and its checkpoint, and the work on Qt's shared pool.
 // No window is touched and no event loop turns.
 void endWithoutEventLoop(Quarrioutil *library);
 

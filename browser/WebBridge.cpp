@@ -13,6 +13,7 @@
 #include "core/StoragePath.h"
 #include "settings/Upgrade.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -1009,4 +1010,8 @@ void WebBridge::deleteLaters()
 void WebBridge::terminationAll()
 {
     m_notifyWorker->stop();
+    // Its work is reading a page's message: it ends at once. The bound
+    // only keeps a quit from hanging on a thread that never does.
+    if (!m_notifyWorker->wait(QDeadlineTimer(kNotifyWorkerEndMs)))
+        qWarning() << "[WebBridge] the notification worker did not end in time";
 }

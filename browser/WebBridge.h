@@ -276,8 +276,10 @@ public:
     // registry; pages waiting for their first use and scripts waiting for
     // a page are forgotten.
     void deleteLaters();
-    // Stops the notification worker; later page messages are dropped.
+    // Stops the notification worker and waits for its thread to end (at
+    // most kNotifyWorkerEndMs); later page messages are dropped. GUI thread.
     void terminationAll();
+    static constexpr int kNotifyWorkerEndMs = 5000;
 
     // Test seam: the pause after the last contents-size change of page
     // 32769 before it is reported (1000 ms).

@@ -691,15 +691,22 @@ void OutsidePicture::dropQueuedWork()
     droppingQueuedWork.store(true);
 }
 
+bool OutsidePicture::endWork(int waitMs)
+{
+    dropQueuedWork();
+    // Once its work is done the pool joins its thread.
+    return pool()->waitForDone(waitMs);
+}
+
 QThreadPool *OutsidePicture::pool()
 {
-    // Made on first use; at the process's end it waits for the work under
-    // way (see dropQueuedWork()).
-    static QThreadPool threads;
-    static const bool configured = [] {
-        threads.setMaxThreadCount(1);
-        return true;
+    // Made on first use and never destroyed: the application's end joins
+    // its thread (endWork()), and a decoding that outlives that wait finds
+    // its pool all the same.
+    static QThreadPool *const threads = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
     }();
-    Q_UNUSED(configured)
-    return &threads;
+    return threads;
 }

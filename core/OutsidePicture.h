@@ -112,8 +112,12 @@ public:
     // For the rest of the process, work on the picture thread that has not
     // started is dropped: later()'s work does not run (its picture is null,
     // and at the application's end no event loop hands it over), read()
-    // refuses every picture. The process's end waits for the pool, which
-    // then is the work under way at most. Called once, when the
-    // application's event loop has ended.
+    // refuses every picture. What is left on the pool is then the work
+    // under way at most, which endWork() waits for.
     static void dropQueuedWork();
+    // dropQueuedWork(), then waits up to `waitMs` for the work under way and
+    // the picture thread to end: the application's end, before static
+    // objects go. True when the thread has ended. Any thread but the
+    // picture thread.
+    static bool endWork(int waitMs);
 };

@@ -132,11 +132,27 @@ DataManage::DataManage(QObject *parent)
     m_runFlag = 1;
 }
 
+bool DataManage::endPoolWork(int waitMs)
+{
+    m_importPool.clear();
+    m_durationPool.clear();
+    // After the queues are emptied: whatever sees the model end finds
+    // nothing queued behind it.
+    m_runFlag = 0;
+    const bool imported = m_importPool.waitForDone(waitMs);
+    const bool read = m_durationPool.waitForDone(waitMs);
+    return imported && read;
+}
+
 void DataManage::stopThreads(int waitMs)
 {
     DataManage *model = s_instance;
     if (!model)
         return;
+    // A length read under way holds a reader of the download library, whose
+    // end (next) stops it; none of those queued begins after that end.
+    if (!model->endPoolWork(waitMs))
+        qWarning() << "[DataManage] an import or a length read did not end in time";
     model->m_libraryDataThread.requestInterruption();
     model->m_libraryDataThread.quit();
     if (!model->m_libraryDataThread.wait(waitMs))
@@ -150,9 +166,10 @@ void DataManage::stopThreads(int waitMs)
 DataManage::~DataManage()
 {
     // A running import reaches the model through Instance(): it ends first.
-    m_importPool.waitForDone();
-    // A length being read ends within its reader's deadline.
-    m_durationPool.waitForDone();
+    // A length being read ends within its reader's deadline. Neither can be
+    // left running (the pools' destructors would wait for them anyway);
+    // those queued are not run.
+    endPoolWork(-1);
     // A check of the library's files in progress ends at its next look.
     m_libraryDataThread.requestInterruption();
     m_libraryDataThread.quit();

@@ -61,13 +61,15 @@ public:
     static DataManage *Instance(QObject *parent = nullptr);
     // Deletes the model; the next Instance() makes a new one.
     static void DeleteInstance();
-    // Where a model exists, ends its library-data thread and its batch
-    // worker as its destructor would, each waited for up to `waitMs`, and
-    // leaves the rest: the process ends without the event loop's return
+    // Where a model exists, ends its import and length reads (those queued
+    // are dropped), its library-data thread and its batch worker as its
+    // destructor would, each waited for up to `waitMs`, and leaves the rest:
+    // the process ends without the event loop's return
     // (core/ProcessExit.h). GUI thread.
     static void stopThreads(int waitMs);
-    // Waits for a running import, stops the reader's thread, then the batch
-    // worker, then frees the queues and maps.
+    // Drops the queued imports and length reads and waits for the running
+    // ones, stops the reader's thread, then the batch worker, then frees
+    // the queues and maps.
     ~DataManage() override;
 
     // The top-level window, not owned.
@@ -522,6 +524,11 @@ private:
     QThreadPool m_importPool;
     // Filed downloads' lengths are read here (learnDurationLater).
     QThreadPool m_durationPool;
+    // The model's end, first step: the imports and length reads still
+    // queued are dropped, the batch worker is told to stop (m_runFlag), and
+    // the imports and reads under way are waited for up to `waitMs` (-1:
+    // until they end); whether they ended. GUI thread.
+    bool endPoolWork(int waitMs);
     QThread m_libraryDataThread;
     CappedNetworkAccessManager m_statisticsNetwork;
     int m_statisticsTimeoutMs = 10000;

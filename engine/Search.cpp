@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace {
 
 // The answer of a repeated request for the URL still pending on its site.
@@ -64,10 +66,25 @@ QString plus(const QString &text)
 
 } // namespace
 
+namespace {
+// The one search, once made; never destroyed.
+std::atomic<Search *> madeSearch{nullptr};
+} // namespace
+
 Search *Search::Instance()
 {
-    static Search *instance = new Search;
+    static Search *instance = [] {
+        auto *made = new Search;
+        madeSearch.store(made);
+        return made;
+    }();
     return instance;
+}
+
+void Search::stopIfMade()
+{
+    if (Search *search = madeSearch.load())
+        search->stop();
 }
 
 Search::Search()

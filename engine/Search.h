@@ -82,6 +82,9 @@ public:
     static constexpr int kThumbnailSide = 360;
 
     static Search *Instance();
+    // stop() when the search has been made; makes none. The application's
+    // end by an exit() under its event loop, which destroys no window.
+    static void stopIfMade();
 
     // ---- searching (GUI thread) ----
 

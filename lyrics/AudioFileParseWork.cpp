@@ -8,10 +8,14 @@
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
+#include "lyrics/ID3Task.h"
+#include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
 #include "lyrics/SongReading.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -39,10 +43,26 @@ namespace {
 // Ids of imported records: shared by every import of the process, never reset.
 std::atomic<qint64> g_nextId{0};
 
-// The imports whose process() runs: stopAll() ends them.
-std::mutex g_runningMutex;
-std::condition_variable g_runningChanged;
-std::vector<AudioFileParseWork *> g_running;
+// The imports under way, for endAll(). Made once and never destroyed: an
+// import that outlives the wait at the process's end still finds it.
+struct Imports
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The imports whose process() runs.
+    std::vector<AudioFileParseWork *> running;
+    // The threads start() made and nobody freed yet.
+    std::vector<QThread *> threads;
+    // An end from a thread other than the GUI thread waits for threads the
+    // GUI thread may still be freeing: from then on they are left alone.
+    bool keepThreads = false;
+};
+
+Imports &imports()
+{
+    static Imports *const all = new Imports;
+    return *all;
+}
 
 // Lists an import for as long as its process() runs.
 class Running
@@ -50,16 +70,18 @@ class Running
 public:
     explicit Running(AudioFileParseWork *work) : m_work(work)
     {
-        std::lock_guard<std::mutex> lock(g_runningMutex);
-        g_running.push_back(work);
+        Imports &all = imports();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.running.push_back(work);
     }
     ~Running()
     {
+        Imports &all = imports();
         {
-            std::lock_guard<std::mutex> lock(g_runningMutex);
-            g_running.erase(std::remove(g_running.begin(), g_running.end(), m_work), g_running.end());
+            std::lock_guard<std::mutex> lock(all.mutex);
+            all.running.erase(std::remove(all.running.begin(), all.running.end(), m_work), all.running.end());
         }
-        g_runningChanged.notify_all();
+        all.changed.notify_all();
     }
     Running(const Running &) = delete;
     Running &operator=(const Running &) = delete;
@@ -67,6 +89,23 @@ public:
 private:
     AudioFileParseWork *m_work;
 };
+
+// Takes an ended import's thread off the list and frees it; GUI thread.
+// Nothing when endAll() has it already, or keeps every thread.
+void freeEndedThread(QThread *thread)
+{
+    Imports &all = imports();
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        const auto found = std::find(all.threads.begin(), all.threads.end(), thread);
+        if (all.keepThreads || found == all.threads.end())
+            return;
+        all.threads.erase(found);
+    }
+    // It has said it finished; this waits for the moment it takes to end.
+    thread->wait();
+    delete thread;
+}
 
 bool isAudioFile(const QFileInfo &info)
 {
@@ -167,13 +206,63 @@ LyricFile readLyricBytes(const QString &path, QByteArray *bytes)
     return result;
 }
 
-// The lyric file an earlier write recorded in the "PATH" tag. Lyric files
-// are UTF-8 (a byte-order mark decides when there is one), whatever the
-// locale of the process.
-void readLyricFile(ID3Info &record)
+// Whether `lyricPath` is a name the tag writer gives the lyric file of the
+// song at `songPath`, in any lyric format: beside the song and named after
+// it, numbered or not.
+bool namesOwnLyricFile(const QString &songPath, const QString &lyricPath)
+{
+    for (const char *format : {"Lrc", "Txt", "Srt"}) {
+        const QString wanted = ID3Task::lyricFilePath(songPath, QLatin1String(format));
+        if (!wanted.isEmpty() && isLyricFileNameOf(lyricPath, wanted))
+            return true;
+    }
+    return false;
+}
+
+// The record holds `text` as a lyric file holds it: SubRip cues (`srt`), or
+// LRC text with its lines without stamps (the lines alone when it has none).
+void takeLyrics(ID3Info &record, const QString &text, bool srt)
+{
+    if (srt) {
+        record.plainLyrics.clear();
+        record.syncedLyrics.clear();
+        record.srtLyrics = text;
+        return;
+    }
+    record.syncedLyrics = text;
+    record.plainLyrics = withoutLrcStamps(text);
+    if (record.plainLyrics == record.syncedLyrics)
+        record.syncedLyrics.clear();
+    record.srtLyrics.clear();
+}
+
+// The lyrics a write kept in the song's lyrics frame (`frameLyrics`, as
+// read), for a song whose "PATH" tag names its own lyric file and that file
+// is not there: the write that named it kept the lyrics in the song alone
+// (lyric files were off). A value as long as the reading keeps may have
+// been cut: it is not taken, so that no part of the lyrics stands for them.
+bool takeFrameLyrics(ID3Info &record, const QString &frameLyrics)
+{
+    if (frameLyrics.trimmed().isEmpty() || !namesOwnLyricFile(record.path, record.lyricsPath))
+        return false;
+    if (SongFileReading::mayBeCut(frameLyrics)) {
+        qWarning().noquote() << "[id3] lyrics frame longer than the reading keeps, not read:" << record.path;
+        return false;
+    }
+    takeLyrics(record, frameLyrics, isSrtLyrics(frameLyrics));
+    return true;
+}
+
+// The lyric file an earlier write recorded in the "PATH" tag, or, where it
+// is not there, the lyrics that write kept in the song (takeFrameLyrics).
+// Lyric files are UTF-8 (a byte-order mark decides when there is one),
+// whatever the locale of the process.
+void readLyricFile(ID3Info &record, const QString &frameLyrics)
 {
     QByteArray bytes;
     const LyricFile found = readLyricBytes(record.lyricsPath, &bytes);
+    if (found == LyricFile::Missing && !record.lyricsPath.isEmpty() && takeFrameLyrics(record, frameLyrics))
+        return;
     if (found == LyricFile::Missing || found == LyricFile::NoLyricFile) {
         record.lyricsPath.clear();
         record.plainLyrics.clear();
@@ -193,19 +282,9 @@ void readLyricFile(ID3Info &record)
     stream.setCodec("UTF-8");
     stream.setAutoDetectUnicode(true);
     const QString text = stream.readAll();
-
-    if (record.lyricsPath.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive)
-        || record.lyricsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
-        record.syncedLyrics = text;
-        record.plainLyrics = withoutLrcStamps(text);
-        if (record.plainLyrics == record.syncedLyrics)
-            record.syncedLyrics.clear();
-        record.srtLyrics.clear();
-    } else {
-        record.plainLyrics.clear();
-        record.syncedLyrics.clear();
-        record.srtLyrics = text;
-    }
+    takeLyrics(record, text,
+               !record.lyricsPath.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive)
+                   && !record.lyricsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive));
 }
 
 // The record of the song at `path`, of its reading; null for a song that
@@ -262,7 +341,7 @@ std::unique_ptr<ID3Info> recordOf(const QString &path, int order, const song_rea
         record->localCover = coverPath;
 
     record->importedTags = importedTags(*record);
-    readLyricFile(*record);
+    readLyricFile(*record, values.lyrics);
     record->state = record->lyricsPath.isEmpty() ? StateMissing : StateHandled;
     return record;
 }
@@ -292,12 +371,61 @@ void AudioFileParseWork::stop()
     m_readChanged.notify_all();
 }
 
-bool AudioFileParseWork::stopAll(int waitMs)
+void AudioFileParseWork::start(AudioFileParseWork *work)
 {
-    std::unique_lock<std::mutex> lock(g_runningMutex);
-    for (AudioFileParseWork *work : g_running)
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("import"));
+    work->moveToThread(thread);
+    // Direct: the thread ends its loop as process() returns. Queued to the
+    // GUI thread, the quit would wait for an event loop that may have ended
+    // (the application quitting), and the thread would run on.
+    connect(work, &AudioFileParseWork::sFinish, thread, &QThread::quit, Qt::DirectConnection);
+    connect(work, &AudioFileParseWork::sStopped, thread, &QThread::quit, Qt::DirectConnection);
+    // The worker's last signals are queued before its thread ends, so it is
+    // freed (in its thread, as the thread ends) only once they are on their
+    // way.
+    connect(thread, &QThread::finished, work, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, [thread] { freeEndedThread(thread); }, Qt::QueuedConnection);
+    connect(thread, &QThread::started, work, &AudioFileParseWork::process);
+    {
+        Imports &all = imports();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.threads.push_back(thread);
+    }
+    thread->start();
+}
+
+bool AudioFileParseWork::endAll(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    const QCoreApplication *application = QCoreApplication::instance();
+    const bool guiThread = application && QThread::currentThread() == application->thread();
+    Imports &all = imports();
+    std::vector<QThread *> threads;
+    std::unique_lock<std::mutex> lock(all.mutex);
+    if (!guiThread)
+        all.keepThreads = true;
+    for (AudioFileParseWork *work : all.running)
         work->stop();
-    return g_runningChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [] { return g_running.empty(); });
+    const bool returned = all.changed.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())),
+                                               [&all] { return all.running.empty(); });
+    threads = all.threads;
+    lock.unlock();
+
+    bool ended = returned;
+    for (QThread *thread : threads) {
+        if (!thread->wait(deadline)) {
+            ended = false;
+            continue;
+        }
+        if (!guiThread)
+            continue;
+        lock.lock();
+        all.threads.erase(std::remove(all.threads.begin(), all.threads.end(), thread), all.threads.end());
+        lock.unlock();
+        delete thread;
+    }
+    return ended;
 }
 
 void AudioFileParseWork::process()
@@ -339,7 +467,15 @@ void AudioFileParseWork::process()
         emit sStopped();
         return;
     }
-    QThread::msleep(100);
+    {
+        // A breath before the end, as the window expects; a stop cuts it short.
+        std::unique_lock<std::mutex> lock(m_readMutex);
+        if (m_readChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop.load(); })) {
+            lock.unlock();
+            emit sStopped();
+            return;
+        }
+    }
     emit sFinish();
 }
 
@@ -485,8 +621,12 @@ QStringList AudioFileParseWork::scanFolder(const QString &dir, bool recursive, Q
     }
     if (recursive) {
         const QFileInfoList folders = folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QFileInfo &sub : folders)
+        for (const QFileInfo &sub : folders) {
+            // A stop ends a long scan between two folders.
+            if (m_stop)
+                break;
             found += scanFolder(sub.absoluteFilePath(), true, scanned);
+        }
     }
     return found;
 }

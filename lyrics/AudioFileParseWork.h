@@ -18,9 +18,13 @@ class ID3Info;
 // process (lyrics/SongReading.h: libavformat never reads a user's file in the
 // application), together with the lyric file its "PATH" tag names (only a
 // regular file named as a lyric file, of at most 1 MiB; the tag comes with
-// the file and may name anything, a pipe or a device included). One worker
+// the file and may name anything, a pipe or a device included). Where the
+// tag names the song's own lyric file and that file is not there, the lyrics
+// the song's lyrics frame holds are taken instead (a write with lyric files
+// off keeps them there alone). One worker
 // serves one import and lives on a thread of its own: setDir() first, then
-// process() runs on the worker's thread (connect it to QThread::started).
+// start() runs process() on a thread it makes (a test may run process() on
+// a thread of its own instead).
 // The songs are read by kReadersAtOnce readers at once, each sent the next
 // songs before it answered the one it is on, and the next ones are asked for
 // while a record is made and emitted; the records come in the order of the
@@ -72,12 +76,23 @@ public:
     // concat script under a song's name is no song. Any thread.
     static bool isSongFile(const QString &path);
 
+    // Runs `work` (given its paths with setDir() and its signals connected)
+    // on a thread of its own, started here: process() as the thread starts.
+    // The thread ends as soon as process() returns, from the thread itself,
+    // so that no event loop has to turn for it; the worker is freed as it
+    // ends, the thread afterwards in the GUI thread (or by endAll()). GUI
+    // thread.
+    static void start(AudioFileParseWork *work);
+
     // Stops every import that runs and waits up to `waitMs` for their
-    // process() to return, their reading threads joined and their readers
-    // ended: the process ends without the event loop's return
-    // (core/ProcessExit.h). True when none runs any more. Any thread but
-    // an import's own.
-    static bool stopAll(int waitMs);
+    // process() to return (their reading threads joined, their readers
+    // ended) and for the threads start() made to end. The application's
+    // end calls it, by the event loop's return or by an exit() under it
+    // (core/ProcessExit.h), before static objects go; what a late import
+    // touches is never destroyed all the same. Called in the GUI thread it
+    // frees the threads that ended. True when none runs any more. Any
+    // thread but an import's own.
+    static bool endAll(int waitMs);
 
 public slots:
     // The whole import, on the worker's thread.

@@ -49,7 +49,7 @@ void SrarchWorkerThread::onTaskReported()
 {
     {
         QMutexLocker locker(&m_mutex);
-        m_inFlight = false;
+        m_inFlight = nullptr;
     }
     doWroking();
 }
@@ -61,22 +61,28 @@ void SrarchWorkerThread::clearTasks()
         QMutexLocker locker(&m_mutex);
         dropped.swap(m_queue);
     }
-    for (ID3SearchTask *task : qAsConst(dropped)) {
-        // Without an event loop (at process exit) nothing would run a
-        // deferred deletion.
-        if (QCoreApplication::instance())
-            task->deleteLater();
-        else
-            delete task;
-    }
+    // Never handed over, they have not begun and nothing is queued for
+    // them: freed here, also once the event loop has ended (the
+    // application's end), where a deferred deletion would never run.
+    qDeleteAll(dropped);
 }
 
 void SrarchWorkerThread::stop()
 {
     clearTasks();
-    QMutexLocker locker(&m_mutex);
-    m_stop = true;
-    m_condition.wakeAll();
+    ID3SearchTask *inFlight = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_stop = true;
+        m_condition.wakeAll();
+        inFlight = m_inFlight;
+        m_inFlight = nullptr;
+    }
+    // The dispatcher ends for good: the task in flight, waiting for a
+    // server, is given up (its request and the call that starts it go with
+    // it) instead of left to an event loop that may have ended. It has not
+    // reported: a task that has frees itself and is no longer in flight.
+    delete inFlight;
 }
 
 void SrarchWorkerThread::run()
@@ -88,12 +94,11 @@ void SrarchWorkerThread::run()
             continue;
         }
         ID3SearchTask *task = m_queue.takeFirst();
-        m_inFlight = true;
-        locker.unlock();
-        // The task is no longer in the queue, so nothing but itself frees it,
-        // and it does not start before this invocation runs.
+        m_inFlight = task;
+        // Under the lock: once stop() has taken the task in flight, this
+        // thread no longer touches it. It does not start before this
+        // invocation runs, and frees itself once it has reported.
         QMetaObject::invokeMethod(task, "sendLRCRequest", Qt::QueuedConnection);
-        locker.relock();
     }
     qDebug() << "[id3] spotify_worker_thread finish";
 }

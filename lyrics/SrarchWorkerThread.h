@@ -32,7 +32,8 @@ public:
     // Frees every task not yet handed over; they report nothing. A task in
     // flight runs to its end and still reports.
     void clearTasks();
-    // clearTasks(), then ends the dispatcher for good.
+    // clearTasks(), then ends the dispatcher for good; the task in flight
+    // is freed without a report.
     void stop();
 
 protected:
@@ -48,6 +49,7 @@ private:
     QMutex m_mutex;
     QWaitCondition m_condition;
     QList<ID3SearchTask *> m_queue;
-    bool m_inFlight = false;
+    // Handed over to the GUI thread and not yet reported.
+    ID3SearchTask *m_inFlight = nullptr;
     bool m_stop = false;
 };

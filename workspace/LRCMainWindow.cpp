@@ -63,6 +63,8 @@ namespace {
 const int kLibraryRowWaitMs = 2000;
 // The play queue's category.
 const int kPlayQueueCategory = 1;
+// How long the window's end waits for an import under way to stop.
+const int kImportEndMs = 5000;
 
 // The body of the import log of these files (id, path); any thread.
 QByteArray importLogBody(const QJsonObject &head, const QVector<QPair<int, QString>> &files)
@@ -158,6 +160,12 @@ LRCMainWindow::~LRCMainWindow()
     // from the player bar's play-queue button once this window is a bare
     // QWidget: the bar's report of it must not reach a slot of this class.
     m_playWd->disconnect(this);
+    // An import under way ends with the window; the records it sent that
+    // the window has not taken are freed, not left in the event queue.
+    m_ending = true;
+    if (!AudioFileParseWork::endAll(kImportEndMs))
+        qWarning() << "[LRCMainWindow] an import did not end in time";
+    QCoreApplication::sendPostedEvents(&m_importRecords, QEvent::MetaCall);
     ID3DataManage::instance()->clearAll();
     const QString covers =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/snapshot/");
@@ -743,28 +751,22 @@ void LRCMainWindow::doAddFileAsync(const QStringList &paths, bool recursive)
     keepOverArea(dialog, [this] { return QRect(mapToGlobal(QPoint(0, -24)), size()); });
 
     auto *work = new AudioFileParseWork;
-    auto *thread = new QThread;
-    work->moveToThread(thread);
-
     connect(dialog, &AddFileDialog::stop, work, &AudioFileParseWork::stop, Qt::DirectConnection);
     connect(work, &AudioFileParseWork::sFileAllCount, dialog, &AddFileDialog::onFilesFound, Qt::QueuedConnection);
     // The window alone takes each record: it shows it on the dialog first and
     // may then free it (beyond the store's limit), so the dialog never reads
     // a record through a second queued delivery.
-    connect(work, &AudioFileParseWork::sFileAdded, this, &LRCMainWindow::onFileAdded, Qt::QueuedConnection);
+    connect(work, &AudioFileParseWork::sFileAdded, &m_importRecords, [this](ID3Info *id3) {
+        if (m_ending)
+            delete id3;
+        else
+            onFileAdded(id3);
+    }, Qt::QueuedConnection);
     connect(work, &AudioFileParseWork::sFinish, this, &LRCMainWindow::onAddFilesFinish, Qt::QueuedConnection);
     connect(work, &AudioFileParseWork::sFinish, dialog, &QDialog::accept, Qt::QueuedConnection);
     connect(work, &AudioFileParseWork::sStopped, this, &LRCMainWindow::onAddFilesStopped, Qt::QueuedConnection);
-    connect(work, &AudioFileParseWork::sFinish, thread, &QThread::quit);
-    connect(work, &AudioFileParseWork::sStopped, thread, &QThread::quit);
-    // The worker's last signals are queued before its thread ends, so it is
-    // freed only once they are on their way.
-    connect(thread, &QThread::finished, work, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::started, work, &AudioFileParseWork::process);
-
     work->setDir(paths, recursive);
-    thread->start();
+    AudioFileParseWork::start(work);
     dialog->exec();
 }
 

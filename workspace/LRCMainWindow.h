@@ -180,6 +180,10 @@ private:
     ID3Info *m_curID3 = nullptr;
     STATE m_state = BtnNothing;
     QPointer<AddFileDialog> m_addFileDialog;
+    // Receives the records of imports: the window's end delivers what is
+    // still queued to it and frees those records.
+    QObject m_importRecords;
+    bool m_ending = false;
     ArrowWidget *m_saveTip = nullptr;
     PlaylistWd *m_playlistWd = nullptr;
     VolumeWd *m_volumeWd = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/quarrio/Files.h"
 #include "engine/quarrio/JsonValue.h"
 #include "engine/quarrio/LinkParser.h"
+#include "engine/quarrio/Log.h"
 #include "engine/quarrio/MediaProbe.h"
 #include "engine/quarrio/SiteTable.h"
 #include "engine/quarrio/SubtitleConverter.h"
@@ -22,6 +23,8 @@ namespace {
 const int kJobThreads = 4;
 const int kSiteJobThreads = 3;
 const int kSuggestionThreads = 2;
+// How long the library's end waits for its readers to be ended and reaped.
+const int kReaderEndMs = 3000;
 
 // The build's sites origin, for a data folder without the file.
 std::string buildSitesOrigin()
@@ -113,8 +116,12 @@ void Engine::terminate()
     m_siteJobs.stop();
     m_suggestionJobs.stop();
     m_jobs.stop();
-    // No probe runs now: the library's idle readers end.
-    reader::ReaderPool::shutdownShared();
+    // The library's readers end for good, also one that a thread of the
+    // application still asks (a length read): such a read sees the
+    // termination and stops, and none starts later. Its reader would
+    // otherwise be leased still when the pool is freed at unload or exit.
+    if (!reader::ReaderPool::endShared(kReaderEndMs))
+        logLine("engine", "a reader did not end in time");
 }
 
 int Engine::search(const std::string &url, const std::string &cookies)
@@ -202,7 +209,7 @@ int Engine::convertToMp3(int bitrateKbps, const std::string &path, bool keepSour
         std::string target = Files::withoutSuffix(path) + ".mp3";
         if (target == path)
             target = Files::withoutSuffix(path) + ".converted.mp3";
-        const MediaInfo media = MediaProbe::probeFile(path);
+        const MediaInfo media = MediaProbe::probeFile(path, [this] { return terminated(); });
         const std::string converting = target + ".converting.mp3";
         bool ok = media.ok && media.hasAudio;
         if (ok) {
@@ -268,7 +275,8 @@ void Engine::setPaths(const std::string &paths)
 
 int Engine::mediaDuration(const std::string &path)
 {
-    const MediaInfo media = MediaProbe::probeFile(path);
+    // Asked on the application's threads, which the library does not join.
+    const MediaInfo media = MediaProbe::probeFile(path, [this] { return terminated(); });
     return media.ok ? int(std::lround(media.duration)) : 0;
 }
 
@@ -277,7 +285,7 @@ bool Engine::setMetadata(const std::string &path, const std::string &metadataJso
     JsonValue meta;
     if (!JsonValue::parse(metadataJson, &meta) || !meta.isObject() || Files::size(path) <= 0)
         return false;
-    const MediaInfo media = MediaProbe::probeFile(path);
+    const MediaInfo media = MediaProbe::probeFile(path, [this] { return terminated(); });
     if (!media.ok)
         return false;
     const std::string suffix = Files::suffix(path);

@@ -14,7 +14,6 @@ struct Collected
     HttpProbeResult result;
     long long contentLength = -1;
     long long rangeTotal = -1;
-    const std::function<bool()> *shouldAbort = nullptr;
 };
 
 std::string trimmed(std::string s)
@@ -102,17 +101,10 @@ size_t discardBody(char *, size_t, size_t, void *)
     return 0;  // the headers are all we want
 }
 
-int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto *c = static_cast<Collected *>(user);
-    return *c->shouldAbort && (*c->shouldAbort)() ? 1 : 0;
-}
-
 HttpProbeResult ask(const std::string &url, const HttpSettings &settings, bool head,
                     const std::function<bool()> &shouldAbort)
 {
     Collected c;
-    c.shouldAbort = &shouldAbort;
     CURL *curl = curl_easy_init();
     if (!curl) {
         c.result.transferError = CURLE_FAILED_INIT;
@@ -123,9 +115,7 @@ HttpProbeResult ask(const std::string &url, const HttpSettings &settings, bool h
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &c);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discardBody);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &c);
+    abortTransferWhen(curl, shouldAbort);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     if (head)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);

@@ -5,6 +5,23 @@
 
 namespace quarrio {
 
+namespace {
+
+int askAbort(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *abort = static_cast<const std::function<bool()> *>(user);
+    return *abort && (*abort)() ? 1 : 0;
+}
+
+} // namespace
+
+void abortTransferWhen(CURL *curl, const std::function<bool()> &abort)
+{
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &askAbort);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abort);
+}
+
 void HttpSettings::apply(CURL *curl) const
 {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

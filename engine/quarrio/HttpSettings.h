@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <string>
 
 namespace quarrio {
@@ -27,5 +28,11 @@ struct HttpSettings
     // Reads "key=value;..." options of a download's extra text.
     void applyExtra(const std::string &extra);
 };
+
+// Ends the transfer (CURLE_ABORTED_BY_CALLBACK) once `abort` says so:
+// libcurl asks it several times a second while bytes come, and about once a
+// second while a server says nothing. `abort` may be empty and must outlive
+// the transfer.
+void abortTransferWhen(CURL *curl, const std::function<bool()> &abort);
 
 } // namespace quarrio

@@ -22,9 +22,9 @@ constexpr std::int64_t kMostBytesAsked = 1 << 20;
 constexpr std::uint64_t kRemoteProbeBytes = std::uint64_t(8) << 20;
 
 // The library's readers and their pool end with it, when it is unloaded or
-// the process exits (Engine::terminate ends the idle readers earlier). Made
-// before the engine, this ends after it: the engine's threads are joined
-// then.
+// the process exits (Engine::terminate ends the readers earlier, for good).
+// Made before the engine, this ends after it: the engine's threads are
+// joined then.
 struct EndReadersWithLibrary
 {
     ~EndReadersWithLibrary() { reader::ReaderPool::releaseShared(); }

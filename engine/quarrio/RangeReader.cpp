@@ -37,12 +37,6 @@ size_t RangeReader::onWrite(char *data, size_t size, size_t count, void *self)
     return n <= room ? n : 0;
 }
 
-int RangeReader::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto *r = static_cast<RangeReader *>(self);
-    return r->m_shouldAbort && r->m_shouldAbort() ? 1 : 0;
-}
-
 const std::string *RangeReader::block(long long index)
 {
     const auto found = m_blocks.find(index);
@@ -68,9 +62,7 @@ const std::string *RangeReader::block(long long index)
     curl_easy_setopt(m_curl, CURLOPT_RANGE, range);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &RangeReader::onWrite);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &RangeReader::onProgress);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    abortTransferWhen(m_curl, m_shouldAbort);
     curl_easy_setopt(m_curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 60L);
     m_incoming.clear();

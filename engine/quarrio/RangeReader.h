@@ -31,7 +31,6 @@ public:
 
 private:
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
-    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     const std::string *block(long long index);
 
     std::string m_url;

@@ -141,12 +141,6 @@ size_t collectBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-int abortTransfer(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto *abort = static_cast<const std::function<bool()> *>(user);
-    return *abort && (*abort)() ? 1 : 0;
-}
-
 } // namespace
 
 bool SiteReader::needsEngine(const std::string &link)
@@ -295,9 +289,7 @@ std::string SiteReader::suggest(const std::string &keyword, const Environment &e
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 5L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abortTransfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &env.abort);
+    abortTransferWhen(curl, env.abort);
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     JsonValue answer;

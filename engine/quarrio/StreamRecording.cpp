@@ -13,6 +13,8 @@
 
 #include <curl/curl.h>
 
+#include <functional>
+
 namespace quarrio {
 
 namespace {
@@ -40,7 +42,10 @@ size_t collect(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-Playlist fetchPlaylist(const std::string &url, const HttpSettings &settings, const std::vector<std::string> &headers)
+// `abort` ends the request early: a pause, a cancel or the library's end
+// never waits for a server that holds the playlist back.
+Playlist fetchPlaylist(const std::string &url, const HttpSettings &settings, const std::vector<std::string> &headers,
+                       const std::function<bool()> &abort)
 {
     Playlist playlist;
     CURL *curl = curl_easy_init();
@@ -53,6 +58,7 @@ Playlist fetchPlaylist(const std::string &url, const HttpSettings &settings, con
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &playlist.text);
+    abortTransferWhen(curl, abort);
     curl_slist *list = nullptr;
     for (const std::string &line : headers)
         list = curl_slist_append(list, line.c_str());
@@ -146,12 +152,13 @@ DownloadTask::Outcome DownloadTask::recordStream(const HttpSettings &settings)
 
     // The playlist first: its status begins the download, and whether it
     // ends tells a finished stream from a live one.
-    Playlist playlist = fetchPlaylist(part.url, settings, headers);
+    const std::function<bool()> abortRequested = [this] { return shouldAbort(); };
+    Playlist playlist = fetchPlaylist(part.url, settings, headers, abortRequested);
     if (playlist.error == 0 && playlist.text.find("#EXT-X-STREAM-INF") != std::string::npos) {
         const std::string variant = firstVariant(playlist);
         if (!variant.empty()) {
             const long status = playlist.status;
-            playlist = fetchPlaylist(variant, settings, headers);
+            playlist = fetchPlaylist(variant, settings, headers, abortRequested);
             if (playlist.error == 0 && playlist.status == 200)
                 playlist.status = status;
         }

@@ -10,8 +10,12 @@
 // no lyric file that its song does not name). The same child is also asked
 // to end (SIGTERM) while the sound server is held still, since its start or
 // once the song sounds: it leaves through its shutdown and exits with status
-// 0 while the server is still held. The song's cases are skipped, with the
-// reason, where pulseaudio cannot start.
+// 0 while the server is still held. And it is asked to end, by SIGTERM and
+// by the tray's "Exit", while it imports a folder of 2,000 songs, while Auto
+// Match writes and while a song plays: it exits with status 0 and nothing
+// said by a sanitizer, no working copy left, its database whole with the
+// settings it held. The song's cases are skipped, with the reason, where
+// pulseaudio cannot start.
 #include "app/Startup.h"
 #include "core/Endpoints.h"
 #include "core/GlobalApplication.h"
@@ -40,6 +44,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -55,12 +61,45 @@ const char *const kPlayArgument = "--play-until-the-display-ends";
 const char *const kMatchArgument = "--match-until-the-display-ends";
 const char *const kSoundingMarker = "the song sounds";
 const char *const kWriteMarker = "a write begins";
+const char *const kImportArgument = "--import-until-the-end";
+const char *const kImportMarker = "an import runs";
+// Set in the child's environment: it quits by the tray's "Exit" as it says
+// its marker (the match's: at its third write), answering "Yes" to what it
+// is asked then, instead of waiting for the test's SIGTERM.
+const char *const kQuitByTrayVariable = "SONGVANE_TEST_QUIT_BY_TRAY";
+const int kTrayQuitAtWrite = 3;
 const int kWaitMs = 180000;
+// Logged once the sound server's link has ended and its thread is joined.
+const char *const kLinkEndedLine = "[player] the sound server's link ended";
 
 void say(const char *line)
 {
     std::printf("%s\n", line);
     std::fflush(stdout);
+}
+
+bool quitsByTray()
+{
+    return qEnvironmentVariableIsSet(kQuitByTrayVariable);
+}
+
+// In a child that quits by the tray: its "Exit", clicked once the event loop
+// turns again, with "Yes" to every question it puts (the question of a
+// match under way); the import's dialog is left as it is.
+void quitByTray(MainWindow &window)
+{
+    QTimer::singleShot(0, &window, [&window] {
+        auto *answer = new QTimer(&window);
+        QObject::connect(answer, &QTimer::timeout, &window, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *yes = modal ? modal->findChild<QPushButton *>(QStringLiteral("tryBtn")) : nullptr;
+            if (yes && yes->isVisible())
+                yes->click();
+        });
+        answer->start(20);
+        say("the tray's Exit is clicked");
+        window.onTrayClose();
+    });
 }
 
 // The child: the real start-up sequence with every server at `origin`;
@@ -79,18 +118,32 @@ int runApplication(int &argc, char **argv, const QString &origin,
     return endSoundBeforeExit(runStartup(options));
 }
 
+// The real start-up with every server at `origin`: once the loop runs,
+// `folder` is added as "Add Folder" adds it (`recursive`: with its
+// sub-folders), and `tick` is called every `intervalMs` with the window, its
+// workspace and the timer that calls it.
+int runApplicationAndImport(int &argc, char **argv, const QString &origin, const QString &folder, bool recursive,
+                            int intervalMs, std::function<void(MainWindow &, LRCMainWindow *, QTimer *)> tick)
+{
+    return runApplication(argc, argv, origin, [=](MainWindow &window) {
+        LRCMainWindow *workspace = window.lrcMainWindow();
+        QTimer::singleShot(0, &window, [workspace, folder, recursive] { workspace->doAddFileAsync({folder}, recursive); });
+        auto *poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [&window, workspace, poll, tick] { tick(window, workspace, poll); });
+        poll->start(intervalMs);
+        return QApplication::exec();
+    });
+}
+
 // Every server on a closed port; the song folder argv[2] is imported into
 // the lyrics workspace once the loop runs, and its song played as a double
 // click on its row plays it.
 int runApplicationAndPlay(int &argc, char **argv)
 {
-    const QString folder = QString::fromLocal8Bit(argv[2]);
-    return runApplication(argc, argv, QStringLiteral("http://127.0.0.1:1"), [folder](MainWindow &window) {
-        LRCMainWindow *workspace = window.lrcMainWindow();
-        QTimer::singleShot(0, &window, [workspace, folder] { workspace->doAddFileAsync({folder}, false); });
-        auto *poll = new QTimer(&window);
-        bool played = false;
-        QObject::connect(poll, &QTimer::timeout, &window, [workspace, poll, played]() mutable {
+    bool played = false;
+    return runApplicationAndImport(
+        argc, argv, QStringLiteral("http://127.0.0.1:1"), QString::fromLocal8Bit(argv[2]), false, 50,
+        [played](MainWindow &window, LRCMainWindow *workspace, QTimer *poll) mutable {
             const QMap<int, ID3Info *> records = ID3DataManage::instance()->getID3Map();
             if (records.isEmpty())
                 return;
@@ -104,10 +157,9 @@ int runApplicationAndPlay(int &argc, char **argv)
                 return;
             poll->stop();
             say(kSoundingMarker);
+            if (quitsByTray())
+                quitByTray(window);
         });
-        poll->start(50);
-        return QApplication::exec();
-    });
 }
 
 // Every server at argv[3] (the test's development routes); the folder
@@ -115,24 +167,39 @@ int runApplicationAndPlay(int &argc, char **argv)
 // are listed Auto Match is pressed. Each write says when it begins.
 int runApplicationAndMatch(int &argc, char **argv)
 {
-    const QString folder = QString::fromLocal8Bit(argv[2]);
-    const QString origin = QString::fromLocal8Bit(argv[3]);
     const int songs = QByteArray(argv[4]).toInt();
-    return runApplication(argc, argv, origin, [folder, songs](MainWindow &window) {
-        ID3Task::setWriteHook([](const ID3Task &) { say(kWriteMarker); });
-        LRCMainWindow *workspace = window.lrcMainWindow();
-        QTimer::singleShot(0, &window, [workspace, folder] { workspace->doAddFileAsync({folder}, true); });
-        auto *poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, &window, [workspace, poll, songs] {
+    return runApplicationAndImport(
+        argc, argv, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[2]), true, 50,
+        [songs](MainWindow &window, LRCMainWindow *workspace, QTimer *poll) {
             auto *autoMatch = workspace->findChild<QPushButton *>(QStringLiteral("autoMatchBtn"));
             if (ID3DataManage::instance()->size() < songs || !autoMatch || !autoMatch->isEnabled())
                 return;
             poll->stop();
+            ID3Task::setWriteHook([&window](const ID3Task &) {
+                static std::atomic<int> writes{0};
+                say(kWriteMarker);
+                if (quitsByTray() && ++writes == kTrayQuitAtWrite)
+                    QMetaObject::invokeMethod(&window, [&window] { quitByTray(window); }, Qt::QueuedConnection);
+            });
             autoMatch->click();
         });
-        poll->start(50);
-        return QApplication::exec();
-    });
+}
+
+// Every server on a closed port; the folder argv[2] is added as "Add
+// Folder" adds it, and once its first records are listed, while it still
+// imports, the child says so.
+int runApplicationUntilTheImportRuns(int &argc, char **argv)
+{
+    return runApplicationAndImport(
+        argc, argv, QStringLiteral("http://127.0.0.1:1"), QString::fromLocal8Bit(argv[2]), true, 20,
+        [](MainWindow &window, LRCMainWindow *, QTimer *poll) {
+            if (ID3DataManage::instance()->size() < 10)
+                return;
+            poll->stop();
+            say(kImportMarker);
+            if (quitsByTray())
+                quitByTray(window);
+        });
 }
 
 // The processes whose parent is `pid`.
@@ -288,9 +355,17 @@ struct ApplicationChild
     QByteArray output;
     QByteArray log;
 
-    bool start(const QProcessEnvironment &display, const QStringList &arguments)
+    bool start(const QProcessEnvironment &display, const QStringList &arguments, bool quitByTray = false)
     {
         QProcessEnvironment environment = display;
+        if (quitByTray)
+            environment.insert(QLatin1String(kQuitByTrayVariable), QStringLiteral("1"));
+#if defined(__SANITIZE_ADDRESS__)
+        // Xvfb's OpenGL driver is loaded and unloaded by the X plug-in, and
+        // leaves a block behind that LeakSanitizer cannot name: the child
+        // draws without OpenGL here, so that a leak it reports is ours.
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+#endif
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -364,8 +439,10 @@ private:
         QVERIFY2(child.process.exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("ended by a signal: %1").arg(child.lastLog())));
         QVERIFY2(child.log.contains("X11 connection broke"), qPrintable(child.lastLog()));
-        // Its work was ended first.
+        // Its work was ended first, the sound server's link among it: its
+        // thread is not left to the static objects' end.
         QVERIFY2(child.log.contains("[ProcessExit] the process ends"), qPrintable(child.lastLog()));
+        QVERIFY2(child.log.contains(kLinkEndedLine), qPrintable(child.lastLog()));
         qInfo() << "the application exited with" << child.process.exitCode();
 
         // Its readers were ended and waited for before it exited, also one
@@ -382,6 +459,72 @@ private:
         const QString path = databaseFileIn(QDir::home().filePath(QStringLiteral(".local/share/Songvane")));
         QVERIFY(!path.isEmpty());
         QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    }
+
+    // No working copy is left below `folder`; a song names the lyric file
+    // beside it exactly when that file is there (counted in `named`).
+    static void verifyWritesWholeOrGone(const QString &folder, int *named)
+    {
+        for (const QString &file : filesBelow(folder)) {
+            const QFileInfo info(file);
+            QVERIFY2(!info.fileName().startsWith(QLatin1String(".songvane-")),
+                     qPrintable(QStringLiteral("a working copy is left: %1").arg(file)));
+            if (info.suffix() == QLatin1String("lrc"))
+                continue;
+            const QString lyricFile = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+                + QStringLiteral(".lrc");
+            const QString tag = pathTagOf(file);
+            if (QFileInfo::exists(lyricFile)) {
+                QCOMPARE(tag, lyricFile);
+                ++*named;
+            } else {
+                QVERIFY2(tag.isEmpty(), qPrintable(QStringLiteral("%1 names %2").arg(file, tag)));
+            }
+        }
+    }
+
+    // Forty copies of the samples in `folder`, a folder each; `songs` says
+    // how many songs that is.
+    void writeMatchFolder(const QString &folder, int *songs)
+    {
+        const int copies = 40;
+        for (int copy = 0; copy < copies; ++copy) {
+            const QDir album(QStringLiteral("%1/%2").arg(folder).arg(copy));
+            QVERIFY(QDir().mkpath(album.path()));
+            for (int i = 0; i < m_samples.size(); ++i)
+                QVERIFY(m_samples[i].writeTo(album.filePath(m_sampleNames[i])));
+        }
+        *songs = copies * m_samples.size();
+    }
+
+    // The settings of the child's database, and whether it is whole;
+    // nothing when there is no database yet.
+    static QHash<QString, QString> settingsOfTheDatabase(bool *whole)
+    {
+        QHash<QString, QString> settings;
+        *whole = true;
+        const QString path = databaseFileIn(QDir::home().filePath(QStringLiteral(".local/share/Songvane")));
+        if (path.isEmpty())
+            return settings;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            *whole = db.open();
+            if (*whole) {
+                QSqlQuery check(db);
+                *whole = check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next()
+                    && check.value(0).toString() == QLatin1String("ok");
+                QSqlQuery rows(db);
+                if (rows.exec(QStringLiteral("SELECT param, value FROM config"))) {
+                    while (rows.next())
+                        settings.insert(rows.value(0).toString(), rows.value(1).toString());
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("look"));
+        return settings;
     }
 
 private slots:
@@ -462,10 +605,11 @@ private slots:
     }
 
     // Asked to end while the sound server is held still (SIGSTOP): from
-    // before the child starts (its connection to the server, made as the
-    // window comes up, waits for it), or once the song sounds. The child
-    // leaves through its shutdown and exits with status 0 while the server
-    // is still held.
+    // before the child starts (its connection to the server, made as its
+    // song is to play, waits for it), or once the song sounds. The child
+    // leaves through its shutdown, the sound server's link ended and its
+    // thread joined, and exits with status 0 while the server is still
+    // held.
     void quitWhileTheSoundServerIsHeldStill_data()
     {
         QTest::addColumn<bool>("heldFromTheStart");
@@ -517,8 +661,128 @@ private slots:
                  qPrintable(QStringLiteral("ended by a signal: %1").arg(child.lastLog())));
         QVERIFY2(child.process.exitCode() == 0, qPrintable(child.lastLog()));
         QVERIFY2(child.log.contains("[Startup] asked to end by"), qPrintable(child.lastLog()));
+        QVERIFY2(child.log.contains(kLinkEndedLine), qPrintable(child.lastLog()));
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
+    }
+
+    // Asked to end while work is under way in the threads of the import,
+    // of the writer pool and of the player, by a signal as the session's
+    // end sends it and by the tray's "Exit" (its question answered "Yes"):
+    // every thread of ours ends before the process, which exits with status
+    // 0 and no sanitizer's report; no working copy is left, every write is
+    // whole or gone, and the database is whole with the settings it held.
+    void quitWhileWorkIsUnderWay_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("byTray");
+        for (const char *work : {"import", "match", "play"}) {
+            QTest::addRow("SIGTERM, %s", work) << QString::fromLatin1(work) << false;
+            QTest::addRow("tray's Exit, %s", work) << QString::fromLatin1(work) << true;
+        }
+    }
+
+    void quitWhileWorkIsUnderWay()
+    {
+        QFETCH(QString, work);
+        QFETCH(bool, byTray);
+        if (!m_skipDisplay.isEmpty())
+            QSKIP(qPrintable(m_skipDisplay));
+        if (work == QLatin1String("play") && !m_skipSound.isEmpty())
+            QSKIP(qPrintable(m_skipSound));
+
+        TestHttpServer server;
+        installDevServerRoutes(server);
+        QVERIFY(server.listen(true));
+        QString folder;
+        QStringList arguments;
+        QByteArray marker;
+        if (work == QLatin1String("import")) {
+            // 2,000 short songs in 20 folders, made once.
+            folder = QDir::home().filePath(QStringLiteral("Large"));
+            if (!QFileInfo::exists(folder)) {
+                AudioFixture song(AudioFixture::Mp3);
+                song.seconds(1).tag(QStringLiteral("title"), QStringLiteral("Short"));
+                QVERIFY(AudioFixture::prepare({song}));
+                for (int i = 0; i < 2000; ++i) {
+                    const QDir album(QStringLiteral("%1/%2").arg(folder).arg(i / 100));
+                    QVERIFY(QDir().mkpath(album.path()));
+                    QVERIFY(song.writeTo(album.filePath(QStringLiteral("song %1.mp3").arg(i))));
+                }
+            }
+            arguments = QStringList{QLatin1String(kImportArgument), folder};
+            marker = kImportMarker;
+        } else if (work == QLatin1String("match")) {
+            folder = QDir::home().filePath(QStringLiteral("Quit-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+            int songs = 0;
+            writeMatchFolder(folder, &songs);
+            if (QTest::currentTestFailed())
+                return;
+            arguments = QStringList{QLatin1String(kMatchArgument), folder, server.url(), QString::number(songs)};
+            marker = kWriteMarker;
+        } else {
+            folder = m_songs;
+            arguments = QStringList{QLatin1String(kPlayArgument), folder};
+            marker = kSoundingMarker;
+        }
+        // What the quit must keep: the settings an earlier row's run left.
+        bool whole = false;
+        const QHash<QString, QString> settingsBefore = settingsOfTheDatabase(&whole);
+        QVERIFY(whole);
+
+        VirtualDisplay display;
+        QString why;
+        QVERIFY2(display.start(&why), qPrintable(why));
+        ApplicationChild child;
+        QVERIFY(child.start(display.environment(), arguments, byTray));
+        // The match is asked to end at its third write.
+        const int markers = work == QLatin1String("match") ? kTrayQuitAtWrite : 1;
+        const bool underWay = QTest::qWaitFor([&] {
+            return child.process.state() == QProcess::NotRunning || child.output.count(marker) >= markers;
+        }, kWaitMs);
+        if (!underWay || (!byTray && child.process.state() == QProcess::NotRunning)) {
+            endProcess(child.process);
+            QFAIL(qPrintable(QStringLiteral("the work did not get under way: %1").arg(child.lastLog())));
+        }
+        if (!byTray)
+            QCOMPARE(::kill(pid_t(child.process.processId()), SIGTERM), 0);
+        const bool ended = QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, kWaitMs);
+        if (!ended)
+            endProcess(child.process);
+        QVERIFY2(ended, qPrintable(QStringLiteral("the application did not end: %1").arg(child.lastLog())));
+        child.log += child.process.readAllStandardError();
+        child.output += child.process.readAllStandardOutput();
+        QVERIFY2(child.process.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by a signal: %1").arg(child.lastLog())));
+        QVERIFY2(!child.log.contains("Sanitizer") && !child.log.contains("runtime error:"),
+                 qPrintable(child.lastLog()));
+        QVERIFY2(child.process.exitCode() == 0, qPrintable(child.lastLog()));
+        QVERIFY2(child.log.contains(byTray ? "the tray's Exit is clicked" : "[Startup] asked to end by")
+                     || child.output.contains("the tray's Exit is clicked"),
+                 qPrintable(child.lastLog()));
+        QVERIFY2(!child.log.contains("did not end in time") && !child.log.contains("did not stop in time"),
+                 qPrintable(child.lastLog()));
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+
+        int named = 0;
+        verifyWritesWholeOrGone(folder, &named);
+        if (QTest::currentTestFailed())
+            return;
+        const QString database = databaseFileIn(QDir::home().filePath(QStringLiteral(".local/share/Songvane")));
+        QVERIFY(!database.isEmpty());
+        QCOMPARE(QFileInfo(database + QStringLiteral("-wal")).size(), 0);
+        const QHash<QString, QString> settingsAfter = settingsOfTheDatabase(&whole);
+        QVERIFY2(whole, "the database is not whole");
+        for (auto setting = settingsBefore.cbegin(); setting != settingsBefore.cend(); ++setting) {
+            // The database's own version: a start may take it further.
+            if (setting.key() == QLatin1String("dbversion"))
+                continue;
+            QVERIFY2(settingsAfter.value(setting.key()) == setting.value(),
+                     qPrintable(QStringLiteral("the setting %1 was %2, is %3")
+                                    .arg(setting.key(), setting.value(), settingsAfter.value(setting.key()))));
+        }
+        qInfo() << named << "songs carry their lyrics";
     }
 
     // Auto Match of 200 songs writes one song after another; the display
@@ -541,14 +805,10 @@ private slots:
         // Forty copies of the samples, a folder each, in a folder of the
         // row's own: the songs of an earlier row carry their lyrics already.
         const QString folder = QDir::home().filePath(QStringLiteral("Match-%1").arg(endAtWrite));
-        const int copies = 40;
-        for (int copy = 0; copy < copies; ++copy) {
-            const QDir album(QStringLiteral("%1/%2").arg(folder).arg(copy));
-            QVERIFY(QDir().mkpath(album.path()));
-            for (int i = 0; i < m_samples.size(); ++i)
-                QVERIFY(m_samples[i].writeTo(album.filePath(m_sampleNames[i])));
-        }
-        const int songs = copies * m_samples.size();
+        int songs = 0;
+        writeMatchFolder(folder, &songs);
+        if (QTest::currentTestFailed())
+            return;
 
         TestHttpServer server;
         installDevServerRoutes(server);
@@ -573,25 +833,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // No working copy is left; a song names the lyric file beside it
-        // exactly when that file is there.
         int named = 0;
-        for (const QString &file : filesBelow(folder)) {
-            const QFileInfo info(file);
-            QVERIFY2(!info.fileName().startsWith(QLatin1String(".songvane-")),
-                     qPrintable(QStringLiteral("a working copy is left: %1").arg(file)));
-            if (info.suffix() == QLatin1String("lrc"))
-                continue;
-            const QString lyricFile = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-                + QStringLiteral(".lrc");
-            const QString tag = pathTagOf(file);
-            if (QFileInfo::exists(lyricFile)) {
-                QCOMPARE(tag, lyricFile);
-                ++named;
-            } else {
-                QVERIFY2(tag.isEmpty(), qPrintable(QStringLiteral("%1 names %2").arg(file, tag)));
-            }
-        }
+        verifyWritesWholeOrGone(folder, &named);
+        if (QTest::currentTestFailed())
+            return;
         qInfo() << named << "songs carry their lyrics, the display ended as write" << endAtWrite << "began";
         QVERIFY(named >= endAtWrite - 1);
     }
@@ -603,6 +848,8 @@ int main(int argc, char *argv[])
         return runApplicationAndPlay(argc, argv);
     if (argc > 4 && std::strcmp(argv[1], kMatchArgument) == 0)
         return runApplicationAndMatch(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], kImportArgument) == 0)
+        return runApplicationUntilTheImportRuns(argc, argv);
     TestEnvironment songvaneTestEnvironment;
     QApplication app(argc, argv);
     testEnvironmentApplicationReady();

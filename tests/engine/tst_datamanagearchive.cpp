@@ -16,6 +16,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -33,6 +34,7 @@
 #include <id3v2tag.h>
 #include <mpegfile.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -259,6 +261,51 @@ private slots:
         QCOMPARE(row->relativepath, QStringLiteral("music/Renamed.mp3"));
         QCOMPARE(row->medialocation, int(FILE_MUSIC));
         QCOMPARE(row->filesize, qint64(77));
+    }
+
+    // The lengths still waiting to be read when the model ends are not
+    // read: its end waits only for the reads under way, which end with it.
+    void queuedLengthsAreDroppedAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("exitWithoutEventLoop");
+        QTest::newRow("model destroyed") << false;
+        QTest::newRow("threads stopped by exit()") << true;
+    }
+
+    void queuedLengthsAreDroppedAtTheEnd()
+    {
+        QFETCH(bool, exitWithoutEventLoop);
+        // A read lasts until the model ends, as one whose reader the
+        // download library's end stops would; bounded, for a model that
+        // never ends it.
+        auto reading = std::make_shared<std::atomic_int>(0);
+        DataManage *model = m_model;
+        fake.setHandler("getMediaDuration", [model, reading](const FakeQuarrioCall &) {
+            ++*reading;
+            QDeadlineTimer bound(5000);
+            while (model->m_runFlag != 0 && !bound.hasExpired())
+                QThread::msleep(2);
+            --*reading;
+            return 60;
+        });
+        for (int i = 0; i < 12; ++i) {
+            const LibraryItemPtr item = finishedTask(QStringLiteral("T%1").arg(i), "mp4", FILE_DOWNLOADING_VIDEO);
+            QVERIFY(item);
+            QCOMPARE(m_model->archivesLibrary(item->fileId), item);
+        }
+        // Two are read at once; the others wait their turn.
+        QTRY_COMPARE(reading->load(), 2);
+        QCOMPARE(fake.count("getMediaDuration"), 2);
+
+        if (exitWithoutEventLoop) {
+            DataManage::stopThreads(5000);
+            QCOMPARE(reading->load(), 0);
+            QCOMPARE(fake.count("getMediaDuration"), 2);
+        }
+        m_world.stopModel();
+        m_model = nullptr;
+        QCOMPARE(reading->load(), 0);
+        QCOMPARE(fake.count("getMediaDuration"), 2);
     }
 
     void whatIsNotArchived()

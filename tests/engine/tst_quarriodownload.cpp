@@ -4,6 +4,7 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -733,6 +734,39 @@ private slots:
         const QByteArray kept = readFile(target);
         QVERIFY(kept.size() > 0 && kept.size() < m_big.size());
         QVERIFY(m_big.startsWith(kept));
+    }
+
+    // A stream's playlist held back by its server: the library's end stops
+    // the request instead of waiting for the server's answer or the
+    // request's time limit (30 s).
+    void terminationDuringStreamPlaylist_data()
+    {
+        QTest::addColumn<QString>("silent");
+        QTest::newRow("playlist") << "/stream.m3u8";
+        QTest::newRow("variant of a master playlist") << "/variant.m3u8";
+    }
+
+    void terminationDuringStreamPlaylist()
+    {
+        QFETCH(QString, silent);
+        HttpResponse never;
+        never.neverAnswer = true;
+        m_run->server.route("GET", silent, never);
+        m_run->server.route("GET", "/master.m3u8",
+                            HttpResponse::text(200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nvariant.m3u8\n",
+                                               "application/vnd.apple.mpegurl"));
+        const QString route = silent == "/stream.m3u8" ? silent : QStringLiteral("/master.m3u8");
+        const QString target = path("live.mp4");
+        const int id = download(route, target, 2 | 4, 0);
+        QVERIFY(m_run->server.waitForRequests(silent, 1, kWait));
+
+        QElapsedTimer ending;
+        ending.start();
+        m_run->lib.f.terminationAll();
+        QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
+        QVERIFY(!rec().has(id, QuarrioEvent::Begin));
+        QCOMPARE(leftovers(target), QStringList());
+        QCOMPARE(childProcesses(), QList<int>());
     }
 };
 

@@ -18,8 +18,6 @@
 const char *const LPlayerList::kNotifyTimerName = "notifyPlayStateTimer";
 
 namespace {
-// How long close() waits for the worker beyond one pause.
-const int kWorkerStopMarginMs = 2000;
 const int kDefaultVolume = 50;
 } // namespace
 
@@ -274,14 +272,11 @@ void LPlayerList::close()
     PlaylistThread *worker = m_worker;
     m_worker = nullptr;
     dropPendingSteps();
+    // The stop ends the worker's pause too: it hands back the step it took
+    // (dropped here) and leaves its loop at once.
     worker->stop();
-    if (worker->wait(PlaylistThread::paceIntervalMs() + kWorkerStopMarginMs)) {
-        worker->deleteLater();
-        return;
-    }
-    // Still inside its pause: let it go free once its loop has ended.
-    worker->setParent(nullptr);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->wait();
+    worker->deleteLater();
 }
 
 int LPlayerList::randomIndex(int n)

@@ -1,5 +1,6 @@
 #include "workspace/player/PlaylistThread.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 std::atomic<int> PlaylistThread::s_paceIntervalMs{500};
@@ -12,8 +13,8 @@ PlaylistThread::PlaylistThread(QObject *parent)
 PlaylistThread::~PlaylistThread()
 {
     stop();
-    // A running thread must never be destroyed; the loop ends at its next
-    // check of the flag, at the latest after one pause.
+    // A running thread must never be destroyed; stop() wakes the loop, also
+    // in its pause, and it ends at once.
     wait();
 }
 
@@ -62,8 +63,12 @@ void PlaylistThread::run()
             continue;
         }
         const Operate op = m_operates.takeFirst();
+        // The pause; stop() ends it at once, so that the thread ends with
+        // its owner, and the operation taken is still handed back.
+        const QDeadlineTimer pause(paceIntervalMs());
+        while (m_running && !pause.hasExpired())
+            m_condition.wait(&m_mutex, pause);
         m_mutex.unlock();
-        QThread::msleep(static_cast<unsigned long>(paceIntervalMs()));
         emit playlistOperate(op);
         m_mutex.lock();
     }

@@ -31,7 +31,7 @@ public:
     // Queues an operation and wakes the worker.
     void pushOperate(PlaylistThread::Operate op);
     // Clears the running flag and wakes the worker; does not wait. An
-    // operation already taken is still delivered after its pause.
+    // operation already taken is still delivered, its pause cut short.
     void stop();
 
     // The pause before each operation is handed back, 500 ms unless a test
