@@ -188,7 +188,7 @@ int ID3DataManage::pendingWrites()
     return m_pendingWriteCount;
 }
 
-void ID3DataManage::reportWrite(int id, int ret)
+void ID3DataManage::reportWrite(int id, int ret, int kept)
 {
     {
         QMutexLocker locker(&m_itemMutex);
@@ -201,7 +201,7 @@ void ID3DataManage::reportWrite(int id, int ret)
             --m_pendingWriteCount;
         }
     }
-    emit sWriteID3Finish(id, ret);
+    emit sWriteID3Finish(id, ret, kept);
 }
 
 int ID3DataManage::size()

@@ -75,8 +75,9 @@ public:
     bool isWritePending(int id);
     int pendingWrites();
     // The writer's report (any thread): the write is no longer pending, then
-    // sWriteID3Finish.
-    void reportWrite(int id, int ret);
+    // sWriteID3Finish. `kept`: where the write kept the lyrics
+    // (ID3_LYRICS_KEPT).
+    void reportWrite(int id, int ret, int kept);
 
     int size();
     // Records in the state matched or written count as matched only when no
@@ -115,7 +116,10 @@ public:
     QString recordedLyricsPath(int id, const QString &whenGone);
 
 signals:
-    void sWriteID3Finish(int id, int ret);
+    // `ret` 0 when the write succeeded, -1 when it failed; `kept` where it
+    // kept the record's lyrics (ID3_LYRICS_KEPT flags, LyricsKeptNowhere
+    // after a failed write).
+    void sWriteID3Finish(int id, int ret, int kept);
     // A write of the record `id` has been queued (GUI thread, emitted by
     // writeID3Info).
     void sWriteQueued(int id);

@@ -30,6 +30,27 @@ enum ID3_SEARCH_KIND : int {
     SearchKindSingleMatch = 3,  // a single-file match started by the user
 };
 
+// Where a write kept the record's lyrics, as the write reports it
+// (ID3DataManage::sWriteID3Finish): flags. A write that was to keep lyrics
+// and reports none of the first three kept them in no place (the settings
+// keep them in none for this song).
+enum ID3_LYRICS_KEPT : int {
+    LyricsKeptNowhere = 0,
+    LyricsKeptInFile = 1,     // in the lyric file beside the song
+    LyricsKeptInSong = 2,     // in the song's lyrics frame (MP3 "USLT", FLAC "LYRICS")
+    LyricsNotWritten = 4,     // the write was to keep none: it set the tags alone (a match
+                              // follows it), or the record holds no lyrics
+    LyricsFrameInSong = 8,    // the song holds a lyrics frame that can keep these lyrics: an
+                              // MP3 or FLAC song, lyrics a new import reads whole
+};
+
+// Whether a successful write that reported `kept` (ID3_LYRICS_KEPT; -1 when
+// not known) kept the lyrics it was to keep in no place.
+inline bool lyricsKeptNowhere(int kept)
+{
+    return kept >= 0 && (kept & (LyricsKeptInFile | LyricsKeptInSong | LyricsNotWritten)) == 0;
+}
+
 // The record of one local audio file in the lyrics workspace. A plain value
 // type: workers take their own copy, the match store owns the original and
 // finds it again by `id`.
@@ -65,6 +86,9 @@ public:
     QString plainLyrics;
     QString syncedLyrics; // LRC form
     QString srtLyrics;    // SubRip form
+    // Where its last write that reported kept its lyrics (ID3_LYRICS_KEPT);
+    // -1 before any, and after a write or match that failed.
+    int lyricsKept = -1;
     bool titleFromTag = true;
     bool retryFlag = false;
 };

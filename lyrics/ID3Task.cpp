@@ -178,7 +178,7 @@ void ID3Task::run()
         // with the write's stack.
         qWarning().noquote() << "ID3 write Error:" << m_info.path << QLatin1String(kOutOfMemory);
     }
-    ID3DataManage::instance()->reportWrite(m_info.id, ret);
+    ID3DataManage::instance()->reportWrite(m_info.id, ret, ret == 0 ? m_lyricsKept : int(LyricsKeptNowhere));
     m_flags->ended = true;
     emit sFinish(this);
 }
@@ -187,6 +187,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
                         const QString &album, const QString &genre, const QString &date, const QString &trackMin,
                         const QString &trackMax, bool clear)
 {
+    m_lyricsKept = LyricsKeptNowhere;
     if (!QFileInfo(path).isFile()) {
         qDebug() << "Input file does not exist:" << path;
         return -1;
@@ -258,6 +259,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     QString error;
     QString reason; // why the working copy could not be changed
     bool written = false;
+    bool frameInSong = false; // the song holds a lyrics frame that can keep the lyrics
     // An allocation that fails anywhere past the lyric step (the reading of
     // the song, the splice, the change of the working copy, its check) fails
     // the write as every other failure does: the working files go with the
@@ -279,6 +281,10 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
             error = QStringLiteral("the song cannot be read: the import reads no song from it");
         } else {
             changes.imported = WrittenTagsCheck::valuesOf(before.reading);
+            // A lyrics frame keeps lyrics that a new import reads whole.
+            QFile song(path);
+            frameInSong = song.open(QIODevice::ReadOnly) && keepsLyricsInside(sniffAudioContainer(song))
+                && !SongFileReading::mayBeCut(lyricText);
             // The "PATH" tag as the import reads it now is one the writer
             // leaves alone.
             if (tagsOnly)
@@ -313,9 +319,22 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
             restoreLyricFile(lyricPath, earlier);
         return -1;
     }
-    if (tagsOnly)
-        return 0;
-    ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath);
+    m_lyricsKept = frameInSong ? LyricsFrameInSong : LyricsKeptNowhere;
+    if (tagsOnly || lyricText.isEmpty()) {
+        m_lyricsKept |= LyricsNotWritten;
+        if (tagsOnly)
+            return 0;
+    }
+    if (frameInSong && !changes.lyrics.isEmpty())
+        m_lyricsKept |= LyricsKeptInSong;
+    if (!lyricFileContent.isNull())
+        m_lyricsKept |= LyricsKeptInFile;
+    // The "PATH" tag names the lyric file whatever the settings; the record
+    // names it as well where the lyrics are kept (in that file, or in the
+    // song). Lyrics kept in no place leave the record without a lyric file:
+    // the song is one to match again.
+    if (!lyricsKeptNowhere(m_lyricsKept))
+        ID3DataManage::instance()->recordLyricsPath(m_info.id, lyricPath);
     if (!lyricFileContent.isNull())
         OwnLyricFiles::remember(path, lyricPath, lyricFileContent);
     return 0;

@@ -33,7 +33,8 @@
 // comes back if the write fails). The task works
 // on its own copy of the record; it touches shared state only through the
 // match store: it asks before the lyric step whether a match waits for this
-// write, and records the lyric file's path once the audio file names it.
+// write, and records the lyric file's path once the audio file names it
+// (unless the settings kept the lyrics in no place: see lyricsKept()).
 class ID3Task : public QObject, public QRunnable
 {
     Q_OBJECT
@@ -62,7 +63,8 @@ public:
 
     // The whole write of the file at `path` (see the class comment): 0, or
     // -1 when the file was left as it was. With `clear`, empty values remove
-    // their tags; otherwise only non-empty values are written.
+    // their tags; otherwise only non-empty values are written. Where the
+    // write kept the lyrics is lyricsKept() then.
     int setID3Tags(const QString &path, const QString &cover, const QString &title, const QString &artist,
                    const QString &album, const QString &genre, const QString &date, const QString &trackMin,
                    const QString &trackMax, bool clear);
@@ -108,10 +110,17 @@ public:
     // and into the lyrics tag of the audio file that names it.
     QString lyricFileText(const QString &lyricPath) const;
 
+    // Where the last setID3Tags() that succeeded kept the record's lyrics
+    // (ID3_LYRICS_KEPT flags), as run() reports it: with lyric files off
+    // (and, for a song that holds a lyrics frame, lyrics tags off too) the
+    // tags are written and the lyrics kept in no place.
+    int lyricsKept() const { return m_lyricsKept; }
+
 signals:
     void sFinish(ID3Task *task);
 
 private:
     ID3Info m_info;
+    int m_lyricsKept = LyricsKeptNowhere;
     std::shared_ptr<Flags> m_flags;
 };

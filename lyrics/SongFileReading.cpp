@@ -301,6 +301,11 @@ SongFileReading SongFileReading::read(const QString &path)
     return reading;
 }
 
+bool SongFileReading::mayBeCut(const QString &value)
+{
+    return value.toUtf8().size() > kMaxTagValueBytes - 4;
+}
+
 bool SongFileReading::isSong(const QString &path)
 {
     const InputPtr opened = openInput(path);

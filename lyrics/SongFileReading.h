@@ -49,6 +49,11 @@ struct SongFileReading
     static constexpr int kMaxTagValueBytes = 64 << 10;
     static constexpr int kMaxTags = 512;
 
+    // Whether a tag value read as `value` may have been cut at
+    // kMaxTagValueBytes: its UTF-8 form reaches within one character's
+    // length of the bound. Such a value is never taken for the whole one.
+    static bool mayBeCut(const QString &value);
+
     // Reads `path`.
     static SongFileReading read(const QString &path);
 

@@ -2105,6 +2105,11 @@ bool writeTagChanges(const QString &path, const QString &suffix, const TagChange
     return written;
 }
 
+bool keepsLyricsInside(AudioContainer container)
+{
+    return container == AudioContainer::Mp3 || container == AudioContainer::Flac;
+}
+
 QByteArray id3v22TextFrameWrittenAs(const QByteArray &id)
 {
     if (id.size() != 3)

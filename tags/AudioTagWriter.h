@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tags/AudioContainer.h"
 #include "tags/ImportedValues.h"
 
 #include <QByteArray>
@@ -85,6 +86,10 @@ struct TagChanges
 // longer point at the bytes it pointed at. Any thread but the GUI thread.
 bool writeTagChanges(const QString &path, const QString &suffix, const TagChanges &changes,
                      QString *error = nullptr);
+
+// Whether a write keeps TagChanges::lyrics inside a file of `container`:
+// MP3 and FLAC files hold them; MP4 (M4A) and WMA files are given none.
+bool keepsLyricsInside(AudioContainer container);
 
 // The id a write gives the ID3v2.2 text frame `id` when it carries the frame
 // into the ID3v2.3 tag it writes in place of an ID3v2.2 one: its ID3v2.3

@@ -28,6 +28,12 @@ ImportedValues ImportedValues::fromTags(const QVector<QPair<QString, QString>> &
         } else if (key == QLatin1String("path")) {
             values.lyricPath = tag.second.size() <= kMaxLyricPathCharacters ? tag.second : QString();
         } else {
+            // libavformat names an ID3v2 lyrics frame in lower case and a
+            // FLAC comment's field in upper case; an M4A's lyrics item
+            // ("lyrics"), which the writer never sets, is neither.
+            const bool lyrics = tag.first.startsWith(QLatin1String("lyrics-")) || tag.first == QLatin1String("LYRICS");
+            if (lyrics && values.lyrics.isEmpty())
+                values.lyrics = tag.second;
             values.others.append(tag);
         }
     }

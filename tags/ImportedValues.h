@@ -22,6 +22,10 @@ public:
     QString trackMin;
     QString trackMax;
     QString lyricPath; // the "PATH" tag; empty when longer than a path may be
+    // The text of the first lyrics frame the tag writer sets: an ID3v2
+    // "USLT" frame (read as "lyrics-" followed by its description and
+    // language) or a FLAC comment's "LYRICS" field. Also among `others`.
+    QString lyrics;
     // The picture the import shows as the cover: the front cover, else the
     // first picture.
     QByteArray cover;

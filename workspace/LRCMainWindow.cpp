@@ -28,6 +28,7 @@
 #include "workspace/MakeLrcWd.h"
 #include "workspace/SearchWd.h"
 #include "workspace/StartWd.h"
+#include "workspace/StateItemWidget.h"
 #include "workspace/TableWidget.h"
 #include "workspace/player/PlayerWidget.h"
 #include "workspace/player/PlaylistWd.h"
@@ -869,6 +870,8 @@ void LRCMainWindow::onID3SearchResult(ID3Info *id3, int ret)
     record->trackMax = id3->trackMax;
     record->result = id3->result;
     record->state = id3->state;
+    // Where an earlier write kept the lyrics says nothing of this match's.
+    record->lyricsKept = -1;
     // The lyrics path is not the match's to change: the record keeps the
     // lyric file its writes recorded, also one recorded while this match ran.
     record->plainLyrics = id3->plainLyrics;
@@ -954,7 +957,7 @@ void LRCMainWindow::afterWriteReport()
     }
 }
 
-void LRCMainWindow::onID3WriteResult(int id, int ret)
+void LRCMainWindow::onID3WriteResult(int id, int ret, int kept)
 {
     ID3DataManage *store = ID3DataManage::instance();
     ID3Info *record = store->getID3Item(id);
@@ -984,7 +987,14 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
         return;
     }
 
-    if (ret != -1)
+    // Tags written with the lyrics kept in no place (the settings keep
+    // them in none for this song) are no save of the lyrics: the row says
+    // so, and which setting keeps them, as the editor does.
+    record->lyricsKept = ret != -1 ? kept : -1;
+    const bool notSaved = ret != -1 && lyricsKeptNowhere(kept);
+    if (notSaved)
+        record->state = StateFailed;
+    else if (ret != -1)
         record->state = StateWritten;
     else if (record->state == StateMatched && record->searchKind != SearchKindEditorSave)
         // The lyrics found are not in the file (it could not be written):
@@ -997,10 +1007,10 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
     if (record->searchKind == SearchKindEditorSave) {
         record->searchKind = SearchKindNone;
         if (m_closeAfterSave) {
-            if (ret == -1) {
+            if (ret == -1 || notSaved) {
                 // The edits are not in the file: stay open so they are not lost.
                 m_closeAfterSave = false;
-                showFailedToast(tr("Save failed."));
+                showFailedToast(notSaved ? StateItemWidget::notSavedText(kept) : tr("Save failed."));
                 afterWriteReport();
                 return;
             }
@@ -1017,7 +1027,9 @@ void LRCMainWindow::onID3WriteResult(int id, int ret)
             setBtnSate(missing > 0 ? BtnWaitMatch : BtnNothing);
         // The toast says what the files hold: a save that wrote nothing
         // says so, its edit kept in the record to be saved again.
-        if (ret != -1)
+        if (notSaved)
+            showFailedToast(StateItemWidget::notSavedText(kept));
+        else if (ret != -1)
             showSuccessToast(tr("Saved successfully."));
         else
             showFailedToast(tr("Save failed."));

@@ -99,7 +99,9 @@ public slots:
     void onAutoMatchClicked();
     void onSaveClicked();
     void onID3SearchResult(ID3Info *id3, int ret);
-    void onID3WriteResult(int id, int ret);
+    // `kept`: where the write kept the lyrics (ID3_LYRICS_KEPT); -1 for a
+    // file that is not written.
+    void onID3WriteResult(int id, int ret, int kept = -1);
     // A write of the record was queued: its row and the counters show it
     // on its way.
     void onID3WriteQueued(int id);

@@ -2,6 +2,8 @@
 
 #include "lyrics/ID3Info.h"
 
+#include <QString>
+
 class QTableWidgetItem;
 class StateItemWidget;
 
@@ -23,4 +25,7 @@ struct RowCells {
     ID3_MATCHSA_STATE cellState = StateMissing;
     ID3_MATCHSA_STATE picture = StateMissing;
     bool checked = false; // the clicked row's cell
+    // What the cell's failed state says instead of "Failed. Retry>" (empty:
+    // that), as StateItemWidget::failedNoteOf gives it for the record.
+    QString failedNote;
 };

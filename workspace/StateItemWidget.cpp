@@ -67,7 +67,8 @@ void StateItemWidget::setCurrentState(ID3_MATCHSA_STATE state)
         showIcon(QStringLiteral(":/image/tagsmith/id3_miss_%1.png").arg(hover), tr("Missing"));
         break;
     case StateFailed:
-        showIcon(QStringLiteral(":/image/tagsmith/id3_retry_%1.png").arg(hover), tr("Failed. Retry>"));
+        showIcon(QStringLiteral(":/image/tagsmith/id3_retry_%1.png").arg(hover),
+                 m_failedNote.isEmpty() ? tr("Failed. Retry>") : m_failedNote);
         break;
     default:
         break;
@@ -94,6 +95,26 @@ void StateItemWidget::setID3(ID3Info *id3)
     m_id3Id = id3 ? id3->id : -1;
     if (id3)
         setCurrentState(id3->state);
+}
+
+void StateItemWidget::setFailedNote(const QString &note)
+{
+    m_failedNote = note;
+    setCurrentState(m_state);
+}
+
+QString StateItemWidget::notSavedText(int kept)
+{
+    // The setting names as the settings dialog spells them.
+    if (kept & LyricsFrameInSong)
+        return tr("Lyrics not saved: turn on \"Save lyrics as local files\" or \"Save Lyrics to ID3 Tags (USLT "
+                  "formats)\" in Settings.");
+    return tr("Lyrics not saved: turn on \"Save lyrics as local files\" in Settings.");
+}
+
+QString StateItemWidget::failedNoteOf(const ID3Info &id3)
+{
+    return id3.state == StateFailed && lyricsKeptNowhere(id3.lyricsKept) ? notSavedText(id3.lyricsKept) : QString();
 }
 
 void StateItemWidget::onClicked()

@@ -25,6 +25,17 @@ public:
     bool isChecked() const { return m_checked; }
     // The row's record (not owned); applies its state.
     void setID3(ID3Info *id3);
+    // What the failed state says instead of "Failed. Retry>" (empty: that);
+    // re-applies the current state.
+    void setFailedNote(const QString &note);
+
+    // What a write that kept the lyrics in no place says: that they were
+    // not saved, and the setting that keeps them for the song (`kept`, as
+    // the write reported it, tells whether the song holds a lyrics frame).
+    static QString notSavedText(int kept);
+    // The failed state's note for the record: notSavedText() after a write
+    // that kept its lyrics in no place, else empty.
+    static QString failedNoteOf(const ID3Info &id3);
 
     // The one animation every "Matching" cell shows, made by the first cell.
     static QMovie *sharedMovie();
@@ -42,6 +53,7 @@ private:
     void showIcon(const QString &image, const QString &toolTip);
 
     bool m_checked = false;
+    QString m_failedNote;
     ID3_MATCHSA_STATE m_state = StateMissing;
     StdLabel *m_iconLabel = nullptr;
     QLabel *m_movieLabel = nullptr;

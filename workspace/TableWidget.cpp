@@ -223,6 +223,7 @@ void TableWidget::fillRow(ID3Info *id3, int row)
     // The cell starts from the lyrics path, then shows the record's state;
     // its widget comes with updateStateCells.
     cells.record = id3;
+    cells.failedNote = StateItemWidget::failedNoteOf(*id3);
     setCellState(cells, id3->lyricsPath.isEmpty() ? StateMissing : StateMatched);
     setCellState(cells, shownState(id3));
 
@@ -240,6 +241,7 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
     m_matchingIds.remove(id3->id);
     // Asked before the row map is locked: no store call under that lock.
     const ID3_MATCHSA_STATE state = flag ? (id3->lyricsPath.isEmpty() ? StateMissing : StateWritten) : shownState(id3);
+    const QString failedNote = StateItemWidget::failedNoteOf(*id3);
     QMutexLocker locker(&m_rowsMutex);
     const auto found = m_rows.find(id3->id);
     if (found == m_rows.end())
@@ -252,6 +254,9 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
     cells.artist->setText(id3->artist);
     cells.album->setText(id3->album);
     cells.genre->setText(id3->genre);
+    cells.failedNote = failedNote;
+    if (cells.state)
+        cells.state->setFailedNote(failedNote);
     setCellState(cells, state);
 }
 
@@ -594,6 +599,7 @@ void TableWidget::makeStateCell(int row)
     }
     auto *cell = new StateItemWidget(m_view);
     cell->setChecked(cells.checked);
+    cell->setFailedNote(cells.failedNote);
     // A record the store no longer holds may already be freed: the cell
     // then offers no retry, as the store would refuse it anyway.
     if (cells.record && ID3DataManage::instance()->getID3Item(id) == cells.record)

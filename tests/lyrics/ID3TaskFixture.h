@@ -52,8 +52,9 @@ protected:
 
     // Stores a copy of the record, runs its write on this thread and returns
     // the result the store reported (99 where the task did not report its
-    // end and the store this record's result exactly once).
-    int write(const ID3Info &info, bool storeIt = true)
+    // end and the store this record's result exactly once); `kept`, when
+    // given, gets where the write reported keeping the lyrics.
+    int write(const ID3Info &info, bool storeIt = true, int *kept = nullptr)
     {
         if (storeIt)
             store()->insertID3Item(new ID3Info(info));
@@ -65,6 +66,8 @@ protected:
         task.run();
         if (reports.size() != 1 || finished.size() != 1 || reports[0][0].toInt() != info.id)
             return 99;
+        if (kept)
+            *kept = reports[0][2].toInt();
         return reports[0][1].toInt();
     }
 };

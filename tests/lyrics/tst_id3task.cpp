@@ -8,6 +8,8 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Task.h"
 #include "lyrics/LyricTextFormats.h"
+#include "lyrics/SongReading.h"
+#include "lyrics/WrittenTagsCheck.h"
 #include "tests/core/TestFiles.h"
 #include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/support/AudioFixture.h"
@@ -124,6 +126,8 @@ AudioFixture::Format formatOf(const QString &suffix)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(AudioFixture::Format)
 
 class TestID3Task : public QObject, private ID3TaskFixture
 {
@@ -669,6 +673,148 @@ private slots:
         TagLib::MPEG::File file(QFile::encodeName(audio).constData());
         QVERIFY(file.isValid());
         QCOMPARE(file.hasID3v2Tag() && file.ID3v2Tag()->frameList("USLT").size() == 1, lyricsInTag);
+    }
+
+    // Where a write kept the lyrics, as it reports them, by the song's
+    // format and the two settings; and what a new import of the song finds:
+    // the lyric file, else the lyrics the write kept in the song's lyrics
+    // frame, else none (the song is without lyrics again). The "PATH" tag
+    // names the lyric file whatever the settings.
+    void lyricsKept_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<QString>("saveLocal");
+        QTest::addColumn<QString>("saveTag");
+        QTest::addColumn<int>("kept");
+
+        const int file = LyricsKeptInFile;
+        const int song = LyricsKeptInSong | LyricsFrameInSong;
+        for (const AudioFixture::Format format : {AudioFixture::Mp3, AudioFixture::Flac}) {
+            const QString name = AudioFixture::suffix(format);
+            QTest::newRow(qPrintable(name + ", both settings")) << format << "" << "" << (file | song);
+            QTest::newRow(qPrintable(name + ", no lyric file")) << format << "no" << "" << song;
+            QTest::newRow(qPrintable(name + ", no lyrics tag")) << format << "" << "no" << (file | LyricsFrameInSong);
+            QTest::newRow(qPrintable(name + ", neither")) << format << "no" << "no" << int(LyricsFrameInSong);
+        }
+        for (const AudioFixture::Format format : {AudioFixture::M4a, AudioFixture::Wma}) {
+            const QString name = AudioFixture::suffix(format);
+            QTest::newRow(qPrintable(name + ", both settings")) << format << "" << "" << file;
+            QTest::newRow(qPrintable(name + ", no lyric file")) << format << "no" << "" << int(LyricsKeptNowhere);
+            QTest::newRow(qPrintable(name + ", no lyrics tag")) << format << "" << "no" << file;
+            QTest::newRow(qPrintable(name + ", neither")) << format << "no" << "no" << int(LyricsKeptNowhere);
+        }
+    }
+
+    void lyricsKept()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(QString, saveLocal);
+        QFETCH(QString, saveTag);
+        QFETCH(int, kept);
+
+        setSetting("save_lyrics_local", saveLocal);
+        setSetting("save_lyrics_tag", saveTag);
+        const QString audio = path(QStringLiteral("song.") + AudioFixture::suffix(format));
+        QVERIFY(AudioFixture(format).writeTo(audio));
+        const ID3Info info = record(audio);
+        int reported = -1;
+
+        QCOMPARE(write(info, true, &reported), 0);
+
+        QCOMPARE(reported, kept);
+        QCOMPARE(lyricsKeptNowhere(reported), !(kept & (LyricsKeptInFile | LyricsKeptInSong)));
+        const QString lrc = path(QStringLiteral("song.lrc"));
+        QCOMPARE(QFile::exists(lrc), bool(kept & LyricsKeptInFile));
+        // A song whose lyrics are kept in no place is one to match again.
+        QCOMPARE(stored(info.id).lyricsPath, lyricsKeptNowhere(kept) ? QString() : lrc);
+        const song_reading::Outcome read = song_reading::read(audio);
+        QCOMPARE(int(read.status), int(song_reading::Status::Read));
+        const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
+        QCOMPARE(values.lyricPath, lrc);
+        QCOMPARE(values.lyrics, kept & LyricsKeptInSong ? kSynced : QString());
+
+        const ID3Info again = imported(audio);
+        const bool found = kept & (LyricsKeptInFile | LyricsKeptInSong);
+        QCOMPARE(again.state, found ? StateHandled : StateMissing);
+        QCOMPARE(again.lyricsPath, found ? lrc : QString());
+        QCOMPARE(again.syncedLyrics, found ? kSynced : QString());
+        QCOMPARE(again.plainLyrics, found ? kPlain : QString());
+        QCOMPARE(again.srtLyrics, QString());
+    }
+
+    // The lyrics a song's frame holds are taken by the import only where
+    // the song names its own lyric file (beside it, named after it) and that
+    // file is not there, and only whole: in the form they have (SubRip cues
+    // as such), never a value the reading may have cut, never for a "PATH"
+    // tag naming a file elsewhere (the song moved, or its tags came from
+    // anywhere).
+    void lyricsFrameOnImport_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("taken");
+
+        QTest::newRow("mp3, SubRip cues") << AudioFixture::Mp3 << "srt" << true;
+        QTest::newRow("flac, SubRip cues") << AudioFixture::Flac << "srt" << true;
+        QTest::newRow("mp3, lines without times") << AudioFixture::Mp3 << "plain" << true;
+        QTest::newRow("flac, lines in a .txt name") << AudioFixture::Flac << "txt" << true;
+        QTest::newRow("mp3, song moved to another folder") << AudioFixture::Mp3 << "moved" << false;
+        QTest::newRow("flac, song renamed") << AudioFixture::Flac << "renamed" << false;
+        QTest::newRow("mp3, longer than the reading keeps") << AudioFixture::Mp3 << "long" << false;
+        QTest::newRow("flac, longer than the reading keeps") << AudioFixture::Flac << "long" << false;
+    }
+
+    void lyricsFrameOnImport()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(QString, how);
+        QFETCH(bool, taken);
+
+        setSetting("save_lyrics_local", QStringLiteral("no"));
+        const QString suffix = AudioFixture::suffix(format);
+        QString audio = path(QStringLiteral("song.") + suffix);
+        QVERIFY(AudioFixture(format).writeTo(audio));
+        ID3Info info = record(audio);
+        if (how == QLatin1String("srt")) {
+            setSetting("settings_download_format", QStringLiteral("Srt"));
+        } else if (how == QLatin1String("plain") || how == QLatin1String("txt")) {
+            info.syncedLyrics.clear();
+            if (how == QLatin1String("txt"))
+                setSetting("settings_download_format", QStringLiteral("Txt"));
+        } else if (how == QLatin1String("long")) {
+            // Well below the lyric file's bound, beyond the tag value's.
+            const QString line = QStringLiteral("[00:01.00]") + QString(60, QChar(0x00E9)) + QLatin1Char('\n');
+            info.syncedLyrics = line.repeated(SongFileReading::kMaxTagValueBytes / (line.size() + 60) + 1);
+            info.plainLyrics = withoutLrcStamps(info.syncedLyrics);
+        }
+        int kept = -1;
+        QCOMPARE(write(info, true, &kept), 0);
+        // Lyrics a new import cannot read whole are not told kept in the song.
+        QCOMPARE(kept, how == QLatin1String("long") ? int(LyricsKeptNowhere) : int(LyricsKeptInSong | LyricsFrameInSong));
+        if (how == QLatin1String("moved") || how == QLatin1String("renamed")) {
+            const QString elsewhere = how == QLatin1String("moved")
+                ? path(QStringLiteral("moved/song.") + suffix)
+                : path(QStringLiteral("other.") + suffix);
+            QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+            QVERIFY(QFile::rename(audio, elsewhere));
+            audio = elsewhere;
+        }
+        QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), how == QLatin1String("moved") ? 0 : 1);
+
+        const ID3Info again = imported(audio);
+
+        QCOMPARE(again.state, taken ? StateHandled : StateMissing);
+        QCOMPARE(again.lyricsPath, taken ? pathTagOf(audio) : QString());
+        if (!taken) {
+            QCOMPARE(again.plainLyrics + again.syncedLyrics + again.srtLyrics, QString());
+        } else if (how == QLatin1String("srt")) {
+            QCOMPARE(again.srtLyrics, convertSyncedLrcToSrt(kSynced));
+            QCOMPARE(again.syncedLyrics + again.plainLyrics, QString());
+        } else {
+            QCOMPARE(again.plainLyrics, kPlain);
+            QCOMPARE(again.syncedLyrics + again.srtLyrics, QString());
+        }
     }
 
     // Big lyrics go into the tag and the file whole.

@@ -14,6 +14,10 @@
 #include "lyrics/ID3Info.h"
 #include "lyrics/ID3Task.h"
 #include "lyrics/ID3TaskPool.h"
+#include "lyrics/LyricTextFormats.h"
+#include "lyrics/RecordLyrics.h"
+#include "lyrics/SongReading.h"
+#include "lyrics/WrittenTagsCheck.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
 #include "tests/lyrics/MatchReports.h"
@@ -291,8 +295,9 @@ int songsWritten(const QStringList &paths)
     return written;
 }
 
-// What the row of the record `id` shows in its state cell.
-ID3_MATCHSA_STATE shownState(LRCMainWindow &view, int id)
+// The state cell of the record `id`'s row, scrolled into view; null (with a
+// warning) when there is none.
+StateItemWidget *stateCell(LRCMainWindow &view, int id)
 {
     auto *table = child<TableWidget>(&view, "tableWidget")->findChild<QTableWidget *>();
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -302,10 +307,40 @@ ID3_MATCHSA_STATE shownState(LRCMainWindow &view, int id)
         table->scrollTo(table->model()->index(row, 5));
         QCoreApplication::processEvents();
         if (auto *cell = qobject_cast<StateItemWidget *>(table->cellWidget(row, 5)))
-            return cell->currentState();
+            return cell;
     }
     qWarning() << "no state cell for" << id;
-    return ID3_MATCHSA_STATE(-1);
+    return nullptr;
+}
+
+// What the row of the record `id` shows in its state cell.
+ID3_MATCHSA_STATE shownState(LRCMainWindow &view, int id)
+{
+    const StateItemWidget *cell = stateCell(view, id);
+    return cell ? cell->currentState() : ID3_MATCHSA_STATE(-1);
+}
+
+// What the state cell of the record `id` says when pointed at.
+QString stateToolTip(LRCMainWindow &view, int id)
+{
+    if (const StateItemWidget *cell = stateCell(view, id)) {
+        for (const QLabel *label : cell->findChildren<QLabel *>()) {
+            if (!label->isHidden())
+                return label->toolTip();
+        }
+    }
+    return QString();
+}
+
+// What the song holds as the import reads it: the "PATH" tag and the text
+// of its lyrics frame.
+QPair<QString, QString> pathAndLyricsFrameOf(const QString &audio)
+{
+    const song_reading::Outcome read = song_reading::read(audio);
+    if (read.status != song_reading::Status::Read)
+        return {QStringLiteral("unreadable"), QString()};
+    const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
+    return {values.lyricPath, values.lyrics};
 }
 
 // The "Finished" number the band shows.
@@ -428,6 +463,8 @@ private slots:
         ModalAnswer::setAnswerer({});
         FolderChooser::setFolderAnswer({});
         Config::Instance()->setSettingDownloadFormat(QStringLiteral("Lrc"));
+        Config::Instance()->setSaveLyricsAsLocal(true);
+        Config::Instance()->setSaveLyricsAsTag(true);
         ID3DataManage::instance()->clearAll();
         // A clear lets the writes go on: none reaches the next test.
         QTRY_COMPARE_WITH_TIMEOUT(ID3DataManage::instance()->pendingWrites(), 0, 20000);
@@ -1499,6 +1536,169 @@ private slots:
         QVERIFY(song.open(QIODevice::ReadOnly));
         QCOMPARE(song.readAll(), songBytes);
         QTRY_COMPARE(record->state, StateWritten);
+    }
+
+    // With "Save lyrics as local files" off, lyrics found by Auto Match or
+    // saved from the editor are kept in the song's lyrics frame where the
+    // song has one (MP3, FLAC) and lyrics tags are on: the row and the editor
+    // say they were saved, and a new import of the folder finds them. Kept
+    // in no place (an M4A or WMA song; any song with lyrics tags off too),
+    // the tags are written all the same, but the row and the editor say the
+    // lyrics were not saved and name the setting that keeps them for the
+    // song, and a new import finds the song without lyrics. No lyric file
+    // is written either way; the "PATH" tag names it all the same.
+    void lyricsWithoutLyricFiles_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("lyricsTags"); // "Save Lyrics to ID3 Tags" on
+        QTest::addColumn<bool>("editorSave"); // else Auto Match
+        QTest::addColumn<QString>("notSaved"); // what the row and the editor say; empty: saved
+
+        const QString localOnly =
+            QStringLiteral("Lyrics not saved: turn on \"Save lyrics as local files\" in Settings.");
+        const QString either = QStringLiteral("Lyrics not saved: turn on \"Save lyrics as local files\" or \"Save "
+                                              "Lyrics to ID3 Tags (USLT formats)\" in Settings.");
+        for (const bool editorSave : {false, true}) {
+            const QString route = editorSave ? QStringLiteral(", editor's Save") : QStringLiteral(", Auto Match");
+            for (const bool tags : {true, false}) {
+                const QString settings = tags ? QStringLiteral("lyrics tags") : QStringLiteral("neither setting");
+                for (const AudioFixture::Format format :
+                     {AudioFixture::Mp3, AudioFixture::Flac, AudioFixture::M4a, AudioFixture::Wma}) {
+                    const bool frame = format == AudioFixture::Mp3 || format == AudioFixture::Flac;
+                    QTest::newRow(qPrintable(AudioFixture::suffix(format) + QStringLiteral(", ") + settings + route))
+                        << int(format) << tags << editorSave << (frame && tags ? QString() : frame ? either : localOnly);
+                }
+            }
+        }
+    }
+
+    void lyricsWithoutLyricFiles()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, lyricsTags);
+        QFETCH(bool, editorSave);
+        QFETCH(QString, notSaved);
+        Config::Instance()->setSaveLyricsAsLocal(false);
+        Config::Instance()->setSaveLyricsAsTag(lyricsTags);
+        QTemporaryDir dir;
+        const QString suffix = AudioFixture::suffix(AudioFixture::Format(format));
+        const QString audio =
+            song(dir, QStringLiteral("syne.") + suffix, AudioFixture::Format(format), QStringLiteral("Auld Lang Syne"));
+        QVERIFY(!audio.isEmpty());
+        const QString lyricFile = dir.filePath(QStringLiteral("syne.lrc"));
+        const QString edit = QStringLiteral("[00:01.00]My own first line\n[00:02.00]My own second line");
+        const bool saved = notSaved.isEmpty();
+        QString lrc; // the lyrics as the lyric file and the lyrics frame take them
+        {
+            LRCMainWindow view;
+            showMatchTabAndDrop(view, {dir.path()});
+            ID3Info *record = view.currentFile();
+            QVERIFY(record);
+            QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+            if (editorSave) {
+                child<QPushButton>(editLyrics(view, edit), "saveBtn")->click();
+            } else {
+                child<QPushButton>(&view, "autoMatchBtn")->click();
+                waitForMatching(view);
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+            // The tags are written either way.
+            QCOMPARE(reports.first().at(1).toInt(), 0);
+            QTRY_COMPARE(record->state, saved ? StateWritten : StateFailed);
+            lrc = recordLyrics(*record, LyricsForm::LrcFile);
+            QVERIFY(lrc.contains(editorSave ? QStringLiteral("My own second line") : QStringLiteral("auld acquaintance")));
+
+            QCOMPARE(shownState(view, record->id), saved ? StateWritten : StateFailed);
+            const QString toolTip = stateToolTip(view, record->id);
+            if (saved)
+                QVERIFY2(toolTip.contains(QStringLiteral("Matched")), qPrintable(toolTip));
+            else
+                QCOMPARE(toolTip, notSaved);
+            QCOMPARE(finishedShown(view), saved ? 1 : 0);
+            QVERIFY(child<QLabel>(&view, "allSongLab")->text().endsWith(saved ? "0 Failed" : "1 Failed"));
+            if (editorSave) {
+                if (saved) {
+                    QTRY_VERIFY(toastTexts("AutoCloseMessageBox").contains(QStringLiteral("Saved successfully.")));
+                } else {
+                    QTRY_COMPARE(toastTexts("AutoCloseFailedBox"), QStringList{notSaved});
+                    QVERIFY(!toastTexts("AutoCloseMessageBox").contains(QStringLiteral("Saved successfully.")));
+                }
+            } else if (!saved) {
+                // The tip says every lyric was saved: not here.
+                QVERIFY(!view.saveTip() || !view.saveTip()->isVisible());
+            }
+        }
+
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(audio).fileName()});
+        const QPair<QString, QString> song = pathAndLyricsFrameOf(audio);
+        QCOMPARE(song.first, lyricFile);
+        QCOMPARE(song.second, saved ? lrc : QString());
+
+        // Started again, the folder added again.
+        ID3DataManage::instance()->clearAll();
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3Info *again = view.currentFile();
+        QVERIFY(again);
+        QCOMPARE(again->state, saved ? StateHandled : StateMissing);
+        QCOMPARE(shownState(view, again->id), saved ? StateHandled : StateMissing);
+        QCOMPARE(recordLyrics(*again, LyricsForm::LrcFile), saved ? lrc : QString());
+        if (saved)
+            QCOMPARE(child<QTextEdit>(child<MakeLrcWd>(&view, "rightWd"), "textEdit")->toPlainText(),
+                     withoutLrcStamps(lrc));
+        QCOMPARE(child<QLabel>(&view, "fixiLabel")->text(),
+                 QStringLiteral("<span style='color:#1C8DFC;'>%1</span> File Without Lyrics.").arg(saved ? 0 : 1));
+        // A song with its lyrics is not matched again, which would replace them.
+        QCOMPARE(child<QPushButton>(&view, "autoMatchBtn")->isEnabled(), !saved);
+        waitForToastsToClose();
+    }
+
+    // Lyrics found and kept in no place leave the song to be matched again:
+    // once the setting the row names is on, the next Auto Match saves them.
+    void notSavedLyricsMatchedAgain()
+    {
+        Config::Instance()->setSaveLyricsAsLocal(false);
+        QTemporaryDir dir;
+        const QString audio = song(dir, QStringLiteral("syne.m4a"), AudioFixture::M4a, QStringLiteral("Auld Lang Syne"));
+        QVERIFY(!audio.isEmpty());
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        ID3Info *record = view.currentFile();
+        QVERIFY(record);
+        QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+        auto *autoMatch = child<QPushButton>(&view, "autoMatchBtn");
+        autoMatch->click();
+        waitForMatching(view);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+        QTRY_COMPARE(record->state, StateFailed);
+        QVERIFY(stateToolTip(view, record->id).contains(QStringLiteral("\"Save lyrics as local files\"")));
+        QCOMPARE(view.btnState(), LRCMainWindow::BtnWaitMatch);
+        QVERIFY(autoMatch->isEnabled());
+
+        // The row's retry, by a title the catalogue does not know: the row
+        // says the match failed, no longer that lyrics were not saved.
+        record->title = QStringLiteral("A Song Nobody Wrote");
+        stateCell(view, record->id)->onClicked();
+        QTRY_VERIFY(toastTexts("AutoCloseFailedBox").contains(QStringLiteral("No matching results found.")));
+        QCOMPARE(record->state, StateFailed);
+        QCOMPARE(stateToolTip(view, record->id), QStringLiteral("Failed. Retry>"));
+        record->title = QStringLiteral("Auld Lang Syne");
+
+        Config::Instance()->setSaveLyricsAsLocal(true);
+        reports.clear();
+        autoMatch->click();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+        QCOMPARE(reports.first().at(1).toInt(), 0);
+        QTRY_COMPARE(record->state, StateWritten);
+        waitForMatching(view);
+        const QString lyricFile = dir.filePath(QStringLiteral("syne.lrc"));
+        QCOMPARE(record->lyricsPath, lyricFile);
+        QFile lyrics(lyricFile);
+        QVERIFY(lyrics.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(lyrics.readAll()).contains(QStringLiteral("auld acquaintance")));
+        QCOMPARE(finishedShown(view), 1);
+        QVERIFY(stateToolTip(view, record->id).contains(QStringLiteral("Matched")));
+        waitForToastsToClose();
     }
 
     // Leaving a file with unsaved edits asks once; a match report for that
