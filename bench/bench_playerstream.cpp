@@ -23,6 +23,7 @@
 #include "bench/BenchLoad.h"
 #include "core/ReaderPool.h"
 #include "platform/SoundServerLink.h"
+#include "platform/SoundServerStream.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "workspace/player/NullPcmOutput.h"
@@ -294,12 +295,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_playerstream: ffmpeg could not make the songs\n");
         return 1;
     }
-    // A sound server, if there is one, connects within a few seconds.
-    QElapsedTimer connecting;
-    connecting.start();
-    while (SoundServerLink::instance().status() == SoundServerLink::Status::Connecting && connecting.elapsed() < 5000)
-        QThread::msleep(20);
-    const bool device = SoundServerLink::instance().status() == SoundServerLink::Status::Ready;
+    // A sound server, if there is one, connects within a few seconds of
+    // the first stream's opening.
+    bool device = false;
+    {
+        const SoundServerStream opening(44100, 2, 200, {});
+        QElapsedTimer connecting;
+        connecting.start();
+        while (SoundServerLink::instance().status() == SoundServerLink::Status::Connecting
+               && connecting.elapsed() < 5000)
+            QThread::msleep(20);
+        device = SoundServerLink::instance().status() == SoundServerLink::Status::Ready;
+    }
     if (!device) {
         std::printf("  no audio device: the backend plays into an output that plays nowhere\n");
         PcmOutput::setFactory([](QObject *parent) { return new NullPcmOutput(1.0, parent); });

@@ -1,52 +1,36 @@
 #include "platform/SoundServerLink.h"
 
+#include "platform/ListenProbe.h"
+#include "platform/SoundServerPlaces.h"
 #include "platform/SoundServerStream.h"
+#include "platform/SoundServerTime.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
 #include <pulse/pulseaudio.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
 
-std::atomic<SoundServerLink *> s_link{nullptr};
-
-// Whether something listens on the local socket `server` ("unix:/path" or
-// "/path", as libpulse names the server it tried last). A server held still
-// accepts nobody, and once its queue of connections waiting to be accepted
-// is full a connect() fails at once (EAGAIN), which libpulse reports as the
-// connection refused, as it does for a socket nobody listens on: only a
-// connect refused (ECONNREFUSED) or a socket that is not there mean no
-// server. A server not reached through a local socket: libpulse's word.
-bool somethingListens(const char *server)
+// The link's making and its end, which may come from different threads.
+std::mutex &lifeMutex()
 {
-    if (!server)
-        return false;
-    const char *path = server;
-    if (std::strncmp(path, "unix:", 5) == 0)
-        path += 5;
-    sockaddr_un address{};
-    const std::size_t length = std::strlen(path);
-    if (path[0] != '/' || length >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path, length);
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    const int connected = ::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    const int error = connected == 0 ? 0 : errno;
-    ::close(probe);
-    return connected == 0 || error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS;
+    // Never destroyed: an end() may come as the static objects go.
+    static std::mutex *const mutex = new std::mutex;
+    return *mutex;
+}
+SoundServerLink *s_link = nullptr; // under lifeMutex()
+bool s_ended = false;              // under lifeMutex()
+std::atomic<int> s_retryMs{0};
+
+int retryMs()
+{
+    const int ms = s_retryMs.load();
+    return ms > 0 ? ms : SoundServerLink::kRetryMs;
 }
 
 void onSinkInfo(pa_context *, const pa_sink_info *info, int, void *self)
@@ -76,17 +60,21 @@ SoundServerLink &SoundServerLink::instance()
     // Never destroyed: an output may close its stream after the end, and
     // nothing of it must depend on the order of the static objects' end.
     static SoundServerLink *const link = [] {
-        auto *made = new SoundServerLink;
-        s_link = made;
-        return made;
+        const std::lock_guard<std::mutex> guard(lifeMutex());
+        s_link = new SoundServerLink(s_ended);
+        return s_link;
     }();
     return *link;
 }
 
-SoundServerLink::SoundServerLink()
+SoundServerLink::SoundServerLink(bool ended)
 {
     const QString application = QCoreApplication::applicationName();
     m_name = application.isEmpty() ? std::string("Songvane") : application.toStdString();
+    if (ended) {
+        m_status = Status::Ended;
+        return;
+    }
     m_loop = pa_threaded_mainloop_new();
     // Named before it starts: once it runs, libpulse names the thread that
     // asks (here the GUI thread) instead of the loop's.
@@ -98,26 +86,49 @@ SoundServerLink::SoundServerLink()
             pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
         m_status = Status::Ended;
-        return;
     }
-    lock();
-    connectNow();
-    unlock();
+    // Idle: nothing is connected until a stream opens.
+}
+
+void SoundServerLink::setRetryMs(int ms)
+{
+    s_retryMs = ms;
 }
 
 void SoundServerLink::end()
 {
-    SoundServerLink *link = s_link.load();
-    if (!link || !link->m_loop)
+    SoundServerLink *link = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(lifeMutex());
+        if (s_ended)
+            return;
+        // The loop's thread cannot wait for itself.
+        if (s_link && s_link->m_loop && pa_threaded_mainloop_in_thread(s_link->m_loop)) {
+            qWarning() << "[player] the sound server's link cannot be ended from its own thread";
+            return;
+        }
+        s_ended = true;
+        link = s_link;
+    }
+    if (link)
+        link->stopLoop();
+}
+
+void SoundServerLink::stopLoop()
+{
+    if (!m_loop) {
+        m_status = Status::Ended;
         return;
-    link->lock();
-    link->endHere();
-    link->unlock();
+    }
+    lock();
+    endHere();
+    unlock();
     // Waits only for the loop's thread, which never waits for the server
     // (its sockets do not block): a server held still does not hold this.
-    pa_threaded_mainloop_stop(link->m_loop);
-    pa_threaded_mainloop_free(link->m_loop);
-    link->m_loop = nullptr;
+    // The loop itself is kept, never freed: other threads may still take
+    // its lock, and m_loop never changes after the link is made.
+    pa_threaded_mainloop_stop(m_loop);
+    qDebug() << "[player] the sound server's link ended, its thread joined";
 }
 
 void SoundServerLink::lock()
@@ -136,11 +147,11 @@ void SoundServerLink::connectNow()
 {
     // A stream opened meanwhile waits for what this try finds.
     setStatus(Status::Connecting);
+    ++m_tries;
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
     m_context = pa_context_new(api, m_name.c_str());
     if (!m_context) {
-        setStatus(Status::NoServer);
-        scheduleRetry();
+        concludeFailure(PA_ERR_INTERNAL, false);
         return;
     }
     m_wasReady = false;
@@ -153,7 +164,7 @@ void SoundServerLink::connectNow()
 
 void SoundServerLink::tryNow()
 {
-    if (m_status != Status::NoServer || m_context)
+    if (m_status == Status::Ended || m_context || m_probe)
         return;
     if (m_retry) {
         pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
@@ -173,14 +184,23 @@ void SoundServerLink::dropContext()
     m_context = nullptr;
 }
 
-void SoundServerLink::scheduleRetry()
+bool SoundServerLink::isWaitedFor() const
+{
+    return std::any_of(m_streams.begin(), m_streams.end(), [](const SoundServerStream *stream) { return !stream->m_gone; });
+}
+
+void SoundServerLink::retryOrRest()
 {
     if (m_retry || m_status == Status::Ended)
         return;
+    if (!isWaitedFor()) {
+        // Nobody waits: no more tries until a stream opens.
+        if (m_status == Status::Connecting)
+            setStatus(Status::Idle);
+        return;
+    }
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(kRetryMs) * PA_USEC_PER_MSEC);
+    const timeval when = soundServerTimeIn(retryMs());
     m_retry = api->time_new(api, &when, onRetry, this);
 }
 
@@ -189,8 +209,12 @@ void SoundServerLink::onRetry(pa_mainloop_api *api, pa_time_event *event, const 
     auto *link = static_cast<SoundServerLink *>(self);
     api->time_free(event);
     link->m_retry = nullptr;
-    if (!link->m_context && link->m_status != Status::Ended)
+    if (link->m_context || link->m_probe || link->m_status == Status::Ended)
+        return;
+    if (link->isWaitedFor())
         link->connectNow();
+    else
+        link->retryOrRest();
 }
 
 void SoundServerLink::onContextState(pa_context *, void *self)
@@ -217,11 +241,28 @@ void SoundServerLink::contextChanged()
     if (state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED)
         return;
     const int error = pa_context_errno(m_context);
-    // A connection that never came up: a server that did not answer in
-    // time, or whose queue of connections is full, is there, only silent.
-    bool silent = false;
-    if (!m_wasReady)
-        silent = error == PA_ERR_TIMEOUT || somethingListens(pa_context_get_server(m_context));
+    // A connection that broke, or a server that did not answer in time:
+    // libpulse has said all there is.
+    if (m_wasReady || error == PA_ERR_TIMEOUT) {
+        concludeFailure(error, !m_wasReady);
+        return;
+    }
+    // A connection that never came up: libpulse names only the last place
+    // it tried, and a server held still whose queue of connections is full
+    // (or a TCP port it gave up on) fails as one nobody listens on. Every
+    // place is asked; the streams wait meanwhile.
+    dropContext();
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+    m_probe = new ListenProbe(api, SoundServerPlaces::current(), kProbeAnswerMs, [this, error](bool somebodyThere) {
+        // The probe's last act: it may go.
+        delete m_probe;
+        m_probe = nullptr;
+        concludeFailure(error, somebodyThere);
+    });
+}
+
+void SoundServerLink::concludeFailure(int error, bool silent)
+{
     if (m_wasReady) {
         qWarning() << "[player] the connection to the sound server broke:" << pa_strerror(error);
         // The server found again may play on another device.
@@ -242,7 +283,8 @@ void SoundServerLink::contextChanged()
     for (SoundServerStream *stream : streams)
         stream->linkChanged();
     dropContext();
-    scheduleRetry();
+    m_wasReady = false;
+    retryOrRest();
 }
 
 void SoundServerLink::setStatus(Status status)
@@ -268,6 +310,8 @@ void SoundServerLink::endHere()
         api->time_free(m_retry);
         m_retry = nullptr;
     }
+    delete m_probe;
+    m_probe = nullptr;
     dropContext();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/SoundServerStream.h"
 
 #include "platform/SoundServerLink.h"
+#include "platform/SoundServerTime.h"
 
 #include <QDebug>
 
@@ -35,14 +36,6 @@ pa_sample_spec sampleSpec(int rate, int channels)
     return spec;
 }
 
-timeval inMs(int ms)
-{
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(ms) * PA_USEC_PER_MSEC);
-    return when;
-}
-
 } // namespace
 
 SoundServerStream::SoundServerStream(int rate, int channels, int bufferMs, Callbacks callbacks)
@@ -54,8 +47,9 @@ SoundServerStream::SoundServerStream(int rate, int channels, int bufferMs, Callb
     SoundServerLink &link = SoundServerLink::instance();
     link.lock();
     link.add(this);
-    // An open asks for the server anew: one that has come since the last
-    // try is found now.
+    // An open asks for the server now, unless a try is under way: the
+    // first open connects, and one that has come since the last try is
+    // found at once.
     link.tryNow();
     linkChanged();
     link.unlock();
@@ -79,6 +73,7 @@ void SoundServerStream::linkChanged()
         if (!m_stream)
             create();
         break;
+    case SoundServerLink::Status::Idle:
     case SoundServerLink::Status::Connecting:
         // A server that has not answered yet is waited for; a connection
         // that broke under the stream takes it along.
@@ -137,7 +132,7 @@ void SoundServerStream::create()
         return;
     }
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(link.m_loop);
-    const timeval when = inMs(kPullMs);
+    const timeval when = soundServerTimeIn(kPullMs);
     m_timer = api->time_new(api, &when, onTick, this);
 }
 
@@ -270,7 +265,7 @@ void SoundServerStream::onTick(pa_mainloop_api *api, pa_time_event *event, const
     stream->tick();
     // A gone stream has dropped its timer already.
     if (stream->m_timer == event) {
-        const timeval when = inMs(kPullMs);
+        const timeval when = soundServerTimeIn(kPullMs);
         api->time_restart(event, &when);
     }
 }

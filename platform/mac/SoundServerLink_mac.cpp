@@ -3,11 +3,11 @@
 // No sound server of this kind here: the link is never connected.
 SoundServerLink &SoundServerLink::instance()
 {
-    static SoundServerLink *const link = new SoundServerLink;
+    static SoundServerLink *const link = new SoundServerLink(false);
     return *link;
 }
 
-SoundServerLink::SoundServerLink()
+SoundServerLink::SoundServerLink(bool)
 {
     m_status = Status::NoServer;
 }
@@ -17,13 +17,20 @@ void SoundServerLink::end()
     instance().m_status = Status::Ended;
 }
 
+void SoundServerLink::setRetryMs(int) {}
+void SoundServerLink::stopLoop() {}
 void SoundServerLink::lock() {}
 void SoundServerLink::unlock() {}
 void SoundServerLink::connectNow() {}
 void SoundServerLink::tryNow() {}
 void SoundServerLink::dropContext() {}
-void SoundServerLink::scheduleRetry() {}
+bool SoundServerLink::isWaitedFor() const
+{
+    return false;
+}
+void SoundServerLink::retryOrRest() {}
 void SoundServerLink::contextChanged() {}
+void SoundServerLink::concludeFailure(int, bool) {}
 void SoundServerLink::setStatus(Status status)
 {
     m_status = status;

@@ -11,8 +11,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +43,7 @@ PulseServer::PulseServer()
     // A short path: the socket's must fit a socket address.
     : m_dir(QStringLiteral("/tmp/songvane-pulse-XXXXXX"))
 {
-    QDir(m_dir.path()).mkpath(QStringLiteral("run"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("run/pulse"));
     QDir(m_dir.path()).mkpath(QStringLiteral("state"));
     QFile client(m_dir.filePath(QStringLiteral("client.conf")));
     if (client.open(QIODevice::WriteOnly))
@@ -57,7 +60,36 @@ PulseServer::~PulseServer()
 
 QString PulseServer::socketPath() const
 {
-    return m_dir.filePath(QStringLiteral("run/native"));
+    return runtimeFolder() + QStringLiteral("/pulse/native");
+}
+
+QString PulseServer::runtimeFolder() const
+{
+    return m_dir.filePath(QStringLiteral("run"));
+}
+
+QString PulseServer::tcpAddress() const
+{
+    return QStringLiteral("tcp:127.0.0.1:%1").arg(m_tcpPort);
+}
+
+void PulseServer::setTcpListening(bool listening)
+{
+    if (!listening) {
+        m_tcpPort = 0;
+        return;
+    }
+    // A port free now, on the loopback interface.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        m_tcpPort = ntohs(address.sin_port);
+    if (probe >= 0)
+        ::close(probe);
 }
 
 void PulseServer::writeScript()
@@ -72,6 +104,10 @@ void PulseServer::writeScript()
                          .arg(socketPath())
                          .arg(m_dir.filePath(QStringLiteral("run/cli")))
                          .toUtf8());
+        if (m_tcpPort > 0)
+            script.write(QStringLiteral("load-module module-native-protocol-tcp auth-anonymous=1 listen=127.0.0.1 port=%1\n")
+                             .arg(m_tcpPort)
+                             .toUtf8());
     }
 }
 
@@ -166,7 +202,7 @@ bool PulseServer::start(QString *why)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir.path());
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtimeFolder() + QStringLiteral("/pulse"));
     environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.filePath(QStringLiteral("state")));
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     // No X11 session bus looked for either: a server that stalls at its start

@@ -9,7 +9,9 @@
 #include <memory>
 
 // A sound server of the test's own: a private pulseaudio with one null sink,
-// reached through a socket under a temporary folder, and a recording of what
+// reached through a socket under a temporary folder (as a desktop's is in
+// the user's runtime folder: runtimeFolder()/pulse/native), and, when
+// asked, on a TCP port of the loopback interface; and a recording of what
 // the sink plays (parec on its monitor, 16-bit stereo at kRate, written to a
 // file as it comes, so that a test holding its GUI thread loses nothing).
 // The constructor points this process's sound clients at it (PULSE_SERVER,
@@ -28,6 +30,15 @@ public:
     ~PulseServer();
     PulseServer(const PulseServer &) = delete;
     PulseServer &operator=(const PulseServer &) = delete;
+
+    // The folder that holds the server's socket as a user's runtime folder
+    // (XDG_RUNTIME_DIR) holds the desktop's.
+    QString runtimeFolder() const;
+    // From the next start() on, the server also listens on a free TCP port
+    // of the loopback interface (false: no longer), at tcpAddress().
+    void setTcpListening(bool listening);
+    QString tcpAddress() const;
+    QString socketPath() const;
 
     // Starts the server and a new recording of its sink; false (and why)
     // when pulseaudio or parec is missing or the server does not come up.
@@ -91,7 +102,6 @@ public:
     static bool writeTone(const QString &path, double seconds);
 
 private:
-    QString socketPath() const;
     bool startRecording(QString *why = nullptr);
     void stopRecording();
     bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output = nullptr) const;
@@ -103,5 +113,6 @@ private:
     QString m_recordingPath;
     int m_starts = 0;
     int m_sinkRate = kRate;
+    quint16 m_tcpPort = 0;
     bool m_held = false;
 };

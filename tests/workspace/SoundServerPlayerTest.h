@@ -8,6 +8,7 @@
 #include "core/InitSkin.h"
 #include "platform/SoundServerLink.h"
 #include "tests/support/CapturedMessages.h"
+#include "tests/support/ProcStat.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/RunQueueWait.h"
 #include "tests/workspace/PlayerFixtures.h"
@@ -38,19 +39,6 @@ constexpr int kWaitMs = 60000;
 // Silence that long between two songs means the second never came.
 constexpr int kNeverFollowsMs = 10000;
 const char *const kNoDeviceNote = "There is no audio device to play on.";
-
-// The names of this process's threads.
-inline QStringList threadNames()
-{
-    QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
 
 inline QByteArray ownThreadName()
 {
@@ -280,6 +268,23 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
         QVERIFY2(backend->position() >= from,
                  qPrintable(QStringLiteral("%1 against %2").arg(backend->position()).arg(from)));
+    }
+
+    // Starts the server while a song of `backend` waits for one, and waits
+    // until the song sounds and plays on by itself, half a second at
+    // least; printed: how long the sound took once the server was there.
+    void startServerAndHearSong(ReaderPlayerBackend *backend)
+    {
+        QElapsedTimer starting;
+        starting.start();
+        QVERIFY(m_pulse->start());
+        const qint64 startingMs = starting.elapsed();
+        QElapsedTimer started;
+        started.start();
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
+        qInfo("sound %lld ms after the server was there (starting it took %lld ms)", started.elapsed(), startingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState && backend->position() >= 500, kWaitMs);
     }
 
     // Waits until the application's link to the server says `status`.

@@ -22,7 +22,7 @@ class TestPlayerServerHeld : public SoundServerPlayerTest
 private slots:
     // The session's first pick while the sound server is held still for a
     // minute (run first: the application's connection to the server is
-    // made with the bar, during the hold). The pick returns at once, the window
+    // made at the pick, during the hold). The pick returns at once, the window
     // turns its event loop throughout, the bar plays at the song's start
     // unsaid, and the song sounds once the server runs again.
     void firstPickWhileServerHeldStill()

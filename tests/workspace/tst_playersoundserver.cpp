@@ -9,6 +9,7 @@
 // while songs play is tst_playerserverheld's. Skipped, with the reason,
 // where pulseaudio cannot start.
 
+#include "tests/support/QueueFiller.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/workspace/SoundServerPlayerTest.h"
 #include "workspace/player/LPlayerList.h"
@@ -21,7 +22,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -132,7 +132,8 @@ private slots:
     {
         QVERIFY(queue(25, QStringLiteral("long.flac")));
         m_pulse->kill();
-        QVERIFY(linkSays(SoundServerLink::Status::NoServer));
+        // Its connection broke with nothing to play: nothing more is tried.
+        QVERIFY(linkSays(SoundServerLink::Status::Idle));
         PlayerWidget bar;
         NoteReader notes(&bar);
         ReaderPlayerBackend *backend = backendOf(bar);
@@ -141,16 +142,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notes.notes, QStringList{QString::fromLatin1(kNoDeviceNote)}, kWaitMs);
         QVERIFY(backend->state() != QMediaPlayer::PlayingState);
 
-        QElapsedTimer starting;
-        starting.start();
-        QVERIFY(m_pulse->start());
-        const qint64 startingMs = starting.elapsed();
-        QElapsedTimer started;
-        started.start();
-        qint64 seen = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(m_pulse->soundSince(&seen), kWaitMs);
-        qInfo("sound %lld ms after the server was there (starting it took %lld ms)", started.elapsed(), startingMs);
-        QTRY_VERIFY_WITH_TIMEOUT(backend->state() == QMediaPlayer::PlayingState && backend->position() >= 500, kWaitMs);
+        startServerAndHearSong(backend);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(backend->position() < 5000, qPrintable(QString::number(backend->position())));
         QCOMPARE(notes.notes.size(), 1);
         bar.playList()->close();
@@ -321,20 +315,14 @@ private slots:
         QVERIFY(server >= 0);
         sockets.push_back(server);
         QCOMPARE(::bind(server, where, sizeof address), 0);
+        QueueFiller filler;
         if (listening) {
             // Nobody accepts: connections queue until the queue is full.
             QCOMPARE(::listen(server, 0), 0);
-            bool full = false;
-            for (int waiting = 0; waiting < 64 && !full; ++waiting) {
-                const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-                QVERIFY(client >= 0);
-                sockets.push_back(client);
-                full = ::connect(client, where, sizeof address) != 0 && errno == EAGAIN;
-            }
-            QVERIFY(full);
+            QVERIFY(filler.fillLocal(QFile::decodeName(path)));
         }
         // The server named by client.conf alone, from the next connection
-        // on: the running one ends, and the link tries the other.
+        // on: the running one ends, and the link rests until the pick.
         const QByteArray serverBefore = qgetenv("PULSE_SERVER");
         const QByteArray configBefore = qgetenv("PULSE_CLIENTCONFIG");
         const QString config = dir.filePath(QStringLiteral("client.conf"));
@@ -351,7 +339,7 @@ private slots:
         auto restore = qScopeGuard(restoreEnvironment);
         LogCapture log;
         m_pulse->kill();
-        QVERIFY(linkSays(SoundServerLink::Status::Connecting));
+        QVERIFY(linkSays(SoundServerLink::Status::Idle));
         PlayerWidget bar;
         NoteReader notes(&bar);
         ReaderPlayerBackend *backend = backendOf(bar);
@@ -391,13 +379,14 @@ private slots:
     {
         QVERIFY(queue(41, QStringLiteral("first.flac")));
         QVERIFY(queue(42, QStringLiteral("second.flac")));
-        // The server started and held unknown to the application: its link
-        // looks elsewhere meanwhile, and finds the held server at the pick.
+        // The server started and held unknown to the application: its link,
+        // with nothing to play, rests meanwhile, and finds the held server
+        // at the pick.
         const QByteArray server = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(QDir::home().filePath(QStringLiteral("no-server"))));
         auto restoreServer = qScopeGuard([server] { qputenv("PULSE_SERVER", server); });
         m_pulse->kill();
-        QVERIFY(linkSays(SoundServerLink::Status::NoServer));
+        QVERIFY(linkSays(SoundServerLink::Status::Idle));
         m_pulse->setSinkRate(48000);
         const auto restoreRate = qScopeGuard([this] {
             m_pulse->setSinkRate(PulseServer::kRate);

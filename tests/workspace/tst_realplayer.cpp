@@ -27,12 +27,12 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
 
 #include <functional>
-#include <limits>
 #include <memory>
 
 #include <signal.h>
@@ -63,28 +63,52 @@ public:
     static inline int opens = 0;
 };
 
-// An output whose sound server says nothing in time for its first opens
-// (busy, or held still), then answers: a device there (it plays nowhere, as
-// NullPcmOutput), or none.
+// An output whose device answers on a thread of its own, as the sound
+// server's does, and slowly (busy, or held still): unless it answers at
+// once, each open stays under way until the test answers it (answer()): a
+// device there (it plays nowhere, as NullPcmOutput), or none.
 class SlowServerOutput : public NullPcmOutput
 {
 public:
-    SlowServerOutput(QObject *parent) : NullPcmOutput(kSpeed, parent) {}
+    SlowServerOutput(QObject *parent) : NullPcmOutput(kSpeed, parent) { latest = this; }
+    ~SlowServerOutput() override
+    {
+        if (latest == this)
+            latest = nullptr;
+    }
     bool open(const QAudioFormat &format, QIODevice *source) override
     {
         ++opens;
-        m_unanswered = opens <= unansweredOpens;
-        if (m_unanswered || !deviceThere)
-            return false;
+        m_opening = !answersAtOnce;
+        if (m_opening) {
+            m_format = format;
+            m_source = source;
+            return true;
+        }
         return NullPcmOutput::open(format, source);
     }
-    bool openUnanswered() const override { return m_unanswered; }
+    void close() override
+    {
+        m_opening = false;
+        NullPcmOutput::close();
+    }
+    bool isOpening() const override { return m_opening; }
+    // Ends the open under way, as its device says.
+    void answer(bool deviceThere)
+    {
+        if (!m_opening)
+            return;
+        m_opening = false;
+        emit openEnded(deviceThere && NullPcmOutput::open(m_format, m_source));
+    }
     static inline int opens = 0;
-    static inline int unansweredOpens = 0;
-    static inline bool deviceThere = true;
+    static inline bool answersAtOnce = true;
+    static inline SlowServerOutput *latest = nullptr;
 
 private:
-    bool m_unanswered = false;
+    bool m_opening = false;
+    QAudioFormat m_format;
+    QIODevice *m_source = nullptr;
 };
 
 void useNullOutput(double speed = kSpeed)
@@ -646,12 +670,12 @@ private slots:
         bar.playList()->close();
     }
 
-    // The sound server says nothing in time of the device for the first
-    // opens of a play: nothing is said meanwhile and the bar stays playing
-    // at 0:00, the device asked for again, until the server answers. A
-    // device there plays the song from its start; none is said once, as
-    // without a device, and no more is asked.
-    // A pause while it is asked for ends the asking, and play asks again.
+    // The sound server takes its time to answer the open of a play: nothing
+    // is said meanwhile and the bar stays playing at 0:00, until the server
+    // answers. A device there plays the song from its start; none is said
+    // once, as without a device, and no more is asked. A pause while the
+    // open is under way lets it go, nothing is asked while paused, and
+    // play asks again.
     void slowSoundServerAtPlay_data()
     {
         QTest::addColumn<bool>("deviceThere");
@@ -668,8 +692,8 @@ private slots:
         PlayerFixtures::clearSongs();
         PcmOutput::setFactory([](QObject *parent) { return new SlowServerOutput(parent); });
         SlowServerOutput::opens = 0;
-        SlowServerOutput::unansweredOpens = 3;
-        SlowServerOutput::deviceThere = deviceThere;
+        SlowServerOutput::answersAtOnce = false;
+        const auto answerAtOnce = qScopeGuard([] { SlowServerOutput::answersAtOnce = true; });
         const QString folder = QDir::home().filePath(QStringLiteral("Slow"));
         const int location = PlayerFixtures::songFolder(folder);
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(2.0).writeTo(QDir(folder).filePath(QStringLiteral("slow.mp3"))));
@@ -681,22 +705,28 @@ private slots:
         QVERIFY(backend);
         QSignalSpy states(backend, &PlayerBackend::stateChanged);
         bar.playList()->playMusic(521);
-        QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::opens >= 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::latest && SlowServerOutput::latest->isOpening()
+                                     && backend->duration() > 0,
+                                 kWaitMs);
+        // Two retry periods: the open stays under way, unsaid.
+        QTest::qWait(2 * ReaderPlayerBackend::kDeviceRetryMs + 200);
+        QCOMPARE(SlowServerOutput::opens, 1);
+        QVERIFY(SlowServerOutput::latest->isOpening());
         QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
         QCOMPARE(backend->position(), qint64(0));
         QCOMPARE(reader.notes, QStringList());
         if (pauseMeanwhile) {
             backend->pause();
-            const int opens = SlowServerOutput::opens;
+            QVERIFY(!SlowServerOutput::latest->isOpening());
             // Two retry periods with nothing asked.
             QTest::qWait(2 * ReaderPlayerBackend::kDeviceRetryMs + 200);
-            QCOMPARE(SlowServerOutput::opens, opens);
+            QCOMPARE(SlowServerOutput::opens, 1);
             QCOMPARE(backend->state(), QMediaPlayer::PausedState);
             QCOMPARE(reader.notes, QStringList());
-            SlowServerOutput::unansweredOpens = opens + 1;
             backend->play();
-            QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::opens >= opens + 2, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::opens == 2 && SlowServerOutput::latest->isOpening(), kWaitMs);
         }
+        SlowServerOutput::latest->answer(deviceThere);
         if (deviceThere) {
             QTRY_VERIFY_WITH_TIMEOUT(backend->position() >= 1000, kWaitMs);
             QCOMPARE(backend->state(), QMediaPlayer::PlayingState);
@@ -737,8 +767,8 @@ private slots:
         PlayerFixtures::clearSongs();
         PcmOutput::setFactory([](QObject *parent) { return new SlowServerOutput(parent); });
         SlowServerOutput::opens = 0;
-        SlowServerOutput::unansweredOpens = 0;
-        SlowServerOutput::deviceThere = true;
+        SlowServerOutput::answersAtOnce = true;
+        const auto answerAtOnce = qScopeGuard([] { SlowServerOutput::answersAtOnce = true; });
         const QString folder = QDir::home().filePath(QStringLiteral("Picked"));
         const int location = PlayerFixtures::songFolder(folder);
         QVERIFY(AudioFixture(AudioFixture::Mp3).seconds(6.0).writeTo(QDir(folder).filePath(QStringLiteral("one.mp3"))));
@@ -765,7 +795,7 @@ private slots:
                                      && !time->text().startsWith(QLatin1String("00:01/")),
                                  kWaitMs);
 
-        SlowServerOutput::unansweredOpens = std::numeric_limits<int>::max();
+        SlowServerOutput::answersAtOnce = false;
         const int opens = SlowServerOutput::opens;
         bar.playList()->playMusic(picked);
         QTRY_VERIFY_WITH_TIMEOUT(SlowServerOutput::opens > opens && backend->duration() > 0, kWaitMs);

@@ -49,8 +49,9 @@ int PcmOutput::preferredRate()
     // A test's output asks no sound server.
     if (factory())
         return 44100;
-    // The link connects in the background from its first use on; its
-    // default sink's rate is known once it has.
+    // The link connects once a song is to play; its default sink's rate
+    // is known once it has (the first song of a session may be read at
+    // 44100 and converted by the server).
     const int rate = soundServer().sinkRate();
     return rate > 0 && rate % 48000 == 0 ? 48000 : 44100;
 }

@@ -31,16 +31,13 @@ public:
     static int preferredRate();
 
     // Starts pulling `source` in `format`; false when there is no device to
-    // play on or it refuses the format, or when the sound server did not
-    // say in time whether there is one (openUnanswered()). An output whose
-    // device answers on a thread of its own returns true at once, the open
-    // under way, and tells how it ended with openEnded().
+    // play on or it refuses the format. An output whose device answers on a
+    // thread of its own (the sound server's) returns true at once, the open
+    // under way (isOpening()) for as long as the device takes to answer,
+    // and tells how it ended with openEnded().
     virtual bool open(const QAudioFormat &format, QIODevice *source) = 0;
-    // The last open() failed only because the sound server did not answer
-    // in time (busy, or held still): the device may well be there, and
-    // open() is worth asking again.
-    virtual bool openUnanswered() const { return false; }
-    // An open is under way: openEnded() will tell how it went.
+    // An open is under way: openEnded() will tell how it went. Never, for
+    // an output that opens at once.
     virtual bool isOpening() const { return false; }
     // Stops and drops what it holds.
     virtual void close() = 0;

@@ -60,8 +60,8 @@ ReaderPlayerBackend::ReaderPlayerBackend(QObject *parent)
     connect(m_deviceRetry, &QTimer::timeout, this, &ReaderPlayerBackend::retryDevice);
     connect(m_output, &PcmOutput::deviceLost, this, &ReaderPlayerBackend::outputLost);
     connect(m_output, &PcmOutput::openEnded, this, &ReaderPlayerBackend::outputOpenEnded);
-    // Asked now, so that the connection to the sound server is made in the
-    // background and the first song is read at the device's rate.
+    // Asked now, so that the sound server's link stands ready, idle (it
+    // connects once a song is to play), and an exit() ends it.
     PcmOutput::preferredRate();
 }
 
@@ -187,7 +187,6 @@ void ReaderPlayerBackend::openOutput(bool quietly)
     // device that went.
     if (!m_waitingForDevice)
         m_deviceRetry->stop();
-    m_askingForDevice = false;
     if (!opened) {
         notOpened(quietly);
         return;
@@ -201,13 +200,6 @@ void ReaderPlayerBackend::openOutput(bool quietly)
 
 void ReaderPlayerBackend::notOpened(bool quietly)
 {
-    if (m_output->openUnanswered()) {
-        // A busy or held sound server is slow, not without a device: it is
-        // asked again, unsaid, until it answers.
-        m_askingForDevice = true;
-        m_deviceRetry->start();
-        return;
-    }
     if (quietly)
         m_noOutputUntold = true;
     else
@@ -238,7 +230,6 @@ void ReaderPlayerBackend::outputOpenEnded(bool opened)
 void ReaderPlayerBackend::dropDeviceRetry()
 {
     m_waitingForDevice = false;
-    m_askingForDevice = false;
     m_deviceRetry->stop();
 }
 
@@ -305,18 +296,6 @@ void ReaderPlayerBackend::outputLost()
 
 void ReaderPlayerBackend::retryDevice()
 {
-    if (m_askingForDevice) {
-        if (m_state != QMediaPlayer::PlayingState || !m_hasMedia || m_outputOpen) {
-            dropDeviceRetry();
-            return;
-        }
-        if (needsNewSession())
-            startSession(m_startAt);
-        openOutput(!m_session->status().formatKnown);
-        if (m_outputOpen)
-            sessionChanged();
-        return;
-    }
     if (!m_waitingForDevice || m_state != QMediaPlayer::PausedState || !m_hasMedia) {
         dropDeviceRetry();
         return;
@@ -366,10 +345,7 @@ void ReaderPlayerBackend::sessionChanged()
             noOutput();
             return;
         }
-        // While the sound server is asked again for a device, the retry
-        // opens it.
-        if (!m_askingForDevice)
-            openOutput();
+        openOutput();
         // Once its end was told, the song is not said to sound again; nor
         // while the device's open is still under way.
         if (m_outputOpen && !m_endTold && !m_output->isOpening())

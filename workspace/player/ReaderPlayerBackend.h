@@ -29,9 +29,9 @@ class QTimer;
 // loadFailure(); a song whose reading fails after it has sounded ends with
 // a resource error and EndOfMedia, so the queue goes on. With no audio
 // device to play on, play() stops with a resource error and
-// LoadFailure::NoAudioOutput; a sound server that does not say in time
-// whether there is one is asked again every kDeviceRetryMs, unsaid, the song
-// playing from where it is once it answers that there is. A pause lets the device go (its
+// LoadFailure::NoAudioOutput; a device whose open is still under way (a
+// sound server that has not answered) is waited for, unsaid, the song
+// playing from where it is once it plays (see below). A pause lets the device go (its
 // stream is closed): the song plays on from the last sample heard, on the
 // device there is then. A device that goes while a song plays pauses
 // it where the sound stopped, with the same error; the backend asks for a
@@ -143,11 +143,6 @@ private:
     // back and heard to play the song, or the user plays, pauses, stops or
     // changes the song. The state stays paused meanwhile.
     bool m_waitingForDevice = false;
-    // The sound server did not say in time whether there is a device for a
-    // play: it is asked again every kDeviceRetryMs, unsaid, the state
-    // playing and the song's time standing still, until it answers or the
-    // user plays, pauses, stops or changes the song.
-    bool m_askingForDevice = false;
     // The device went while open and none has opened since: a play that
     // finds none waits for one.
     bool m_deviceGone = false;
