@@ -50,8 +50,13 @@ PlaylistAutoLoad::PlaylistAutoLoad(QString url, bool showBall, QPoint point, Lib
     , m_showBall(showBall)
     , m_item(std::move(item))
 {
+    // Connected by name: the library's threads emit the answers while a
+    // loader may be destroyed, and Qt 5 can lose the reference such a
+    // queued call holds on a connection's slot object (32 bytes leaked
+    // each time); a connection by name has no slot object.
     if (Quarrioutil *wrapper = Quarrioutil::Instance())
-        connect(wrapper, &Quarrioutil::sSearchResult, this, &PlaylistAutoLoad::onSearchResult);
+        connect(wrapper, SIGNAL(sSearchResult(int, int, int, int, QString)), this,
+                SLOT(onSearchResult(int, int, int, int, QString)));
 
     if (m_item) {
         m_item->progressState = PROGRESS_WAITING;
@@ -110,7 +115,8 @@ void PlaylistAutoLoad::stopPages()
 {
     m_loading = false;
     if (Quarrioutil *wrapper = Quarrioutil::Instance())
-        disconnect(wrapper, &Quarrioutil::sSearchResult, this, &PlaylistAutoLoad::onSearchResult);
+        disconnect(wrapper, SIGNAL(sSearchResult(int, int, int, int, QString)), this,
+                   SLOT(onSearchResult(int, int, int, int, QString)));
 }
 
 void PlaylistAutoLoad::loadFinish()

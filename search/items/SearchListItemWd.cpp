@@ -250,15 +250,19 @@ SearchListItemWd::SearchListItemWd(int siteType, QListWidgetItem *item, ListItem
     connect(ui->searchItemQuickDownloadBtn, &QPushButton::clicked, this, &SearchListItemWd::onQuickDownloadBtnClicked);
     connect(play, &QPushButton::clicked, this, &SearchListItemWd::onSearchItemPlayBtnClicked);
     connect(ui->searchItemTitle, &StdLabel::sClicked, this, &SearchListItemWd::onSearchItemTitleClicked);
-    connect(Search::Instance(), &Search::sUpdateImageV2, this, &SearchListItemWd::onUpdateImage);
+    // Pictures and the library's answers are emitted on other threads while
+    // rows and records come and go; connected by name, as Qt 5 can leak a
+    // connection's slot object when its receiver is destroyed while another
+    // thread queues a call to it.
+    connect(Search::Instance(), SIGNAL(sUpdateImageV2(int, QString)), this, SLOT(onUpdateImage(int, QString)));
     if (record) {
         connect(record, &ListItemPrivateData::sParseUtubedlUrl, this, &SearchListItemWd::onParseUtubedlUrl);
         // The page builds a row again for its record whenever its window of
         // rows comes back to the hit; the record needs the library's answers
         // once, however many rows it had.
         if (Quarrioutil *library = Quarrioutil::Instance())
-            connect(library, &Quarrioutil::sParseUtubedlUrl, record, &ListItemPrivateData::onParseUtubedlUrl,
-                    Qt::UniqueConnection);
+            connect(library, SIGNAL(sParseUtubedlUrl(int, int, QString, int, int)), record,
+                    SLOT(onParseUtubedlUrl(int, int, QString, int, int)), Qt::UniqueConnection);
     }
     connect(StoragePath::Instance(), &StoragePath::sUseLocation, this, &SearchListItemWd::onUseLocation);
     Config *config = Config::Instance();
