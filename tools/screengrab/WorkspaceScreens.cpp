@@ -1,5 +1,6 @@
 #include "tools/screengrab/WorkspaceScreens.h"
 
+#include "core/Config.h"
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Info.h"
 #include "lyrics/ID3Task.h"
@@ -38,7 +39,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <atomic>
@@ -588,5 +591,50 @@ QWidget *workspaceOptionsMenu(MainWindow &window)
     }
     window.move(home);
     QTest::qWait(100);
+    return shown;
+}
+
+QWidget *workspaceLyricsNotSaved(MainWindow &window)
+{
+    // With lyric files off, the M4A song matched again keeps its lyrics
+    // nowhere: its row fails, and says which setting keeps them.
+    ID3Info *song = recordTitled(QStringLiteral("Auld Lang Syne"));
+    if (!reached(song != nullptr, "no record of the M4A sample song"))
+        return nullptr;
+    const bool lyricFiles = Config::Instance()->getSaveLyricsAsLocal();
+    Config::Instance()->setSaveLyricsAsLocal(false);
+    const auto settingBack = qScopeGuard([lyricFiles] { Config::Instance()->setSaveLyricsAsLocal(lyricFiles); });
+    song->searchKind = SearchKindSingleMatch;
+    song->retryFlag = true;
+    song->state = StateMatching;
+    ID3DataManage::instance()->searchID3(song, false);
+    if (!reached(waitUntil([song] { return song->state == StateFailed && lyricsKeptNowhere(song->lyricsKept); },
+                           kMatchWaitMs),
+                 "the M4A song's lyrics were not reported kept nowhere"))
+        return nullptr;
+    QTest::qWait(300);
+    QLabel *icon = nullptr;
+    for (QLabel *label : workspace(window)->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->toolTip().startsWith(QLatin1String("Lyrics not saved")))
+            icon = label;
+    }
+    if (!reached(icon != nullptr, "no row says its lyrics were not saved"))
+        return nullptr;
+    // The tip is shown as pointing at the icon shows it.
+    QToolTip::showText(icon->mapToGlobal(icon->rect().center()), icon->toolTip(), icon);
+    QWidget *tip = nullptr;
+    waitUntil(
+        [&tip] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->inherits("QTipLabel"))
+                    tip = top;
+            }
+            return tip != nullptr;
+        },
+        5000);
+    if (!reached(tip != nullptr, "the row's tip did not show"))
+        return nullptr;
+    QWidget *shown = overWindow(window, tip);
+    QToolTip::hideText();
     return shown;
 }

@@ -47,3 +47,7 @@ QWidget *workspaceCloseReminder(MainWindow &window);
 QWidget *workspaceOptionsMenu(MainWindow &window);
 // The add button's arrow menu ("Add Files", "Add Folder") over the workspace.
 QWidget *workspaceAddMenu(MainWindow &window);
+// With "Save lyrics as local files" off, the M4A song matched again: its
+// row fails, its tip saying the lyrics were not saved and which setting
+// keeps them.
+QWidget *workspaceLyricsNotSaved(MainWindow &window);
