@@ -1,14 +1,37 @@
 #include "engine/quarrio/RangeReader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace quarrio {
 
 namespace {
 const long long kBlock = 64 * 1024;
 const size_t kHeadLimit = 1 << 20;
+
+// The first byte of "bytes FIRST-LAST/SIZE"; -2 when the text is not that.
+long long rangeStartOf(const char *text, const char *end)
+{
+    while (text < end && (*text == ' ' || *text == '\t'))
+        ++text;
+    if (end - text < 5 || strncasecmp(text, "bytes", 5) != 0)
+        return -2;
+    text += 5;
+    while (text < end && (*text == ' ' || *text == '\t'))
+        ++text;
+    long long first = 0;
+    const char *digits = text;
+    for (; text < end && std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        if (first > (LLONG_MAX - (*text - '0')) / 10)
+            return -2;
+        first = first * 10 + (*text - '0');
+    }
+    return text > digits && text < end && *text == '-' ? first : -2;
+}
 }
 
 RangeReader::RangeReader(std::string url, const HttpSettings &settings, long long totalSize,
@@ -37,6 +60,19 @@ size_t RangeReader::onWrite(char *data, size_t size, size_t count, void *self)
     return n <= room ? n : 0;
 }
 
+size_t RangeReader::onHeader(char *data, size_t size, size_t count, void *self)
+{
+    auto *r = static_cast<RangeReader *>(self);
+    const size_t n = size * count;
+    static const char kName[] = "content-range:";
+    const size_t nameLength = sizeof kName - 1;
+    if (n >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
+        r->m_rangeStart = -1;  // a new answer: a redirect's headers are not the range's
+    else if (n > nameLength && strncasecmp(data, kName, nameLength) == 0)
+        r->m_rangeStart = rangeStartOf(data + nameLength, data + n);
+    return n;
+}
+
 const std::string *RangeReader::block(long long index)
 {
     const auto found = m_blocks.find(index);
@@ -62,18 +98,23 @@ const std::string *RangeReader::block(long long index)
     curl_easy_setopt(m_curl, CURLOPT_RANGE, range);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &RangeReader::onWrite);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &RangeReader::onHeader);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
     abortTransferWhen(m_curl, m_shouldAbort);
     curl_easy_setopt(m_curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 60L);
     m_incoming.clear();
     m_incomingLimit = kHeadLimit;
+    m_rangeStart = -1;
 
     const CURLcode result = curl_easy_perform(m_curl);
     long code = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
     m_fetched += static_cast<long long>(m_incoming.size());
 
-    if (code == 206 && result == CURLE_OK) {
+    // A part that starts elsewhere than asked is not the block: the server
+    // does not answer ranges as asked.
+    if (code == 206 && result == CURLE_OK && (m_rangeStart == -1 || m_rangeStart == from)) {
         m_incoming.resize(std::min<size_t>(m_incoming.size(), size_t(kBlock)));
         return &(m_blocks[index] = m_incoming);
     }

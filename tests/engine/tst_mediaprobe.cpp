@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+
 Q_DECLARE_METATYPE(AudioFixture::Format)
 
 // What the download library tells of a downloaded file, read from the
@@ -22,6 +24,42 @@ private:
     static AudioFixture songWithLargeCover(AudioFixture::Format format)
     {
         return AudioFixture(format).seconds(1).attachedCover(LargePng::bytes());
+    }
+
+    // How the file server of the reader tests answers a ranged GET.
+    enum RangeAnswer { PartAsAsked, PartFromStart, WholeFile };
+
+    static QByteArray servedFile()
+    {
+        QByteArray bytes(200000, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7 + i / 251) & 0xff);
+        return bytes;
+    }
+
+    // Serves servedFile() at /file.bin, answering every ranged GET as told.
+    // Whatever it answers names its bytes truly.
+    static void serveFile(TestHttpServer &server, RangeAnswer answer)
+    {
+        const QByteArray file = servedFile();
+        server.route("GET", "/file.bin", [file, answer](const HttpRequest &request) {
+            const QByteArray range = request.header("range");
+            if (answer == WholeFile || !range.startsWith("bytes="))
+                return HttpResponse::text(200, file, "application/octet-stream");
+            const QList<QByteArray> ends = range.mid(6).split('-');
+            qint64 first = ends.value(0).toLongLong();
+            qint64 last = qMin<qint64>(ends.value(1).toLongLong(), file.size() - 1);
+            if (answer == PartFromStart) {
+                last -= first;
+                first = 0;
+            }
+            if (first >= file.size())
+                return HttpResponse::text(416, QByteArray())
+                    .withHeader("Content-Range", "bytes */" + QByteArray::number(file.size()));
+            return HttpResponse::text(206, file.mid(int(first), int(last - first + 1)), "application/octet-stream")
+                .withHeader("Content-Range", "bytes " + QByteArray::number(first) + "-" + QByteArray::number(last)
+                                                 + "/" + QByteArray::number(file.size()));
+        });
     }
 
 private slots:
@@ -159,6 +197,40 @@ private slots:
         const quarrio::MediaInfo read = quarrio::MediaProbe::probeFile(file);
         QVERIFY(read.ok);
         QVERIFY(read.hasAudio);
+    }
+
+    // The remote reader hands out the file's bytes and nothing else: not a
+    // part the server sent of another range than asked.
+    void remoteReadGivesTheFilesBytes_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("part as asked") << int(PartAsAsked) << qint64(200000) << qint64(70000) << 100 << 100;
+        QTest::newRow("part of another range") << int(PartFromStart) << qint64(200000) << qint64(70000) << 100 << -1;
+        QTest::newRow("first part of another range") << int(PartFromStart) << qint64(200000) << qint64(10) << 100
+                                                     << 100;
+    }
+
+    void remoteReadGivesTheFilesBytes()
+    {
+        QFETCH(int, answer);
+        QFETCH(qint64, size);
+        QFETCH(qint64, at);
+        QFETCH(int, asked);
+        QFETCH(int, expected);
+        TestHttpServer server;
+        QVERIFY(server.listen(true));
+        serveFile(server, RangeAnswer(answer));
+        quarrio::RangeReader reader((server.url() + "/file.bin").toStdString(), quarrio::HttpSettings(), size, {});
+        QCOMPARE(reader.seek(at, SEEK_SET), at);
+        QByteArray buffer(asked, '\0');
+        const int got = reader.read(reinterpret_cast<unsigned char *>(buffer.data()), asked);
+        QCOMPARE(got, expected);
+        if (got > 0)
+            QCOMPARE(buffer.left(got), servedFile().mid(int(at), got));
     }
 };
 
