@@ -156,11 +156,14 @@ long long RangeReader::seek(long long offset, int whence)
     long long target;
     switch (whence) {
     case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = m_pos + offset; break;
-    case SEEK_END:
-        if (m_total < 0)
+    case SEEK_CUR:
+        // A target past the range of a 64-bit position is no position.
+        if (__builtin_add_overflow(m_pos, offset, &target))
             return -1;
-        target = m_total + offset;
+        break;
+    case SEEK_END:
+        if (m_total < 0 || __builtin_add_overflow(m_total, offset, &target))
+            return -1;
         break;
     default:
         return -1;

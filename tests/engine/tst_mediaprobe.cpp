@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <limits>
 
 Q_DECLARE_METATYPE(AudioFixture::Format)
 
@@ -231,6 +232,33 @@ private slots:
         QCOMPARE(got, expected);
         if (got > 0)
             QCOMPARE(buffer.left(got), servedFile().mid(int(at), got));
+    }
+
+    // A seek whose target is past what a 64-bit position holds fails and
+    // leaves the position; others land where asked.
+    void remoteSeekStaysInRange_data()
+    {
+        QTest::addColumn<int>("whence");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("from here, far on") << int(SEEK_CUR) << std::numeric_limits<qint64>::max() << qint64(-1);
+        QTest::newRow("from here, before 0") << int(SEEK_CUR) << qint64(-11) << qint64(-1);
+        QTest::newRow("from here") << int(SEEK_CUR) << qint64(5) << qint64(15);
+        QTest::newRow("from the end, far on") << int(SEEK_END) << std::numeric_limits<qint64>::max() << qint64(-1);
+        QTest::newRow("from the end, far back") << int(SEEK_END) << std::numeric_limits<qint64>::min() << qint64(-1);
+        QTest::newRow("from the end") << int(SEEK_END) << qint64(-1000) << qint64(199000);
+    }
+
+    void remoteSeekStaysInRange()
+    {
+        QFETCH(int, whence);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, expected);
+        quarrio::RangeReader reader("http://127.0.0.1:9/file.bin", quarrio::HttpSettings(), 200000, {});
+        QCOMPARE(reader.seek(10, SEEK_SET), qint64(10));
+        QCOMPARE(reader.seek(offset, whence), expected);
+        if (expected < 0)
+            QCOMPARE(reader.seek(0, SEEK_CUR), qint64(10));
     }
 };
 
