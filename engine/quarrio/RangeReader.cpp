@@ -88,7 +88,7 @@ const std::string *RangeReader::block(long long index)
         }
     }
     const long long from = index * kBlock;
-    const long long to = from + kBlock - 1;
+    const long long to = from + (kBlock - 1);  // the last block ends at the largest position
     char range[64];
     std::snprintf(range, sizeof range, "%lld-%lld", from, to);
 
