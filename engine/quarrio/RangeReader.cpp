@@ -145,10 +145,14 @@ int RangeReader::read(unsigned char *buffer, int size)
     const long long offset = m_pos - index * kBlock;
     if (offset >= static_cast<long long>(data->size()))
         return 0;
-    const int n = int(std::min<long long>(size, static_cast<long long>(data->size()) - offset));
+    long long n = std::min<long long>(size, static_cast<long long>(data->size()) - offset);
+    // A server may send more than the size the reader was given: none of
+    // it is read.
+    if (m_total >= 0)
+        n = std::min(n, m_total - m_pos);
     std::memcpy(buffer, data->data() + offset, size_t(n));
     m_pos += n;
-    return n;
+    return int(n);
 }
 
 long long RangeReader::seek(long long offset, int whence)

@@ -201,7 +201,8 @@ private slots:
     }
 
     // The remote reader hands out the file's bytes and nothing else: not a
-    // part the server sent of another range than asked.
+    // part the server sent of another range than asked, not bytes past the
+    // size it was given (a server that ignores ranges sends them all).
     void remoteReadGivesTheFilesBytes_data()
     {
         QTest::addColumn<int>("answer");
@@ -213,6 +214,9 @@ private slots:
         QTest::newRow("part of another range") << int(PartFromStart) << qint64(200000) << qint64(70000) << 100 << -1;
         QTest::newRow("first part of another range") << int(PartFromStart) << qint64(200000) << qint64(10) << 100
                                                      << 100;
+        QTest::newRow("part past the size said") << int(PartAsAsked) << qint64(1000) << qint64(990) << 100 << 10;
+        QTest::newRow("whole file past the size said") << int(WholeFile) << qint64(1000) << qint64(990) << 100 << 10;
+        QTest::newRow("whole file, size unknown") << int(WholeFile) << qint64(-1) << qint64(990) << 100 << 100;
     }
 
     void remoteReadGivesTheFilesBytes()
