@@ -217,6 +217,8 @@ private slots:
         QTest::newRow("part past the size said") << int(PartAsAsked) << qint64(1000) << qint64(990) << 100 << 10;
         QTest::newRow("whole file past the size said") << int(WholeFile) << qint64(1000) << qint64(990) << 100 << 10;
         QTest::newRow("whole file, size unknown") << int(WholeFile) << qint64(-1) << qint64(990) << 100 << 100;
+        QTest::newRow("last block of 64-bit positions")
+            << int(PartAsAsked) << qint64(-1) << std::numeric_limits<qint64>::max() - 10 << 5 << 0;
     }
 
     void remoteReadGivesTheFilesBytes()
