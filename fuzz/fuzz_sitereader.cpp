@@ -4,7 +4,8 @@
 // same functions the reader calls: the parse answer, the search answer of
 // one clip, the download request, the hits, header and pages of a list,
 // the failure answers of an engine message. Every answer must be JSON we
-// read back.
+// read back, and the header lines a media link is downloaded with are
+// single lines without credentials.
 //
 // Input: the server's bytes, then four bytes: wanted type, quality, page
 // and the answer's host.
@@ -14,8 +15,10 @@
 #include "engine/quarrio/MediaHeaders.h"
 #include "engine/quarrio/SiteAnswers.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,27 @@ void checkJson(const std::string &text, const char *what)
     if (!quarrio::JsonValue::parse(text, &back)) {
         std::fprintf(stderr, "site reader: %s is not JSON: %.200s\n", what, text.c_str());
         __builtin_trap();
+    }
+}
+
+// The header lines a media link's download will send: one line each, no
+// credentials.
+void checkHeaderLines(const std::vector<std::string> &lines)
+{
+    for (const std::string &line : lines) {
+        for (const char c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                std::fprintf(stderr, "site reader: a header line with a control character\n");
+                __builtin_trap();
+            }
+        }
+        std::string name = line.substr(0, line.find(':'));
+        for (char &c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "cookie" || name == "authorization" || name == "proxy-authorization" || name == "host") {
+            std::fprintf(stderr, "site reader: a header line of %s\n", name.c_str());
+            __builtin_trap();
+        }
     }
 }
 
@@ -70,13 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!quarrio::JsonValue::parse(text, &info))
         return 0;
     checkJson(info.dump(), "the answer read back");
-    quarrio::MediaHeaders::linesOf(info["http_headers"]);
+    checkHeaderLines(quarrio::MediaHeaders::linesOf(info["http_headers"]));
     if (!info.isObject())
         return 0;
 
     const std::string type = info["_type"].toString();
     if (type != "playlist" && type != "multi_video") {
-        quarrio::SiteAnswers::formatsOf(info);
+        const quarrio::SiteAnswers::Formats formats = quarrio::SiteAnswers::formatsOf(info);
+        for (const auto *list : {&formats.audios, &formats.videos, &formats.streams}) {
+            for (const quarrio::SiteAnswers::Format &format : *list) {
+                if (format.headers)
+                    checkHeaderLines(quarrio::MediaHeaders::linesOf(*format.headers));
+            }
+        }
         checkJson(quarrio::SiteAnswers::parseAnswer(info, context).dump(), "parse answer");
         checkJson(quarrio::SiteAnswers::singleVideoAnswer(info, context).dump(), "single clip answer");
         checkJson(quarrio::SiteAnswers::downloadRequest(info, context, wantedType, quality, "/tmp/folder", "row",
