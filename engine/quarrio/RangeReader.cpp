@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace quarrio {
 
@@ -13,12 +12,25 @@ namespace {
 const long long kBlock = 64 * 1024;
 const size_t kHeadLimit = 1 << 20;
 
+// Whether text (of length n) starts with lower, a lower-case word.
+bool startsWithWord(const char *text, size_t n, const char *lower)
+{
+    const size_t length = std::strlen(lower);
+    if (n < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i])
+            return false;
+    }
+    return true;
+}
+
 // The first byte of "bytes FIRST-LAST/SIZE"; -2 when the text is not that.
 long long rangeStartOf(const char *text, const char *end)
 {
     while (text < end && (*text == ' ' || *text == '\t'))
         ++text;
-    if (end - text < 5 || strncasecmp(text, "bytes", 5) != 0)
+    if (!startsWithWord(text, size_t(end - text), "bytes"))
         return -2;
     text += 5;
     while (text < end && (*text == ' ' || *text == '\t'))
@@ -65,11 +77,10 @@ size_t RangeReader::onHeader(char *data, size_t size, size_t count, void *self)
     auto *r = static_cast<RangeReader *>(self);
     const size_t n = size * count;
     static const char kName[] = "content-range:";
-    const size_t nameLength = sizeof kName - 1;
     if (n >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
         r->m_rangeStart = -1;  // a new answer: a redirect's headers are not the range's
-    else if (n > nameLength && strncasecmp(data, kName, nameLength) == 0)
-        r->m_rangeStart = rangeStartOf(data + nameLength, data + n);
+    else if (startsWithWord(data, n, kName))
+        r->m_rangeStart = rangeStartOf(data + sizeof kName - 1, data + n);
     return n;
 }
 
