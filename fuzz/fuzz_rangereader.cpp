@@ -3,7 +3,8 @@
 // 500), over a made-up file of any 64-bit size, then reads and seeks as the
 // input says. Every byte read must be the file's byte at that position; no
 // read gives more than asked or moves past the size the reader was given;
-// seeks land where asked or fail, never below 0.
+// seeks land where asked or fail, never below 0. FUZZ_RANGE_TRACE=1 in the
+// environment prints each input's file, script and steps.
 #include "engine/quarrio/RangeReader.h"
 #include "fuzz/FuzzRangeServer.h"
 
