@@ -1,6 +1,8 @@
 #include "engine/quarrio/RangeReader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,39 @@ namespace quarrio {
 namespace {
 const long long kBlock = 64 * 1024;
 const size_t kHeadLimit = 1 << 20;
+
+// Whether text (of length n) starts with lower, a lower-case word.
+bool startsWithWord(const char *text, size_t n, const char *lower)
+{
+    const size_t length = std::strlen(lower);
+    if (n < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// The first byte of "bytes FIRST-LAST/SIZE"; -2 when the text is not that.
+long long rangeStartOf(const char *text, const char *end)
+{
+    while (text < end && (*text == ' ' || *text == '\t'))
+        ++text;
+    if (!startsWithWord(text, size_t(end - text), "bytes"))
+        return -2;
+    text += 5;
+    while (text < end && (*text == ' ' || *text == '\t'))
+        ++text;
+    long long first = 0;
+    const char *digits = text;
+    for (; text < end && std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        if (first > (LLONG_MAX - (*text - '0')) / 10)
+            return -2;
+        first = first * 10 + (*text - '0');
+    }
+    return text > digits && text < end && *text == '-' ? first : -2;
+}
 }
 
 RangeReader::RangeReader(std::string url, const HttpSettings &settings, long long totalSize,
@@ -37,6 +72,18 @@ size_t RangeReader::onWrite(char *data, size_t size, size_t count, void *self)
     return n <= room ? n : 0;
 }
 
+size_t RangeReader::onHeader(char *data, size_t size, size_t count, void *self)
+{
+    auto *r = static_cast<RangeReader *>(self);
+    const size_t n = size * count;
+    static const char kName[] = "content-range:";
+    if (n >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
+        r->m_rangeStart = -1;  // a new answer: a redirect's headers are not the range's
+    else if (startsWithWord(data, n, kName))
+        r->m_rangeStart = rangeStartOf(data + sizeof kName - 1, data + n);
+    return n;
+}
+
 const std::string *RangeReader::block(long long index)
 {
     const auto found = m_blocks.find(index);
@@ -52,7 +99,7 @@ const std::string *RangeReader::block(long long index)
         }
     }
     const long long from = index * kBlock;
-    const long long to = from + kBlock - 1;
+    const long long to = from + (kBlock - 1);  // the last block ends at the largest position
     char range[64];
     std::snprintf(range, sizeof range, "%lld-%lld", from, to);
 
@@ -62,18 +109,23 @@ const std::string *RangeReader::block(long long index)
     curl_easy_setopt(m_curl, CURLOPT_RANGE, range);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &RangeReader::onWrite);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &RangeReader::onHeader);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
     abortTransferWhen(m_curl, m_shouldAbort);
     curl_easy_setopt(m_curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 60L);
     m_incoming.clear();
     m_incomingLimit = kHeadLimit;
+    m_rangeStart = -1;
 
     const CURLcode result = curl_easy_perform(m_curl);
     long code = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
     m_fetched += static_cast<long long>(m_incoming.size());
 
-    if (code == 206 && result == CURLE_OK) {
+    // A part that starts elsewhere than asked is not the block: the server
+    // does not answer ranges as asked.
+    if (code == 206 && result == CURLE_OK && (m_rangeStart == -1 || m_rangeStart == from)) {
         m_incoming.resize(std::min<size_t>(m_incoming.size(), size_t(kBlock)));
         return &(m_blocks[index] = m_incoming);
     }
@@ -104,10 +156,14 @@ int RangeReader::read(unsigned char *buffer, int size)
     const long long offset = m_pos - index * kBlock;
     if (offset >= static_cast<long long>(data->size()))
         return 0;
-    const int n = int(std::min<long long>(size, static_cast<long long>(data->size()) - offset));
+    long long n = std::min<long long>(size, static_cast<long long>(data->size()) - offset);
+    // A server may send more than the size the reader was given: none of
+    // it is read.
+    if (m_total >= 0)
+        n = std::min(n, m_total - m_pos);
     std::memcpy(buffer, data->data() + offset, size_t(n));
     m_pos += n;
-    return n;
+    return int(n);
 }
 
 long long RangeReader::seek(long long offset, int whence)
@@ -115,11 +171,14 @@ long long RangeReader::seek(long long offset, int whence)
     long long target;
     switch (whence) {
     case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = m_pos + offset; break;
-    case SEEK_END:
-        if (m_total < 0)
+    case SEEK_CUR:
+        // A target past the range of a 64-bit position is no position.
+        if (__builtin_add_overflow(m_pos, offset, &target))
             return -1;
-        target = m_total + offset;
+        break;
+    case SEEK_END:
+        if (m_total < 0 || __builtin_add_overflow(m_total, offset, &target))
+            return -1;
         break;
     default:
         return -1;

@@ -31,6 +31,7 @@ public:
 
 private:
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
+    static size_t onHeader(char *data, size_t size, size_t count, void *self);
     const std::string *block(long long index);
 
     std::string m_url;
@@ -45,6 +46,7 @@ private:
     CURL *m_curl = nullptr;
     std::string m_incoming;
     size_t m_incomingLimit = 0;
+    long long m_rangeStart = -1;  // first byte the answer's Content-Range names; -1 none, -2 unreadable
     std::map<long long, std::string> m_blocks;
     std::string m_head;  // what a server without ranges sent from byte 0
 };

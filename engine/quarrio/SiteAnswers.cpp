@@ -138,8 +138,12 @@ long long sizeOf(const SiteAnswers::Format &format, double duration)
 {
     if (format.size >= 0)
         return format.size;
-    if (format.kbps > 0 && duration > 0)
-        return (long long)(format.kbps * 1000.0 / 8.0 * duration);
+    if (format.kbps > 0 && duration > 0) {
+        // An estimate no size can be (a rate or length past belief) is none,
+        // as with sizes the engine names (wholeNumber()).
+        const double estimate = format.kbps * 1000.0 / 8.0 * duration;
+        return estimate < 9.0e15 ? (long long)estimate : -1;
+    }
     return -1;
 }
 

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <limits>
+
 Q_DECLARE_METATYPE(AudioFixture::Format)
 
 // What the download library tells of a downloaded file, read from the
@@ -22,6 +25,42 @@ private:
     static AudioFixture songWithLargeCover(AudioFixture::Format format)
     {
         return AudioFixture(format).seconds(1).attachedCover(LargePng::bytes());
+    }
+
+    // How the file server of the reader tests answers a ranged GET.
+    enum RangeAnswer { PartAsAsked, PartFromStart, WholeFile };
+
+    static QByteArray servedFile()
+    {
+        QByteArray bytes(200000, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7 + i / 251) & 0xff);
+        return bytes;
+    }
+
+    // Serves servedFile() at /file.bin, answering every ranged GET as told.
+    // Whatever it answers names its bytes truly.
+    static void serveFile(TestHttpServer &server, RangeAnswer answer)
+    {
+        const QByteArray file = servedFile();
+        server.route("GET", "/file.bin", [file, answer](const HttpRequest &request) {
+            const QByteArray range = request.header("range");
+            if (answer == WholeFile || !range.startsWith("bytes="))
+                return HttpResponse::text(200, file, "application/octet-stream");
+            const QList<QByteArray> ends = range.mid(6).split('-');
+            qint64 first = ends.value(0).toLongLong();
+            qint64 last = qMin<qint64>(ends.value(1).toLongLong(), file.size() - 1);
+            if (answer == PartFromStart) {
+                last -= first;
+                first = 0;
+            }
+            if (first >= file.size())
+                return HttpResponse::text(416, QByteArray())
+                    .withHeader("Content-Range", "bytes */" + QByteArray::number(file.size()));
+            return HttpResponse::text(206, file.mid(int(first), int(last - first + 1)), "application/octet-stream")
+                .withHeader("Content-Range", "bytes " + QByteArray::number(first) + "-" + QByteArray::number(last)
+                                                 + "/" + QByteArray::number(file.size()));
+        });
     }
 
 private slots:
@@ -159,6 +198,73 @@ private slots:
         const quarrio::MediaInfo read = quarrio::MediaProbe::probeFile(file);
         QVERIFY(read.ok);
         QVERIFY(read.hasAudio);
+    }
+
+    // The remote reader hands out the file's bytes and nothing else: not a
+    // part the server sent of another range than asked, not bytes past the
+    // size it was given (a server that ignores ranges sends them all).
+    void remoteReadGivesTheFilesBytes_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("part as asked") << int(PartAsAsked) << qint64(200000) << qint64(70000) << 100 << 100;
+        QTest::newRow("part of another range") << int(PartFromStart) << qint64(200000) << qint64(70000) << 100 << -1;
+        QTest::newRow("first part of another range") << int(PartFromStart) << qint64(200000) << qint64(10) << 100
+                                                     << 100;
+        QTest::newRow("part past the size said") << int(PartAsAsked) << qint64(1000) << qint64(990) << 100 << 10;
+        QTest::newRow("whole file past the size said") << int(WholeFile) << qint64(1000) << qint64(990) << 100 << 10;
+        QTest::newRow("whole file, size unknown") << int(WholeFile) << qint64(-1) << qint64(990) << 100 << 100;
+        QTest::newRow("last block of 64-bit positions")
+            << int(PartAsAsked) << qint64(-1) << std::numeric_limits<qint64>::max() - 10 << 5 << 0;
+    }
+
+    void remoteReadGivesTheFilesBytes()
+    {
+        QFETCH(int, answer);
+        QFETCH(qint64, size);
+        QFETCH(qint64, at);
+        QFETCH(int, asked);
+        QFETCH(int, expected);
+        TestHttpServer server;
+        QVERIFY(server.listen(true));
+        serveFile(server, RangeAnswer(answer));
+        quarrio::RangeReader reader((server.url() + "/file.bin").toStdString(), quarrio::HttpSettings(), size, {});
+        QCOMPARE(reader.seek(at, SEEK_SET), at);
+        QByteArray buffer(asked, '\0');
+        const int got = reader.read(reinterpret_cast<unsigned char *>(buffer.data()), asked);
+        QCOMPARE(got, expected);
+        if (got > 0)
+            QCOMPARE(buffer.left(got), servedFile().mid(int(at), got));
+    }
+
+    // A seek whose target is past what a 64-bit position holds fails and
+    // leaves the position; others land where asked.
+    void remoteSeekStaysInRange_data()
+    {
+        QTest::addColumn<int>("whence");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("from here, far on") << int(SEEK_CUR) << std::numeric_limits<qint64>::max() << qint64(-1);
+        QTest::newRow("from here, before 0") << int(SEEK_CUR) << qint64(-11) << qint64(-1);
+        QTest::newRow("from here") << int(SEEK_CUR) << qint64(5) << qint64(15);
+        QTest::newRow("from the end, far on") << int(SEEK_END) << std::numeric_limits<qint64>::max() << qint64(-1);
+        QTest::newRow("from the end, far back") << int(SEEK_END) << std::numeric_limits<qint64>::min() << qint64(-1);
+        QTest::newRow("from the end") << int(SEEK_END) << qint64(-1000) << qint64(199000);
+    }
+
+    void remoteSeekStaysInRange()
+    {
+        QFETCH(int, whence);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, expected);
+        quarrio::RangeReader reader("http://127.0.0.1:9/file.bin", quarrio::HttpSettings(), 200000, {});
+        QCOMPARE(reader.seek(10, SEEK_SET), qint64(10));
+        QCOMPARE(reader.seek(offset, whence), expected);
+        if (expected < 0)
+            QCOMPARE(reader.seek(0, SEEK_CUR), qint64(10));
     }
 };
 

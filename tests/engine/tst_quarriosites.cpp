@@ -3,6 +3,8 @@
 // server: clips, downloads of their formats, keyword searches, lists and
 // their pages, live recordings, suggestions, the quick queries and the
 // failures callers act on.
+#include "engine/quarrio/JsonValue.h"
+#include "engine/quarrio/SiteAnswers.h"
 #include "tests/engine/QuarrioTestLibrary.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -631,6 +633,48 @@ private slots:
         QVERIFY(m_run->lib.load(m_run->dir.filePath("data")));
         QCOMPARE(answer(m_run->lib.f.associate("caf"), QuarrioEvent::Associate), QByteArray("[]"));
         QCOMPARE(m_run->server.requests().size(), 0);
+    }
+
+    // A sound format the engine gives no size is reckoned from its rate and
+    // the clip's length, in its quality entry and in the download's total;
+    // a reckoning no file can reach (a page's absurd rate or length) is no
+    // size at all, as with sizes the engine names.
+    void sizeFromRate_data()
+    {
+        QTest::addColumn<QByteArray>("kbps");
+        QTest::addColumn<QByteArray>("duration");
+        QTest::addColumn<QString>("fileSize");
+        QTest::addColumn<qint64>("totalSize");
+        QTest::newRow("plain") << QByteArray("128") << QByteArray("60") << "937.50KB" << qint64(960000);
+        QTest::newRow("rate past belief") << QByteArray("1e13") << QByteArray("60") << "" << qint64(0);
+        QTest::newRow("length past 64 bits") << QByteArray("128") << QByteArray("1e15") << "" << qint64(0);
+        QTest::newRow("rate past 64 bits") << QByteArray("1e30") << QByteArray("3600") << "" << qint64(0);
+    }
+
+    void sizeFromRate()
+    {
+        QFETCH(QByteArray, kbps);
+        QFETCH(QByteArray, duration);
+        QFETCH(QString, fileSize);
+        QFETCH(qint64, totalSize);
+        const QByteArray page = "{\"title\":\"Rate\",\"duration\":" + duration
+                                + ",\"formats\":[{\"url\":\"https://media.example.org/a.m4a\",\"ext\":\"m4a\","
+                                  "\"protocol\":\"https\",\"vcodec\":\"none\",\"acodec\":\"mp4a\",\"abr\":"
+                                + kbps + "}]}";
+        quarrio::JsonValue info;
+        QVERIFY(quarrio::JsonValue::parse(page.toStdString(), &info));
+        quarrio::SiteAnswers::Context context;
+        context.link = "https://www.youtube.com/watch?v=rate";
+        context.realHost = "www.youtube.com";
+
+        const QJsonObject parsed =
+            object(QByteArray::fromStdString(quarrio::SiteAnswers::parseAnswer(info, context).dump()));
+        const QJsonArray audios = parsed["data"].toObject()["audios"].toArray();
+        QCOMPARE(audios.size(), 1);
+        QCOMPARE(audios.at(0).toObject()["fileSize"].toString(), fileSize);
+        const QJsonObject request = object(QByteArray::fromStdString(
+            quarrio::SiteAnswers::downloadRequest(info, context, 1, 128, "/tmp/music", "7", "")));
+        QCOMPARE(qint64(request["totalSize"].toDouble()), totalSize);
     }
 };
 
