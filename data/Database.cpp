@@ -149,6 +149,10 @@ const char *const kIndexSubtitlePaths =
 const char *const kCreateWrittenLyricFiles =
     "CREATE TABLE IF NOT EXISTS written_lyric_files (song_path TEXT NOT NULL, lyric_path TEXT NOT NULL, "
     "size INTEGER NOT NULL, sha256 BLOB NOT NULL, PRIMARY KEY (song_path, lyric_path));";
+// The songs a lyric file was written for, asked by the file: whether the
+// name a song gives its lyric file is taken by another song's.
+const char *const kIndexWrittenLyricPaths =
+    "CREATE INDEX IF NOT EXISTS written_lyric_files_path ON written_lyric_files(lyric_path);";
 const char *const kRepairInsertTimes = "UPDATE library SET insert_time=fileId WHERE insert_time=0;";
 
 const char *const kInsertQueuedRow =
@@ -504,6 +508,7 @@ void Database::init(QString path)
     exec(QLatin1String(kIndexRelativePaths));
     exec(QLatin1String(kIndexSubtitlePaths));
     exec(QLatin1String(kCreateWrittenLyricFiles));
+    exec(QLatin1String(kIndexWrittenLyricPaths));
 
     seedRowIds();
     m_thread.setCallback(this);

@@ -8,6 +8,7 @@
 #include "data/WrittenLyricFile.h"
 
 #include <QHash>
+#include <QPair>
 #include <QMutex>
 #include <QQueue>
 #include <QSet>
@@ -305,6 +306,9 @@ public:
     bool recordWrittenLyricFile(const QString &songPath, const WrittenLyricFile &file);
     // The song's records, the one written last first; at most 64.
     QVector<WrittenLyricFile> writtenLyricFiles(const QString &songPath);
+    // The songs the file at `lyricPath` was written for, each with its
+    // record of the file, the one written last first; at most 64.
+    QVector<QPair<QString, WrittenLyricFile>> lyricFileWriters(const QString &lyricPath);
 
 private:
     struct ConnectionPool;

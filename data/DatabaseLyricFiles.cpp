@@ -31,3 +31,19 @@ QVector<WrittenLyricFile> Database::writtenLyricFiles(const QString &songPath)
         files.append({row.value(0).toString(), row.value(1).toLongLong(), row.value(2).toByteArray()});
     return files;
 }
+
+QVector<QPair<QString, WrittenLyricFile>> Database::lyricFileWriters(const QString &lyricPath)
+{
+    QVector<QPair<QString, WrittenLyricFile>> writers;
+    const QVector<QSqlRecord> rows = selectRows(
+        getConnection(),
+        QStringLiteral("SELECT song_path, size, sha256 FROM written_lyric_files WHERE lyric_path = ? "
+                       "ORDER BY rowid DESC LIMIT %1")
+            .arg(kRecordsPerSong),
+        {lyricPath});
+    writers.reserve(rows.size());
+    for (const QSqlRecord &row : rows)
+        writers.append({row.value(0).toString(),
+                        WrittenLyricFile{lyricPath, row.value(1).toLongLong(), row.value(2).toByteArray()}});
+    return writers;
+}

@@ -4,6 +4,7 @@
 #include "core/ReaderPool.h"
 #include "core/Formatting.h"
 #include "core/WorkingFile.h"
+#include "tags/AudioContainer.h"
 #include "tags/ImportedValues.h"
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
@@ -11,6 +12,7 @@
 #include "lyrics/ID3Task.h"
 #include "lyrics/LyricFileNames.h"
 #include "lyrics/LyricTextFormats.h"
+#include "lyrics/OwnLyricFiles.h"
 #include "lyrics/SongReading.h"
 
 #include <QBuffer>
@@ -236,39 +238,38 @@ void takeLyrics(ID3Info &record, const QString &text, bool srt)
     record.srtLyrics.clear();
 }
 
-// The lyrics a write kept in the song's lyrics frame (`frameLyrics`, as
-// read), for a song whose "PATH" tag names its own lyric file and that file
-// is not there: the write that named it kept the lyrics in the song alone
-// (lyric files were off). A value as long as the reading keeps may have
-// been cut: it is not taken, so that no part of the lyrics stands for them.
+// The lyrics of the song's own lyrics frame (`frameLyrics`, as read), for a
+// song without a lyric file of its own: a write that kept them in the song
+// alone (lyric files were off), or tags written elsewhere. A value as long
+// as the reading keeps may have been cut: it is not taken, so that no part
+// of the lyrics stands for them.
 bool takeFrameLyrics(ID3Info &record, const QString &frameLyrics)
 {
-    if (frameLyrics.trimmed().isEmpty() || !namesOwnLyricFile(record.path, record.lyricsPath))
+    if (frameLyrics.trimmed().isEmpty())
         return false;
     if (SongFileReading::mayBeCut(frameLyrics)) {
         qWarning().noquote() << "[id3] lyrics frame longer than the reading keeps, not read:" << record.path;
         return false;
     }
     takeLyrics(record, frameLyrics, isSrtLyrics(frameLyrics));
+    record.lyricsInSong = true;
     return true;
 }
 
-// The lyric file an earlier write recorded in the "PATH" tag, or, where it
-// is not there, the lyrics that write kept in the song (takeFrameLyrics).
-// Lyric files are UTF-8 (a byte-order mark decides when there is one),
-// whatever the locale of the process.
+// The song's lyrics: the lyric file an earlier write recorded in the "PATH"
+// tag, unless it is another song's (OwnLyricFiles::anotherSongs); where
+// there is none, those of the song's own lyrics frame (takeFrameLyrics),
+// whatever the tag names. Lyric files are UTF-8 (a byte-order mark decides
+// when there is one), whatever the locale of the process. A write that said
+// the lyrics were kept leaves them where this finds them (ID3Task).
 void readLyricFile(ID3Info &record, const QString &frameLyrics)
 {
     QByteArray bytes;
-    const LyricFile found = readLyricBytes(record.lyricsPath, &bytes);
-    if (found == LyricFile::Missing && !record.lyricsPath.isEmpty() && takeFrameLyrics(record, frameLyrics))
-        return;
-    if (found == LyricFile::Missing || found == LyricFile::NoLyricFile) {
-        record.lyricsPath.clear();
-        record.plainLyrics.clear();
-        record.syncedLyrics.clear();
-        record.srtLyrics.clear();
-        return;
+    LyricFile found = readLyricBytes(record.lyricsPath, &bytes);
+    if ((found == LyricFile::Read || found == LyricFile::Unreadable)
+        && OwnLyricFiles::anotherSongs(record.path, record.lyricsPath)) {
+        qDebug().noquote() << "[id3] the \"PATH\" tag names another song's lyric file, not read:" << record.lyricsPath;
+        found = LyricFile::NoLyricFile;
     }
     if (found == LyricFile::Unreadable) {
         record.plainLyrics.clear();
@@ -276,15 +277,27 @@ void readLyricFile(ID3Info &record, const QString &frameLyrics)
         record.srtLyrics.clear();
         return;
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
-    QTextStream stream(&buffer);
-    stream.setCodec("UTF-8");
-    stream.setAutoDetectUnicode(true);
-    const QString text = stream.readAll();
-    takeLyrics(record, text,
-               !record.lyricsPath.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive)
-                   && !record.lyricsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive));
+    if (found == LyricFile::Read) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+        QTextStream stream(&buffer);
+        stream.setCodec("UTF-8");
+        stream.setAutoDetectUnicode(true);
+        const QString text = stream.readAll();
+        takeLyrics(record, text,
+                   !record.lyricsPath.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive)
+                       && !record.lyricsPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive));
+        return;
+    }
+    const QString named = record.lyricsPath;
+    record.lyricsPath.clear();
+    record.plainLyrics.clear();
+    record.syncedLyrics.clear();
+    record.srtLyrics.clear();
+    // A name the writer gave the song's lyric file, not there, stays the
+    // song's: its next lyric file takes it.
+    if (takeFrameLyrics(record, frameLyrics) && found == LyricFile::Missing && namesOwnLyricFile(record.path, named))
+        record.lyricsPath = named;
 }
 
 // The record of the song at `path`, of its reading; null for a song that
@@ -341,8 +354,11 @@ std::unique_ptr<ID3Info> recordOf(const QString &path, int order, const song_rea
         record->localCover = coverPath;
 
     record->importedTags = importedTags(*record);
-    readLyricFile(*record, values.lyrics);
-    record->state = record->lyricsPath.isEmpty() ? StateMissing : StateHandled;
+    // Which frame holds the song's lyrics the container tells: the file's
+    // first bytes are read for it only where a frame of either kind is there.
+    const QString frameLyrics = values.hasLyricsFrame() ? values.lyricsIn(sniffAudioContainerAt(path)) : QString();
+    readLyricFile(*record, frameLyrics);
+    record->state = record->hasLyrics() ? StateHandled : StateMissing;
     return record;
 }
 

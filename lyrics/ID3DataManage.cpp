@@ -249,7 +249,7 @@ void ID3DataManage::searchAllSongID3()
     QMutexLocker locker(&m_itemMutex);
     bool queued = false;
     for (ID3Info *info : qAsConst(m_items)) {
-        if (!info->lyricsPath.isEmpty())
+        if (info->hasLyrics())
             continue;
         m_worker->addTask(info);
         queued = true;

@@ -5,7 +5,8 @@
 
 // Match state of one audio file of the lyrics workspace.
 enum ID3_MATCHSA_STATE : int {
-    StateHandled = 0,  // its "PATH" tag names an existing lyric file; never queued
+    StateHandled = 0,  // its "PATH" tag names an existing lyric file, or the song holds a lyrics
+                       // frame of its own; never queued
     StateMatched = 1,  // lyrics found, or saved from the editor
     StateWritten = 2,  // tags and lyrics written into the file after a match
     StateMatching = 3, // a match of this file is running
@@ -83,6 +84,9 @@ public:
     ID3_MATCHSA_STATE state = StateMissing;
     int source = -1;      // tag-metadata source: 0 Spotify, 1 MusicBrainz, 2 Discogs
     QString lyricsPath;   // lyric file written for this audio file ("PATH" tag)
+    // The lyrics the import found are the song's own lyrics frame's (MP3
+    // "USLT", FLAC "LYRICS"): no lyric file of the song holds them.
+    bool lyricsInSong = false;
     QString plainLyrics;
     QString syncedLyrics; // LRC form
     QString srtLyrics;    // SubRip form
@@ -91,6 +95,11 @@ public:
     int lyricsKept = -1;
     bool titleFromTag = true;
     bool retryFlag = false;
+
+    // Whether the song has its lyrics: a lyric file written for it, or a
+    // lyrics frame of its own that the import read. Auto Match leaves such
+    // a song alone.
+    bool hasLyrics() const { return !lyricsPath.isEmpty() || lyricsInSong; }
 };
 
 Q_DECLARE_METATYPE(ID3Info *)

@@ -348,7 +348,7 @@ void ID3SearchTask::searchAll()
         info.localCover = cached->localCover;
         info.trackMin = cached->trackMin;
         info.trackMax = cached->trackMax;
-        info.state = info.lyricsPath.isEmpty() ? StateMissing : StateMatched;
+        info.state = info.hasLyrics() ? StateMatched : StateMissing;
         info.result = ResultFound;
         emit ID3DataManage::instance()->sSearchID3Finish(&info, 0);
         return;

@@ -239,10 +239,25 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     changes.trackMax = trackMin.isEmpty() && !clear ? QString() : trackMax;
     changes.clear = clear;
     changes.lyricPath = lyricPath;
+    // The settings as this write begins; one changed meanwhile counts from
+    // the next write on.
+    const bool saveAsFile = Config::Instance()->getSaveLyricsAsLocal();
+    const bool saveAsTag = Config::Instance()->getSaveLyricsAsTag();
     // The song carries the text of its lyric file, SubRip cues included.
     const QString lyricText = tagsOnly ? QString() : lyricFileText(lyricPath);
-    if (Config::Instance()->getSaveLyricsAsTag())
+    if (saveAsTag)
         changes.lyrics = lyricText;
+    // Whether the song holds a lyrics frame that can keep the lyrics: one a
+    // new import reads whole.
+    const bool frameInSong =
+        keepsLyricsInside(sniffAudioContainerAt(path)) && !SongFileReading::mayBeCut(lyricText);
+    // The song's lyric file and its lyrics frame hold the same lyrics, as
+    // the import reads the file first: with lyric files off, the song's own
+    // lyric file that is there already (chosen above only when it is the
+    // application's) takes the lyrics the frame gets. No new file is made.
+    const QFileInfo lyricFileThere(lyricPath);
+    const bool keepFileInStep = !saveAsFile && saveAsTag && frameInSong && !lyricText.isEmpty()
+        && (lyricFileThere.exists() || lyricFileThere.isSymLink());
 
     // The lyric file comes first: wherever the write stops, the audio file
     // never names a lyric file that is not there.
@@ -251,7 +266,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     QByteArray lyricFileContent;
     if (!tagsOnly) {
         earlier = earlierLyricFile(lyricPath);
-        if (!saveLrc(lyricPath, lyricText, &lyricFileIsNew, &lyricFileContent)) {
+        if (!saveLrc(lyricPath, lyricText, saveAsFile || keepFileInStep, &lyricFileIsNew, &lyricFileContent)) {
             restoreLyricFile(lyricPath, earlier);
             return -1;
         }
@@ -259,7 +274,6 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     QString error;
     QString reason; // why the working copy could not be changed
     bool written = false;
-    bool frameInSong = false; // the song holds a lyrics frame that can keep the lyrics
     // An allocation that fails anywhere past the lyric step (the reading of
     // the song, the splice, the change of the working copy, its check) fails
     // the write as every other failure does: the working files go with the
@@ -281,10 +295,6 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
             error = QStringLiteral("the song cannot be read: the import reads no song from it");
         } else {
             changes.imported = WrittenTagsCheck::valuesOf(before.reading);
-            // A lyrics frame keeps lyrics that a new import reads whole.
-            QFile song(path);
-            frameInSong = song.open(QIODevice::ReadOnly) && keepsLyricsInside(sniffAudioContainer(song))
-                && !SongFileReading::mayBeCut(lyricText);
             // The "PATH" tag as the import reads it now is one the writer
             // leaves alone.
             if (tagsOnly)
@@ -340,7 +350,7 @@ int ID3Task::setID3Tags(const QString &path, const QString &cover, const QString
     return 0;
 }
 
-bool ID3Task::saveLrc(const QString &lyricPath, const QString &text, bool *isNew, QByteArray *written)
+bool ID3Task::saveLrc(const QString &lyricPath, const QString &text, bool toFile, bool *isNew, QByteArray *written)
 {
     *isNew = false;
     if (written)
@@ -354,7 +364,7 @@ bool ID3Task::saveLrc(const QString &lyricPath, const QString &text, bool *isNew
         qDebug() << "[id3] no lyrics to write:" << lyricPath;
         return false;
     }
-    if (!Config::Instance()->getSaveLyricsAsLocal())
+    if (!toFile)
         return true;
 
     const QFileInfo before(lyricPath);

@@ -80,11 +80,13 @@ public:
 
     // The lyric step of a write no match follows (matchFollows): writes
     // `text` (the record's lyrics in the form of the file's name) into the
-    // lyric file at `lyricPath` when lyrics are to be saved beside the audio
-    // file. False when the file could not be written; *isNew
+    // lyric file at `lyricPath` when `toFile` (lyrics are saved beside the
+    // audio file, or the song's lyric file there is kept in step with its
+    // lyrics frame). False when the file could not be written; *isNew
     // tells whether this write made it (nothing was at the path before),
     // and *written, when given, gets the bytes written (null when none were).
-    bool saveLrc(const QString &lyricPath, const QString &text, bool *isNew, QByteArray *written = nullptr);
+    bool saveLrc(const QString &lyricPath, const QString &text, bool toFile, bool *isNew,
+                 QByteArray *written = nullptr);
     // Whether a match follows this write, so that it writes no lyric file:
     // the store record waits for a match after it, or, the record gone from
     // the store, the task's own record did. Such a write leaves the song's

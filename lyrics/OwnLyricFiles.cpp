@@ -24,7 +24,34 @@ QString OwnLyricFiles::fileForWrite(const QString &songPath, const QString &want
         else if (file.path == recorded)
             stillRecorded.clear();
     }
+    if (!stillRecorded.isEmpty() && anotherSongs(songPath, stillRecorded))
+        stillRecorded.clear();
     return lyricFileForWrite(wanted, stillRecorded, own);
+}
+
+bool OwnLyricFiles::anotherSongs(const QString &songPath, const QString &lyricPath)
+{
+    if (lyricPath.isEmpty())
+        return false;
+    bool another = false;
+    bool anotherAsWritten = false;
+    bool ours = false;
+    const QVector<QPair<QString, WrittenLyricFile>> writers = Database::Instance()->lyricFileWriters(lyricPath);
+    for (const auto &writer : writers) {
+        if (writer.first == songPath) {
+            if (stillAsWritten(writer.second))
+                return false;
+            ours = true;
+            continue;
+        }
+        // A song moved or removed since claims no file.
+        if (!QFileInfo::exists(writer.first))
+            continue;
+        another = true;
+        if (stillAsWritten(writer.second))
+            anotherAsWritten = true;
+    }
+    return anotherAsWritten || (another && !ours);
 }
 
 bool OwnLyricFiles::remember(const QString &songPath, const QString &lyricPath, const QByteArray &content)

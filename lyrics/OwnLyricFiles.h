@@ -22,8 +22,18 @@ public:
     // lyricFileForWrite), where `wanted` is the name the song gives its lyric
     // file and `recorded` the file the song's record names. The recorded
     // file counts as the application's own, as it always has, unless the
-    // records show that it no longer holds what was written there.
+    // records show that it no longer holds what was written there, or that
+    // it is another song's (anotherSongs).
     static QString fileForWrite(const QString &songPath, const QString &wanted, const QString &recorded);
+
+    // Whether the file at `lyricPath` is the lyric file of another song than
+    // the one at `songPath` (two songs of one name beside each other, "a.mp3"
+    // and "a.flac", give their lyric files one name): written for another
+    // song that is still there, and holding what was written for it, or
+    // never written for this one. Neither read as this song's lyrics nor
+    // written again for it. A file the records know nothing of is nobody's
+    // (a song's "PATH" tag from an earlier version, or another home's).
+    static bool anotherSongs(const QString &songPath, const QString &lyricPath);
 
     // After a write of the song: the file at `lyricPath` holds `content`,
     // which the application wrote. False (logged) when it could not be

@@ -1,7 +1,12 @@
 #include "tags/AudioContainer.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +157,21 @@ AudioContainer sniffAudioContainer(QIODevice &file)
     if (!otherContainer(stream) && !stream.startsWith(asfHeader) && holdsMpegFrames(stream, size - start))
         return AudioContainer::Mp3;
     return AudioContainer::Unknown;
+}
+
+AudioContainer sniffAudioContainerAt(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return AudioContainer::Unknown;
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return AudioContainer::Unknown;
+    }
+    return sniffAudioContainer(file);
 }
 
 QString audioContainerName(AudioContainer container)

@@ -22,6 +22,12 @@ enum class AudioContainer {
 // position anywhere. Any thread.
 AudioContainer sniffAudioContainer(QIODevice &file);
 
+// The container of the regular file at `path` (links followed), as above;
+// Unknown for anything else, or a file that cannot be opened. It is opened
+// without blocking, so that a pipe or a device put in the song's place never
+// holds the caller up. Any thread.
+AudioContainer sniffAudioContainerAt(const QString &path);
+
 // Where the stream behind the ID3v2 tags at the start of the file open in
 // `file` begins (0 without tags): behind each tag, its footer and the tags
 // directly behind it. -1 when a tag's size field is broken or the tags run

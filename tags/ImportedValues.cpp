@@ -28,14 +28,32 @@ ImportedValues ImportedValues::fromTags(const QVector<QPair<QString, QString>> &
         } else if (key == QLatin1String("path")) {
             values.lyricPath = tag.second.size() <= kMaxLyricPathCharacters ? tag.second : QString();
         } else {
-            // libavformat names an ID3v2 lyrics frame in lower case and a
-            // FLAC comment's field in upper case; an M4A's lyrics item
-            // ("lyrics"), which the writer never sets, is neither.
-            const bool lyrics = tag.first.startsWith(QLatin1String("lyrics-")) || tag.first == QLatin1String("LYRICS");
-            if (lyrics && values.lyrics.isEmpty())
-                values.lyrics = tag.second;
+            // libavformat names an ID3v2 lyrics frame "lyrics-..." in lower
+            // case. Which container the song is tells whether a "LYRICS"
+            // key is a FLAC comment (lyricsIn).
+            if (tag.first.startsWith(QLatin1String("lyrics-"))) {
+                if (values.unsyncedLyrics.isEmpty())
+                    values.unsyncedLyrics = tag.second;
+            } else if (key == QLatin1String("lyrics") && values.lyricsComment.isEmpty()) {
+                values.lyricsComment = tag.second;
+            }
             values.others.append(tag);
         }
     }
     return values;
+}
+
+QString ImportedValues::lyricsIn(AudioContainer container) const
+{
+    switch (container) {
+    case AudioContainer::Mp3:
+        return unsyncedLyrics;
+    case AudioContainer::Flac:
+        return lyricsComment;
+    case AudioContainer::Mp4:
+    case AudioContainer::Asf:
+    case AudioContainer::Unknown:
+        break;
+    }
+    return QString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tags/AudioContainer.h"
+
 #include <QByteArray>
 #include <QPair>
 #include <QString>
@@ -22,10 +24,12 @@ public:
     QString trackMin;
     QString trackMax;
     QString lyricPath; // the "PATH" tag; empty when longer than a path may be
-    // The text of the first lyrics frame the tag writer sets: an ID3v2
-    // "USLT" frame (read as "lyrics-" followed by its description and
-    // language) or a FLAC comment's "LYRICS" field. Also among `others`.
-    QString lyrics;
+    // The texts of the first frames of the two kinds the tag writer keeps
+    // lyrics in, as read (also among `others`): an ID3v2 "USLT" frame
+    // (libavformat names it "lyrics-" followed by its description and
+    // language) and a FLAC comment's "LYRICS" field (any letter case).
+    QString unsyncedLyrics;
+    QString lyricsComment;
     // The picture the import shows as the cover: the front cover, else the
     // first picture.
     QByteArray cover;
@@ -37,6 +41,15 @@ public:
     bool othersOfStreams = false;
     // The audio streams' own tags, wherever the others come from.
     QVector<QPair<QString, QString>> audioStreamTags;
+
+    // The song's lyrics frame in a song of `container`: the one the tag
+    // writer sets there, an MP3's "USLT" frame or a FLAC's "LYRICS" comment;
+    // none in other containers. No other tag stands in for it: an MP3's
+    // ID3v2 "TXXX" frame described "LYRICS" (what FFmpeg makes of a FLAC's
+    // comment when it converts the song) is read under that very key.
+    QString lyricsIn(AudioContainer container) const;
+    // Whether the tags hold a lyrics frame of either kind.
+    bool hasLyricsFrame() const { return !unsyncedLyrics.isEmpty() || !lyricsComment.isEmpty(); }
 
     static ImportedValues fromTags(const QVector<QPair<QString, QString>> &tags);
 

@@ -650,7 +650,7 @@ bool LRCMainWindow::ask(const QString &text, const QString &confirm, const QStri
 void LRCMainWindow::queueEditorSave(ID3Info *id3, const QString &lyrics)
 {
     storeEditedLyrics(*id3, lyrics);
-    id3->state = id3->lyricsPath.isEmpty() ? StateMissing : StateMatched;
+    id3->state = id3->hasLyrics() ? StateMatched : StateMissing;
     id3->searchKind = SearchKindEditorSave;
     ID3DataManage::instance()->writeID3Info(id3);
 }

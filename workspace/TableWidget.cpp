@@ -224,7 +224,7 @@ void TableWidget::fillRow(ID3Info *id3, int row)
     // its widget comes with updateStateCells.
     cells.record = id3;
     cells.failedNote = StateItemWidget::failedNoteOf(*id3);
-    setCellState(cells, id3->lyricsPath.isEmpty() ? StateMissing : StateMatched);
+    setCellState(cells, id3->hasLyrics() ? StateMatched : StateMissing);
     setCellState(cells, shownState(id3));
 
     m_view->setItem(row, kLastColumn, new QTableWidgetItem());
@@ -240,7 +240,7 @@ void TableWidget::updateItemWidget(ID3Info *id3, bool flag)
     // A row still to be built or marked "Matching" shows this report.
     m_matchingIds.remove(id3->id);
     // Asked before the row map is locked: no store call under that lock.
-    const ID3_MATCHSA_STATE state = flag ? (id3->lyricsPath.isEmpty() ? StateMissing : StateWritten) : shownState(id3);
+    const ID3_MATCHSA_STATE state = flag ? (id3->hasLyrics() ? StateWritten : StateMissing) : shownState(id3);
     const QString failedNote = StateItemWidget::failedNoteOf(*id3);
     QMutexLocker locker(&m_rowsMutex);
     const auto found = m_rows.find(id3->id);

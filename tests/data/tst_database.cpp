@@ -623,6 +623,15 @@ private slots:
         QCOMPARE(files.at(1).sha256, first);
         QCOMPARE(db->writtenLyricFiles(QStringLiteral("/music/other.flac")).size(), 1);
         QVERIFY(db->writtenLyricFiles(QStringLiteral("/music/L'été \"live\".flac")).isEmpty());
+        // Asked by the file: the songs it was written for, the last first.
+        const auto writers = db->lyricFileWriters(QStringLiteral("/music/l'été \"live\".lrc"));
+        QCOMPARE(writers.size(), 2);
+        QCOMPARE(writers.at(0).first, song);
+        QCOMPARE(writers.at(0).second.size, qint64(11));
+        QCOMPARE(writers.at(0).second.sha256, again);
+        QCOMPARE(writers.at(1).first, QStringLiteral("/music/other.flac"));
+        QCOMPARE(writers.at(1).second.size, qint64(30));
+        QVERIFY(db->lyricFileWriters(QStringLiteral("/music/L'été \"live\".lrc")).isEmpty());
         QCOMPARE(tableNames(path), kAllTables);
     }
 

@@ -8,10 +8,12 @@
 #include "lyrics/ID3DataManage.h"
 #include "lyrics/ID3Task.h"
 #include "lyrics/LyricTextFormats.h"
+#include "lyrics/RecordLyrics.h"
 #include "lyrics/SongReading.h"
 #include "lyrics/WrittenTagsCheck.h"
 #include "tests/core/TestFiles.h"
 #include "tests/lyrics/ID3TaskFixture.h"
+#include "tests/lyrics/OwnLyricsFrame.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/LargeGif.h"
 #include "tests/support/PeakMemory.h"
@@ -114,6 +116,17 @@ QString titleAs(const QString &container, const QString &path)
     else
         file.reset(new TagLib::ASF::File(name.constData(), false));
     return file->isValid() && file->tag() ? text(file->tag()->title()) : QString();
+}
+
+// What the import reads from the song: its "PATH" tag and the text of the
+// lyrics frame the writer keeps lyrics in there.
+QPair<QString, QString> pathAndFrameOf(const QString &audio)
+{
+    const song_reading::Outcome read = song_reading::read(audio);
+    if (read.status != song_reading::Status::Read)
+        return {QStringLiteral("unreadable"), QStringLiteral("unreadable")};
+    const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
+    return {values.lyricPath, values.lyricsIn(sniffAudioContainerAt(audio))};
 }
 
 AudioFixture::Format formatOf(const QString &suffix)
@@ -731,7 +744,7 @@ private slots:
         QCOMPARE(int(read.status), int(song_reading::Status::Read));
         const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
         QCOMPARE(values.lyricPath, lrc);
-        QCOMPARE(values.lyrics, kept & LyricsKeptInSong ? kSynced : QString());
+        QCOMPARE(values.lyricsIn(sniffAudioContainerAt(audio)), kept & LyricsKeptInSong ? kSynced : QString());
 
         const ID3Info again = imported(audio);
         const bool found = kept & (LyricsKeptInFile | LyricsKeptInSong);
@@ -742,12 +755,12 @@ private slots:
         QCOMPARE(again.srtLyrics, QString());
     }
 
-    // The lyrics a song's frame holds are taken by the import only where
-    // the song names its own lyric file (beside it, named after it) and that
-    // file is not there, and only whole: in the form they have (SubRip cues
-    // as such), never a value the reading may have cut, never for a "PATH"
-    // tag naming a file elsewhere (the song moved, or its tags came from
-    // anywhere).
+    // The lyrics a song's frame holds are taken by the import where no
+    // lyric file of the song is there, whatever its "PATH" tag names (the
+    // song moved, or its tags came from anywhere), and only whole: in the
+    // form they have (SubRip cues as such), never a value the reading may
+    // have cut. The record names a lyric file only where the tag names one
+    // beside the song, after it.
     void lyricsFrameOnImport_data()
     {
         QTest::addColumn<AudioFixture::Format>("format");
@@ -758,8 +771,8 @@ private slots:
         QTest::newRow("flac, SubRip cues") << AudioFixture::Flac << "srt" << true;
         QTest::newRow("mp3, lines without times") << AudioFixture::Mp3 << "plain" << true;
         QTest::newRow("flac, lines in a .txt name") << AudioFixture::Flac << "txt" << true;
-        QTest::newRow("mp3, song moved to another folder") << AudioFixture::Mp3 << "moved" << false;
-        QTest::newRow("flac, song renamed") << AudioFixture::Flac << "renamed" << false;
+        QTest::newRow("mp3, song moved to another folder") << AudioFixture::Mp3 << "moved" << true;
+        QTest::newRow("flac, song renamed") << AudioFixture::Flac << "renamed" << true;
         QTest::newRow("mp3, longer than the reading keeps") << AudioFixture::Mp3 << "long" << false;
         QTest::newRow("flac, longer than the reading keeps") << AudioFixture::Flac << "long" << false;
     }
@@ -805,16 +818,219 @@ private slots:
         const ID3Info again = imported(audio);
 
         QCOMPARE(again.state, taken ? StateHandled : StateMissing);
-        QCOMPARE(again.lyricsPath, taken ? pathTagOf(audio) : QString());
+        QCOMPARE(again.lyricsInSong, taken);
+        const bool namedBeside = how != QLatin1String("moved") && how != QLatin1String("renamed");
+        QCOMPARE(again.lyricsPath, taken && namedBeside ? pathTagOf(audio) : QString());
         if (!taken) {
             QCOMPARE(again.plainLyrics + again.syncedLyrics + again.srtLyrics, QString());
         } else if (how == QLatin1String("srt")) {
             QCOMPARE(again.srtLyrics, convertSyncedLrcToSrt(kSynced));
             QCOMPARE(again.syncedLyrics + again.plainLyrics, QString());
-        } else {
+        } else if (how == QLatin1String("plain") || how == QLatin1String("txt")) {
             QCOMPARE(again.plainLyrics, kPlain);
             QCOMPARE(again.syncedLyrics + again.srtLyrics, QString());
+        } else {
+            QCOMPARE(again.syncedLyrics, kSynced);
+            QCOMPARE(again.plainLyrics, kPlain);
+            QCOMPARE(again.srtLyrics, QString());
         }
+    }
+
+    // Two writes of a song, as the editor's Save makes them, each after the
+    // song was imported afresh (a new run), under any two settings of the
+    // lyric files and the lyrics tags, from what the song and its folder
+    // held before: what a write reports kept is what the next import shows,
+    // and a write that kept nothing leaves the import showing what it did.
+    // The song's lyric file and its lyrics frame never disagree where the
+    // import would read the file: with lyric files off, the song's own lyric
+    // file that is there takes the lyrics the frame takes. Files of the
+    // user's and of another song beside it keep their bytes and are never
+    // named by the song; with lyrics tags off the frame stays as it was.
+    void lyricsFoundAgain_data()
+    {
+        QTest::addColumn<AudioFixture::Format>("format");
+        QTest::addColumn<QString>("prior");
+        QTest::addColumn<int>("first");  // the settings of the first write: 1 lyric files, 2 lyrics tags
+        QTest::addColumn<int>("second"); // those of the second
+
+        const auto settings = [](int value) {
+            return value == 3 ? QStringLiteral("both") : value == 1 ? QStringLiteral("files")
+                : value == 2 ? QStringLiteral("tags") : QStringLiteral("neither");
+        };
+        for (const AudioFixture::Format format :
+             {AudioFixture::Mp3, AudioFixture::Flac, AudioFixture::M4a, AudioFixture::Wma}) {
+            QStringList priors{QStringLiteral("nothing"), QStringLiteral("user's file")};
+            if (format == AudioFixture::Mp3 || format == AudioFixture::Flac)
+                priors << QStringLiteral("another song's file") << QStringLiteral("own frame");
+            if (format == AudioFixture::Mp3)
+                priors << QStringLiteral("converted LYRICS text frame");
+            for (const QString &prior : qAsConst(priors)) {
+                for (int first = 0; first < 4; ++first) {
+                    for (int second = 0; second < 4; ++second) {
+                        QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 then %4")
+                                                     .arg(AudioFixture::suffix(format), prior, settings(first),
+                                                          settings(second))))
+                            << format << prior << first << second;
+                    }
+                }
+            }
+        }
+    }
+
+    void lyricsFoundAgain()
+    {
+        QFETCH(AudioFixture::Format, format);
+        QFETCH(QString, prior);
+        QFETCH(int, first);
+        QFETCH(int, second);
+
+        const QString suffix = AudioFixture::suffix(format);
+        const QString audio = path(QStringLiteral("song.") + suffix);
+        AudioFixture fixture(format);
+        fixture.tag(QStringLiteral("title"), QStringLiteral("Old"));
+        if (prior == QLatin1String("converted LYRICS text frame"))
+            fixture.tag(QStringLiteral("LYRICS"), QStringLiteral("[00:01.00]converted from a FLAC"));
+        QVERIFY(fixture.writeTo(audio));
+        const QString lrc = path(QStringLiteral("song.lrc"));
+        const QByteArray usersFile = "the user's own lyrics";
+        if (prior == QLatin1String("user's file"))
+            QVERIFY(writeWholeFile(lrc, usersFile));
+        const QString ownWords = QStringLiteral("My own words\nas another tagger kept them");
+        if (prior == QLatin1String("own frame"))
+            QVERIFY(addOwnLyricsFrame(audio, ownWords));
+        // The other song of the name, with its lyric file.
+        const QString other = path(format == AudioFixture::Mp3 ? QStringLiteral("song.flac") : QStringLiteral("song.mp3"));
+        const QString otherLyrics = QStringLiteral("[00:01.00]the other song's line");
+        if (prior == QLatin1String("another song's file")) {
+            QVERIFY(AudioFixture(format == AudioFixture::Mp3 ? AudioFixture::Flac : AudioFixture::Mp3).writeTo(other));
+            setSetting("save_lyrics_local", QString());
+            setSetting("save_lyrics_tag", QString());
+            ID3Info info = record(other);
+            info.syncedLyrics = otherLyrics;
+            info.plainLyrics = withoutLrcStamps(otherLyrics);
+            QCOMPARE(write(info), 0);
+            QCOMPARE(imported(other).syncedLyrics, otherLyrics);
+            store()->clearAll();
+        }
+        const QByteArray otherFile = readWholeFile(lrc);
+
+        // Before any write: the song's own frame is its lyrics, no other
+        // tag is.
+        ID3Info shown = imported(audio);
+        QCOMPARE(shown.state, prior == QLatin1String("own frame") ? StateHandled : StateMissing);
+        QCOMPARE(recordLyrics(shown, LyricsForm::Editable),
+                 prior == QLatin1String("own frame") ? ownWords : QString());
+
+        const bool frameKept = format == AudioFixture::Mp3 || format == AudioFixture::Flac;
+        bool fileWritten = false; // a lyric file of the song is there
+        for (int step = 1; step <= 2; ++step) {
+            const int settings = step == 1 ? first : second;
+            const bool files = settings & 1;
+            const bool tags = settings & 2;
+            setSetting("save_lyrics_local", files ? QString() : QStringLiteral("no"));
+            setSetting("save_lyrics_tag", tags ? QString() : QStringLiteral("no"));
+            const QString edit = QStringLiteral("[00:01.00]edit %1\n[00:02.00]second line").arg(step);
+            ID3Info saved = shown;
+            saved.syncedLyrics = edit;
+            saved.plainLyrics = withoutLrcStamps(edit);
+            saved.srtLyrics.clear();
+            saved.searchKind = SearchKindEditorSave;
+            const QString frameBefore = pathAndFrameOf(audio).second;
+            const QString shownBefore = recordLyrics(shown, LyricsForm::Editable);
+
+            int kept = -1;
+            QCOMPARE(write(saved, true, &kept), 0);
+
+            const bool inFile = files || (tags && frameKept && fileWritten);
+            const bool inSong = tags && frameKept;
+            QCOMPARE(kept & (LyricsKeptInFile | LyricsKeptInSong),
+                     (inFile ? int(LyricsKeptInFile) : 0) | (inSong ? int(LyricsKeptInSong) : 0));
+            fileWritten = fileWritten || files;
+            const QPair<QString, QString> song = pathAndFrameOf(audio);
+            if (!tags)
+                QCOMPARE(song.second, frameBefore);
+            // The file the song names is its own: neither the user's nor the
+            // other song's; where it is there it holds what was kept.
+            QVERIFY(!song.first.isEmpty());
+            if (prior == QLatin1String("user's file") || prior == QLatin1String("another song's file"))
+                QVERIFY2(song.first != lrc, qPrintable(song.first));
+            if (QFileInfo::exists(song.first) && (inFile || inSong))
+                QCOMPARE(readWholeFile(song.first), kBom + edit.toUtf8());
+
+            store()->clearAll();
+            shown = imported(audio);
+            if (inFile || inSong) {
+                QCOMPARE(shown.state, StateHandled);
+                QCOMPARE(recordLyrics(shown, LyricsForm::Editable), edit);
+            } else {
+                QCOMPARE(recordLyrics(shown, LyricsForm::Editable), shownBefore);
+                QCOMPARE(shown.state, shownBefore.isEmpty() ? StateMissing : StateHandled);
+            }
+        }
+        if (prior == QLatin1String("user's file"))
+            QCOMPARE(readWholeFile(lrc), usersFile);
+        if (prior == QLatin1String("another song's file")) {
+            QCOMPARE(readWholeFile(lrc), otherFile);
+            QCOMPARE(imported(other).syncedLyrics, otherLyrics);
+        }
+    }
+
+    // Two songs of one name in one folder ("a.mp3" and "a.flac") give their
+    // lyric files one name. Saved with lyric files off, both name it in
+    // their "PATH" tag; saved again with lyric files on, each gets a lyric
+    // file of its own, and neither import ever shows the other's lyrics:
+    // not after one of them wrote its file, not after both did.
+    void twoSongsOfOneName()
+    {
+        const QString mp3 = path(QStringLiteral("a.mp3"));
+        const QString flac = path(QStringLiteral("a.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Mp3).writeTo(mp3));
+        QVERIFY(AudioFixture(AudioFixture::Flac).writeTo(flac));
+        const auto lyricsOf = [](const QString &song, int step) {
+            return QStringLiteral("[00:01.00]%1, save %2").arg(QFileInfo(song).suffix()).arg(step);
+        };
+        const auto save = [this, &lyricsOf](const QString &song, int step) {
+            ID3Info info = imported(song);
+            info.syncedLyrics = lyricsOf(song, step);
+            info.plainLyrics = withoutLrcStamps(info.syncedLyrics);
+            info.searchKind = SearchKindEditorSave;
+            int kept = -1;
+            const int result = write(info, true, &kept);
+            store()->clearAll();
+            return result == 0 && !lyricsKeptNowhere(kept);
+        };
+        const auto shown = [this](const QString &song) { return imported(song).syncedLyrics; };
+
+        setSetting("save_lyrics_local", QStringLiteral("no"));
+        QVERIFY(save(mp3, 1));
+        QVERIFY(save(flac, 1));
+        QCOMPARE(pathTagOf(mp3), path(QStringLiteral("a.lrc")));
+        QCOMPARE(pathTagOf(flac), path(QStringLiteral("a.lrc")));
+        QCOMPARE(shown(mp3), lyricsOf(mp3, 1));
+        QCOMPARE(shown(flac), lyricsOf(flac, 1));
+
+        setSetting("save_lyrics_local", QString());
+        QVERIFY(save(mp3, 2));
+        QCOMPARE(readWholeFile(path(QStringLiteral("a.lrc"))), kBom + lyricsOf(mp3, 2).toUtf8());
+        // The FLAC's tag names a file the MP3's write made: not its lyrics.
+        QCOMPARE(shown(flac), lyricsOf(flac, 1));
+        QCOMPARE(shown(mp3), lyricsOf(mp3, 2));
+
+        QVERIFY(save(flac, 2));
+        QCOMPARE(pathTagOf(flac), path(QStringLiteral("a(1).lrc")));
+        QCOMPARE(readWholeFile(path(QStringLiteral("a.lrc"))), kBom + lyricsOf(mp3, 2).toUtf8());
+        QCOMPARE(readWholeFile(path(QStringLiteral("a(1).lrc"))), kBom + lyricsOf(flac, 2).toUtf8());
+        QCOMPARE(shown(mp3), lyricsOf(mp3, 2));
+        QCOMPARE(shown(flac), lyricsOf(flac, 2));
+
+        // Each written again, each its own file.
+        QVERIFY(save(mp3, 3));
+        QVERIFY(save(flac, 3));
+        QCOMPARE(shown(mp3), lyricsOf(mp3, 3));
+        QCOMPARE(shown(flac), lyricsOf(flac, 3));
+        QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, (QStringList{"a(1).lrc", "a.flac", "a.lrc", "a.mp3"}));
     }
 
     // Big lyrics go into the tag and the file whole.

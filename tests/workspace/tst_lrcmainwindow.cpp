@@ -21,6 +21,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
 #include "tests/lyrics/MatchReports.h"
+#include "tests/lyrics/OwnLyricsFrame.h"
 #include "tests/support/AnalyticsQueue.h"
 #include "tests/support/AudioFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -340,7 +341,7 @@ QPair<QString, QString> pathAndLyricsFrameOf(const QString &audio)
     if (read.status != song_reading::Status::Read)
         return {QStringLiteral("unreadable"), QString()};
     const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
-    return {values.lyricPath, values.lyrics};
+    return {values.lyricPath, values.lyricsIn(sniffAudioContainerAt(audio))};
 }
 
 // The "Finished" number the band shows.
@@ -1699,6 +1700,134 @@ private slots:
         QCOMPARE(finishedShown(view), 1);
         QVERIFY(stateToolTip(view, record->id).contains(QStringLiteral("Matched")));
         waitForToastsToClose();
+    }
+
+    // A song that holds lyrics of its own in its lyrics frame (tagged
+    // elsewhere; or naming a lyric file, of another name, that is gone) is
+    // shown with them, counted as having its lyrics, and Auto Match, which
+    // matches the song beside it, leaves its file byte for byte.
+    void songsOwnLyricsFrame_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("pathTag");
+        QTest::newRow("mp3") << int(AudioFixture::Mp3) << QString();
+        QTest::newRow("flac") << int(AudioFixture::Flac) << QString();
+        QTest::newRow("mp3 naming a lyric file that is gone") << int(AudioFixture::Mp3) << "gone/words.lrc";
+    }
+
+    void songsOwnLyricsFrame()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, pathTag);
+        QTemporaryDir dir;
+        const QString suffix = AudioFixture::suffix(AudioFixture::Format(format));
+        const QString own = song(dir, QStringLiteral("grace.") + suffix, AudioFixture::Format(format),
+                                 QStringLiteral("Amazing Grace"), pathTag.isEmpty() ? QString() : dir.filePath(pathTag));
+        const QString other = song(dir, QStringLiteral("syne.flac"), AudioFixture::Flac, QStringLiteral("Auld Lang Syne"));
+        QVERIFY(!own.isEmpty() && !other.isEmpty());
+        const QString words = QStringLiteral("My own words\nsung my own way");
+        QVERIFY(addOwnLyricsFrame(own, words));
+        QFile ownFile(own);
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        const QByteArray before = ownFile.readAll();
+        ownFile.close();
+
+        LRCMainWindow view;
+        showMatchTabAndDrop(view, {dir.path()});
+        QTRY_COMPARE(ID3DataManage::instance()->getID3Map().size(), 2);
+        ID3Info *record = nullptr;
+        ID3Info *otherRecord = nullptr;
+        for (ID3Info *info : ID3DataManage::instance()->getID3Map())
+            (info->path == own ? record : otherRecord) = info;
+        QVERIFY(record && otherRecord);
+        QCOMPARE(record->state, StateHandled);
+        QCOMPARE(shownState(view, record->id), StateHandled);
+        QCOMPARE(recordLyrics(*record, LyricsForm::Editable), words);
+        QCOMPARE(child<QLabel>(&view, "fixiLabel")->text(),
+                 QStringLiteral("<span style='color:#1C8DFC;'>1</span> File Without Lyrics."));
+        view.onSelectTableItem(record);
+        QCOMPARE(child<QTextEdit>(child<MakeLrcWd>(&view, "rightWd"), "textEdit")->toPlainText(), words);
+
+        QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+        child<QPushButton>(&view, "autoMatchBtn")->click();
+        waitForMatching(view);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+        QCOMPARE(reports.first().at(0).toInt(), otherRecord->id);
+        QTRY_COMPARE(otherRecord->state, StateWritten);
+        QCOMPARE(record->state, StateHandled);
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        QVERIFY(ownFile.readAll() == before);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("grace*")}, QDir::Files),
+                 QStringList{QFileInfo(own).fileName()});
+        waitForToastsToClose();
+    }
+
+    // Lyrics matched into the song and its lyric file, then edited and saved
+    // with "Save lyrics as local files" turned off: the edit is said saved,
+    // and after a restart the folder added again shows it, as the next edit
+    // and save start from it (not from the lyrics before the first edit).
+    void editSavedAfterLyricFilesTurnedOff_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("mp3") << int(AudioFixture::Mp3);
+        QTest::newRow("flac") << int(AudioFixture::Flac);
+    }
+
+    void editSavedAfterLyricFilesTurnedOff()
+    {
+        QFETCH(int, format);
+        QTemporaryDir dir;
+        const QString suffix = AudioFixture::suffix(AudioFixture::Format(format));
+        const QString audio = song(dir, QStringLiteral("Amazing Grace.") + suffix, AudioFixture::Format(format),
+                                   QStringLiteral("Amazing Grace"));
+        QVERIFY(!audio.isEmpty());
+        const QString lyricFile = dir.filePath(QStringLiteral("Amazing Grace.lrc"));
+        {
+            LRCMainWindow view;
+            showMatchTabAndDrop(view, {dir.path()});
+            ID3Info *record = view.currentFile();
+            QVERIFY(record);
+            QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+            child<QPushButton>(&view, "autoMatchBtn")->click();
+            waitForMatching(view);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+            QTRY_COMPARE(record->state, StateWritten);
+            QVERIFY(QFileInfo::exists(lyricFile));
+            QCOMPARE(pathAndLyricsFrameOf(audio).first, lyricFile);
+        }
+
+        Config::Instance()->setSaveLyricsAsLocal(false);
+        for (int edit = 1; edit <= 2; ++edit) {
+            ID3DataManage::instance()->clearAll();
+            LRCMainWindow view;
+            showMatchTabAndDrop(view, {dir.path()});
+            ID3Info *record = view.currentFile();
+            QVERIFY(record);
+            QCOMPARE(record->state, StateHandled);
+            // The lyrics as they are, with one line more.
+            const QString lyrics = recordLyrics(*record, LyricsForm::Editable);
+            QVERIFY(lyrics.contains(QStringLiteral("amazing grace"), Qt::CaseInsensitive));
+            const QString edited = lyrics + QStringLiteral("\n[05:00.00]my edit %1").arg(edit);
+            QSignalSpy reports(ID3DataManage::instance(), &ID3DataManage::sWriteID3Finish);
+            child<QPushButton>(editLyrics(view, edited), "saveBtn")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 20000);
+            QCOMPARE(reports.first().at(1).toInt(), 0);
+            QTRY_VERIFY(toastTexts("AutoCloseMessageBox").contains(QStringLiteral("Saved successfully.")));
+            waitForToastsToClose();
+
+            // Started again, the folder added again: the edit, once.
+            ID3DataManage::instance()->clearAll();
+            LRCMainWindow again;
+            showMatchTabAndDrop(again, {dir.path()});
+            ID3Info *shown = again.currentFile();
+            QVERIFY(shown);
+            QCOMPARE(shown->state, StateHandled);
+            QCOMPARE(recordLyrics(*shown, LyricsForm::Editable), edited);
+            QCOMPARE(child<QTextEdit>(child<MakeLrcWd>(&again, "rightWd"), "textEdit")->toPlainText(),
+                     withoutLrcStamps(edited));
+            QCOMPARE(pathAndLyricsFrameOf(audio), qMakePair(lyricFile, edited));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 
     // Leaving a file with unsaved edits asks once; a match report for that
