@@ -7,5 +7,9 @@ songvane_fuzzer(fuzz_songreadinganswer
   ${CMAKE_SOURCE_DIR}/core/ModuleDirectory.cpp
   ${CMAKE_SOURCE_DIR}/core/OutsidePicture.cpp
   ${CMAKE_SOURCE_DIR}/lyrics/SongFileReading.cpp
-  ${CMAKE_SOURCE_DIR}/lyrics/SongReading.cpp)
-target_link_libraries(fuzz_songreadinganswer PRIVATE PkgConfig::FFMPEG Qt5::Gui Qt5::Concurrent ${CMAKE_DL_LIBS})
+  ${CMAKE_SOURCE_DIR}/lyrics/SongReading.cpp
+  ${CMAKE_SOURCE_DIR}/core/SynchronisedId3v2Head.cpp
+  ${CMAKE_SOURCE_DIR}/core/Id3v2FrameSize.cpp
+  ${CMAKE_SOURCE_DIR}/tags/ImportedValues.cpp
+  ${CMAKE_SOURCE_DIR}/core/Formatting.cpp)
+target_link_libraries(fuzz_songreadinganswer PRIVATE PkgConfig::FFMPEG Qt5::Widgets Qt5::Concurrent ${CMAKE_DL_LIBS})

@@ -4,8 +4,8 @@
 #include "core/ReaderPool.h"
 #include "core/Formatting.h"
 #include "core/WorkingFile.h"
-#include "tags/AudioContainer.h"
 #include "tags/ImportedValues.h"
+#include "tags/LyricsFrames.h"
 #include "core/cjson.h"
 #include "lyrics/AudioFileUtils.h"
 #include "lyrics/ID3Info.h"
@@ -238,13 +238,15 @@ void takeLyrics(ID3Info &record, const QString &text, bool srt)
     record.srtLyrics.clear();
 }
 
-// The lyrics of the song's own lyrics frame (`frameLyrics`, as read), for a
-// song without a lyric file of its own: a write that kept them in the song
-// alone (lyric files were off), or tags written elsewhere. A value as long
-// as the reading keeps may have been cut: it is not taken, so that no part
-// of the lyrics stands for them.
-bool takeFrameLyrics(ID3Info &record, const QString &frameLyrics)
+// The lyrics of the song's own lyrics frame (songsLyricsFrame of its tags
+// as read, `values`), for a song without a lyric file of its own: a write
+// that kept them in the song alone (lyric files were off), or tags written
+// elsewhere. A value as long as the reading keeps may have been cut: it is
+// not taken, so that no part of the lyrics stands for them.
+bool takeFrameLyrics(ID3Info &record, const ImportedValues &values)
 {
+    // The song's head is read for it only here, where no lyric file is.
+    const QString frameLyrics = songsLyricsFrame(record.path, values);
     if (frameLyrics.trimmed().isEmpty())
         return false;
     if (SongFileReading::mayBeCut(frameLyrics)) {
@@ -262,7 +264,7 @@ bool takeFrameLyrics(ID3Info &record, const QString &frameLyrics)
 // whatever the tag names. Lyric files are UTF-8 (a byte-order mark decides
 // when there is one), whatever the locale of the process. A write that said
 // the lyrics were kept leaves them where this finds them (ID3Task).
-void readLyricFile(ID3Info &record, const QString &frameLyrics)
+void readLyricFile(ID3Info &record, const ImportedValues &values)
 {
     QByteArray bytes;
     LyricFile found = readLyricBytes(record.lyricsPath, &bytes);
@@ -296,7 +298,7 @@ void readLyricFile(ID3Info &record, const QString &frameLyrics)
     record.srtLyrics.clear();
     // A name the writer gave the song's lyric file, not there, stays the
     // song's: its next lyric file takes it.
-    if (takeFrameLyrics(record, frameLyrics) && found == LyricFile::Missing && namesOwnLyricFile(record.path, named))
+    if (takeFrameLyrics(record, values) && found == LyricFile::Missing && namesOwnLyricFile(record.path, named))
         record.lyricsPath = named;
 }
 
@@ -354,10 +356,7 @@ std::unique_ptr<ID3Info> recordOf(const QString &path, int order, const song_rea
         record->localCover = coverPath;
 
     record->importedTags = importedTags(*record);
-    // Which frame holds the song's lyrics the container tells: the file's
-    // first bytes are read for it only where a frame of either kind is there.
-    const QString frameLyrics = values.hasLyricsFrame() ? values.lyricsIn(sniffAudioContainerAt(path)) : QString();
-    readLyricFile(*record, frameLyrics);
+    readLyricFile(*record, values);
     record->state = record->hasLyrics() ? StateHandled : StateMissing;
     return record;
 }

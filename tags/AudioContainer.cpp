@@ -1,12 +1,10 @@
 #include "tags/AudioContainer.h"
 
+#include "core/RegularFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -161,17 +159,8 @@ AudioContainer sniffAudioContainer(QIODevice &file)
 
 AudioContainer sniffAudioContainerAt(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return AudioContainer::Unknown;
-    struct stat info {};
     QFile file;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return AudioContainer::Unknown;
-    }
-    return sniffAudioContainer(file);
+    return open_regular_file(path, &file) ? sniffAudioContainer(file) : AudioContainer::Unknown;
 }
 
 QString audioContainerName(AudioContainer container)

@@ -30,30 +30,13 @@ ImportedValues ImportedValues::fromTags(const QVector<QPair<QString, QString>> &
         } else {
             // libavformat names an ID3v2 lyrics frame "lyrics-..." in lower
             // case. Which container the song is tells whether a "LYRICS"
-            // key is a FLAC comment (lyricsIn).
-            if (tag.first.startsWith(QLatin1String("lyrics-"))) {
-                if (values.unsyncedLyrics.isEmpty())
-                    values.unsyncedLyrics = tag.second;
-            } else if (key == QLatin1String("lyrics") && values.lyricsComment.isEmpty()) {
+            // key is a FLAC comment (songsLyricsFrame).
+            if (tag.first.startsWith(QLatin1String("lyrics-")))
+                values.unsyncedLyrics.append(tag.second);
+            else if (key == QLatin1String("lyrics") && values.lyricsComment.isEmpty())
                 values.lyricsComment = tag.second;
-            }
             values.others.append(tag);
         }
     }
     return values;
-}
-
-QString ImportedValues::lyricsIn(AudioContainer container) const
-{
-    switch (container) {
-    case AudioContainer::Mp3:
-        return unsyncedLyrics;
-    case AudioContainer::Flac:
-        return lyricsComment;
-    case AudioContainer::Mp4:
-    case AudioContainer::Asf:
-    case AudioContainer::Unknown:
-        break;
-    }
-    return QString();
 }

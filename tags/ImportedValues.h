@@ -1,10 +1,9 @@
 #pragma once
 
-#include "tags/AudioContainer.h"
-
 #include <QByteArray>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The values the import takes from a song's tags as libavformat reads them
@@ -24,12 +23,16 @@ public:
     QString trackMin;
     QString trackMax;
     QString lyricPath; // the "PATH" tag; empty when longer than a path may be
-    // The texts of the first frames of the two kinds the tag writer keeps
-    // lyrics in, as read (also among `others`): an ID3v2 "USLT" frame
-    // (libavformat names it "lyrics-" followed by its description and
-    // language) and a FLAC comment's "LYRICS" field (any letter case).
-    QString unsyncedLyrics;
+    // The texts of the lyrics frames of the two kinds the tag writer keeps
+    // lyrics in, as libavformat reads them (also among `others`): ID3v2
+    // "USLT" frames, which it names "lyrics-" followed by the description
+    // and language (as it names a "TXXX" frame so described: which is which
+    // the song's own tags tell, songsLyricsFrame), in the order read; and
+    // the first FLAC comment "LYRICS" (any letter case).
+    QStringList unsyncedLyrics;
     QString lyricsComment;
+    // Whether the tags hold a lyrics key of either kind.
+    bool hasLyricsFrame() const { return !unsyncedLyrics.isEmpty() || !lyricsComment.isEmpty(); }
     // The picture the import shows as the cover: the front cover, else the
     // first picture.
     QByteArray cover;
@@ -41,15 +44,6 @@ public:
     bool othersOfStreams = false;
     // The audio streams' own tags, wherever the others come from.
     QVector<QPair<QString, QString>> audioStreamTags;
-
-    // The song's lyrics frame in a song of `container`: the one the tag
-    // writer sets there, an MP3's "USLT" frame or a FLAC's "LYRICS" comment;
-    // none in other containers. No other tag stands in for it: an MP3's
-    // ID3v2 "TXXX" frame described "LYRICS" (what FFmpeg makes of a FLAC's
-    // comment when it converts the song) is read under that very key.
-    QString lyricsIn(AudioContainer container) const;
-    // Whether the tags hold a lyrics frame of either kind.
-    bool hasLyricsFrame() const { return !unsyncedLyrics.isEmpty() || !lyricsComment.isEmpty(); }
 
     static ImportedValues fromTags(const QVector<QPair<QString, QString>> &tags);
 

@@ -1,10 +1,15 @@
 #include "tags/LyricsFrames.h"
 
 #include "core/Config.h"
+#include "core/RegularFile.h"
+#include "tags/AudioContainer.h"
+#include "tags/Id3v2Lyrics.h"
+#include "tags/ImportedValues.h"
 #include "tags/CheckedFileStream.h"
 #include "platform/FileSystemPath.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -200,4 +205,31 @@ bool addSyncedLyricsFrameFromSrt(TagLib::ID3v2::Tag *tag, const QString &srt)
     frame->setSynchedText(syncedTextFromSrt(srt));
     tag->addFrame(frame);
     return true;
+}
+
+QString songsLyricsFrame(const QString &path, const ImportedValues &values)
+{
+    if (!values.hasLyricsFrame())
+        return QString();
+    QFile file;
+    if (!open_regular_file(path, &file))
+        return QString();
+    switch (sniffAudioContainer(file)) {
+    case AudioContainer::Flac:
+        return values.lyricsComment;
+    case AudioContainer::Mp3: {
+        // The frame's text as libavformat read it too: the two readings of
+        // the song agree, and a text longer than the reading keeps is none.
+        QString text;
+        if (values.unsyncedLyrics.isEmpty() || !firstUnsyncedLyrics(file, &text)
+            || !values.unsyncedLyrics.contains(text))
+            return QString();
+        return text;
+    }
+    case AudioContainer::Mp4:
+    case AudioContainer::Asf:
+    case AudioContainer::Unknown:
+        break;
+    }
+    return QString();
 }

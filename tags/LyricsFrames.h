@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ImportedValues;
+
 namespace TagLib {
 namespace ID3v2 {
 class Tag;
@@ -45,3 +47,15 @@ bool addSyncedLyricsFrame(TagLib::ID3v2::Tag *tag, const QString &lrc);
 // SubRip cue (its start time and its lines joined by blanks). False without a
 // tag or with blank text.
 bool addSyncedLyricsFrameFromSrt(TagLib::ID3v2::Tag *tag, const QString &srt);
+
+// The lyrics of the song at `path` held in the lyrics frame the tag writer
+// keeps lyrics in for its container, as a new import reads them from the
+// tags libavformat read (`values`): an MP3's first "USLT" frame, a FLAC's
+// "LYRICS" comment; empty for none, and in other containers. No other tag
+// stands in for it: neither an MP3's "TXXX" frame described "LYRICS" (what
+// FFmpeg makes of a FLAC's comment when it converts the song) nor one
+// described "lyrics-" and more (what it makes of a "USLT" frame), which
+// libavformat names as it names a "USLT" frame. The file is read (opened
+// without blocking) only where `values` hold a key of either kind. Any
+// thread.
+QString songsLyricsFrame(const QString &path, const ImportedValues &values);

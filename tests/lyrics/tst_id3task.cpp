@@ -11,6 +11,7 @@
 #include "lyrics/RecordLyrics.h"
 #include "lyrics/SongReading.h"
 #include "lyrics/WrittenTagsCheck.h"
+#include "tags/LyricsFrames.h"
 #include "tests/core/TestFiles.h"
 #include "tests/lyrics/ID3TaskFixture.h"
 #include "tests/lyrics/OwnLyricsFrame.h"
@@ -126,7 +127,7 @@ QPair<QString, QString> pathAndFrameOf(const QString &audio)
     if (read.status != song_reading::Status::Read)
         return {QStringLiteral("unreadable"), QStringLiteral("unreadable")};
     const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
-    return {values.lyricPath, values.lyricsIn(sniffAudioContainerAt(audio))};
+    return {values.lyricPath, songsLyricsFrame(audio, values)};
 }
 
 AudioFixture::Format formatOf(const QString &suffix)
@@ -744,7 +745,7 @@ private slots:
         QCOMPARE(int(read.status), int(song_reading::Status::Read));
         const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
         QCOMPARE(values.lyricPath, lrc);
-        QCOMPARE(values.lyricsIn(sniffAudioContainerAt(audio)), kept & LyricsKeptInSong ? kSynced : QString());
+        QCOMPARE(songsLyricsFrame(audio, values), kept & LyricsKeptInSong ? kSynced : QString());
 
         const ID3Info again = imported(audio);
         const bool found = kept & (LyricsKeptInFile | LyricsKeptInSong);
@@ -863,7 +864,7 @@ private slots:
             if (format == AudioFixture::Mp3 || format == AudioFixture::Flac)
                 priors << QStringLiteral("another song's file") << QStringLiteral("own frame");
             if (format == AudioFixture::Mp3)
-                priors << QStringLiteral("converted LYRICS text frame");
+                priors << QStringLiteral("converted lyrics text frames");
             for (const QString &prior : qAsConst(priors)) {
                 for (int first = 0; first < 4; ++first) {
                     for (int second = 0; second < 4; ++second) {
@@ -888,8 +889,12 @@ private slots:
         const QString audio = path(QStringLiteral("song.") + suffix);
         AudioFixture fixture(format);
         fixture.tag(QStringLiteral("title"), QStringLiteral("Old"));
-        if (prior == QLatin1String("converted LYRICS text frame"))
+        // What FFmpeg makes of a FLAC's LYRICS comment and of an MP3's USLT
+        // frame when it converts the song: TXXX frames so described.
+        if (prior == QLatin1String("converted lyrics text frames")) {
             fixture.tag(QStringLiteral("LYRICS"), QStringLiteral("[00:01.00]converted from a FLAC"));
+            fixture.tag(QStringLiteral("lyrics-eng"), QStringLiteral("[00:01.00]converted from an MP3"));
+        }
         QVERIFY(fixture.writeTo(audio));
         const QString lrc = path(QStringLiteral("song.lrc"));
         const QByteArray usersFile = "the user's own lyrics";

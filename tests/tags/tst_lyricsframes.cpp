@@ -1,6 +1,8 @@
 // Lyrics stored inside MP3 and FLAC files with TagLib, read back from real
 // files that ffmpeg made.
 #include "core/Config.h"
+#include "lyrics/SongReading.h"
+#include "lyrics/WrittenTagsCheck.h"
 #include "tags/LyricsFrames.h"
 #include "tests/core/TestFiles.h"
 #include "tests/support/AudioFixture.h"
@@ -12,6 +14,7 @@
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <synchronizedlyricsframe.h>
+#include <textidentificationframe.h>
 #include <unsynchronizedlyricsframe.h>
 #include <xiphcomment.h>
 
@@ -311,6 +314,98 @@ private slots:
         QVERIFY(!addSyncedLyricsFrameFromSrt(nullptr, QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nx")));
         QVERIFY(!addSyncedLyricsFrameFromSrt(&tag, QStringLiteral(" \n\t\n")));
         QCOMPARE(tag.frameList().size(), 0u);
+    }
+
+    // The lyrics a new import reads from a song's lyrics frame: the frame
+    // the writer keeps them in for the container (an MP3's first USLT frame,
+    // of any description and language; a FLAC's LYRICS comment), told by
+    // the file's bytes, never another tag that libavformat names alike (a
+    // TXXX frame described "LYRICS" or "lyrics-" and more, as FFmpeg writes
+    // them when it converts a song; a FLAC comment so named; an M4A's lyrics
+    // item). Frames are given as "USLT:description:language=text" (added
+    // with TagLib, in order), "TXXX:description=text" (likewise), or
+    // "key=text" (a tag ffmpeg writes into the song as it makes it).
+    void songsLyricsFrame_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<QString>("expected");
+
+        const int mp3 = AudioFixture::Mp3;
+        const int flac = AudioFixture::Flac;
+        QTest::newRow("mp3, USLT of another description and language")
+            << mp3 << "a.mp3" << QStringList{"USLT:sung words:deu=the words"} << "the words";
+        QTest::newRow("mp3, USLT without a description")
+            << mp3 << "a.mp3" << QStringList{"USLT::eng=the words"} << "the words";
+        QTest::newRow("mp3, TXXX LYRICS alone") << mp3 << "a.mp3" << QStringList{"LYRICS=converted"} << "";
+        QTest::newRow("mp3, TXXX lyrics-eng alone") << mp3 << "a.mp3" << QStringList{"lyrics-eng=converted"} << "";
+        QTest::newRow("mp3, TXXX frames before the USLT")
+            << mp3 << "a.mp3" << QStringList{"LYRICS=converted", "lyrics-eng=converted", "USLT:Lyrics:eng=the words"}
+            << "the words";
+        QTest::newRow("mp3, TXXX lyrics-Lyrics-eng after the USLT")
+            << mp3 << "a.mp3" << QStringList{"USLT:Lyrics:eng=the words", "TXXX:lyrics-Lyrics-eng=converted"}
+            << "the words";
+        QTest::newRow("mp3, two USLT frames") << mp3 << "a.mp3"
+                                              << QStringList{"USLT:Lyrics:eng=the words", "USLT:Lyrics:chi=others"}
+                                              << "the words";
+        QTest::newRow("mp3 named .flac") << mp3 << "a.flac" << QStringList{"USLT:Lyrics:eng=the words"}
+                                         << "the words";
+        QTest::newRow("flac, LYRICS") << flac << "a.flac" << QStringList{"LYRICS=the words"} << "the words";
+        QTest::newRow("flac, lyrics in lower case") << flac << "a.flac" << QStringList{"lyrics=the words"}
+                                                    << "the words";
+        QTest::newRow("flac, lyrics-eng") << flac << "a.flac" << QStringList{"lyrics-eng=converted"} << "";
+        QTest::newRow("m4a, lyrics item") << int(AudioFixture::M4a) << "a.m4a" << QStringList{"lyrics=the words"}
+                                          << "";
+        QTest::newRow("wma, lyrics") << int(AudioFixture::Wma) << "a.wma" << QStringList{"lyrics=the words"} << "";
+        QTest::newRow("mp3, nothing") << mp3 << "a.mp3" << QStringList() << "";
+    }
+
+    void songsLyricsFrame()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(QStringList, frames);
+        QFETCH(QString, expected);
+
+        const QString song = path(name);
+        AudioFixture fixture{AudioFixture::Format(format)};
+        QList<QPair<QString, QString>> added;
+        for (const QString &frame : qAsConst(frames)) {
+            const QString key = frame.section(QLatin1Char('='), 0, 0);
+            const QString value = frame.section(QLatin1Char('='), 1);
+            if (key.startsWith(QLatin1String("USLT:")) || key.startsWith(QLatin1String("TXXX:")))
+                added.append({key, value});
+            else
+                fixture.tag(key, value);
+        }
+        QVERIFY(fixture.writeTo(song));
+        if (!added.isEmpty()) {
+            TagLib::MPEG::File file(fileName(song).constData(), false);
+            TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+            for (const auto &frame : qAsConst(added)) {
+                const QStringList parts = frame.first.split(QLatin1Char(':'));
+                if (parts.first() == QLatin1String("USLT")) {
+                    auto *lyrics = new UnsynchronizedLyricsFrame(TagLib::String::UTF8);
+                    lyrics->setDescription(taglibText(parts.at(1)));
+                    lyrics->setLanguage(parts.at(2).toLatin1().constData());
+                    lyrics->setText(taglibText(frame.second));
+                    tag->addFrame(lyrics);
+                } else {
+                    auto *text = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+                    text->setDescription(taglibText(parts.at(1)));
+                    text->setText(taglibText(frame.second));
+                    tag->addFrame(text);
+                }
+            }
+            QVERIFY(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                              TagLib::File::DoNotDuplicate));
+        }
+
+        const song_reading::Outcome read = song_reading::read(song);
+        QCOMPARE(int(read.status), int(song_reading::Status::Read));
+        const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
+        QCOMPARE(::songsLyricsFrame(song, values), expected);
     }
 
     void removeLyricsFramesKeepsOtherFrames()

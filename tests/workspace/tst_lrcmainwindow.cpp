@@ -18,6 +18,7 @@
 #include "lyrics/RecordLyrics.h"
 #include "lyrics/SongReading.h"
 #include "lyrics/WrittenTagsCheck.h"
+#include "tags/LyricsFrames.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/ShutdownSequence.h"
 #include "tests/lyrics/MatchReports.h"
@@ -341,7 +342,7 @@ QPair<QString, QString> pathAndLyricsFrameOf(const QString &audio)
     if (read.status != song_reading::Status::Read)
         return {QStringLiteral("unreadable"), QString()};
     const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
-    return {values.lyricPath, values.lyricsIn(sniffAudioContainerAt(audio))};
+    return {values.lyricPath, songsLyricsFrame(audio, values)};
 }
 
 // The "Finished" number the band shows.
