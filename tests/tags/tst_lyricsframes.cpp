@@ -346,6 +346,9 @@ private slots:
         QTest::newRow("mp3, TXXX lyrics-Lyrics-eng after the USLT")
             << mp3 << "a.mp3" << QStringList{"USLT:Lyrics:eng=the words", "TXXX:lyrics-Lyrics-eng=converted"}
             << "the words";
+        QTest::newRow("mp3, TXXX lyrics-Lyrics-eng before the USLT")
+            << mp3 << "a.mp3" << QStringList{"TXXX:lyrics-Lyrics-eng=converted", "USLT:Lyrics:eng=the words"}
+            << "the words";
         QTest::newRow("mp3, two USLT frames") << mp3 << "a.mp3"
                                               << QStringList{"USLT:Lyrics:eng=the words", "USLT:Lyrics:chi=others"}
                                               << "the words";
