@@ -15,15 +15,17 @@ struct timeval;
 // The application's one connection to the desktop's sound server, on a
 // thread of its own (libpulse's threaded main loop), for the player's
 // streams (SoundServerStream). Where libpulse finds the server is its own
-// business (PULSE_SERVER, client.conf, the X display, the runtime
-// folders); the link listens to what the connection says and, when it
-// failed, asks every place libpulse tried whether anybody is there
-// (SoundServerPlaces, ListenProbe):
+// business (PULSE_SERVER, client.conf, the runtime folders); the link
+// listens to what the connection says and, when nobody took it, asks every
+// place libpulse tried whether anybody is there (SoundServerPlaces,
+// ListenProbe):
 // - a server there that does not answer (held still, busy, its queue of
 //   connections full), wherever it was found, is waited for, never taken
 //   as gone;
-// - nobody at any of those places, or a connection that breaks (the server
-//   ended, killed, crashed), is Gone for the streams on it.
+// - nobody at any of those places, a server that answered and refused the
+//   connection (a cookie the user lacks, another protocol), or a connection
+//   that breaks (the server ended, killed, crashed), is Gone for the
+//   streams on it.
 // Nothing is connected until a stream opens; while one waits for a server,
 // a new connection is tried every retry interval (kRetryMs), and none once
 // nothing waits: a stream that opens later tries at once.
@@ -39,7 +41,7 @@ public:
         Idle,       // no connection, and none tried until a stream opens
         Connecting, // a connection under way, or a server that has not answered yet
         Ready,      // connected: streams open on it
-        NoServer,   // nobody at any place libpulse tried; asked again while a stream waits
+        NoServer,   // no server takes the player at any place libpulse tried; asked again while a stream waits
         Ended,      // end() was called
     };
 
@@ -88,8 +90,9 @@ private:
     // After a failure: the next try while a stream waits, else none.
     void retryOrRest();
     void contextChanged();
-    // Once every place libpulse tried was asked: `silent` when somebody is
-    // there.
+    // Once a connection failed (a failure of nobody taking it once every
+    // place libpulse tried was asked): `silent` when a server there may
+    // answer yet.
     void concludeFailure(int error, bool silent);
     void setStatus(Status status);
     void askSinkRate();

@@ -247,10 +247,18 @@ void SoundServerLink::contextChanged()
         concludeFailure(error, !m_wasReady);
         return;
     }
-    // A connection that never came up: libpulse names only the last place
-    // it tried, and a server held still whose queue of connections is full
-    // (or a TCP port it gave up on) fails as one nobody listens on. Every
-    // place is asked; the streams wait meanwhile.
+    // A server that answered and would not take this client (a cookie the
+    // user lacks, a protocol or version it does not speak): no server for
+    // the player, whoever else listens. libpulse tries the next place only
+    // when nobody takes the connection at one.
+    if (error != PA_ERR_CONNECTIONREFUSED) {
+        concludeFailure(error, false);
+        return;
+    }
+    // Nobody took the connection anywhere: libpulse names only the last
+    // place it tried, and a server held still whose queue of connections is
+    // full (or a TCP port it gave up on) fails as one nobody listens on.
+    // Every place is asked; the streams wait meanwhile.
     dropContext();
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
     m_probe = new ListenProbe(api, SoundServerPlaces::current(), kProbeAnswerMs, [this, error](bool somebodyThere) {

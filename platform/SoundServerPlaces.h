@@ -7,7 +7,11 @@
 // the order it tries them, as addresses in its own spelling ("unix:/path",
 // "/path", "tcp:host:port", "host"). SoundServerLink asks anybody there
 // (ListenProbe) once a connection failed, since the library names only the
-// last place it tried. Any thread.
+// last place it tried. Only the places the library as linked reads are
+// listed, as it was seen to read them (tst_soundserverplaces holds each
+// against a bare connection of the library's): a server named where it
+// never looks (a client.conf under XDG_CONFIG_HOME, the X display's root
+// window) is never found by it, and nobody the link waits for. Any thread.
 namespace SoundServerPlaces {
 
 // The places tried for `named`, the server named for this process's
@@ -17,16 +21,16 @@ namespace SoundServerPlaces {
 std::vector<std::string> placesOf(const std::string *named, const std::string &runtimeDir,
                                   const std::string &machineId);
 
-// The server named as the library finds it: PULSE_SERVER, else the X
-// display's root-window property PULSE_SERVER, else client.conf's
-// default-server (PULSE_CLIENTCONFIG, else the user's client.conf, else the
-// system's, each with the files of its ".d" folder after it). False when
-// none is.
+// The server named as the library finds it: PULSE_SERVER, else
+// client.conf's default-server (PULSE_CLIENTCONFIG; else the one in
+// PULSE_CONFIG_PATH, or the user's in ~/.pulse or ~/.config/pulse whatever
+// XDG_CONFIG_HOME says; else the system's; each with the files of its ".d"
+// folder after it). False when none is.
 bool namedServer(std::string *named);
 
 // The user's runtime folder as the library finds it (PULSE_RUNTIME_PATH,
-// else XDG_RUNTIME_DIR/pulse, else the folder it keeps under the user's
-// configuration); nothing is made.
+// else XDG_RUNTIME_DIR/pulse, else the link to a folder of its own that it
+// keeps in XDG_CONFIG_HOME/pulse, or ~/.config/pulse); nothing is made.
 std::string runtimeDir();
 
 std::string machineId();

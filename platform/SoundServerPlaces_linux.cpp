@@ -1,7 +1,5 @@
 #include "platform/SoundServerPlaces.h"
 
-#include <xcb/xcb.h>
-
 #include <dirent.h>
 #include <unistd.h>
 
@@ -9,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace SoundServerPlaces {
@@ -47,13 +44,21 @@ std::string firstLine(const std::string &path)
     return trimmed(line);
 }
 
-// The user's configuration folder of the library.
-std::string configDir()
+// The user's folder of the library's files: its client.conf is read there
+// in the home alone, whatever XDG_CONFIG_HOME says, while the link to the
+// runtime folder it keeps for itself (runtimeDir()) goes where
+// XDG_CONFIG_HOME says.
+std::string homeConfigDir()
+{
+    return environment("HOME") + "/.config/pulse";
+}
+
+std::string xdgConfigDir()
 {
     const std::string config = environment("XDG_CONFIG_HOME");
     if (!config.empty())
         return config + "/pulse";
-    return environment("HOME") + "/.config/pulse";
+    return homeConfigDir();
 }
 
 bool readable(const std::string &path)
@@ -76,7 +81,7 @@ std::string clientConfPath()
         const std::string legacy = environment("HOME") + "/.pulse/client.conf";
         if (readable(legacy))
             return legacy;
-        const std::string user = configDir() + "/client.conf";
+        const std::string user = homeConfigDir() + "/client.conf";
         if (readable(user))
             return user;
     }
@@ -123,43 +128,6 @@ bool clientConfServer(std::string *server)
     return found;
 }
 
-// The X display's root-window property PULSE_SERVER, as a desktop's
-// session sets it.
-bool displayServer(std::string *server)
-{
-    const std::string display = environment("DISPLAY");
-    if (display.empty())
-        return false;
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(display.c_str(), &screenNumber);
-    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> closing(connection, xcb_disconnect);
-    if (!connection || xcb_connection_has_error(connection))
-        return false;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int skipped = 0; skipped < screenNumber && screens.rem > 0; ++skipped)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
-        return false;
-    const xcb_window_t root = screens.data->root;
-    const char *const name = "PULSE_SERVER";
-    std::unique_ptr<xcb_intern_atom_reply_t, void (*)(void *)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr),
-        std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
-        return false;
-    std::unique_ptr<xcb_get_property_reply_t, void (*)(void *)> property(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_STRING, 0, 1024), nullptr),
-        std::free);
-    if (!property || property->type != XCB_ATOM_STRING || property->format != 8)
-        return false;
-    const int length = xcb_get_property_value_length(property.get());
-    if (length <= 0)
-        return false;
-    *server = std::string(static_cast<const char *>(xcb_get_property_value(property.get())), std::size_t(length));
-    return true;
-}
-
 } // namespace
 
 std::vector<std::string> placesOf(const std::string *named, const std::string &runtimeDir, const std::string &machineId)
@@ -189,13 +157,12 @@ std::vector<std::string> placesOf(const std::string *named, const std::string &r
 
 bool namedServer(std::string *named)
 {
-    // The environment's word wins over the display's, the display's over
-    // the files'.
+    // The environment's word wins over the files'.
     if (isSet("PULSE_SERVER")) {
         *named = environment("PULSE_SERVER");
         return true;
     }
-    return displayServer(named) || clientConfServer(named);
+    return clientConfServer(named);
 }
 
 std::string runtimeDir()
@@ -205,7 +172,7 @@ std::string runtimeDir()
     const std::string xdg = environment("XDG_RUNTIME_DIR");
     if (!xdg.empty())
         return xdg + "/pulse";
-    return configDir() + "/" + machineId() + "-runtime";
+    return xdgConfigDir() + "/" + machineId() + "-runtime";
 }
 
 std::string machineId()

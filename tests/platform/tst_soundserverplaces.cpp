@@ -1,19 +1,26 @@
 // Where the sound client library looks for the desktop's sound server, and
 // whether anybody is there: the places named (PULSE_SERVER, client.conf and
 // its ".d" folder, a machine's own entries) or, with nothing named, the
-// user's runtime folder and the system's socket; then servers that accept
-// nobody (their queue of connections full, on a local socket and on a TCP
-// port) against places nobody listens on, asked on a main loop of the
+// user's runtime folder and the system's socket; each place held against
+// the library itself, a bare connection of its own to a sound server of the
+// test's (tests/support/PulseServer) named there, the X display's root
+// window among them (SONGVANE_TEST_NEEDS_DISPLAY); then servers that
+// accept nobody (their queue of connections full, on a local socket and on
+// a TCP port) against places nobody listens on, asked on a main loop of the
 // library's.
 
 #include "platform/ListenProbe.h"
 #include "platform/SoundServerPlaces.h"
+#include "tests/support/PulseReference.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/QueueFiller.h"
+#include "tests/support/RootWindowProperty.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,15 +137,33 @@ class TestSoundServerPlaces : public QObject
 {
     Q_OBJECT
 
+    // The test's sound server, made by the first test that holds places
+    // against the library; the environment as the test started.
+    std::unique_ptr<PulseServer> m_pulse;
+    QByteArray m_display;
+    QByteArray m_configHome;
+    QByteArray m_runtimeDir;
+
 private slots:
+    void initTestCase()
+    {
+        m_display = qgetenv("DISPLAY");
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
+        m_runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    }
+
     void init()
     {
         // Only what each case sets names the server; no display is asked.
         for (const char *name : {"PULSE_SERVER", "PULSE_CLIENTCONFIG", "PULSE_CONFIG_PATH", "PULSE_RUNTIME_PATH", "DISPLAY"})
             qunsetenv(name);
+        qputenv("XDG_CONFIG_HOME", m_configHome);
+        qputenv("XDG_RUNTIME_DIR", m_runtimeDir);
         QDir(QDir::homePath()).removeRecursively();
         QDir().mkpath(QDir::homePath());
     }
+
+    void cleanupTestCase() { m_pulse.reset(); }
 
     void placesOf_data()
     {
@@ -246,6 +271,122 @@ private slots:
         QCOMPARE(SoundServerPlaces::runtimeDir(), std::string("/run/user/7/pulse"));
         qputenv("PULSE_RUNTIME_PATH", "/tmp/own");
         QCOMPARE(SoundServerPlaces::runtimeDir(), std::string("/tmp/own"));
+    }
+
+    // Each place the server may be named or found at, with only that one
+    // naming it: the library's own connection (the reference) reaches the
+    // server exactly where the places listed hold its socket. "@home" is
+    // the home, "@runtime" the server's folder as a user's runtime folder
+    // (its socket in pulse/native), "@id" the machine's id; an entry of
+    // `environment` without "=" is unset.
+    void placesAgainstLibpulse_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        // Where a client.conf naming the server is written, or a runtime
+        // folder's link to the server's is made.
+        QTest::addColumn<QString>("conf");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("rootWindow");
+        const QString none;
+        const QStringList otherConfigHome{QStringLiteral("XDG_CONFIG_HOME=@home/xdg")};
+        const QStringList noRuntimeDir = otherConfigHome + QStringList{QStringLiteral("XDG_RUNTIME_DIR")};
+        QTest::newRow("PULSE_SERVER") << QStringList{QStringLiteral("PULSE_SERVER=unix:@runtime/pulse/native")} << none
+                                      << none << false;
+        QTest::newRow("PULSE_CLIENTCONFIG")
+            << QStringList{QStringLiteral("PULSE_CLIENTCONFIG=@home/conf/client.conf")}
+            << QStringLiteral("@home/conf/client.conf") << none << false;
+        QTest::newRow("PULSE_CONFIG_PATH") << QStringList{QStringLiteral("PULSE_CONFIG_PATH=@home/conf")}
+                                           << QStringLiteral("@home/conf/client.conf") << none << false;
+        QTest::newRow("~/.pulse") << QStringList() << QStringLiteral("@home/.pulse/client.conf") << none << false;
+        QTest::newRow("~/.config/pulse, XDG_CONFIG_HOME elsewhere")
+            << otherConfigHome << QStringLiteral("@home/.config/pulse/client.conf") << none << false;
+        QTest::newRow("XDG_CONFIG_HOME/pulse alone")
+            << otherConfigHome << QStringLiteral("@home/xdg/pulse/client.conf") << none << false;
+        QTest::newRow("a .d folder without its client.conf")
+            << QStringList() << QStringLiteral("@home/.config/pulse/client.conf.d/50-server.conf") << none << false;
+        QTest::newRow("the X root window") << QStringList() << none << none << true;
+        QTest::newRow("XDG_RUNTIME_DIR") << QStringList{QStringLiteral("XDG_RUNTIME_DIR=@runtime")} << none << none
+                                         << false;
+        QTest::newRow("PULSE_RUNTIME_PATH") << QStringList{QStringLiteral("PULSE_RUNTIME_PATH=@runtime/pulse")}
+                                            << none << none << false;
+        QTest::newRow("runtime link in XDG_CONFIG_HOME")
+            << noRuntimeDir << none
+            << QStringLiteral("@home/xdg/pulse/@id-runtime") << false;
+        QTest::newRow("runtime link in ~/.config, XDG_CONFIG_HOME elsewhere")
+            << noRuntimeDir << none
+            << QStringLiteral("@home/.config/pulse/@id-runtime") << false;
+    }
+
+    void placesAgainstLibpulse()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, conf);
+        QFETCH(QString, link);
+        QFETCH(bool, rootWindow);
+        if (rootWindow && m_display.isEmpty())
+            QSKIP("needs an X server (runs under xvfb-run)");
+        if (!m_pulse) {
+            m_pulse = std::make_unique<PulseServer>();
+            QString why;
+            if (!m_pulse->start(&why))
+                QSKIP(qPrintable(QStringLiteral("no sound server of the test's own: ") + why));
+        }
+        QVERIFY(m_pulse->isRunning());
+        // The server's making named it for this process: only the row does.
+        qunsetenv("PULSE_SERVER");
+        qunsetenv("PULSE_CLIENTCONFIG");
+        const QString runtime = m_pulse->runtimeFolder();
+        const QString socket = m_pulse->socketPath();
+        const auto filled = [&](QString text) {
+            return text.replace(QLatin1String("@home"), QDir::homePath())
+                .replace(QLatin1String("@runtime"), runtime)
+                .replace(QLatin1String("@id"), QString::fromStdString(SoundServerPlaces::machineId()));
+        };
+        for (const QString &entry : qAsConst(environment)) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            if (entry.contains(QLatin1Char('=')))
+                qputenv(qPrintable(name), QFile::encodeName(filled(entry.section(QLatin1Char('='), 1))));
+            else
+                qunsetenv(qPrintable(name));
+        }
+        if (!conf.isEmpty()) {
+            const QString path = filled(conf);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("default-server = unix:" + QFile::encodeName(socket) + "\n");
+        }
+        if (!link.isEmpty()) {
+            const QString path = filled(link);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(QFile::link(runtime + QStringLiteral("/pulse"), path));
+        }
+        auto removeProperty = qScopeGuard([rootWindow] {
+            if (rootWindow)
+                removeRootWindowProperty(QStringLiteral("PULSE_SERVER"));
+        });
+        if (rootWindow) {
+            qputenv("DISPLAY", m_display);
+            QVERIFY(setRootWindowProperty(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket));
+        }
+
+        const PulseReference reference = PulseReference::connect(30000);
+        QVERIFY2(reference.outcome() == PulseReference::Outcome::Connected
+                     || reference.outcome() == PulseReference::Outcome::Nobody,
+                 qPrintable(reference.describe()));
+        const Places places = SoundServerPlaces::current();
+        QStringList listed;
+        bool holdsSocket = false;
+        for (const std::string &place : places) {
+            listed << QString::fromStdString(place);
+            QString path = listed.last();
+            if (path.startsWith(QLatin1String("unix:")))
+                path.remove(0, 5);
+            if (path.startsWith(QLatin1Char('/')) && QFileInfo(path).canonicalFilePath() == QFileInfo(socket).canonicalFilePath())
+                holdsSocket = true;
+        }
+        QVERIFY2(holdsSocket == (reference.outcome() == PulseReference::Outcome::Connected),
+                 qPrintable(reference.describe() + QStringLiteral("; listed: ") + listed.join(QLatin1Char(' '))));
     }
 
     // Asked after the library found nobody: a server that accepts nobody

@@ -73,8 +73,14 @@ QString PulseServer::tcpAddress() const
     return QStringLiteral("tcp:127.0.0.1:%1").arg(m_tcpPort);
 }
 
-void PulseServer::setTcpListening(bool listening)
+QString PulseServer::cookiePath() const
 {
+    return m_dir.filePath(QStringLiteral("cookie"));
+}
+
+void PulseServer::setTcpListening(bool listening, TcpClients clients)
+{
+    m_tcpClients = clients;
     if (!listening) {
         m_tcpPort = 0;
         return;
@@ -104,8 +110,14 @@ void PulseServer::writeScript()
                          .arg(socketPath())
                          .arg(m_dir.filePath(QStringLiteral("run/cli")))
                          .toUtf8());
+        // The cookie is made by the server where it is named, if it is not
+        // there yet.
+        const QString auth = m_tcpClients == TcpClients::Anybody
+            ? QStringLiteral("auth-anonymous=1")
+            : QStringLiteral("auth-anonymous=0 auth-cookie-enabled=1 auth-cookie=%1").arg(cookiePath());
         if (m_tcpPort > 0)
-            script.write(QStringLiteral("load-module module-native-protocol-tcp auth-anonymous=1 listen=127.0.0.1 port=%1\n")
+            script.write(QStringLiteral("load-module module-native-protocol-tcp %1 listen=127.0.0.1 port=%2\n")
+                             .arg(auth)
                              .arg(m_tcpPort)
                              .toUtf8());
     }

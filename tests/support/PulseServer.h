@@ -34,10 +34,18 @@ public:
     // The folder that holds the server's socket as a user's runtime folder
     // (XDG_RUNTIME_DIR) holds the desktop's.
     QString runtimeFolder() const;
+    // Who the server takes on its TCP port: anybody, or only a client that
+    // holds its cookie (cookiePath()), as a server shared with other
+    // machines does.
+    enum class TcpClients { Anybody, CookieHolders };
+
     // From the next start() on, the server also listens on a free TCP port
     // of the loopback interface (false: no longer), at tcpAddress().
-    void setTcpListening(bool listening);
+    void setTcpListening(bool listening, TcpClients clients = TcpClients::Anybody);
     QString tcpAddress() const;
+    // The cookie the server made at its start, which its TCP port asks of
+    // clients when it takes only those that hold it.
+    QString cookiePath() const;
     QString socketPath() const;
 
     // Starts the server and a new recording of its sink; false (and why)
@@ -114,5 +122,6 @@ private:
     int m_starts = 0;
     int m_sinkRate = kRate;
     quint16 m_tcpPort = 0;
+    TcpClients m_tcpClients = TcpClients::Anybody;
     bool m_held = false;
 };

@@ -1,3 +1,2 @@
 # Clicks go through the X server (XTest), as a user's do.
-find_package(X11 REQUIRED)
-target_link_libraries(${target} PRIVATE Qt5::X11Extras X11::X11 X11::Xtst)
+include(${CMAKE_SOURCE_DIR}/tests/support/XServerInput.cmake)

@@ -28,6 +28,7 @@
 #include "tests/support/ScreenBackdrop.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/XServerInput.h"
 #include "tools/devserver/DevServerRoutes.h"
 #include "tools/devserver/UpdateManifestRoute.h"
 #include "widgets/CloseTipDialog.h"
@@ -66,21 +67,6 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(DevServerOptions::UpdateManifest)
-
-// What the X server is asked directly, defined at the end of the file (its
-// headers' macros clash with Qt's names).
-namespace xserver {
-// Whether a window manager holds the screen's WM_S0 selection.
-bool windowManagerRuns();
-// The pointer moved to `at` (desktop coordinates), as a user's mouse moves.
-void movePointer(const QPoint &at);
-// The left button pressed or released where the pointer is.
-void leftButton(bool down);
-// Whether `window` (or the window manager's frame around it) is the
-// topmost window under the pointer: a window just closed may still hold
-// the place until the window manager has let its frame go.
-bool isUnderPointer(WId window);
-} // namespace xserver
 
 namespace {
 const QColor kBackdrop = kScreenBackdrop;
@@ -920,57 +906,3 @@ private slots:
 
 SONGVANE_TEST_MAIN(TestWindowsOnScreen)
 #include "tst_windowsonscreen.moc"
-
-#include <QX11Info>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-namespace xserver {
-bool windowManagerRuns()
-{
-    Display *display = QX11Info::display();
-    const Atom selection = XInternAtom(display, "WM_S0", False);
-    return XGetSelectionOwner(display, selection) != 0;
-}
-
-void movePointer(const QPoint &at)
-{
-    Display *display = QX11Info::display();
-    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
-    XFlush(display);
-}
-
-bool isUnderPointer(WId window)
-{
-    Display *display = QX11Info::display();
-    const Window root = DefaultRootWindow(display);
-    Window rootReturn = 0;
-    Window top = 0;
-    int rootX = 0, rootY = 0, x = 0, y = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(display, root, &rootReturn, &top, &rootX, &rootY, &x, &y, &mask) || !top)
-        return false;
-    // The window itself, or one of its ancestors below the root (its frame).
-    for (Window w = Window(window); w && w != root;) {
-        if (w == top)
-            return true;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, w, &rootReturn, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        w = parent;
-    }
-    return false;
-}
-
-void leftButton(bool down)
-{
-    Display *display = QX11Info::display();
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-    XFlush(display);
-}
-} // namespace xserver
