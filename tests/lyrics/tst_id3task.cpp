@@ -1154,6 +1154,39 @@ private slots:
         QCOMPARE(stored(info.id).lyricsPath, QString());
     }
 
+    // A disk that fills up halfway through a write with lyric files off,
+    // which writes the song's own lyric file in step with its frame: the
+    // song stays byte for byte, its lyric file gets back what it held, and
+    // the write says it failed.
+    void diskFullWithTheLyricFileInStep()
+    {
+        const QString audio = path(QStringLiteral("song.flac"));
+        QVERIFY(AudioFixture(AudioFixture::Flac).tag(QStringLiteral("title"), QStringLiteral("Old")).writeTo(audio));
+        ID3Info info = record(audio);
+        QCOMPARE(write(info), 0);
+        const QString lrc = path(QStringLiteral("song.lrc"));
+        const QByteArray lyricFile = readWholeFile(lrc);
+        QCOMPARE(lyricFile, kBom + kSynced.toUtf8());
+        const QByteArray song = readWholeFile(audio);
+
+        setSetting("save_lyrics_local", QStringLiteral("no"));
+        info = stored(info.id);
+        info.syncedLyrics = QStringLiteral("[00:01.00]an edit the disk has no room for");
+        info.plainLyrics = withoutLrcStamps(info.syncedLyrics);
+        info.searchKind = SearchKindEditorSave;
+        int result = 0;
+        {
+            FileSizeCap cap(song.size() / 2);
+            QVERIFY(cap.isActive());
+            result = write(info, false);
+        }
+
+        QCOMPARE(result, -1);
+        QCOMPARE(readWholeFile(audio), song);
+        QCOMPARE(readWholeFile(lrc), lyricFile);
+        QCOMPARE(imported(audio).syncedLyrics, kSynced);
+    }
+
     // The record went from the store while its file was written (the list
     // was cleared): the audio file has its new tags, the lyric file its
     // "PATH" tag names is written, and the write reports success, as it is.
