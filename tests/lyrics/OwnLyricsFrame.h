@@ -1,9 +1,15 @@
 #pragma once
 
-// A lyrics frame of the song's own, as another tagger writes it, for tests
-// of what the import and the writer make of it.
+// A lyrics frame of the song's own, as another tagger writes it, and what
+// the import reads of a song's lyrics, for tests of what the import and the
+// writer make of them.
+
+#include "lyrics/SongReading.h"
+#include "lyrics/WrittenTagsCheck.h"
+#include "tags/LyricsFrames.h"
 
 #include <QFile>
+#include <QPair>
 #include <QString>
 
 #include <flacfile.h>
@@ -31,4 +37,16 @@ inline bool addOwnLyricsFrame(const QString &audio, const QString &lyrics)
     TagLib::FLAC::File file(name.constData(), false);
     file.xiphComment(true)->addField("LYRICS", text);
     return file.save();
+}
+
+// What the import reads from the song: its "PATH" tag and the text of the
+// lyrics frame the writer keeps lyrics in there ("unreadable" for both when
+// the song cannot be read).
+inline QPair<QString, QString> pathAndLyricsFrameOf(const QString &audio)
+{
+    const song_reading::Outcome read = song_reading::read(audio);
+    if (read.status != song_reading::Status::Read)
+        return {QStringLiteral("unreadable"), QStringLiteral("unreadable")};
+    const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
+    return {values.lyricPath, songsLyricsFrame(audio, values)};
 }

@@ -119,17 +119,6 @@ QString titleAs(const QString &container, const QString &path)
     return file->isValid() && file->tag() ? text(file->tag()->title()) : QString();
 }
 
-// What the import reads from the song: its "PATH" tag and the text of the
-// lyrics frame the writer keeps lyrics in there.
-QPair<QString, QString> pathAndFrameOf(const QString &audio)
-{
-    const song_reading::Outcome read = song_reading::read(audio);
-    if (read.status != song_reading::Status::Read)
-        return {QStringLiteral("unreadable"), QStringLiteral("unreadable")};
-    const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
-    return {values.lyricPath, songsLyricsFrame(audio, values)};
-}
-
 AudioFixture::Format formatOf(const QString &suffix)
 {
     const QString lower = suffix.toLower();
@@ -940,7 +929,7 @@ private slots:
             saved.plainLyrics = withoutLrcStamps(edit);
             saved.srtLyrics.clear();
             saved.searchKind = SearchKindEditorSave;
-            const QString frameBefore = pathAndFrameOf(audio).second;
+            const QString frameBefore = pathAndLyricsFrameOf(audio).second;
             const QString shownBefore = recordLyrics(shown, LyricsForm::Editable);
 
             int kept = -1;
@@ -951,7 +940,7 @@ private slots:
             QCOMPARE(kept & (LyricsKeptInFile | LyricsKeptInSong),
                      (inFile ? int(LyricsKeptInFile) : 0) | (inSong ? int(LyricsKeptInSong) : 0));
             fileWritten = fileWritten || files;
-            const QPair<QString, QString> song = pathAndFrameOf(audio);
+            const QPair<QString, QString> song = pathAndLyricsFrameOf(audio);
             if (!tags)
                 QCOMPARE(song.second, frameBefore);
             // The file the song names is its own: neither the user's nor the

@@ -334,17 +334,6 @@ QString stateToolTip(LRCMainWindow &view, int id)
     return QString();
 }
 
-// What the song holds as the import reads it: the "PATH" tag and the text
-// of its lyrics frame.
-QPair<QString, QString> pathAndLyricsFrameOf(const QString &audio)
-{
-    const song_reading::Outcome read = song_reading::read(audio);
-    if (read.status != song_reading::Status::Read)
-        return {QStringLiteral("unreadable"), QString()};
-    const ImportedValues values = WrittenTagsCheck::valuesOf(read.reading);
-    return {values.lyricPath, songsLyricsFrame(audio, values)};
-}
-
 // The "Finished" number the band shows.
 int finishedShown(LRCMainWindow &view)
 {

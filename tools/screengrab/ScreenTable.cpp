@@ -1312,6 +1312,7 @@ const QVector<Screen> &screenTable()
         {"lyrics_options_menu", workspaceOptionsMenu},
         {"lyrics_add_menu", workspaceAddMenu},
         {"lyrics_match_not_saved", workspaceLyricsNotSaved},
+        {"lyrics_match_own_lyrics_frame", workspaceOwnLyricsFrame},
         {"download_client_page", [](MainWindow &w) -> QWidget * { return hiddenPage(w, "downloader_page"); }},
         {"player_playlist_popup", [](MainWindow &w) { return playerPopup<PlaylistWd>(w, "playwd_playlistbtn"); }},
         {"player_volume_popup", [](MainWindow &w) { return playerPopup<VolumeWd>(w, "playwd_voicebtn"); }},

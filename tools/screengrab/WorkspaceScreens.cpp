@@ -638,3 +638,37 @@ QWidget *workspaceLyricsNotSaved(MainWindow &window)
     QToolTip::hideText();
     return shown;
 }
+
+QWidget *workspaceOwnLyricsFrame(MainWindow &window)
+{
+    // A song tagged elsewhere that holds lyrics of its own in its lyrics
+    // frame (a FLAC's LYRICS comment) and has no lyric file: added with
+    // them, its row ticked, and its words in the editor.
+    static QTemporaryDir folder;
+    if (!reached(folder.isValid()
+                     && AudioFixture(AudioFixture::Flac)
+                            .seconds(5)
+                            .tag(QStringLiteral("title"), QStringLiteral("My Own Song"))
+                            .tag(QStringLiteral("artist"), QStringLiteral("Me"))
+                            .tag(QStringLiteral("LYRICS"), QStringLiteral("Words I wrote myself\nand sang them in my own way"))
+                            .writeTo(folder.filePath(QStringLiteral("own.flac"))),
+                 "the song with lyrics of its own was not made"))
+        return nullptr;
+    auto *table = part<TableWidget>(workspace(window), "tableWidget");
+    const int before = table ? table->tableCount() : 0;
+    const QString path = folder.path();
+    FolderChooser::setFolderAnswer([path](QWidget *, const QString &, const QString &) { return path; });
+    workspace(window)->onAddFolderClicked();
+    FolderChooser::setFolderAnswer({});
+    if (!reached(table && waitUntil([table, before] { return table->tableCount() == before + 1; }, kMatchWaitMs),
+                 "the song with lyrics of its own was not added"))
+        return nullptr;
+    ID3Info *own = recordTitled(QStringLiteral("My Own Song"));
+    if (!reached(own && own->state == StateHandled && own->lyricsInSong,
+                 "the song's own lyrics were not taken as its lyrics"))
+        return nullptr;
+    if (!reached(selectRow(window, QStringLiteral("My Own Song")), "the song's row cannot be selected"))
+        return nullptr;
+    QTest::qWait(300);
+    return &window;
+}

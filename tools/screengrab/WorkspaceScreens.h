@@ -51,3 +51,5 @@ QWidget *workspaceAddMenu(MainWindow &window);
 // row fails, its tip saying the lyrics were not saved and which setting
 // keeps them.
 QWidget *workspaceLyricsNotSaved(MainWindow &window);
+// A song added with the lyrics its own lyrics frame holds.
+QWidget *workspaceOwnLyricsFrame(MainWindow &window);
