@@ -643,7 +643,8 @@ QWidget *workspaceOwnLyricsFrame(MainWindow &window)
 {
     // A song tagged elsewhere that holds lyrics of its own in its lyrics
     // frame (a FLAC's LYRICS comment) and has no lyric file: added with
-    // them, its row ticked, and its words in the editor.
+    // them, its row ticked, and its words in the editor. The last of the
+    // workspace's screens: it replaces their list.
     static QTemporaryDir folder;
     if (!reached(folder.isValid()
                      && AudioFixture(AudioFixture::Flac)
@@ -654,13 +655,14 @@ QWidget *workspaceOwnLyricsFrame(MainWindow &window)
                             .writeTo(folder.filePath(QStringLiteral("own.flac"))),
                  "the song with lyrics of its own was not made"))
         return nullptr;
+    // A new import takes the list's place.
     auto *table = part<TableWidget>(workspace(window), "tableWidget");
-    const int before = table ? table->tableCount() : 0;
     const QString path = folder.path();
     FolderChooser::setFolderAnswer([path](QWidget *, const QString &, const QString &) { return path; });
     workspace(window)->onAddFolderClicked();
     FolderChooser::setFolderAnswer({});
-    if (!reached(table && waitUntil([table, before] { return table->tableCount() == before + 1; }, kMatchWaitMs),
+    if (!reached(table && waitUntil([table] { return table->tableCount() == 1 && recordTitled(QStringLiteral("My Own Song")); },
+                                    kMatchWaitMs),
                  "the song with lyrics of its own was not added"))
         return nullptr;
     ID3Info *own = recordTitled(QStringLiteral("My Own Song"));
